@@ -146,6 +146,12 @@ void ParticleSystemsBeginUpdate()
         st.previousEmitterPosition = st.emitterMatrix.GetPosition();
         st.transformDirty = 0;
         ps->UpdateEmitterTransform();
+        // The wind sources are read here, on the main thread, while no job of
+        // the system runs; the job sees only the copies.
+        if (ps->GetModules().externalForces.enabled)
+            ExternalForcesModule::FillWindRecords(h.currentTime ? float(h.currentTime()) : 0.0f, st.windRecords);
+        else
+            st.windRecords.clear();
     }
     manager.FinishGeometryWork();
     JobBatchSubmitter submitter(0, 100);

@@ -5,7 +5,9 @@
 #include "engine/particles/modules/ClampVelocityModule.h"
 #include "engine/particles/modules/ColorBySpeedModule.h"
 #include "engine/particles/modules/ColorModule.h"
+#include "engine/particles/modules/CustomDataModule.h"
 #include "engine/particles/modules/EmissionModule.h"
+#include "engine/particles/modules/ExternalForcesModule.h"
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"
@@ -15,6 +17,7 @@
 #include "engine/particles/modules/ShapeModule.h"
 #include "engine/particles/modules/SizeBySpeedModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 
 class ParticleStorage;

@@ -7,7 +7,9 @@
 #include "engine/particles/modules/ClampVelocityModuleTransfer.h"
 #include "engine/particles/modules/ColorBySpeedModuleTransfer.h"
 #include "engine/particles/modules/ColorModuleTransfer.h"
+#include "engine/particles/modules/CustomDataModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
+#include "engine/particles/modules/ExternalForcesModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
@@ -16,6 +18,7 @@
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
 #include "engine/particles/modules/SizeModuleTransfer.h"
+#include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
 #define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \

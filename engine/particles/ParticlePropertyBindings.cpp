@@ -398,6 +398,12 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     force.RegisterProperties(m_Table);
     static ClampVelocityModulePropertyBindings clampVelocity;
     clampVelocity.RegisterProperties(m_Table);
+    static UVModulePropertyBindings uv;
+    uv.RegisterProperties(m_Table);
+    static ExternalForcesModulePropertyBindings externalForces;
+    externalForces.RegisterProperties(m_Table);
+    static CustomDataModulePropertyBindings customData;
+    customData.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

@@ -39,6 +39,11 @@ void ParticleSystem::SelectStreams()
         p.Enable(kParticleGroupCurrentSize);
     if (m_Modules->inheritVelocity.enabled && m_Modules->inheritVelocity.NeedsBirthVelocity())
         p.Enable(kParticleGroupInheritedVelocity);
+    // Custom data streams exist while the module writes them.
+    if (m_Modules->customData.WritesStream(0))
+        p.Enable(kParticleGroupCustomData0);
+    if (m_Modules->customData.WritesStream(1))
+        p.Enable(kParticleGroupCustomData1);
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -61,10 +66,15 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
         m.inheritVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
     if (m.force.enabled)
         m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
+    if (m.externalForces.enabled)
+        m.externalForces.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.clampVelocity.enabled)
         m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.rotationBySpeed.enabled)
         m.rotationBySpeed.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
+    // Last, so it sees every other module's results of the step.
+    if (m.customData.enabled)
+        m.customData.Update(*m_Storage, first, end);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)

@@ -30,6 +30,16 @@ uint32_t GroupOf(int s)
     case kParticleInheritedVelocityY:
     case kParticleInheritedVelocityZ:
         return kParticleGroupInheritedVelocity;
+    case kParticleCustomData0X:
+    case kParticleCustomData0Y:
+    case kParticleCustomData0Z:
+    case kParticleCustomData0W:
+        return kParticleGroupCustomData0;
+    case kParticleCustomData1X:
+    case kParticleCustomData1Y:
+    case kParticleCustomData1Z:
+    case kParticleCustomData1W:
+        return kParticleGroupCustomData1;
     default:
         return 0;
     }
@@ -132,6 +142,14 @@ void ParticleStorage::Enable(uint32_t group)
         fill(kParticleInheritedVelocityY, 0.0f);
         fill(kParticleInheritedVelocityZ, 0.0f);
         break;
+    case kParticleGroupCustomData0:
+    case kParticleGroupCustomData1:
+    {
+        const int first = group == kParticleGroupCustomData0 ? kParticleCustomData0X : kParticleCustomData1X;
+        for (int k = 0; k < 4; ++k)
+            fill(first + k, 0.0f);
+        break;
+    }
     default:
         break;
     }

@@ -47,6 +47,14 @@ enum ParticleFloatStream : int
     kParticleInheritedVelocityX, // inheritedVelocity
     kParticleInheritedVelocityY,
     kParticleInheritedVelocityZ,
+    kParticleCustomData0X, // customData0: four components
+    kParticleCustomData0Y,
+    kParticleCustomData0Z,
+    kParticleCustomData0W,
+    kParticleCustomData1X, // customData1
+    kParticleCustomData1Y,
+    kParticleCustomData1Z,
+    kParticleCustomData1W,
     kParticleFloatStreamCount
 };
 
@@ -58,6 +66,8 @@ enum ParticleStreamGroup : uint32_t
     kParticleGroupCurrentSize = 1u << 3,
     kParticleGroupAxisOfRotation = 1u << 4,
     kParticleGroupInheritedVelocity = 1u << 5,
+    kParticleGroupCustomData0 = 1u << 6,
+    kParticleGroupCustomData1 = 1u << 7,
 };
 
 class ParticleStorage

@@ -280,6 +280,8 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     rotationBySpeed.CheckConsistency();
     colorBySpeed.CheckConsistency();
     clampVelocity.CheckConsistency();
+    uv.CheckConsistency();
+    customData.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)

@@ -11,6 +11,7 @@
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/particles/MinMaxValues.h"
 #include "engine/particles/ParticleRandom.h"
+#include "engine/particles/ParticleWind.h"
 
 enum ParticleSimulationSpace : int32_t
 {
@@ -119,6 +120,8 @@ struct ParticleSystemState
     MinMaxBounds bounds;
     float maxSizeSeen = 0.0f;
     dynamic_array<ParticleEmissionBatch> emissionBatches{kMemParticles};
+    // The wind sources of this frame, copied before the update job.
+    dynamic_array<WindRecord> windRecords{kMemParticles};
     float time = 0.0f;
     EmissionState emissionState;
     int32_t raycastBudget = 0;

@@ -36,6 +36,23 @@ const ModuleTable kTables[] = {
      {"gradient.minColor.r", "gradient.minColor.g", "gradient.minColor.b", "gradient.minColor.a", "gradient.maxColor.r",
       "gradient.maxColor.g", "gradient.maxColor.b", "gradient.maxColor.a", "range.x", "range.y"},
      {}},
+    {"SizeBySpeedModule",
+     {"curve.scalar", "curve.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "range.x", "range.y"},
+     {}},
+    {"ExternalForcesModule", {"multiplier"}, {}},
+    {"CustomDataModule",
+     {"vector0_0.scalar",    "vector0_0.minScalar", "vector0_1.scalar",    "vector0_1.minScalar", "vector0_2.scalar",
+      "vector0_2.minScalar", "vector0_3.scalar",    "vector0_3.minScalar", "vector1_0.scalar",    "vector1_0.minScalar",
+      "vector1_1.scalar",    "vector1_1.minScalar", "vector1_2.scalar",    "vector1_2.minScalar", "vector1_3.scalar",
+      "vector1_3.minScalar", "color0.minColor.r",   "color0.minColor.g",   "color0.minColor.b",   "color0.minColor.a",
+      "color0.maxColor.r",   "color0.maxColor.g",   "color0.maxColor.b",   "color0.maxColor.a",   "color1.minColor.r",
+      "color1.minColor.g",   "color1.minColor.b",   "color1.minColor.a",   "color1.maxColor.r",   "color1.maxColor.g",
+      "color1.maxColor.b",   "color1.maxColor.a"},
+     {}},
+    {"UVModule", {"frameOverTime.scalar", "frameOverTime.minScalar", "startFrame.scalar", "startFrame.minScalar"}, {}},
+    {"RotationBySpeedModule",
+     {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "curve.scalar", "curve.minScalar", "range.x", "range.y"},
+     {}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)

@@ -222,6 +222,61 @@ end
 song intro a b
 loop a
 )"},
+        // The battle view at rest: a calm tune in G and a brighter one in B flat.
+        {"panel_idle_a", true, R"(# panel_idle_a
+rate 32000
+tempo 96
+steps 4
+voice lead pulse duty=0.25 volume=0.35 attack=0.005 decay=0.12 sustain=0.6 release=0.06
+voice bass triangle volume=0.5 attack=0.004 decay=0.08 sustain=0.8 release=0.04
+voice keys pluck volume=0.3 attack=0.001 decay=0.4 sustain=0.2 release=0.1
+voice drum noise volume=0.18 attack=0.001 decay=0.05 sustain=0 release=0.02
+pattern intro
+  bass: g2 . g2 . d3 . g2 . g2 . g3 . d3 . g2 . | e2 . e2 . b2 . e2 . e2 . e3 . b2 . e2 .
+  keys: g3 b3 d4 b3 g4 d4 b3 d4 g3 b3 d4 b3 g4 d4 b3 d4 | e3 g3 b3 g3 e4 b3 g3 b3 e3 g3 b3 g3 e4 b3 g3 b3
+end
+pattern a
+  lead: b4 - d5 . g5 d5 - . b4 - d5 . g5 - - . | g4 - b4 . e5 b4 - . g4 - b4 . e5 - - . | e4 - g4 . c5 g4 - . e4 - g4 . c5 - - . | f#4 - a4 . d5 a4 - . f#4 - a4 . d5 - - .
+  bass: g2 . g2 . d3 . g2 . g2 . g3 . d3 . g2 . | e2 . e2 . b2 . e2 . e2 . e3 . b2 . e2 . | c3 . c3 . g3 . c3 . c3 . c4 . g3 . c3 . | d3 . d3 . a3 . d3 . d3 . d4 . a3 . d3 .
+  keys: g3 b3 d4 b3 g4 d4 b3 d4 g3 b3 d4 b3 g4 d4 b3 d4 | e3 g3 b3 g3 e4 b3 g3 b3 e3 g3 b3 g3 e4 b3 g3 b3 | c4 e4 g4 e4 c5 g4 e4 g4 c4 e4 g4 e4 c5 g4 e4 g4 | d4 f#4 a4 f#4 d5 a4 f#4 a4 d4 f#4 a4 f#4 d5 a4 f#4 a4
+  drum: c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 .
+end
+pattern b
+  lead: c5 . e4 g4 e5 - g4 . c5 . e4 g4 - - - . | d5 . f#4 a4 f#5 - a4 . d5 . f#4 a4 - - - . | b4 . d4 f#4 d5 - f#4 . b4 . d4 f#4 - - - . | a4 . d4 f#4 d5 - f#4 . a4 . d4 f#4 - - - .
+  bass: c3 . c3 . g3 . c3 . c3 . c4 . g3 . c3 . | d3 . d3 . a3 . d3 . d3 . d4 . a3 . d3 . | b2 . b2 . f#3 . b2 . b2 . b3 . f#3 . b2 . | d3 . d3 . a3 . d3 . d3 . d4 . a3 . d3 .
+  keys: c4 e4 g4 e4 c5 g4 e4 g4 c4 e4 g4 e4 c5 g4 e4 g4 | d4 f#4 a4 f#4 d5 a4 f#4 a4 d4 f#4 a4 f#4 d5 a4 f#4 a4 | b3 d4 f#4 d4 b4 f#4 d4 f#4 b3 d4 f#4 d4 b4 f#4 d4 f#4 | d4 f#4 a4 f#4 d5 a4 f#4 a4 d4 f#4 a4 f#4 d5 a4 f#4 a4
+  drum: c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 .
+end
+song intro a b
+loop a
+)"},
+        {"panel_idle_b", true, R"(# panel_idle_b
+rate 32000
+tempo 120
+steps 4
+voice lead pulse duty=0.25 volume=0.35 attack=0.005 decay=0.12 sustain=0.6 release=0.06
+voice bass triangle volume=0.5 attack=0.004 decay=0.08 sustain=0.8 release=0.04
+voice keys pluck volume=0.3 attack=0.001 decay=0.4 sustain=0.2 release=0.1
+voice drum noise volume=0.18 attack=0.001 decay=0.05 sustain=0 release=0.02
+pattern intro
+  bass: bb2 . bb2 . f3 . bb2 . bb2 . bb3 . f3 . bb2 . | f2 . f2 . c3 . f2 . f2 . f3 . c3 . f2 .
+  keys: bb3 d4 f4 d4 bb4 f4 d4 f4 bb3 d4 f4 d4 bb4 f4 d4 f4 | f3 a3 c4 a3 f4 c4 a3 c4 f3 a3 c4 a3 f4 c4 a3 c4
+end
+pattern a
+  lead: d5 . f5 bb5 f5 - d5 . d5 . f5 bb5 - - - . | c5 . f5 a5 f5 - c5 . c5 . f5 a5 - - - . | bb4 . eb5 g5 eb5 - bb4 . bb4 . eb5 g5 - - - . | c5 . f5 a5 f5 - c5 . c5 . f5 a5 - - - .
+  bass: bb2 . bb2 . f3 . bb2 . bb2 . bb3 . f3 . bb2 . | f2 . f2 . c3 . f2 . f2 . f3 . c3 . f2 . | eb2 . eb2 . bb2 . eb2 . eb2 . eb3 . bb2 . eb2 . | f2 . f2 . c3 . f2 . f2 . f3 . c3 . f2 .
+  keys: bb3 d4 f4 d4 bb4 f4 d4 f4 bb3 d4 f4 d4 bb4 f4 d4 f4 | f3 a3 c4 a3 f4 c4 a3 c4 f3 a3 c4 a3 f4 c4 a3 c4 | eb3 g3 bb3 g3 eb4 bb3 g3 bb3 eb3 g3 bb3 g3 eb4 bb3 g3 bb3 | f3 a3 c4 a3 f4 c4 a3 c4 f3 a3 c4 a3 f4 c4 a3 c4
+  drum: c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 .
+end
+pattern b
+  lead: g5 . d5 bb4 d5 - g5 . g5 . d5 bb4 - - - . | eb5 . bb4 g4 bb4 - eb5 . eb5 . bb4 g4 - - - . | f5 . c5 a4 c5 - f5 . f5 . c5 a4 - - - . | d5 . bb4 f4 bb4 - d5 . d5 . bb4 f4 - - - .
+  bass: g2 . g2 . d3 . g2 . g2 . g3 . d3 . g2 . | eb2 . eb2 . bb2 . eb2 . eb2 . eb3 . bb2 . eb2 . | f2 . f2 . c3 . f2 . f2 . f3 . c3 . f2 . | bb2 . bb2 . f3 . bb2 . bb2 . bb3 . f3 . bb2 .
+  keys: g3 bb3 d4 bb3 g4 d4 bb3 d4 g3 bb3 d4 bb3 g4 d4 bb3 d4 | eb3 g3 bb3 g3 eb4 bb3 g3 bb3 eb3 g3 bb3 g3 eb4 bb3 g3 bb3 | f3 a3 c4 a3 f4 c4 a3 c4 f3 a3 c4 a3 f4 c4 a3 c4 | bb3 d4 f4 d4 bb4 f4 d4 f4 bb3 d4 f4 d4 bb4 f4 d4 f4
+  drum: c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 . | c7 . . . c5 . c7 . c7 . . . c5 . c7 .
+end
+song intro a b
+loop a
+)"},
         {"victory", false, R"(# victory
 rate 32000
 tempo 132

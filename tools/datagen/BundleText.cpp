@@ -124,6 +124,8 @@ struct Description
     std::vector<const JsonNode*> builtinScriptObjects;
     std::string folder;       // the description's folder
     std::string managerError; // the first failure of a manager's fields
+    // The "dataFiles" as written, which audio clips' "clip" names.
+    std::map<std::string, std::vector<uint8_t>> dataFiles;
 };
 
 // Activates the made objects as described, with the scripts' behaviours out
@@ -260,9 +262,18 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
             !OnlyKeys(a,
                       {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile",
-                       "sprite", "atlas"},
+                       "sprite", "atlas", "clip"},
                       "an asset", error))
             return false;
+        if (const JsonNode* clip = a.Find("clip"))
+        {
+            if (!Expect(clip, JsonNode::Kind::String, "\"clip\"", error))
+                return false;
+            if (a.Find("class") == nullptr || a.Find("class")->text != "AudioClip")
+                return error = At(*clip) + "only an \"AudioClip\" asset takes \"clip\"", false;
+            if (d.dataFiles.count(clip->text) == 0)
+                return error = At(*clip) + "\"clip\" names no data file: \"" + clip->text + "\"", false;
+        }
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
             return false;
         if (const JsonNode* art = a.Find("art"))
@@ -757,6 +768,70 @@ struct SceneBuilder
         return true;
     }
 
+    // An audio clip over a whole data file of the description, a WAV or an
+    // Ogg Vorbis stream: its byte range, format, channels, rate and length
+    // are read from the file's own headers, so a clip made again by the
+    // generators never carries stale numbers.
+    bool ClipFields(const JsonNode& clip, JsonNode& out)
+    {
+        const auto found = description.dataFiles.find(clip.text);
+        if (found == description.dataFiles.end())
+            return error = At(clip) + "\"clip\" names no data file: \"" + clip.text + "\"", false;
+        const std::vector<uint8_t>& b = found->second;
+        auto u16 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; };
+        auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+        uint32_t channels = 0, rate = 0, bits = 16, compression = 0;
+        uint64_t frames = 0;
+        if (b.size() >= 44 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0)
+        {
+            // Chunks after the RIFF header: "fmt " gives the shape, "data" the samples.
+            for (size_t at = 12; at + 8 <= b.size();)
+            {
+                const uint32_t size = u32(at + 4);
+                if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= b.size())
+                {
+                    channels = u16(at + 10);
+                    rate = u32(at + 12);
+                    bits = u16(at + 22);
+                }
+                else if (std::memcmp(b.data() + at, "data", 4) == 0 && channels > 0 && bits >= 8)
+                    frames = std::min<uint64_t>(size, b.size() - at - 8) / (channels * (bits / 8));
+                if (size > b.size() - at - 8)
+                    break;
+                at += 8 + size + (size & 1);
+            }
+        }
+        else if (b.size() >= 58 && std::memcmp(b.data(), "OggS", 4) == 0)
+        {
+            // The first page holds only the identification packet; the last
+            // page's granule position is the stream's length in frames.
+            const size_t packet = 27 + size_t(b[26]);
+            if (packet + 16 <= b.size() && b[packet] == 1 && std::memcmp(b.data() + packet + 1, "vorbis", 6) == 0)
+            {
+                channels = b[packet + 11];
+                rate = u32(packet + 12);
+            }
+            for (size_t at = b.size() - 27 + 1; at-- > 0;)
+                if (std::memcmp(b.data() + at, "OggS", 4) == 0)
+                {
+                    frames = uint64_t(u32(at + 6)) | uint64_t(u32(at + 10)) << 32;
+                    break;
+                }
+            compression = 1;
+        }
+        if (channels == 0 || rate == 0 || frames == 0)
+            return error = At(clip) + "\"" + clip.text + "\" is neither a PCM WAV nor an Ogg Vorbis stream", false;
+        std::ostringstream json;
+        json << "{\"m_LoadType\": 0, \"m_Channels\": " << channels << ", \"m_Frequency\": " << rate
+             << ", \"m_BitsPerSample\": " << bits << ", \"m_Length\": " << double(frames) / double(rate)
+             << ", \"m_CompressionFormat\": " << compression << ", \"m_Resource\": {\"m_Source\": \"" << clip.text
+             << "\", \"m_Offset\": 0, \"m_Size\": " << b.size() << "}}";
+        std::string why;
+        if (!ParseJsonText(json.str(), out, why))
+            return error = At(clip) + why, false;
+        return true;
+    }
+
     // The scene's assets go into its shared assets file, before its game
     // objects, so components can refer to them.
     bool Assets(const JsonNode* list, DataFile& file)
@@ -789,6 +864,12 @@ struct SceneBuilder
             if (const JsonNode* art = a.Find("art"))
                 if (!TextureFromArt(*static_cast<Texture2D*>(object), *art))
                     return false;
+            if (const JsonNode* clip = a.Find("clip"))
+            {
+                JsonNode fields;
+                if (!ClipFields(*clip, fields) || !Fields(*object, &fields))
+                    return false;
+            }
             if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, FindAsset(), error) ||
                 !FinishSpriteAsset(*object, a, FindAsset(), error))
                 return false;
@@ -1172,6 +1253,82 @@ JsonNode* MutableMember(JsonNode& node, const char* key)
     return nullptr;
 }
 
+// A description may start from another one beside it ("extends": "FILE"):
+// a test bundle is the game's bundle with a few scripts and scenes more.
+namespace
+{
+// Marks every value read from the base description with its file, so that
+// an error in it names that file and its line.
+void MarkFile(JsonNode& node, const std::string& file)
+{
+    if (node.file.empty())
+        node.file = file;
+    for (JsonNode& item : node.items)
+        MarkFile(item, file);
+    for (JsonMember& m : node.members)
+        MarkFile(m.second, file);
+}
+
+// The extension's value joined into the base's: objects key by key, lists
+// one after the other (the extension's scenes first, since the first scene
+// is the one a launch meets; everything else after the base's), any other
+// value replaced.
+void MergeInto(JsonNode& base, JsonNode&& extra, const std::string& key)
+{
+    if (base.kind == JsonNode::Kind::Object && extra.kind == JsonNode::Kind::Object)
+    {
+        for (JsonMember& m : extra.members)
+        {
+            JsonNode* target = nullptr;
+            for (JsonMember& b : base.members)
+                if (b.first == m.first)
+                    target = &b.second;
+            if (target)
+                MergeInto(*target, std::move(m.second), m.first);
+            else
+                base.members.push_back(std::move(m));
+        }
+        return;
+    }
+    if (base.kind == JsonNode::Kind::Array && extra.kind == JsonNode::Kind::Array)
+    {
+        auto at = key == "scenes" ? base.items.begin() : base.items.end();
+        base.items.insert(at, std::make_move_iterator(extra.items.begin()), std::make_move_iterator(extra.items.end()));
+        return;
+    }
+    base = std::move(extra);
+}
+} // namespace
+
+bool ApplyBaseDescription(JsonNode& root, const std::string& path, std::string& why)
+{
+    const JsonNode* extends = root.kind == JsonNode::Kind::Object ? root.Find("extends") : nullptr;
+    if (extends == nullptr)
+        return true;
+    if (extends->kind != JsonNode::Kind::String || extends->text.empty() ||
+        extends->text.find('/') != std::string::npos)
+        return why = SourceAt(*extends) + "\"extends\" names a description file beside this one", false;
+    const std::string name = extends->text;
+    const std::string basePath = (std::filesystem::path(path).parent_path() / name).string();
+    std::string text;
+    if (!ReadWholeFile(basePath, text))
+        return why = SourceAt(*extends) + "cannot read " + basePath, false;
+    JsonNode base;
+    std::string inner;
+    if (!ParseJsonText(text, base, inner))
+        return why = name + ": " + inner, false;
+    if (base.kind != JsonNode::Kind::Object)
+        return why = name + ": the description is an object", false;
+    if (base.Find("extends") != nullptr)
+        return why = SourceAt(*extends) + name + " extends another description; one level only", false;
+    MarkFile(base, name);
+    JsonNode extra = std::move(root);
+    std::erase_if(extra.members, [](const JsonMember& m) { return m.first == "extends"; });
+    MergeInto(base, std::move(extra), "");
+    root = std::move(base);
+    return true;
+}
+
 // The includes of the description's own scenes, resources and prefabs (a
 // scene of a file of its own expands its includes when it is read).
 bool ExpandDescriptionIncludes(JsonNode& root, const std::string& folder, std::string& why)
@@ -1180,10 +1337,15 @@ bool ExpandDescriptionIncludes(JsonNode& root, const std::string& folder, std::s
         return true;
     if (JsonNode* scenes = MutableMember(root, "scenes"); scenes && scenes->kind == JsonNode::Kind::Array)
         for (JsonNode& scene : scenes->items)
+        {
             if (JsonNode* objects =
                     scene.kind == JsonNode::Kind::Object ? MutableMember(scene, "gameObjects") : nullptr;
                 objects && !ExpandGameObjectIncludes(*objects, folder, why))
                 return false;
+            if (JsonNode* assets = scene.kind == JsonNode::Kind::Object ? MutableMember(scene, "assets") : nullptr;
+                assets && !ExpandAssetIncludes(*assets, folder, why))
+                return false;
+        }
     for (const char* key : {"resources", "prefabs"})
         if (JsonNode* list = MutableMember(root, key); list && !ExpandPrefabIncludes(*list, folder, why))
             return false;
@@ -1294,7 +1456,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return false;
     };
     std::string why;
-    if (!ParseJsonText(text, d->root, why) || !ExpandSpriteSheets(d->root, why))
+    if (!ParseJsonText(text, d->root, why) || !ApplyBaseDescription(d->root, path, why) ||
+        !ExpandSpriteSheets(d->root, why))
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
@@ -1322,6 +1485,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     out.rawFiles.clear();
     if (!ReadDataFiles(root.Find("dataFiles"), folder, out.rawFiles, why))
         return fail(why);
+    d->dataFiles = out.rawFiles;
     if (const JsonNode* trees = root.Find("typeTrees"))
     {
         if (!Expect(trees, JsonNode::Kind::Bool, "\"typeTrees\"", why))
@@ -1380,8 +1544,13 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 if (!ReadWholeFile(full, sceneText))
                     return fail(At(*file) + "cannot read the scene file " + full);
                 d->sceneFiles.emplace_back();
-                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why) ||
-                    !ExpandSpriteSheets(d->sceneFiles.back(), why))
+                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why))
+                    return fail(full + ": " + why);
+                // Included assets first, so that the sheets they name are expanded too.
+                if (JsonNode* assets = MutableMember(d->sceneFiles.back(), "assets");
+                    assets && !ExpandAssetIncludes(*assets, folder, why))
+                    return fail(why);
+                if (!ExpandSpriteSheets(d->sceneFiles.back(), why))
                     return fail(full + ": " + why);
                 if (JsonNode* objects = MutableMember(d->sceneFiles.back(), "gameObjects");
                     objects && !ExpandGameObjectIncludes(*objects, folder, why))

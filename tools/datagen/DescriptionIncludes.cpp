@@ -129,6 +129,11 @@ bool ExpandGameObjectIncludes(JsonNode& list, const std::string& folder, std::st
     return ExpandList(list, folder, error, 0, [&](JsonNode& go) { return ExpandTree(go, folder, error, 0); });
 }
 
+bool ExpandAssetIncludes(JsonNode& list, const std::string& folder, std::string& error)
+{
+    return ExpandList(list, folder, error, 0, [](JsonNode&) { return true; });
+}
+
 bool ExpandPrefabIncludes(JsonNode& list, const std::string& folder, std::string& error)
 {
     return ExpandList(list, folder, error, 0,

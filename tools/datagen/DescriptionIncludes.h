@@ -15,6 +15,10 @@ struct JsonNode;
 // Expands the includes of a game-object list in place, also inside the
 // children of every game object it holds.
 bool ExpandGameObjectIncludes(JsonNode& list, const std::string& folder, std::string& error);
+// Expands the includes of a scene's "assets" list in place: an item
+// {"include": "scenes/x/assets.json"} stands for the asset or the array of
+// assets in that file.
+bool ExpandAssetIncludes(JsonNode& list, const std::string& folder, std::string& error);
 // Expands the includes of a prefab list in place, and of the game-object
 // trees of its entries.
 bool ExpandPrefabIncludes(JsonNode& list, const std::string& folder, std::string& error);

@@ -37,13 +37,10 @@ public:
         template <class TransferFunction> void Transfer(TransferFunction& transfer) { TransferBase(transfer); }        \
     };
 
-ORVEX_PARTICLE_SWITCH_MODULE(UVModule)
-ORVEX_PARTICLE_SWITCH_MODULE(ExternalForcesModule)
 ORVEX_PARTICLE_SWITCH_MODULE(NoiseModule)
 ORVEX_PARTICLE_SWITCH_MODULE(CollisionModule)
 ORVEX_PARTICLE_SWITCH_MODULE(TrailModule)
 ORVEX_PARTICLE_SWITCH_MODULE(TriggerModule)
 ORVEX_PARTICLE_SWITCH_MODULE(SubModule)
 ORVEX_PARTICLE_SWITCH_MODULE(LightsModule)
-ORVEX_PARTICLE_SWITCH_MODULE(CustomDataModule)
 #undef ORVEX_PARTICLE_SWITCH_MODULE

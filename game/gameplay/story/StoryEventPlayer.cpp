@@ -60,7 +60,11 @@ void SetTrack(const char* track)
 Ref<String> Describe(const zaltro::ManagedException& e)
 {
     System::Exception* ex = e.Object();
-    return ex == nullptr ? Text("error") : ex->get_Message();
+    if (ex == nullptr)
+        return Text("error");
+    // An exception without a message of its own is told by its class.
+    Ref<String> message = ex->get_Message();
+    return String::IsNullOrEmpty(message) ? ex->ToString() : message;
 }
 [[noreturn]] void Bad(Ref<String> message)
 {
@@ -380,6 +384,30 @@ Ref<StoryEventPlayer::Objects> StoryEventPlayer::Targets(int32_t selector)
     return targets;
 }
 
+bool StoryEventPlayer::CastLost()
+{
+    for (int32_t i = 0; spawned != nullptr && i < spawned->Count(); ++i)
+        if (!OrvexEngine::Object::IsAlive((*spawned)[i]))
+            return true;
+    return false;
+}
+
+void StoryEventPlayer::RestoreStage()
+{
+    for (int32_t i = 0; i < spawned->Count(); ++i)
+        if (OrvexEngine::Object::IsAlive((*spawned)[i]))
+            OrvexEngine::Object::Destroy((*spawned)[i]);
+    spawned = zaltro::New<Objects>();
+    SpawnCast();
+    if (Ref<GameObject> lead = Lead(); lead != nullptr)
+    {
+        PlayOn(lead, 19, 1.0f);
+        lead->GetComponent<SpeechBubble>()->Close();
+    }
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+        ui->SetEventMode(true);
+}
+
 zaltro::Iterator StoryEventPlayer::ScriptRoutine()
 {
     bool ended = false;
@@ -387,6 +415,12 @@ zaltro::Iterator StoryEventPlayer::ScriptRoutine()
     Ref<Tokens> tokens;
     try
     {
+        // An event begun while the scene starts (the story's resumption)
+        // meets the field's own set-up after it: the yard is rebuilt, which
+        // clears the field's characters, the cast among them, and slides the
+        // menu bar back. The stage is set again before the first token.
+        if (CastLost())
+            RestoreStage();
         tokens = ParseScript((*Row())[2 + GameState::languageIndex]);
     }
     catch (const zaltro::ManagedException& e)

@@ -86,4 +86,6 @@ private:
     void SetTapMark(bool on);
     static Ref<GameObject> Lead();
     void PlayOn(Ref<GameObject> target, int32_t effect, float speed);
+    bool CastLost();
+    void RestoreStage();
 };

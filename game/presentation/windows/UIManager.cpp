@@ -110,7 +110,7 @@ void UIManager::FrameUpdate()
         HandleEscape();
     if (Input::GetKeyDown(286) && !pauseMenu->get_activeSelf())
     {
-        if (GameState::saveSlot->saving)
+        if (GameState::saveSlot->IsSaving())
             return;
         StartCoroutine(SaveRoutine().AsEnumerator());
     }
@@ -128,7 +128,7 @@ void UIManager::FrameUpdate()
 zaltro::Iterator UIManager::SaveRoutine()
 {
     // Runs to its end in its first step.
-    if (GameState::saveSlot->saving)
+    if (GameState::saveSlot->IsSaving())
         co_return;
     savingIndicator->SetActive(true);
     GameState::saveSlot->Save();
@@ -385,7 +385,7 @@ zaltro::Iterator UIManager::SlideButtons(bool show)
     }
 }
 
-ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::Public)
+ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
 {
     c.Field("buttonObj", &AnimateButton::buttonObj);
     c.Field("shownPosition", &AnimateButton::shownPosition);

@@ -61,6 +61,8 @@ TEST(GameSound, MusicHasTheLengthAndLoopItsScoreGives)
         {"battle", 533333, 106667},         // 144
         {"battle_special1", 492308, 98462}, // 156
         {"battle_special2", 457143, 91429}, // 168
+        {"panel_idle_a", 800000, 160000},   // 96
+        {"panel_idle_b", 640000, 128000},   // 120
     };
     for (const Track& t : tracks)
     {
