@@ -98,6 +98,17 @@ void AchievementListScreen::OnShown()
     Build();
 }
 
+void AchievementListScreen::OnEnabled()
+{
+    StartCoroutine(DeferredBuild().AsEnumerator());
+}
+
+zaltro::Iterator AchievementListScreen::DeferredBuild()
+{
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.0f);
+    Build();
+}
+
 void AchievementListScreen::Build()
 {
     DestroyAll(rows);
@@ -140,9 +151,11 @@ ZALTRO_CLASS(AchievementListScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("rowPrefab", &AchievementListScreen::rowPrefab);
     c.Field("panelObject", &AchievementListScreen::panelObject);
     c.Method<&AchievementListScreen::OnShown>("OnShown");
+    c.Method<&AchievementListScreen::OnEnabled>("OnEnable");
     c.Method<&AchievementListScreen::Build>("Build");
     c.Method<&AchievementListScreen::Close>("Close");
     c.Method<&AchievementListScreen::OnHidden>("OnHidden");
+    c.Method<&AchievementListScreen::OnHidden>("OnDisable");
 }
 
 ZALTRO_CLASS(AchievementListItem, "", "Game.dll", zaltro::TypeAttr::Public)

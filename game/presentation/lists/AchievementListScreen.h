@@ -28,6 +28,10 @@ class AchievementListScreen final : public OrvexEngine::NovaBehaviour
     void Close();
     void OnHidden();
     zaltro::Iterator ScrollbarRoutine();
+    // The engine's enable message: the build waits for the next frame, as
+    // rows cannot join the hierarchy while it is being activated.
+    void OnEnabled();
+    zaltro::Iterator DeferredBuild();
 };
 
 class AchievementListItem final : public OrvexEngine::NovaBehaviour

@@ -59,6 +59,12 @@ Ref<String> Value(const Ref<TextList>& row, int32_t k)
 {
     return (*row)[k];
 }
+Ref<String> ValueOr(const Ref<TextList>& row, int32_t k)
+{
+    if (row == nullptr || k < 0 || k >= row->Count() || (*row)[k] == nullptr)
+        return String::Empty();
+    return (*row)[k];
+}
 int32_t IntValue(const Ref<TextList>& row, int32_t k)
 {
     return System::Int32::Parse((*row)[k]);
@@ -73,6 +79,14 @@ int32_t IntOr(const Ref<TextList>& row, int32_t k, int32_t fallback)
 bool IsZeroText(const Ref<String>& text)
 {
     return String::Equals(text, Lit("0"));
+}
+
+Ref<OrvexEngine::Sprite> SpriteAt(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>& list,
+                                  int32_t index)
+{
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return nullptr;
+    return (*list)[index];
 }
 
 OrvexEngine::Color Colour255(int32_t index)

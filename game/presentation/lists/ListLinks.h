@@ -11,6 +11,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 #include "game/core/data/SaveTables.h"
+#include "graphics/Sprite.h"
 
 namespace OrvexEngine::UI
 {
@@ -38,10 +39,18 @@ Ref<TextList> UpgradeRow(int32_t row);
 Ref<TextList> TechniqueRow(int32_t id);
 Ref<String> Value(const Ref<TextList>& row, int32_t k);
 int32_t IntValue(const Ref<TextList>& row, int32_t k);
+// Value k, an empty text when the row or the cell is missing.
+Ref<String> ValueOr(const Ref<TextList>& row, int32_t k);
 // Value k as an integer; `fallback` when the row or cell is missing or the
 // text is not a decimal number.
 int32_t IntOr(const Ref<TextList>& row, int32_t k, int32_t fallback);
 bool IsZeroText(const Ref<String>& text);
+
+// ---- sprites
+// Entry `index` of a sprite list, none when the list is missing or shorter
+// (a scene may carry only part of its asset lists).
+Ref<OrvexEngine::Sprite> SpriteAt(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>& list,
+                                  int32_t index);
 
 // ---- colours
 OrvexEngine::Color Colour255(int32_t index);

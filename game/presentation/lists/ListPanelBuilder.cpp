@@ -1,5 +1,6 @@
 #include "game/presentation/lists/ListPanelBuilder.h"
 
+#include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/effects/Setters.h"
@@ -112,6 +113,17 @@ void ListRowSpawner::OnShown()
     Build();
 }
 
+void ListRowSpawner::OnEnabled()
+{
+    StartCoroutine(DeferredBuild().AsEnumerator());
+}
+
+zaltro::Iterator ListRowSpawner::DeferredBuild()
+{
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.0f);
+    Build();
+}
+
 void ListRowSpawner::Build()
 {
     DestroyAll(rows);
@@ -152,6 +164,7 @@ ZALTRO_CLASS(ListPanelBuilder, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("chosenSprite", &ListPanelBuilder::chosenSprite);
     c.Field("normalSprite", &ListPanelBuilder::normalSprite);
     c.Method<&ListPanelBuilder::OnShown>("OnShown");
+    c.Method<&ListPanelBuilder::OnShown>("OnEnable");
     c.Method<&ListPanelBuilder::Refresh>("Refresh");
     c.Method<&ListPanelBuilder::Choose>("Choose");
 }
@@ -163,7 +176,9 @@ ZALTRO_CLASS(ListRowSpawner, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("hasMore", &ListRowSpawner::hasMore);
     c.Field("rowPrefab", &ListRowSpawner::rowPrefab);
     c.Method<&ListRowSpawner::OnShown>("OnShown");
+    c.Method<&ListRowSpawner::OnEnabled>("OnEnable");
     c.Method<&ListRowSpawner::Build>("Build");
     c.Method<&ListRowSpawner::Close>("Close");
     c.Method<&ListRowSpawner::OnHidden>("OnHidden");
+    c.Method<&ListRowSpawner::OnHidden>("OnDisable");
 }

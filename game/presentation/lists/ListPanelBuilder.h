@@ -9,6 +9,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
+#include "zaltro/iterator.h"
 
 class ListPanelBuilder final : public OrvexEngine::NovaBehaviour
 {
@@ -40,6 +41,10 @@ class ListRowSpawner final : public OrvexEngine::NovaBehaviour
     void Build();
     void Close();
     void OnHidden();
+    // The engine's enable message: the build waits for the next frame, as
+    // rows cannot join the hierarchy while it is being activated.
+    void OnEnabled();
+    zaltro::Iterator DeferredBuild();
 
     static constexpr int32_t kLastListedKind = 300;
 };

@@ -146,7 +146,7 @@ void PartyMemberView::Refresh()
     memberIndex = record->memberIndex;
     if (GameState::assets != nullptr && GameState::assets->memberSprites != nullptr &&
         memberIndex < GameState::assets->memberSprites->Count())
-        portrait->SetSprite((*GameState::assets->memberSprites)[memberIndex]);
+        portrait->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
     Ref<OrvexEngine::UI::UIText> name = (*labels)[0];
     name->SetText(row != nullptr && row->Count() > 0 ? (*row)[0] : record->name);
@@ -215,8 +215,7 @@ void PartyMemberView::HandleEvent()
         CoreLinks::System()->PlaceInGrid(memberIndex);
         for (int32_t k = 0; k < 4 && !isAssigned; ++k)
             for (int32_t c = 0; c < 5 && !isAssigned; ++c)
-                if ((*facilities)[k] != nullptr && !before[k][c] &&
-                    String::Equals((*(*facilities)[k])[c + 6], me))
+                if ((*facilities)[k] != nullptr && !before[k][c] && String::Equals((*(*facilities)[k])[c + 6], me))
                 {
                     record->isAssigned = true;
                     record->assignedKind = c;

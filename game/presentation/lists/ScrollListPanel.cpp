@@ -110,6 +110,7 @@ ZALTRO_CLASS(ScrollListPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("entryPrices", &ScrollListPanel::entryPrices);
     c.Field("scrollbarObject", &ScrollListPanel::scrollbarObject);
     c.Method<&ScrollListPanel::OnShown>("OnShown");
+    c.Method<&ScrollListPanel::OnShown>("OnEnable");
     c.Method<&ScrollListPanel::Refresh>("Refresh");
     c.Method<&ScrollListPanel::Buy>("Buy");
 }
@@ -119,4 +120,5 @@ ZALTRO_CLASS(ScrollResetter, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("scrollbarObject", &ScrollResetter::scrollbarObject);
     c.Method<&ScrollResetter::Setup>("Setup");
+    c.Method<&ScrollResetter::Setup>("OnEnable");
 }

@@ -1,6 +1,5 @@
 #include "game/presentation/lists/ShopItemView.h"
 
-#include "graphics/Sprite.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
@@ -9,6 +8,7 @@
 #include "game/presentation/lists/ListLinks.h"
 #include "game/presentation/lists/ListTexts.h"
 #include "game/presentation/windows/UIManager.h"
+#include "graphics/Sprite.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -24,7 +24,7 @@ Ref<OrvexEngine::NovaBehaviour> MenuScreenOf(const Ref<UIManager>& ui)
 
 Ref<OrvexEngine::Sprite> KindSprite(int32_t kind)
 {
-    return (*GameState::assets->sprites)[kind];
+    return SpriteAt(GameState::assets->sprites, kind);
 }
 } // namespace
 

@@ -87,14 +87,14 @@ void ShopScreen::Refresh()
         Ref<OrvexEngine::UI::UIImage> icon = (*columnIcons)[k];
         if (level <= 0)
         {
-            icon->SetSprite((*GameState::assets->sprites)[kStorehouseSprite]);
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite));
             title->SetText(OfferTitle(5));
             price->SetText(Value(OfferRow(5), 8));
             SetPriceButton(i, true);
         }
         else if (level <= 4)
         {
-            icon->SetSprite((*GameState::assets->sprites)[kStorehouseSprite + level]);
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
             title->SetText(OfferTitle(6));
             // The single step price, though a purchase takes level times it.
             price->SetText(Value(OfferRow(6), 8));
@@ -102,7 +102,7 @@ void ShopScreen::Refresh()
         }
         else
         {
-            icon->SetSprite((*GameState::assets->sprites)[kStorehouseSprite + 4]);
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + 4));
             title->SetText(OfferTitle(7));
             price->SetText(Value(OfferRow(7), Language()));
             SetPriceButton(i, false);
@@ -215,6 +215,7 @@ ZALTRO_CLASS(ShopScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("columnIcons", &ShopScreen::columnIcons);
     c.Field("scrollbarObject", &ShopScreen::scrollbarObject);
     c.Method<&ShopScreen::OnShown>("OnShown");
+    c.Method<&ShopScreen::OnShown>("OnEnable"); // shown with its page
     c.Method<&ShopScreen::Refresh>("Refresh");
     c.Method<&ShopScreen::Buy>("Buy");
 }

@@ -67,4 +67,5 @@ ZALTRO_CLASS(WindowOpener, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&WindowOpener::ShowPage>("ShowPage");
     c.Method<&WindowOpener::Close>("Close");
     c.Method<&WindowOpener::OnHidden>("OnHidden");
+    c.Method<&WindowOpener::OnHidden>("OnDisable");
 }

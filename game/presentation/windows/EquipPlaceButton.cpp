@@ -5,8 +5,8 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/SceneLinks.h"
-#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/EntryRecord.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/effects/Setters.h"
@@ -127,7 +127,8 @@ void EquipPlaceButton::ShowInfo()
         return;
     Ref<UIManager> ui = CoreLinks::UI();
     ui->itemListWindow->SetActive(true);
-    if (Ref<OrvexEngine::Transform> shade = ui->itemListWindow->get_transform()->Find(Lit(ListTexts::kChildItemListShade));
+    if (Ref<OrvexEngine::Transform> shade =
+            ui->itemListWindow->get_transform()->Find(Lit(ListTexts::kChildItemListShade));
         shade != nullptr)
         if (Ref<OrvexEngine::UI::UIImage> image = shade->get_gameObject()->GetComponent<OrvexEngine::UI::UIImage>();
             image != nullptr)
@@ -137,12 +138,12 @@ void EquipPlaceButton::ShowInfo()
     if (panel == nullptr)
         return;
     Ref<UIText> refineText = PanelText(panel, "refineText"), bonusText = PanelText(panel, "bonusText"),
-                techniqueText = PanelText(panel, "techniqueText"), descriptionText = PanelText(panel, "descriptionText"),
-                producerText = PanelText(panel, "producerText"), actionText = PanelText(panel, "actionText"),
-                toggleText = PanelText(panel, "toggleText"), titleText = PanelText(panel, "titleText"),
-                typeText = PanelText(panel, "typeText"), nameText = PanelText(panel, "nameText"),
-                valueText = PanelText(panel, "valueText"), priceText = PanelText(panel, "priceText"),
-                masteryText = PanelText(panel, "masteryText");
+                techniqueText = PanelText(panel, "techniqueText"),
+                descriptionText = PanelText(panel, "descriptionText"), producerText = PanelText(panel, "producerText"),
+                actionText = PanelText(panel, "actionText"), toggleText = PanelText(panel, "toggleText"),
+                titleText = PanelText(panel, "titleText"), typeText = PanelText(panel, "typeText"),
+                nameText = PanelText(panel, "nameText"), valueText = PanelText(panel, "valueText"),
+                priceText = PanelText(panel, "priceText"), masteryText = PanelText(panel, "masteryText");
     refineText->get_gameObject()->SetActive(true);
     ShowParent(bonusText, true);
     ShowParent(techniqueText, true);
@@ -159,7 +160,7 @@ void EquipPlaceButton::ShowInfo()
     Ref<TextList> kindRow = KindRow(kind);
     SceneLinks::SetIntField(panel, "kindId", kind);
     Ref<OrvexEngine::SpriteRenderer> icon = SceneLinks::FieldAs<OrvexEngine::SpriteRenderer>(panel, "icon");
-    icon->set_sprite((*GameState::assets->sprites)[kind]);
+    icon->set_sprite(SpriteAt(GameState::assets->sprites, kind));
     const int32_t b7 = (*GameState::IdBounds())[7];
     if (kind < b7)
     {
@@ -209,14 +210,15 @@ void EquipPlaceButton::ShowInfo()
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(Join({Text(314 + IntOr(kindRow, 12, 0)), wrap, Text(11), Lit(ListTexts::kTextBonusSep),
-                             Value(kindRow, 11)}));
+    bonusText->SetText(
+        Join({Text(314 + IntOr(kindRow, 12, 0)), wrap, Text(11), Lit(ListTexts::kTextBonusSep), Value(kindRow, 11)}));
     const int32_t t = IntOr(kindRow, 13, 0);
     SceneLinks::SetIntField(panel, "techniqueId", t);
     if (Ref<OrvexEngine::UI::UIImage> ti = SceneLinks::FieldAs<OrvexEngine::UI::UIImage>(panel, "techniqueIcon");
         ti != nullptr && t >= 0 && t < GameState::assets->techniqueIcons->Count())
-        ti->SetSprite((*GameState::assets->techniqueIcons)[t]);
-    Ref<TextList> techniqueRow = t >= 0 && t < GameState::masterData->GetRows528()->get_Length() ? TechniqueRow(t) : nullptr;
+        ti->SetSprite(SpriteAt(GameState::assets->techniqueIcons, t));
+    Ref<TextList> techniqueRow =
+        t >= 0 && t < GameState::masterData->GetRows528()->get_Length() ? TechniqueRow(t) : nullptr;
     techniqueText->SetText(Join({Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
                                  techniqueRow != nullptr ? Value(techniqueRow, Language()) : String::Empty()}));
     descriptionText->SetText(Value(kindRow, Language() + 5));
@@ -225,9 +227,8 @@ void EquipPlaceButton::ShowInfo()
     producerText->SetText(Join({Text(17), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
     actionText->SetText(Text(18));
     masteryText->get_gameObject()->SetActive(true);
-    const int32_t p = t >= 0 && t < SaveTables::TechniqueRows()->get_Length()
-                          ? IntOr((*SaveTables::TechniqueRows())[t], m, 0)
-                          : 0;
+    const int32_t p =
+        t >= 0 && t < SaveTables::TechniqueRows()->get_Length() ? IntOr((*SaveTables::TechniqueRows())[t], m, 0) : 0;
     if (p == 999)
         SetText(masteryText, Text(28), kYellow);
     else

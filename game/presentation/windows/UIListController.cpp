@@ -157,7 +157,7 @@ void UIListController::ShowDetail(int32_t id)
 void UIListController::ShowCatalogueDetail(int32_t id)
 {
     selectedId = id;
-    (*catalogueImages)[0]->SetSprite((*GameState::assets->opponentIcons)[CatalogueSprite(id)]);
+    (*catalogueImages)[0]->SetSprite(SpriteAt(GameState::assets->opponentIcons, CatalogueSprite(id)));
     Ref<TextList> row = (*GameState::masterData->GetRows278())[id];
     const int32_t language = Language();
     (*catalogueTexts)[0]->SetText(Value(row, language));
@@ -184,7 +184,7 @@ void UIListController::ShowParts()
             {
                 const int32_t kind = IntValue((*GameState::masterData->GetRows278())[selectedId], n + 9);
                 Ref<String> name = Value(KindRow(kind), language + 1);
-                image->SetSprite((*GameState::assets->sprites)[kind]);
+                image->SetSprite(SpriteAt(GameState::assets->sprites, kind));
                 text->SetText(name);
                 continue;
             }
@@ -205,7 +205,7 @@ void UIListController::ShowTechniqueDetail(int32_t id)
     techniqueNameText->SetText(Value(row, language));
     if (const int32_t c = TechniqueCategory(id); c >= 0 && c <= 3)
         techniqueCategoryText->SetText(Text(12 + c));
-    techniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[id]);
+    techniqueIcon->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
     techniqueDescriptionText->SetText(Value(row, language + 4));
     selectedId = id;
     const int32_t v = IntOr((*SaveTables::TechniqueRows())[id], memberIndex, 0);
@@ -305,4 +305,5 @@ ZALTRO_CLASS(UIListController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::ConfirmTechnique>("ConfirmTechnique");
     c.Method<&T::Close>("Close");
     c.Method<&T::HideMarker>("HideMarker");
+    c.Method<&T::HideMarker>("OnDisable");
 }

@@ -102,10 +102,13 @@ void UIStatusPanel::Refresh()
             t->SetText(name);
     nameInput->SetText(name);
     if (GameState::assets->memberSprites != nullptr && memberIndex < GameState::assets->memberSprites->Count())
-        portraitImage->SetSprite((*GameState::assets->memberSprites)[memberIndex]);
+        portraitImage->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<BattlerData> battler = FilledBattler(memberIndex);
     const int32_t language = Language();
-    descriptionText->SetText(Value((*GameState::masterData->GetRows164())[memberIndex], language + 22));
+    // A character row without its descriptions shows none.
+    Ref<MasterTables::Table> characters = GameState::masterData->GetRows164();
+    descriptionText->SetText(
+        ValueOr(memberIndex < characters->get_Length() ? (*characters)[memberIndex] : nullptr, language + 22));
     descriptionText->SetFontSize(language == 0 ? 10 : 12);
     Ref<TextList> flags = (*SaveTables::FlagRows())[178];
     badge->SetActive(flags != nullptr && IntOr(flags, memberIndex, 0) > 0);
@@ -139,7 +142,7 @@ void UIStatusPanel::Refresh()
         if (r != nullptr)
         {
             const int32_t kind = IntValue(r, 0);
-            slot->set_sprite((*GameState::assets->sprites)[kind]);
+            slot->set_sprite(SpriteAt(GameState::assets->sprites, kind));
             const int32_t refine = IntValue(r, 5);
             if (refine > 0)
                 SetGlow(slot, true, Colour255(refine - 1));
@@ -152,7 +155,7 @@ void UIStatusPanel::Refresh()
         }
         else
         {
-            slot->set_sprite((*emptySlotSprites)[k]);
+            slot->set_sprite(SpriteAt(emptySlotSprites, k));
             (*equipTexts)[k]->SetText(Text(48));
         }
     }
@@ -167,15 +170,14 @@ void UIStatusPanel::Refresh()
         const int32_t id = (*learned)[m];
         if (id == 999)
         {
-            (*techniqueIcons)[m]->SetSprite((*emptyTechniqueSprites)[m]);
+            (*techniqueIcons)[m]->SetSprite(SpriteAt(emptyTechniqueSprites, m));
             (*techniqueTexts)[m]->SetText(Text(49));
             continue;
         }
-        (*techniqueIcons)[m]->SetSprite((*GameState::assets->techniqueIcons)[id]);
+        (*techniqueIcons)[m]->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
         Ref<String> techniqueName = Value(TechniqueRow(id), language);
         if (Mastered(memberIndex, id))
-            techniqueName =
-                Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
+            techniqueName = Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
         (*techniqueTexts)[m]->SetText(techniqueName);
     }
     const bool renaming = (*SaveTables::Counters6())[5] >= 0;

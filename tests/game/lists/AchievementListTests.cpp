@@ -32,9 +32,12 @@ protected:
         item->nameText = NewText("Name", prefab);
         item->descriptionText = NewText("Description", prefab);
         item->stateText = NewText("State", prefab);
+        // A closed panel; the cases build it by hand or show it.
         panel = Make("AchievementPanel", root);
+        panel->SetActive(false);
         screen = panel->AddComponent<AchievementListScreen>();
         screen->set_enabled(false);
+        panel->SetActive(true);
         screen->rowPrefab = prefab;
         screen->panelObject = panel;
         screen->scrollbarObject = ScrollbarObject(panel);
@@ -62,9 +65,9 @@ TEST_F(AchievementList, TheStateReadsUnlockedProgressOrLocked)
         int id;
         std::string state;
     } cases[] = {
-        {33, "1500/2000"}, {31, T(351)},        {34, "1500/5000"}, {0, "12345/10000"}, {3, "12345/10000000"},
-        {71, "250/100"},   {73, "250/10000"},   {60, T(351)},      {61, T(352)},       {50, T(352)},
-        {39, "0/10000"},   {45, "0/1"},         {130, T(352)},
+        {33, "1500/2000"}, {31, T(351)},      {34, "1500/5000"}, {0, "12345/10000"}, {3, "12345/10000000"},
+        {71, "250/100"},   {73, "250/10000"}, {60, T(351)},      {61, T(352)},       {50, T(352)},
+        {39, "0/10000"},   {45, "0/1"},       {130, T(352)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(State(c.id), c.state) << c.id;
@@ -79,6 +82,18 @@ TEST_F(AchievementList, ThePhoneNoteFollowsTheWithheldIdsOnly)
     EXPECT_EQ(U(Line(77)->descriptionText->GetText()), "AchDesc77L0 " + T(364));
     EXPECT_EQ(U(Line(122)->descriptionText->GetText()), "AchDesc122L0 " + T(364));
     EXPECT_EQ(U(Line(123)->descriptionText->GetText()), "AchDesc123L0");
+}
+
+TEST_F(AchievementList, ShowingThePanelBuildsItsLinesOnTheNextFrame)
+{
+    screen->set_enabled(true); // the engine's enable message
+    EXPECT_EQ(screen->rows, nullptr);
+    Frame();
+    ASSERT_NE(screen->rows, nullptr);
+    EXPECT_EQ(screen->rows->Count(), 131);
+    screen->set_enabled(false); // hidden: the lines go
+    Frame();
+    EXPECT_EQ(LinesUnderPanel(), 0);
 }
 
 TEST_F(AchievementList, TwoOpeningsLeaveOneSetOfLinesAndClosingRemovesThem)

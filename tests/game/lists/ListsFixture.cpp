@@ -139,9 +139,9 @@ void ListsFixture::SetUp()
     for (Ref<GameObject>* m : {&ui->guideMarker1, &ui->guideMarker2, &ui->guideMarker3, &ui->guideMarker4,
                                &ui->guideMarker5, &ui->guideMarker6})
         *m = Make("Marker", root);
-    for (Ref<GameObject>* w : {&ui->menuWindow, &ui->menuSubWindow, &ui->rosterWindow, &ui->statusWindow,
-                               &ui->itemListWindow, &ui->rewardWindow, &ui->listWindow, &ui->shopWindow,
-                               &ui->extraPanelC})
+    for (Ref<GameObject>* w :
+         {&ui->menuWindow, &ui->menuSubWindow, &ui->rosterWindow, &ui->statusWindow, &ui->itemListWindow,
+          &ui->rewardWindow, &ui->listWindow, &ui->shopWindow, &ui->extraPanelC})
     {
         *w = Make("Window", root);
         (*w)->SetActive(false);
@@ -182,8 +182,8 @@ void ListsFixture::TearDown()
 Ref<OrvexEngine::GameObject> ListsFixture::MakeRect(const char* name, Ref<GameObject> parent)
 {
     ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
-    Ref<GameObject> go =
-        Ref<GameObject>(reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
+    Ref<GameObject> go = Ref<GameObject>(
+        reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
     if (parent != nullptr)
         go->get_transform()->SetParent(parent->get_transform(), false);
     rects_.push_back(go);

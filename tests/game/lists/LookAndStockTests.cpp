@@ -66,8 +66,10 @@ protected:
         {
             Ref<GameObject> o = Option(b, i);
             Ref<UIImage> image = o->GetComponent<UIImage>();
-            const bool chosen = image->GetSprite().get() == b->chosenSprite.get() && Same(image->GetColor(), {0, 1, 0, 1});
-            const bool badge = o->get_transform()->Find(S(ListTexts::kChildNewBadge))->get_gameObject()->get_activeSelf();
+            const bool chosen =
+                image->GetSprite().get() == b->chosenSprite.get() && Same(image->GetColor(), {0, 1, 0, 1});
+            const bool badge =
+                o->get_transform()->Find(S(ListTexts::kChildNewBadge))->get_gameObject()->get_activeSelf();
             s += !o->get_activeSelf() ? (chosen ? 'c' : '.') : chosen ? 'C' : badge ? 'b' : 'o';
         }
         return s;

@@ -66,7 +66,10 @@ protected:
         for (int k = 1; k <= 4; ++k)
         {
             OrvexEngine::Color c = (*r->labels)[k]->GetColor();
-            s += Same(c, {1, 1, 1, 1}) ? 'w' : Same(c, {0, 1, 0, 1}) ? 'g' : Same(c, {1, 0.92156863f, 0.015686275f, 1}) ? 'y' : '?';
+            s += Same(c, {1, 1, 1, 1})                        ? 'w'
+                 : Same(c, {0, 1, 0, 1})                      ? 'g'
+                 : Same(c, {1, 0.92156863f, 0.015686275f, 1}) ? 'y'
+                                                              : '?';
         }
         return s;
     }
@@ -138,7 +141,7 @@ TEST_F(Roster, TheSixOrdersSortByNameLevelsAndWorkPlace)
 TEST_F(Roster, AMemberInTwoPlacesTakesTheLaterOne)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1});
-    SetFacility(1, {0, 0, 1, 0, 0, 0, 0, 0, 3}); // category 2, column 1
+    SetFacility(1, {0, 0, 1, 0, 0, 0, 0, 0, 3});    // category 2, column 1
     SetFacility(0, {0, 0, 0, 1, 0, 0, 0, 0, 0, 3}); // category 3, column 0
     list->Rebuild(0);
     Ref<PartyMemberView> r = RowOf(3);

@@ -126,7 +126,7 @@ TEST_F(Shop, TheStorehouseShowsItsStepPriceAndChargesItsLevelTimesIt)
         bool on;
         int charged; // -1: refused
     } cases[] = {
-        {0, 1121, "700", true, 700}, {1, 1122, "300", true, 300}, {3, 1124, "300", true, 900},
+        {0, 1121, "700", true, 700},  {1, 1122, "300", true, 300},      {3, 1124, "300", true, 900},
         {4, 1125, "300", true, 1200}, {5, 1125, "Offer7L0", false, -1},
     };
     for (const Case& c : cases)
@@ -259,8 +259,8 @@ TEST_F(AddOns, ASlotAtLevelOneOffersOneAddOnAtLevelTwoTwoAndOtherwiseNone)
 {
     menu->category = 1;
     menu->column = 2;
-    for (auto [level, panels] : std::vector<std::pair<int, const char*>>{
-             {0, "---"}, {1, "0--"}, {2, "-12"}, {3, "---"}, {4, "---"}})
+    for (auto [level, panels] :
+         std::vector<std::pair<int, const char*>>{{0, "---"}, {1, "0--"}, {2, "-12"}, {3, "---"}, {4, "---"}})
     {
         SetFacility(2, {0, level});
         view->Refresh();

@@ -162,10 +162,7 @@ protected:
     {
         (*Save()->state60)[member]->set_Item(2 + 2 * stat, System::Int32::ToString(points));
     }
-    void SetOpenPlaces(int member, int n)
-    {
-        (*Save()->state60)[member]->set_Item(18, System::Int32::ToString(n));
-    }
+    void SetOpenPlaces(int member, int n) { (*Save()->state60)[member]->set_Item(18, System::Int32::ToString(n)); }
     void SetPoints(int technique, int member, int points)
     {
         Ref<SaveTables::TextList> row = SaveTables::PaddedRow(SaveTables::TechniqueRows(), technique, 58);
@@ -213,7 +210,10 @@ TEST_F(StatusPanel, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)
         const char* buttons;
         std::vector<int> pages;
     } cases[] = {
-        {7, false, "--BB", {17}}, {8, false, "AA--", {20}}, {9, false, "AABB", {}}, {7, true, "AABB", {}},
+        {7, false, "--BB", {17}},
+        {8, false, "AA--", {20}},
+        {9, false, "AABB", {}},
+        {7, true, "AABB", {}},
     };
     for (const Case& c : cases)
     {
@@ -337,7 +337,10 @@ TEST_F(StatusPanel, RenamingIsOfferedOnceBoughtAndStoresWhatTheFilterReturns)
     EXPECT_TRUE(panel->nameInput->GetInteractable());
     EXPECT_TRUE(panel->renameButton->get_activeSelf());
     EXPECT_EQ(U(panel->nameInput->GetText()), "Member1");
-    Ref<UIText> label = panel->nameInput->get_transform()->Find(S(ListTexts::kChildNameLabel))->get_gameObject()->GetComponent<UIText>();
+    Ref<UIText> label = panel->nameInput->get_transform()
+                            ->Find(S(ListTexts::kChildNameLabel))
+                            ->get_gameObject()
+                            ->GetComponent<UIText>();
     EXPECT_EQ(U(label->GetText()), "Member1");
     panel->ShowRenameHelp();
     EXPECT_EQ(MessageTitle(), T(282));
@@ -361,14 +364,14 @@ protected:
         Ref<GameObject> iconObject = Make("Icon", w);
         detail->icon = iconObject->AddComponent<OrvexEngine::SpriteRenderer>();
         iconObject->AddComponent<MaterialColorSetter>()->set_enabled(false);
-        Ref<UIText>* texts[] = {&detail->typeText,      &detail->nameText,     &detail->valueText,
-                                &detail->refineText,    &detail->descriptionText, &detail->priceText,
-                                &detail->producerText,  &detail->masteryText};
+        Ref<UIText>* texts[] = {&detail->typeText,     &detail->nameText,        &detail->valueText,
+                                &detail->refineText,   &detail->descriptionText, &detail->priceText,
+                                &detail->producerText, &detail->masteryText};
         for (Ref<UIText>* t : texts)
             *t = NewText("Part", w);
         // Texts whose parent object is a button or a box of its own.
-        for (Ref<UIText>* t : {&detail->titleText, &detail->bonusText, &detail->techniqueText, &detail->actionText,
-                               &detail->toggleText})
+        for (Ref<UIText>* t :
+             {&detail->titleText, &detail->bonusText, &detail->techniqueText, &detail->actionText, &detail->toggleText})
             *t = NewText("Part", MakeRect("Box", w));
         detail->techniqueIcon = NewImage("TechniqueIcon", w);
         Make(ListTexts::kChildItemListShade, w)->AddComponent<UIImage>();
@@ -397,8 +400,8 @@ TEST_F(PlaceButtons, ThePickerModeFollowsThePlaceAndTheMembersTechniques)
         std::vector<int> techniques;
         int mode;
     } cases[] = {
-        {0, {203, 204}, 9}, {0, {204}, 4}, {0, {}, 1},  {0, {201}, 1},      {1, {201, 203}, 10}, {1, {201, 202}, 4},
-        {1, {201}, 3},      {1, {}, 2},    {1, {203}, 10}, {2, {203}, 5},   {3, {}, 6},           {4, {201}, 7},
+        {0, {203, 204}, 9}, {0, {204}, 4}, {0, {}, 1},     {0, {201}, 1}, {1, {201, 203}, 10}, {1, {201, 202}, 4},
+        {1, {201}, 3},      {1, {}, 2},    {1, {203}, 10}, {2, {203}, 5}, {3, {}, 6},          {4, {201}, 7},
     };
     for (const Case& c : cases)
     {
@@ -419,12 +422,26 @@ TEST_F(PlaceButtons, ThePickerModeFollowsThePlaceAndTheMembersTechniques)
 
 TEST_F(PlaceButtons, BandsAndVariantKinds)
 {
-    for (auto [t, text] : std::vector<std::pair<int, int>>{{0, 12}, {100, 12}, {101, 13}, {250, 14}, {401, 15},
-                                                           {450, 15}, {499, 15}, {-1, 0}, {500, 346}, {650, 346}})
+    for (auto [t, text] : std::vector<std::pair<int, int>>{{0, 12},
+                                                           {100, 12},
+                                                           {101, 13},
+                                                           {250, 14},
+                                                           {401, 15},
+                                                           {450, 15},
+                                                           {499, 15},
+                                                           {-1, 0},
+                                                           {500, 346},
+                                                           {650, 346}})
         EXPECT_EQ(EquipPlaceButton::BandText(t), text) << t;
-    for (auto [kind, variant] : std::vector<std::pair<int, bool>>{
-             {800, false}, {801, true}, {820, true}, {849, true}, {850, false}, {899, false}, {900, true},
-             {949, true}, {950, false}})
+    for (auto [kind, variant] : std::vector<std::pair<int, bool>>{{800, false},
+                                                                  {801, true},
+                                                                  {820, true},
+                                                                  {849, true},
+                                                                  {850, false},
+                                                                  {899, false},
+                                                                  {900, true},
+                                                                  {949, true},
+                                                                  {950, false}})
         EXPECT_EQ(EquipPlaceButton::IsVariantKind(kind), variant) << kind;
 }
 
@@ -459,6 +476,33 @@ TEST_F(PlaceButtons, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
     detail->kindId = -5;
     PlaceButton(2)->ShowInfo();
     EXPECT_EQ(detail->kindId, -5);
+}
+
+TEST_F(PlaceButtons, AVariantKindShowsItsStatAndItsRefinementInTheVariantForms)
+{
+    SetMember(1, {1, 1, 1, 1, 1, 1});
+    panel->memberIndex = 1;
+    // Kind 820 (a variant kind), stat 2 raised by 7, refined with colour 3;
+    // refine value kinds 0 to 3 choose the label and the suffix.
+    struct Case
+    {
+        int valueC;
+        std::string refine;
+    } cases[] = {
+        {0, T(7) + " " + T(324) + " 5"},
+        {1, T(7) + " " + T(324) + " 5%"},
+        {2, T(7) + " " + T(323) + " 5"},
+        {3, T(7) + " " + T(323) + " 5%"},
+    };
+    for (const Case& c : cases)
+    {
+        SetEquipment(1, 4, {820, 0, 0, 2, 7, 3, c.valueC, 5, 1, 40});
+        PlaceButton(4)->ShowInfo();
+        EXPECT_EQ(U(detail->valueText->GetText()), T(316) + " +7") << c.valueC;
+        EXPECT_EQ(U(detail->refineText->GetText()), c.refine) << c.valueC;
+        EXPECT_TRUE(Same(detail->refineText->GetColor(), {150 / 255.0f, 222 / 255.0f, 118 / 255.0f, 1}));
+        EXPECT_TRUE(detail->icon->get_gameObject()->GetComponent<MaterialColorSetter>()->get_enabled());
+    }
 }
 
 TEST_F(PlaceButtons, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)

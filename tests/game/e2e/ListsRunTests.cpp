@@ -1,0 +1,176 @@
+// The lists' windows in the player, on saves made for them, continued from
+// the title (Start, then slot 0's Play; the game scene stands by frame 560):
+// the guided start's shop, where only the workbench offer answers and buying
+// it moves the guide to the storehouse offer; and the roster, whose tabs
+// re-sort the members' rows, and a row's button that opens the member's
+// status window. Colours are read at chosen pixels of captures every 40
+// frames; positions are screen pixels from the bottom left, touches view
+// points (half the pixels, from the top left).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/FrameCapture.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4]; }
+    bool Near(int x, int y, int r, int g, int b) const
+    {
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - r) < 8 && std::abs(p[1] - g) < 8 && std::abs(p[2] - b) < 8;
+    }
+};
+
+Picture Capture(const std::string& path)
+{
+    Picture p;
+    EXPECT_TRUE(plat::host::ReadPng(path, &p.width, &p.height, &p.rgba)) << path;
+    return p;
+}
+
+// Pixels of a box that differ between two captures.
+int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
+{
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty())
+        return -1;
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    return n;
+}
+
+// A button's face where its label does not reach: enabled or greyed.
+bool Enabled(const Picture& p, int x, int y)
+{
+    return p.Near(x, y, 140, 102, 61);
+}
+bool Greyed(const Picture& p, int x, int y)
+{
+    return p.Near(x, y, 173, 150, 115);
+}
+
+struct ListsRunResult
+{
+    std::string root;
+    int exitCode = -1;
+    std::string log;
+    Picture At(int frame) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/captures/frame-%06d.png", frame);
+        return Capture(root + name);
+    }
+};
+
+// The title's Start and slot 0's Play, then the run's own touches.
+constexpr const char* kContinue = "300 touch down 0 333 211\n302 touch up 0 333 211\n"
+                                  "340 touch down 0 348 120\n342 touch up 0 348 120\n";
+
+ListsRunResult Play(const std::string& name, const std::string& makeSave, const std::string& touches, int every = 40)
+{
+    ListsRunResult run;
+    run.root = (fs::temp_directory_path() / ("orvex-lists-" + name + "-" + std::to_string(::getpid()))).string();
+    fs::remove_all(run.root);
+    fs::create_directories(run.root + "/captures");
+    const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    EXPECT_EQ(std::system((makeSave + " '" + container + "' > /dev/null").c_str()), 0);
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
+    std::ofstream(run.root + "/input.txt") << kContinue << touches;
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
+                                "/bundle' --home='" + run.root + "/home' --frames=700 --capture='" + run.root +
+                                "/captures' --capture-every=" + std::to_string(every) + " --script='" + run.root +
+                                "/input.txt' > '" + run.root + "/log.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(run.root + "/log.txt");
+    run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+// The shop page's Buy button of offer i (its left part) and the money box.
+int OfferY(int i)
+{
+    return 469 - 36 * i;
+}
+constexpr int kBuyX = 590;
+
+TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIsBought)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-lists-desc-" + std::to_string(::getpid()))).string();
+    fs::create_directories(root);
+    const std::string description = root + "/slots.json";
+    std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    // The shop (menu button 4) at 580, offer 0 at 620, offer 2 at 660.
+    const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
+                                    "580 touch down 0 566 310\n582 touch up 0 566 310\n"
+                                    "620 touch down 0 312 140\n622 touch up 0 312 140\n"
+                                    "660 touch down 0 312 176\n662 touch up 0 312 176\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const Picture open = run.At(601), afterOffer0 = run.At(641), afterOffer2 = run.At(681);
+    // Step 0: only the workbench (offer 2) can be bought; the upgrades tab is locked.
+    EXPECT_TRUE(Enabled(open, kBuyX, OfferY(2)));
+    for (int i : {0, 1, 3, 4, 5, 6, 7, 8})
+        EXPECT_TRUE(Greyed(open, kBuyX, OfferY(i))) << i;
+    EXPECT_TRUE(Greyed(open, 300, 520)); // the shop tab, shown
+    EXPECT_TRUE(Greyed(open, 430, 520)); // the upgrades tab, locked
+    // A tap on offer 0 changes nothing: the money box is as it was.
+    EXPECT_EQ(Changed(open, afterOffer0, 24, 666, 300, 60), 0);
+    // The workbench is bought: the money text changes, its offer is done and
+    // the guide's next step offers the storehouse of column 0.
+    EXPECT_GT(Changed(afterOffer0, afterOffer2, 24, 666, 300, 60), 50);
+    EXPECT_TRUE(Greyed(afterOffer2, kBuyX, OfferY(2)));
+    EXPECT_TRUE(Enabled(afterOffer2, kBuyX, OfferY(5)));
+    EXPECT_TRUE(Greyed(afterOffer2, kBuyX, OfferY(6)));
+    fs::remove_all(run.root);
+    fs::remove_all(root);
+}
+
+TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStatus)
+{
+    // The roster (menu button 2) at 580, the skill tab at 610, the first
+    // row's work button at 630 and its open button at 660.
+    const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
+                                    "580 touch down 0 496 310\n582 touch up 0 496 310\n"
+                                    "610 touch down 0 289 115\n612 touch up 0 289 115\n"
+                                    "630 touch down 0 491 143\n632 touch up 0 491 143\n"
+                                    "660 touch down 0 459 143\n662 touch up 0 459 143\n",
+                                    20);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const Picture byName = run.At(601), bySkill = run.At(621), assigned = run.At(641), status = run.At(681);
+    // The first row's work place changes from free to the workshop it took.
+    EXPECT_GT(Changed(bySkill, assigned, 728, 440, 150, 48), 50);
+    EXPECT_EQ(Changed(bySkill, assigned, 340, 440, 160, 48), 0); // the same member
+    // The name tab is the chosen one, then the skill tab.
+    EXPECT_TRUE(Greyed(byName, 300, 520));
+    EXPECT_TRUE(Enabled(byName, 540, 520));
+    EXPECT_TRUE(Greyed(bySkill, 540, 520));
+    EXPECT_TRUE(Enabled(bySkill, 300, 520));
+    // The first row shows another member: the last by name order is first by skill.
+    EXPECT_GT(Changed(byName, bySkill, 340, 440, 160, 48), 50);
+    // Nine rows: the scrollbar beside them is shown.
+    EXPECT_TRUE(byName.Near(1037, 240, 77, 82, 92));
+    // The status window comes over the roster.
+    EXPECT_GT(Changed(assigned, status, 290, 300, 300, 200), 5000);
+    fs::remove_all(run.root);
+}
+} // namespace
