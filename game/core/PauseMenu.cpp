@@ -121,7 +121,8 @@ ZALTRO_CLASS(PauseMenu, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("locked", &PauseMenu::locked);
     c.Field("messageText", &PauseMenu::messageText);
     c.Field("doneButton", &PauseMenu::doneButton);
-    c.Method<&PauseMenu::Setup>("Start").Private();
+    // Every opening stops game time, not only the first one.
+    c.Method<&PauseMenu::Setup>("OnEnable").Private();
     c.Method<&PauseMenu::Resume>("Resume");
     c.Method<&PauseMenu::ToggleView>("ToggleView");
     c.Method<&PauseMenu::ToggleView2>("ToggleView2");

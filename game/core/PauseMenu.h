@@ -3,7 +3,8 @@
 // offers resume, save, back to the title and quit, the last two behind a
 // confirmation panel (PauseButton). QuitButton is a stand-alone quit control.
 //
-// Engine messages: Start runs `Setup` on all three.
+// Engine messages: OnEnable runs `PauseMenu.Setup` (each opening of the menu
+// stops game time), Start runs the other two's `Setup`.
 
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
