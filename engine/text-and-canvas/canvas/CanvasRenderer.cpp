@@ -472,6 +472,16 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
             SetCanvas(canvas);
         }
     }
+    else if (go && go->IsActive() && (mode & kAwakeActivation) &&
+             InstanceIDToLoadedObject(m_CanvasInstanceID) == m_Canvas)
+        m_Canvas->SetDirty(kCanvasElementListDirty);
+}
+
+void CanvasRenderer::Deactivate(DeactivateKind kind)
+{
+    Super::Deactivate(kind);
+    if (m_Canvas && InstanceIDToLoadedObject(m_CanvasInstanceID) == m_Canvas)
+        m_Canvas->SetDirty(kCanvasElementListDirty);
 }
 
 void CanvasRenderer::HandleParentingChange()

@@ -71,6 +71,9 @@ public:
     ~CanvasRenderer() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // Switching the element's object off or on changes which elements its
+    // canvas draws: the canvas walks its active hierarchy again.
+    void Deactivate(DeactivateKind kind) override;
     void CleanupBeforeDestroy() override;
 
     void SetColor(const ColorRGBA& color);

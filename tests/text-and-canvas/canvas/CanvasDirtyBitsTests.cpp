@@ -278,4 +278,18 @@ TEST_F(CanvasDirtyBits, AnInactiveElementsClearLeavesTheBatchesAndOtherChangesWa
     EXPECT_EQ(m_Renderer->GetElementState().subMeshCount, 0);
     EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
 }
+// Switching an element's object off and on again makes its canvas walk its
+// active hierarchy again, so the element leaves and rejoins what it draws.
+TEST_F(CanvasDirtyBits, SwitchingAnElementOffAndOnRebuildsTheElementList)
+{
+    GameObject& element = m_Renderer->GetGameObject();
+    element.Deactivate();
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Canvas->GetFlags(), 0);
+    element.Activate();
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Canvas->GetFlags(), 0);
+}
 } // namespace
