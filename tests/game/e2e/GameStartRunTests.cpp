@@ -79,6 +79,13 @@ struct Picture
             }
         return n;
     }
+    template <class F> int CountWhere(F&& test) const
+    {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            n += test(int(rgba[i]), int(rgba[i + 1]), int(rgba[i + 2]));
+        return n;
+    }
 };
 
 Picture Frame(const std::string& home, int frame)
@@ -272,6 +279,62 @@ TEST(GameStartRun, ThePauseMenuSavesResumesAtTheChosenSpeedAndGoesBackToTheTitle
     const Picture title = Frame(home, 331);
     EXPECT_GT(title.Count(500, 120, 300, 100, 84, 150, 72, 30), grass / 2);
     EXPECT_EQ(title.Count(24, 666, 300, 60, 45, 61, 62, 12), 0) << "no money box";
+    fs::remove_all(root);
+}
+// Damaged input on the way to the slot panel: preferences out of their
+// ranges or holding text where numbers belong, and a slot file cut in half.
+// Each run says what it found, goes on to the slot panel and loses nothing:
+// slot 0 (at chapter 3, the plum backdrop) is untouched and the cut file is
+// kept aside under a name of its own.
+TEST(GameStartRun, DamagedPreferencesAndASlotFileCutInHalfAreReportedAndTheGameGoesOn)
+{
+    const std::string root = Root("damaged");
+    const struct
+    {
+        const char* name;
+        const char* prefs; // the preferences' entries
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"out of range",
+         "<key>language</key><integer>9</integer><key>orvex.currentSlot</key><integer>7</integer>",
+         {"The language preference holds 9; language 0 is used",
+          "The current-slot preference holds 7; slot 0 is used"}},
+        {"text for numbers",
+         "<key>language</key><string>nine</string><key>orvex.currentSlot</key><string>x</string>"
+         "<key>music_volume</key><string>loud</string>",
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string home = root + "/" + std::string(c.name).replace(std::string(c.name).find(' '), 1, "-");
+        WriteSlot(root, home, R"({"slot": 0, "slotLabel": "Ada", "valueB": 3}, {"slot": 1, "slotLabel": "Bo"})");
+        const std::string container = home + "/AppGroups/group.orvex.sample";
+        const std::string whole = Read(container + "/save1");
+        std::ofstream(container + "/save1", std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+        const std::string slot0 = Read(container + "/save0");
+        fs::create_directories(home + "/Library/Preferences");
+        std::ofstream(home + "/Library/Preferences/org.orvex.sample.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << c.prefs
+            << "</dict></plist>\n";
+        const PlayerRun run =
+            Player(root + "/bundle", home, 130, 90, "100 touch down 0 333 211\n102 touch up 0 333 211\n");
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        for (const std::string& line : c.logged)
+            EXPECT_NE(run.log.find(line), std::string::npos) << line;
+        EXPECT_NE(run.log.find("The unreadable save was kept as"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+        // Frame 91, the title: the backdrop of slot 0's chapter 3 (plum).
+        const Picture title = Frame(home, 91);
+        EXPECT_GT(title.CountWhere([](int r, int g, int b) { return r > g + 20 && b > g + 20; }), 1334 * 750 / 4);
+        // Nothing saved is lost: slot 0 as written, the cut file kept aside.
+        EXPECT_EQ(Read(container + "/save0"), slot0);
+        bool keptAside = false;
+        for (const auto& e : fs::directory_iterator(container))
+            keptAside = keptAside || (e.path().filename().string().rfind("save1", 0) == 0 &&
+                                      Read(e.path().string()) == whole.substr(0, whole.size() / 2));
+        EXPECT_TRUE(keptAside);
+    }
     fs::remove_all(root);
 }
 } // namespace
