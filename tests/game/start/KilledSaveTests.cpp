@@ -19,6 +19,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/gc.h"
 
 namespace
 {
@@ -81,6 +82,11 @@ protected:
     // disk); each time the slot reads back whole, old or new, and saves again.
     void Run(const std::function<void()>& save)
     {
+        // What a kill can leave is a matter of the files; a collection every
+        // few allocations only makes the thousands of texts each run writes
+        // take minutes.
+        if (zaltro::GCStress() > 0)
+            GTEST_SKIP() << "not under the collector's stress run";
         std::mt19937 random(20261228);
         int renewed = 0;
         for (int run = 0; run < 20; ++run)
