@@ -158,12 +158,16 @@ TEST_F(KilledSaves, ThePauseMenusSave)
 
 TEST_F(KilledSaves, TheBackgroundSave)
 {
+    // The job's writing, which the timer's thread runs, runs here on the
+    // copy's only thread: a forked copy of a process with threads may not
+    // start new ones under the thread sanitizer, and what a kill can leave
+    // does not depend on the thread (the thread itself is checked in the
+    // upkeep tests).
     Run(
         []
         {
             ASSERT_TRUE(GameState::saveSlot->BeginBackgroundSave());
-            std::thread job([] { GameState::saveSlot->BackgroundJob(); });
-            job.join();
+            GameState::saveSlot->BackgroundJob();
         });
 }
 } // namespace
