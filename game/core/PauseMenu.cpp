@@ -19,6 +19,15 @@ void PauseMenu::Setup()
     locked = false;
 }
 
+void PauseMenu::StopTime()
+{
+    // Start runs once; every later opening of the menu stops game time too.
+    // The panels are left alone here: switching children while the menu's
+    // own activation runs would leave them drawn.
+    Time::set_timeScale(0.0f);
+    locked = false;
+}
+
 void PauseMenu::Resume()
 {
     if (locked)
@@ -122,6 +131,7 @@ ZALTRO_CLASS(PauseMenu, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("messageText", &PauseMenu::messageText);
     c.Field("doneButton", &PauseMenu::doneButton);
     c.Method<&PauseMenu::Setup>("Start").Private();
+    c.Method<&PauseMenu::StopTime>("OnEnable").Private();
     c.Method<&PauseMenu::Resume>("Resume");
     c.Method<&PauseMenu::ToggleView>("ToggleView");
     c.Method<&PauseMenu::ToggleView2>("ToggleView2");

@@ -3,7 +3,8 @@
 // offers resume, save, back to the title and quit, the last two behind a
 // confirmation panel (PauseButton). QuitButton is a stand-alone quit control.
 //
-// Engine messages: Start runs `Setup` on all three.
+// Engine messages: Start runs `Setup` on all three; OnEnable runs
+// `PauseMenu.StopTime`, so that every opening of the menu stops game time.
 
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -26,6 +27,7 @@ class PauseMenu final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> doneButton;
 
     void Setup();
+    void StopTime();
     void Resume();
     void ToggleView();
     void ToggleView2(int32_t mode);

@@ -395,7 +395,11 @@ void CanvasRenderer::Sync()
     if (m_Canvas == nullptr || m_Dirty == 0)
         return;
     GameObject* go = GetGameObjectPtr();
-    if (go && !go->IsActive() && !(m_Dirty & kDirtyForce))
+    // An inactive element waits with its changes, except one that has let go
+    // of its mesh (a drawable clears its renderer when it is switched off):
+    // its old geometry must leave the canvas's batches now, or a hidden panel
+    // would go on being drawn.
+    if (go && !go->IsActive() && !(m_Dirty & kDirtyForce) && m_MeshData)
         return;
     const uint16_t bits = m_Dirty;
     bool batchesDirty = false;

@@ -13,9 +13,11 @@
 void ButtonAction::Bind()
 {
     Ref<ButtonAction> self(this);
-    if (auto button = GetComponent<OrvexEngine::UI::UIButton>(); OrvexEngine::Object::IsAlive(button))
+    Ref<OrvexEngine::UI::UIButton> clicked =
+        OrvexEngine::Object::IsAlive(button) ? button : GetComponent<OrvexEngine::UI::UIButton>();
+    if (OrvexEngine::Object::IsAlive(clicked))
     {
-        button->GetOnClick()->AddListener(
+        clicked->GetOnClick()->AddListener(
             zaltro::BindLambda<OrvexEngine::Events::ActionCallback<>>([self]() { self->Run(); }));
         return;
     }
@@ -64,6 +66,7 @@ ZALTRO_CLASS(ButtonAction, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("argumentKind", &ButtonAction::argumentKind);
     c.Field("intArgument", &ButtonAction::intArgument);
     c.Field("show", &ButtonAction::show);
+    c.Field("button", &ButtonAction::button);
     c.Method<&ButtonAction::Bind>("Awake").Private();
     c.Method<&ButtonAction::Run>("Run");
 }

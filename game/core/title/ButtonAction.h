@@ -5,9 +5,16 @@
 // object first wakes: a game object as target is shown or hidden, a
 // behaviour has its operation of that name run, with no argument or with
 // the int argument; an operation the class has only as a static one (the
-// title's quit) is run as such.
+// title's quit) is run as such. With `button` set the action listens to that
+// button instead of one on its own object, so that a scene file of its own
+// can give actions to buttons another file describes.
 
 #include "core/objects/Component.h"
+
+namespace OrvexEngine::UI
+{
+class UIButton;
+}
 
 class ButtonAction final : public OrvexEngine::NovaBehaviour
 {
@@ -18,6 +25,7 @@ class ButtonAction final : public OrvexEngine::NovaBehaviour
     int32_t argumentKind;
     int32_t intArgument;
     bool show;
+    Ref<OrvexEngine::UI::UIButton> button;
 
     void Bind();
     void Run();

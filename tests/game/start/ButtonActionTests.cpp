@@ -130,4 +130,25 @@ TEST_F(ButtonActions, ADropDownRunsItsActionOnEachChangeAndAMissingTargetNothing
     dropdown->GetOnValueChanged()->Invoke(1);
     EXPECT_EQ(Recorder::Calls().size(), 2u);
 }
+// An action on an object of its own listens to the button it names, not to
+// one on its own object.
+TEST_F(ButtonActions, AnActionNamingAButtonListensToThatOne)
+{
+    Ref<GameObject> target = Make("Named Button");
+    Ref<OrvexEngine::UI::UIButton> named = target->AddComponent<OrvexEngine::UI::UIButton>();
+    Ref<GameObject> go = Make("Actions");
+    go->SetActive(false);
+    Ref<OrvexEngine::UI::UIButton> own = go->AddComponent<OrvexEngine::UI::UIButton>();
+    Ref<ButtonAction> action = go->AddComponent<ButtonAction>();
+    action->target = recorder;
+    action->method = S("Pick");
+    action->argumentKind = 1;
+    action->intArgument = 3;
+    action->button = named;
+    go->SetActive(true);
+    own->GetOnClick()->Invoke();
+    EXPECT_TRUE(Recorder::Calls().empty());
+    named->GetOnClick()->Invoke();
+    EXPECT_EQ(Recorder::Calls(), std::vector<std::string>{"Pick 3"});
+}
 } // namespace

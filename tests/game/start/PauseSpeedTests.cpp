@@ -70,6 +70,19 @@ TEST_F(PauseAndSpeed, OpeningPausesAndResumingRestoresTheChosenSpeed)
     }
 }
 
+// The menu's set-up runs once; every later opening stops game time again.
+TEST_F(PauseAndSpeed, EveryOpeningStopsTimeAgain)
+{
+    system->gameSpeed = 2;
+    menu->Resume();
+    ASSERT_EQ(E().timeScale, 2.0f);
+    Activate(menu);
+    EXPECT_EQ(E().timeScale, 0.0f);
+    EXPECT_FALSE(menu->messagePanel->get_activeSelf());
+    menu->Resume();
+    EXPECT_EQ(E().timeScale, 2.0f);
+}
+
 TEST_F(PauseAndSpeed, TheSaveRunsAtTimeScaleOneAndLeavesTheGamePaused)
 {
     const std::string path = U(GameState::saveSlot->SlotFilePath());

@@ -255,4 +255,41 @@ TEST_F(CanvasDirtyBits, MeshSharesFollowCullAndPopAndExtraSubMeshesAreReported)
     m_Canvas->UpdateCanvas();
     EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
 }
+// A drawable switched off clears its renderer while its object is inactive:
+// the cleared renderer leaves the batches at the next update, while other
+// changes of an inactive element wait.
+TEST_F(CanvasDirtyBits, AnInactiveElementsClearLeavesTheBatchesAndOtherChangesWait)
+{
+    ObjectPtr<Mesh> mesh = MakeNineSubMeshMesh();
+    LogCapture log;
+    m_Renderer->SetMesh(mesh.get());
+    m_Canvas->UpdateCanvas();
+    ASSERT_EQ(m_Renderer->GetVertexShare(), 24);
+    m_Renderer->GetGameObject().Deactivate();
+
+    m_Renderer->SetCull(true);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 24) << "a change of an inactive element waits";
+    EXPECT_NE(m_Renderer->GetDirtyBits(), 0);
+
+    m_Renderer->Clear();
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
+    EXPECT_EQ(m_Renderer->GetElementState().subMeshCount, 0);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+}
+// Switching an element's object off and on again makes its canvas walk its
+// active hierarchy again, so the element leaves and rejoins what it draws.
+TEST_F(CanvasDirtyBits, SwitchingAnElementOffAndOnRebuildsTheElementList)
+{
+    GameObject& element = m_Renderer->GetGameObject();
+    element.Deactivate();
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Canvas->GetFlags(), 0);
+    element.Activate();
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Canvas->GetFlags(), 0);
+}
 } // namespace

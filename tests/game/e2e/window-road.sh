@@ -1,0 +1,44 @@
+#!/bin/sh
+# The road from the title to the game scene and back through the pause menu,
+# once in a real window: the player with --window under a virtual X server,
+# clicked with xdotool at the places the headless captures show, a window
+# screenshot at each screen. Not part of the suites (real clock, real
+# window); run by hand:
+#
+#   tests/game/e2e/window-road.sh build/default OUT-DIR
+#
+# Needs Xvfb, xdotool and ImageMagick's import. A saved game (savegen) is
+# continued, since typing a name needs the on-screen keyboard the window
+# does not have.
+set -eu
+build=$(cd "$1" && pwd)
+out=$2
+mkdir -p "$out/shots"
+display=:${WINDOW_ROAD_DISPLAY:-57}
+Xvfb "$display" -screen 0 1400x900x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $player $xvfb 2>/dev/null || true' EXIT
+sleep 1
+export DISPLAY=$display
+rm -rf "$out/home" "$out/bundle"
+cp -r "$build/game-bundle" "$out/bundle"
+echo '{"slots": [{"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 500, "storyStep": 12}]}' >"$out/slots.json"
+"$build/tools/savegen" "$out/slots.json" "$out/home/AppGroups/group.orvex.sample" >/dev/null
+"$build/player-linux/orvex-player" --window --bundle="$out/bundle" --home="$out/home" >"$out/player.log" 2>&1 &
+player=$!
+sleep 7
+window=$(xdotool search --name '^Orvex$' | head -1)
+shot() { import -window "$window" "$out/shots/$1.png"; }
+# View points of the window at scale 1 (667 x 375).
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-1.5}"; }
+shot 1-title
+click 333 211; shot 2-slots      # Start
+click 348 120 6; shot 3-game     # slot 0's Play, through the loading screen
+click 590 26; shot 4-pause       # the pause button
+click 333 140; shot 5-saved      # Save
+click 333 297 1                  # the message's OK
+click 333 100; shot 6-resumed    # Resume
+click 590 26                     # pause again
+click 333 180; shot 7-confirm    # Title, then the confirmation
+click 333 215 5; shot 8-title    # yes: back to the title
+echo "screenshots in $out/shots"
