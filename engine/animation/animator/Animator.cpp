@@ -341,6 +341,7 @@ void Animator::Unbind()
     m_Bindings.values = nullptr;
     m_Bindings.transforms.clear();
     m_Bindings.floats.clear();
+    m_Bindings.objects.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_CheckedStructureEpoch = 0;
@@ -349,6 +350,7 @@ void Animator::Unbind()
     m_HierarchyOwner = nullptr;
     m_HierarchyOwnerEpoch = 0;
     m_HasBoundFloats = false;
+    m_HasBoundObjects = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
     m_PoseEvaluated = false;
@@ -469,6 +471,14 @@ void Animator::Bind()
         if (h >= 0 && !IsAnimatorInternalBinding(b))
             cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
     }
+    m_Bindings.objects.resize_initialized(size_t(set->pptrBindingCount), BoundValue());
+    for (int64_t i = 0; i < set->pptrBindingCount; ++i)
+    {
+        const GenericBinding& b = set->pptrBindings[i];
+        const int32_t h = find(b.path);
+        if (h >= 0)
+            cache.BindObjectReferenceValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.objects[size_t(i)]);
+    }
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
@@ -488,6 +498,9 @@ void Animator::Bind()
     m_HasBoundFloats = false;
     for (const BoundValue& f : m_Bindings.floats)
         m_HasBoundFloats = m_HasBoundFloats || f.type != kBoundValueNone;
+    m_HasBoundObjects = false;
+    for (const BoundValue& o : m_Bindings.objects)
+        m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
     m_Bound = true;
     SetupCulling();
@@ -913,7 +926,7 @@ uint32_t Animator::WriteBackJob()
     if (transformCount != 0)
         m_CallbackGuard &= ~0x10u;
     // Nothing for FinishFrame to queue or set: the pose is done here.
-    if (!anyChanged && !m_HasBoundFloats)
+    if (!anyChanged && !m_HasBoundFloats && !m_HasBoundObjects)
     {
         m_PoseToWrite = false;
         return 0;
@@ -954,6 +967,29 @@ void Animator::FinishFrame()
                 runChanged = false;
             }
             runChanged = SetBoundFloat(value, pose.floats[i]) || runChanged;
+        }
+        if (runChanged && runTarget != nullptr)
+            NotifyAnimatedTarget(*runTarget);
+    }
+    // Then the object references the clips name now.
+    if (m_HasBoundObjects && m_ControllerPlayable != nullptr && GetGameObjectPtr() && GetGameObject().IsActive())
+    {
+        m_ControllerPlayable->EvaluateObjectReferences(m_ObjectValues, m_ObjectWritten);
+        Object* runTarget = nullptr;
+        bool runChanged = false;
+        for (size_t i = 0; i < m_Bindings.objects.size() && i < m_ObjectValues.size(); ++i)
+        {
+            const BoundValue& value = m_Bindings.objects[i];
+            if (value.type == kBoundValueNone || !m_ObjectWritten[i])
+                continue;
+            if (value.target != runTarget)
+            {
+                if (runChanged && runTarget != nullptr)
+                    NotifyAnimatedTarget(*runTarget);
+                runTarget = value.target;
+                runChanged = false;
+            }
+            runChanged = SetBoundObject(value, m_ObjectValues[i]) || runChanged;
         }
         if (runChanged && runTarget != nullptr)
             NotifyAnimatedTarget(*runTarget);

@@ -391,6 +391,70 @@ void AnimatorControllerPlayable::BuildLayerMasks()
         for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
             if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
                 marks[size_t(map.quaternionMap[s])] = 1;
+        // Object-reference curves hold indices: no correction touches them.
+        for (int64_t s = 0; s < m_BindingSet->pptrBindingCount && map.pptrMap; ++s)
+            if (map.pptrMap[s] >= 0 && size_t(map.pptrMap[s]) < marks.size())
+                marks[size_t(map.pptrMap[s])] = 2;
+    }
+}
+
+void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
+{
+    const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
+    out.assign(n, InstanceID(0));
+    written.assign(n, 0);
+    if (!IsReady() || n == 0)
+        return;
+    std::vector<float> best(n);
+    std::vector<const StateClipInput*> from(n);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const float weight = LayerWeight(l);
+        if (!(weight > 0) || (l > 0 && !(weight > 0.5f)))
+            continue;
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        std::fill(best.begin(), best.end(), -1.0f);
+        std::fill(from.begin(), from.end(), nullptr);
+        ForEachWeightedInput(machine.workspace.mixers[k],
+                             [&](const StateClipInput& input, float w)
+                             {
+                                 const uint32_t ci = input.clipIndex;
+                                 if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
+                                     return;
+                                 const int16_t* map = m_BindingSet->maps->maps[ci].pptrMap;
+                                 for (size_t s = 0; map && s < n; ++s)
+                                     if (map[s] >= 0 && w > best[s])
+                                         best[s] = w, from[s] = &input;
+                             });
+        for (size_t s = 0; s < n; ++s)
+        {
+            if (from[s] == nullptr)
+                continue;
+            const uint32_t path = m_BindingSet->pptrBindings[s].path;
+            if (l > 0 && mask != nullptr && mask->m_Data.count > 0 && path != 0)
+            {
+                bool passes = false;
+                for (const SkeletonMaskElement& e : mask->m_Data)
+                    if (e.m_PathHash == path)
+                        passes = e.m_Weight > 0;
+                if (!passes)
+                    continue;
+            }
+            const uint32_t ci = from[s]->clipIndex;
+            const ClipOutput& output = SampleClip(*from[s]);
+            const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
+            if (at < 0 || at >= output.count)
+                continue;
+            const dynamic_array<PPtr<Object>>& objects = m_Clips[ci]->m_ClipBindingConstant.pptrCurveMapping;
+            const float index = output.values[at];
+            out[s] = index >= 0 && index < float(objects.size()) ? objects[size_t(index)].GetInstanceID() : 0;
+            written[s] = 1;
+        }
     }
 }
 
@@ -415,7 +479,12 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
     for (int32_t i = 0; i < n;)
     {
         float* v = output.values + i;
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] && i + 3 < n)
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 2)
+        {
+            ++i;
+            continue;
+        }
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 1 && i + 3 < n)
         {
             Quaternionf q(v[0], v[1], v[2], v[3]);
             if (additive)

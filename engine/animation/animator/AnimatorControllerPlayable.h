@@ -113,6 +113,12 @@ public:
     // clip moves the root.
     bool ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
                            Quaternionf& deltaRotation);
+    // The objects the object-reference curves of the binding set give now,
+    // one per slot (0 where no clip has the slot or it names no object) with
+    // a written mark: within a layer the heaviest clip's, and a later layer's
+    // only above weight 0.5 (never for a transform its skeleton mask leaves
+    // out); references are never blended.
+    void EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written);
 
 private:
     void Release();
