@@ -5,12 +5,18 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/core/threads/ChangeEpoch.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/serialize/CloneObject.h"
 
 namespace
 {
@@ -300,6 +306,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 
 void AnimatorControllerPlayable::Release()
 {
+    DestroyStateMachineBehaviours();
     DestroyControllerInstance(m_Instance, m_Allocator);
     m_Instance = nullptr;
     m_Values = nullptr;
@@ -650,6 +657,92 @@ bool AnimatorControllerPlayable::ComputeRootMotion(int32_t positionSlot, int32_t
     return moved;
 }
 
+namespace
+{
+// Whether one object of the class serves every animator: its script cache
+// says so, or its attributes do (a cache built before the module started
+// has no mark).
+bool SharedBetweenAnimators(const NovaBehaviour& behaviour, ScriptingClassPtr klass)
+{
+    if (const NovaScriptCache* cache = behaviour.GetScriptCache(); cache && cache->isSharedBetweenAnimators)
+        return true;
+    ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage;
+    ScriptingClassPtr shared =
+        image ? ScriptingClassFromName(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute") : nullptr;
+    return shared != nullptr && ScriptingClassHasAttribute(klass, shared);
+}
+} // namespace
+
+void AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
+{
+    if (!IsReady() || m_Controller == nullptr || !m_BehaviourInstances.empty())
+        return;
+    AnimatorController* controller = m_Controller;
+    const dynamic_array<PPtr<NovaBehaviour>>& list = controller->GetBehaviourList();
+    m_BehaviourInstances.reserve(list.size());
+    CoreString lastClass;
+    // The list's size is read again after each entry: a copy's Awake may
+    // change the controller.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const InstanceID id = list[i].GetInstanceID();
+        NovaBehaviour* source = dynamic_object_cast<NovaBehaviour>(PPtrToObject(id));
+        ScriptingClassPtr klass = source ? source->GetScriptCacheClass() : nullptr;
+        if (klass == nullptr)
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        lastClass = CoreString(ScriptingClassGetName(klass));
+        if (SharedBetweenAnimators(*source, klass))
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        Object* copy = InstantiateObject(source);
+        NovaBehaviour* behaviour = copy ? dynamic_object_cast<NovaBehaviour>(copy) : nullptr;
+        m_BehaviourInstances.push_back(behaviour ? behaviour->GetInstanceID() : 0);
+        if (copy != nullptr)
+            copy->SetHideFlags(61);
+        if (m_Controller != controller || !IsReady())
+            break;
+    }
+    if ((m_Controller != controller || controller->GetBehaviourList().empty() || !IsReady()) &&
+        !m_BehaviourInstances.empty())
+    {
+        // A copy's Awake reset the animator under this loop.
+        DestroyStateMachineBehaviours();
+        Release();
+        LogReport(FormatString("An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                               lastClass.c_str())
+                      .c_str(),
+                  0, __FILE__, __LINE__, kLogModeError, 0, 0, nullptr);
+    }
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    std::vector<InstanceID> instances;
+    instances.swap(m_BehaviourInstances);
+    for (InstanceID id : instances)
+    {
+        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(InstanceIDToLoadedObject(id));
+        ScriptingClassPtr klass = behaviour ? behaviour->GetScriptCacheClass() : nullptr;
+        if (klass == nullptr || SharedBetweenAnimators(*behaviour, klass))
+            continue;
+        DestroyObjectWithChecks(behaviour);
+    }
+}
+
+NovaBehaviour* AnimatorControllerPlayable::GetStateMachineBehaviour(uint32_t index) const
+{
+    if (index < m_BehaviourInstances.size())
+        return dynamic_object_cast<NovaBehaviour>(PPtrToObject(m_BehaviourInstances[index]));
+    if (m_Controller != nullptr && index < m_Controller->GetBehaviourList().size())
+        return m_Controller->GetBehaviourList()[index];
+    return nullptr;
+}
+
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 {
     Release();
@@ -694,6 +787,9 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildLayerMasks();
+    InstantiateStateMachineBehaviours();
+    if (!IsReady())
+        return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
