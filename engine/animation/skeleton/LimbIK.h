@@ -1,0 +1,21 @@
+#pragma once
+// Two-bone limb goals on a skeleton's local pose L with its global pose G
+// kept in step along the chain: the limb stretches a little when its target
+// is nearly out of reach, bends at the middle joint so that the end reaches
+// the goal and turns its bend plane towards a hint.
+#include <cstdint>
+
+#include "engine/animation/skeleton/Skeleton.h"
+
+// Lengthens the two segments of top-middle-end by up to 1 + s when the target
+// lies beyond 1 - s of the limb's reach.
+void StretchLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& target, float s,
+                 SkeletonPose* local, SkeletonPose* global);
+// Bends the middle joint to the goal's distance and turns the top towards
+// it, by weight w (the top follows with 1 - (1 - w)^4).
+void SolveLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& goal,
+               SkeletonPose* local, SkeletonPose* global, float w);
+// Turns the limb about its top-to-end line so that the middle joint points
+// towards the hint, once the limb bends more than k of its length.
+void OrientLimbToHint(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& hint,
+                      SkeletonPose* local, SkeletonPose* global, float w, float k);
