@@ -259,8 +259,8 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
             !OnlyKeys(a,
-                      {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile",
-                       "sprite", "atlas"},
+                      {"class", "script", "name", "fields", "art", "shape", "loopTime", "loopPose", "controller",
+                       "fontFile", "sprite", "atlas"},
                       "an asset", error))
             return false;
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
