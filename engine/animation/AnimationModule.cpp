@@ -4,6 +4,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/AnimationBindingCache.h"
+#include "engine/animation/clips/AnimatedPropertyEvaluator.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -45,6 +46,15 @@ void SetStateMachineBehaviourFlags(NovaScriptCache* cache)
     cache->isSharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(cache->klass, shared) ? 1 : 0;
 }
 } // namespace
+
+IAnimatedPropertyEvaluator* AnivexAnimation::CreateAnimatedPropertyEvaluator(const void* floatCurves,
+                                                                             void* managedObject)
+{
+    if (floatCurves == nullptr)
+        return nullptr;
+    return ::CreateAnimatedPropertyEvaluator(*static_cast<const dynamic_array<FloatCurve>*>(floatCurves),
+                                             static_cast<ScriptingObjectPtr>(managedObject));
+}
 
 void InitializeAnimationModule()
 {
