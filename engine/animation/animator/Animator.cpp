@@ -41,6 +41,14 @@ void AnimatorControllerModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnControllerModified();
 }
 
+// A renderer added to the animator's game object may decide its visibility.
+void AnimatorComponentAdded(void* receiver, int32_t, MessageData& data)
+{
+    Orvex::Component* added = data.GetData<Orvex::Component*>();
+    if (added != nullptr && added->Is<Renderer>())
+        static_cast<Animator*>(receiver)->OnRendererAdded();
+}
+
 void RegisterOnce(const TypeRegistrationDesc& desc)
 {
     if (TypeRegistry::FindByClassID(desc.record->classID) == nullptr)
@@ -74,6 +82,8 @@ void Animator::InitializeClass()
     RegisterStateMachineBehaviourMethods();
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
+                                               &Orvex::Component::s_TypeRecord);
 }
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
@@ -516,6 +526,15 @@ void Animator::SetCullingMode(int32_t mode)
     if (m_Bound)
         SetupCulling();
     NoteAnimatorBatchChange();
+}
+
+void Animator::OnRendererAdded()
+{
+    if (m_Bound && GetGameObjectPtr() && GetGameObject().IsActive())
+    {
+        SetupCulling();
+        NoteAnimatorBatchChange();
+    }
 }
 
 void Animator::ClearCulling()

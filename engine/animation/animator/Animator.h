@@ -114,6 +114,8 @@ public:
     // mode 2 both passes, and it catches up at once when it is seen again.
     bool IsVisible() const { return m_Visible; }
     void SetCullingMode(int32_t mode);
+    // A renderer joined the game object: the culling is set up again.
+    void OnRendererAdded();
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
