@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/skeleton/MuscleSpace.h"
 #include "engine/animation/skeleton/XformMath.h"
 
 using namespace xmath;
@@ -70,6 +71,12 @@ void SolveLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t en
     const V4 middleOnEntry = Of(local->m_X[uint32_t(middle)].q);
     const V4 topOnEntry = Of(local->m_X[uint32_t(top)].q);
     const V4 g = Of(goal);
+    // Pre-bend in muscle space: the first swing cleared, the second kept at
+    // 0.9, so that a limb held straight still has a plane to bend in.
+    float4 muscles = BoneRotationToMuscles(skeleton, local, middle);
+    muscles = float4{muscles.x, 0, 0.9f * muscles.z, 0};
+    MusclesToBoneRotation(skeleton, local, muscles, middle);
+    SkeletonChainLocalToGlobal(skeleton, local, global, end, middle);
     {
         const V4 pt = P(global, top), pm = P(global, middle), pe = P(global, end);
         const float a = Length(pm - pt), b = Length(pe - pm), e = Length(pe - pt), d = Length(g - pt);

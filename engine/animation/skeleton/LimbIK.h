@@ -11,8 +11,9 @@
 // lies beyond 1 - s of the limb's reach.
 void StretchLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& target, float s,
                  SkeletonPose* local, SkeletonPose* global);
-// Bends the middle joint to the goal's distance and turns the top towards
-// it, by weight w (the top follows with 1 - (1 - w)^4).
+// Bends the middle joint to the goal's distance (after a pre-bend in muscle
+// space) and turns the top towards it, by weight w (the top follows with
+// 1 - (1 - w)^4).
 void SolveLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& goal,
                SkeletonPose* local, SkeletonPose* global, float w);
 // Turns the limb about its top-to-end line so that the middle joint points
