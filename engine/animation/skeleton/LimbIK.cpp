@@ -119,3 +119,40 @@ void OrientLimbToHint(const Skeleton* skeleton, int32_t top, int32_t middle, int
     TurnGlobal(skeleton, local, global, top, FromTo(p, h, weight));
     SkeletonChainLocalToGlobal(skeleton, local, global, end, top);
 }
+
+void MoveEndTwistToMiddle(const Skeleton* skeleton, SkeletonPose* local, SkeletonPose* scratch, int32_t middle,
+                          int32_t end, float thresholdDegrees)
+{
+    auto axesOf = [&](int32_t node) -> const Axes*
+    {
+        const int32_t a = skeleton->m_Node[uint32_t(node)].m_AxesId;
+        return a < 0 || uint32_t(a) >= skeleton->m_AxesCount ? nullptr : &skeleton->m_AxesArray[uint32_t(a)];
+    };
+    const Axes* axesM = axesOf(middle);
+    const Axes* axesN = axesOf(end);
+    const V4 identity{0, 0, 0, 1};
+    const V4 preM = axesM ? Of(axesM->m_PreQ) : identity, postM = axesM ? Of(axesM->m_PostQ) : identity;
+    const V4 preN = axesN ? Of(axesN->m_PreQ) : identity, postN = axesN ? Of(axesN->m_PostQ) : identity;
+    const int32_t parentM = skeleton->m_Node[uint32_t(middle)].m_ParentId;
+    if (parentM >= 0)
+        scratch->m_X[uint32_t(parentM)].q = To4(identity);
+    SkeletonChainGlobalRotation(skeleton, local, scratch, end, middle);
+    const float4 q0 = local->m_X[uint32_t(middle)].q;
+    const V4 t = Of(scratch->m_X[uint32_t(end)].q);
+    // The end's twist, in degrees.
+    const V4 j = Normalize(QuatMul(QuatMul(Conjugate(preN), Of(local->m_X[uint32_t(end)].q)), postN));
+    const float w = std::fabs(j.w) < 1e-6f ? 1e-6f : j.w;
+    const float twist = std::fabs(2 * std::atan(j.x / w)) * 57.29578f;
+    if (twist < thresholdDegrees)
+        return;
+    local->m_X[uint32_t(middle)].q = To4(Normalize(QuatMul(preM, Conjugate(postM))));
+    local->m_X[uint32_t(end)].q = To4(Normalize(QuatMul(preN, Conjugate(postN))));
+    SkeletonChainGlobalRotation(skeleton, local, scratch, end, middle);
+    const V4 z = Of(scratch->m_X[uint32_t(end)].q);
+    local->m_X[uint32_t(middle)].q =
+        To4(Normalize(QuatMul(QuatMul(t, Conjugate(z)), Of(local->m_X[uint32_t(middle)].q))));
+    KeepBoneAxis(skeleton, q0, local->m_X[uint32_t(middle)].q, middle);
+    SkeletonChainGlobalRotation(skeleton, local, scratch, end, middle);
+    scratch->m_X[uint32_t(end)].q = To4(t);
+    SkeletonChainLocalRotation(skeleton, scratch, local, end, end);
+}

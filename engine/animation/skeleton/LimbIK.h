@@ -20,3 +20,10 @@ void SolveLimb(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t en
 // towards the hint, once the limb bends more than k of its length.
 void OrientLimbToHint(const Skeleton* skeleton, int32_t top, int32_t middle, int32_t end, const float3& hint,
                       SkeletonPose* local, SkeletonPose* global, float w, float k);
+
+// Moves the end bone's twist about its own axis into the middle bone: the end
+// keeps its orientation relative to the middle's parent, the middle only
+// twists about its bone axis. W is a scratch pose; nothing happens when the
+// end's twist is below `thresholdDegrees`.
+void MoveEndTwistToMiddle(const Skeleton* skeleton, SkeletonPose* local, SkeletonPose* scratch, int32_t middle,
+                          int32_t end, float thresholdDegrees);

@@ -7,6 +7,7 @@
 
 #include "engine/animation/memory/AnivexAllocator.h"
 #include "engine/animation/skeleton/LimbIK.h"
+#include "engine/animation/skeleton/MuscleSpace.h"
 #include "engine/animation/skeleton/XformMath.h"
 
 namespace
@@ -106,4 +107,54 @@ TEST_F(LimbTest, AHintTurnsTheBendPlane)
     EXPECT_NEAR(std::sqrt((end.x - top.x) * (end.x - top.x) + (end.y - top.y) * (end.y - top.y) +
                           (end.z - top.z) * (end.z - top.z)),
                 ul, 1e-5f);
+}
+
+// The end bone's twist (60 degrees about its bone axis x) moves into the
+// middle bone. Straight: the middle takes the twist, (sin 30, 0, 0, cos 30),
+// and the end none. Bent 30 degrees about z at the middle: the middle becomes
+// 30z * 60x = (cos 15 sin 30, sin 15 sin 30, sin 15 cos 30, cos 15 cos 30),
+// its bone still along the bent direction, and again the end none. A twist
+// under the threshold is left where it is.
+TEST(TwistDistribution, TheEndsTwistMovesIntoTheMiddleBone)
+{
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[] = {-1, 0, 1};
+    Skeleton* skeleton = CreateSkeleton(3, parents, nullptr, allocator);
+    Axes axes[3];
+    for (Axes& a : axes)
+    {
+        a.m_LimitMin = float4{-1, -1, -1, 0};
+        a.m_LimitMax = float4{1, 1, 1, 0};
+    }
+    SetSkeletonAxes(skeleton, axes, 3, allocator);
+    SkeletonPose* local = CreateSkeletonPose(3, allocator);
+    SkeletonPose* scratch = CreateSkeletonPose(3, allocator);
+    const float s15 = std::sin(0.2617994f), c15 = std::cos(0.2617994f), s30 = 0.5f, c30 = std::cos(0.5235988f);
+    struct Row
+    {
+        const char* what;
+        float4 middle, endTwist, middleAfter, endAfter;
+    };
+    const Row rows[] = {
+        {"straight", {0, 0, 0, 1}, {s30, 0, 0, c30}, {s30, 0, 0, c30}, {0, 0, 0, 1}},
+        {"bent", {0, 0, s15, c15}, {s30, 0, 0, c30}, {c15 * s30, s15 * s30, s15 * c30, c15 * c30}, {0, 0, 0, 1}},
+        {"under the threshold", {0, 0, 0, 1}, {0.0001f, 0, 0, 1}, {0, 0, 0, 1}, {0.0001f, 0, 0, 1}},
+    };
+    for (const Row& r : rows)
+    {
+        local->m_X[1].q = r.middle;
+        local->m_X[2].q = r.endTwist;
+        MoveEndTwistToMiddle(skeleton, local, scratch, 1, 2, 0.05f);
+        const float4& m = local->m_X[1].q;
+        const float4& e = local->m_X[2].q;
+        EXPECT_NEAR(m.x, r.middleAfter.x, 1e-4f) << r.what;
+        EXPECT_NEAR(m.y, r.middleAfter.y, 1e-4f) << r.what;
+        EXPECT_NEAR(m.z, r.middleAfter.z, 1e-4f) << r.what;
+        EXPECT_NEAR(m.w, r.middleAfter.w, 1e-4f) << r.what;
+        EXPECT_NEAR(e.x, r.endAfter.x, 1e-4f) << r.what;
+        EXPECT_NEAR(e.w, r.endAfter.w, 1e-4f) << r.what;
+    }
+    DestroySkeletonPose(local, allocator);
+    DestroySkeletonPose(scratch, allocator);
+    DestroySkeleton(skeleton, allocator);
 }
