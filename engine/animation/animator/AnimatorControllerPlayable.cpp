@@ -1696,9 +1696,12 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
                                                    const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
+    // The animator's values lie below the layers for this pass only: they
+    // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
+    m_BaseValues = nullptr;
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
@@ -1707,6 +1710,7 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
 {
     m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
+    m_BaseValues = nullptr;
     // Only the root's own values (and the selected floats) count as written.
     auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)
     {
