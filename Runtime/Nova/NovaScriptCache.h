@@ -116,6 +116,11 @@ struct NovaScriptCache
     uint64_t key = 0;
     uint8_t suppressCallbacks = 0;
     uint8_t loadFlag = 0;
+    // Set by the animation module as the cache is built: the class derives
+    // from the state machine behaviour base, and carries the attribute that
+    // shares one behaviour between every animator of a controller.
+    uint8_t isStateMachineBehaviour = 0;
+    uint8_t isSharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
     uint64_t reserved = 0;
     std::atomic<ScriptFieldCommandSet*> fieldCommands{nullptr};

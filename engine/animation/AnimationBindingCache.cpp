@@ -11,6 +11,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/objects/ComponentSearch.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -246,12 +247,34 @@ AnimationBindingCache::~AnimationBindingCache()
     FlushScriptTables();
 }
 
-bool AnimationBindingCache::RegisterCustomBinding(const TypeRecord*, int32_t index, IAnimationBinding* binding)
+bool AnimationBindingCache::RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding)
 {
     if (index < 0 || index >= kCustomBindingSlots)
         return false;
     m_Custom[index] = binding;
+    m_CustomTypes[index] = binding ? type : nullptr;
     return true;
+}
+
+bool AnimationBindingCache::GenerateCustomBinding(int32_t classID, const char* path, bool pptr,
+                                                  GenericBinding& binding) const
+{
+    const TypeRecord* type = TypeRegistry::FindByClassID(classID);
+    if (type == nullptr || path == nullptr)
+        return false;
+    for (int32_t i = 0; i < kCustomBindingSlots; ++i)
+    {
+        if (m_Custom[i] == nullptr || m_CustomTypes[i] == nullptr || !type->IsDerivedFrom(m_CustomTypes[i]))
+            continue;
+        GenericBinding b = binding;
+        if (m_Custom[i]->GenerateBinding(path, pptr, b))
+        {
+            binding = b;
+            binding.customType = uint8_t(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 IAnimationBinding* AnimationBindingCache::GetCustomBinding(int32_t index) const
@@ -420,6 +443,7 @@ void CreateAnimationBindingCache()
     if (s_Cache != nullptr)
         return;
     s_Cache = NewWithLabel(AnimationBindingCache, kMemAnimation);
+    RegisterRendererAnimationBindings(*s_Cache);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.clearScriptMethodLookupCache.Contains(&FlushScriptTablesCallback))
         callbacks.clearScriptMethodLookupCache.Register(&FlushScriptTablesCallback);
@@ -431,6 +455,7 @@ void DestroyAnimationBindingCache()
     if (s_Cache != nullptr)
         DeleteWithLabel(s_Cache, kMemAnimation);
     s_Cache = nullptr;
+    DestroyRendererAnimationBindings();
 }
 
 bool IsAnimatorInternalBinding(const GenericBinding& binding)

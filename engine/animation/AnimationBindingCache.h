@@ -59,6 +59,10 @@ public:
     // Fills `out` for the component's property the binding names; false
     // (out untouched beyond its slot fields) when the binding names nothing.
     virtual bool Resolve(Object& component, const GenericBinding& binding, BoundValue& out) const = 0;
+    // For the clip builder: whether this binding animates `path` (a float
+    // curve, or an object-reference curve with `pptr`), and then the
+    // attribute its curves carry.
+    virtual bool GenerateBinding(const char* path, bool pptr, GenericBinding& out) const { return false; }
 };
 
 // A custom binding over a table of registered properties, each with a getter
@@ -133,6 +137,10 @@ public:
     // index outside the table is refused.
     bool RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding);
     IAnimationBinding* GetCustomBinding(int32_t index) const;
+    // The clip builder's question for a curve of a class: the first custom
+    // binding registered for the class (or a base) that animates the path
+    // fills the binding's custom type and attribute.
+    bool GenerateCustomBinding(int32_t classID, const char* path, bool pptr, GenericBinding& binding) const;
 
     // Float and bool curves; `target` is the transform the binding's path
     // names. False, with `out` of type 0, when nothing is bound.
@@ -151,6 +159,7 @@ private:
     const BoundFieldEntry* BindNative(const GenericBinding& binding, GameObject& owner, BoundValue& out);
 
     IAnimationBinding* m_Custom[kCustomBindingSlots] = {};
+    const TypeRecord* m_CustomTypes[kCustomBindingSlots] = {};
     dynamic_array<BoundFieldTable*> m_NativeTables{kMemAnimation};
     dynamic_array<BoundFieldTable*> m_ScriptTables{kMemAnimation};
     uint32_t m_ActiveStateHash = 0;

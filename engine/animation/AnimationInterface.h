@@ -17,6 +17,10 @@ public:
     // Puts a module's binding into slot `index` (below 31) of the binding
     // cache's custom table; a later registration for the slot replaces it.
     virtual void RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding) = 0;
+    // An evaluator of the float curves (a dynamic_array of FloatCurve) that
+    // bind on fields of the managed object; null without curves.
+    virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves,
+                                                                        void* managedObject) = 0;
 };
 
 #include "engine/core/registration/ModuleInterfaces.h"

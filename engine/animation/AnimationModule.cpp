@@ -1,6 +1,10 @@
 #include "engine/animation/AnimationModule.h"
 
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/AnimationBindingCache.h"
+#include "engine/animation/clips/AnimatedPropertyEvaluator.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -25,8 +29,37 @@ void AnivexAnimation::RegisterCustomBinding(const TypeRecord* type, int32_t inde
     GetAnimationBindingCache().RegisterCustomBinding(type, index, binding);
 }
 
+namespace
+{
+// Marks the caches of state machine behaviour classes and of those shared
+// between animators, as each cache is built.
+void SetStateMachineBehaviourFlags(NovaScriptCache* cache)
+{
+    if (cache == nullptr || cache->klass == nullptr)
+        return;
+    ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage;
+    if (image == nullptr)
+        return;
+    ScriptingClassPtr base = ScriptingClassFromName(image, "OrvexEngine", "StateMachineBehaviour");
+    ScriptingClassPtr shared = ScriptingClassFromName(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute");
+    cache->isStateMachineBehaviour = base != nullptr && ScriptingClassHasParent(cache->klass, base) ? 1 : 0;
+    cache->isSharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(cache->klass, shared) ? 1 : 0;
+}
+} // namespace
+
+IAnimatedPropertyEvaluator* AnivexAnimation::CreateAnimatedPropertyEvaluator(const void* floatCurves,
+                                                                             void* managedObject)
+{
+    if (floatCurves == nullptr)
+        return nullptr;
+    return ::CreateAnimatedPropertyEvaluator(*static_cast<const dynamic_array<FloatCurve>*>(floatCurves),
+                                             static_cast<ScriptingObjectPtr>(managedObject));
+}
+
 void InitializeAnimationModule()
 {
+    if (!GetGlobalCallbacks().scriptCacheBuilt.Contains(&SetStateMachineBehaviourFlags))
+        GetGlobalCallbacks().scriptCacheBuilt.Register(&SetStateMachineBehaviourFlags);
     CreateAnimationBindingCache();
     if (GetAnimationInterface() != nullptr)
         return;
@@ -35,6 +68,7 @@ void InitializeAnimationModule()
 
 void CleanupAnimationModule()
 {
+    GetGlobalCallbacks().scriptCacheBuilt.Unregister(&SetStateMachineBehaviourFlags);
     IAnimation* animation = GetAnimationInterface();
     if (animation != nullptr)
         DeleteWithLabel(animation, kMemAnimation);

@@ -20,6 +20,7 @@ public:
     ~AnivexAnimation() override = default;
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder) override;
     void RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding) override;
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves, void* managedObject) override;
 };
 
 // Registers the module's initialisation and clean-up in the global callback

@@ -25,6 +25,24 @@ bool Animator::get_hasBoundPlayables()
 {
     return ZALTRO_ICALL("OrvexEngine.Animator::get_hasBoundPlayables", bool (*)(Animator*))(this);
 }
+
+Vector3 Animator::get_deltaPosition()
+{
+    Vector3 value;
+    ZALTRO_ICALL("OrvexEngine.Animator::INTERNAL_get_deltaPosition(OrvexEngine.Vector3&)",
+                 void (*)(Animator*, Vector3*))
+    (this, &value);
+    return value;
+}
+
+Quaternion Animator::get_deltaRotation()
+{
+    Quaternion value;
+    ZALTRO_ICALL("OrvexEngine.Animator::INTERNAL_get_deltaRotation(OrvexEngine.Quaternion&)",
+                 void (*)(Animator*, Quaternion*))
+    (this, &value);
+    return value;
+}
 } // namespace OrvexEngine
 
 ZALTRO_CLASS_NAMED(OrvexEngine::Animator, "OrvexEngine", "Animator", "OrvexEngine.CoreModule.dll",
@@ -35,4 +53,6 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Animator, "OrvexEngine", "Animator", "OrvexEngin
     c.Method<&OrvexEngine::Animator::SetTrigger>("SetTrigger");
     c.Method<&OrvexEngine::Animator::ResetTrigger>("ResetTrigger");
     c.Method<&OrvexEngine::Animator::get_hasBoundPlayables>("get_hasBoundPlayables");
+    c.Method<&OrvexEngine::Animator::get_deltaPosition>("get_deltaPosition");
+    c.Method<&OrvexEngine::Animator::get_deltaRotation>("get_deltaRotation");
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/controller/ControllerBuilder.h"
+#include "tests/support/AnimationBindingFuzzBody.h"
 #include "tests/support/AnimationFuzzBodies.h"
 #include "tests/support/LogCapture.h"
 
@@ -96,3 +98,28 @@ TEST(AnimationFuzzInputTest, DamagedControllersAreRefusedOrRunSafely)
     FeedDamagedCopies(valid, &FuzzAnimatorControllerBytes);
 }
 } // namespace
+
+// Generated binding records of every kind against the fuzz target's
+// hierarchy: the known fields bind (inside their targets, or the body would
+// abort), and whatever else the records name binds nothing.
+TEST(AnimationFuzzInputTest, GenericBindingsBindNothingOrInsideTheirTarget)
+{
+    LogCapture quiet;
+    BindingFuzzScene scene;
+    std::vector<uint8_t> bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 12 * 600; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        bytes.push_back(uint8_t(state >> 24));
+    }
+    const int bound = FuzzGenericBindingBytes(scene, bytes.data(), bytes.size());
+    EXPECT_GT(bound, 0);
+    // A record that names Panel's anchored x as a float curve binds it.
+    uint8_t record[12] = {1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x40}; // value 3.0
+    EXPECT_EQ(FuzzGenericBindingBytes(scene, record, sizeof record), 1);
+    EXPECT_EQ(static_cast<UI::RectTransform*>(scene.objects[1]->QueryComponent<Transform>())->GetAnchoredPosition().x,
+              3.0f);
+    for (GameObject* go : {scene.objects[2], scene.objects[1], scene.objects[0]})
+        DestroyImmediateChecked(go);
+}

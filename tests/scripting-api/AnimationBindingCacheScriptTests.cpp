@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
@@ -237,6 +238,57 @@ TEST_F(ScriptBindings, AnAnimatorNotifiesItsTargetOncePerRunOfChangedValues)
     GetPlayableGraphRegistry().ProcessCommands();
     Object::DestroyObject(controller);
     Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+}
+
+// An object-reference curve on the script's "target" field: the first game
+// object from 0 s, the second from 0.5 s; frames of a quarter second.
+TEST_F(ScriptBindings, AnObjectReferenceCurveSwapsTheScriptsReference)
+{
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return s_Step; };
+    GameObject* first = CreateGameObject("First", "Transform", nullptr);
+    GameObject* second = CreateGameObject("Second", "Transform", nullptr);
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    PPtrCurve c;
+    c.attribute = CoreString("target");
+    c.classID = kClassID_NovaBehaviour;
+    c.curve.push_back(PPtrKeyframe{0.0f, first->GetInstanceID()});
+    c.curve.push_back(PPtrKeyframe{0.5f, second->GetInstanceID()});
+    c.curve.push_back(PPtrKeyframe{1.0f, second->GetInstanceID()});
+    clip->m_PPtrCurves.push_back(c);
+    clip->BuildMuscleClipFromCurves(false);
+    AnimatorController* controller = animatortest::OneStateController(clip);
+    CoreString error;
+    ::Animator* animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    auto frame = []
+    {
+        gFrameSteps.directorPreFrame();
+        gFrameSteps.directorStage2();
+        gFrameSteps.directorStage3();
+        gFrameSteps.directorStage4();
+        gFrameSteps.directorUpdate();
+        gFrameSteps.directorLateStages();
+    };
+    frame();                                                       // time 0
+    const GameObject* expected[] = {first, first, second, second}; // 0, 0.25, 0.5, 0.75
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        if (i > 0)
+            frame();
+        ASSERT_TRUE(probe->target.get() != nullptr) << i;
+        EXPECT_EQ(GetCachedPtrFromScriptingWrapper(probe->target.get()), expected[i]) << i;
+    }
+    DestroyImmediateChecked(animator);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    DestroyImmediateChecked(first);
+    DestroyImmediateChecked(second);
     CleanupPlayableSystem();
     GetDirectorHostServices() = DirectorHostServices();
 }

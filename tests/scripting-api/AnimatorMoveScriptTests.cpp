@@ -5,9 +5,11 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "animation/Animator.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorInternalCalls.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
@@ -42,6 +44,7 @@ float s_Step = 0.25f;
 TEST(AnimatorMoveScript, AReceiverTakesTheMotionAndTheObjectStays)
 {
     InitializePlayableSystem();
+    RegisterAnimatorInternalCalls();
     GetDirectorHostServices() = DirectorHostServices();
     GetDirectorHostServices().frameDeltaTime = [] { return s_Step; };
     AnimationClip* walk = CreateObjectFromCode<AnimationClip>();
@@ -78,6 +81,10 @@ TEST(AnimatorMoveScript, AReceiverTakesTheMotionAndTheObjectStays)
         frame();
         EXPECT_EQ(taker->moves, before + i);
         EXPECT_NEAR(animator->GetDeltaPosition().x, 0.25f, 1e-4f) << i;
+        // Scripts read the same delta.
+        auto* managed = static_cast<OrvexEngine::Animator*>(GetOrCreateScriptingWrapper(animator));
+        EXPECT_NEAR(managed->get_deltaPosition().x, 0.25f, 1e-4f) << i;
+        EXPECT_NEAR(managed->get_deltaRotation().w, 1.0f, 1e-6f) << i;
         EXPECT_EQ(t.GetPosition().x, 0.0f) << i; // neither moved nor given the root's curve
     }
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));

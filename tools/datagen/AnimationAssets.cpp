@@ -290,7 +290,7 @@ struct ControllerReader
             return Fail(n, "a controller needs its \"layers\"", error);
         for (const JsonNode& l : layers->items)
         {
-            if (!OnlyKeys(l, {"name", "stateMachine", "weight", "blending"}, "a layer", error))
+            if (!OnlyKeys(l, {"name", "stateMachine", "weight", "blending", "mask"}, "a layer", error))
                 return false;
             controllerdesc::Layer layer;
             int64_t machine = 0, blending = 0;
@@ -302,6 +302,24 @@ struct ControllerReader
                 return Fail(l, "a layer needs a state machine to play", error);
             layer.stateMachine = uint32_t(machine);
             layer.blending = int32_t(blending);
+            // The skeleton mask: the transforms (paths below the animator) the
+            // layer animates, each with its weight.
+            std::vector<std::pair<std::string, float>> mask;
+            const JsonNode* elements = List(l, "mask", error, ok);
+            if (!ok)
+                return false;
+            for (size_t e = 0; elements && e < elements->items.size(); ++e)
+            {
+                const JsonNode& m = elements->items[e];
+                if (!OnlyKeys(m, {"path", "weight"}, "a mask element", error))
+                    return false;
+                std::pair<std::string, float> element{"", 1.0f};
+                if (!Text(m, "path", true, element.first, error) || !Number(m, "weight", element.second, error))
+                    return false;
+                mask.push_back(element);
+            }
+            c.layerMasks.resize(c.layers.size());
+            c.layerMasks.push_back(mask);
             c.layers.push_back(layer);
         }
         return true;
@@ -365,13 +383,14 @@ bool AttachBehaviours(AnimatorController& controller, const ControllerConstant& 
 
 bool IsAnimationAssetEntry(const std::string& key)
 {
-    return key == "loopTime" || key == "controller";
+    return key == "loopTime" || key == "loopPose" || key == "controller";
 }
 
 bool FinishAnimationAsset(Object& asset, const JsonNode& description, const AnimationAssetFinder& findAsset,
                           std::string& error)
 {
     const JsonNode* loopTime = description.Find("loopTime");
+    const JsonNode* loopPose = description.Find("loopPose");
     const JsonNode* controller = description.Find("controller");
     if (auto* clip = dynamic_object_cast<AnimationClip>(&asset))
     {
@@ -379,12 +398,19 @@ bool FinishAnimationAsset(Object& asset, const JsonNode& description, const Anim
             return Fail(*controller, "a clip has no \"controller\"", error);
         if (loopTime && loopTime->kind != JsonNode::Kind::Bool)
             return Fail(*loopTime, "\"loopTime\" must be true or false", error);
+        if (loopPose && loopPose->kind != JsonNode::Kind::Bool)
+            return Fail(*loopPose, "\"loopPose\" must be true or false", error);
         clip->BuildMuscleClipFromCurves(loopTime && loopTime->boolean);
+        // Loop pose spreads the clip's start-to-stop difference over its cycle.
+        if (ClipMuscleConstant* muscle = clip->GetMuscleClip(); muscle && loopPose)
+            muscle->m_LoopBlend = loopPose->boolean;
         return true;
     }
     auto* animatorController = dynamic_object_cast<AnimatorController>(&asset);
     if (loopTime)
         return Fail(*loopTime, "only a clip has a \"loopTime\"", error);
+    if (loopPose)
+        return Fail(*loopPose, "only a clip has a \"loopPose\"", error);
     if (animatorController == nullptr)
         return controller == nullptr || Fail(*controller, "only an animator controller has a \"controller\"", error);
     if (controller == nullptr)

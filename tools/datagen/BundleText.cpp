@@ -261,8 +261,8 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
             !OnlyKeys(a,
-                      {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile",
-                       "sprite", "atlas", "clip"},
+                      {"class", "script", "name", "fields", "art", "shape", "loopTime", "loopPose", "controller",
+                       "fontFile", "sprite", "atlas", "clip"},
                       "an asset", error))
             return false;
         if (const JsonNode* clip = a.Find("clip"))

@@ -41,6 +41,14 @@ void AnimatorControllerModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnControllerModified();
 }
 
+// A renderer added to the animator's game object may decide its visibility.
+void AnimatorComponentAdded(void* receiver, int32_t, MessageData& data)
+{
+    Orvex::Component* added = data.GetData<Orvex::Component*>();
+    if (added != nullptr && added->Is<Renderer>())
+        static_cast<Animator*>(receiver)->OnRendererAdded();
+}
+
 void RegisterOnce(const TypeRegistrationDesc& desc)
 {
     if (TypeRegistry::FindByClassID(desc.record->classID) == nullptr)
@@ -74,6 +82,8 @@ void Animator::InitializeClass()
     RegisterStateMachineBehaviourMethods();
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
+                                               &Orvex::Component::s_TypeRecord);
 }
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
@@ -341,6 +351,7 @@ void Animator::Unbind()
     m_Bindings.values = nullptr;
     m_Bindings.transforms.clear();
     m_Bindings.floats.clear();
+    m_Bindings.objects.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_CheckedStructureEpoch = 0;
@@ -349,6 +360,7 @@ void Animator::Unbind()
     m_HierarchyOwner = nullptr;
     m_HierarchyOwnerEpoch = 0;
     m_HasBoundFloats = false;
+    m_HasBoundObjects = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
     m_PoseEvaluated = false;
@@ -469,6 +481,14 @@ void Animator::Bind()
         if (h >= 0 && !IsAnimatorInternalBinding(b))
             cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
     }
+    m_Bindings.objects.resize_initialized(size_t(set->pptrBindingCount), BoundValue());
+    for (int64_t i = 0; i < set->pptrBindingCount; ++i)
+    {
+        const GenericBinding& b = set->pptrBindings[i];
+        const int32_t h = find(b.path);
+        if (h >= 0)
+            cache.BindObjectReferenceValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.objects[size_t(i)]);
+    }
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
@@ -488,6 +508,9 @@ void Animator::Bind()
     m_HasBoundFloats = false;
     for (const BoundValue& f : m_Bindings.floats)
         m_HasBoundFloats = m_HasBoundFloats || f.type != kBoundValueNone;
+    m_HasBoundObjects = false;
+    for (const BoundValue& o : m_Bindings.objects)
+        m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
     m_Bound = true;
     SetupCulling();
@@ -503,6 +526,15 @@ void Animator::SetCullingMode(int32_t mode)
     if (m_Bound)
         SetupCulling();
     NoteAnimatorBatchChange();
+}
+
+void Animator::OnRendererAdded()
+{
+    if (m_Bound && GetGameObjectPtr() && GetGameObject().IsActive())
+    {
+        SetupCulling();
+        NoteAnimatorBatchChange();
+    }
 }
 
 void Animator::ClearCulling()
@@ -913,7 +945,7 @@ uint32_t Animator::WriteBackJob()
     if (transformCount != 0)
         m_CallbackGuard &= ~0x10u;
     // Nothing for FinishFrame to queue or set: the pose is done here.
-    if (!anyChanged && !m_HasBoundFloats)
+    if (!anyChanged && !m_HasBoundFloats && !m_HasBoundObjects)
     {
         m_PoseToWrite = false;
         return 0;
@@ -954,6 +986,29 @@ void Animator::FinishFrame()
                 runChanged = false;
             }
             runChanged = SetBoundFloat(value, pose.floats[i]) || runChanged;
+        }
+        if (runChanged && runTarget != nullptr)
+            NotifyAnimatedTarget(*runTarget);
+    }
+    // Then the object references the clips name now.
+    if (m_HasBoundObjects && m_ControllerPlayable != nullptr && GetGameObjectPtr() && GetGameObject().IsActive())
+    {
+        m_ControllerPlayable->EvaluateObjectReferences(m_ObjectValues, m_ObjectWritten);
+        Object* runTarget = nullptr;
+        bool runChanged = false;
+        for (size_t i = 0; i < m_Bindings.objects.size() && i < m_ObjectValues.size(); ++i)
+        {
+            const BoundValue& value = m_Bindings.objects[i];
+            if (value.type == kBoundValueNone || !m_ObjectWritten[i])
+                continue;
+            if (value.target != runTarget)
+            {
+                if (runChanged && runTarget != nullptr)
+                    NotifyAnimatedTarget(*runTarget);
+                runTarget = value.target;
+                runChanged = false;
+            }
+            runChanged = SetBoundObject(value, m_ObjectValues[i]) || runChanged;
         }
         if (runChanged && runTarget != nullptr)
             NotifyAnimatedTarget(*runTarget);

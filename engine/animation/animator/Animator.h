@@ -63,7 +63,7 @@ public:
     bool IsBound() const { return m_Bound; }
     // Whether the bindings found anything for the pose to write (a transform
     // or a script field); set by binding.
-    bool HasPoseTargets() const { return !m_Bindings.transforms.empty() || m_HasBoundFloats; }
+    bool HasPoseTargets() const { return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects; }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage
     // bits) to the state machine behaviours of the controller's states; true
@@ -114,6 +114,8 @@ public:
     // mode 2 both passes, and it catches up at once when it is seen again.
     bool IsVisible() const { return m_Visible; }
     void SetCullingMode(int32_t mode);
+    // A renderer joined the game object: the culling is set up again.
+    void OnRendererAdded();
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
@@ -215,6 +217,9 @@ private:
     mutable const void* m_HierarchyOwner = nullptr;
     mutable uint64_t m_HierarchyOwnerEpoch = 0;
     bool m_HasBoundFloats = false;
+    bool m_HasBoundObjects = false;
+    std::vector<InstanceID> m_ObjectValues;
+    std::vector<uint8_t> m_ObjectWritten;
     // The renderers whose visibility decides m_Visible, each watched.
     void SetupCulling();
     void ClearCulling();

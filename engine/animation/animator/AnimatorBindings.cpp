@@ -396,9 +396,10 @@ template <class F> void ForEachBoundObject(ControllerBindings& bindings, F&& f)
     for (const BoundTransform& b : bindings.transforms)
         if (b.transform != nullptr)
             f(static_cast<Object*>(b.transform));
-    for (const BoundValue& v : bindings.floats)
-        if (v.target != nullptr)
-            f(v.target);
+    for (dynamic_array<BoundValue>* list : {&bindings.floats, &bindings.objects})
+        for (const BoundValue& v : *list)
+            if (v.target != nullptr)
+                f(v.target);
     for (const BoundProperty& p : bindings.ints)
         if (p.object != nullptr)
             f(p.object);
@@ -431,9 +432,10 @@ void OnBoundObjectDestroyed(void* bindings, Object* object, int32_t code)
     for (BoundTransform& b : self.transforms)
         if (b.transform == object)
             b.transform = nullptr;
-    for (BoundValue& v : self.floats)
-        if (v.target == object)
-            v = BoundValue();
+    for (dynamic_array<BoundValue>* list : {&self.floats, &self.objects})
+        for (BoundValue& v : *list)
+            if (v.target == object)
+                v = BoundValue();
     for (BoundProperty& p : self.ints)
         if (p.object == object)
             p = BoundProperty();

@@ -108,6 +108,8 @@ struct ControllerBindings
     dynamic_array<BoundTransform> transforms{kMemAnimation};
     // Float and bool curves, resolved through the binding cache.
     dynamic_array<BoundValue> floats{kMemAnimation};
+    // Object-reference curves, one per object-reference slot of the set.
+    dynamic_array<BoundValue> objects{kMemAnimation};
     dynamic_array<BoundProperty> ints{kMemAnimation};
     EvaluationValues* values = nullptr;
 };

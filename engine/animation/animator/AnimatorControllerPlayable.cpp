@@ -5,12 +5,18 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/core/threads/ChangeEpoch.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/serialize/CloneObject.h"
 
 namespace
 {
@@ -300,6 +306,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 
 void AnimatorControllerPlayable::Release()
 {
+    DestroyStateMachineBehaviours();
     DestroyControllerInstance(m_Instance, m_Allocator);
     m_Instance = nullptr;
     m_Values = nullptr;
@@ -391,6 +398,70 @@ void AnimatorControllerPlayable::BuildLayerMasks()
         for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
             if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
                 marks[size_t(map.quaternionMap[s])] = 1;
+        // Object-reference curves hold indices: no correction touches them.
+        for (int64_t s = 0; s < m_BindingSet->pptrBindingCount && map.pptrMap; ++s)
+            if (map.pptrMap[s] >= 0 && size_t(map.pptrMap[s]) < marks.size())
+                marks[size_t(map.pptrMap[s])] = 2;
+    }
+}
+
+void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
+{
+    const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
+    out.assign(n, InstanceID(0));
+    written.assign(n, 0);
+    if (!IsReady() || n == 0)
+        return;
+    std::vector<float> best(n);
+    std::vector<const StateClipInput*> from(n);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const float weight = LayerWeight(l);
+        if (!(weight > 0) || (l > 0 && !(weight > 0.5f)))
+            continue;
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        std::fill(best.begin(), best.end(), -1.0f);
+        std::fill(from.begin(), from.end(), nullptr);
+        ForEachWeightedInput(machine.workspace.mixers[k],
+                             [&](const StateClipInput& input, float w)
+                             {
+                                 const uint32_t ci = input.clipIndex;
+                                 if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
+                                     return;
+                                 const int16_t* map = m_BindingSet->maps->maps[ci].pptrMap;
+                                 for (size_t s = 0; map && s < n; ++s)
+                                     if (map[s] >= 0 && w > best[s])
+                                         best[s] = w, from[s] = &input;
+                             });
+        for (size_t s = 0; s < n; ++s)
+        {
+            if (from[s] == nullptr)
+                continue;
+            const uint32_t path = m_BindingSet->pptrBindings[s].path;
+            if (l > 0 && mask != nullptr && mask->m_Data.count > 0 && path != 0)
+            {
+                bool passes = false;
+                for (const SkeletonMaskElement& e : mask->m_Data)
+                    if (e.m_PathHash == path)
+                        passes = e.m_Weight > 0;
+                if (!passes)
+                    continue;
+            }
+            const uint32_t ci = from[s]->clipIndex;
+            const ClipOutput& output = SampleClip(*from[s]);
+            const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
+            if (at < 0 || at >= output.count)
+                continue;
+            const dynamic_array<PPtr<Object>>& objects = m_Clips[ci]->m_ClipBindingConstant.pptrCurveMapping;
+            const float index = output.values[at];
+            out[s] = index >= 0 && index < float(objects.size()) ? objects[size_t(index)].GetInstanceID() : 0;
+            written[s] = 1;
+        }
     }
 }
 
@@ -415,7 +486,12 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
     for (int32_t i = 0; i < n;)
     {
         float* v = output.values + i;
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] && i + 3 < n)
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 2)
+        {
+            ++i;
+            continue;
+        }
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 1 && i + 3 < n)
         {
             Quaternionf q(v[0], v[1], v[2], v[3]);
             if (additive)
@@ -581,6 +657,92 @@ bool AnimatorControllerPlayable::ComputeRootMotion(int32_t positionSlot, int32_t
     return moved;
 }
 
+namespace
+{
+// Whether one object of the class serves every animator: its script cache
+// says so, or its attributes do (a cache built before the module started
+// has no mark).
+bool SharedBetweenAnimators(const NovaBehaviour& behaviour, ScriptingClassPtr klass)
+{
+    if (const NovaScriptCache* cache = behaviour.GetScriptCache(); cache && cache->isSharedBetweenAnimators)
+        return true;
+    ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage;
+    ScriptingClassPtr shared =
+        image ? ScriptingClassFromName(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute") : nullptr;
+    return shared != nullptr && ScriptingClassHasAttribute(klass, shared);
+}
+} // namespace
+
+void AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
+{
+    if (!IsReady() || m_Controller == nullptr || !m_BehaviourInstances.empty())
+        return;
+    AnimatorController* controller = m_Controller;
+    const dynamic_array<PPtr<NovaBehaviour>>& list = controller->GetBehaviourList();
+    m_BehaviourInstances.reserve(list.size());
+    CoreString lastClass;
+    // The list's size is read again after each entry: a copy's Awake may
+    // change the controller.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const InstanceID id = list[i].GetInstanceID();
+        NovaBehaviour* source = dynamic_object_cast<NovaBehaviour>(PPtrToObject(id));
+        ScriptingClassPtr klass = source ? source->GetScriptCacheClass() : nullptr;
+        if (klass == nullptr)
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        lastClass = CoreString(ScriptingClassGetName(klass));
+        if (SharedBetweenAnimators(*source, klass))
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        Object* copy = InstantiateObject(source);
+        NovaBehaviour* behaviour = copy ? dynamic_object_cast<NovaBehaviour>(copy) : nullptr;
+        m_BehaviourInstances.push_back(behaviour ? behaviour->GetInstanceID() : 0);
+        if (copy != nullptr)
+            copy->SetHideFlags(61);
+        if (m_Controller != controller || !IsReady())
+            break;
+    }
+    if ((m_Controller != controller || controller->GetBehaviourList().empty() || !IsReady()) &&
+        !m_BehaviourInstances.empty())
+    {
+        // A copy's Awake reset the animator under this loop.
+        DestroyStateMachineBehaviours();
+        Release();
+        LogReport(FormatString("An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                               lastClass.c_str())
+                      .c_str(),
+                  0, __FILE__, __LINE__, kLogModeError, 0, 0, nullptr);
+    }
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    std::vector<InstanceID> instances;
+    instances.swap(m_BehaviourInstances);
+    for (InstanceID id : instances)
+    {
+        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(InstanceIDToLoadedObject(id));
+        ScriptingClassPtr klass = behaviour ? behaviour->GetScriptCacheClass() : nullptr;
+        if (klass == nullptr || SharedBetweenAnimators(*behaviour, klass))
+            continue;
+        DestroyObjectWithChecks(behaviour);
+    }
+}
+
+NovaBehaviour* AnimatorControllerPlayable::GetStateMachineBehaviour(uint32_t index) const
+{
+    if (index < m_BehaviourInstances.size())
+        return dynamic_object_cast<NovaBehaviour>(PPtrToObject(m_BehaviourInstances[index]));
+    if (m_Controller != nullptr && index < m_Controller->GetBehaviourList().size())
+        return m_Controller->GetBehaviourList()[index];
+    return nullptr;
+}
+
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 {
     Release();
@@ -625,6 +787,9 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildLayerMasks();
+    InstantiateStateMachineBehaviours();
+    if (!IsReady())
+        return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
@@ -1531,9 +1696,12 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
                                                    const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
+    // The animator's values lie below the layers for this pass only: they
+    // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
+    m_BaseValues = nullptr;
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
@@ -1542,6 +1710,7 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
 {
     m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
+    m_BaseValues = nullptr;
     // Only the root's own values (and the selected floats) count as written.
     auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)
     {

@@ -34,6 +34,7 @@ enum AnimatorParameterResult : int32_t
 };
 
 struct SharedControllerClips;
+class NovaBehaviour;
 
 class AnimatorControllerPlayable final : public AnimationPlayable
 {
@@ -113,6 +114,18 @@ public:
     // clip moves the root.
     bool ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
                            Quaternionf& deltaRotation);
+    // The objects the object-reference curves of the binding set give now,
+    // one per slot (0 where no clip has the slot or it names no object) with
+    // a written mark: within a layer the heaviest clip's, and a later layer's
+    // only above weight 0.5 (never for a transform its skeleton mask leaves
+    // out); references are never blended.
+    void EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written);
+    // The behaviour the states of this playable talk to for entry `index` of
+    // the controller's behaviour list: a copy of the controller's own made for
+    // this playable, or the controller's own when its class is shared
+    // between animators; null when there is none.
+    NovaBehaviour* GetStateMachineBehaviour(uint32_t index) const;
+    size_t GetStateMachineBehaviourCount() const { return m_BehaviourInstances.size(); }
 
 private:
     void Release();
@@ -222,4 +235,7 @@ private:
     const AnimatorPose* m_BaseValues = nullptr;
     // Per clip, a mark at the first curve of each quaternion.
     std::vector<std::vector<uint8_t>> m_QuaternionCurves;
+    void InstantiateStateMachineBehaviours();
+    void DestroyStateMachineBehaviours();
+    std::vector<InstanceID> m_BehaviourInstances;
 };

@@ -57,6 +57,16 @@ bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
     return AnimatorOf(self).HasBoundPlayables();
 }
 
+void Animator_INTERNAL_get_deltaPosition(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = AnimatorOf(self).GetDeltaPosition();
+}
+
+void Animator_INTERNAL_get_deltaRotation(ScriptingObjectPtr self, Quaternionf* out)
+{
+    *out = AnimatorOf(self).GetDeltaRotation();
+}
+
 template <typename F> const void* Fn(F* f)
 {
     return reinterpret_cast<const void*>(f);
@@ -69,4 +79,6 @@ void RegisterAnimatorInternalCalls()
     RegisterInternalCall("OrvexEngine.Animator::SetTriggerString", Fn(&Animator_SetTriggerString));
     RegisterInternalCall("OrvexEngine.Animator::ResetTriggerString", Fn(&Animator_ResetTriggerString));
     RegisterInternalCall("OrvexEngine.Animator::get_hasBoundPlayables", Fn(&Animator_get_hasBoundPlayables));
+    RegisterInternalCall("OrvexEngine.Animator::INTERNAL_get_deltaPosition", Fn(&Animator_INTERNAL_get_deltaPosition));
+    RegisterInternalCall("OrvexEngine.Animator::INTERNAL_get_deltaRotation", Fn(&Animator_INTERNAL_get_deltaRotation));
 }

@@ -1,5 +1,7 @@
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
 
+#include <algorithm>
+
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScriptCache.h"
@@ -139,7 +141,17 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
         return false;
     // Copied: a behaviour may change the controller while it is told.
     const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
-    const dynamic_array<PPtr<NovaBehaviour>> behaviours(controller->GetBehaviourList());
+    // The playable's own behaviours (copies, or the shared originals), kept
+    // by id: a behaviour may destroy another while it is told.
+    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    const size_t behaviourCount =
+        std::max(playable->GetStateMachineBehaviourCount(), controller->GetBehaviourList().size());
+    dynamic_array<InstanceID> behaviours(kMemTempAlloc);
+    for (size_t b = 0; b < behaviourCount; ++b)
+    {
+        NovaBehaviour* behaviour = playable->GetStateMachineBehaviour(uint32_t(b));
+        behaviours.push_back(behaviour ? behaviour->GetInstanceID() : 0);
+    }
     ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
     const PlayableHandle handle = m_ControllerPlayable->GetHandle();
     bool sent = false;
@@ -148,7 +160,7 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
     {
         if (indices[size_t(i)] >= behaviours.size())
             continue;
-        NovaBehaviour* behaviour = behaviours[indices[size_t(i)]];
+        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(behaviours[indices[size_t(i)]]));
         ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
         if (instance == nullptr)
             continue;

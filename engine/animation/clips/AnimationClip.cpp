@@ -9,8 +9,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Nova/NovaScript.h"
+#include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/clips/ClipCompiler.h"
 #include "engine/animation/clips/ClipTransfers.h"
@@ -456,7 +458,8 @@ void AnimationClip::BuildMuscleClipFromCurves(bool loopTime)
     std::vector<AnimationCurve> storage;
     storage.reserve(
         4 * (m_RotationCurves.size() + m_EulerCurves.size() + m_PositionCurves.size() + m_ScaleCurves.size()) +
-        m_FloatCurves.size());
+        m_FloatCurves.size() + m_PPtrCurves.size());
+    const AnimationBindingCache& cache = GetAnimationBindingCache();
     std::vector<ClipCurveGroup> groups;
     auto addTransform = [&](const auto& curves, uint32_t attribute, int components)
     {
@@ -487,7 +490,36 @@ void AnimationClip::BuildMuscleClipFromCurves(bool loopTime)
         g.binding.attribute = Crc32Of(f.attribute);
         g.binding.typeID = f.classID;
         g.binding.scriptInstanceID = f.script;
+        cache.GenerateCustomBinding(f.classID, f.attribute.c_str(), false, g.binding);
         g.curves[0] = &f.curve;
+        groups.push_back(g);
+    }
+    // Object-reference curves become stepped curves of indices into the
+    // clip's list of referenced objects.
+    m_ClipBindingConstant.pptrCurveMapping.clear();
+    for (const PPtrCurve& c : m_PPtrCurves)
+    {
+        if (c.curve.empty())
+            continue;
+        AnimationCurve steps;
+        for (const PPtrKeyframe& k : c.curve)
+        {
+            Keyframe f;
+            f.time = k.time;
+            f.value = float(m_ClipBindingConstant.pptrCurveMapping.size());
+            f.inSlope = f.outSlope = std::numeric_limits<float>::infinity();
+            steps.GetKeysForEditing().push_back(f);
+            m_ClipBindingConstant.pptrCurveMapping.push_back(PPtr<Object>(k.value));
+        }
+        storage.push_back(steps);
+        ClipCurveGroup g;
+        g.binding.path = Crc32Of(c.path);
+        g.binding.attribute = Crc32Of(c.attribute);
+        g.binding.typeID = c.classID;
+        g.binding.scriptInstanceID = c.script;
+        g.binding.isPPtrCurve = 1;
+        cache.GenerateCustomBinding(c.classID, c.attribute.c_str(), true, g.binding);
+        g.curves[0] = &storage.back();
         groups.push_back(g);
     }
     m_BlobAllocator.Release();

@@ -7,6 +7,7 @@
 // constant.
 #include <cstdint>
 
+#include "engine/animation/skeleton/PoseRecords.h"
 #include "engine/transfer/OffsetPtr.h"
 
 // A uint32 element count and, at the next 8-byte boundary, the elements.
@@ -21,48 +22,6 @@ template <typename T> struct BlobArray
     const T* end() const { return data.Get() + count; }
     T& operator[](uint32_t i) { return data.Get()[i]; }
     const T& operator[](uint32_t i) const { return data.Get()[i]; }
-};
-
-struct alignas(16) float3
-{
-    float x = 0, y = 0, z = 0, w = 0;
-};
-struct alignas(16) float4
-{
-    float x = 0, y = 0, z = 0, w = 0;
-};
-struct xform
-{
-    float3 t;
-    float4 q{0, 0, 0, 1};
-    float3 s{1, 1, 1, 0};
-};
-
-struct HumanGoal
-{
-    xform m_X;
-    float m_WeightT = 0, m_WeightR = 0;
-    float3 m_HintT;
-    float m_HintWeightT = 0;
-};
-
-struct HandPose
-{
-    xform m_GrabX;
-    float m_DoFArray[20] = {};
-    float m_Override = 0, m_CloseOpen = 0, m_InOut = 0, m_Grab = 0;
-};
-
-struct HumanPose
-{
-    xform m_RootX;
-    float3 m_LookAtPosition;
-    float4 m_LookAtWeight;
-    HumanGoal m_GoalArray[4];
-    HandPose m_LeftHandPose;
-    HandPose m_RightHandPose;
-    float m_DoFArray[55] = {};
-    float3 m_TDoFArray[8];
 };
 
 struct ValueConstant

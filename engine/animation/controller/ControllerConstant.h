@@ -55,11 +55,6 @@ enum BlendTreeType : uint32_t
     kBlendTreeDirect = 4,
 };
 
-struct HumanPoseMask
-{
-    uint32_t word0 = 0, word1 = 0, word2 = 0;
-};
-
 struct SkeletonMaskElement
 {
     uint32_t m_PathHash = 0;

@@ -86,6 +86,16 @@ TEST(AnimatorCulling, UnseenAnimatorsSkipTheirPassesAndCatchUpWhenSeen)
         renderer->SetInvisible();
         Frame();
         EXPECT_NEAR(body->GetLocalPosition().x, r.caughtUp + (r.mode == 0 ? 0.5f : 0.25f), 1e-4f) << r.mode;
+        // A renderer added to the animator's own object joins the ones it watches.
+        if (r.mode != 0)
+        {
+            MeshRenderer* own =
+                static_cast<MeshRenderer*>(AddComponent(*hero, &MeshRenderer::s_TypeRecord, nullptr, &error));
+            ASSERT_NE(own, nullptr);
+            EXPECT_FALSE(animator->IsVisible()) << r.mode;
+            own->SetVisible();
+            EXPECT_TRUE(animator->IsVisible()) << r.mode;
+        }
         DestroyImmediateChecked(hero);
         GetPlayableGraphRegistry().ProcessCommands();
     }

@@ -321,10 +321,13 @@ TEST(ControllerLayers, BlendingModesOutOfRangeAreRefused)
         sm.states = {State()};
         d.stateMachines = {sm};
         d.layers = {Layer{"Base", 0, 1, mode}};
-        anivex::memory::AnivexAllocator allocator(kMemAnimation);
-        ControllerConstant* c = BuildControllerConstant(d, allocator);
+        // The controller owns the constant, and frees it with itself.
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        ControllerConstant* c = BuildControllerConstant(d, controller->GetAllocator());
+        controller->SetControllerConstant(c, 1024);
         const char* problem = nullptr;
         const bool valid = ValidateControllerConstant(*c, 0, &problem);
+        Object::DestroyObject(controller);
         EXPECT_EQ(valid, mode == 0 || mode == 1) << mode;
         if (!valid)
         {

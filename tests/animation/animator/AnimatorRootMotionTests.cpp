@@ -120,3 +120,60 @@ TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
         EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
     }
 }
+
+// Layers over the walk: an additive layer and a layer whose skeleton mask
+// has elements (none can name a root motion node without an avatar) leave
+// the motion to the base layer, even at full weight; a plain override layer
+// at full weight takes it over.
+TEST_F(RootMotionTest, OnlyOverrideLayersWithoutMasksMoveTheRoot)
+{
+    using namespace controllerdesc;
+    AnimationClip* sprint = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(3, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 0, 0), Vector3f(3, 0, 0)));
+    sprint->m_PositionCurves.push_back(move);
+    sprint->BuildMuscleClipFromCurves(true);
+    struct Row
+    {
+        const char* what;
+        int32_t blending;
+        bool masked;
+        float step;
+    };
+    const Row rows[] = {{"additive", 1, false, 0.25f}, {"masked", 0, true, 0.25f}, {"override", 0, false, 0.75f}};
+    for (const Row& r : rows)
+    {
+        Controller d;
+        for (int clip = 0; clip < 2; ++clip)
+        {
+            State s;
+            s.name = clip == 0 ? "Walk" : "Sprint";
+            s.tree.resize(1);
+            s.tree[0].clip = clip;
+            StateMachine sm;
+            sm.states = {s};
+            d.stateMachines.push_back(sm);
+        }
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Top", 1, 1, r.blending}};
+        d.layerMasks = {{},
+                        r.masked ? std::vector<std::pair<std::string, float>>{{"Arm", 1.0f}}
+                                 : std::vector<std::pair<std::string, float>>{}};
+        AnimatorController* layered = ControllerOf(d, {walk, sprint});
+        Transform& t = *walker->QueryComponent<Transform>();
+        t.SetPosition(Vector3f(0, 0, 0));
+        t.SetRotation(Quaternionf(0, 0, 0, 1));
+        animator->m_ApplyRootMotion = true;
+        animator->SetController(layered);
+        Frame();
+        for (int i = 1; i <= 4; ++i)
+        {
+            Frame();
+            EXPECT_NEAR(t.GetPosition().x, r.step * float(i), 1e-4f) << r.what << " frame " << i;
+        }
+        animator->SetController(nullptr);
+        Object::DestroyObject(layered);
+    }
+    Object::DestroyObject(sprint);
+}

@@ -712,6 +712,14 @@ TEST_F(BundleTextTest, AnimationDescriptionsNameTheirFaults)
          "line 7: a transition's \"duration\" cannot be negative"},
         {"controller on a clip", head + R"({"class": "AnimationClip", "name": "X", "controller": {}}]}]})",
          "line 4: a clip has no \"controller\""},
+        {"mask element without a path", controller(R"({"layers": [{"name": "Base", "mask": [{"weight": 1}]}],
+ "stateMachines": [{"states": [{"name": "A"}]}]})"),
+         "line 6: \"path\" is missing"},
+        {"blending past additive", controller(R"({"layers": [{"name": "Base", "blending": 2}],
+ "stateMachines": [{"states": [{"name": "A"}]}]})"),
+         "line 6: \"blending\" must be a whole number from 0 to 1"},
+        {"loop pose not a flag", head + R"({"class": "AnimationClip", "name": "X", "loopPose": 1}]}]})",
+         "line 4: \"loopPose\" must be true or false"},
     };
     for (const Case& c : cases)
     {
