@@ -1,4 +1,4 @@
-// The workshop field through the player, on the game's test bundle
+// The workshop field and the entry list through the player, on the game's test bundle
 // (data/GameProbeBundle.json): its probe (tests/scripts/GameProbe.h) goes
 // straight to the game scene on a save written by savegen and prints the
 // changes of the values looked at here, with its frame and the game time.
@@ -43,6 +43,19 @@ std::string Slots(int storyStep)
                 "3": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
 }
 
+std::string IntPreference(const std::string& key, int value)
+{
+    return "\t<key>" + key + "</key>\n\t<integer>" + std::to_string(value) + "</integer>\n";
+}
+std::string TextPreference(const std::string& key, const std::string& value)
+{
+    return "\t<key>" + key + "</key>\n\t<string>" + value + "</string>\n";
+}
+std::string DragSwitch(int on)
+{
+    return IntPreference("orvex.fieldDrag", on);
+}
+
 // One line of the probe: "probe FRAME (TIME s): NAME = VALUE".
 struct ProbeLine
 {
@@ -69,23 +82,22 @@ struct FieldRun
     }
 };
 
-FieldRun RunField(const std::string& root, int storyStep, int frames, const std::string& script, int captureEvery,
-                  int fieldDrag = -1)
+FieldRun RunField(const std::string& root, const std::string& slots, int frames, const std::string& script,
+                  int captureEvery, const std::string& preferences = "")
 {
     FieldRun run;
     fs::remove_all(root);
     fs::create_directories(root + "/captures");
-    if (fieldDrag >= 0)
+    if (!preferences.empty())
     {
-        // The player's preferences file, with the field's drag switch.
+        // The player's preferences file, with the entries given (plist XML).
         fs::create_directories(root + "/home/Library/Preferences");
         std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-               "\t<key>orvex.fieldDrag</key>\n\t<integer>"
-            << fieldDrag << "</integer>\n</dict>\n</plist>\n";
+            << preferences << "</dict>\n</plist>\n";
     }
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
-    std::ofstream(root + "/slots.json") << Slots(storyStep);
+    std::ofstream(root + "/slots.json") << slots;
     EXPECT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "'").c_str()), 0);
     // A copy of its own: the game writes its master-data cache into the bundle.
     fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
@@ -163,7 +175,7 @@ constexpr const char* kInputs = "5 key press 3\n"           // speed 3
 TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-run-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 130, kInputs, 55);
+    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 55);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("work slot "), std::string::npos) << run.log;
@@ -280,7 +292,7 @@ TEST(FieldRun, TheGuidedStartTakesNoShortcut)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-guided-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 49, 90, kInputs, 90);
+    const FieldRun run = RunField(root, Slots(49), 90, kInputs, 90);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto scale = run.Of("time scale");
     ASSERT_EQ(scale.size(), 1u) << run.log;
@@ -320,7 +332,7 @@ constexpr const char* kDrags = "10 touch down 0 211 170\n" // Cato at the forge,
 TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-drag-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 70, kDrags, 35, 1);
+    const FieldRun run = RunField(root, Slots(50), 70, kDrags, 35, DragSwitch(1));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     // The first drop: Cato (3) leaves the forge of column 0 (row 0, cell 7)
@@ -359,10 +371,125 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-nodrag-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 30, kDrags, 30, 0);
+    const FieldRun run = RunField(root, Slots(50), 30, kDrags, 30, DragSwitch(0));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Of("facility 0 cell 7").size(), 1u) << run.log;
     EXPECT_EQ(run.Of("facility 1 cell 6").size(), 1u) << run.log;
+    fs::remove_all(root);
+}
+// The entry list through the player, late in the story (step 51): money 50,
+// 8 of item 26, entries 3 ("C100": 100 money, not met) and 25 ("G26@N8": 8
+// of item 26, met; its reward "D1@C1300" and its openers E26 and E32) open,
+// the auto-save switch on, and offer A's stamp from 2020, long run out.
+// Menu button 1 opens the list on its first tab: entry 25 first with its
+// button lit, entry 3 after it. Its action pays: the 8 items go, 1300 money
+// come, 25 is done and 26 and 32 open, the message window shows and the
+// game saves with its indicator. A tap closes the message; the second tab
+// starts with the two offers and their countdowns, offer A drawn anew.
+constexpr const char* kEntrySlots = R"({"slots": [{"slot": 0, "slotLabel": "Late", "storyStep": 51, "money": 50,
+  "ints": {"counts1002": {"26": 8}, "counts350": {"3": 1, "25": 1}},
+  "rows": {"state4": {"0": [1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+constexpr const char* kEntryInputs = "10 touch down 0 461 310\n" // menu button 1, screen (923, 129)
+                                     "12 touch up 0 461 310\n"
+                                     "25 touch down 0 533 90\n" // row 0's action, screen (1067, 569)
+                                     "27 touch up 0 533 90\n"
+                                     "40 touch down 0 333 187\n" // the message window
+                                     "42 touch up 0 333 187\n"
+                                     "50 touch down 0 193 51\n" // tab 1, screen (387, 648)
+                                     "52 touch up 0 193 51\n";
+
+TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-entry-run-" + std::to_string(::getpid()))).string();
+    const std::string oldStamp = "1/1/2020 12:00:00 AM";
+    const FieldRun run = RunField(
+        root, kEntrySlots, 70, kEntryInputs, 20,
+        IntPreference("title_balloons", 1) + TextPreference("orvex.offerA.stamp", oldStamp) +
+            TextPreference("orvex.offerA.requirement", "W351@N1") + TextPreference("orvex.offerA.reward", "C1") +
+            IntPreference("orvex.offerA.icon", 100) + IntPreference("orvex.offerA.claimed", 1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("is left out of the list"), std::string::npos) << run.log;
+
+    // The completion, in one frame, then the save's indicator for 0.2 s.
+    auto one = [&](const std::string& name, const std::string& value)
+    {
+        const auto lines = run.Of(name);
+        EXPECT_FALSE(lines.empty()) << name;
+        return lines.empty() || lines.back().value != value ? -1 : lines.back().frame;
+    };
+    const int paid = one("money", "1350");
+    EXPECT_GT(paid, 25);
+    EXPECT_EQ(one("stock 26", "0"), paid);
+    EXPECT_EQ(one("entry 25", "2"), paid);
+    EXPECT_EQ(one("entry 26", "1"), paid);
+    EXPECT_EQ(one("entry 32", "1"), paid);
+    EXPECT_EQ(run.Of("entry 3").size(), 1u) << "entry 3 stays open";
+    const auto message = run.Of("message window"), saving = run.Of("saving indicator");
+    ASSERT_EQ(message.size(), 3u) << run.log;
+    EXPECT_EQ(message[1].value, "open");
+    EXPECT_EQ(message[1].frame, paid);
+    EXPECT_EQ(message[2].value, "closed");
+    ASSERT_EQ(saving.size(), 3u) << run.log;
+    EXPECT_EQ(saving[1].value, "shown");
+    EXPECT_EQ(saving[2].value, "hidden");
+    EXPECT_NEAR(saving[2].time - saving[1].time, 0.2, 0.05);
+
+    // The saved slot holds what was worked out.
+    const std::string dumpPath = root + "/dump.txt";
+    const std::string dumpCommand = std::string("'") + ORVEX_GAMEDATADUMP_PATH + "' '" + root +
+                                    "/home/AppGroups/group.orvex.sample/save0' > '" + dumpPath + "' 2>&1";
+    ASSERT_EQ(std::system(dumpCommand.c_str()), 0);
+    std::ifstream in(dumpPath);
+    const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line : {"  money = 1350\n", "  valueB = 1\n", "  counts1002 = System.Int32[1002] [0 (x1002)]\n",
+                             "  counts350 = System.Int32[350] [0, 0, 0, 1, 0 (x21), 2, 1, 0 (x5), 1, 0 (x317)]\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 1500);
+
+    // Frame 21, tab 0: the shown tab greyed (its face (43, 56, 70) against
+    // the others' (76, 102, 127)), row 0's action lit (76, 140, 76), row 1's
+    // not (52, 80, 61). Frame 61, tab 1: tab 1 greyed, tab 0 not, and the
+    // two offers' countdown texts (light) in their rows' timer boxes, which
+    // tab 0's first row does not show.
+    const Picture first = Capture(run.captures + "/frame-000021.png");
+    const Picture second = Capture(run.captures + "/frame-000061.png");
+    auto is = [](const Picture& p, int x, int y, int r, int g, int b)
+    {
+        const uint8_t* c = p.At(x, y);
+        return std::abs(c[0] - r) < 10 && std::abs(c[1] - g) < 10 && std::abs(c[2] - b) < 10;
+    };
+    const int tabY = 669; // a row of the tabs clear of their labels
+    EXPECT_TRUE(is(first, 147, tabY, 43, 56, 70));
+    EXPECT_TRUE(is(first, 317, tabY, 76, 102, 127));
+    EXPECT_TRUE(is(second, 147, tabY, 76, 102, 127));
+    EXPECT_TRUE(is(second, 317, tabY, 43, 56, 70));
+    EXPECT_TRUE(is(first, 987, 579, 76, 140, 76));
+    EXPECT_TRUE(is(first, 987, 469, 52, 80, 61));
+    auto light = [](const Picture& p, int x0, int y0, int w, int h)
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += c[0] > 170 && c[1] > 170 && c[2] > 170;
+            }
+        return n;
+    };
+    EXPECT_GT(light(second, 805, 508, 170, 26), 60) << "offer A's countdown";
+    EXPECT_GT(light(second, 805, 400, 170, 26), 60) << "offer B's countdown";
+    EXPECT_EQ(light(first, 805, 508, 170, 26), 0);
+
+    // Offer A had run out: it is drawn anew, with a new stamp, unclaimed.
+    std::ifstream prefsIn(root + "/home/Library/Preferences/org.orvex.sample.plist");
+    const std::string prefs((std::istreambuf_iterator<char>(prefsIn)), std::istreambuf_iterator<char>());
+    const std::regex stamp(R"(<key>orvex\.offerA\.stamp</key>\s*<string>([^<]*)</string>)");
+    const std::regex claimed(R"(<key>orvex\.offerA\.claimed</key>\s*<integer>([0-9]+)</integer>)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(prefs, m, stamp)) << prefs;
+    EXPECT_NE(m[1].str(), oldStamp);
+    ASSERT_TRUE(std::regex_search(prefs, m, claimed)) << prefs;
+    EXPECT_EQ(m[1].str(), "0");
     fs::remove_all(root);
 }
 } // namespace
