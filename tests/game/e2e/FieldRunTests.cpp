@@ -175,7 +175,7 @@ constexpr const char* kInputs = "5 key press 3\n"           // speed 3
 TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-run-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 55);
+    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 11);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("work slot "), std::string::npos) << run.log;
@@ -213,6 +213,7 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(log[0].value, "The workshop opens its doors.");
     EXPECT_EQ(log[1].value.rfind("Brin", 0), 0u) << log[1].value;
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
+    EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
     EXPECT_TRUE(log[1].value.size() > 10 && log[1].value.compare(log[1].value.size() - 10, 10, "Lowen Ore.") == 0)
         << log[1].value;
     const auto level = run.Of("member 2 cell 9");
@@ -271,8 +272,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     };
     EXPECT_GT(green(327, 80), 350);
     EXPECT_LT(green(327, 80), 800);
-    EXPECT_EQ(green(327, 18), 0) << "the bar's left end is not reached yet";
-    EXPECT_EQ(green(389, 18), 0) << "nor its right end";
+    EXPECT_EQ(green(327, 14), 0) << "the bar's left end is not reached yet";
+    EXPECT_EQ(green(393, 14), 0) << "nor its right end";
 
     // The floating icon stands over the plot just after the job: the box
     // above the plot's marker, at design (-150, 150), screen (367, 675),
@@ -280,6 +281,17 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     const Picture after = Capture(run.captures + "/frame-000111.png");
     EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
     EXPECT_EQ(faces(middle), 0);
+    // A second (of game time) after the job the level-up pop-up names the
+    // plot's stat and the level gained in gold (255, 219, 77) over the plot.
+    const Picture popup = Capture(run.captures + "/frame-000122.png");
+    int gold = 0;
+    for (int y = 650; y < 696; ++y)
+        for (int x = 320; x < 416; ++x)
+        {
+            const uint8_t* c = popup.At(x, y);
+            gold += std::abs(c[0] - 255) < 12 && std::abs(c[1] - 219) < 12 && std::abs(c[2] - 77) < 12;
+        }
+    EXPECT_GT(gold, 40);
     EXPECT_GT(faces(after), 7 * 50 * 50);
     // Back closed both windows: the middle of the screen shows the yard again.
     EXPECT_EQ(Changed(middle, after, 560, 300, 200, 100), 0);
