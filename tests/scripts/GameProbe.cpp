@@ -12,6 +12,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/presentation/effects/Setters.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/metadata.h"
 
@@ -67,6 +68,22 @@ void GameProbe::Update()
             if (i < ui->windows->Count())
                 (*ui->windows)[i]->SetActive(true);
 
+    // "h": every work slot's job icon glows red through its colour setter.
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("h")))
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> tagged =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
+        for (int32_t i = 0; i < tagged->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*tagged)[i]->GetComponent<SlotGridController>(); slot != nullptr)
+                if (Ref<MaterialColorSetter> setter = slot->icon->GetComponent<MaterialColorSetter>();
+                    setter != nullptr)
+                {
+                    setter->color = OrvexEngine::Color{1, 0, 0, 1};
+                    setter->amount = 2;
+                    setter->set_enabled(true);
+                    setter->SwitchOn();
+                }
+    }
     Watch("money", std::to_string(SaveTables::Money()));
     Watch("story step", std::to_string(SaveTables::StoryProgress()));
     Ref<SaveTables::Ints> stock = SaveTables::StockCounts();

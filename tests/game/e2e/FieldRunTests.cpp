@@ -158,6 +158,7 @@ int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
 constexpr const char* kInputs = "5 key press 3\n"           // speed 3
                                 "30 touch down 0 644 266\n" // the collapse button (1289, 217)
                                 "32 touch up 0 644 266\n"
+                                "40 key press h\n"          // the probe lets the job icons glow red
                                 "60 key press o\n"          // the probe opens windows 1 and 4
                                 "64 touch down 0 644 266\n" // the collapse button again
                                 "66 touch up 0 644 266\n"
@@ -281,6 +282,23 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     const Picture after = Capture(run.captures + "/frame-000111.png");
     EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
     EXPECT_EQ(faces(middle), 0);
+    // The plot's job icon (24 x 24 design pixels about design (-150, 116),
+    // screen (343..391, 583..631)) glows red once the probe switches its
+    // highlight on, and not before.
+    const Picture plain = Capture(run.captures + "/frame-000034.png");
+    auto red = [](const Picture& p)
+    {
+        int n = 0;
+        for (int y = 583; y < 631; ++y)
+            for (int x = 343; x < 391; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += c[0] > c[1] + 80 && c[0] > c[2] + 80;
+            }
+        return n;
+    };
+    EXPECT_EQ(red(plain), 0);
+    EXPECT_GT(red(middle), 250);
     // A second (of game time) after the job the level-up pop-up names the
     // plot's stat and the level gained in gold (255, 219, 77) over the plot.
     const Picture popup = Capture(run.captures + "/frame-000122.png");
