@@ -1,12 +1,12 @@
-// The workshop field and the entry list through the player, on the game's test bundle
-// (data/GameProbeBundle.json): its probe (tests/scripts/GameProbe.h) goes
-// straight to the game scene on a save written by savegen and prints the
+// The workshop field and the entry list through the player, on the game's
+// test bundle (data/GameProbeBundle.json): its probe (tests/scripts/GameProbe.h)
+// goes straight to the game scene on a save written by savegen and prints the
 // changes of the values looked at here, with its frame and the game time.
 //
 // The save: story step 50, the first column of every category and the
 // storehouse at level 1, the plot of column 1 at level 2; member Brin (2)
 // at the plot of column 0 with the plot's stat (4) at level 30, member Cato
-// (3) at the forge; the plot's queue holds kind 1 (Lowen Ore, job base 26 s),
+// (47, a figure beyond the first six) at the forge; the plot's queue holds kind 1 (Lowen Ore, job base 26 s),
 // and the permanent upgrade of job lengths is at step 3. So the job lasts
 // 26 x 0.5 = 13 s before the speed bonus, 13 / (1 + 30 / 100) = 10 s after
 // it; it gives 1 x (26 / 5) = 5 growth points, and level 30 needs
@@ -37,10 +37,10 @@ std::string Slots(int storyStep)
            R"(, "money": 500,
   "ints": {"intsB": {"1": 3}},
   "rows": {
-    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
     "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
     "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
-                "3": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
 }
 
 std::string IntPreference(const std::string& key, int value)
@@ -365,21 +365,21 @@ TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
     const FieldRun run = RunField(root, Slots(50), 70, kDrags, 35, DragSwitch(1));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
-    // The first drop: Cato (3) leaves the forge of column 0 (row 0, cell 7)
+    // The first drop: Cato (47) leaves the forge of column 0 (row 0, cell 7)
     // for the plot of column 1 (row 1, cell 6).
     const auto forge = run.Of("facility 0 cell 7"), plot1 = run.Of("facility 1 cell 6"),
                plot0 = run.Of("facility 0 cell 6");
     ASSERT_GE(forge.size(), 2u) << run.log;
-    EXPECT_EQ(forge[0].value, "3");
+    EXPECT_EQ(forge[0].value, "47");
     EXPECT_EQ(forge[1].value, "0");
     ASSERT_EQ(plot1.size(), 3u) << run.log;
-    EXPECT_EQ(plot1[1].value, "3");
+    EXPECT_EQ(plot1[1].value, "47");
     EXPECT_LT(plot1[1].frame, 35);
     // The second: Brin (2) and Cato change places.
     EXPECT_EQ(plot1[2].value, "2");
     ASSERT_EQ(plot0.size(), 2u) << run.log;
     EXPECT_EQ(plot0[0].value, "2");
-    EXPECT_EQ(plot0[1].value, "3");
+    EXPECT_EQ(plot0[1].value, "47");
     // Brin's job stops when he is lifted and starts again under Cato.
     const auto busy = run.Of("slot 0/0 busy");
     ASSERT_EQ(busy.size(), 3u) << run.log;
