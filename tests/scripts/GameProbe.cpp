@@ -14,6 +14,7 @@
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/windows/UIManager.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
 namespace SampleScripts
@@ -116,7 +117,12 @@ void GameProbe::Update()
             Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
     Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
     if (OrvexEngine::Object::IsAlive(system->messageWindow))
+    {
         Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");
+        if (Ref<MessageWindow> message = system->messageWindow->GetComponent<MessageWindow>();
+            message != nullptr && OrvexEngine::Object::IsAlive(message->titleText))
+            Watch("message title", Text(message->titleText->GetText()));
+    }
     if (OrvexEngine::Object::IsAlive(ui->savingIndicator))
         Watch("saving indicator", ui->savingIndicator->get_activeSelf() ? "shown" : "hidden");
     Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> slots =

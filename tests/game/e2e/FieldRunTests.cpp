@@ -415,7 +415,8 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 // button lit, entry 3 after it. Its action pays: the 8 items go, 1300 money
 // come, 25 is done and 26 and 32 open, the message window shows and the
 // game saves with its indicator. A tap closes the message; the second tab
-// starts with the two offers and their countdowns, offer A drawn anew.
+// starts with the two offers and their countdowns, offer A drawn anew, and
+// the third row's details button tells what its asked-for kind is.
 constexpr const char* kEntrySlots = R"({"slots": [{"slot": 0, "slotLabel": "Late", "storyStep": 51, "money": 50,
   "ints": {"counts1002": {"26": 8}, "counts350": {"3": 1, "25": 1}},
   "rows": {"state4": {"0": [1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]}}}]})";
@@ -426,7 +427,9 @@ constexpr const char* kEntryInputs = "10 touch down 0 461 310\n" // menu button 
                                      "40 touch down 0 333 187\n" // the message window
                                      "42 touch up 0 333 187\n"
                                      "50 touch down 0 193 51\n" // tab 1, screen (387, 648)
-                                     "52 touch up 0 193 51\n";
+                                     "52 touch up 0 193 51\n"
+                                     "60 touch down 0 533 223\n" // row 2's details, screen (1067, 303)
+                                     "62 touch up 0 533 223\n";
 
 TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
 {
@@ -456,10 +459,19 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     EXPECT_EQ(one("entry 32", "1"), paid);
     EXPECT_EQ(run.Of("entry 3").size(), 1u) << "entry 3 stays open";
     const auto message = run.Of("message window"), saving = run.Of("saving indicator");
-    ASSERT_EQ(message.size(), 3u) << run.log;
+    ASSERT_EQ(message.size(), 4u) << run.log;
     EXPECT_EQ(message[1].value, "open");
     EXPECT_EQ(message[1].frame, paid);
     EXPECT_EQ(message[2].value, "closed");
+    // The details of entry 26 ("W146@N3@M3") tell what kind 146 is.
+    EXPECT_EQ(message[3].value, "open");
+    EXPECT_GT(message[3].frame, 60);
+    const auto titles = run.Of("message title");
+    ASSERT_EQ(titles.size(), 3u) << run.log;
+    EXPECT_EQ(titles[1].value, "Task done");
+    EXPECT_EQ(titles[1].frame, paid);
+    EXPECT_EQ(titles[2].value, "What it is");
+    EXPECT_EQ(titles[2].frame, message[3].frame);
     ASSERT_EQ(saving.size(), 3u) << run.log;
     EXPECT_EQ(saving[1].value, "shown");
     EXPECT_EQ(saving[2].value, "hidden");
