@@ -505,6 +505,13 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     EXPECT_TRUE(is(first, 317, tabY, 76, 102, 127));
     EXPECT_TRUE(is(second, 147, tabY, 76, 102, 127));
     EXPECT_TRUE(is(second, 317, tabY, 43, 56, 70));
+    // Row 0's icon (88 x 88 from (145, 500)) shows a portrait, not the
+    // image's plain white.
+    int white = 0;
+    for (int y = 500; y < 588; ++y)
+        for (int x = 145; x < 233; ++x)
+            white += is(first, x, y, 255, 255, 255);
+    EXPECT_LT(white, 88 * 88 / 4);
     EXPECT_TRUE(is(first, 987, 579, 76, 140, 76));
     EXPECT_TRUE(is(first, 987, 469, 52, 80, 61));
     auto light = [](const Picture& p, int x0, int y0, int w, int h)
