@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "game/presentation/balloons/BalloonTexts.h"
@@ -181,6 +183,49 @@ void BM_PlainYardLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainYardLoop)->Unit(benchmark::kMicrosecond);
+// The console's report, then the ratio the benchmark is read by: the busy
+// frame against the plain loop, each case's median where it was repeated,
+// else its one measurement.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    m_Median[name] = seconds;
+            }
+            else if (!m_Median.count(name + "#one"))
+                m_Median[name + "#one"] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double busy = Time("BM_BusyYardFrame"), plain = Time("BM_PlainYardLoop");
+        if (busy > 0 && plain > 0)
+            GetOutputStream() << "\nBusy yard frame " << busy * 1e6 << " us, plain loop " << plain * 1e6
+                              << " us: ratio " << busy / plain << " (goal: at most 1.5)\n";
+    }
+
+private:
+    double Time(const std::string& name)
+    {
+        if (auto it = m_Median.find(name); it != m_Median.end())
+            return it->second;
+        auto one = m_Median.find(name + "#one");
+        return one == m_Median.end() ? 0 : one->second;
+    }
+    std::map<std::string, double> m_Median;
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,7 +240,8 @@ int main(int argc, char** argv)
     BusyYard yard;
     yard.Start();
     g_yard = &yard;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     yard.Stop();
     gametest::StopGameEngine();
     benchmark::Shutdown();
