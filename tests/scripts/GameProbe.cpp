@@ -12,7 +12,9 @@
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/presentation/effects/Setters.h"
 #include "game/presentation/windows/UIManager.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
 namespace SampleScripts
@@ -67,6 +69,22 @@ void GameProbe::Update()
             if (i < ui->windows->Count())
                 (*ui->windows)[i]->SetActive(true);
 
+    // "h": every work slot's job icon glows red through its colour setter.
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("h")))
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> tagged =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
+        for (int32_t i = 0; i < tagged->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*tagged)[i]->GetComponent<SlotGridController>(); slot != nullptr)
+                if (Ref<MaterialColorSetter> setter = slot->icon->GetComponent<MaterialColorSetter>();
+                    setter != nullptr)
+                {
+                    setter->color = OrvexEngine::Color{1, 0, 0, 1};
+                    setter->amount = 2;
+                    setter->set_enabled(true);
+                    setter->SwitchOn();
+                }
+    }
     Watch("money", std::to_string(SaveTables::Money()));
     Watch("story step", std::to_string(SaveTables::StoryProgress()));
     Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
@@ -99,7 +117,12 @@ void GameProbe::Update()
             Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
     Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
     if (OrvexEngine::Object::IsAlive(system->messageWindow))
+    {
         Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");
+        if (Ref<MessageWindow> message = system->messageWindow->GetComponent<MessageWindow>();
+            message != nullptr && OrvexEngine::Object::IsAlive(message->titleText))
+            Watch("message title", Text(message->titleText->GetText()));
+    }
     if (OrvexEngine::Object::IsAlive(ui->savingIndicator))
         Watch("saving indicator", ui->savingIndicator->get_activeSelf() ? "shown" : "hidden");
     Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> slots =

@@ -7,8 +7,9 @@
 // counts, the entries' states, the members' stat cells, the facility rows' worker cells, money
 // and story step, the game speed and time scale, the newest log line, the
 // windows of the window stack, the menu bar's collapse, the work slots'
-// busy flags, the message window and the save indicator. The key "o" opens
-// windows 1 and 4 of the stack (the back tests close them again).
+// busy flags, the message window (and its title) and the save indicator. The key "o" opens
+// windows 1 and 4 of the stack (the back tests close them again), the key
+// "h" lets every work slot's job icon glow red through its colour setter.
 #include <string>
 
 #include "core/objects/Component.h"

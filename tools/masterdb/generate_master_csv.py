@@ -529,11 +529,62 @@ def labels():
     write("labels", ["id"] + lang_cols("text"), rows)
 
 
+# The workshop field's texts by row: the pieces of a finished job's log line
+# (member, 86 or 87, what was made, 89 and a byproduct), the full list's red
+# line, the storehouse's and the full list's message windows, the lead's idle
+# talk (226-231), the companions' voices (279, 280), the storehouse keeper's
+# chatter (289-291 with nothing owned, 292-294 at the party limit, 295-296
+# otherwise) and the level-up pop-up's stat names (314 + stat).
+FIELD_TEXTS = {
+    47: ["Storehouse", "Entrepot", "Lager", "Almacen"],
+    58: ["Nothing is stored yet.", "Rien n'est encore entrepose.", "Noch ist nichts eingelagert.",
+         "Aun no hay nada guardado."],
+    86: [" made ", " a fait ", " stellte her: ", " hizo "],
+    87: [" refined ", " a affine ", " verfeinerte ", " refino "],
+    89: [" and ", " et ", " und ", " y "],
+    102: ["The list is full: make room first.", "La liste est pleine : faites de la place.",
+          "Die Liste ist voll: erst Platz schaffen.", "La lista esta llena: haz sitio primero."],
+    226: ["Nice weather for work!", "Beau temps pour travailler !", "Schones Wetter zum Arbeiten!",
+          "Buen tiempo para trabajar!"],
+    227: ["The forge is warm today.", "La forge est chaude aujourd'hui.", "Die Schmiede ist heute warm.",
+          "La forja esta caliente hoy."],
+    228: ["Who needs a new blade?", "Qui veut une nouvelle lame ?", "Wer braucht eine neue Klinge?",
+          "Quien necesita una hoja nueva?"],
+    229: ["The crops look good.", "Les recoltes sont belles.", "Die Ernte sieht gut aus.", "La cosecha luce bien."],
+    230: ["Let's keep going!", "Continuons !", "Weiter so!", "Sigamos!"],
+    231: ["I smell something cooking.", "Ca sent bon par ici.", "Hier riecht es gut.", "Algo huele bien."],
+    279: ["Squeak!", "Couic !", "Quiek!", "Iii!"],
+    280: ["Hoot hoot!", "Hou hou !", "Schuhu!", "Uh uh!"],
+    287: ["The list is full: the new piece waits at its workshop.",
+          "La liste est pleine : la piece attend a l'atelier.",
+          "Die Liste ist voll: das neue Stuck wartet in der Werkstatt.",
+          "La lista esta llena: la pieza espera en el taller."],
+    289: ["Empty shelves...", "Etageres vides...", "Leere Regale...", "Estantes vacios..."],
+    290: ["Bring me something to keep!", "Apportez-moi quelque chose !", "Bring mir etwas zum Lagern!",
+          "Traeme algo que guardar!"],
+    291: ["So much room in here.", "Tant de place ici.", "So viel Platz hier.", "Cuanto espacio aqui."],
+    292: ["No more room!", "Plus de place !", "Kein Platz mehr!", "No hay mas sitio!"],
+    293: ["The shelves are full.", "Les etageres sont pleines.", "Die Regale sind voll.", "Los estantes estan llenos."],
+    294: ["Sell something, please.", "Vendez quelque chose, s'il vous plait.", "Verkauf bitte etwas.",
+          "Vende algo, por favor."],
+    295: ["All in order.", "Tout est en ordre.", "Alles in Ordnung.", "Todo en orden."],
+    296: ["Fine goods today.", "Belle marchandise aujourd'hui.", "Feine Ware heute.", "Buen genero hoy."],
+    314: ["Power", "Puissance", "Kraft", "Poder"],
+    315: ["Strength", "Force", "Starke", "Fuerza"],
+    316: ["Skill", "Adresse", "Geschick", "Destreza"],
+    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
+    318: ["Growing", "Culture", "Anbau", "Cultivo"],
+    319: ["Luck", "Chance", "Gluck", "Suerte"],
+}
+
+
 def texts():
     rows = []
     for i in range(370):
         if i in ROLE_TEXTS:
             t = ROLE_TEXTS[i]
+        elif i in FIELD_TEXTS:
+            t = FIELD_TEXTS[i]
         elif i < len(UI_TEXTS):
             t = UI_TEXTS[i]
         else:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "System/Exception.h"
+#include "ui/Canvas.h"
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
 
@@ -78,19 +79,11 @@ bool ScreenPointToLocalPointInRectangle(const Ref<Transform>& t, Vector2 screenP
 
 bool IsRect(const Ref<Transform>& t)
 {
-    if (t == nullptr)
-        return false;
-    try
-    {
-        Pivot(t);
-        return true;
-    }
-    catch (const zaltro::ManagedException& e)
-    {
-        if (e.As<System::NullReferenceException>().get() == nullptr)
-            throw;
-        return false;
-    }
+    // A rect transform's wrapper is of the rect transform class (a transform
+    // replaced by a rect transform leaves its old wrapper dead). Asking the
+    // class costs nothing, where a plain transform's pivot call raises, and a
+    // layout walk up to a world-space parent meets one per changed text.
+    return t != nullptr && zaltro::IsInst<OrvexEngine::RectTransform>(Ref<System::Object>(t.get())) != nullptr;
 }
 
 float SizeOf(const Ref<Transform>& t, int axis)

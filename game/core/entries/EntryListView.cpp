@@ -16,6 +16,7 @@
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/controls/Selectable.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "zaltro/register.h"
 
 using EntryRules::Dec;
@@ -171,7 +172,18 @@ bool EntryListView::AddRow(Ref<ListEntry> entry)
 {
     Ref<GameObject> row = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
         Ref<Object>(rowPrefab.get()), OrvexEngine::Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
-    row->get_transform()->SetParent(get_transform(), true);
+    // Rows stack from the top of the list, each below the one before (the
+    // list keeps no layout group: a rebuild destroys and adds its rows at once).
+    namespace Rects = OrvexEngine::UI::RectGeometry;
+    Ref<OrvexEngine::Transform> placed = row->get_transform();
+    placed->SetParent(get_transform(), false);
+    if (Rects::IsRect(placed) && Rects::IsRect(get_transform()))
+    {
+        const float height = Rects::SizeOf(placed, 1);
+        const float top = Rects::SizeOf(get_transform(), 1);
+        Rects::SetAnchoredPosition(placed,
+                                   OrvexEngine::Vector2{0, top - float(rows->Count() + 1) * (height + kRowGap)});
+    }
     rows->Add(row);
     // A row whose master texts do not read (a character or reward that is no
     // number) is taken away again and named in the log; the others stay.

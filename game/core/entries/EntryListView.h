@@ -56,6 +56,8 @@ class EntryListView final : public OrvexEngine::NovaBehaviour
     // raises the runtime's index or format error.
     static void Evaluate(Ref<ListEntry> entry);
 
+    // Design pixels between two rows.
+    static constexpr float kRowGap = 4.0f;
     // The window-stack object that the list switches off at set-up and on closing.
     static constexpr const char* kHiddenObject = "listWindow";
 

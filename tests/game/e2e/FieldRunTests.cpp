@@ -1,12 +1,12 @@
-// The workshop field through the player, on the game's test bundle
-// (data/GameProbeBundle.json): its probe (tests/scripts/GameProbe.h) goes
-// straight to the game scene on a save written by savegen and prints the
+// The workshop field and the entry list through the player, on the game's
+// test bundle (data/GameProbeBundle.json): its probe (tests/scripts/GameProbe.h)
+// goes straight to the game scene on a save written by savegen and prints the
 // changes of the values looked at here, with its frame and the game time.
 //
 // The save: story step 50, the first column of every category and the
 // storehouse at level 1, the plot of column 1 at level 2; member Brin (2)
 // at the plot of column 0 with the plot's stat (4) at level 30, member Cato
-// (3) at the forge; the plot's queue holds kind 1 (Lowen Ore, job base 26 s),
+// (47, a figure beyond the first six) at the forge; the plot's queue holds kind 1 (Lowen Ore, job base 26 s),
 // and the permanent upgrade of job lengths is at step 3. So the job lasts
 // 26 x 0.5 = 13 s before the speed bonus, 13 / (1 + 30 / 100) = 10 s after
 // it; it gives 1 x (26 / 5) = 5 growth points, and level 30 needs
@@ -37,10 +37,23 @@ std::string Slots(int storyStep)
            R"(, "money": 500,
   "ints": {"intsB": {"1": 3}},
   "rows": {
-    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
     "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
     "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
-                "3": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+}
+
+std::string IntPreference(const std::string& key, int value)
+{
+    return "\t<key>" + key + "</key>\n\t<integer>" + std::to_string(value) + "</integer>\n";
+}
+std::string TextPreference(const std::string& key, const std::string& value)
+{
+    return "\t<key>" + key + "</key>\n\t<string>" + value + "</string>\n";
+}
+std::string DragSwitch(int on)
+{
+    return IntPreference("orvex.fieldDrag", on);
 }
 
 // One line of the probe: "probe FRAME (TIME s): NAME = VALUE".
@@ -69,23 +82,22 @@ struct FieldRun
     }
 };
 
-FieldRun RunField(const std::string& root, int storyStep, int frames, const std::string& script, int captureEvery,
-                  int fieldDrag = -1)
+FieldRun RunField(const std::string& root, const std::string& slots, int frames, const std::string& script,
+                  int captureEvery, const std::string& preferences = "")
 {
     FieldRun run;
     fs::remove_all(root);
     fs::create_directories(root + "/captures");
-    if (fieldDrag >= 0)
+    if (!preferences.empty())
     {
-        // The player's preferences file, with the field's drag switch.
+        // The player's preferences file, with the entries given (plist XML).
         fs::create_directories(root + "/home/Library/Preferences");
         std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-               "\t<key>orvex.fieldDrag</key>\n\t<integer>"
-            << fieldDrag << "</integer>\n</dict>\n</plist>\n";
+            << preferences << "</dict>\n</plist>\n";
     }
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
-    std::ofstream(root + "/slots.json") << Slots(storyStep);
+    std::ofstream(root + "/slots.json") << slots;
     EXPECT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "'").c_str()), 0);
     // A copy of its own: the game writes its master-data cache into the bundle.
     fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
@@ -146,6 +158,7 @@ int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
 constexpr const char* kInputs = "5 key press 3\n"           // speed 3
                                 "30 touch down 0 644 266\n" // the collapse button (1289, 217)
                                 "32 touch up 0 644 266\n"
+                                "40 key press h\n"          // the probe lets the job icons glow red
                                 "60 key press o\n"          // the probe opens windows 1 and 4
                                 "64 touch down 0 644 266\n" // the collapse button again
                                 "66 touch up 0 644 266\n"
@@ -163,7 +176,7 @@ constexpr const char* kInputs = "5 key press 3\n"           // speed 3
 TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-run-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 130, kInputs, 55);
+    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 11);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("work slot "), std::string::npos) << run.log;
@@ -201,6 +214,7 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(log[0].value, "The workshop opens its doors.");
     EXPECT_EQ(log[1].value.rfind("Brin", 0), 0u) << log[1].value;
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
+    EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
     EXPECT_TRUE(log[1].value.size() > 10 && log[1].value.compare(log[1].value.size() - 10, 10, "Lowen Ore.") == 0)
         << log[1].value;
     const auto level = run.Of("member 2 cell 9");
@@ -259,8 +273,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     };
     EXPECT_GT(green(327, 80), 350);
     EXPECT_LT(green(327, 80), 800);
-    EXPECT_EQ(green(327, 18), 0) << "the bar's left end is not reached yet";
-    EXPECT_EQ(green(389, 18), 0) << "nor its right end";
+    EXPECT_EQ(green(327, 14), 0) << "the bar's left end is not reached yet";
+    EXPECT_EQ(green(393, 14), 0) << "nor its right end";
 
     // The floating icon stands over the plot just after the job: the box
     // above the plot's marker, at design (-150, 150), screen (367, 675),
@@ -268,6 +282,34 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     const Picture after = Capture(run.captures + "/frame-000111.png");
     EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
     EXPECT_EQ(faces(middle), 0);
+    // The plot's job icon (24 x 24 design pixels about design (-150, 116),
+    // screen (343..391, 583..631)) glows red once the probe switches its
+    // highlight on, and not before.
+    const Picture plain = Capture(run.captures + "/frame-000034.png");
+    auto red = [](const Picture& p)
+    {
+        int n = 0;
+        for (int y = 583; y < 631; ++y)
+            for (int x = 343; x < 391; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += c[0] > c[1] + 80 && c[0] > c[2] + 80;
+            }
+        return n;
+    };
+    EXPECT_EQ(red(plain), 0);
+    EXPECT_GT(red(middle), 250);
+    // A second (of game time) after the job the level-up pop-up names the
+    // plot's stat and the level gained in gold (255, 219, 77) over the plot.
+    const Picture popup = Capture(run.captures + "/frame-000122.png");
+    int gold = 0;
+    for (int y = 650; y < 696; ++y)
+        for (int x = 320; x < 416; ++x)
+        {
+            const uint8_t* c = popup.At(x, y);
+            gold += std::abs(c[0] - 255) < 12 && std::abs(c[1] - 219) < 12 && std::abs(c[2] - 77) < 12;
+        }
+    EXPECT_GT(gold, 40);
     EXPECT_GT(faces(after), 7 * 50 * 50);
     // Back closed both windows: the middle of the screen shows the yard again.
     EXPECT_EQ(Changed(middle, after, 560, 300, 200, 100), 0);
@@ -280,7 +322,7 @@ TEST(FieldRun, TheGuidedStartTakesNoShortcut)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-guided-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 49, 90, kInputs, 90);
+    const FieldRun run = RunField(root, Slots(49), 90, kInputs, 90);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto scale = run.Of("time scale");
     ASSERT_EQ(scale.size(), 1u) << run.log;
@@ -320,24 +362,24 @@ constexpr const char* kDrags = "10 touch down 0 211 170\n" // Cato at the forge,
 TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-drag-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 70, kDrags, 35, 1);
+    const FieldRun run = RunField(root, Slots(50), 70, kDrags, 35, DragSwitch(1));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
-    // The first drop: Cato (3) leaves the forge of column 0 (row 0, cell 7)
+    // The first drop: Cato (47) leaves the forge of column 0 (row 0, cell 7)
     // for the plot of column 1 (row 1, cell 6).
     const auto forge = run.Of("facility 0 cell 7"), plot1 = run.Of("facility 1 cell 6"),
                plot0 = run.Of("facility 0 cell 6");
     ASSERT_GE(forge.size(), 2u) << run.log;
-    EXPECT_EQ(forge[0].value, "3");
+    EXPECT_EQ(forge[0].value, "47");
     EXPECT_EQ(forge[1].value, "0");
     ASSERT_EQ(plot1.size(), 3u) << run.log;
-    EXPECT_EQ(plot1[1].value, "3");
+    EXPECT_EQ(plot1[1].value, "47");
     EXPECT_LT(plot1[1].frame, 35);
     // The second: Brin (2) and Cato change places.
     EXPECT_EQ(plot1[2].value, "2");
     ASSERT_EQ(plot0.size(), 2u) << run.log;
     EXPECT_EQ(plot0[0].value, "2");
-    EXPECT_EQ(plot0[1].value, "3");
+    EXPECT_EQ(plot0[1].value, "47");
     // Brin's job stops when he is lifted and starts again under Cato.
     const auto busy = run.Of("slot 0/0 busy");
     ASSERT_EQ(busy.size(), 3u) << run.log;
@@ -359,10 +401,144 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-nodrag-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, 50, 30, kDrags, 30, 0);
+    const FieldRun run = RunField(root, Slots(50), 30, kDrags, 30, DragSwitch(0));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Of("facility 0 cell 7").size(), 1u) << run.log;
     EXPECT_EQ(run.Of("facility 1 cell 6").size(), 1u) << run.log;
+    fs::remove_all(root);
+}
+// The entry list through the player, late in the story (step 51): money 50,
+// 8 of item 26, entries 3 ("C100": 100 money, not met) and 25 ("G26@N8": 8
+// of item 26, met; its reward "D1@C1300" and its openers E26 and E32) open,
+// the auto-save switch on, and offer A's stamp from 2020, long run out.
+// Menu button 1 opens the list on its first tab: entry 25 first with its
+// button lit, entry 3 after it. Its action pays: the 8 items go, 1300 money
+// come, 25 is done and 26 and 32 open, the message window shows and the
+// game saves with its indicator. A tap closes the message; the second tab
+// starts with the two offers and their countdowns, offer A drawn anew, and
+// the third row's details button tells what its asked-for kind is.
+constexpr const char* kEntrySlots = R"({"slots": [{"slot": 0, "slotLabel": "Late", "storyStep": 51, "money": 50,
+  "ints": {"counts1002": {"26": 8}, "counts350": {"3": 1, "25": 1}},
+  "rows": {"state4": {"0": [1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+constexpr const char* kEntryInputs = "10 touch down 0 461 310\n" // menu button 1, screen (923, 129)
+                                     "12 touch up 0 461 310\n"
+                                     "25 touch down 0 533 90\n" // row 0's action, screen (1067, 569)
+                                     "27 touch up 0 533 90\n"
+                                     "40 touch down 0 333 187\n" // the message window
+                                     "42 touch up 0 333 187\n"
+                                     "50 touch down 0 193 51\n" // tab 1, screen (387, 648)
+                                     "52 touch up 0 193 51\n"
+                                     "60 touch down 0 533 223\n" // row 2's details, screen (1067, 303)
+                                     "62 touch up 0 533 223\n";
+
+TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-entry-run-" + std::to_string(::getpid()))).string();
+    const std::string oldStamp = "1/1/2020 12:00:00 AM";
+    const FieldRun run = RunField(
+        root, kEntrySlots, 70, kEntryInputs, 20,
+        IntPreference("title_balloons", 1) + TextPreference("orvex.offerA.stamp", oldStamp) +
+            TextPreference("orvex.offerA.requirement", "W351@N1") + TextPreference("orvex.offerA.reward", "C1") +
+            IntPreference("orvex.offerA.icon", 100) + IntPreference("orvex.offerA.claimed", 1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("is left out of the list"), std::string::npos) << run.log;
+
+    // The completion, in one frame, then the save's indicator for 0.2 s.
+    auto one = [&](const std::string& name, const std::string& value)
+    {
+        const auto lines = run.Of(name);
+        EXPECT_FALSE(lines.empty()) << name;
+        return lines.empty() || lines.back().value != value ? -1 : lines.back().frame;
+    };
+    const int paid = one("money", "1350");
+    EXPECT_GT(paid, 25);
+    EXPECT_EQ(one("stock 26", "0"), paid);
+    EXPECT_EQ(one("entry 25", "2"), paid);
+    EXPECT_EQ(one("entry 26", "1"), paid);
+    EXPECT_EQ(one("entry 32", "1"), paid);
+    EXPECT_EQ(run.Of("entry 3").size(), 1u) << "entry 3 stays open";
+    const auto message = run.Of("message window"), saving = run.Of("saving indicator");
+    ASSERT_EQ(message.size(), 4u) << run.log;
+    EXPECT_EQ(message[1].value, "open");
+    EXPECT_EQ(message[1].frame, paid);
+    EXPECT_EQ(message[2].value, "closed");
+    // The details of entry 26 ("W146@N3@M3") tell what kind 146 is.
+    EXPECT_EQ(message[3].value, "open");
+    EXPECT_GT(message[3].frame, 60);
+    const auto titles = run.Of("message title");
+    ASSERT_EQ(titles.size(), 3u) << run.log;
+    EXPECT_EQ(titles[1].value, "Task done");
+    EXPECT_EQ(titles[1].frame, paid);
+    EXPECT_EQ(titles[2].value, "What it is");
+    EXPECT_EQ(titles[2].frame, message[3].frame);
+    ASSERT_EQ(saving.size(), 3u) << run.log;
+    EXPECT_EQ(saving[1].value, "shown");
+    EXPECT_EQ(saving[2].value, "hidden");
+    EXPECT_NEAR(saving[2].time - saving[1].time, 0.2, 0.05);
+
+    // The saved slot holds what was worked out.
+    const std::string dumpPath = root + "/dump.txt";
+    const std::string dumpCommand = std::string("'") + ORVEX_GAMEDATADUMP_PATH + "' '" + root +
+                                    "/home/AppGroups/group.orvex.sample/save0' > '" + dumpPath + "' 2>&1";
+    ASSERT_EQ(std::system(dumpCommand.c_str()), 0);
+    std::ifstream in(dumpPath);
+    const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line : {"  money = 1350\n", "  valueB = 1\n", "  counts1002 = System.Int32[1002] [0 (x1002)]\n",
+                             "  counts350 = System.Int32[350] [0, 0, 0, 1, 0 (x21), 2, 1, 0 (x5), 1, 0 (x317)]\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 1500);
+
+    // Frame 21, tab 0: the shown tab greyed (its face (43, 56, 70) against
+    // the others' (76, 102, 127)), row 0's action lit (76, 140, 76), row 1's
+    // not (52, 80, 61). Frame 61, tab 1: tab 1 greyed, tab 0 not, and the
+    // two offers' countdown texts (light) in their rows' timer boxes, which
+    // tab 0's first row does not show.
+    const Picture first = Capture(run.captures + "/frame-000021.png");
+    const Picture second = Capture(run.captures + "/frame-000061.png");
+    auto is = [](const Picture& p, int x, int y, int r, int g, int b)
+    {
+        const uint8_t* c = p.At(x, y);
+        return std::abs(c[0] - r) < 10 && std::abs(c[1] - g) < 10 && std::abs(c[2] - b) < 10;
+    };
+    const int tabY = 669; // a row of the tabs clear of their labels
+    EXPECT_TRUE(is(first, 147, tabY, 43, 56, 70));
+    EXPECT_TRUE(is(first, 317, tabY, 76, 102, 127));
+    EXPECT_TRUE(is(second, 147, tabY, 76, 102, 127));
+    EXPECT_TRUE(is(second, 317, tabY, 43, 56, 70));
+    // Row 0's icon (88 x 88 from (145, 500)) shows a portrait, not the
+    // image's plain white.
+    int white = 0;
+    for (int y = 500; y < 588; ++y)
+        for (int x = 145; x < 233; ++x)
+            white += is(first, x, y, 255, 255, 255);
+    EXPECT_LT(white, 88 * 88 / 4);
+    EXPECT_TRUE(is(first, 987, 579, 76, 140, 76));
+    EXPECT_TRUE(is(first, 987, 469, 52, 80, 61));
+    auto light = [](const Picture& p, int x0, int y0, int w, int h)
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += c[0] > 170 && c[1] > 170 && c[2] > 170;
+            }
+        return n;
+    };
+    EXPECT_GT(light(second, 805, 508, 170, 26), 60) << "offer A's countdown";
+    EXPECT_GT(light(second, 805, 400, 170, 26), 60) << "offer B's countdown";
+    EXPECT_EQ(light(first, 805, 508, 170, 26), 0);
+
+    // Offer A had run out: it is drawn anew, with a new stamp, unclaimed.
+    std::ifstream prefsIn(root + "/home/Library/Preferences/org.orvex.sample.plist");
+    const std::string prefs((std::istreambuf_iterator<char>(prefsIn)), std::istreambuf_iterator<char>());
+    const std::regex stamp(R"(<key>orvex\.offerA\.stamp</key>\s*<string>([^<]*)</string>)");
+    const std::regex claimed(R"(<key>orvex\.offerA\.claimed</key>\s*<integer>([0-9]+)</integer>)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(prefs, m, stamp)) << prefs;
+    EXPECT_NE(m[1].str(), oldStamp);
+    ASSERT_TRUE(std::regex_search(prefs, m, claimed)) << prefs;
+    EXPECT_EQ(m[1].str(), "0");
     fs::remove_all(root);
 }
 } // namespace

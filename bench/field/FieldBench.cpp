@@ -1,0 +1,249 @@
+// The yard is on screen all game long: a frame of a busy yard against a
+// plain loop that makes the same sprite, transform and text changes through
+// the same internal calls, with no behaviours and no coroutines.
+//
+// The busy yard (the game's behaviours over the engine, on the field suites'
+// virtual clock): 16 work slots of categories 0 to 3 with running jobs (the
+// slot's frame update fills its bar and tints it), 40 characters walking or
+// working through their effect animators (20 workers, 20 idling about; a
+// frame every 0.15 s), and 4 speech balloons typing (a character every
+// 0.05 s, started again when done). Visitors are left out: their spawner
+// needs the stage's places. The frame is one engine frame of 1/60 s: the
+// update calls, then the coroutine passes.
+//
+// BM_BusyYardFrame against BM_PlainYardLoop; the report ends with the ratio
+// of their medians.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/presentation/balloons/BalloonTexts.h"
+#include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/balloons/TypedBalloon.h"
+#include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/EffectNames.h"
+#include "game/presentation/effects/Movers.h"
+#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/GameEngineSetup.h"
+
+namespace
+{
+using OrvexEngine::Vector3;
+using Sprites = System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>;
+
+constexpr int kSlots = 16, kWalkers = 20, kBalloons = 4;
+constexpr float kFrame = 1.0f / 60.0f, kStep = 0.15f, kTypeStep = 0.05f;
+
+class BusyYard : public fieldtest::SlotFixture
+{
+public:
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        fieldtest::DeltaTime() = kFrame;
+        ui->balloonList = zaltro::New<UIManager::Objects>();
+        Ref<GameObject> balloon = Make("Balloon");
+        Ref<GameObject> text = Make("Text", balloon);
+        label = text->AddComponent<OrvexEngine::UI::UIText>();
+        text->AddComponent<OrvexEngine::AudioSource>();
+        balloon->AddComponent<BalloonContent>()->textObject = text;
+        Make(BalloonTexts::kChildBalloonNext, balloon)->AddComponent<HopEffect>()->set_enabled(false);
+        ui->balloonPrefab = balloon;
+        frames = SpriteList(3);
+        for (int category = 0; category < 4; ++category)
+            for (int column = 0; column < 4; ++column)
+            {
+                Ref<SlotGridController> slot = MakeSlot(category, column, 1, 2 + category * 4 + column);
+                SaveTables::QueueRow(0)->set_Item(slot->Cell(), System::Int32::ToString(10));
+                slot->UpdateJobState();
+                updates.push_back([slot] { slot->FrameUpdate(); });
+                slots.push_back(slot);
+                Animate(slot->workerObject, EffectNames::kEffect[5]);
+            }
+        for (int i = 0; i < 4; ++i)
+            Animate(Make("Dispatch worker"), EffectNames::kEffect[2]);
+        for (int i = 0; i < kWalkers; ++i)
+            Animate(Make("Idler"), EffectNames::kEffect[i % 4]);
+        for (int i = 0; i < kBalloons; ++i)
+        {
+            Ref<GameObject> speaker = Make("Speaker");
+            Ref<SpeechBubble> bubble = speaker->AddComponent<SpeechBubble>();
+            updates.push_back([bubble] { bubble->FrameUpdate(); });
+            bubbles.push_back(bubble);
+        }
+        for (const Ref<SpeechBubble>& bubble : bubbles)
+            Talk(bubble);
+    }
+    void Stop() { TearDown(); }
+    void Step()
+    {
+        Frame();
+        for (const Ref<SpeechBubble>& bubble : bubbles)
+            if (bubble->done)
+                Talk(bubble);
+    }
+
+    std::vector<Ref<SlotGridController>> slots;
+    std::vector<Ref<SpeechBubble>> bubbles;
+    std::vector<Ref<OrvexEngine::SpriteRenderer>> renderers;
+    Ref<Sprites> frames;
+    Ref<OrvexEngine::UI::UIText> label;
+
+private:
+    void Animate(Ref<GameObject> go, const char* effect)
+    {
+        Ref<OrvexEngine::SpriteRenderer> renderer = go->GetComponent<OrvexEngine::SpriteRenderer>();
+        if (renderer == nullptr)
+            renderer = go->AddComponent<OrvexEngine::SpriteRenderer>();
+        Ref<EffectAnimator> animator = go->AddComponent<EffectAnimator>();
+        animator->spriteRenderer = renderer;
+        animator->timeScale = 1.0f;
+        for (Ref<Sprites>* list :
+             {&animator->framesDown, &animator->framesUp, &animator->framesLeft, &animator->framesRight,
+              &animator->framesPose, &animator->framesGestureA, &animator->framesGestureB, &animator->framesGestureC})
+            *list = frames;
+        for (Ref<GameObject>* prop :
+             {&animator->propRightA, &animator->propRightB, &animator->propLeftA, &animator->propLeftB})
+        {
+            *prop = Make("Prop", go);
+            (*prop)->AddComponent<OrvexEngine::SpriteRenderer>();
+        }
+        animator->sortedRenderers = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Renderer>>>();
+        animator->Play(System::String::FromUtf8(effect), kStep);
+        renderers.push_back(renderer);
+    }
+    static void Talk(const Ref<SpeechBubble>& bubble)
+    {
+        bubble->Show(System::String::FromUtf8("Fine weather for the forge today"), false, kTypeStep);
+    }
+};
+
+BusyYard* g_yard = nullptr;
+
+void BM_BusyYardFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_yard->Step();
+}
+BENCHMARK(BM_BusyYardFrame)->Unit(benchmark::kMicrosecond);
+
+// The same changes by hand: each slot's bar scaled and tinted every frame,
+// each figure's sprite changed every 0.15 s (0, 1, 2, 1), each balloon's
+// text one character longer every 0.05 s, through the engine's own calls.
+void BM_PlainYardLoop(benchmark::State& state)
+{
+    struct Walker
+    {
+        Ref<OrvexEngine::SpriteRenderer> renderer;
+        float next;
+        int step;
+    };
+    std::vector<Walker> walkers;
+    for (const Ref<OrvexEngine::SpriteRenderer>& r : g_yard->renderers)
+        walkers.push_back({r, kStep, 0});
+    std::vector<Ref<OrvexEngine::Transform>> bars;
+    std::vector<Ref<OrvexEngine::SpriteRenderer>> barRenderers;
+    for (const Ref<SlotGridController>& slot : g_yard->slots)
+    {
+        bars.push_back(slot->progressBar->get_transform());
+        barRenderers.push_back(slot->progressBar->GetComponent<OrvexEngine::SpriteRenderer>());
+    }
+    Ref<System::String> text = System::String::FromUtf8("Fine weather for the forge today");
+    float now = 0, nextChar = kTypeStep, progress = 0;
+    int32_t typed = 0;
+    static constexpr int kCycle[4] = {0, 1, 2, 1};
+    for (auto _ : state)
+    {
+        now += kFrame;
+        progress += kFrame / 100.0f;
+        for (size_t i = 0; i < bars.size(); ++i)
+        {
+            bars[i]->set_localScale(Vector3{progress, 1, 1});
+            barRenderers[i]->set_color(OrvexEngine::Color{0, 1, 0, 1});
+        }
+        for (Walker& w : walkers)
+            if (now >= w.next)
+            {
+                w.next += kStep;
+                w.step = (w.step + 1) % 4;
+                w.renderer->set_sprite((*g_yard->frames)[kCycle[w.step]]);
+            }
+        if (now >= nextChar)
+        {
+            nextChar += kTypeStep;
+            typed = typed % text->get_Length() + 1;
+            for (int b = 0; b < kBalloons; ++b)
+                g_yard->label->SetText(text->Substring(0, typed));
+        }
+    }
+}
+BENCHMARK(BM_PlainYardLoop)->Unit(benchmark::kMicrosecond);
+// The console's report, then the ratio the benchmark is read by: the busy
+// frame against the plain loop, each case's median where it was repeated,
+// else its one measurement.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    m_Median[name] = seconds;
+            }
+            else if (!m_Median.count(name + "#one"))
+                m_Median[name + "#one"] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double busy = Time("BM_BusyYardFrame"), plain = Time("BM_PlainYardLoop");
+        if (busy > 0 && plain > 0)
+            GetOutputStream() << "\nBusy yard frame " << busy * 1e6 << " us, plain loop " << plain * 1e6
+                              << " us: ratio " << busy / plain << " (goal: at most 1.5)\n";
+    }
+
+private:
+    double Time(const std::string& name)
+    {
+        if (auto it = m_Median.find(name); it != m_Median.end())
+            return it->second;
+        auto one = m_Median.find(name + "#one");
+        return one == m_Median.end() ? 0 : one->second;
+    }
+    std::map<std::string, double> m_Median;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!gametest::StartGameEngine({"GameFieldTests.dll"}))
+    {
+        std::fprintf(stderr, "bench_field: the managed runtime did not start\n");
+        return 1;
+    }
+    fieldtest::RegisterStandIns();
+    BusyYard yard;
+    yard.Start();
+    g_yard = &yard;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    yard.Stop();
+    gametest::StopGameEngine();
+    benchmark::Shutdown();
+    return 0;
+}
