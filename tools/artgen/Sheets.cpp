@@ -177,7 +177,6 @@ const std::vector<Family>& Families()
     static const std::vector<Family> list = {
         {"interface", &MakeInterfaceSheets}, {"icons", &MakeIconSheets},   {"figures", &MakeFigureSheets},
         {"enemies", &MakeEnemySheets},       {"places", &MakePlaceSheets}, {"effects", &MakeEffectSheets},
-        // The workshop menus' parts.
         {"menus", &MakeMenuSheets},
     };
     return list;

@@ -29,9 +29,11 @@ def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.
     go = {"name": name,
           "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": list(pivot),
                    "anchoredPosition": list(pos), "sizeDelta": list(size)}}
+    go["components"] = list(components or [])
     if not active:
-        go["active"] = False
-    go["components"] = components or []
+        # Objects start active, so that every button's action binds itself
+        # when the scene wakes; the hidden ones hide in their first frame.
+        go["components"].append({"script": "DelayedHide", "fields": {"delay": 0}})
     if children:
         go["children"] = children
     return go
@@ -54,7 +56,7 @@ def image(sprite=None, color=WHITE, sliced=False, filled=False, raycast=True):
 
 def text(value="", size=10, color=INK, anchor=4):
     return [{"class": "CanvasRenderer"},
-            {"script": "UIText", "fields": {"text": value, "tintColor": color,
+            {"script": "UIText", "fields": {"text": value, "tintColor": color, "receivesRaycasts": False,
                                             "fontSettings": {"fontAsset": {"asset": "UIFont"}, "pointSize": size,
                                                              "anchor": anchor, "horizontalWrap": 1}}}]
 
@@ -164,7 +166,7 @@ def detail_panel():
     ], active=False)
     make = labelled_button("Menu Make", (-35, -118), (140, 30), "", [action(SCREEN, "StartJob")], 10)
     repeat = labelled_button("Menu Repeat", (55, -118), (70, 30), "", [action(SCREEN, "ToggleRepeat")], 9)
-    repeat["active"] = False
+    repeat["components"].append({"script": "DelayedHide", "fields": {"delay": 0}})
     technique = rect("Menu Technique Info", (88, 20), (16, 16), image(None, WHITE) +
                      button("Menu Technique Info", [action(SCREEN, "ShowTechniqueInfo")]))
     return rect("Menu Part B", (118, -10), (220, 270), image("menus:panel/parchment", sliced=True),
@@ -305,19 +307,20 @@ def item_list():
     panel = comp(p, "EntryDetailPanel")
     t = lambda n, pos, size=8, anchor=3, w=230: rect(n, pos, (w, 14), text("", size, INK, anchor))
     detail_children = [
-        sprite_icon("Item Icon", (-100, 100), colour_setter=True),
+        sprite_icon("Item Icon", (-100, 72), colour_setter=True),
         rect("Item Title Frame", (0, 130), (250, 34), image("menus:panel/parchment", sliced=True),
              [rect("Item Title", (0, 0), (240, 20), text("", 11, INK))]),
-        t("Item Type", (10, 102)), t("Item Name", (10, 86), 9), t("Item Value", (0, 68)), t("Item Refine", (0, 52)),
-        rect("Item Bonus Line", (0, 36), (230, 14), [], [t("Item Bonus", (0, 0))]),
-        rect("Item Technique Line", (0, 12), (230, 26), [], [
+        # The buttons high in the panel: the menu bar covers the screen's lower right.
+        labelled_button("Item Action", (-36, 102), (67.5, 26), "", [action(panel, "HandleEvent")], 9, "Item Action Label"),
+        labelled_button("Item Toggle", (36, 102), (67.5, 26), "", [action(panel, "ToggleView")], 9, "Item Toggle Label"),
+        t("Item Type", (10, 80)), t("Item Name", (10, 66), 9), t("Item Value", (0, 52)), t("Item Refine", (0, 38)),
+        rect("Item Bonus Line", (0, 24), (230, 14), [], [t("Item Bonus", (0, 0))]),
+        rect("Item Technique Line", (0, 2), (230, 26), [], [
             rect("Item Technique", (10, 0), (200, 26), text("", 8, INK, 3)),
             rect("Item Technique Icon", (-104, 0), (16, 16), image(None) +
                  button("Item Technique Icon", [action(panel, "ShowTechniqueInfo")]))]),
-        rect("Item Description", (0, -24), (230, 40), text("", 7, INK, 0)),
-        t("Item Price", (0, -54)), t("Item Producer", (0, -70)), t("Item Mastery", (0, -86)),
-        labelled_button("Item Action", (-36, -116), (67.5, 30), "", [action(panel, "HandleEvent")], 9, "Item Action Label"),
-        labelled_button("Item Toggle", (36, -116), (67.5, 30), "", [action(panel, "ToggleView")], 9, "Item Toggle Label"),
+        rect("Item Description", (0, -30), (230, 36), text("", 7, INK, 0)),
+        t("Item Price", (0, -58)), t("Item Producer", (0, -72)), t("Item Mastery", (0, -86)),
         rect("Item Close", (112, 144), (20, 20), image("menus:button/normal", sliced=True) +
              button("Item Close", [action(panel, "Close")]), [rect("Item Close Label", (0, 0), (20, 20), text("x", 10, PALE))]),
     ]
@@ -339,8 +342,7 @@ def item_list():
                                "headerPrefab": {"prefab": "menus/picker-header"},
                                "scrollbarObject": "Reward Scrollbar",
                                "emptySprite": {"asset": "menus:cell/empty"}}}],
-                  [rect("Reward Scrollbar", (152, 0), (8, 290), image("menus:panel/parchment", sliced=True) +
-                        [{"script": "UIScrollbar"}], active=False)], active=False)
+                  [rect("Reward Scrollbar", (152, 0), (8, 290), image("menus:panel/parchment", sliced=True), active=False)], active=False)
     # The shade dims nothing until a window colours it, and never takes a tap.
     shade = rect("Shade", (0, 0), (667, 375), image(None, {"r": 0, "g": 0, "b": 0, "a": 0}, raycast=False))
     return canvas("Item List Layer", [shade, reward, detail], z=-2)
@@ -360,6 +362,16 @@ def slot_buttons():
     layer = canvas("Slot Button Layer", pieces, z=0)
     layer["components"][0]["fields"]["m_SortingOrder"] = 50
     return layer
+
+
+def inactive_in_prefab(go):
+    # A prefab's hidden parts stay inactive: its clones show them when told.
+    hide = [c for c in go.get("components", []) if c.get("script") == "DelayedHide"]
+    if hide:
+        go["components"] = [c for c in go["components"] if c.get("script") != "DelayedHide"]
+        go["active"] = False
+    for child in go.get("children", []):
+        inactive_in_prefab(child)
 
 
 def prefabs():
@@ -391,6 +403,8 @@ def prefabs():
          rect("Picker Cell Cursor", (0, 0), (36, 36), image("menus:cursor"), active=False)])}
     header = {"path": "menus/picker-header", "gameObject": rect(
         "Picker Header", (0, 0), (36, 36), image("menus:money"))}
+    for p in (inventory, picker, header):
+        inactive_in_prefab(p["gameObject"])
     return [inventory, picker, header]
 
 
