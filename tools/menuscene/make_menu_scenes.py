@@ -25,12 +25,15 @@ CANVAS_ORDER = 100  # above the field's sprites
 ICON_ORDER = 110    # the menus' sprite icons, above their canvas
 
 
-def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.5, 0.5)):
+def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.5, 0.5), root=False):
     go = {"name": name,
           "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": list(pivot),
                    "anchoredPosition": list(pos), "sizeDelta": list(size)}}
     go["components"] = list(components or [])
-    if not active:
+    if not active and root:
+        # A window starts inactive: its first opening draws it.
+        go["active"] = False
+    elif not active:
         # Objects start active, so that every button's action binds itself
         # when the scene wakes; the hidden ones hide in their first frame.
         go["components"].append({"script": "DelayedHide", "fields": {"delay": 0}})
@@ -286,7 +289,7 @@ def menu_window():
     window = rect(MENU, (0, 0), (480, 320), image("menus:frame/wood", sliced=True) +
                   [{"script": "MenuScreen", "fields": fields}],
                   [queue_area(), production_panel(), supply_area(), worker_panel(), detail_panel(), area_panel(),
-                   close], active=False)
+                   close], active=False, root=True)
     return canvas("Menu Layer", [window])
 
 
@@ -335,14 +338,14 @@ def item_list():
               "producerText": comp("Item Producer", "UIText"), "actionText": comp("Item Action Label", "UIText"),
               "toggleText": comp("Item Toggle Label", "UIText"), "masteryText": comp("Item Mastery", "UIText")}
     detail = rect(p, (165, -12), (250, 300), image("menus:frame/wood", sliced=True) +
-                  [{"script": "EntryDetailPanel", "fields": fields}], detail_children, active=False)
+                  [{"script": "EntryDetailPanel", "fields": fields}], detail_children, active=False, root=True)
     reward = rect("Reward Window", (-80, -5), (320, 310), image("menus:frame/wood", sliced=True) +
                   [{"script": "EntryPickerWindow",
                     "fields": {"cellPrefab": {"prefab": "menus/picker-cell"},
                                "headerPrefab": {"prefab": "menus/picker-header"},
                                "scrollbarObject": "Reward Scrollbar",
                                "emptySprite": {"asset": "menus:cell/empty"}}}],
-                  [rect("Reward Scrollbar", (152, 0), (8, 290), image("menus:panel/parchment", sliced=True), active=False)], active=False)
+                  [rect("Reward Scrollbar", (152, 0), (8, 290), image("menus:panel/parchment", sliced=True), active=False)], active=False, root=True)
     # The shade dims nothing until a window colours it, and never takes a tap.
     shade = rect("Shade", (0, 0), (667, 375), image(None, {"r": 0, "g": 0, "b": 0, "a": 0}, raycast=False))
     return canvas("Item List Layer", [shade, reward, detail], z=-2)

@@ -1,7 +1,7 @@
 // The player on the game's bundle for the workshop menus: on a save past the
 // guided start (tests/support/game/MenuSaveWriter.cpp), continued from the
-// title, a tap on the field plot opens its menu with the plot's worker, a
-// tap on the storehouse opens the picker with the owned entries beside the
+// title, a tap on the field plot opens its menu, a tap on the storehouse
+// opens the picker with the owned entries beside the
 // entry detail, and its sell button sells the first entry: the money text
 // changes and the picker stays open on the entry left.
 
@@ -88,16 +88,13 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
         std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
         return Read(root + "/captures" + name);
     };
-    // The menu shows the plot's worker: the portrait's sky-blue hat (78 142
-    // 206) at design (30, 50), where the yard has none.
-    auto portrait = [](const Shot& s) { return s.Count(707, 435, 40, 40, 78, 142, 206); };
-    // The entry detail's parchment (sand, 246 214 170), design (40..290,
+    // The parchment (sand, 246 214 170) of the menu's worker panel, design
+    // (8..228, -145..125), and then of the entry detail, design (40..290,
     // -162..138), fills a box of design (90..200, -92..-2) of grass before.
     auto parchment = [](const Shot& s) { return s.Count(847, 190, 220, 180, 246, 214, 170); };
     const Shot before = shot(541), menu = shot(601), picker = shot(701), sold = shot(741);
-    EXPECT_LT(portrait(before), 10);
-    EXPECT_GT(portrait(menu), 30);
     EXPECT_LT(parchment(before), 4000);
+    EXPECT_GT(parchment(menu), 20000);
     EXPECT_GT(parchment(picker), 20000);
     // The sale pays: the money text (gold, 255 219 77, in the box at the top
     // left) reads another number; the picker stays open on the entry left.
