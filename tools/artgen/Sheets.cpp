@@ -177,6 +177,7 @@ const std::vector<Family>& Families()
     static const std::vector<Family> list = {
         {"interface", &MakeInterfaceSheets}, {"icons", &MakeIconSheets},   {"figures", &MakeFigureSheets},
         {"enemies", &MakeEnemySheets},       {"places", &MakePlaceSheets}, {"effects", &MakeEffectSheets},
+        {"menus", &MakeMenuSheets},
     };
     return list;
 }

@@ -76,6 +76,7 @@ std::vector<SheetContent> MakeIconSheets();
 std::vector<SheetContent> MakeEnemySheets();
 std::vector<SheetContent> MakePlaceSheets();
 std::vector<SheetContent> MakeEffectSheets();
+std::vector<SheetContent> MakeMenuSheets();
 
 // The item groups of the 1,130 kinds, by id, from the item table when given
 // (the last word of each English name: Ore, Herb, Blade, ...), else our own

@@ -475,6 +475,35 @@ for g in range(232, 265):
 for k, v in STAGE_TEXTS.items():
     ROLE_TEXTS.setdefault(k, v)
 
+# The workshop menus' texts: the repeat button's two labels, the two refusals
+# of a refining job, the six member stats (314 + stat), the two groups' value
+# names with their refined values, and the class of an id in no technique band.
+MENU_TEXTS = {
+    309: ["Repeat", "Repeter", "Wiederholen", "Repetir"],
+    310: ["Stop repeating", "Arreter", "Nicht mehr", "Dejar de repetir"],
+    311: ["The list of owned pieces is full: the job stays in the queue.",
+          "La liste des pieces est pleine : la tache reste en file.",
+          "Die Liste der Stucke ist voll: der Auftrag bleibt in der Reihe.",
+          "La lista de piezas esta llena: la tarea sigue en la cola."],
+    312: ["Every place of the slot grid is in use: nothing was paid.",
+          "Toutes les places de la grille sont prises : rien n'a ete paye.",
+          "Alle Platze des Rasters sind belegt: nichts wurde bezahlt.",
+          "Todos los puestos de la cuadricula estan ocupados: no se pago nada."],
+    314: ["HP", "PV", "LP", "PV"],
+    315: ["Strength", "Force", "Starke", "Fuerza"],
+    316: ["Skill", "Adresse", "Geschick", "Destreza"],
+    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
+    318: ["Guard", "Garde", "Schutz", "Guardia"],
+    319: ["Fortune", "Fortune", "Gluck", "Fortuna"],
+    323: ["Guard value", "Valeur de garde", "Schutzwert", "Valor de guardia"],
+    324: ["Strike value", "Valeur de frappe", "Schlagwert", "Valor de golpe"],
+    342: ["Refined strike", "Frappe raffinee", "Veredelter Schlag", "Golpe refinado"],
+    343: ["Refined guard", "Garde raffinee", "Veredelter Schutz", "Guardia refinada"],
+    346: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
+}
+for k, v in MENU_TEXTS.items():
+    ROLE_TEXTS.setdefault(k, v)
+
 # The guide's pages (labels 0-34: the guided start step by step) and the
 # battle view's tips (labels 35-58).
 GUIDE_STEPS = [

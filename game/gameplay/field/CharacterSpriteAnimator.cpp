@@ -90,8 +90,8 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
         ui->rewardWindow->SetActive(true);
         Ref<OrvexEngine::Component> picker = WorkshopLinks::ComponentNamed(ui->rewardWindow, "EntryPickerWindow");
         SceneLinks::SetIntField(picker, "mode", 0);
-        SceneLinks::Call(picker, "Show", 0, 0);
-        co_return; // open until the list closes
+        SceneLinks::Call(picker, "Show", 0); // the selection
+        co_return;                           // open until the list closes
     }
     GameState::gameSystem->ShowMessageWindow(CoreLinks::GetText(47), CoreLinks::GetText(58), CoreLinks::GetText(18));
     StartCoroutine(CloseRoutine().AsEnumerator());

@@ -79,7 +79,9 @@ void Reset()
 
 void PlaySound(Ref<OrvexEngine::AudioSource> source)
 {
-    GameSystem::PlaySound(source);
+    // A building without its sound still reacts, silently.
+    if (OrvexEngine::Object::IsAlive(source))
+        GameSystem::PlaySound(source);
 }
 Ref<String> GetText(int32_t id)
 {

@@ -328,9 +328,13 @@ void EntryDetailPanel::Close()
 
 void EntryDetailPanel::Pay(int32_t amount)
 {
+    // A visitor comes to pay; a scene without the visitors' spawner pays at
+    // once, so that no sale goes unpaid.
     if (Ref<CustomerSpawner> spawner = zaltro::IsInst<CustomerSpawner>(GameState::gameSystem->effectSpawner);
-        spawner != nullptr)
+        OrvexEngine::Object::IsAlive(spawner))
         spawner->Spawn(amount);
+    else
+        GameSystem::SetMoney(GameSystem::GetMoney() + amount);
 }
 
 void EntryDetailPanel::SellEntry(int32_t index)

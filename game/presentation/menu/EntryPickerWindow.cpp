@@ -95,7 +95,7 @@ Ref<GameObject> EntryPickerWindow::NewCell(int32_t place)
     Ref<GameObject> cell = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
         Ref<Object>(cellPrefab.get()), OrvexEngine::Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
     cell->get_transform()->SetParent(get_transform(), true);
-    cell->get_transform()->set_position(CellPosition(place % 8, place / 8));
+    cell->get_transform()->set_position(CellPosition(place % 8, place / 8, get_transform()->get_position().z));
     cells->Add(cell);
     cell->GetComponent<ListRowButton>()->ownerView = Ref<OrvexEngine::Component>(this);
     return cell;
@@ -197,7 +197,7 @@ void EntryPickerWindow::Show(int32_t selection)
                                                                      OrvexEngine::Vector3::get_zero(),
                                                                      OrvexEngine::Quaternion::get_identity()));
         header->get_transform()->SetParent(get_transform(), true);
-        header->get_transform()->set_position(CellPosition(0, 0));
+        header->get_transform()->set_position(CellPosition(0, 0, get_transform()->get_position().z));
         if (Ref<OrvexEngine::NovaBehaviour> receiver = header->GetComponent<OrvexEngine::NovaBehaviour>();
             receiver != nullptr)
             WorkshopLinks::SetRefField(Ref<System::Object>(receiver.get()), "window", Ref<System::Object>(this));

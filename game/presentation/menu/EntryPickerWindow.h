@@ -31,10 +31,11 @@ class EntryPickerWindow final : public OrvexEngine::NovaBehaviour
     void Select(int32_t index);
     void Refresh(int32_t selection);
 
-    // The grid's world position of grid place (col, row): eight columns 38 units apart.
-    static OrvexEngine::Vector3 CellPosition(int32_t col, int32_t row)
+    // The grid's world position of grid place (col, row): eight columns 38
+    // units apart from (−212, 110), in the window's own depth.
+    static OrvexEngine::Vector3 CellPosition(int32_t col, int32_t row, float depth)
     {
-        return {38.0f * float(col) - 212.0f, 110.0f - 38.0f * float(row), 90.0f};
+        return {38.0f * float(col) - 212.0f, 110.0f - 38.0f * float(row), depth};
     }
 
 private:

@@ -1,0 +1,51 @@
+// menu_save_writer FOLDER: saves slot 0 in FOLDER as a game past the guided
+// start for the menus' end-to-end run: the first column has the field plot
+// and the storehouse at level 1, member 2 (all stats at level 5) works the
+// plot, two entries are owned (kind 120 at 40, kind 121 at 25), the money is
+// 100 and the party holds ten.
+
+#include <cstdio>
+#include <string>
+
+#include "game/core/data/SaveSlot.h"
+#include "tests/support/game/FakeEngine.h"
+
+namespace
+{
+using TextList = SaveTableRecord::TextList;
+
+Ref<TextList> Texts(std::initializer_list<std::string> values)
+{
+    Ref<TextList> row = zaltro::New<TextList>();
+    for (const std::string& v : values)
+        row->Add(System::String::FromUtf8(v));
+    return row;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: menu_save_writer FOLDER\n");
+        return 2;
+    }
+    gametest::FakeEngine::Reset();
+    gametest::FakeEngine::containerPath = argv[1];
+    auto slot = zaltro::New<SaveSlot>(0);
+    SaveTableRecord* r = slot->record.get();
+    r->slotLabel = System::String::FromUtf8("Menus");
+    r->valueE = 0;
+    r->money = 100;
+    r->storyStep = 20;
+    r->valueC = 10;
+    (*r->state4)[0] = Texts({"1", "0", "0", "0", "0", "1", "2", "0", "0", "0", "0", "0", "0"});
+    // Member 2: a name, six stats at level 5 with no growth, no techniques.
+    (*r->state60)[2] = Texts({"Brin", "5",   "0",   "5", "0", "5", "0", "5", "0", "5", "0", "5", "0", "999", "999",
+                              "999",  "999", "999", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",   "0"});
+    r->stateList->Add(Texts({"120", "0", "0", "3", "7", "0", "0", "0", "2", "40"}));
+    r->stateList->Add(Texts({"121", "0", "0", "2", "5", "0", "0", "0", "2", "25"}));
+    slot->Save();
+    std::printf("saved\n");
+    return 0;
+}
