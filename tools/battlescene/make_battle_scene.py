@@ -237,7 +237,7 @@ def battle_slot(i):
         for p in ("Right A", "Right B", "Left A", "Left B")]
     look = i % 6
     fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f)} for f in range(count)]
-    figure_go = {"name": figure, "tag": "FieldCharacter", "position": [28, -4, 0], "components": [
+    figure_go = {"name": figure, "position": [28, -4, 0], "components": [
         sprite_renderer("figure-%d:walk_down/1" % look, 3),
         {"script": "EffectAnimator", "fields": {
             "framesDown": fig("walk_down", 3), "framesUp": fig("walk_up", 3), "framesLeft": fig("walk_left", 3),

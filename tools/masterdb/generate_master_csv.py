@@ -424,6 +424,35 @@ def texts():
     write("texts", ["id"] + lang_cols("text"), rows)
 
 
+# ---- the battle's areas
+# Areas 0 to 31 are eight area groups of four tiers (group = id / 4), 32 to 39
+# the eight final stages. Per row: five enemies rising with group and tier
+# (ids 0 to 76; the final stages meet the eight final-stage enemies 93 to
+# 100), fourteen gathering kinds, the two special enemies met at the tenth
+# position (A 77, B 78; the final stages 177 and 178) with their chances in
+# percent (none below tier 2), and the looks (0 to 3) of gathering points A
+# and B.
+def areas():
+    rows = []
+    for i in range(40):
+        if i < 32:
+            group, tier = i // 4, i % 4
+            opp = [min(76, group * 9 + tier * 2 + k) for k in range(5)]
+            specials = [77, 78]
+            chances = [0, 0] if tier < 2 else [5 * (tier - 1), 3 * (tier - 1)]
+        else:
+            group, tier = i - 32, 4
+            opp = [93 + (i - 32 + k) % 8 for k in range(5)]
+            specials = [177, 178]
+            chances = [20, 10]
+        kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
+        names = [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]]
+        rows.append([i] + names + opp + kinds + specials + chances + [i % 4, (i // 4) % 4])
+    write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
+          ["kind%d" % k for k in range(14)] + ["special_a", "special_b", "chance_a", "chance_b", "point_a",
+                                                "point_b"], rows)
+
+
 def units():
     rows = []
     for i in range(278):
@@ -562,14 +591,7 @@ def rest():
                  lambda i: [5 + 3 * i, i % 8])
     rows = [[i, i if i != 63 else "", story_cast(i)] + [story_script(i, k) for k in range(4)] for i in range(69)]
     write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
-    rows = []
-    for i in range(40):
-        opp = [min(277, i * 7 + k) for k in range(5)]
-        kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
-        rows.append([i] + [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]] + opp + kinds +
-                    [min(277, i * 7 + 5), min(277, i * 7 + 6), 1 + i * 2, 10])
-    write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
-          ["kind%d" % k for k in range(14)] + ["opponent5", "opponent6", "level", "positions"], rows)
+    areas()
     write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], achievements())
 
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "game/core/data/SaveSlot.h"
 #include "tools/datagen/JsonText.h"
@@ -37,6 +40,67 @@ int32_t* IntField(SaveTableRecord* r, const std::string& name)
     return nullptr;
 }
 
+// The record's tables of text rows, by their stored names.
+Ref<SaveTableRecord::Rows>* RowTable(SaveTableRecord* r, const std::string& name)
+{
+    const std::pair<const char*, Ref<SaveTableRecord::Rows>*> tables[] = {
+        {"state40", &r->state40},     {"state15", &r->state15}, {"state20", &r->state20},
+        {"state300a", &r->state300a}, {"state50", &r->state50}, {"state290", &r->state290},
+        {"state11", &r->state11},     {"state60", &r->state60}, {"state300b", &r->state300b},
+        {"state600", &r->state600},   {"state4", &r->state4}};
+    for (const auto& [known, table] : tables)
+        if (name == known)
+            return table;
+    return nullptr;
+}
+
+// "rows": {"state60": {"3": ["Ada", "120", ...]}}: each given row replaces
+// the record's row of that index; every cell is a text.
+bool CheckRows(const JsonNode& rows, std::string& error)
+{
+    if (rows.kind != JsonNode::Kind::Object)
+        return Fail(error, rows, "\"rows\" maps a table's name to its rows");
+    Ref<SaveTableRecord> probe = zaltro::New<SaveTableRecord>();
+    for (const JsonMember& table : rows.members)
+    {
+        Ref<SaveTableRecord::Rows>* t = RowTable(probe.get(), table.first);
+        if (t == nullptr)
+            return Fail(error, table.second, "the record has no table \"" + table.first + "\"");
+        if (table.second.kind != JsonNode::Kind::Object)
+            return Fail(error, table.second, "a table maps row numbers to rows");
+        for (const JsonMember& row : table.second.members)
+        {
+            char* end = nullptr;
+            const long index = std::strtol(row.first.c_str(), &end, 10);
+            if (row.first.empty() || *end != '\0' || index < 0 || index >= (*t)->get_Length())
+                return Fail(error, row.second,
+                            "row \"" + row.first + "\" is not a row of " + table.first + " (0 to " +
+                                std::to_string((*t)->get_Length() - 1) + ")");
+            if (row.second.kind != JsonNode::Kind::Array)
+                return Fail(error, row.second, "a row is a list of texts");
+            for (const JsonNode& cell : row.second.items)
+                if (cell.kind != JsonNode::Kind::String)
+                    return Fail(error, cell, "a row's cells are texts");
+        }
+    }
+    return true;
+}
+
+void ApplyRows(SaveTableRecord* r, const JsonNode& rows)
+{
+    for (const JsonMember& table : rows.members)
+    {
+        Ref<SaveTableRecord::Rows> t = *RowTable(r, table.first);
+        for (const JsonMember& row : table.second.members)
+        {
+            Ref<SaveTableRecord::TextList> texts = zaltro::New<SaveTableRecord::TextList>();
+            for (const JsonNode& cell : row.second.items)
+                texts->Add(System::String::FromUtf8(cell.text));
+            (*t)[int32_t(std::strtol(row.first.c_str(), nullptr, 10))] = texts;
+        }
+    }
+}
+
 bool IsIntField(const std::string& name)
 {
     for (const char* known : {"money", "storyStep", "valueA", "valueB", "valueC", "valueD", "valueE"})
@@ -67,6 +131,12 @@ bool WriteOne(const JsonNode& desc, std::set<int64_t>& seen, std::string& error)
                 return Fail(error, m.second, "\"slotLabel\" takes a string");
             continue;
         }
+        if (m.first == "rows")
+        {
+            if (!CheckRows(m.second, error))
+                return false;
+            continue;
+        }
         if (!IsIntField(m.first))
             return Fail(error, m.second, "a slot has no field \"" + m.first + "\"");
         if (m.second.kind != JsonNode::Kind::Number || !m.second.integral || m.second.integer < INT32_MIN ||
@@ -81,6 +151,8 @@ bool WriteOne(const JsonNode& desc, std::set<int64_t>& seen, std::string& error)
         {
             if (m.first == "slotLabel")
                 slot->record->slotLabel = System::String::FromUtf8(m.second.text);
+            else if (m.first == "rows")
+                ApplyRows(slot->record.get(), m.second);
             else if (int32_t* field = IntField(slot->record.get(), m.first))
                 *field = int32_t(m.second.integer);
         }

@@ -7,7 +7,9 @@
 //               "valueB": 2, "valueD": 1, "valueE": 0}]}
 //
 // Every slot starts from a new record; the fields given replace its values
-// (the ints money, storyStep, valueA to valueE, the text slotLabel). The
+// (the ints money, storyStep, valueA to valueE, the text slotLabel), and
+// "rows" replaces whole rows of the record's text tables by their stored
+// names: {"rows": {"state60": {"3": ["Ada", "120", ...]}}}. The
 // slot files land in the container folder the host answers for the game's
 // group. The same description always gives the same bytes.
 
