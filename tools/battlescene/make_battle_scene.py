@@ -120,7 +120,9 @@ def enemy_prefab(i):
                 "idleStep": 0.5, "speed": 1,
                 "fractionImmune": i in SPECIALS or i in FINAL_STAGE}},
             {"script": "FigureTint", "fields": {"m_Enabled": False, "tint": colour(1, 1, 1)}},
-            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}}]}}
+            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}},
+            # the enemy's voice
+            {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}}]}}
 
 
 def gather_prefab(kind, look):
@@ -236,7 +238,9 @@ def battle_slot(i):
         sprite_renderer(None, 4), {"script": "WeaponGlow", "fields": {"m_Enabled": False}}, {"script": "SwingEffect"}]}
         for p in ("Right A", "Right B", "Left A", "Left B")]
     look = i % 6
-    fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f)} for f in range(count)]
+    # A walk cycle shows frames 0, 1, 2, 1: a motion drawn with fewer frames repeats them.
+    fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f % count)}
+                                 for f in range(max(count, 3))]
     figure_go = {"name": figure, "position": [28, -4, 0], "components": [
         sprite_renderer("figure-%d:walk_down/1" % look, 3),
         {"script": "EffectAnimator", "fields": {
