@@ -112,7 +112,6 @@ std::string OneLine(std::string text)
 
 void BattleRunDriver::Start()
 {
-    startTime = OrvexEngine::Time::get_unscaledTime();
     started = false;
     frame = 0;
     lastLines = zaltro::Array<Ref<System::String>>::New(4);
@@ -122,7 +121,7 @@ void BattleRunDriver::Update()
 {
     if (!started)
     {
-        if (OrvexEngine::Time::get_unscaledTime() - startTime < startAfter)
+        if (!OrvexEngine::Input::GetKeyDown(startKey))
             return;
         started = true;
         StartRuns();
@@ -187,8 +186,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::BattleRunDriver, "SampleScripts", "BattleRunDr
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("areas", &BattleRunDriver::areas);
     c.Field("members", &BattleRunDriver::members);
-    c.Field("startAfter", &BattleRunDriver::startAfter);
-    c.Field("startTime", &BattleRunDriver::startTime).Private().NotSerialized();
+    c.Field("startKey", &BattleRunDriver::startKey);
     c.Field("started", &BattleRunDriver::started).Private().NotSerialized();
     c.Field("frame", &BattleRunDriver::frame).Private().NotSerialized();
     c.Field("lastLines", &BattleRunDriver::lastLines).Private().NotSerialized();

@@ -1,6 +1,6 @@
 #pragma once
 // The battle runs' test driver, for the game bundle's end-to-end runs only:
-// a set time after the game scene starts it opens the battle view and, for
+// at the press of its key (so a test knows the tick) it opens the battle view and, for
 // every lane given an area, stores the lane's member on its work slot and
 // the area on its battle controller and calls the controller's set-up, as
 // the slot's start sequence would. Every frame after that it prints each
@@ -22,8 +22,7 @@ public:
     // Per lane: the area, -1 for none, and the member the save places there.
     Ref<zaltro::Array<int32_t>> areas;
     Ref<zaltro::Array<int32_t>> members;
-    float startAfter; // seconds of unscaled time after the driver's start
-    float startTime;
+    int32_t startKey; // the key code that starts the runs
     bool started;
     int32_t frame;
     Ref<zaltro::Array<Ref<System::String>>> lastLines;
