@@ -50,6 +50,28 @@ TEST_F(SaveGen, TheDescribedSlotsReadBackAsDescribedAndTheSameTwice)
     EXPECT_EQ(Bytes(2), first);
 }
 
+TEST_F(SaveGen, RowsReplaceWholeRowsOfTheRecordsTables)
+{
+    const char* description = R"({"slots": [{"slot": 1, "rows": {
+        "state60": {"3": ["Ada", "120", "0"]}, "state4": {"0": ["1", "0", "0", "0", "1"], "3": []}}}]})";
+    std::string error;
+    ASSERT_TRUE(savegen::WriteSlots(description, error)) << error;
+    Ref<SaveSlot> one = zaltro::New<SaveSlot>(1);
+    Ref<SaveTableRecord::TextList> member = (*one->record->state60)[3];
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(member->Count(), 3);
+    EXPECT_EQ(U((*member)[0]), "Ada");
+    EXPECT_EQ(U((*member)[1]), "120");
+    ASSERT_NE((*one->record->state4)[0], nullptr);
+    EXPECT_EQ((*one->record->state4)[0]->Count(), 5);
+    EXPECT_EQ(U((*(*one->record->state4)[0])[4]), "1");
+    ASSERT_NE((*one->record->state4)[3], nullptr);
+    EXPECT_EQ((*one->record->state4)[3]->Count(), 0);
+    // The rows not given keep their new-game values.
+    EXPECT_EQ((*one->record->state60)[2], nullptr);
+    EXPECT_EQ((*one->record->state4)[1], nullptr);
+}
+
 TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
 {
     const struct
@@ -69,6 +91,14 @@ TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
         {"{\"slots\": [{\"slot\": 1, \"money\": 9999999999}]}", "fits 32 bits"},
         {"{\"slots\": [{\"slot\": 1, \"slotLabel\": 4}]}", "takes a string"},
         {"{\"slots\": [{\"slot\": 0}, {\"slot\": 0}]}", "described twice"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": []}]}", "maps a table's name"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state99\": {}}}]}", "no table \"state99\""},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": []}}]}", "maps row numbers"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": {\"4\": []}}}]}", "not a row of state4 (0 to 3)"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": {\"x\": []}}}]}", "not a row of state4"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": {\"-1\": []}}}]}", "not a row of state4"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": {\"0\": {}}}}]}", "a list of texts"},
+        {"{\"slots\": [{\"slot\": 1, \"rows\": {\"state4\": {\"0\": [1]}}}]}", "cells are texts"},
     };
     for (const auto& c : cases)
     {
