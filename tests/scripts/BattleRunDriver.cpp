@@ -6,6 +6,7 @@
 #include "System/Type.h"
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
+#include "engine/core/random/GlobalRandom.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/api.h"
 #include "zaltro/exception.h"
@@ -124,6 +125,9 @@ void BattleRunDriver::Update()
         if (!OrvexEngine::Input::GetKeyDown(startKey))
             return;
         started = true;
+        // The game scene's loading ends at a tick that follows the machine,
+        // and with it the draws made before the runs: the runs draw from here.
+        SeedGlobalRandom(uint32_t(seed));
         StartRuns();
         return;
     }
@@ -187,6 +191,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::BattleRunDriver, "SampleScripts", "BattleRunDr
     c.Field("areas", &BattleRunDriver::areas);
     c.Field("members", &BattleRunDriver::members);
     c.Field("startKey", &BattleRunDriver::startKey);
+    c.Field("seed", &BattleRunDriver::seed);
     c.Field("started", &BattleRunDriver::started).Private().NotSerialized();
     c.Field("frame", &BattleRunDriver::frame).Private().NotSerialized();
     c.Field("lastLines", &BattleRunDriver::lastLines).Private().NotSerialized();

@@ -5,9 +5,9 @@
 // the area on its battle controller and calls the controller's set-up, as
 // the slot's start sequence would. Every frame after that it prints each
 // lane's message line and position when they change, and the run's ending
-// flags, as one trace line ("battle trace ..."), which two runs on the same
-// seed print alike. It reaches the game's behaviours by their names (the
-// game's assembly is not linked into the test scripts).
+// flags, as one trace line ("battle trace ..."), which two runs print alike:
+// the driver seeds the scripts' random numbers again when it starts. It reaches the game's behaviours by their names
+// (the game's assembly is not linked into the test scripts).
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
 #include "zaltro/array.h"
@@ -23,6 +23,7 @@ public:
     Ref<zaltro::Array<int32_t>> areas;
     Ref<zaltro::Array<int32_t>> members;
     int32_t startKey; // the key code that starts the runs
+    int32_t seed;     // the scripts' random numbers start again from it then
     bool started;
     int32_t frame;
     Ref<zaltro::Array<Ref<System::String>>> lastLines;

@@ -5,7 +5,8 @@
 // every 40 ticks show the member walked in to its place, the lane that a tap
 // on its stop button ends and the result panel that then opens; the
 // driver's trace of every lane's message line and position shows the stop
-// and the end of the run after the panel's Close.
+// and the end of the run after the panel's Close, and is the same in a
+// second run.
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,8 @@ constexpr const char* kScript = "300 touch down 0 333 211\n" // the title's Star
                                 "480 key press k\n"          // the driver starts the lanes
                                 "700 touch down 0 588 335\n" // lane 3's stop button
                                 "702 touch up 0 588 335\n"
-                                "820 touch down 0 273 292\n" // the result panel's Close
-                                "822 touch up 0 273 292\n";
+                                "940 touch down 0 273 292\n" // the result panel's Close
+                                "942 touch up 0 273 292\n";
 
 struct PlayerRun
 {
@@ -133,7 +134,7 @@ struct PlayerRun
     std::vector<std::string> trace;
 };
 
-PlayerRun Player(const std::string& root, const std::string& captures, int frames)
+PlayerRun Player(const std::string& root, const std::string& captures, int frames, int captureEvery)
 {
     const std::string home = root + "/home";
     fs::remove_all(home);
@@ -161,22 +162,14 @@ PlayerRun Player(const std::string& root, const std::string& captures, int frame
     return run;
 }
 
-bool Traced(const PlayerRun& run, const std::string& part)
-{
-    for (const std::string& line : run.trace)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
-TEST(BattleRun, FourLanesRunAndAStoppedLaneShowsItsResultUntilClosed)
+TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTraceAlike)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-battle-run-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
     fs::create_directories(root);
     fs::copy(ORVEX_BATTLE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     const std::string shots = root + "/captures";
-    const PlayerRun run = Player(root, shots, 880);
+    const PlayerRun run = Player(root, shots, 1040, 40);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     for (int lane = 0; lane < 4; ++lane)
@@ -193,20 +186,30 @@ TEST(BattleRun, FourLanesRunAndAStoppedLaneShowsItsResultUntilClosed)
     EXPECT_LT(at(start, -188.6), 20);
     EXPECT_GT(at(stands, -188.6), at(stands, -278.6) + 30);
 
-    // The stop button ends lane 3: the member walks out, the lane is
-    // finished, and the result panel opens in the middle; its Close ends the
-    // lane's run (its finished flag is cleared).
-    EXPECT_TRUE(Traced(run, "lane 3: ") && Traced(run, "finished 1 result 0"));
-    const Picture result = Capture(shots, 800);
-    EXPECT_GT(result.Count(-160, -120, 320, 240, PanelBack), 20000);
-    bool stopped = false, ended = false;
+    // The stop button ends lane 3: the lane is finished, the member walks
+    // out at the run's next step, and the panel takes the finished lane
+    // (its flag cleared) and opens the result panel in the middle; Close
+    // hides it.
+    bool stopped = false, taken = false;
     for (const std::string& line : run.trace)
         if (line.find(" lane 3: ") != std::string::npos)
         {
             stopped = stopped || line.find("finished 1") != std::string::npos;
-            ended = ended || (stopped && line.find("finished 0") != std::string::npos);
+            taken = taken || (stopped && line.find("finished 0") != std::string::npos);
         }
-    EXPECT_TRUE(stopped && ended) << "lane 3 was stopped and its run ended";
+    EXPECT_TRUE(stopped && taken) << "lane 3 was stopped and its result taken";
+    const auto panel = [&](int tick) { return Capture(shots, tick).Count(-160, -120, 320, 240, PanelBack); };
+    // (The stages' dark ground has a few pixels of the panel's colour.)
+    const int before = panel(880), shown = panel(920), closed = panel(1000);
+    EXPECT_GT(shown, before + 50000) << "the result panel opens when the member is back";
+    EXPECT_LT(closed, shown - 50000) << "Close hides it";
+
+    // The driver seeds the random numbers when it starts the lanes: a second
+    // run (without captures) prints the same trace.
+    const PlayerRun second = Player(root, shots, 1040, 100000);
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_GE(run.trace.size(), 16u);
+    EXPECT_EQ(run.trace, second.trace);
     fs::remove_all(root);
 }
 } // namespace
