@@ -1,16 +1,22 @@
 #include "tests/scripts/BattleRunDriver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "System/Type.h"
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
-#include "engine/core/random/GlobalRandom.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/api.h"
 #include "zaltro/exception.h"
 #include "zaltro/metadata.h"
+
+// The engine's seeding of the scripts' random numbers (what the player's
+// "-randomSeed" start-up option calls). The scripting API has no seeding of
+// its own and test scripts stay above the engine's headers, so this test-only
+// driver declares the one function it needs; the player links it.
+void SeedGlobalRandom(uint32_t seed);
 
 namespace SampleScripts
 {
