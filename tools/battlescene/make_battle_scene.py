@@ -27,9 +27,9 @@ LANE_HEIGHT = 80
 LANE_HALF_WIDTH = 284
 # Element k of the row stands 128 units right of element k - 1; element 2 is
 # the place of the position the member faces, 100 units right of the member.
-WALK_FROM = [-40, -36, 0]
-WALK_TO = [60, -36, 0]
-POSITION_OFFSETS = [[160 + 128 * (k - 2), -36, 0] for k in range(12)]
+WALK_FROM = [0, -36, 0]
+WALK_TO = [90, -36, 0]
+POSITION_OFFSETS = [[190 + 128 * (k - 2), -36, 0] for k in range(12)]
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -120,7 +120,9 @@ def enemy_prefab(i):
                 "idleStep": 0.5, "speed": 1,
                 "fractionImmune": i in SPECIALS or i in FINAL_STAGE}},
             {"script": "FigureTint", "fields": {"m_Enabled": False, "tint": colour(1, 1, 1)}},
-            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}}]}}
+            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}},
+            # the enemy's voice
+            {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}}]}}
 
 
 def gather_prefab(kind, look):
@@ -217,7 +219,7 @@ def lane(i):
             text("", 20, colour(1, 1, 1)),
             {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
             {"script": "ScalePulse"}], active=False),
-        gauge("Player Gauge", -218), gauge("Enemy Gauge", -118),
+        gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": [-150, -76, 0]},
         ui("Cleared" + n, rect(0, 0, 200, 26), [image(colour(0.1, 0.55, 0.2, 0.85)),
                                                  ], [ui("Cleared Label" + n, rect(0, 0, 200, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
@@ -236,8 +238,10 @@ def battle_slot(i):
         sprite_renderer(None, 4), {"script": "WeaponGlow", "fields": {"m_Enabled": False}}, {"script": "SwingEffect"}]}
         for p in ("Right A", "Right B", "Left A", "Left B")]
     look = i % 6
-    fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f)} for f in range(count)]
-    figure_go = {"name": figure, "tag": "FieldCharacter", "position": [28, -4, 0], "components": [
+    # A walk cycle shows frames 0, 1, 2, 1: a motion drawn with fewer frames repeats them.
+    fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f % count)}
+                                 for f in range(max(count, 3))]
+    figure_go = {"name": figure, "position": [28, -4, 0], "components": [
         sprite_renderer("figure-%d:walk_down/1" % look, 3),
         {"script": "EffectAnimator", "fields": {
             "framesDown": fig("walk_down", 3), "framesUp": fig("walk_up", 3), "framesLeft": fig("walk_left", 3),
@@ -261,9 +265,12 @@ def battle_slot(i):
         sprite_renderer("figure-%d:walk_down/1" % ((look + 3) % 6), 3),
         {"script": "SpriteCycleEffect", "fields": {
             "spritesA": fig("walk_left", 3), "spritesB": fig("walk_right", 3), "spritesC": fig("walk_down", 3),
-            "frameTime": 0.25}},
+            "frameTime": 0.25, "idleSound": ref("Companion" + n, "AudioSource")}},
+        {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}},
         {"script": "OrbitMover"}]}
     return {"name": slot, "tag": "WorkSlot", "position": [-210 + 140 * i, 0, 0], "components": [
+        # the sprite cycle's picture and its idle sound
+        sprite_renderer(None, 3), {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}},
         {"script": "SlotGridController", "fields": {
             "category": 4, "column": i, "workerObject": figure, "workSpot": "Work Spot" + n,
             "progressBar": "Slot Bar" + n, "icon": ref("Slot Icon" + n, "SpriteRenderer"),
@@ -286,7 +293,7 @@ def battle_slot(i):
             "spotOffset": {"x": 40, "y": 0, "z": 0}, "companionObject": "Companion" + n}},
         {"script": "SpriteCycleEffect", "fields": {
             "spritesA": fig("walk_left", 3), "spritesB": fig("walk_right", 3), "spritesC": fig("walk_down", 3),
-            "frameTime": 0.25}},
+            "frameTime": 0.25, "idleSound": ref(slot, "AudioSource")}},
     ], "children": [
         {"name": "Work Spot" + n, "position": [28, -4, 0]},
         {"name": "Slot Bar" + n, "position": [0, 69, 0], "scale": [0, 1, 1],

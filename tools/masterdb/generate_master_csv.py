@@ -434,6 +434,89 @@ def shop_tables():
     write("upgrades", ["id"] + lang_cols("name") + lang_cols("description") + ["price", "level"], rows)
 
 
+# ---- the battle runs' texts, by role. A battle message joins texts, names
+# and numbers with nothing between them, so a text carries its own spaces.
+BATTLE_TEXTS = {
+    67: [" meets ", " rencontre ", " trifft auf ", " encuentra "],
+    68: [" strikes with empty hands.", " frappe a mains nues.", " schlagt mit leeren Handen zu.",
+         " golpea con las manos vacias."],
+    69: [" gets the first move on ", " prend l'initiative sur ", " ist schneller als ", " se adelanta a "],
+    70: [" defeats ", " bat ", " besiegt ", " derrota a "],
+    71: [" leaves something behind.", " laisse quelque chose.", " lasst etwas zuruck.", " deja algo atras."],
+    72: ["Off into the area!", "En route pour la zone !", "Auf ins Gebiet!", "Rumbo a la zona!"],
+    73: ["Loot", "Butin", "Beute", "Botin"],
+    80: ["a gathering point.", "un point de recolte.", "eine Sammelstelle.", "un punto de recoleccion."],
+    81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
+    83: [" takes ", " subit ", " erleidet ", " recibe "],
+    97: ["Money bags", "Sacs d'or", "Geldbeutel", "Bolsas de dinero"],
+    98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenian "],
+    99: [" springs!", " se declenche !", " schnappt zu!", " salta!"],
+    100: [" gets through unharmed.", " passe sans dommage.", " kommt unversehrt durch.", " pasa sin dano."],
+    101: [" steps around it.", " l'evite.", " weicht aus.", " lo esquiva."],
+    103: [" fades away.", " disparait.", " verschwindet.", " desaparece."],
+    104: [" is caught!", " est pris !", " sitzt fest!", " queda atrapado!"],
+    105: [" senses the danger in time.", " sent le danger a temps.", " spurt die Gefahr rechtzeitig.",
+          " percibe el peligro a tiempo."],
+    106: [" knows this trick.", " connait ce piege.", " kennt diesen Trick.", " conoce esta trampa."],
+    107: [" shrugs off ", " resiste a ", " widersteht ", " resiste "],
+    108: [" cannot move.", " ne peut pas bouger.", " kann sich nicht bewegen.", " no puede moverse."],
+    109: [" is asleep.", " dort.", " schlaft.", " esta dormido."],
+    110: [" is confused.", " est confus.", " ist verwirrt.", " esta confundido."],
+    111: [" is frozen.", " est gele.", " ist eingefroren.", " esta congelado."],
+    112: [" is stunned.", " est etourdi.", " ist betaubt.", " esta aturdido."],
+    113: [" is charmed.", " est charme.", " ist betort.", " esta hechizado."],
+    114: [" is scared stiff.", " est paralyse de peur.", " ist starr vor Angst.", " esta paralizado de miedo."],
+    116: ["Area cleared!", "Zone terminee !", "Gebiet geschafft!", "Zona superada!"],
+    117: ["Defeated...", "Vaincu...", "Besiegt...", "Derrotado..."],
+    118: ["Cleared", "Terminee", "Geschafft", "Superada"],
+    119: ["On the way", "En route", "Unterwegs", "En camino"],
+    120: [" learns from the defeat.", " apprend de la defaite.", " lernt aus der Niederlage.",
+          " aprende de la derrota."],
+    121: [" trains: ", " s'entraine : ", " trainiert: ", " entrena: "],
+    122: ["A lure draws out ", "Un appat attire ", "Ein Koder lockt ", "Un cebo atrae a "],
+    123: [" counts down: ", " compte : ", " zahlt: ", " cuenta: "],
+    124: [" turns left.", " tours restants.", " Runden ubrig.", " turnos restantes."],
+    125: [" keeps its footing.", " garde l'equilibre.", " bleibt standhaft.", " se mantiene firme."],
+    126: [" shows ", " montre ", " zeigt ", " muestra "],
+    127: [" heals ", " soigne ", " heilt ", " cura "],
+    128: ["No damage!", "Aucun degat !", "Kein Schaden!", "Sin dano!"],
+    129: [" hurts itself!", " se blesse !", " verletzt sich selbst!", " se hiere a si mismo!"],
+    138: [" is struck ", " est frappe ", " wird getroffen: ", " recibe "],
+    139: [" times!", " fois !", " Mal!", " golpes!"],
+    140: [" reflects ", " renvoie ", " wirft zuruck: ", " refleja "],
+    141: [": ", " : ", ": ", ": "],
+    142: [" ends.", " cesse.", " endet.", " termina."],
+    143: [" wakes up!", " se reveille !", " wacht auf!", " se despierta!"],
+    144: ["The spell has no kind to take.", "Le sort n'a aucun element.", "Der Zauber findet kein Element.",
+          "El hechizo no tiene elemento."],
+    145: [" takes on the kind ", " prend l'element ", " nimmt das Element an: ", " toma el elemento "],
+    146: ["Nothing happens.", "Rien ne se passe.", "Nichts geschieht.", "No pasa nada."],
+    147: [" drops the kind ", " perd l'element ", " verliert das Element ", " pierde el elemento "],
+    148: [" loses some guard.", " perd de sa garde.", " verliert Deckung.", " pierde defensa."],
+    149: [" loses some speed.", " perd de la vitesse.", " wird langsamer.", " pierde velocidad."],
+    150: [" strikes harder!", " frappe plus fort !", " schlagt harter zu!", " golpea mas fuerte!"],
+    151: [" stands again!", " se releve !", " steht wieder auf!", " se levanta de nuevo!"],
+    152: [" blocks!", " pare !", " blockt!", " bloquea!"],
+    153: [" dodges!", " esquive !", " weicht aus!", " esquiva!"],
+    154: ["The skill fails.", "La competence echoue.", "Die Fahigkeit misslingt.", "La habilidad falla."],
+    155: [" gathers strength.", " rassemble ses forces.", " sammelt Kraft.", " reune fuerzas."],
+    156: [" shakes off the poison.", " chasse le poison.", " schuttelt das Gift ab.", " se libra del veneno."],
+    157: ["The last foe stands firm.", "Le dernier ennemi tient bon.", "Der letzte Gegner halt stand.",
+          "El ultimo enemigo resiste."],
+    159: ["There is nothing left to take.", "Il n'y a plus rien a prendre.", "Es gibt nichts mehr zu holen.",
+          "No queda nada que tomar."],
+    160: [" holds back.", " se retient.", " halt sich zuruck.", " se contiene."],
+    175: [" turns back home.", " rentre a l'atelier.", " kehrt heim.", " vuelve a casa."],
+    187: ["No loot", "Pas de butin", "Keine Beute", "Sin botin"],
+    272: [" was defeated.", " a ete vaincu.", " wurde besiegt.", " fue derrotado."],
+    273: [" could not go on.", " n'a pas pu continuer.", " konnte nicht weiter.", " no pudo seguir."],
+    275: [" sets out for ", " part pour ", " bricht auf nach ", " parte hacia "],
+    276: [" beat ", " a battu ", " besiegte ", " vencio a "],
+    314: ["HP", "PV", "LP", "PV"],
+}
+for _id, _texts in BATTLE_TEXTS.items():
+    ROLE_TEXTS.setdefault(_id, _texts)
+
 # Texts of the story stage, the battle view, the visitors and the hints.
 GREETINGS = [
     ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
@@ -624,6 +707,85 @@ def texts():
     write("texts", ["id"] + lang_cols("text"), rows)
 
 
+# ---- the battle's areas
+# Areas 0 to 31 are eight area groups of four tiers (group = id / 4), 32 to 39
+# the eight final stages. Per row: five enemies rising with group and tier
+# (ids 0 to 76; the final stages meet the eight final-stage enemies 93 to
+# 100), fourteen gathering kinds, the two special enemies met at the tenth
+# position (A 77, B 78; the final stages 177 and 178) with their chances in
+# percent (none below tier 2), and the looks (0 to 3) of gathering points A
+# and B.
+def areas():
+    rows = []
+    for i in range(40):
+        if i < 32:
+            group, tier = i // 4, i % 4
+            opp = [min(76, group * 9 + tier * 2 + k) for k in range(5)]
+            specials = [77, 78]
+            chances = [0, 0] if tier < 2 else [5 * (tier - 1), 3 * (tier - 1)]
+        else:
+            group, tier = i - 32, 4
+            opp = [93 + (i - 32 + k) % 8 for k in range(5)]
+            specials = [177, 178]
+            chances = [20, 10]
+        kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
+        names = [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]]
+        rows.append([i] + names + opp + kinds + specials + chances + [i % 4, (i // 4) % 4])
+    write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
+          ["kind%d" % k for k in range(14)] + ["special_a", "special_b", "chance_a", "chance_b", "point_a",
+                                                "point_b"], rows)
+
+
+# ---- the battle's status and hazard names
+STATUS_NAMES = [
+    ["Fine", "Bien", "Gut", "Bien"], ["Poison", "Poison", "Gift", "Veneno"], ["Sleep", "Sommeil", "Schlaf", "Sueno"],
+    ["Doze", "Somnolence", "Dosen", "Modorra"], ["Confusion", "Confusion", "Verwirrung", "Confusion"],
+    ["Freeze", "Gel", "Frost", "Congelacion"], ["Stun", "Etourdi", "Betaubung", "Aturdimiento"],
+    ["Countdown", "Compte a rebours", "Countdown", "Cuenta atras"], ["Charm", "Charme", "Betorung", "Hechizo"],
+    ["Fear", "Peur", "Angst", "Miedo"], ["Burn", "Brulure", "Brand", "Quemadura"],
+    ["Bleed", "Saignement", "Blutung", "Sangrado"], ["Weak arm", "Bras faible", "Schwacher Arm", "Brazo debil"],
+    ["Weak guard", "Garde faible", "Schwache Deckung", "Guardia debil"],
+    ["Slow", "Lenteur", "Langsam", "Lentitud"], ["Blind", "Aveugle", "Blind", "Ceguera"],
+    ["Silence", "Silence", "Stille", "Silencio"], ["Curse", "Malediction", "Fluch", "Maldicion"],
+    ["Doom", "Fatalite", "Verhangnis", "Condena"], ["Rust", "Rouille", "Rost", "Oxido"],
+    ["Soak", "Trempe", "Durchnasst", "Empapado"], ["Chill", "Froid", "Kalte", "Escalofrio"],
+    ["Daze", "Hebetude", "Benommen", "Aturdido"], ["Focus", "Concentration", "Fokus", "Concentracion"],
+    ["Guard", "Garde", "Schutz", "Guardia"], ["Haste", "Celerite", "Eile", "Prisa"],
+    ["Regen", "Regeneration", "Regeneration", "Regeneracion"], ["Barrier", "Barriere", "Barriere", "Barrera"],
+    ["Mirror", "Miroir", "Spiegel", "Espejo"], ["Might", "Puissance", "Macht", "Poderio"],
+    ["Fury", "Fureur", "Wut", "Furia"], ["Zeal", "Ferveur", "Eifer", "Fervor"],
+    ["Clumsy", "Maladresse", "Ungeschick", "Torpeza"], ["Stone skin", "Peau de pierre", "Steinhaut", "Piel de piedra"],
+    ["Luck", "Chance", "Gluck", "Suerte"]]
+HAZARD_PLACES = [["Loose ", "", "", ""],
+                 ["Hidden ", "", "", ""],
+                 ["Old ", "", "", ""],
+                 ["Sharp ", "", "", ""],
+                 ["Deep ", "", "", ""],
+                 ["Hot ", "", "", ""],
+                 ["Cold ", "", "", ""],
+                 ["Rotten ", "", "", ""],
+                 ["Sticky ", "", "", ""],
+                 ["Falling ", "", "", ""],
+                 ["Thorny ", "", "", ""]]
+HAZARD_KINDS = [["rock", "Rocher", "Felsen", "Roca"], ["pit", "Fosse", "Grube", "Foso"],
+                ["bramble", "Ronces", "Dornen", "Zarzas"]]
+
+
+HAZARD_AFTER = [['branlant', 'cache', 'vieux', 'tranchant', 'profond', 'brulant', 'glace', 'pourri', 'collant', 'qui tombe', 'epineux'], ['lockerer', 'versteckter', 'alter', 'scharfer', 'tiefer', 'heisser', 'kalter', 'morscher', 'klebriger', 'fallender', 'dorniger'], ['suelto', 'oculto', 'viejo', 'afilado', 'profundo', 'ardiente', 'helado', 'podrido', 'pegajoso', 'que cae', 'espinoso']]
+
+
+def hazard_name(i):
+    """English puts the word before the kind; French, German and Spanish after it."""
+    place, kind = i % 11, i // 11
+    return [HAZARD_PLACES[place][0] + HAZARD_KINDS[kind][0]] + \
+        [HAZARD_KINDS[kind][k] + " (" + HAZARD_AFTER[k - 1][place] + ")" for k in range(1, 4)]
+
+
+def battle_names():
+    rows = [[i] + STATUS_NAMES[i] for i in range(35)]
+    write("statuses", ["id"] + lang_cols("text"), rows)
+
+
 def units():
     rows = []
     for i in range(278):
@@ -740,7 +902,7 @@ def entries():
 
 
 def rest():
-    simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
+    battle_names()
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
     labels()
@@ -752,18 +914,11 @@ def rest():
             for i in range(54)]
     write("prefixes", ["id"] + lang_cols("word") + lang_cols("refined"), rows)
     entries()
-    simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
-                 lambda i: [5 + 3 * i, i % 8])
+    rows = [[i] + hazard_name(i) + [5 + 3 * i, i % 8] for i in range(33)]
+    write("hazards", ["id"] + lang_cols("text") + ["damage", "status"], rows)
     rows = [[i, i if i != 63 else "", story_cast(i)] + [story_script(i, k) for k in range(4)] for i in range(69)]
     write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
-    rows = []
-    for i in range(40):
-        opp = [min(277, i * 7 + k) for k in range(5)]
-        kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
-        rows.append([i] + [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]] + opp + kinds +
-                    [min(277, i * 7 + 5), min(277, i * 7 + 6), 1 + i * 2, 10])
-    write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
-          ["kind%d" % k for k in range(14)] + ["opponent5", "opponent6", "level", "positions"], rows)
+    areas()
     write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], achievements())
 
 
