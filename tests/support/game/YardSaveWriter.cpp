@@ -44,6 +44,9 @@ int main(int argc, char** argv)
     r->valueE = 0;
     // A named slot: the title's slot panel continues it instead of starting a new game.
     r->slotLabel = System::String::FromUtf8("Yard");
+    // Past the opening: its event has been seen (count 2), so the field
+    // stands without a story over it.
+    (*r->counts350)[0] = 2;
     (*r->state4)[0] = Row({1, 1, 1, 1, 1, 1}, {2, 3, 0, 0, 0});
     (*r->state4)[1] = Row({2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0});
     slot->Save();

@@ -1,0 +1,312 @@
+// The player on the game's bundle for the story stage and its music: a save
+// at story step 0 with no money, continued from the title, plays the opening
+// event on the field. The captures show the menu bar slid away, the cast at
+// its stage places and a balloon over the first speaker typing dark text;
+// taps complete a line and then close it; the curtain blacks the screen; at
+// the end the cast is gone, the menu bar is back and the outcome's reward is
+// in the money. The audio mix carries the story tune during the event and the
+// field tune after it, at half the saved music volume.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/FrameCapture.h"
+#include "tools/artgen/Sound.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // Pixels of the rectangle (screen pixels from the bottom left) for which the test holds.
+    template <class F> int Count(int x0, int y0, int w, int h, F&& test) const
+    {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+                n += test(int(p[0]), int(p[1]), int(p[2]));
+            }
+        return n;
+    }
+};
+
+Picture Capture(const std::string& dir, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+    Picture p;
+    EXPECT_TRUE(plat::host::ReadPng(dir + name, &p.width, &p.height, &p.rgba)) << name;
+    return p;
+}
+
+bool Near(int r, int g, int b, int R, int G, int B, int d)
+{
+    return std::abs(r - R) < d && std::abs(g - G) < d && std::abs(b - B) < d;
+}
+
+// The look of the scene's parts (data/scenes/game/stage, tools/artgen/STYLE.md).
+const auto kBalloon = [](int r, int g, int b) { return Near(r, g, b, 250, 245, 230, 10); };
+const auto kDarkText = [](int r, int g, int b) { return r < 120 && g < 120 && b < 120; };
+const auto kInk = [](int r, int g, int b) { return Near(r, g, b, 0x1a, 0x16, 0x24, 12); };
+const auto kBlack = [](int r, int g, int b) { return r < 10 && g < 10 && b < 10; };
+const auto kMenuFace = [](int r, int g, int b) { return Near(r, g, b, 216, 204, 165, 12); };
+const auto kGold = [](int r, int g, int b) { return Near(r, g, b, 255, 219, 76, 40); };
+
+// The stage places stand 138 design pixels below where the cast walks up to,
+// at (60 + 40 p, -52) once there; a design pixel is two screen pixels, the
+// origin at the screen's centre (667, 375). A figure is 24 x 32 with its soles
+// at its place; a balloon 150 x 34 stands 30 above the soles.
+int PlaceX(int p)
+{
+    return 667 + 2 * (60 + 40 * p);
+}
+constexpr int kSoles = 375 - 2 * 52, kBalloonBottom = 375 - 2 * 22;
+
+int Figure(const Picture& shot, int p)
+{
+    return shot.Count(PlaceX(p) - 24, kSoles, 48, 64, kInk);
+}
+
+// The mix as mono samples (the mean of the two channels) and its rate.
+struct Mix
+{
+    int rate = 0;
+    std::vector<float> mono;
+};
+
+Mix ReadWav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Mix mix;
+    auto u32 = [&](size_t at)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
+        return mix;
+    int channels = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = u32(at + 4);
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0)
+        {
+            channels = uint8_t(bytes[at + 10]);
+            mix.rate = int(u32(at + 12));
+        }
+        else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && channels == 2)
+        {
+            const size_t frames = std::min<size_t>(size, bytes.size() - at - 8) / 4;
+            mix.mono.resize(frames);
+            for (size_t i = 0; i < frames; ++i)
+            {
+                int16_t l = 0, r = 0;
+                std::memcpy(&l, bytes.data() + at + 8 + 4 * i, 2);
+                std::memcpy(&r, bytes.data() + at + 10 + 4 * i, 2);
+                mix.mono[i] = (float(l) + float(r)) / 65536.0f;
+            }
+        }
+        at += 8 + size;
+    }
+    return mix;
+}
+
+// Loudness every 50 ms.
+std::vector<double> Envelope(const float* samples, size_t count, int rate)
+{
+    const size_t block = size_t(rate) / 20;
+    std::vector<double> out;
+    for (size_t at = 0; at + block <= count; at += block)
+    {
+        double sum = 0;
+        for (size_t i = 0; i < block; ++i)
+            sum += double(samples[at + i]) * double(samples[at + i]);
+        out.push_back(std::sqrt(sum / double(block)));
+    }
+    return out;
+}
+
+struct Match
+{
+    double correlation = -1; // of the loudness curves, at the best offset
+    double level = 0;        // the mix's loudness over the track's there
+};
+
+// How well a stretch of the mix follows a generated track (played from its
+// start, then its loop again and again) at the best offset into it.
+Match Follow(const std::vector<double>& window, const artgen::Clip& clip)
+{
+    std::vector<float> pcm(clip.pcm.begin(), clip.pcm.end());
+    for (float& s : pcm)
+        s /= 32768.0f;
+    std::vector<double> track = Envelope(pcm.data(), pcm.size(), clip.rate);
+    const size_t loop = size_t(clip.loopStart) * 20 / size_t(clip.rate);
+    const std::vector<double> once = track;
+    for (int k = 0; k < 2; ++k)
+        track.insert(track.end(), once.begin() + std::ptrdiff_t(std::min(loop, once.size())), once.end());
+    Match best;
+    const size_t n = window.size();
+    for (size_t off = 0; off + n <= track.size(); ++off)
+    {
+        double ma = 0, mb = 0;
+        for (size_t i = 0; i < n; ++i)
+            ma += window[i], mb += track[off + i];
+        ma /= double(n), mb /= double(n);
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double a = window[i] - ma, b = track[off + i] - mb;
+            ab += a * b, aa += a * a, bb += b * b;
+        }
+        const double c = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+        if (c > best.correlation)
+            best = {c, mb > 0 ? ma / mb : 0};
+    }
+    return best;
+}
+
+const artgen::Clip& Track(const char* name)
+{
+    static std::vector<artgen::Clip> clips;
+    for (const artgen::Clip& c : clips)
+        if (c.name == name)
+            return c;
+    for (const artgen::Score& s : artgen::GameScores())
+        if (std::string(s.name) == name)
+        {
+            artgen::Clip c;
+            std::string error;
+            EXPECT_TRUE(artgen::RenderScore(s.name, s.text, c, error)) << error;
+            c.name = name;
+            clips.push_back(std::move(c));
+            return clips.back();
+        }
+    ADD_FAILURE() << "no score " << name;
+    static artgen::Clip none;
+    return none;
+}
+
+// The title's Start and slot 0's Play (view points, half the screen pixels
+// from the top left); the game scene stands from frame 360. The opening's
+// first line types from frame 476: a tap at 485 completes it, one at 495
+// closes it and the next line starts; then a tap every ten frames plays the
+// event through (about 1,250). Captures every tenth frame, from frame 1.
+std::string Script()
+{
+    std::string s = "300 touch down 0 333 211\n302 touch up 0 333 211\n"
+                    "340 touch down 0 348 120\n342 touch up 0 348 120\n";
+    std::vector<int> taps = {485, 495};
+    for (int f = 505; f < 1300; f += 10)
+        taps.push_back(f);
+    for (int f : taps)
+        s += std::to_string(f) + " touch down 0 450 280\n" + std::to_string(f + 2) + " touch up 0 450 280\n";
+    return s;
+}
+
+TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-stage-run-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/captures");
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    std::ofstream(root + "/slots.json") << R"({"slots": [{"slot": 0, "slotLabel": "Ada"}]})";
+    ASSERT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + root +
+                           "/home/AppGroups/group.orvex.sample' > /dev/null")
+                              .c_str()),
+              0);
+    std::ofstream(root + "/input.txt") << Script();
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
+                                "/bundle' --home='" + root + "/home' --frames=1400 --capture='" + root +
+                                "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
+                                "/mix.wav' > '" + root + "/log.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    {
+        std::ifstream in(root + "/log.txt");
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The event plays every token: no error line names it, nothing raises.
+    EXPECT_EQ(log.find("story event 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+    const std::string captures = root + "/captures";
+
+    // Frame 481: the menu bar has slid below the screen; the cast stands at
+    // its three places; over the first speaker a balloon types its first
+    // words in dark text.
+    const Picture typing = Capture(captures, 481);
+    EXPECT_EQ(typing.Count(822, 98, 490, 62, kMenuFace), 0);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_GT(Figure(typing, p), 150) << "cast member " << p;
+    // The strip of the first balloon that no other speaker's balloon covers.
+    EXPECT_GT(typing.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
+    const int typed = typing.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText);
+    EXPECT_GT(typed, 5);
+    // Frame 491, after the tap at 485: the whole line stands, still open.
+    const Picture complete = Capture(captures, 491);
+    EXPECT_GT(complete.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
+    EXPECT_GT(complete.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText), typed + 50);
+    // Frame 501, after the tap at 495: that balloon is closed and the second
+    // speaker's line has begun.
+    const Picture next = Capture(captures, 501);
+    EXPECT_LT(next.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 100); // the grass's lightest specks
+    EXPECT_GT(next.Count(PlaceX(1) + 80, kBalloonBottom, 70, 68, kBalloon), 2000);
+
+    // The curtain: the screen's centre is black while it is down.
+    bool curtain = false;
+    for (int f = 1001; f <= 1201 && !curtain; f += 10)
+        curtain = Capture(captures, f).Count(567, 275, 200, 200, kBlack) == 200 * 200;
+    EXPECT_TRUE(curtain);
+
+    // Frame 1251: the cast has walked off; frame 1391: the menu bar is back
+    // and the opening's outcome paid its reward, 200 (three digits in the
+    // money box where a new game shows one), with its message window over
+    // the field.
+    const Picture gone = Capture(captures, 1251);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_LT(Figure(gone, p), 10) << "cast member " << p;
+    const Picture after = Capture(captures, 1391);
+    EXPECT_GT(after.Count(822, 98, 490, 62, kMenuFace), 2000);
+    EXPECT_GT(after.Count(64, 672, 46, 48, kGold), 40);
+
+    // The mix at 30 frames a second: the story tune from the event's start
+    // (12 s) to its end (about 42 s), the field tune after. Each is followed
+    // at half the saved music volume (1 for a new player), which the mixer
+    // spreads over the two channels at equal power (1/sqrt 2 each, so the
+    // channels' mean carries 0.354 of the track). The windows are stretches
+    // where no spot sound plays over the music.
+    const Mix mix = ReadWav(root + "/mix.wav");
+    ASSERT_GT(mix.rate, 0);
+    ASSERT_GE(mix.mono.size(), size_t(mix.rate) * 46);
+    auto window = [&](double from, double to)
+    { return Envelope(mix.mono.data() + size_t(from * mix.rate), size_t((to - from) * mix.rate), mix.rate); };
+    const std::vector<double> during = window(25, 30), later = window(43, 46.5);
+    const Match storyDuring = Follow(during, Track("story")), fieldDuring = Follow(during, Track("field"));
+    const Match storyLater = Follow(later, Track("story")), fieldLater = Follow(later, Track("field"));
+    EXPECT_GT(storyDuring.correlation, 0.8);
+    EXPECT_GT(storyDuring.correlation, fieldDuring.correlation + 0.2);
+    EXPECT_NEAR(storyDuring.level, 0.5 / std::sqrt(2.0), 0.05);
+    EXPECT_GT(fieldLater.correlation, 0.8);
+    EXPECT_GT(fieldLater.correlation, storyLater.correlation + 0.2);
+    EXPECT_NEAR(fieldLater.level, 0.5 / std::sqrt(2.0), 0.05);
+    fs::remove_all(root);
+}
+} // namespace
