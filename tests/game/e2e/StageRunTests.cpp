@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -307,6 +308,83 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
     EXPECT_GT(fieldLater.correlation, 0.8);
     EXPECT_GT(fieldLater.correlation, storyLater.correlation + 0.2);
     EXPECT_NEAR(fieldLater.level, 0.5 / std::sqrt(2.0), 0.05);
+    fs::remove_all(root);
+}
+
+// A sale on a save past the opening (the yard's fixture): the stage's test
+// driver sells an entry worth 250 two seconds after the game scene starts
+// (tests/game/e2e/stage). The visitor walks 2 s to its place in the queue,
+// P + (-20, 138) with P the stage's first place (60, -190), steps up to the
+// counter in 0.5 s, greets for 2 s and pays: the money rises by 250 and the
+// log reads text 141, the value and the currency suffix, 4.5 s after the sale.
+TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-stage-sale-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/captures");
+    const std::string container = root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    fs::copy(ORVEX_STAGE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    std::ofstream(root + "/input.txt") << "300 touch down 0 333 211\n302 touch up 0 333 211\n"
+                                          "340 touch down 0 348 120\n342 touch up 0 348 120\n";
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
+                                "/bundle' --home='" + root + "/home' --frames=640 --capture='" + root +
+                                "/captures' --capture-every=10 --script='" + root + "/input.txt' > '" + root +
+                                "/log.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    {
+        std::ifstream in(root + "/log.txt");
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("visitor prefab"), std::string::npos) << log;
+    // The driver's lines: the sale, then each change of the money text and
+    // the log's newest line, with the seconds since the game scene started.
+    double saleAt = -1, paidAt = -1;
+    std::string paidLog, moneyBefore;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        double t = 0;
+        char money[64] = {0};
+        if (std::sscanf(line.c_str(), "stage trace sale 250 at %lf", &t) == 1)
+            saleAt = t;
+        else if (std::sscanf(line.c_str(), "stage trace at %lf money %63s", &t, money) == 2)
+        {
+            // The log's newest line shows from the frame after the payment.
+            if (std::string(money) == "250" && paidAt < 0)
+                paidAt = t;
+            else if (paidAt < 0)
+                moneyBefore = money;
+            if (std::string(money) == "250" && paidLog.empty() && t - paidAt < 0.1)
+                if (const std::string shown = line.substr(line.find(" log ") + 5); shown.rfind("A visitor", 0) == 0)
+                    paidLog = shown;
+        }
+    }
+    ASSERT_GE(saleAt, 2.0) << log;
+    ASSERT_GE(paidAt, 0) << log;
+    EXPECT_EQ(moneyBefore, "0");
+    EXPECT_NEAR(paidAt - saleAt, 4.5, 0.1);
+    EXPECT_EQ(paidLog, "A visitor paid 250 G");
+
+    // The game scene starts at frame 360 (the driver's clock), the sale at
+    // about 420: at 2 s after it the visitor stands at its queue place
+    // (40, -52) in design pixels, two screen pixels each from the centre;
+    // then at the counter (60, -52) under its greeting balloon.
+    const int sale = 360 + int(saleAt * 30.0 + 0.5);
+    auto at = [&](int frame) { return Capture(root + "/captures", 1 + (frame - 1 + 9) / 10 * 10); };
+    const Picture queued = at(sale + 60);
+    EXPECT_GT(queued.Count(667 + 80 - 24, kSoles, 48, 64, kInk), 60);
+    const Picture greeting = at(sale + 60 + 30);
+    EXPECT_GT(greeting.Count(PlaceX(0) - 24, kSoles, 48, 64, kInk), 60);
+    EXPECT_GT(greeting.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
+    EXPECT_GT(greeting.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText), 20);
+    // After the payment: the money box holds three digits.
+    const Picture paid = at(sale + 150);
+    EXPECT_GT(paid.Count(64, 672, 46, 48, kGold), 40);
     fs::remove_all(root);
 }
 } // namespace
