@@ -1,12 +1,16 @@
 #include "engine/animation/AnimationModule.h"
 
+#include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
 
 MessageDescriptor kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDescriptor kDidDeleteMotion("OnDidDeleteMotion", 0);
+MessageDescriptor kAnimatorMove("OnAnimatorMove", kMessageSendToScripts);
+MessageDescriptor kAnimatorIK("OnAnimatorIK", kMessageSendToScripts, &kTypeRecordInt);
 
 void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder)
 {
@@ -16,8 +20,14 @@ void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluato
     *holder = nullptr;
 }
 
+void AnivexAnimation::RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding)
+{
+    GetAnimationBindingCache().RegisterCustomBinding(type, index, binding);
+}
+
 void InitializeAnimationModule()
 {
+    CreateAnimationBindingCache();
     if (GetAnimationInterface() != nullptr)
         return;
     SetAnimationInterface(NewWithLabel(AnivexAnimation, kMemAnimation));
@@ -29,6 +39,7 @@ void CleanupAnimationModule()
     if (animation != nullptr)
         DeleteWithLabel(animation, kMemAnimation);
     SetAnimationInterface(nullptr);
+    DestroyAnimationBindingCache();
 }
 
 void RegisterAnimationModule()

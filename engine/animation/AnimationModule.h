@@ -8,12 +8,18 @@ class MessageDescriptor;
 
 extern MessageDescriptor kDidModifyMotion; // "OnDidModifyMotion"
 extern MessageDescriptor kDidDeleteMotion; // "OnDidDeleteMotion"
+// Sent to the animator's game object: a script that receives it takes the
+// frame's root motion (the animator's delta position and rotation) itself;
+// the IK pass of a layer (its index as the argument).
+extern MessageDescriptor kAnimatorMove; // "OnAnimatorMove"
+extern MessageDescriptor kAnimatorIK;   // "OnAnimatorIK" (int layer index)
 
 class AnivexAnimation : public IAnimation
 {
 public:
     ~AnivexAnimation() override = default;
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder) override;
+    void RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding) override;
 };
 
 // Registers the module's initialisation and clean-up in the global callback

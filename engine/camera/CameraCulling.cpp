@@ -45,6 +45,7 @@ void FillCameraParameters(const Camera& camera, RendererCameraParameters& p)
     p.orthographicSize = camera.GetOrthographicSize();
     p.orthographic = camera.GetOrthographic() ? 1 : 0;
     p.cameraInstanceID = camera.GetInstanceID();
+    p.velocity = camera.GetVelocity();
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/math/Rectf.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -50,6 +51,31 @@ void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, 
                             texture.GetName());
     *out = texture.GetPixelBilinear(0, u, v);
 }
+
+Texture2D& Readable(ScriptingObjectPtr self)
+{
+    Texture2D& texture = Self<Texture2D>(self);
+    if (!texture.IsReadable())
+        RaiseOrvexException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
+                            "can make the texture readable in the Texture Import Settings.",
+                            texture.GetName());
+    return texture;
+}
+
+void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    Readable(self).Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+// The OpenGL ES device reads rows bottom-up, the order the texture keeps
+// them in, so the read is never flipped.
+void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int32_t destX, int32_t destY,
+                                        bool recalculateMipMaps)
+{
+    Texture2D& texture = Readable(self);
+    texture.ReadPixels(0, int32_t(source->x), int32_t(source->y), int32_t(source->width), int32_t(source->height),
+                       destX, destY, recalculateMipMaps ? Texture2D::kReadPixelsRebuildMips : 0u);
+}
 } // namespace
 
 void RegisterTextureDefaultsInternalCalls()
@@ -62,4 +88,6 @@ void RegisterTextureDefaultsInternalCalls()
     RegisterInternalCall("OrvexEngine.Texture::INTERNAL_get_texelSize", Fn(&Texture_INTERNAL_get_texelSize));
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear",
                          Fn(&Texture2D_INTERNAL_CALL_GetPixelBilinear));
+    RegisterInternalCall("OrvexEngine.Texture2D::Apply", Fn(&Texture2D_Apply));
+    RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels", Fn(&Texture2D_INTERNAL_CALL_ReadPixels));
 }

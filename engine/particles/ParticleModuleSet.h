@@ -15,6 +15,7 @@
 #include "engine/particles/modules/ShapeModule.h"
 #include "engine/particles/modules/SizeBySpeedModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 
 class ParticleStorage;

@@ -16,6 +16,7 @@
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
 #include "engine/particles/modules/SizeModuleTransfer.h"
+#include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
 #define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \

@@ -398,6 +398,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     force.RegisterProperties(m_Table);
     static ClampVelocityModulePropertyBindings clampVelocity;
     clampVelocity.RegisterProperties(m_Table);
+    static UVModulePropertyBindings uv;
+    uv.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

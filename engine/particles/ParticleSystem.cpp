@@ -280,6 +280,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     rotationBySpeed.CheckConsistency();
     colorBySpeed.CheckConsistency();
     clampVelocity.CheckConsistency();
+    uv.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)

@@ -589,6 +589,20 @@ void Rigidbody::UpdateInterpolationRecord()
 
 // ---------------------------------------------------------------- motion
 
+namespace
+{
+Vector3f WithoutFrozenAxes(Vector3f v, int32_t constraints, int32_t frozenX, int32_t frozenY, int32_t frozenZ)
+{
+    if (constraints & frozenX)
+        v.x = 0.0f;
+    if (constraints & frozenY)
+        v.y = 0.0f;
+    if (constraints & frozenZ)
+        v.z = 0.0f;
+    return v;
+}
+} // namespace
+
 Vector3f Rigidbody::GetVelocity() const
 {
     return m_Actor ? E(m_Actor->getLinearVelocity()) : Vector3f();
@@ -603,28 +617,16 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (!m_Actor || !Finite(velocity))
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0.0f;
-    m_Actor->setLinearVelocity(K(v), true);
+    m_Actor->setLinearVelocity(
+        K(WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ)), true);
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (!m_Actor || !Finite(velocity))
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezeRotationX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezeRotationY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezeRotationZ)
-        v.z = 0.0f;
-    m_Actor->setAngularVelocity(K(v), true);
+    m_Actor->setAngularVelocity(
+        K(WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ)), true);
 }
 
 Vector3f Rigidbody::GetPosition() const
@@ -663,6 +665,26 @@ physkit::Pose TargetBase(physkit::RigidDynamic& actor)
 }
 } // namespace
 
+// A kinematic body in the scene takes the new position or rotation as its
+// target, the pending target's other part kept; a script's pose always ends
+// the target that follows the transform.
+void Rigidbody::RetargetKinematic(const physkit::Vec3* position, const physkit::Quat* rotation, bool syncFirst)
+{
+    if (m_IsInScene)
+    {
+        if (syncFirst)
+            if (PhysicsManager* m = PhysicsManager::Get())
+                m->AutoSyncTransforms();
+        physkit::Pose target = TargetBase(*m_Actor);
+        if (position)
+            target.p = *position;
+        if (rotation)
+            target.q = *rotation;
+        m_Actor->setKinematicTarget(target);
+    }
+    m_KinematicTargetFromTransform = false;
+}
+
 void Rigidbody::SetPosition(const Vector3f& position)
 {
     if (!m_Actor || !Finite(position))
@@ -670,15 +692,7 @@ void Rigidbody::SetPosition(const Vector3f& position)
     physkit::Pose pose = m_Actor->getGlobalPose();
     pose.p = K(position);
     if (m_IsKinematic)
-    {
-        if (m_IsInScene)
-        {
-            physkit::Pose target = TargetBase(*m_Actor);
-            target.p = K(position);
-            m_Actor->setKinematicTarget(target);
-        }
-        m_KinematicTargetFromTransform = false;
-    }
+        RetargetKinematic(&pose.p, nullptr, false);
     else if (m_InterpolationRecord)
         m_InterpolationRecord->skip = 1;
     m_Actor->setGlobalPose(pose, true);
@@ -696,15 +710,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     physkit::Pose pose = m_Actor->getGlobalPose();
     pose.q = K(Normalize(rotation));
     if (m_IsKinematic)
-    {
-        if (m_IsInScene)
-        {
-            physkit::Pose target = TargetBase(*m_Actor);
-            target.q = pose.q;
-            m_Actor->setKinematicTarget(target);
-        }
-        m_KinematicTargetFromTransform = false;
-    }
+        RetargetKinematic(nullptr, &pose.q, false);
     else if (m_InterpolationRecord)
         m_InterpolationRecord->skip = 1;
     m_Actor->setGlobalPose(pose, true);
@@ -716,13 +722,8 @@ void Rigidbody::MovePosition(const Vector3f& position)
         return;
     if (m_IsKinematic)
     {
-        if (m_IsInScene)
-        {
-            physkit::Pose target = TargetBase(*m_Actor);
-            target.p = K(position);
-            m_Actor->setKinematicTarget(target);
-        }
-        m_KinematicTargetFromTransform = false;
+        const physkit::Vec3 p = K(position);
+        RetargetKinematic(&p, nullptr, false);
         return;
     }
     physkit::Pose pose = m_Actor->getGlobalPose();
@@ -742,15 +743,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
     const physkit::Quat q = K(Normalize(rotation));
     if (m_IsKinematic)
     {
-        if (m_IsInScene)
-        {
-            if (PhysicsManager* m = PhysicsManager::Get())
-                m->AutoSyncTransforms();
-            physkit::Pose target = TargetBase(*m_Actor);
-            target.q = q;
-            m_Actor->setKinematicTarget(target);
-        }
-        m_KinematicTargetFromTransform = false;
+        RetargetKinematic(nullptr, &q, true);
         return;
     }
     physkit::Pose pose = m_Actor->getGlobalPose();

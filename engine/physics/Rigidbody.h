@@ -121,6 +121,8 @@ public:
     int m_DepthBucket = -1;
 
 private:
+    void RetargetKinematic(const physkit::Vec3* position, const physkit::Quat* rotation, bool syncFirst);
+
     std::vector<Collider*> m_AttachedColliders;
     physkit::RigidDynamic* m_Actor = nullptr;
     float m_Mass = 1.0f;

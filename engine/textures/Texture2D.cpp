@@ -17,6 +17,7 @@
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/decoders/TextureDecompression.h"
 #include "engine/textures/images/ImageBlit.h"
+#include "engine/textures/images/ImageClearFlip.h"
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/textures/images/ImagePixelAccess.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -685,6 +686,77 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         UploadToGPU();
     else
         RebuildMipMapsAndUpload();
+}
+
+void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                           int32_t destY, uint32_t flags)
+{
+    if (destX < 0 || destY < 0 || destX >= m_Width || destY >= m_Height)
+    {
+        ErrorFor(this, "Trying to read pixels out of bounds");
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        ErrorFor(this, "Negative read pixels rectangle width|height");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame() && device.IsRenderingToBackBuffer())
+        ErrorFor(this,
+                 "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
+    if (image < 0 || image >= GetImageCount())
+    {
+        char message[128];
+        std::snprintf(message, sizeof message, "ReadPixels called on undefined image %d (valid values are 0 - %d",
+                      image, GetImageCount() - 1);
+        ErrorFor(this, message);
+        return;
+    }
+    if (!IsReadPixelsFormat(GetTextureFormat(), device.GetRenderer()))
+    {
+        ErrorFor(
+            this,
+            "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
+        return;
+    }
+    ImageReference ref;
+    if (!GetImageReference(ref, image, 0))
+    {
+        ErrorFor(this, "Unable to retrieve image reference");
+        return;
+    }
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, m_Width - destX);
+    height = std::min(height, m_Height - destY);
+    if (width <= 0 || height <= 0)
+        return;
+    GfxImageReference target;
+    target.format = ref.GetFormat();
+    target.width = ref.GetWidth();
+    target.height = ref.GetHeight();
+    target.rowBytes = ref.GetRowBytes();
+    target.data = ref.GetImageData();
+    if (!device.ReadbackImage(target, x, y, width, height, destX, destY))
+        return;
+    if (flags & kReadPixelsFlip)
+    {
+        const int32_t pixelBytes = GetBytesPerPixel(ref.GetFormat());
+        ImageReference written(width, height, ref.GetRowBytes(), ref.GetFormat(),
+                               ref.GetRowPtr(destY) + ptrdiff_t(destX) * pixelBytes);
+        FlipImageY(written);
+    }
+    if ((flags & kReadPixelsRebuildMips) && ((m_InitFlags & kTextureInitMipmap) || HasMipMap()))
+        RebuildMipMaps();
 }
 
 void Texture2D::RebuildMipMaps()

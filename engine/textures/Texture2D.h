@@ -114,6 +114,16 @@ public:
     void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int64_t pixelCount, const ColorRGBAf* pixels,
                    int32_t mip, int32_t image);
     bool SetPixels32(int32_t mip, const ColorRGBA32* pixels, int64_t count);
+    // Copies the rectangle (x, y, width, height) of the device's current
+    // colour target into image `image` at (destX, destY). Flags: bit 0 flips
+    // the written rows, bit 8 rebuilds the mips of a mipmapped texture.
+    enum : uint32_t
+    {
+        kReadPixelsFlip = 1u << 0,
+        kReadPixelsRebuildMips = 1u << 8,
+    };
+    void ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY,
+                    uint32_t flags);
     // Image `image`, mip `mip` as an image record; false without bytes or for
     // block-compressed data.
     bool GetImageReference(ImageReference& out, int32_t image, int32_t mip);

@@ -339,7 +339,7 @@ zaltro::Iterator GameSystem::Routine1()
     if (Object::IsAlive(indicator))
         indicator->SetActive(true);
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.2f);
-    if (!GameState::saveSlot->saving)
+    if (!GameState::saveSlot->IsSaving())
         GameState::saveSlot->Save();
     if (Object::IsAlive(indicator))
         indicator->SetActive(false);

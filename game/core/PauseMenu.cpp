@@ -60,7 +60,7 @@ void PauseMenu::QuitGame()
 
 void PauseMenu::BeginSequence()
 {
-    if (GameState::saveSlot->saving)
+    if (GameState::saveSlot->IsSaving())
         return;
     StartCoroutine(Routine1().AsEnumerator());
 }
@@ -72,14 +72,14 @@ void PauseMenu::ShowInfo()
 
 zaltro::Iterator PauseMenu::Routine1()
 {
-    if (GameState::saveSlot->saving)
+    if (GameState::saveSlot->IsSaving())
         co_return;
     Time::set_timeScale(1.0f);
     messagePanel->SetActive(true);
     messageText->SetText(GameState::gameSystem->GetText(330));
     savingIndicator->SetActive(true);
     GameState::saveSlot->Save();
-    if (GameState::saveSlot->saving)
+    if (GameState::saveSlot->IsSaving())
         co_yield nullptr;
     doneButton->SetActive(true);
     messageText->SetText(GameState::gameSystem->GetText(331));

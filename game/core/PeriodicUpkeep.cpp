@@ -50,7 +50,7 @@ zaltro::Iterator BackgroundJobTimer::TimerRoutine()
     {
         co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kPeriod);
         Ref<SaveSlot> slot = GameState::saveSlot;
-        if (slot.get() && slot->saving)
+        if (slot.get() && slot->IsSaving())
             continue; // a save is running: the next cycle tries again
         if (!enabled)
             co_return;

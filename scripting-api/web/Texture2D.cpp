@@ -49,6 +49,35 @@ Color Texture2D::GetPixelBilinear(float u, float v)
     return value;
 }
 
+void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY)
+{
+    ReadPixels(source, destX, destY, true);
+}
+
+void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps)
+{
+    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OrvexEngine.Texture2D,OrvexEngine.Rect&,"
+                 "System.Int32,System.Int32,System.Boolean)",
+                 void (*)(Texture2D*, Rect*, int32_t, int32_t, bool))
+    (this, &source, destX, destY, recalculateMipMaps);
+}
+
+void Texture2D::Apply()
+{
+    Apply(true, false);
+}
+
+void Texture2D::Apply(bool updateMipmaps)
+{
+    Apply(updateMipmaps, false);
+}
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    ZALTRO_ICALL("OrvexEngine.Texture2D::Apply(System.Boolean,System.Boolean)", void (*)(Texture2D*, bool, bool))
+    (this, updateMipmaps, makeNoLongerReadable);
+}
+
 void Texture2D::ctor(int32_t width, int32_t height)
 {
     Texture::ctor();

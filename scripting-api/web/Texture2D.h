@@ -4,6 +4,7 @@
 // that an image is loaded into, and its size.
 
 #include "core/math/Color.h"
+#include "core/math/Geometry.h"
 #include "core/math/Vector.h"
 #include "core/objects/Object.h"
 
@@ -33,6 +34,16 @@ public:
     // The filtered colour at normalised coordinates; raises the engine
     // exception when the texture cannot be read from scripts.
     Color GetPixelBilinear(float u, float v);
+    // Copies the rectangle `source` of the frame being drawn (the screen, or
+    // the active render target) into the texture's pixels at (destX, destY);
+    // the texture shows them once applied. Outside a frame, past the screen or
+    // into a format it cannot take, the engine logs why and copies nothing.
+    void ReadPixels(Rect source, int32_t destX, int32_t destY);
+    void ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps);
+    // Uploads the pixels written since the last upload.
+    void Apply();
+    void Apply(bool updateMipmaps);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     static void Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture);
 };

@@ -54,7 +54,7 @@ TEST(ForceModule, RandomForcesAreFixedPerParticleUnlessDrawnPerFrame)
     m.randomizePerFrame = true;
     m.ResetRandom(77u);
     XorShiftRandom4 expected;
-    expected.SeedFourLanes(77u);
+    expected.Seed(77u);
     float first[3][4];
     for (int pass = 0; pass < 2; ++pass)
     {

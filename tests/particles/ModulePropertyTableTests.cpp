@@ -36,6 +36,13 @@ const ModuleTable kTables[] = {
      {"gradient.minColor.r", "gradient.minColor.g", "gradient.minColor.b", "gradient.minColor.a", "gradient.maxColor.r",
       "gradient.maxColor.g", "gradient.maxColor.b", "gradient.maxColor.a", "range.x", "range.y"},
      {}},
+    {"SizeBySpeedModule",
+     {"curve.scalar", "curve.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "range.x", "range.y"},
+     {}},
+    {"UVModule", {"frameOverTime.scalar", "frameOverTime.minScalar", "startFrame.scalar", "startFrame.minScalar"}, {}},
+    {"RotationBySpeedModule",
+     {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "curve.scalar", "curve.minScalar", "range.x", "range.y"},
+     {}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)

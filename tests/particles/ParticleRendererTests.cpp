@@ -2,6 +2,8 @@
 // coordinates, size limits, draw order and the ranges of one index block.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -239,6 +241,294 @@ TEST(ParticleQuads, StretchedQuadsAreLongerAlongTheirVelocity)
     const ParticleQuadVertex* v = f.job.vertices.data();
     EXPECT_NEAR(v[0].position[1] - v[1].position[1], 4.0f, 1e-5f);
     EXPECT_NEAR(std::fabs(v[0].position[0] - v[3].position[0]), 1.0f, 1e-5f);
+}
+
+namespace
+{
+// A camera as the engine builds one: its transform at (0, 0, -10) looking
+// along +z, the camera-to-world matrix carrying the z flip of camera space.
+Matrix4x4f CameraLookingAlongZ()
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(2, 2) = -1.0f;
+    m.SetPosition(Vector3f(0, 0, -10));
+    return m;
+}
+
+Matrix4x4f RotationAboutZ(float quarterTurns)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    const float a = 1.5707964f * quarterTurns;
+    m.Get(0, 0) = std::cos(a);
+    m.Get(1, 0) = std::sin(a);
+    m.Get(0, 1) = -std::sin(a);
+    m.Get(1, 1) = std::cos(a);
+    return m;
+}
+
+void ExpectCorners(const ParticleGeometryJobData& job, const float expected[4][3], float tolerance = 1e-5f)
+{
+    ASSERT_GE(job.vertices.size(), 4u);
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(job.vertices[v].position[k], expected[v][k], tolerance) << "corner " << v << " axis " << k;
+}
+} // namespace
+
+// One particle of size 1 per row; the corners worked out from the frame each
+// alignment builds (right R and up U: corner 0 = c - R/2 + U/2, 1 = c + R/2 +
+// U/2, 2 = c + R/2 - U/2, 3 = c - R/2 - U/2).
+TEST(ParticleQuads, EachAlignmentRotationAndScaleBuildsItsFrame)
+{
+    const float s = 0.35355339f; // half of a unit along a diagonal
+    struct Row
+    {
+        const char* name;
+        int32_t alignment;
+        Vector3f position, velocity, scale, pivot;
+        float rotation;
+        Matrix4x4f emitterRotation;
+        float corners[4][3];
+    } rows[] = {
+        {"view",
+         kParticleAlignView,
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         0.0f,
+         Matrix4x4f::identity,
+         {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        // R = right cos r - up sin r = -up, U = right sin r + up cos r = right.
+        {"view turned a quarter",
+         kParticleAlignView,
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         1.5707964f,
+         Matrix4x4f::identity,
+         {{0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}}},
+        // Right times the x scale, up times the z scale.
+        {"view scaled (2, 3, 4)",
+         kParticleAlignView,
+         {0, 0, 0},
+         {0, 0, 0},
+         {2, 3, 4},
+         {0, 0, 0},
+         0.0f,
+         Matrix4x4f::identity,
+         {{-1, 2, 0}, {1, 2, 0}, {1, -2, 0}, {-1, -2, 0}}},
+        // The emitter turned a quarter about z: right (0, 1, 0), up (-1, 0, 0).
+        {"local",
+         kParticleAlignLocal,
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         0.0f,
+         RotationAboutZ(1.0f),
+         {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}}},
+        {"world ignores the emitter",
+         kParticleAlignWorld,
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         0.0f,
+         RotationAboutZ(1.0f),
+         {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        // Seen from (0, 0, -10) at (10, 0, 0): e = (1, 0, 1) / sqrt 2, R = up x e
+        // = (1, 0, -1) / sqrt 2, U = e x R = (0, 1, 0).
+        {"facing",
+         kParticleAlignFacing,
+         {10, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         0.0f,
+         Matrix4x4f::identity,
+         {{10 - s, 0.5f, s}, {10 + s, 0.5f, -s}, {10 + s, -0.5f, -s}, {10 - s, -0.5f, s}}},
+        // v = (0, 0.6, 0.8): R = (-v.y, v.x, 0) / 0.6 = (-1, 0, 0), U = v x R =
+        // (0, -0.8, 0.6).
+        {"velocity",
+         kParticleAlignVelocity,
+         {0, 0, 0},
+         {0, 3, 4},
+         {1, 1, 1},
+         {0, 0, 0},
+         0.0f,
+         Matrix4x4f::identity,
+         {{0.5f, -0.4f, 0.3f}, {-0.5f, -0.4f, 0.3f}, {-0.5f, 0.4f, -0.3f}, {0.5f, 0.4f, -0.3f}}},
+        // Pivot x 1 times size 1 along R.
+        {"pivoted",
+         kParticleAlignView,
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {1, 0, 0},
+         0.0f,
+         Matrix4x4f::identity,
+         {{0.5f, 0.5f, 0}, {1.5f, 0.5f, 0}, {1.5f, -0.5f, 0}, {0.5f, -0.5f, 0}}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        QuadFixture f(1);
+        f.storage.Get(kParticlePositionX)[0] = r.position.x;
+        f.storage.Get(kParticlePositionY)[0] = r.position.y;
+        f.storage.Get(kParticlePositionZ)[0] = r.position.z;
+        f.storage.Get(kParticleVelocityX)[0] = r.velocity.x;
+        f.storage.Get(kParticleVelocityY)[0] = r.velocity.y;
+        f.storage.Get(kParticleVelocityZ)[0] = r.velocity.z;
+        f.storage.Get(kParticleRotationZ)[0] = r.rotation;
+        f.job.cameraToWorld = CameraLookingAlongZ();
+        f.job.settings.renderAlignment = r.alignment;
+        f.job.settings.pivot = r.pivot;
+        f.job.emitterScale = r.scale;
+        f.job.emitterRotation = r.emitterRotation;
+        GenerateParticleQuads(f.job);
+        ExpectCorners(f.job, r.corners);
+    }
+}
+
+TEST(ParticleQuads, ThreeDimensionalRotationTurnsTheQuadOutOfTheView)
+{
+    // Rotation x a quarter alone: R = right, U = -(camera back) = (0, 0, 1).
+    QuadFixture f(1);
+    f.storage.Enable(kParticleGroupRotation3D);
+    f.storage.Get(kParticleRotationX)[0] = 1.5707964f;
+    f.job.cameraToWorld = CameraLookingAlongZ();
+    GenerateParticleQuads(f.job);
+    const float expected[4][3] = {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}};
+    ExpectCorners(f.job, expected);
+}
+
+TEST(ParticleQuads, HorizontalAndVerticalQuadsSpanTheirSizeInTheirPlane)
+{
+    struct Row
+    {
+        uint16_t mode;
+        float corners[4][3];
+    } rows[] = {
+        // Flat in the x-z plane: half diagonals (-1/2, 0, 1/2) and (1/2, 0, 1/2).
+        {kParticleRenderHorizontalBillboard, {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}}},
+        // Upright, facing the camera that looks along z.
+        {kParticleRenderVerticalBillboard, {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.mode);
+        QuadFixture f(1);
+        f.job.cameraToWorld = CameraLookingAlongZ();
+        f.job.settings.renderMode = r.mode;
+        GenerateParticleQuads(f.job);
+        ExpectCorners(f.job, r.corners);
+    }
+}
+
+TEST(ParticleQuads, NormalsBendFromTheViewAxisTowardsTheCorners)
+{
+    // Normal direction d: the corner weight cos(90 d) x 0.7071, the axis sin(90 d)
+    // times the camera's back axis (0, 0, -1); corner 0 lies along (-1, 1, 0) / sqrt 2.
+    struct Row
+    {
+        float direction;
+        float corner0[3], corner2[3];
+    } rows[] = {
+        {1.0f, {0, 0, -1}, {0, 0, -1}},
+        {0.0f, {-0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}},
+        {0.5f, {-0.35355339f, 0.35355339f, -0.70710678f}, {0.35355339f, -0.35355339f, -0.70710678f}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.direction);
+        QuadFixture f(1);
+        f.job.cameraToWorld = CameraLookingAlongZ();
+        f.job.settings.normalDirection = r.direction;
+        GenerateParticleQuads(f.job);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(f.job.vertices[0].normal[k], r.corner0[k], 1e-5f) << k;
+            EXPECT_NEAR(f.job.vertices[2].normal[k], r.corner2[k], 1e-5f) << k;
+        }
+    }
+}
+
+TEST(ParticleQuads, APerspectiveMinimumSizeCollapsesParticlesBehindTheCamera)
+{
+    // Minimum 0.1 of a near plane 2 wide at 0.5: -0.4 per unit of depth; in
+    // front (depth -10) at least 4 units, behind (depth +10) nothing.
+    struct Row
+    {
+        float z, width;
+    } rows[] = {{0.0f, 4.0f}, {-20.0f, 0.0f}};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.z);
+        QuadFixture f(1);
+        f.storage.Get(kParticlePositionZ)[0] = r.z;
+        f.job.cameraToWorld = CameraLookingAlongZ();
+        f.job.settings.minParticleSize = 0.1f;
+        f.job.settings.maxParticleSize = 1e9f;
+        SetParticleSizeLimits(f.job, 2.0f, 0.5f, false);
+        GenerateParticleQuads(f.job);
+        EXPECT_NEAR(f.job.vertices[1].position[0] - f.job.vertices[0].position[0], r.width, 1e-4f);
+    }
+}
+
+TEST(ParticleQuads, SheetFramesPickTheirTileAndFlipsSwapTheCorners)
+{
+    // Sheet 4 x 2, frame 0.7: frame index floor(5.6) = 5 in row 1, u 0.25 to 0.5,
+    // v 0 to 0.5. The flips permute which corner's coordinates a vertex takes:
+    // U (1, 0, 3, 2), V (3, 2, 1, 0).
+    struct Row
+    {
+        const char* name;
+        float flipU, flipV;
+        bool frames;
+        float uv[4][2];
+    } rows[] = {
+        {"tile", 0, 0, true, {{0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}, {0.25f, 0}}},
+        {"flip u", 1, 0, false, {{1, 1}, {0, 1}, {0, 0}, {1, 0}}},
+        {"flip v", 0, 1, false, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        {"both", 1, 1, false, {{1, 0}, {0, 0}, {0, 1}, {1, 1}}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        QuadFixture f(1);
+        f.storage.Seeds()[0] = 12345u;
+        ASSERT_LT(XorShiftRandom::FirstFloat(12345u + 0x294FB5C7u), 1.0f);
+        ASSERT_LT(XorShiftRandom::FirstFloat(12345u + 0x00D4CB82u), 1.0f);
+        f.job.sheetBits =
+            MakeParticleSheetBits(r.frames ? 4 : 1, r.frames ? 2 : 1, 1u, r.frames, r.flipU > 0 || r.flipV > 0);
+        f.job.flipU = r.flipU;
+        f.job.flipV = r.flipV;
+        if (r.frames)
+            f.job.frames.push_back(0.7f);
+        GenerateParticleQuads(f.job);
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_NEAR(f.job.vertices[v].uv[0], r.uv[v][0], 1e-6f) << v;
+            EXPECT_NEAR(f.job.vertices[v].uv[1], r.uv[v][1], 1e-6f) << v;
+        }
+    }
+}
+
+TEST(ParticleQuads, AStretchedParticleMovingWithTheCameraHasNoLength)
+{
+    QuadFixture f(1);
+    f.storage.Get(kParticleVelocityY)[0] = 4.0f;
+    f.job.settings.renderMode = kParticleRenderStretch;
+    f.job.settings.velocityScale = 0.5f;
+    f.job.settings.cameraVelocityScale = 1.0f;
+    f.job.cameraToWorld.SetPosition(Vector3f(0, 0, 10));
+    f.job.cameraVelocity = Vector3f(0, 4, 0);
+    GenerateParticleQuads(f.job);
+    for (int v = 1; v < 4; ++v)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(f.job.vertices[v].position[k], f.job.vertices[0].position[k], 1e-5f) << v;
 }
 
 TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)

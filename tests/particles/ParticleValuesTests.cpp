@@ -34,7 +34,7 @@ TEST(ParticleRandom, FloatEndsAndLanes)
     EXPECT_EQ(XorShiftRandom::ToFloat(0xFF800000u), 0.0f);
     const uint32_t s = 4000000000u;
     XorShiftRandom4 lanes;
-    lanes.SeedFourLanes(s);
+    lanes.Seed(s);
     XorShiftRandom single(s + 1101u);
     EXPECT_EQ(lanes.x[3], single.x);
     EXPECT_EQ(lanes.y[3], single.y);

@@ -1253,6 +1253,82 @@ JsonNode* MutableMember(JsonNode& node, const char* key)
     return nullptr;
 }
 
+// A description may start from another one beside it ("extends": "FILE"):
+// a test bundle is the game's bundle with a few scripts and scenes more.
+namespace
+{
+// Marks every value read from the base description with its file, so that
+// an error in it names that file and its line.
+void MarkFile(JsonNode& node, const std::string& file)
+{
+    if (node.file.empty())
+        node.file = file;
+    for (JsonNode& item : node.items)
+        MarkFile(item, file);
+    for (JsonMember& m : node.members)
+        MarkFile(m.second, file);
+}
+
+// The extension's value joined into the base's: objects key by key, lists
+// one after the other (the extension's scenes first, since the first scene
+// is the one a launch meets; everything else after the base's), any other
+// value replaced.
+void MergeInto(JsonNode& base, JsonNode&& extra, const std::string& key)
+{
+    if (base.kind == JsonNode::Kind::Object && extra.kind == JsonNode::Kind::Object)
+    {
+        for (JsonMember& m : extra.members)
+        {
+            JsonNode* target = nullptr;
+            for (JsonMember& b : base.members)
+                if (b.first == m.first)
+                    target = &b.second;
+            if (target)
+                MergeInto(*target, std::move(m.second), m.first);
+            else
+                base.members.push_back(std::move(m));
+        }
+        return;
+    }
+    if (base.kind == JsonNode::Kind::Array && extra.kind == JsonNode::Kind::Array)
+    {
+        auto at = key == "scenes" ? base.items.begin() : base.items.end();
+        base.items.insert(at, std::make_move_iterator(extra.items.begin()), std::make_move_iterator(extra.items.end()));
+        return;
+    }
+    base = std::move(extra);
+}
+} // namespace
+
+bool ApplyBaseDescription(JsonNode& root, const std::string& path, std::string& why)
+{
+    const JsonNode* extends = root.kind == JsonNode::Kind::Object ? root.Find("extends") : nullptr;
+    if (extends == nullptr)
+        return true;
+    if (extends->kind != JsonNode::Kind::String || extends->text.empty() ||
+        extends->text.find('/') != std::string::npos)
+        return why = SourceAt(*extends) + "\"extends\" names a description file beside this one", false;
+    const std::string name = extends->text;
+    const std::string basePath = (std::filesystem::path(path).parent_path() / name).string();
+    std::string text;
+    if (!ReadWholeFile(basePath, text))
+        return why = SourceAt(*extends) + "cannot read " + basePath, false;
+    JsonNode base;
+    std::string inner;
+    if (!ParseJsonText(text, base, inner))
+        return why = name + ": " + inner, false;
+    if (base.kind != JsonNode::Kind::Object)
+        return why = name + ": the description is an object", false;
+    if (base.Find("extends") != nullptr)
+        return why = SourceAt(*extends) + name + " extends another description; one level only", false;
+    MarkFile(base, name);
+    JsonNode extra = std::move(root);
+    std::erase_if(extra.members, [](const JsonMember& m) { return m.first == "extends"; });
+    MergeInto(base, std::move(extra), "");
+    root = std::move(base);
+    return true;
+}
+
 // The includes of the description's own scenes, resources and prefabs (a
 // scene of a file of its own expands its includes when it is read).
 bool ExpandDescriptionIncludes(JsonNode& root, const std::string& folder, std::string& why)
@@ -1380,7 +1456,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return false;
     };
     std::string why;
-    if (!ParseJsonText(text, d->root, why) || !ExpandSpriteSheets(d->root, why))
+    if (!ParseJsonText(text, d->root, why) || !ApplyBaseDescription(d->root, path, why) ||
+        !ExpandSpriteSheets(d->root, why))
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||

@@ -314,6 +314,126 @@ ROLE_TEXTS = {
     369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
 }
 
+# The shop, the lists, the roster and the member screens: the texts they read
+# by row (ids no other screen has given a text), the shop's offers and the
+# permanent upgrades. English, French, German, Spanish.
+LIST_TEXTS = {
+    44: ["Common kind", "Espece commune", "Gewohnliche Art", "Especie comun"],
+    47: ["Notice", "Avis", "Hinweis", "Aviso"],
+    48: ["(nothing held)", "(rien en main)", "(nichts gehalten)", "(nada en mano)"],
+    49: ["(no technique)", "(aucune technique)", "(keine Technik)", "(sin tecnica)"],
+    50: ["That technique is already in a place.", "Cette technique occupe deja une place.",
+         "Diese Technik hat schon einen Platz.", "Esa tecnica ya ocupa un lugar."],
+    55: ["Equipped", "Equipe", "Ausgerustet", "Equipado"],
+    63: ["Catalogue", "Catalogue", "Katalog", "Catalogo"],
+    91: ["(still hidden)", "(encore cache)", "(noch verborgen)", "(aun oculto)"],
+    92: ["Free", "Libre", "Frei", "Libre"],
+    93: ["Blade arts", "Arts de lame", "Klingenkunst", "Artes de hoja"],
+    94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
+    95: ["Spark arts", "Arts d'etincelle", "Funkenkunst", "Artes de chispa"],
+    96: ["Element arts", "Arts des elements", "Elementkunst", "Artes de elemento"],
+    97: ["Hidden arts", "Arts caches", "Verborgene Kunst", "Artes ocultas"],
+    188: ["Works at", "Travaille a", "Arbeitet bei", "Trabaja en"],
+    189: ["Resting", "Au repos", "Ruht", "Descansando"],
+    282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
+    283: ["Tap the name, type a new one and press the pen.", "Touchez le nom, tapez-en un autre et appuyez sur la plume.",
+          "Tippe auf den Namen, gib einen neuen ein und druck die Feder.",
+          "Toca el nombre, escribe otro y pulsa la pluma."],
+    314: ["Vigour", "Vigueur", "Lebenskraft", "Vigor"],
+    315: ["Strength", "Force", "Starke", "Fuerza"],
+    316: ["Skill", "Adresse", "Geschick", "Destreza"],
+    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
+    318: ["Toughness", "Endurance", "Zahigkeit", "Aguante"],
+    319: ["Fortune", "Fortune", "Gluck", "Fortuna"],
+    320: [" attack", " attaque", " Angriff", " ataque"],
+    321: [" resistance", " resistance", " Widerstand", " resistencia"],
+    322: ["Weapon", "Arme", "Waffe", "Arma"],
+    323: ["Guard", "Garde", "Schutz", "Guardia"],
+    324: ["Damage", "Degats", "Schaden", "Dano"],
+    346: ["Hidden art", "Art cache", "Verborgene Kunst", "Arte oculto"],
+    351: ["Unlocked", "Debloque", "Freigeschaltet", "Desbloqueado"],
+    352: ["Locked", "Verrouille", "Gesperrt", "Bloqueado"],
+    359: ["Mastery", "Maitrise", "Meisterschaft", "Maestria"],
+}
+for _id, _t in LIST_TEXTS.items():
+    ROLE_TEXTS.setdefault(_id, _t)
+
+# The shop's offers: rows 0-4 open a work slot of categories 0-4 (a price per
+# column already open), 5 builds a storehouse, 6 raises one a level (times its
+# level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
+SHOP_OFFERS = [
+    (["Gathering bench", "Etabli de cueillette", "Sammelbank", "Banco de recoleccion"],
+     ["A bench for herbs and ore.", "Un etabli pour herbes et minerai.", "Eine Bank fur Krauter und Erz.",
+      "Un banco para hierbas y mineral."], 400),
+    (["Forge", "Forge", "Schmiede", "Forja"],
+     ["Blades and guards are made here.", "On y forge lames et gardes.", "Hier entstehen Klingen und Schilde.",
+      "Aqui se forjan hojas y guardias."], 600),
+    (["Workbench", "Etabli", "Werkbank", "Banco de trabajo"],
+     ["The first bench of every workshop.", "Le premier etabli de tout atelier.", "Die erste Bank jeder Werkstatt.",
+      "El primer banco de todo taller."], 200),
+    (["Refinery", "Raffinerie", "Veredelung", "Refineria"],
+     ["Owned pieces come out finer.", "Les pieces en sortent plus fines.", "Stucke kommen feiner heraus.",
+      "Las piezas salen mas finas."], 900),
+    (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
+     ["Members set out to fight in the areas.", "Les membres partent combattre dans les zones.",
+      "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
+    (["Storehouse", "Entrepot", "Lagerhaus", "Almacen"],
+     ["Room for ten more pieces.", "De la place pour dix pieces de plus.", "Platz fur zehn Stucke mehr.",
+      "Sitio para diez piezas mas."], 300),
+    (["Bigger storehouse", "Entrepot agrandi", "Grosseres Lagerhaus", "Almacen mayor"],
+     ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coute plus.",
+      "Zehn Platze mehr; jede Stufe kostet mehr.", "Diez sitios mas; cada nivel cuesta mas."], 500),
+    (["Sold out", "Epuise", "Ausverkauft", "Agotado"],
+     ["Nothing more to buy here.", "Plus rien a acheter ici.", "Hier gibt es nichts mehr.", "Nada mas que comprar."],
+     0),
+]
+# The five permanent upgrades by their number (levels 0-3, each level its own
+# row, prices rising) and the two single offers (20 renaming, 21 restarting).
+UPGRADE_KINDS = [
+    (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebuhren sinken",
+                                                           "Bajan las tarifas"], 800),
+    (["Quick hands", "Mains agiles", "Flinke Hande", "Manos agiles"], ["Jobs take less time", "Les travaux vont plus vite",
+                                                                      "Arbeiten gehen schneller",
+                                                                      "Los trabajos tardan menos"], 1000),
+    (["Good teachers", "Bons maitres", "Gute Lehrer", "Buenos maestros"], ["Workers make finer pieces",
+                                                                           "Les ouvriers font mieux",
+                                                                           "Arbeiter machen feinere Stucke",
+                                                                           "Los obreros hacen mejores piezas"], 1200),
+    (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pieces se vendent mieux",
+                                                                        "Stucke bringen mehr ein",
+                                                                        "Las piezas se venden mejor"], 1500),
+    (["Long queues", "Longues files", "Lange Reihen", "Colas largas"], ["Two more jobs wait in line",
+                                                                        "Deux travaux de plus en attente",
+                                                                        "Zwei Arbeiten mehr in der Reihe",
+                                                                        "Dos trabajos mas en cola"], 2000),
+]
+UPGRADE_STEPS = [1, 3, 8, 20]
+UPGRADE_SINGLES = [
+    (["Name cards", "Cartes de nom", "Namenskarten", "Tarjetas de nombre"],
+     ["Members may be renamed.", "Les membres peuvent etre renommes.", "Mitglieder lassen sich umbenennen.",
+      "Los miembros pueden cambiar de nombre."], 5000),
+    (["Standing orders", "Commandes permanentes", "Dauerauftrage", "Pedidos fijos"],
+     ["Idle benches restart their repeated job.", "Les etablis libres relancent leur travail repete.",
+      "Freie Banke beginnen ihre wiederholte Arbeit neu.", "Los bancos libres reanudan su trabajo repetido."],
+     30000),
+]
+LEVEL_WORDS = ["I", "II", "III", "IV"]
+
+
+def shop_tables():
+    rows = [[i] + names + descs + [price] for i, (names, descs, price) in enumerate(SHOP_OFFERS)]
+    write("offers", ["id"] + lang_cols("name") + lang_cols("description") + ["price"], rows)
+    rows = []
+    for k, (names, descs, base) in enumerate(UPGRADE_KINDS):
+        for j in range(4):
+            rows.append([4 * k + j] + ["%s %s" % (n, LEVEL_WORDS[j]) for n in names] +
+                        ["%s (%s %d)." % (d, w, j + 1) for d, w in zip(descs, ["level", "niveau", "Stufe", "nivel"])] +
+                        [base * UPGRADE_STEPS[j], j])
+    for i, (names, descs, price) in enumerate(UPGRADE_SINGLES):
+        rows.append([20 + i] + names + descs + [price, 0])
+    write("upgrades", ["id"] + lang_cols("name") + lang_cols("description") + ["price", "level"], rows)
+
+
 # Texts of the story stage, the battle view, the visitors and the hints.
 GREETINGS = [
     ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
@@ -544,13 +664,7 @@ def rest():
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
     labels()
-    rows = [[i] + ["%s %d" % (w, i % 4 + 1) for w in ["Upgrade", "Amelioration", "Verbesserung", "Mejora"]] +
-            [DESC[k].format(n="upgrade") for k in range(4)] + [200 * (1 + i % 4) * (1 + i // 4), i % 4]
-            for i in range(22)]
-    write("upgrades", ["id"] + lang_cols("name") + lang_cols("description") + ["price", "level"], rows)
-    rows = [[i] + ["%s %d" % (w, i) for w in ["Offer", "Offre", "Angebot", "Oferta"]] +
-            [DESC[k].format(n="offer") for k in range(4)] + [500 + 250 * i] for i in range(8)]
-    write("offers", ["id"] + lang_cols("name") + lang_cols("description") + ["price"], rows)
+    shop_tables()
     grades = [["Fine", "Fin", "Fein", "Fino"], ["Sturdy", "Solide", "Solide", "Solido"], ["Plain", "Simple", "Schlicht",
                                                                                           "Sencillo"]]
     rows = [[i] + [grades[i % 3][k] + " " + str(i) for k in range(4)] +

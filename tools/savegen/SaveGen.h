@@ -7,7 +7,15 @@
 //               "valueB": 2, "valueD": 1, "valueE": 0}]}
 //
 // Every slot starts from a new record; the fields given replace its values
-// (the ints money, storyStep, valueA to valueE, the text slotLabel). The
+// (the ints money, storyStep, valueA to valueE, the text slotLabel), and
+// three table fields change single entries of the record's tables by their
+// stored names:
+//
+//   "rows": {"state4": {"0": [1, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0]}},
+//   "ints": {"counts1002": {"17": 5}, "intsB": {"1": 2}},
+//   "entries": [["12", "Blade", ...], ...]      (the loose entry rows)
+//
+// A row's cells are strings or whole numbers (stored as decimal text). The
 // slot files land in the container folder the host answers for the game's
 // group. The same description always gives the same bytes.
 

@@ -18,9 +18,11 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
@@ -82,6 +84,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
 Animator::~Animator()
 {
     NoteAnimatorBatchChange();
+    ClearCulling();
     // Destroyed objects have already cleared their entries; the live ones
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
@@ -332,6 +335,7 @@ void Animator::Unbind()
         return;
     NoteAnimatorBatchChange();
     m_Bound = false;
+    ClearCulling();
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
     m_Bindings.values = nullptr;
@@ -355,37 +359,6 @@ void Animator::Unbind()
 
 namespace
 {
-// The script field bound by a float curve: a float field of the behaviour's
-// class (or a base) whose name's CRC-32 is the binding's attribute.
-BoundProperty FindScriptFloatField(GameObject& owner, const GenericBinding& b)
-{
-    BoundProperty bound;
-    std::vector<ScriptingFieldPtr> fields;
-    for (size_t c = 0; c < owner.GetComponentCount(); ++c)
-    {
-        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(owner.GetComponentAtIndex(c));
-        if (behaviour == nullptr || (b.scriptInstanceID != 0 && behaviour->GetScriptID() != b.scriptInstanceID))
-            continue;
-        for (ScriptingClassPtr k = behaviour->GetScriptCacheClass(); k != nullptr; k = ScriptingClassGetParent(k))
-        {
-            fields.clear();
-            ScriptingClassGetFields(k, fields);
-            for (ScriptingFieldPtr f : fields)
-            {
-                const char* name = ScriptingFieldGetName(f);
-                if (ComputeCrc32(name, std::strlen(name)) != b.attribute ||
-                    ScriptingTypeGetKind(ScriptingFieldGetType(f)) != 0x0c)
-                    continue;
-                bound.kind = kBoundPropertyScriptField;
-                bound.offset = ScriptingFieldGetOffset(f);
-                bound.object = behaviour;
-                return bound;
-            }
-        }
-    }
-    return bound;
-}
-
 // Walks the hierarchy in the order of the collection and tells whether it
 // still has the same transforms in the same places.
 bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bound, size_t& at)
@@ -487,14 +460,14 @@ void Animator::Bind()
             break;
         }
     }
-    m_Bindings.floats.resize_initialized(size_t(set->floatBindingCount), BoundProperty());
+    m_Bindings.floats.resize_initialized(size_t(set->floatBindingCount), BoundValue());
+    AnimationBindingCache& cache = GetAnimationBindingCache();
     for (int64_t i = 0; i < set->floatBindingCount; ++i)
     {
         const GenericBinding& b = set->floatBindings[i];
         const int32_t h = find(b.path);
-        if (h < 0 || b.typeID != kClassID_NovaBehaviour)
-            continue;
-        m_Bindings.floats[size_t(i)] = FindScriptFloatField(m_Hierarchy[size_t(h)].transform->GetGameObject(), b);
+        if (h >= 0 && !IsAnimatorInternalBinding(b))
+            cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
     }
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
@@ -513,12 +486,109 @@ void Animator::Bind()
         m_RootMask.scales[size_t(m_Block.rootScaleIndex)] = 1;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     m_HasBoundFloats = false;
-    for (const BoundProperty& f : m_Bindings.floats)
-        m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
+    for (const BoundValue& f : m_Bindings.floats)
+        m_HasBoundFloats = m_HasBoundFloats || f.type != kBoundValueNone;
     m_OwnTransform = root;
     m_Bound = true;
+    SetupCulling();
     NoteAnimatorBatchChange();
     m_CheckedStructureEpoch = epoch;
+}
+
+// ---- culling
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    if (m_Bound)
+        SetupCulling();
+    NoteAnimatorBatchChange();
+}
+
+void Animator::ClearCulling()
+{
+    for (Object* r : m_VisibilityRenderers)
+        r->RemoveEvent(&OnRendererEvent, this);
+    m_VisibilityRenderers.clear();
+}
+
+void Animator::SetupCulling()
+{
+    ClearCulling();
+    if (m_CullingMode == 0)
+    {
+        m_Visible = true;
+        return;
+    }
+    for (const HierarchyBinding& h : m_Hierarchy)
+    {
+        GameObject* go = h.transform ? h.transform->GetGameObjectPtr() : nullptr;
+        for (size_t c = 0; go && c < go->GetComponentCount(); ++c)
+        {
+            Orvex::Component* component = go->GetComponentAtIndex(c);
+            if (component == nullptr || !component->Is<Renderer>())
+                continue;
+            m_VisibilityRenderers.push_back(component);
+            component->AddEvent(&OnRendererEvent, this);
+        }
+    }
+    m_Visible = AnyTrackedRendererVisible();
+}
+
+bool Animator::AnyTrackedRendererVisible() const
+{
+    for (Object* r : m_VisibilityRenderers)
+    {
+        const Renderer& renderer = static_cast<const Renderer&>(*r);
+        if (renderer.IsInScene() && renderer.IsVisibleInScene())
+            return true;
+    }
+    return false;
+}
+
+void Animator::OnRendererEvent(void* animator, Object* renderer, int32_t code)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    switch (code)
+    {
+    case 0: // became visible
+        self.SetVisibility(true);
+        break;
+    case 1: // became invisible
+        self.SetVisibility(self.AnyTrackedRendererVisible());
+        break;
+    case kObjectWillDestroyEvent:
+        for (size_t i = 0; i < self.m_VisibilityRenderers.size(); ++i)
+            if (self.m_VisibilityRenderers[i] == renderer)
+            {
+                self.m_VisibilityRenderers[i] = self.m_VisibilityRenderers.back();
+                self.m_VisibilityRenderers.pop_back();
+                break;
+            }
+        self.SetVisibility(self.AnyTrackedRendererVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void Animator::SetVisibility(bool visible)
+{
+    const bool was = m_Visible;
+    m_Visible = visible;
+    if (was != visible)
+        NoteAnimatorBatchChange();
+    if (was || !visible || !IsAddedToManager() || m_ForcedPass)
+        return;
+    const DirectorHostServices& host = GetDirectorHostServices();
+    const float deltaTime = host.frameDeltaTime ? host.frameDeltaTime() : 0.0f;
+    if (deltaTime == 0 || !m_Graph.IsValid() || !m_Bound || m_ControllerPlayable == nullptr)
+        return;
+    // Seen again: the pose of this frame at once. An animator that was not
+    // updated while unseen runs its update first.
+    m_ForcedPass = true;
+    AnimatorFrameUpdateOne(*this, deltaTime, m_CullingMode == 2, true);
+    m_ForcedPass = false;
 }
 
 void Animator::EnsureBound()
@@ -587,7 +657,8 @@ bool Animator::PrepareUpdatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();
-    return true;
+    // Read once bound: binding sets the visibility up.
+    return m_Visible || m_CullingMode != 2 || m_ForcedPass;
 }
 
 // Inlined into both jobs that evaluate: the update job's direct road is a
@@ -615,6 +686,13 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
+    // Root motion is taken only where something will use it: the animator
+    // applies it, or a script of its game object takes it.
+    m_HasRootMotion = false;
+    if (m_RootEvaluated &&
+        (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
+        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(m_Block.rootPositionIndex, m_Block.rootRotationIndex,
+                                                                  m_RootDeltaPosition, m_RootDeltaRotation);
     if (m_RootEvaluated)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
@@ -641,7 +719,7 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
         work |= kMainThreadEventsAndMessages;
-    if (m_RootEvaluated)
+    if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;
     return work;
 }
@@ -669,20 +747,50 @@ void Animator::FireEventsAndStateMessages()
 
 void Animator::ApplyRootMotion()
 {
-    // The built-in move: with root motion applied and no root motion pose of
-    // its own to write (no avatar drives the root here), the game object's
-    // mover gets this frame's motion record.
-    if (m_ApplyRootMotion && m_OwnTransform != nullptr && GetGameObjectPtr() != nullptr &&
-        GetGameObject().HasMessageReceiver(kAnimatorMoveBuiltin))
+    Transform* own = m_OwnTransform;
+    GameObject* go = GetGameObjectPtr();
+    m_CallbackGuard |= 2;
+    // This frame's motion in world space: the root's move turned by where the
+    // object faces now.
+    const Quaternionf facing = own ? Normalize(own->GetRotation()) : Quaternionf(0, 0, 0, 1);
+    m_DeltaPosition = m_HasRootMotion ? RotateVectorByQuat(facing, m_RootDeltaPosition) : Vector3f(0, 0, 0);
+    m_DeltaRotation = m_HasRootMotion ? m_RootDeltaRotation : Quaternionf(0, 0, 0, 1);
+    // A script that takes the motion moves the object itself.
+    bool delivered = false;
+    if (go != nullptr && m_Bound && go->HasMessageReceiver(kAnimatorMove))
+    {
+        MessageData none;
+        go->SendNativeMessage(kAnimatorMove, none);
+        delivered = true;
+    }
+    if (m_Bound)
+        delivered = SendStateMachineBehaviourMessages(kStateMessageMove) || delivered;
+    // The built-in move: the game object's mover (a rigid body) may take the
+    // motion record; otherwise the transform moves by it.
+    if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
     {
         AnimatorRootMotion motion;
-        motion.rotation = Normalize(m_OwnTransform->GetRotation());
-        MessageData data(nullptr, &motion);
-        GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, data);
+        motion.deltaPosition = m_DeltaPosition;
+        motion.rotation = Normalize(facing * m_DeltaRotation);
+        if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
+        {
+            MessageData data(nullptr, &motion);
+            go->SendNativeMessage(kAnimatorMoveBuiltin, data);
+        }
+        const bool turns = !(m_DeltaRotation == Quaternionf(0, 0, 0, 1));
+        const bool moves = !(m_DeltaPosition == Vector3f(0, 0, 0));
+        if (!motion.applied && m_HasRootMotion && (moves || turns))
+        {
+            own->SetPosition(own->GetPosition() + m_DeltaPosition);
+            if (turns)
+                own->SetRotation(motion.rotation);
+        }
     }
+    m_CallbackGuard &= ~2u;
     if (m_RootEvaluated && m_Bound)
         WriteRootCurves();
     m_RootEvaluated = false;
+    m_HasRootMotion = false;
 }
 
 void Animator::WriteRootCurves()
@@ -711,7 +819,7 @@ bool Animator::PrepareEvaluatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();
-    return m_Bound;
+    return m_Bound && (m_Visible || m_CullingMode == 0 || m_ForcedPass);
 }
 
 bool Animator::EvaluatedPoseHolds() const
@@ -829,9 +937,26 @@ void Animator::FinishFrame()
     if (m_HasBoundFloats && GetGameObjectPtr() && GetGameObject().IsActive())
     {
         const AnimatorPose& pose = m_Final.pose;
+        // A target hears once per run of its changed values, so a component
+        // with several animated fields recomputes once.
+        Object* runTarget = nullptr;
+        bool runChanged = false;
         for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)
-            if (m_Bindings.floats[i].kind != kBoundPropertyNone)
-                SetBoundFloatValue(m_Bindings.floats[i], pose.floats[i]);
+        {
+            const BoundValue& value = m_Bindings.floats[i];
+            if (value.type == kBoundValueNone)
+                continue;
+            if (value.target != runTarget)
+            {
+                if (runChanged && runTarget != nullptr)
+                    NotifyAnimatedTarget(*runTarget);
+                runTarget = value.target;
+                runChanged = false;
+            }
+            runChanged = SetBoundFloat(value, pose.floats[i]) || runChanged;
+        }
+        if (runChanged && runTarget != nullptr)
+            NotifyAnimatedTarget(*runTarget);
     }
     m_CallbackGuard &= ~0x10u;
 }

@@ -106,6 +106,15 @@ public:
     const void* GetHierarchyOwner() const;
 
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    // The root motion of the last update, in world space: the move of the
+    // animator's own transform and its turn.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    // Whether some renderer below the animator is seen (always with culling
+    // mode 0); with mode 1 an unseen animator skips the evaluate pass, with
+    // mode 2 both passes, and it catches up at once when it is seen again.
+    bool IsVisible() const { return m_Visible; }
+    void SetCullingMode(int32_t mode);
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
 
@@ -206,6 +215,23 @@ private:
     mutable const void* m_HierarchyOwner = nullptr;
     mutable uint64_t m_HierarchyOwnerEpoch = 0;
     bool m_HasBoundFloats = false;
+    // The renderers whose visibility decides m_Visible, each watched.
+    void SetupCulling();
+    void ClearCulling();
+    void SetVisibility(bool visible);
+    bool AnyTrackedRendererVisible() const;
+    static void OnRendererEvent(void* animator, Object* renderer, int32_t code);
+    dynamic_array<Object*> m_VisibilityRenderers{kMemAnimation};
+    bool m_Visible = true;
+    // Set while a catch-up runs the passes whatever the culling says.
+    bool m_ForcedPass = false;
+    // The update job's root motion, in the root's own frame, and whether
+    // some clip moved the root this frame; the world-space results.
+    bool m_HasRootMotion = false;
+    Vector3f m_RootDeltaPosition{0, 0, 0};
+    Quaternionf m_RootDeltaRotation{0, 0, 0, 1};
+    Vector3f m_DeltaPosition{0, 0, 0};
+    Quaternionf m_DeltaRotation{0, 0, 0, 1};
     DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.

@@ -292,8 +292,8 @@ void CaptureDefaultValues(ControllerBindings& bindings, const AvatarBindingData*
         }
     }
     for (size_t i = 0; i < bindings.floats.size() && i < v.floats.size(); ++i)
-        if (bindings.floats[i].kind != kBoundPropertyNone)
-            v.floats[i] = GetBoundFloatValue(bindings.floats[i]);
+        if (bindings.floats[i].type != kBoundValueNone)
+            v.floats[i] = GetBoundFloat(bindings.floats[i]);
     // Integer values have no slots of their own in the pose yet: they are read
     // so that a future slot gets the scene's value, and kept nowhere else.
 }
@@ -396,10 +396,12 @@ template <class F> void ForEachBoundObject(ControllerBindings& bindings, F&& f)
     for (const BoundTransform& b : bindings.transforms)
         if (b.transform != nullptr)
             f(static_cast<Object*>(b.transform));
-    for (dynamic_array<BoundProperty>* list : {&bindings.floats, &bindings.ints})
-        for (const BoundProperty& p : *list)
-            if (p.object != nullptr)
-                f(p.object);
+    for (const BoundValue& v : bindings.floats)
+        if (v.target != nullptr)
+            f(v.target);
+    for (const BoundProperty& p : bindings.ints)
+        if (p.object != nullptr)
+            f(p.object);
 }
 } // namespace
 
@@ -429,8 +431,10 @@ void OnBoundObjectDestroyed(void* bindings, Object* object, int32_t code)
     for (BoundTransform& b : self.transforms)
         if (b.transform == object)
             b.transform = nullptr;
-    for (dynamic_array<BoundProperty>* list : {&self.floats, &self.ints})
-        for (BoundProperty& p : *list)
-            if (p.object == object)
-                p = BoundProperty();
+    for (BoundValue& v : self.floats)
+        if (v.target == object)
+            v = BoundValue();
+    for (BoundProperty& p : self.ints)
+        if (p.object == object)
+            p = BoundProperty();
 }

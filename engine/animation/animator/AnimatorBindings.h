@@ -7,6 +7,7 @@
 // binds; evaluation then only indexes these arrays.
 #include <cstdint>
 
+#include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/animator/AnimatorPose.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/memory/AnivexAllocator.h"
@@ -105,7 +106,8 @@ struct BoundProperty
 struct ControllerBindings
 {
     dynamic_array<BoundTransform> transforms{kMemAnimation};
-    dynamic_array<BoundProperty> floats{kMemAnimation};
+    // Float and bool curves, resolved through the binding cache.
+    dynamic_array<BoundValue> floats{kMemAnimation};
     dynamic_array<BoundProperty> ints{kMemAnimation};
     EvaluationValues* values = nullptr;
 };

@@ -317,6 +317,268 @@ void AnimatorControllerPlayable::Release()
     m_ClipCount = 0;
     m_AnyClipEvents = false;
     m_AnyTriggers = false;
+    m_LayerAdditive.clear();
+    m_LayerMasks.clear();
+    m_PlainLayers = true;
+    m_QuaternionCurves.clear();
+}
+
+void AnimatorControllerPlayable::BuildLayerMasks()
+{
+    const uint32_t layers = m_Constant->m_LayerArray.count;
+    m_LayerAdditive.assign(layers, 0);
+    m_LayerMasks.assign(layers, AnimatorValueMask());
+    m_PlainLayers = true;
+    for (uint32_t l = 0; l < layers; ++l)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        m_LayerAdditive[l] = layer.m_LayerBlendingMode == 1 ? 1 : 0;
+        m_PlainLayers = m_PlainLayers && !m_LayerAdditive[l];
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        if (mask == nullptr || mask->m_Data.count == 0 || m_BindingSet == nullptr)
+            continue;
+        m_PlainLayers = false;
+        // A transform's values pass when it is the animator's own (path 0)
+        // or the mask weights it above 0; floats always pass.
+        auto passes = [&](uint32_t path)
+        {
+            if (path == 0)
+                return true;
+            for (const SkeletonMaskElement& e : mask->m_Data)
+                if (e.m_PathHash == path)
+                    return e.m_Weight > 0;
+            return false;
+        };
+        AnimatorValueMask& m = m_LayerMasks[l];
+        m.positions.assign(size_t(m_BindingSet->positionCount), 0);
+        m.rotations.assign(size_t(m_BindingSet->rotationCount), 0);
+        m.scales.assign(size_t(m_BindingSet->scaleCount), 0);
+        size_t p = 0, r = 0, sc = 0;
+        for (int64_t i = 0; i < m_BindingSet->transformBindingCount; ++i)
+        {
+            const TransformBindingEntry& b = m_BindingSet->transformBindings[i];
+            std::vector<uint8_t>* kind = nullptr;
+            size_t* at = nullptr;
+            switch (b.attribute)
+            {
+            case kBindTransformPosition:
+                kind = &m.positions, at = &p;
+                break;
+            case kBindTransformRotation:
+            case kBindTransformEuler:
+                kind = &m.rotations, at = &r;
+                break;
+            case kBindTransformScale:
+                kind = &m.scales, at = &sc;
+                break;
+            default:
+                break;
+            }
+            if (kind == nullptr)
+                continue;
+            if (*at < kind->size())
+                (*kind)[*at] = passes(b.path) ? 1 : 0;
+            ++*at;
+        }
+    }
+    // The corrections of looping and additive clips treat quaternions as one.
+    m_QuaternionCurves.assign(m_ClipCount, std::vector<uint8_t>());
+    for (uint32_t ci = 0; ci < m_ClipCount && m_BindingSet != nullptr; ++ci)
+    {
+        const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
+        std::vector<uint8_t>& marks = m_QuaternionCurves[ci];
+        marks.assign(size_t(std::max(map.curveCount, 0)), 0);
+        for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
+            if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
+                marks[size_t(map.quaternionMap[s])] = 1;
+    }
+}
+
+void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, float position,
+                                                   ClipOutput& output) const
+{
+    const ClipMuscleConstant& muscle = *m_Clips[input.clipIndex]->GetMuscleClip();
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    const bool additive = m_SampleAdditive;
+    const uint32_t deltas = muscle.m_ValueArrayDelta.count;
+    const uint32_t references = muscle.m_ValueArrayReferencePose.count;
+    const std::vector<uint8_t>* marks =
+        input.clipIndex < m_QuaternionCurves.size() ? &m_QuaternionCurves[input.clipIndex] : nullptr;
+    const int32_t n = std::min<int32_t>(output.count, int32_t(deltas));
+    // The reference pose is the stored one when the clip has it, else its
+    // values at the start.
+    auto reference = [&](int32_t i)
+    {
+        return uint32_t(i) < references ? muscle.m_ValueArrayReferencePose[uint32_t(i)]
+                                        : muscle.m_ValueArrayDelta[uint32_t(i)].m_Start;
+    };
+    for (int32_t i = 0; i < n;)
+    {
+        float* v = output.values + i;
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] && i + 3 < n)
+        {
+            Quaternionf q(v[0], v[1], v[2], v[3]);
+            if (additive)
+            {
+                const Quaternionf ref(reference(i), reference(i + 1), reference(i + 2), reference(i + 3));
+                q = Normalize(Conjugate(ref) * q);
+            }
+            if (loopBlend)
+            {
+                const ValueDelta* d = &muscle.m_ValueArrayDelta[uint32_t(i)];
+                const Quaternionf a(d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start);
+                const Quaternionf b(d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop);
+                q = Normalize(q * WeightedRotation(Conjugate(b) * a, position));
+            }
+            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+            i += 4;
+            continue;
+        }
+        if (additive)
+            v[0] -= reference(i);
+        if (loopBlend)
+            v[0] += position *
+                    (muscle.m_ValueArrayDelta[uint32_t(i)].m_Start - muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop);
+        ++i;
+    }
+}
+
+namespace
+{
+// A move of the root: a translation in the frame of the root where it
+// started, and a turn.
+struct RootMove
+{
+    Vector3f p{0, 0, 0};
+    Quaternionf q{0, 0, 0, 1};
+};
+
+RootMove Then(const RootMove& a, const RootMove& b)
+{
+    return RootMove{a.p + RotateVectorByQuat(a.q, b.p), Normalize(a.q * b.q)};
+}
+
+RootMove Inverse(const RootMove& m)
+{
+    const Quaternionf back = Conjugate(m.q);
+    return RootMove{-RotateVectorByQuat(back, m.p), back};
+}
+} // namespace
+
+bool AnimatorControllerPlayable::ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
+                                                   Quaternionf& deltaRotation)
+{
+    deltaPosition = Vector3f(0, 0, 0);
+    deltaRotation = Quaternionf(0, 0, 0, 1);
+    if (!IsReady() || m_BindingSet == nullptr || (positionSlot < 0 && rotationSlot < 0))
+        return false;
+    bool moved = false;
+    RootMove total;
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const float weight = LayerWeight(l);
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        if (!(weight > 0) || layer.m_LayerBlendingMode == 1 || (l > 0 && mask != nullptr && mask->m_Data.count > 0))
+            continue;
+        StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        Vector3f sumP(0, 0, 0);
+        Quaternionf sumQ(0, 0, 0, 0);
+        float sumW = 0;
+        ForEachWeightedInput(
+            machine.workspace.mixers[k],
+            [&](const StateClipInput& input, float w)
+            {
+                const uint32_t ci = input.clipIndex;
+                if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr || m_Clips[ci] == nullptr)
+                    return;
+                const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+                const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
+                const int16_t pAt = positionSlot >= 0 && map.positionMap ? map.positionMap[positionSlot] : -1;
+                const int16_t qAt = rotationSlot >= 0 && map.quaternionMap ? map.quaternionMap[rotationSlot] : -1;
+                const int16_t eAt = rotationSlot >= 0 && map.eulerMap ? map.eulerMap[rotationSlot] : -1;
+                if (muscle == nullptr || (pAt < 0 && qAt < 0 && eAt < 0))
+                    return;
+                ClipOutput& output = *m_Instance->clipOutputs[ci];
+                // The root's position and rotation at a time of the clip.
+                auto rootAt = [&](float u, Vector3f& p, Quaternionf& q)
+                {
+                    SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + u, *m_Instance->clipMemories[ci], output);
+                    const float* v = output.values;
+                    p = pAt >= 0 && pAt + 2 < output.count ? Vector3f(v[pAt], v[pAt + 1], v[pAt + 2])
+                                                           : Vector3f(0, 0, 0);
+                    if (qAt >= 0 && qAt + 3 < output.count)
+                        q = Normalize(Quaternionf(v[qAt], v[qAt + 1], v[qAt + 2], v[qAt + 3]));
+                    else if (eAt >= 0 && eAt + 2 < output.count)
+                        q = EulerToQuaternion(Vector3f(v[eAt], v[eAt + 1], v[eAt + 2]) * kDegreesToRadians,
+                                              map.rotationOrderMap ? int(map.rotationOrderMap[rotationSlot])
+                                                                   : int(kOrderDefault));
+                    else
+                        q = Quaternionf(0, 0, 0, 1);
+                };
+                auto segment = [&](float a, float b)
+                {
+                    Vector3f pa, pb;
+                    Quaternionf qa, qb;
+                    rootAt(a, pa, qa);
+                    rootAt(b, pb, qb);
+                    const Quaternionf back = Conjugate(qa);
+                    return RootMove{RotateVectorByQuat(back, pb - pa), Normalize(back * qb)};
+                };
+                const float length = m_ClipLengths[ci];
+                float t0 = input.previousLocalTime, t1 = input.localTime;
+                const bool backwards = t1 < t0;
+                if (backwards)
+                    std::swap(t0, t1);
+                RootMove move;
+                if (!(length > 0) || t0 == t1)
+                    return;
+                if (!input.loop)
+                    move = segment(std::clamp(t0, 0.0f, length), std::clamp(t1, 0.0f, length));
+                else
+                {
+                    const double c0 = std::floor(double(t0) / length), c1 = std::floor(double(t1) / length);
+                    const float u0 = float(double(t0) - c0 * length), u1 = float(double(t1) - c1 * length);
+                    if (c0 == c1)
+                        move = segment(u0, u1);
+                    else
+                    {
+                        // Out to the end, whole cycles, in from the start: the
+                        // wraps add motion and never jump back.
+                        move = segment(u0, length);
+                        const RootMove cycle = segment(0, length);
+                        const double whole = std::min(c1 - c0 - 1, 4096.0);
+                        for (double c = 0; c < whole; ++c)
+                            move = Then(move, cycle);
+                        move = Then(move, segment(0, u1));
+                    }
+                }
+                if (backwards)
+                    move = Inverse(move);
+                sumP += move.p * w;
+                const float sign = Dot(sumQ, move.q) < 0 ? -1.0f : 1.0f;
+                sumQ = Quaternionf(sumQ.x + sign * w * move.q.x, sumQ.y + sign * w * move.q.y,
+                                   sumQ.z + sign * w * move.q.z, sumQ.w + sign * w * move.q.w);
+                sumW += w;
+            });
+        if (!(sumW > 0))
+            continue;
+        moved = true;
+        const Vector3f layerP = sumP * (1.0f / sumW);
+        const Quaternionf layerQ = Normalize(sumQ);
+        // Each layer overrides the motion below it by its weight.
+        const float w = std::min(weight, 1.0f);
+        total.p = total.p + (layerP - total.p) * w;
+        const Quaternionf to = Dot(total.q, layerQ) < 0 ? layerQ * -1.0f : layerQ;
+        total.q = Normalize(Quaternionf(total.q.x + (to.x - total.q.x) * w, total.q.y + (to.y - total.q.y) * w,
+                                        total.q.z + (to.z - total.q.z) * w, total.q.w + (to.w - total.q.w) * w));
+    }
+    deltaPosition = total.p;
+    deltaRotation = total.q;
+    return moved;
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -362,6 +624,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    BuildLayerMasks();
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
@@ -705,6 +968,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     }
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
+    if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
+        CorrectClipOutput(input, length > 0 ? t / length : 0.0f, output);
     return output;
 }
 
@@ -1087,6 +1352,25 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
         return;
     if (!marksCleared || !SizedFor(pose, *m_BindingSet))
         ResizePose(pose, *m_BindingSet);
+    if (!m_PlainLayers)
+    {
+        // Additive or masked layers: each one laid over the ones below it.
+        for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+        {
+            const float weight = LayerWeight(l);
+            if (weight <= 0)
+                continue;
+            m_SampleAdditive = m_LayerAdditive[l] != 0;
+            SampleLayer(l, m_LayerPose, windows, false);
+            m_SampleAdditive = false;
+            const AnimatorValueMask* mask =
+                m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
+                    ? nullptr
+                    : &m_LayerMasks[l];
+            BlendLayerPose(pose, m_LayerPose, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
+        }
+        return;
+    }
     bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
@@ -1159,7 +1443,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // which writes every slot with the values the layer samples straight
     // into the pose (the first layer that plays does, and the others play at
     // no weight), so no default is taken either.
-    if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
+    if (!IsReady() || m_BindingSet == nullptr || !m_PlainLayers || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
     const LayerConstant* playing = nullptr;
@@ -1243,9 +1527,11 @@ AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, Animat
         AppendEventWindow(input.clipIndex, input, 1.0f, *windows);
 }
 
-void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
+void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
+                                                   const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
+    m_BaseValues = state.defaults;
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
 }
@@ -1254,6 +1540,7 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
                                                     const EvaluationPassContext& context,
                                                     AnimationEvaluationOutput& output)
 {
+    m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
     // Only the root's own values (and the selected floats) count as written.
     auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)

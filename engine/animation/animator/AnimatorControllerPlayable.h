@@ -104,6 +104,15 @@ public:
     // The state information of a layer by kind (AnimatorStateInfoKind);
     // false when the layer or that state does not exist.
     bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
+    // How far the clips moved the animator's own transform (its position
+    // and rotation slots, -1 for none) between their previous and present
+    // times, in the frame the root had at the previous time; a looping clip
+    // adds its whole start-to-stop motion for every cycle it wrapped. Layers
+    // that add to the ones below, or whose skeleton mask has elements (none
+    // names a root motion node here), leave the motion alone. False when no
+    // clip moves the root.
+    bool ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
+                           Quaternionf& deltaRotation);
 
 private:
     void Release();
@@ -197,4 +206,20 @@ private:
     std::vector<float> m_PreviousClipTimes;
     SharedControllerClips* m_Shared = nullptr;
     AnimatorPose m_LayerPose;
+
+    // Per layer, whether it adds to the layers below and the transform
+    // values its skeleton mask lets through (empty: all of them); with
+    // neither anywhere the layers take the plain override road.
+    void BuildLayerMasks();
+    void CorrectClipOutput(const StateClipInput& input, float position, ClipOutput& output) const;
+    std::vector<uint8_t> m_LayerAdditive;
+    std::vector<AnimatorValueMask> m_LayerMasks;
+    bool m_PlainLayers = true;
+    // Set while an additive layer samples: its clips give differences from
+    // their reference pose.
+    bool m_SampleAdditive = false;
+    // The values below every layer (the animator's defaults), when known.
+    const AnimatorPose* m_BaseValues = nullptr;
+    // Per clip, a mark at the first curve of each quaternion.
+    std::vector<std::vector<uint8_t>> m_QuaternionCurves;
 };

@@ -307,3 +307,76 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
     AnimatorJob job(nullptr, 0, 0, nullptr, source, weight);
     RunEvaluationPass(job, state, context, final, kind);
 }
+
+Quaternionf WeightedRotation(const Quaternionf& q, float w)
+{
+    return Normalize(Quaternionf(w * q.x, w * q.y, w * q.z, q.w));
+}
+
+namespace
+{
+template <class T, class F>
+void BlendLayerKind(std::vector<T>& out, std::vector<uint8_t>& outSet, const std::vector<T>& layer,
+                    const std::vector<uint8_t>& layerSet, const std::vector<T>* base, const std::vector<uint8_t>* mask,
+                    const T& neutral, bool additive, F&& blend)
+{
+    const size_t n = std::min({out.size(), outSet.size(), layer.size(), layerSet.size()});
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (!layerSet[i] || !Selected(mask, i))
+            continue;
+        if (!outSet[i] && base == nullptr && !additive)
+        {
+            // Nothing below to blend from: the layer's value stands.
+            out[i] = layer[i];
+            outSet[i] = 1;
+            continue;
+        }
+        const T& below = outSet[i] ? out[i] : (base && i < base->size() ? (*base)[i] : neutral);
+        out[i] = blend(below, layer[i]);
+        outSet[i] = 1;
+    }
+}
+} // namespace
+
+void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
+                    const AnimatorValueMask* mask, bool additive, float w)
+{
+    auto linear = [&](const auto& below, const auto& value)
+    {
+        if (additive)
+            return below + value * w;
+        if (w < 1)
+            return below + (value - below) * w;
+        return value;
+    };
+    auto rotation = [&](const Quaternionf& below, const Quaternionf& value)
+    {
+        if (additive)
+            return below * WeightedRotation(value, w);
+        if (w >= 1)
+            return value;
+        const Quaternionf v = Dot(below, value) < 0 ? value * -1.0f : value;
+        return Normalize(Quaternionf(below.x + (v.x - below.x) * w, below.y + (v.y - below.y) * w,
+                                     below.z + (v.z - below.z) * w, below.w + (v.w - below.w) * w));
+    };
+    BlendLayerKind(out.positions, out.positionSet, layer.positions, layer.positionSet,
+                   base ? &base->positions : nullptr, mask ? &mask->positions : nullptr, Vector3f(0, 0, 0), additive,
+                   linear);
+    BlendLayerKind(out.rotations, out.rotationSet, layer.rotations, layer.rotationSet,
+                   base ? &base->rotations : nullptr, mask ? &mask->rotations : nullptr, Quaternionf(0, 0, 0, 1),
+                   additive, rotation);
+    BlendLayerKind(out.scales, out.scaleSet, layer.scales, layer.scaleSet, base ? &base->scales : nullptr,
+                   mask ? &mask->scales : nullptr, Vector3f(1, 1, 1), additive, linear);
+    // Float values go through every skeleton mask.
+    BlendLayerKind(out.floats, out.floatSet, layer.floats, layer.floatSet, base ? &base->floats : nullptr, nullptr,
+                   0.0f, additive,
+                   [&](float below, float value)
+                   {
+                       if (additive)
+                           return below + w * value;
+                       if (w < 1)
+                           return w * value + (1 - w) * below;
+                       return value;
+                   });
+}

@@ -152,3 +152,14 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
 // slot by slot (positions, scales and floats linearly, rotations by the
 // normalised sum on the shorter arc).
 void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select);
+
+// Lays one layer's values over the layers below it (`out`), slot by slot
+// where the layer wrote and its mask (null: every slot) lets it through.
+// Below an unwritten slot lies `base` (the scene's values; null: position
+// and float 0, identity rotation, scale 1). Additive: base + w * layer, the
+// rotation base * (w-weighted layer); override: w < 1 interpolates towards
+// the layer (rotations normalised on the shorter arc), w >= 1 takes it.
+void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
+                    const AnimatorValueMask* mask, bool additive, float w);
+// The partial rotation of a layer: (w x, w y, w z, q.w), normalised.
+Quaternionf WeightedRotation(const Quaternionf& q, float w);

@@ -240,7 +240,16 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
         layer->m_StateMachineIndex = desc.layers[l].stateMachine;
         layer->m_StateMachineMotionSetIndex =
             desc.layers[l].stateMachine < motionSets.size() ? motionSets[desc.layers[l].stateMachine]++ : 0;
-        layer->m_SkeletonMask.Set(b.New<SkeletonMask>());
+        SkeletonMask* mask = b.New<SkeletonMask>();
+        layer->m_SkeletonMask.Set(mask);
+        static const std::vector<std::pair<std::string, float>> kNone;
+        const auto& elements = l < desc.layerMasks.size() ? desc.layerMasks[l] : kNone;
+        SkeletonMaskElement* e = b.Array(mask->m_Data, elements.size());
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            e[i].m_PathHash = AnimatorNameID(elements[i].first);
+            e[i].m_Weight = elements[i].second;
+        }
         layer->m_Binding = b.Name(desc.layers[l].name);
         layer->m_LayerBlendingMode = desc.layers[l].blending;
         layer->m_DefaultWeight = desc.layers[l].weight;

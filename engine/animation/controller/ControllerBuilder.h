@@ -106,6 +106,9 @@ struct Controller
     std::vector<Parameter> parameters;
     std::vector<Layer> layers;
     std::vector<StateMachine> stateMachines;
+    // Per layer (none past the list's end), its skeleton mask: transform
+    // paths (names joined by "/") with their weights.
+    std::vector<std::vector<std::pair<std::string, float>>> layerMasks;
 };
 } // namespace controllerdesc
 

@@ -173,6 +173,12 @@ bool ValidateControllerConstant(const ControllerConstant& c, uint32_t clipCount,
         const StateMachineConstant* sm = c.m_StateMachineArray[layer->m_StateMachineIndex].Get();
         if (sm == nullptr || layer->m_StateMachineMotionSetIndex >= sm->m_MotionSetCount)
             return Fail(problem, "layer names a missing motion set");
+        // 0 overrides the layers below, 1 adds to them.
+        if (layer->m_LayerBlendingMode != 0 && layer->m_LayerBlendingMode != 1)
+            return Fail(problem, "layer blending mode out of range");
+        const SkeletonMask* mask = layer->m_SkeletonMask.Get();
+        if (mask != nullptr && mask->m_Data.count != 0 && mask->m_Data.data.Get() == nullptr)
+            return Fail(problem, "skeleton mask holds fewer elements than its count");
     }
     for (uint32_t m = 0; m < c.m_StateMachineArray.count; ++m)
     {

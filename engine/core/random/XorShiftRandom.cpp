@@ -1,12 +1,5 @@
 #include "engine/core/random/XorShiftRandom.h"
 
-#include <bit>
-
-float XorShiftRandom::ToFloat(uint32_t value)
-{
-    return static_cast<float>(value & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
-}
-
 void XorShiftRandom4::Seed(uint32_t seed)
 {
     for (int i = 0; i < 4; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 // 128-bit xorshift generator (words x, y, z, w; arithmetic modulo 2^32).
+#include <bit>
 #include <cstdint>
 
 struct XorShiftRandom
@@ -29,8 +30,12 @@ struct XorShiftRandom
         return w;
     }
 
-    // Low 23 bits times the float 0x34000001: [0, 1], both ends included.
-    static float ToFloat(uint32_t value);
+    // Low 23 bits times the float 0x34000001 (one unit above 2^-23): the
+    // largest mantissa rounds to exactly 1.0, so [0, 1] with both ends.
+    static float ToFloat(uint32_t value)
+    {
+        return static_cast<float>(value & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
+    }
     float NextFloat() { return ToFloat(Next()); }
 
     // The first Next() of a generator seeded with v, without seeding it.
@@ -40,6 +45,7 @@ struct XorShiftRandom
         const uint32_t t = v ^ (v << 11);
         return w0 ^ (w0 >> 19) ^ t ^ (t >> 8);
     }
+    static float FirstFloat(uint32_t v) { return ToFloat(FirstDraw(v)); }
 
     static void SeedFourLanes(struct XorShiftRandom4& lanes, uint32_t seed);
 };
@@ -56,6 +62,13 @@ struct XorShiftRandom4
     // Lane i is seeded with seed + 367 * i.
     void Seed(uint32_t seed);
     void Next(uint32_t out[4]);
+    void NextFloat(float out[4])
+    {
+        uint32_t v[4];
+        Next(v);
+        for (int i = 0; i < 4; ++i)
+            out[i] = XorShiftRandom::ToFloat(v[i]);
+    }
     XorShiftRandom GetLane(int i) const
     {
         XorShiftRandom r;

@@ -21,6 +21,7 @@ struct RendererCameraParameters
     float orthographicSize;
     uint8_t orthographic;
     int32_t cameraInstanceID;
+    Vector3f velocity; // world units per second
 };
 
 struct RendererCameraHooks

@@ -36,6 +36,8 @@ void RunGeometryJob(void* data)
         return;
     }
     SortParticles(job);
+    if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
+        job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
     GenerateParticleQuads(job);
 }
 
@@ -231,10 +233,18 @@ void SortParticles(ParticleGeometryJobData& job)
 
 namespace
 {
+// Texture coordinates of one quad's four corners.
+struct QuadUVs
+{
+    float uv[4][2];
+};
+constexpr QuadUVs kDefaultQuadUVs = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+
 // The packed streams of one particle in list order; per-vertex streams
 // (UV0..UV3, Centre, VertexIndex) are written per corner by the caller.
 void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorage& p, uint32_t i, const Vector3f& c,
-                        float sx, float sy, int corner, const float uv[2], uint8_t* out)
+                        float sx, float sy, int corner, const float uv0[2], const float uv1[2], float frameX,
+                        uint8_t* out)
 {
     float* f = reinterpret_cast<float*>(out);
     const bool size3D = p.Uses(kParticleGroupSize3D);
@@ -251,6 +261,8 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
             continue;
         if (id >= 4 && id <= 7)
         {
+            // UV2 and UV3 carry the corner's coordinates as UV0 does.
+            const float* uv = id == 5 ? uv1 : uv0;
             *f++ = uv[0];
             *f++ = uv[1];
             continue;
@@ -258,8 +270,10 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
         switch (id)
         {
         case 8:
+            *f++ = frameX - std::floor(frameX);
+            break;
         case 9:
-            *f++ = 0.0f; // no texture-sheet animation yet
+            *f++ = frameX;
             break;
         case 10:
             *f++ = c.x;
@@ -335,111 +349,359 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
         }
     }
 }
+
+// The three columns of a matrix's 3 x 3 part.
+struct Axes3
+{
+    Vector3f a0, a1, a2;
+};
+
+Axes3 ColumnsOf(const Matrix4x4f& m)
+{
+    return {m.GetAxisX(), m.GetAxisY(), m.GetAxisZ()};
+}
+
+// The scaled frame of a quad: the first column times the emitter's x scale,
+// the second times its z and the third times its y (the stored order of the
+// quad frame, which swaps the last two).
+Axes3 ScaledFrame(const Axes3& a, const Vector3f& scale)
+{
+    return {a.a0 * scale.x, a.a1 * scale.z, a.a2 * scale.y};
+}
+
+// Once per call: the texture sheet's tiles, the quad axes of horizontal and
+// vertical billboards, and the normal-bend values.
+struct QuadSetup
+{
+    int tilesX = 1, tilesY = 1;
+    float frameCount = 1.0f;
+    bool frames = false;   // a frame per particle
+    bool flips = false;    // random flips
+    bool uv0Tiles = false; // UV0 spans the particle's tile
+    bool uv1Tiles = false; // UV1 spans the next tile (custom streams only)
+    Vector3f axisA{0, 0, 0}, axisB{0, 0, 0};
+    float normalBend = 0.0f;
+    Vector3f normalBendAxis{0, 0, 1};
+    Axes3 camera; // cameraToWorld's columns
+    Matrix4x4f toCamera = Matrix4x4f::identity;
+};
+
+QuadSetup SetUpQuads(const ParticleGeometryJobData& job)
+{
+    QuadSetup q;
+    const uint32_t bits = job.sheetBits;
+    q.tilesX = std::max<int>(1, int(bits & 0xFFFu));
+    q.tilesY = std::max<int>(1, int((bits >> 12) & 0xFFFu));
+    q.frameCount = job.spriteMode ? std::max(job.spriteFrames, 1.0f) : float(q.tilesX * q.tilesY);
+    q.frames = (bits & (1u << 30)) != 0 && job.frames.size() >= job.count;
+    q.flips = (bits & (1u << 31)) != 0;
+    q.uv0Tiles = q.frames && (bits & (1u << 24)) != 0;
+    q.uv1Tiles = q.frames && job.customStreams && (bits & (1u << 25)) != 0;
+    q.camera = ColumnsOf(job.cameraToWorld);
+    if (!Matrix4x4f::InvertGeneral(job.cameraToWorld, q.toCamera))
+        q.toCamera = Matrix4x4f::identity;
+    const Matrix4x4f& m = q.toCamera;
+    const uint16_t mode = job.settings.renderMode;
+    if (mode == kParticleRenderHorizontalBillboard)
+    {
+        q.axisA = m.MultiplyVector3({-1, 0, 0});
+        q.axisB = m.MultiplyVector3({0, 0, 1});
+    }
+    else if (mode == kParticleRenderVerticalBillboard)
+    {
+        Vector3f side(m[10], 0.0f, -m[8]);
+        const float length = std::sqrt(Dot(side, side));
+        side = length > 1e-5f ? side * (1.0f / length) : Vector3f(0, 0, 0);
+        q.axisA = m.MultiplyVector3(side);
+        q.axisB = m.MultiplyVector3({0, 1, 0});
+    }
+    // "m_NormalDirection" 1 gives flat normals along the axis, 0 normals
+    // pointing out through the corners.
+    const float angle = job.settings.normalDirection * 1.5707964f;
+    q.normalBend = std::cos(angle) * (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    const float axisWeight = std::sin(angle);
+    if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
+    {
+        // The quad's plane normal, turned from camera space into the world the
+        // vertices are written in.
+        const Vector3f n = NormalizeOr(Cross(q.axisA, q.axisB), {0, 0, 1});
+        q.normalBendAxis = job.cameraToWorld.MultiplyVector3(n) * axisWeight;
+    }
+    else
+        q.normalBendAxis = q.camera.a2 * axisWeight;
+    return q;
+}
+
+// The tile of frame position X (frame x frame count) on the sheet, as the
+// four corners' coordinates.
+void TileUVs(const QuadSetup& q, float X, QuadUVs& out)
+{
+    const float f = std::floor(X);
+    const float row = std::floor(X / float(q.tilesX));
+    const float u0 = (f - float(q.tilesX) * row) / float(q.tilesX);
+    const float u1 = u0 + 1.0f / float(q.tilesX);
+    const float v0 = (1.0f - 1.0f / float(q.tilesY)) - row / float(q.tilesY);
+    const float v1 = v0 + 1.0f / float(q.tilesY);
+    out = {{{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}};
+}
+
+// The sprite of frame position X; the frame after the last wraps to the
+// first.
+size_t SpriteIndex(float X, size_t count)
+{
+    const float f = std::floor(X);
+    if (!(f >= 0.0f))
+        return 0;
+    return size_t(f) % count;
+}
+
+void SpriteUVs(const ParticleSpriteRecord& r, QuadUVs& out)
+{
+    out = {{{r.u0, r.v1}, {r.u1, r.v1}, {r.u1, r.v0}, {r.u0, r.v0}}};
+}
+
+// Rotation of a quad's right and up axes by r about its forward axis.
+void RotateFrame(const Axes3& a, float r, Vector3f& R, Vector3f& U)
+{
+    // Unturned particles, the common case, skip the sine and cosine.
+    if (r == 0.0f)
+    {
+        R = a.a0;
+        U = a.a1;
+        return;
+    }
+    const float cr = std::cos(r), sr = std::sin(r);
+    R = a.a0 * cr - a.a1 * sr;
+    U = a.a0 * sr + a.a1 * cr;
+}
+
+// The same with the particle's x and y rotations: the basis turned about y,
+// then x, then z.
+void RotateFrame3D(const Axes3& a, float x, float y, float z, Vector3f& R, Vector3f& U, Vector3f& F)
+{
+    const float cx = std::cos(x), sx = std::sin(x);
+    const float cy = std::cos(y), sy = std::sin(y);
+    const float cz = std::cos(z), sz = std::sin(z);
+    R = a.a0 * (cy * cz - sx * sy * sz) + a.a1 * (-cx * sz) + a.a2 * (sy * cz + sx * cy * sz);
+    U = a.a0 * (cy * sz + sx * sy * cz) + a.a1 * (cx * cz) + a.a2 * (sy * sz - sx * cy * cz);
+    F = a.a0 * (-cx * sy) + a.a1 * sx + a.a2 * (cx * cy);
+}
 } // namespace
 
-void GenerateParticleQuads(ParticleGeometryJobData& job)
+uint32_t MakeParticleSheetBits(int tilesX, int tilesY, uint32_t uvChannelMask, bool frames, bool flips)
+{
+    return (uint32_t(std::clamp(tilesX, 1, 0xFFF))) | (uint32_t(std::clamp(tilesY, 1, 0xFFF)) << 12) |
+           ((uvChannelMask & 0x3Fu) << 24) | (frames ? 1u << 30 : 0u) | (flips ? 1u << 31 : 0u);
+}
+
+namespace
+{
+enum QuadKind
+{
+    kQuadFixedFrame,
+    kQuadFacing,
+    kQuadVelocity,
+    kQuadStretch,
+    kQuadHorizontal,
+    kQuadVertical,
+};
+
+template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(ParticleGeometryJobData& job)
 {
     const ParticleStorage& p = *job.storage;
     const uint32_t n = job.count;
-    if (job.customStreams)
+    if constexpr (Custom)
         job.customVertices.resize_uninitialized(size_t(n) * 4 * job.layout.vertexStride);
     else
         job.vertices.resize_uninitialized(size_t(n) * 4);
-    const Vector3f right = job.cameraToWorld.GetAxisX();
-    const Vector3f up = job.cameraToWorld.GetAxisY();
-    const Vector3f back = job.cameraToWorld.GetAxisZ();
+    const QuadSetup q = SetUpQuads(job);
+    const ParticleRendererSettings& settings = job.settings;
     const Vector3f eye = job.cameraToWorld.GetPosition();
+    const Vector3f es = job.emitterScale;
     const bool current = p.Has(kParticleGroupCurrentSize);
     const bool size3D = p.Uses(kParticleGroupSize3D);
-    const uint16_t mode = job.settings.renderMode;
-    const Vector3f pivot = job.settings.pivot;
+    const uint16_t mode = settings.renderMode;
+    const int32_t alignment = settings.renderAlignment;
+    const Vector3f pivot = settings.pivot;
+    // The billboard frame for the alignments that do not change per particle.
+    Axes3 frame = q.camera;
+    if (mode == kParticleRenderBillboard && alignment == kParticleAlignLocal)
+        frame = ColumnsOf(job.emitterRotation);
+    else if (mode == kParticleRenderBillboard && alignment == kParticleAlignWorld)
+        frame = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Axes3 scaled = ScaledFrame(frame, es);
+    const Axes3 cameraScaled = ScaledFrame(q.camera, es);
+    const Vector3f cameraUp = q.camera.a1;
+    // Stretched quads subtract the camera's own motion, in camera space.
+    const Vector3f cameraVelocity =
+        q.toCamera.MultiplyVector3(job.cameraVelocity) * settings.cameraVelocityScale * es.x;
+    Matrix4x4f systemToCamera;
+    MultiplyMatrices4x4(q.toCamera, job.systemToWorld, systemToCamera);
+    // A bend this small changes no normal beyond rounding: the flat normals
+    // ("m_NormalDirection" 1) skip the per-corner directions.
+    const bool bent = std::fabs(q.normalBend) > 1e-6f;
+    // The streams read per particle, fetched once.
+    const float* positionX = p.Get(kParticlePositionX);
+    const float* positionY = p.Get(kParticlePositionY);
+    const float* positionZ = p.Get(kParticlePositionZ);
+    const float* sizesX = current ? p.Get(kParticleCurrentSizeX) : p.Get(kParticleSizeX);
+    const float* sizesY = size3D ? (current ? p.Get(kParticleCurrentSizeY) : p.Get(kParticleSizeY)) : sizesX;
+    const float* ages = p.Get(kParticleAgePercent);
+    const float* rotationsZ = p.Get(kParticleRotationZ);
+    const float* velocityX = p.Get(kParticleVelocityX);
+    const float* velocityY = p.Get(kParticleVelocityY);
+    const float* velocityZ = p.Get(kParticleVelocityZ);
+    const float* animatedX = p.Get(kParticleAnimatedVelocityX);
+    const float* animatedY = p.Get(kParticleAnimatedVelocityY);
+    const float* animatedZ = p.Get(kParticleAnimatedVelocityZ);
+    const uint32_t* order = job.order.empty() ? nullptr : job.order.data();
     for (uint32_t k = 0; k < n; ++k)
     {
-        const uint32_t i = job.order.empty() ? k : job.order[k];
-        const Vector3f c = job.systemToWorld.MultiplyPoint3(
-            {p.Get(kParticlePositionX)[i], p.Get(kParticlePositionY)[i], p.Get(kParticlePositionZ)[i]});
-        float sx = current ? p.Get(kParticleCurrentSizeX)[i] : p.Get(kParticleSizeX)[i];
-        float sy = size3D ? (current ? p.Get(kParticleCurrentSizeY)[i] : p.Get(kParticleSizeY)[i]) : sx;
-        // Size limits, against the particle's view depth for perspective cameras.
-        float lo = job.minSize, hi = job.maxSize;
+        const uint32_t i = order ? order[k] : k;
+        const Vector3f c = job.systemToWorld.MultiplyPoint3({positionX[i], positionY[i], positionZ[i]});
+        float sx = sizesX[i];
+        float sy = sizesY[i];
+        // Sprite frames: the sprite's size against the first frame, and the
+        // offset of its pivot.
+        const float frameX = q.frames ? job.frames[i] * q.frameCount : 0.0f;
+        const ParticleSpriteRecord* sprite = nullptr;
+        if (q.frames && job.spriteMode && !job.sprites.empty())
+        {
+            sprite = &job.sprites[SpriteIndex(frameX, job.sprites.size())];
+            sx *= sprite->scaleX;
+            sy *= sprite->scaleY;
+        }
+        // Size limits: constants for orthographic cameras, else per unit of the
+        // particle's (negative, in front) camera-space depth. A minimum below 0
+        // (a particle behind a perspective camera) collapses the quad.
+        float minLimit = job.minSize, maxLimit = job.maxSize;
         if (!job.orthographic)
         {
-            const float depth = Dot(c - eye, back); // negative in front
-            lo *= depth;
-            hi *= depth;
+            const float depth = Dot(c - eye, q.camera.a2);
+            minLimit *= depth;
+            maxLimit *= depth;
         }
-        if (hi >= 0.0f)
-        {
-            sx = std::clamp(sx, lo, std::max(lo, hi));
-            sy = std::clamp(sy, lo, std::max(lo, hi));
-        }
-        const float hx = 0.5f * sx, hy = 0.5f * sy;
-        const float rot = p.Get(kParticleRotationZ)[i];
-        const float cr = std::cos(rot), sr = std::sin(rot);
-        Vector3f R = right, U = up;
-        Vector3f normal = back;
+        const float s = std::max(std::max(sx, sy), 1e-6f);
+        float h = minLimit >= 0.0f ? std::max(s, minLimit) * 0.5f : 0.0f;
+        if (maxLimit >= 0.0f)
+            h = std::min(h, maxLimit * 0.5f);
+        const float factor = ages[i] >= 100.0f ? 0.0f : h / s;
+        const float hx = sx * factor, hy = sy * factor;
+        const float px = Pivot ? (pivot.x + (sprite ? sprite->pivotX : 0.0f)) * sx : 0.0f;
+        const float py = Pivot ? (pivot.y + (sprite ? sprite->pivotY : 0.0f)) * sy : 0.0f;
+        const float pz = Pivot ? pivot.z * sx : 0.0f;
+        const float rz = rotationsZ[i];
+        const Vector3f velocity(velocityX[i] + animatedX[i], velocityY[i] + animatedY[i], velocityZ[i] + animatedZ[i]);
         Vector3f corners[4];
-        if (mode == kParticleRenderStretch)
+        if constexpr (Kind == kQuadStretch)
         {
-            const Vector3f v = job.systemToWorld.MultiplyVector3(
-                {p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
-                 p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
-                 p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
-            const float speed = std::sqrt(Dot(v, v));
-            const Vector3f dir = NormalizeOr(v, up);
-            const float length = sx * job.settings.lengthScale + speed * job.settings.velocityScale;
-            const Vector3f side = NormalizeOr(Cross(dir, NormalizeOr(eye - c, back)), right) * hy;
-            const Vector3f head = c + dir * (pivot.x * sx);
-            const Vector3f tail = head - dir * length;
-            corners[0] = head + side;
-            corners[1] = tail + side;
-            corners[2] = tail - side;
-            corners[3] = head - side;
+            const Vector3f pc = q.toCamera.MultiplyPoint3(c);
+            const Vector3f w = systemToCamera.MultiplyVector3(velocity) - cameraVelocity;
+            const float w2 = Dot(w, w);
+            const float o = w2 > 1e-30f ? 1.0f / std::sqrt(w2) : 0.0f;
+            const Vector3f head = pc + w * ((Pivot ? 2.0f * pivot.y * sy : 0.0f) * o);
+            const float J = settings.velocityScale + settings.lengthScale * es.x * sy * o;
+            const Vector3f tail = head - w * J;
+            const Vector3f ht = Cross(head, tail);
+            float qx = -ht.x, qy = -ht.y;
+            const float q2 = qx * qx + qy * qy;
+            const float qs = q2 > 1e-30f ? hx / std::sqrt(q2) : 0.0f;
+            qx *= qs;
+            qy *= qs;
+            const Vector3f W = cameraScaled.a0 * qx + cameraScaled.a1 * qy;
+            const Vector3f shift = Pivot ? Vector3f(2.0f * pivot.x * qx, 2.0f * pivot.x * qy, 0.0f) : Vector3f(0, 0, 0);
+            const Vector3f headWorld = job.cameraToWorld.MultiplyPoint3(head + shift);
+            const Vector3f tailWorld = job.cameraToWorld.MultiplyPoint3(tail + shift);
+            corners[0] = headWorld + W;
+            corners[1] = tailWorld + W;
+            corners[2] = tailWorld - W;
+            corners[3] = headWorld - W;
+        }
+        else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
+        {
+            // The quad's half diagonals, turned by the rotation plus a quarter
+            // of a right angle. They are taken at full length (times the square
+            // root of two), so that the quad spans the particle's size as the
+            // other modes do.
+            const float a = rz + 0.7853982f;
+            const float ca = std::cos(a) * 1.4142135f, sa = std::sin(a) * 1.4142135f;
+            const Vector3f d1 = q.axisA * (hx * ca) + q.axisB * (hy * sa);
+            const Vector3f d2 = q.axisB * (hy * ca) - q.axisA * (hx * sa);
+            const Vector3f B1 = cameraScaled.a0 * d1.x + cameraScaled.a1 * d1.y + cameraScaled.a2 * d1.z;
+            const Vector3f B2 = cameraScaled.a0 * d2.x + cameraScaled.a1 * d2.y + cameraScaled.a2 * d2.z;
+            Vector3f P(0, 0, 0);
+            if constexpr (Pivot)
+            {
+                const float cr = std::cos(rz), sr = std::sin(rz);
+                if constexpr (Kind == kQuadHorizontal)
+                    P = cameraScaled.a0 * px + cameraScaled.a1 * (pz * cr - py * sr) +
+                        cameraScaled.a2 * (py * cr + pz * sr);
+                else
+                    P = cameraScaled.a0 * (px * cr + py * sr) + cameraScaled.a1 * (py * cr - px * sr) +
+                        cameraScaled.a2 * pz;
+            }
+            corners[0] = c + P + B1;
+            corners[1] = c + P + B2;
+            corners[2] = c + P - B1;
+            corners[3] = c + P - B2;
         }
         else
         {
-            if (mode == kParticleRenderHorizontalBillboard)
+            Axes3 a = scaled;
+            if constexpr (Kind == kQuadFacing)
             {
-                R = NormalizeOr(job.systemToWorld.MultiplyVector3({1, 0, 0}), {1, 0, 0});
-                U = NormalizeOr(job.systemToWorld.MultiplyVector3({0, 0, 1}), {0, 0, 1});
-                normal = Cross(R, U);
+                const Vector3f e = NormalizeOr(c - eye, {0, 0, 1});
+                const Vector3f right = NormalizeOr(Cross(cameraUp, e), {1, 0, 0});
+                a = {right * es.x, Cross(e, right) * es.y, e * es.z};
             }
-            else if (mode == kParticleRenderVerticalBillboard)
+            else if constexpr (Kind == kQuadVelocity)
             {
-                U = NormalizeOr(job.systemToWorld.MultiplyVector3({0, 1, 0}), {0, 1, 0});
-                R = NormalizeOr(Cross(U, back), right);
-                normal = Cross(R, U);
+                const Vector3f v = NormalizeOr(job.systemToWorld.MultiplyVector3(velocity), {0, 0, 1});
+                const float l2 = v.x * v.x + v.y * v.y;
+                const Vector3f right =
+                    l2 > 1e-30f ? Vector3f(-v.y, v.x, 0.0f) * (1.0f / std::sqrt(l2)) : Vector3f(1, 0, 0);
+                a = {right * es.x, Cross(v, right) * es.y, v * es.z};
             }
-            else if (job.settings.renderAlignment == kParticleAlignWorld)
-            {
-                R = {1, 0, 0};
-                U = {0, 1, 0};
-                normal = {0, 0, 1};
-            }
-            else if (job.settings.renderAlignment == kParticleAlignLocal)
-            {
-                R = NormalizeOr(job.systemToWorld.GetAxisX(), {1, 0, 0});
-                U = NormalizeOr(job.systemToWorld.GetAxisY(), {0, 1, 0});
-                normal = NormalizeOr(job.systemToWorld.GetAxisZ(), {0, 0, 1});
-            }
-            else if (job.settings.renderAlignment == kParticleAlignFacing)
-            {
-                normal = NormalizeOr(eye - c, back);
-                R = NormalizeOr(Cross(up, normal), right);
-                U = Cross(normal, R);
-            }
-            // Rotation about the quad's normal.
-            const Vector3f Rr = R * cr + U * sr;
-            const Vector3f Ur = U * cr - R * sr;
-            const Vector3f P = Rr * (pivot.x * sx) + Ur * (pivot.y * sy) + normal * (pivot.z * sx);
-            corners[0] = c + P - Rr * hx + Ur * hy;
-            corners[1] = c + P + Rr * hx + Ur * hy;
-            corners[2] = c + P + Rr * hx - Ur * hy;
-            corners[3] = c + P - Rr * hx - Ur * hy;
+            Vector3f R, U, F = a.a2;
+            if constexpr (Rot3D)
+                RotateFrame3D(a, p.Get(kParticleRotationX)[i], p.Get(kParticleRotationY)[i], rz, R, U, F);
+            else
+                RotateFrame(a, rz, R, U);
+            const Vector3f base = c + F * pz;
+            corners[0] = base + R * (px - hx) + U * (py + hy);
+            corners[1] = base + R * (px + hx) + U * (py + hy);
+            corners[2] = base + R * (px + hx) + U * (py - hy);
+            corners[3] = base + R * (px - hx) + U * (py - hy);
         }
-        static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        // Normals: the bend axis plus the corner's direction from the centre,
+        // corners 2 and 3 the opposites of corners 0 and 1.
+        Vector3f normals[4] = {q.normalBendAxis, q.normalBendAxis, q.normalBendAxis, q.normalBendAxis};
+        if (bent)
+        {
+            const Vector3f o0 = NormalizeOr(corners[0] - c, {0, 0, 0});
+            const Vector3f o1 = NormalizeOr(corners[1] - c, {0, 0, 0});
+            normals[0] = q.normalBendAxis + o0 * q.normalBend;
+            normals[1] = q.normalBendAxis + o1 * q.normalBend;
+            normals[2] = q.normalBendAxis - o0 * q.normalBend;
+            normals[3] = q.normalBendAxis - o1 * q.normalBend;
+        }
+        QuadUVs uv0 = kDefaultQuadUVs, uv1 = kDefaultQuadUVs;
+        if (sprite)
+        {
+            if (q.uv0Tiles)
+                SpriteUVs(*sprite, uv0);
+            if (q.uv1Tiles)
+                SpriteUVs(job.sprites[SpriteIndex(frameX + 1.0f, job.sprites.size()) % job.sprites.size()], uv1);
+        }
+        else
+        {
+            if (q.uv0Tiles)
+                TileUVs(q, frameX, uv0);
+            if (q.uv1Tiles)
+                TileUVs(q, frameX + 1.0f, uv1);
+        }
         const uint32_t color = ParticleDrawColor(job, p.Colors(), i);
-        if (job.customStreams)
+        if constexpr (Custom)
         {
             const ParticleVertexLayout& L = job.layout;
             const Vector3f edge = NormalizeOr(corners[1] - corners[0], {1, 0, 0});
@@ -449,11 +711,11 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
                 if (L.channels.channels[kShaderChannelVertex].dimension)
                     std::memcpy(out, &corners[v], 12);
                 if (L.normalOffset >= 0)
-                    std::memcpy(out + L.normalOffset, &normal, 12);
+                    std::memcpy(out + L.normalOffset, &normals[v], 12);
                 if (L.colorOffset >= 0)
                     std::memcpy(out + L.colorOffset, &color, 4);
                 if (L.packedOffset >= 0)
-                    WritePackedStreams(job, p, i, c, sx, sy, v, kUV[v], out + L.packedOffset);
+                    WritePackedStreams(job, p, i, c, sx, sy, v, uv0.uv[v], uv1.uv[v], frameX, out + L.packedOffset);
                 if (L.tangentOffset >= 0)
                 {
                     const float t[4] = {edge.x, edge.y, edge.z, -1.0f};
@@ -462,19 +724,91 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             }
             continue;
         }
+        // Random flips swap which corner's coordinates each vertex takes.
+        static const int kFlips[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+        int flip = 0;
+        if (q.flips)
+        {
+            const uint32_t seed = p.Seeds()[i];
+            if (job.flipU > XorShiftRandom::FirstFloat(seed + 0x294FB5C7u))
+                flip |= 1;
+            if (job.flipV > XorShiftRandom::FirstFloat(seed + 0x00D4CB82u))
+                flip |= 2;
+        }
         ParticleQuadVertex* out = job.vertices.data() + size_t(k) * 4;
         for (int v = 0; v < 4; ++v)
         {
             out[v].position[0] = corners[v].x;
             out[v].position[1] = corners[v].y;
             out[v].position[2] = corners[v].z;
-            out[v].normal[0] = normal.x;
-            out[v].normal[1] = normal.y;
-            out[v].normal[2] = normal.z;
+            out[v].normal[0] = normals[v].x;
+            out[v].normal[1] = normals[v].y;
+            out[v].normal[2] = normals[v].z;
             out[v].color = color;
-            out[v].uv[0] = kUV[v][0];
-            out[v].uv[1] = kUV[v][1];
+            out[v].uv[0] = uv0.uv[kFlips[flip][v]][0];
+            out[v].uv[1] = uv0.uv[kFlips[flip][v]][1];
         }
+    }
+}
+
+// One loop per kind of quad, so that no particle pays for the tests of the
+// others: the frame (fixed, facing, velocity), stretched, horizontal and
+// vertical quads, each with and without three-axis rotation and pivots, and
+// with the default or a custom vertex layout.
+template <int Kind, bool Rot3D, bool Pivot> void GenerateQuadsWithLayout(ParticleGeometryJobData& job)
+{
+    if (job.customStreams)
+        GenerateQuadsOf<Kind, Rot3D, Pivot, true>(job);
+    else
+        GenerateQuadsOf<Kind, Rot3D, Pivot, false>(job);
+}
+
+template <int Kind, bool Rot3D> void GenerateQuadsWithPivot(ParticleGeometryJobData& job, bool pivot)
+{
+    if (pivot)
+        GenerateQuadsWithLayout<Kind, Rot3D, true>(job);
+    else
+        GenerateQuadsWithLayout<Kind, Rot3D, false>(job);
+}
+
+template <int Kind> void GenerateQuadsWithRotation(ParticleGeometryJobData& job, bool rotation3D, bool pivot)
+{
+    if (rotation3D)
+        GenerateQuadsWithPivot<Kind, true>(job, pivot);
+    else
+        GenerateQuadsWithPivot<Kind, false>(job, pivot);
+}
+} // namespace
+
+void GenerateParticleQuads(ParticleGeometryJobData& job)
+{
+    const ParticleStorage& p = *job.storage;
+    const Vector3f pivotSetting = job.settings.pivot;
+    const bool pivot = Dot(pivotSetting, pivotSetting) > 1e-5f || p.Uses(kParticleGroupSize3D) || job.spriteMode;
+    const bool rotation3D = p.Uses(kParticleGroupRotation3D);
+    switch (job.settings.renderMode)
+    {
+    case kParticleRenderStretch:
+        GenerateQuadsWithRotation<kQuadStretch>(job, false, pivot);
+        break;
+    case kParticleRenderHorizontalBillboard:
+        GenerateQuadsWithRotation<kQuadHorizontal>(job, false, pivot);
+        break;
+    case kParticleRenderVerticalBillboard:
+        GenerateQuadsWithRotation<kQuadVertical>(job, false, pivot);
+        break;
+    case kParticleRenderBillboard:
+        if (job.settings.renderAlignment == kParticleAlignFacing)
+            GenerateQuadsWithRotation<kQuadFacing>(job, rotation3D, pivot);
+        else if (job.settings.renderAlignment == kParticleAlignVelocity)
+            GenerateQuadsWithRotation<kQuadVelocity>(job, rotation3D, pivot);
+        else
+            GenerateQuadsWithRotation<kQuadFixedFrame>(job, rotation3D, pivot);
+        break;
+    default:
+        // No quads for other modes: nothing is drawn from this job.
+        job.count = 0;
+        break;
     }
 }
 
@@ -509,7 +843,13 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     job->modules = &system.GetModules();
     job->storage->Retain();
     job->settings = renderer.GetSettings();
+    // Particles turned to their direction of travel by the shape draw in the
+    // emitter's frame.
+    if (system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection)
+        job->settings.renderAlignment = kParticleAlignLocal;
     job->maskInteraction = renderer.GetMaskInteraction();
+    // The count first: the mesh plan walks the particles it covers.
+    job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     if (mode == kParticleRenderMesh)
     {
         // The leading meshes that resolve, have one triangle sub-mesh and vertex data.
@@ -545,10 +885,43 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
         job->customStreams = true;
         job->layout = renderer.UpdateVertexLayout();
     }
-    job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     const ParticleSystemState& st = system.GetState();
     job->systemToWorld =
         system.GetSettings().moveWithTransform == kParticleSpaceWorld ? Matrix4x4f::identity : st.emitterMatrix;
+    job->emitterScale = st.emitterScale;
+    {
+        // The emitter's rotation alone: its axes without their scale.
+        const Matrix4x4f& e = st.emitterMatrix;
+        job->emitterRotation = Matrix4x4f::identity;
+        const Vector3f axes[3] = {NormalizeOr(e.GetAxisX(), {1, 0, 0}), NormalizeOr(e.GetAxisY(), {0, 1, 0}),
+                                  NormalizeOr(e.GetAxisZ(), {0, 0, 1})};
+        for (int col = 0; col < 3; ++col)
+        {
+            job->emitterRotation.Get(0, col) = axes[col].x;
+            job->emitterRotation.Get(1, col) = axes[col].y;
+            job->emitterRotation.Get(2, col) = axes[col].z;
+        }
+    }
+    if (haveCamera)
+        job->cameraVelocity = camera.velocity;
+    // The texture sheet: tiles or sprite frames, flips, and a frame per
+    // particle computed in the job.
+    UVModule& uv = system.GetModules().uv;
+    uv.UpdateSpriteTable(renderer);
+    if (uv.enabled && !job->meshMode)
+    {
+        job->spriteMode = uv.mode == 1;
+        job->sheetBits =
+            MakeParticleSheetBits(job->spriteMode ? 1 : uv.tilesX, job->spriteMode ? 1 : uv.tilesY,
+                                  uint32_t(uv.uvChannelMask), uv.WantsFrames(), uv.flipU > 0.0f || uv.flipV > 0.0f);
+        job->flipU = uv.flipU;
+        job->flipV = uv.flipV;
+        if (job->spriteMode)
+        {
+            job->spriteFrames = uv.FrameCount();
+            job->sprites.assign(uv.GetSpriteTable().begin(), uv.GetSpriteTable().end());
+        }
+    }
     if (!Matrix4x4f::InvertGeneral(view, job->cameraToWorld))
         job->cameraToWorld = Matrix4x4f::identity;
     if (haveCamera)

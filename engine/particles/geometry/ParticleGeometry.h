@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleMeshGeometry.h"
 #include "engine/particles/geometry/ParticleVertexStreams.h"
+#include "engine/particles/modules/UVModule.h"
 
 class ParticleStorage;
 class ParticleSystem;
@@ -40,6 +41,21 @@ struct ParticleGeometryJobData
     ParticleRendererSettings settings;
     Matrix4x4f systemToWorld = Matrix4x4f::identity;
     Matrix4x4f cameraToWorld = Matrix4x4f::identity; // columns: right, up, back, position
+    // Rotation only, without scale: the frame of locally aligned billboards.
+    Matrix4x4f emitterRotation = Matrix4x4f::identity;
+    Vector3f emitterScale{1, 1, 1};
+    Vector3f cameraVelocity{0, 0, 0}; // world space
+    // The texture sheet: bits 0-11 tiles across, 12-23 tiles down, 24-29 the
+    // UV channels that take the tiles, 30 a frame per particle in `frames`,
+    // 31 random flips by `flipU` and `flipV` (see MakeParticleSheetBits).
+    uint32_t sheetBits = 1u | (1u << 12);
+    float flipU = 0.0f;
+    float flipV = 0.0f;
+    // Sprite mode: the frames along the sheet are the sprites of the table.
+    bool spriteMode = false;
+    float spriteFrames = 1.0f;
+    dynamic_array<ParticleSpriteRecord> sprites = dynamic_array<ParticleSpriteRecord>(kMemTempJobAlloc);
+    dynamic_array<float> frames = dynamic_array<float>(kMemTempJobAlloc); // 0..1 of the sheet
     bool orthographic = true;
     // Size limits: orthographic constants, or per unit of view depth.
     float minSize = 0.0f;
@@ -72,6 +88,7 @@ inline uint32_t ParticleDrawColor(const ParticleGeometryJobData& job, const uint
 }
 // The draw order of the particles (the order array; empty for storage order).
 void SortParticles(ParticleGeometryJobData& job);
+uint32_t MakeParticleSheetBits(int tilesX, int tilesY, uint32_t uvChannelMask, bool frames, bool flips);
 // Writes the quads of every particle, four vertices each, in draw order.
 void GenerateParticleQuads(ParticleGeometryJobData& job);
 // Ranges of one system's quads: the number of ranges and each one's quad count.

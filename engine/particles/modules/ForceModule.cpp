@@ -11,12 +11,6 @@
 
 namespace
 {
-void FixedRandoms(uint32_t seed, float r[3])
-{
-    XorShiftRandom random(seed + kParticleRandomForce);
-    for (int k = 0; k < 3; ++k)
-        r[k] = random.NextFloat();
-}
 
 // The lowest and highest second integral over normalised time 0..1.
 std::pair<float, float> DoubleIntegralRange(const MinMaxCurve& c)
@@ -59,20 +53,7 @@ void ForceModule::Reset()
 // x's mode picks the form for all three axes.
 Vector3f ForceModule::Evaluate(float t, const float r[3]) const
 {
-    const MinMaxCurve* axes[3] = {&x, &y, &z};
-    float v[3];
-    const int16_t mode = x.GetState();
-    for (int k = 0; k < 3; ++k)
-    {
-        const MinMaxCurve& c = *axes[k];
-        if (mode == kMinMaxCurveTwoConstants)
-            v[k] = c.GetMinScalar() + r[k] * (c.GetScalar() - c.GetMinScalar());
-        else if (mode == kMinMaxCurveConstant)
-            v[k] = c.GetScalar();
-        else
-            v[k] = c.Evaluate(t, r[k]);
-    }
-    return {v[0], v[1], v[2]};
+    return EvaluateAxesInFirstMode(x, y, z, t, r);
 }
 
 void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleStorage& p,
@@ -98,7 +79,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
                 for (int k = 0; k < 3; ++k)
                     r[k] = lanes[k][j];
             else
-                FixedRandoms(p.Seeds()[i], r);
+                ThreeRandoms(kParticleRandomForce, p.Seeds()[i], r);
             const Vector3f f = M.Apply(Evaluate(age[i] * 0.01f, r)) * dt[j];
             vx[i] += f.x;
             vy[i] += f.y;
@@ -116,7 +97,7 @@ void ForceModule::UpdateCatchUp(const ParticleSystemSettings& settings, const Pa
     for (size_t i = first; i < end; ++i)
     {
         float r[3];
-        FixedRandoms(p.Seeds()[i], r);
+        ThreeRandoms(kParticleRandomForce, p.Seeds()[i], r);
         const float a = p.Get(kParticleAgePercent)[i] * 0.01f;
         const float L = 1.0f / p.Get(kParticleInvStartLifetime)[i];
         float I1[3], I2[3];

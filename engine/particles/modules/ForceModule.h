@@ -23,7 +23,7 @@ public:
     ForceModule() { Reset(); }
     void Reset();
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
-    void ResetRandom(uint32_t seed) { random.SeedFourLanes(seed); }
+    void ResetRandom(uint32_t seed) { random.Seed(seed); }
 
     // velocity += force x dt over rows [first, end), lane k of a group with dt[k].
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleStorage& particles,

@@ -77,6 +77,101 @@ Vector3f InitialModule::GetGravity() const
     return {0.0f, -9.81f, 0.0f};
 }
 
+// The start values both emission paths share after the lifetime: the rotation
+// sign, size, rotation, cleared velocities, colour and axis of the group of
+// four rows at g.
+void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const float T[4], const uint32_t seeds[4],
+                                            bool clearInheritedVelocity)
+{
+    float r[4], v[4];
+    float sign[4];
+    for (int j = 0; j < 4; ++j)
+        sign[j] = XorShiftRandom::FirstFloat(seeds[j] + kParticleRandomRotationSign) > randomizeRotationDirection
+                      ? 1.0f
+                      : -1.0f;
+    initialRandom.NextFloat(r);
+    startSize.Evaluate4(T, r, v);
+    float sx[4], sy[4], sz[4];
+    for (int j = 0; j < 4; ++j)
+        sx[j] = sy[j] = sz[j] = std::max(0.0f, v[j]);
+    if (p.Uses(kParticleGroupSize3D) && size3D)
+    {
+        initialRandom.NextFloat(r);
+        startSizeY.Evaluate4(T, r, v);
+        for (int j = 0; j < 4; ++j)
+            sy[j] = std::max(0.0f, v[j]);
+        initialRandom.NextFloat(r);
+        startSizeZ.Evaluate4(T, r, v);
+        for (int j = 0; j < 4; ++j)
+            sz[j] = std::max(0.0f, v[j]);
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        p.Get(kParticleSizeX)[g + j] = sx[j];
+        if (p.Has(kParticleGroupSize3D))
+        {
+            p.Get(kParticleSizeY)[g + j] = sy[j];
+            p.Get(kParticleSizeZ)[g + j] = sz[j];
+        }
+        if (p.Has(kParticleGroupCurrentSize))
+        {
+            p.Get(kParticleCurrentSizeX)[g + j] = sx[j];
+            p.Get(kParticleCurrentSizeY)[g + j] = sy[j];
+            p.Get(kParticleCurrentSizeZ)[g + j] = sz[j];
+        }
+    }
+    initialRandom.NextFloat(r);
+    startRotation.Evaluate4(T, r, v);
+    for (int j = 0; j < 4; ++j)
+        p.Get(kParticleRotationZ)[g + j] = sign[j] * v[j];
+    if (p.Has(kParticleGroupRotation3D))
+    {
+        float rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
+        if (p.Uses(kParticleGroupRotation3D) && rotation3D)
+        {
+            initialRandom.NextFloat(r);
+            startRotationX.Evaluate4(T, r, v);
+            for (int j = 0; j < 4; ++j)
+                rx[j] = sign[j] * v[j];
+            initialRandom.NextFloat(r);
+            startRotationY.Evaluate4(T, r, v);
+            for (int j = 0; j < 4; ++j)
+                ry[j] = sign[j] * v[j];
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            p.Get(kParticleRotationX)[g + j] = rx[j];
+            p.Get(kParticleRotationY)[g + j] = ry[j];
+        }
+    }
+    if (p.Has(kParticleGroupAngularVelocity))
+        for (int j = 0; j < 4; ++j)
+        {
+            p.Get(kParticleAngularVelocityX)[g + j] = 0.0f;
+            p.Get(kParticleAngularVelocityY)[g + j] = 0.0f;
+            p.Get(kParticleAngularVelocityZ)[g + j] = 0.0f;
+        }
+    if (clearInheritedVelocity && p.Has(kParticleGroupInheritedVelocity))
+        for (int j = 0; j < 4; ++j)
+        {
+            p.Get(kParticleInheritedVelocityX)[g + j] = 0.0f;
+            p.Get(kParticleInheritedVelocityY)[g + j] = 0.0f;
+            p.Get(kParticleInheritedVelocityZ)[g + j] = 0.0f;
+        }
+    initialRandom.NextFloat(r);
+    ColorRGBA32 colors[4];
+    startColor.Evaluate4(T, r, colors);
+    for (int j = 0; j < 4; ++j)
+        p.Colors()[g + j] = PackColor(colors[j]);
+    if (p.Has(kParticleGroupAxisOfRotation))
+        for (int j = 0; j < 4; ++j)
+        {
+            p.Get(kParticleAxisOfRotationX)[g + j] = 0.0f;
+            p.Get(kParticleAxisOfRotationY)[g + j] = 0.0f;
+            p.Get(kParticleAxisOfRotationZ)[g + j] = 1.0f;
+        }
+}
+
 void InitialModule::Start(ParticleStorage& p, const Matrix4x4f& m, size_t first, float normalizedTime)
 {
     const size_t count = p.Count();
@@ -85,8 +180,6 @@ void InitialModule::Start(ParticleStorage& p, const Matrix4x4f& m, size_t first,
     Vector3f dir = m.GetAxisZ();
     const float len2 = dir.x * dir.x + dir.y * dir.y + dir.z * dir.z;
     dir = len2 > 1e-30f ? dir * (1.0f / std::sqrt(len2)) : Vector3f(0, 0, 0);
-    const bool keep3DSize = p.Uses(kParticleGroupSize3D);
-    const bool keep3DRotation = p.Uses(kParticleGroupRotation3D);
     for (size_t g = first; g < count; g += 4)
     {
         uint32_t seeds[4];
@@ -107,96 +200,11 @@ void InitialModule::Start(ParticleStorage& p, const Matrix4x4f& m, size_t first,
             p.Get(kParticleAnimatedVelocityZ)[i] = 0.0f;
             p.Get(kParticleAgePercent)[i] = 0.0f;
         }
-        float sign[4];
-        for (int j = 0; j < 4; ++j)
-            sign[j] = XorShiftRandom::FirstFloat(seeds[j] + kParticleRandomRotationSign) > randomizeRotationDirection
-                          ? 1.0f
-                          : -1.0f;
         initialRandom.NextFloat(r);
         startLifetime.Evaluate4(T, r, v);
         for (int j = 0; j < 4; ++j)
             p.Get(kParticleInvStartLifetime)[g + j] = 1.0f / std::max(1e-5f, v[j]);
-        initialRandom.NextFloat(r);
-        startSize.Evaluate4(T, r, v);
-        float sx[4], sy[4], sz[4];
-        for (int j = 0; j < 4; ++j)
-            sx[j] = sy[j] = sz[j] = std::max(0.0f, v[j]);
-        if (keep3DSize && size3D)
-        {
-            initialRandom.NextFloat(r);
-            startSizeY.Evaluate4(T, r, v);
-            for (int j = 0; j < 4; ++j)
-                sy[j] = std::max(0.0f, v[j]);
-            initialRandom.NextFloat(r);
-            startSizeZ.Evaluate4(T, r, v);
-            for (int j = 0; j < 4; ++j)
-                sz[j] = std::max(0.0f, v[j]);
-        }
-        for (int j = 0; j < 4; ++j)
-        {
-            p.Get(kParticleSizeX)[g + j] = sx[j];
-            if (p.Has(kParticleGroupSize3D))
-            {
-                p.Get(kParticleSizeY)[g + j] = sy[j];
-                p.Get(kParticleSizeZ)[g + j] = sz[j];
-            }
-            if (p.Has(kParticleGroupCurrentSize))
-            {
-                p.Get(kParticleCurrentSizeX)[g + j] = sx[j];
-                p.Get(kParticleCurrentSizeY)[g + j] = sy[j];
-                p.Get(kParticleCurrentSizeZ)[g + j] = sz[j];
-            }
-        }
-        initialRandom.NextFloat(r);
-        startRotation.Evaluate4(T, r, v);
-        for (int j = 0; j < 4; ++j)
-            p.Get(kParticleRotationZ)[g + j] = sign[j] * v[j];
-        if (p.Has(kParticleGroupRotation3D))
-        {
-            float rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
-            if (keep3DRotation && rotation3D)
-            {
-                initialRandom.NextFloat(r);
-                startRotationX.Evaluate4(T, r, v);
-                for (int j = 0; j < 4; ++j)
-                    rx[j] = sign[j] * v[j];
-                initialRandom.NextFloat(r);
-                startRotationY.Evaluate4(T, r, v);
-                for (int j = 0; j < 4; ++j)
-                    ry[j] = sign[j] * v[j];
-            }
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleRotationX)[g + j] = rx[j];
-                p.Get(kParticleRotationY)[g + j] = ry[j];
-            }
-        }
-        if (p.Has(kParticleGroupAngularVelocity))
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleAngularVelocityX)[g + j] = 0.0f;
-                p.Get(kParticleAngularVelocityY)[g + j] = 0.0f;
-                p.Get(kParticleAngularVelocityZ)[g + j] = 0.0f;
-            }
-        if (p.Has(kParticleGroupInheritedVelocity))
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleInheritedVelocityX)[g + j] = 0.0f;
-                p.Get(kParticleInheritedVelocityY)[g + j] = 0.0f;
-                p.Get(kParticleInheritedVelocityZ)[g + j] = 0.0f;
-            }
-        initialRandom.NextFloat(r);
-        ColorRGBA32 colors[4];
-        startColor.Evaluate4(T, r, colors);
-        for (int j = 0; j < 4; ++j)
-            p.Colors()[g + j] = PackColor(colors[j]);
-        if (p.Has(kParticleGroupAxisOfRotation))
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleAxisOfRotationX)[g + j] = 0.0f;
-                p.Get(kParticleAxisOfRotationY)[g + j] = 0.0f;
-                p.Get(kParticleAxisOfRotationZ)[g + j] = 1.0f;
-            }
+        StartSizeRotationColour(p, g, T, seeds, true);
     }
 }
 
@@ -229,7 +237,6 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, ParticleS
         count += std::min<uint32_t>(4, batch.count - k);
         uint32_t seeds[4];
         initialRandom.Next(seeds);
-        float v[4];
         for (int j = 0; j < 4; ++j)
         {
             const size_t i = g + j;
@@ -246,85 +253,7 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, ParticleS
             p.Get(kParticleAgePercent)[i] = (1.0f - rem[j] / L[j]) * 100.0f;
             p.Get(kParticleInvStartLifetime)[i] = 1.0f / L[j];
         }
-        float sign[4];
-        for (int j = 0; j < 4; ++j)
-            sign[j] = XorShiftRandom::FirstFloat(seeds[j] + kParticleRandomRotationSign) > randomizeRotationDirection
-                          ? 1.0f
-                          : -1.0f;
-        initialRandom.NextFloat(r);
-        startSize.Evaluate4(T, r, v);
-        float sx[4], sy[4], sz[4];
-        for (int j = 0; j < 4; ++j)
-            sx[j] = sy[j] = sz[j] = std::max(0.0f, v[j]);
-        if (p.Uses(kParticleGroupSize3D) && size3D)
-        {
-            initialRandom.NextFloat(r);
-            startSizeY.Evaluate4(T, r, v);
-            for (int j = 0; j < 4; ++j)
-                sy[j] = std::max(0.0f, v[j]);
-            initialRandom.NextFloat(r);
-            startSizeZ.Evaluate4(T, r, v);
-            for (int j = 0; j < 4; ++j)
-                sz[j] = std::max(0.0f, v[j]);
-        }
-        for (int j = 0; j < 4; ++j)
-        {
-            p.Get(kParticleSizeX)[g + j] = sx[j];
-            if (p.Has(kParticleGroupSize3D))
-            {
-                p.Get(kParticleSizeY)[g + j] = sy[j];
-                p.Get(kParticleSizeZ)[g + j] = sz[j];
-            }
-            if (p.Has(kParticleGroupCurrentSize))
-            {
-                p.Get(kParticleCurrentSizeX)[g + j] = sx[j];
-                p.Get(kParticleCurrentSizeY)[g + j] = sy[j];
-                p.Get(kParticleCurrentSizeZ)[g + j] = sz[j];
-            }
-        }
-        initialRandom.NextFloat(r);
-        startRotation.Evaluate4(T, r, v);
-        for (int j = 0; j < 4; ++j)
-            p.Get(kParticleRotationZ)[g + j] = sign[j] * v[j];
-        if (p.Has(kParticleGroupRotation3D))
-        {
-            float rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
-            if (p.Uses(kParticleGroupRotation3D) && rotation3D)
-            {
-                initialRandom.NextFloat(r);
-                startRotationX.Evaluate4(T, r, v);
-                for (int j = 0; j < 4; ++j)
-                    rx[j] = sign[j] * v[j];
-                initialRandom.NextFloat(r);
-                startRotationY.Evaluate4(T, r, v);
-                for (int j = 0; j < 4; ++j)
-                    ry[j] = sign[j] * v[j];
-            }
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleRotationX)[g + j] = rx[j];
-                p.Get(kParticleRotationY)[g + j] = ry[j];
-            }
-        }
-        if (p.Has(kParticleGroupAngularVelocity))
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleAngularVelocityX)[g + j] = 0.0f;
-                p.Get(kParticleAngularVelocityY)[g + j] = 0.0f;
-                p.Get(kParticleAngularVelocityZ)[g + j] = 0.0f;
-            }
-        initialRandom.NextFloat(r);
-        ColorRGBA32 colors[4];
-        startColor.Evaluate4(T, r, colors);
-        for (int j = 0; j < 4; ++j)
-            p.Colors()[g + j] = PackColor(colors[j]);
-        if (p.Has(kParticleGroupAxisOfRotation))
-            for (int j = 0; j < 4; ++j)
-            {
-                p.Get(kParticleAxisOfRotationX)[g + j] = 0.0f;
-                p.Get(kParticleAxisOfRotationY)[g + j] = 0.0f;
-                p.Get(kParticleAxisOfRotationZ)[g + j] = 1.0f;
-            }
+        StartSizeRotationColour(p, g, T, seeds, false);
     }
 }
 

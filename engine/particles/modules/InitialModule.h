@@ -23,7 +23,7 @@ public:
     void CheckConsistency();
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    void ResetRandom(uint32_t seed) { initialRandom.SeedFourLanes(seed); }
+    void ResetRandom(uint32_t seed) { initialRandom.Seed(seed); }
     Vector3f GetGravity() const;
 
     // Writes the start values of rows [first, count) (groups of four) at the
@@ -53,4 +53,8 @@ public:
 
     XorShiftRandom4 initialRandom;
     float legacyInheritVelocity = 0.0f;
+
+private:
+    void StartSizeRotationColour(ParticleStorage& particles, size_t g, const float T[4], const uint32_t seeds[4],
+                                 bool clearInheritedVelocity);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/particles/ParticleRandom.h"
 #include "engine/particles/ParticleStorage.h"
 
 #include "engine/particles/ParticleSystemTypes.h"
@@ -139,3 +140,69 @@ float NormalizedParticleSpeed(const ParticleStorage& p, size_t i, float scale, f
         return speed > rangeStart ? 1.0f : 0.0f;
     return std::clamp(t, 0.0f, 1.0f);
 }
+
+Vector3f EvaluateAxesInFirstMode(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float t,
+                                 const float r[3])
+{
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    float v[3];
+    const int16_t mode = x.GetState();
+    for (int k = 0; k < 3; ++k)
+    {
+        const MinMaxCurve& c = *axes[k];
+        if (mode == kMinMaxCurveTwoConstants)
+            v[k] = c.GetMinScalar() + r[k] * (c.GetScalar() - c.GetMinScalar());
+        else if (mode == kMinMaxCurveConstant)
+            v[k] = c.GetScalar();
+        else
+            v[k] = c.Evaluate(t, r[k]);
+    }
+    return {v[0], v[1], v[2]};
+}
+
+void ThreeRandoms(uint32_t moduleConstant, uint32_t seed, float r[3])
+{
+    XorShiftRandom random(seed + moduleConstant);
+    for (int k = 0; k < 3; ++k)
+        r[k] = random.NextFloat();
+}
+
+namespace particle_bindings
+{
+void RegisterBySpeed(PropertyBindingTable& table, IParticleSystemModulePropertyBindings* b, const char* module,
+                     const char* const curveNames[3])
+{
+    const std::string prefix = std::string(module) + ".";
+    int32_t i = 0;
+    AddNamed(table, b, prefix + "enabled", kParticlePropertyBool, i);
+    for (int k = 0; k < 3; ++k)
+        AddCurve(table, b, prefix + curveNames[k], i);
+    AddNamed(table, b, prefix + "range.x", kParticlePropertyFloat, i);
+    AddNamed(table, b, prefix + "range.y", kParticlePropertyFloat, i);
+}
+
+float GetBySpeed(const BySpeedProperties& m, int32_t index)
+{
+    if (index == 0)
+        return m.enabled ? 1.0f : 0.0f;
+    if (index >= 1 && index <= 6)
+        return GetCurve(*m.curves[(index - 1) / 2], (index - 1) % 2 == 1);
+    if (index == 7)
+        return m.range.x;
+    if (index == 8)
+        return m.range.y;
+    return 0.0f;
+}
+
+void SetBySpeed(const BySpeedProperties& m, int32_t index, float value)
+{
+    if (index == 0)
+        m.enabled = AsBool(value);
+    else if (index >= 1 && index <= 6)
+        SetCurve(*m.curves[(index - 1) / 2], (index - 1) % 2 == 1, value);
+    else if (index == 7)
+        m.range.x = value;
+    else if (index == 8)
+        m.range.y = value;
+}
+} // namespace particle_bindings

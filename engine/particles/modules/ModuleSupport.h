@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector2f.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/particles/MinMaxValues.h"
 #include "engine/particles/ParticlePropertyBindings.h"
@@ -80,6 +81,21 @@ inline void SetCurve(MinMaxCurve& c, bool minimum, float v)
     else
         c.SetScalar(v);
 }
+
+// The table of a by-speed module: 0 enabled, 1-6 three curves (scalar then
+// minScalar each), 7 and 8 the speed range's ends.
+struct BySpeedProperties
+{
+    bool& enabled;
+    MinMaxCurve* curves[3];
+    Vector2f& range;
+};
+constexpr int32_t kBySpeedPropertyCount = 9;
+void RegisterBySpeed(PropertyBindingTable& table, IParticleSystemModulePropertyBindings* b, const char* module,
+                     const char* const curveNames[3]);
+float GetBySpeed(const BySpeedProperties& m, int32_t index);
+// The caller checks the index and syncs the jobs first.
+void SetBySpeed(const BySpeedProperties& m, int32_t index, float value);
 } // namespace particle_bindings
 
 // c x g / 255 rounded to nearest, per 8-bit channel, exactly.
@@ -93,6 +109,15 @@ inline uint32_t MultiplyColorBytes(uint32_t c, uint32_t g)
     }
     return out;
 }
+
+// The three axes of a velocity-like setting, all read in the first axis's
+// mode: in the constant forms y and z are read as constants too, whatever
+// their own mode.
+Vector3f EvaluateAxesInFirstMode(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float t,
+                                 const float r[3]);
+// The first three draws of a generator seeded with the particle's seed plus
+// the module's constant: one random a particle keeps per axis.
+void ThreeRandoms(uint32_t moduleConstant, uint32_t seed, float r[3]);
 
 class ParticleStorage;
 // A particle's whole speed mapped by (scale, offset) into 0..1. A range of no

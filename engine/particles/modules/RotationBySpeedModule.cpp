@@ -47,45 +47,29 @@ void RotationBySpeedModule::Update(ParticleStorage& p, float randomizeRotationDi
 
 // ---------------------------------------------------------------- bindings
 
+namespace
+{
+particle_bindings::BySpeedProperties Properties(RotationBySpeedModule& m)
+{
+    return {m.enabled, {&m.x, &m.y, &m.curve}, m.range};
+}
+} // namespace
+
 void RotationBySpeedModulePropertyBindings::RegisterProperties(PropertyBindingTable& t)
 {
-    using namespace particle_bindings;
-    int32_t i = 0;
-    AddNamed(t, this, "RotationBySpeedModule.enabled", kParticlePropertyBool, i);
-    for (const char* c : {"x", "y", "curve"})
-        AddCurve(t, this, std::string("RotationBySpeedModule.") + c, i);
-    AddNamed(t, this, "RotationBySpeedModule.range.x", kParticlePropertyFloat, i);
-    AddNamed(t, this, "RotationBySpeedModule.range.y", kParticlePropertyFloat, i);
+    static const char* const kCurves[3] = {"x", "y", "curve"};
+    particle_bindings::RegisterBySpeed(t, this, "RotationBySpeedModule", kCurves);
 }
 
 float RotationBySpeedModulePropertyBindings::GetPropertyValue(ParticleSystem& ps, int32_t index)
 {
-    RotationBySpeedModule& m = ps.GetModules().rotationBySpeed;
-    MinMaxCurve* curves[3] = {&m.x, &m.y, &m.curve};
-    if (index == 0)
-        return m.enabled ? 1.0f : 0.0f;
-    if (index >= 1 && index <= 6)
-        return particle_bindings::GetCurve(*curves[(index - 1) / 2], (index - 1) % 2 == 1);
-    if (index == 7)
-        return m.range.x;
-    if (index == 8)
-        return m.range.y;
-    return 0.0f;
+    return particle_bindings::GetBySpeed(Properties(ps.GetModules().rotationBySpeed), index);
 }
 
 void RotationBySpeedModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t index, float value)
 {
-    if (index < 0 || index > 8)
+    if (index < 0 || index >= particle_bindings::kBySpeedPropertyCount)
         return;
     ps.SyncJobs();
-    RotationBySpeedModule& m = ps.GetModules().rotationBySpeed;
-    MinMaxCurve* curves[3] = {&m.x, &m.y, &m.curve};
-    if (index == 0)
-        m.enabled = particle_bindings::AsBool(value);
-    else if (index <= 6)
-        particle_bindings::SetCurve(*curves[(index - 1) / 2], (index - 1) % 2 == 1, value);
-    else if (index == 7)
-        m.range.x = value;
-    else
-        m.range.y = value;
+    particle_bindings::SetBySpeed(Properties(ps.GetModules().rotationBySpeed), index, value);
 }

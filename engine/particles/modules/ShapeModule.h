@@ -90,7 +90,7 @@ public:
 
     void ResetRandom(uint32_t seed)
     {
-        shapeRandom.SeedFourLanes(seed);
+        shapeRandom.Seed(seed);
         for (float& p : loopPositions)
             p = 0.0f;
     }

@@ -48,45 +48,29 @@ void SizeBySpeedModule::Update(ParticleStorage& p, size_t end, bool sizeWritten)
 
 // ---------------------------------------------------------------- bindings
 
+namespace
+{
+particle_bindings::BySpeedProperties Properties(SizeBySpeedModule& m)
+{
+    return {m.enabled, {&m.curve, &m.y, &m.z}, m.range};
+}
+} // namespace
+
 void SizeBySpeedModulePropertyBindings::RegisterProperties(PropertyBindingTable& t)
 {
-    using namespace particle_bindings;
-    int32_t i = 0;
-    AddNamed(t, this, "SizeBySpeedModule.enabled", kParticlePropertyBool, i);
-    for (const char* c : {"curve", "y", "z"})
-        AddCurve(t, this, std::string("SizeBySpeedModule.") + c, i);
-    AddNamed(t, this, "SizeBySpeedModule.range.x", kParticlePropertyFloat, i);
-    AddNamed(t, this, "SizeBySpeedModule.range.y", kParticlePropertyFloat, i);
+    static const char* const kCurves[3] = {"curve", "y", "z"};
+    particle_bindings::RegisterBySpeed(t, this, "SizeBySpeedModule", kCurves);
 }
 
 float SizeBySpeedModulePropertyBindings::GetPropertyValue(ParticleSystem& ps, int32_t index)
 {
-    SizeBySpeedModule& m = ps.GetModules().sizeBySpeed;
-    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
-    if (index == 0)
-        return m.enabled ? 1.0f : 0.0f;
-    if (index >= 1 && index <= 6)
-        return particle_bindings::GetCurve(*curves[(index - 1) / 2], (index - 1) % 2 == 1);
-    if (index == 7)
-        return m.range.x;
-    if (index == 8)
-        return m.range.y;
-    return 0.0f;
+    return particle_bindings::GetBySpeed(Properties(ps.GetModules().sizeBySpeed), index);
 }
 
 void SizeBySpeedModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t index, float value)
 {
-    if (index < 0 || index > 8)
+    if (index < 0 || index >= particle_bindings::kBySpeedPropertyCount)
         return;
     ps.SyncJobs();
-    SizeBySpeedModule& m = ps.GetModules().sizeBySpeed;
-    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
-    if (index == 0)
-        m.enabled = particle_bindings::AsBool(value);
-    else if (index <= 6)
-        particle_bindings::SetCurve(*curves[(index - 1) / 2], (index - 1) % 2 == 1, value);
-    else if (index == 7)
-        m.range.x = value;
-    else
-        m.range.y = value;
+    particle_bindings::SetBySpeed(Properties(ps.GetModules().sizeBySpeed), index, value);
 }

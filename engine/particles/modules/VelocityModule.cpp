@@ -8,16 +8,6 @@
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ModuleSupport.h"
 
-namespace
-{
-void VelocityRandoms(uint32_t seed, float r[3])
-{
-    XorShiftRandom random(seed + kParticleRandomVelocity);
-    for (int k = 0; k < 3; ++k)
-        r[k] = random.NextFloat();
-}
-} // namespace
-
 void VelocityModule::Reset()
 {
     enabled = false;
@@ -31,20 +21,7 @@ void VelocityModule::Reset()
 // are read as constants too, whatever their own mode.
 Vector3f VelocityModule::Evaluate(float t, const float r[3]) const
 {
-    const MinMaxCurve* axes[3] = {&x, &y, &z};
-    float v[3];
-    const int16_t mode = x.GetState();
-    for (int k = 0; k < 3; ++k)
-    {
-        const MinMaxCurve& c = *axes[k];
-        if (mode == kMinMaxCurveTwoConstants)
-            v[k] = c.GetMinScalar() + r[k] * (c.GetScalar() - c.GetMinScalar());
-        else if (mode == kMinMaxCurveConstant)
-            v[k] = c.GetScalar();
-        else
-            v[k] = c.Evaluate(t, r[k]);
-    }
-    return {v[0], v[1], v[2]};
+    return EvaluateAxesInFirstMode(x, y, z, t, r);
 }
 
 void VelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
@@ -58,7 +35,7 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
     for (size_t i = first; i < end; ++i)
     {
         float r[3];
-        VelocityRandoms(p.Seeds()[i], r);
+        ThreeRandoms(kParticleRandomVelocity, p.Seeds()[i], r);
         const Vector3f v = M.Apply(Evaluate(age[i] * 0.01f, r));
         ax[i] += v.x;
         ay[i] += v.y;
@@ -75,7 +52,7 @@ void VelocityModule::CatchUpEmitted(const ParticleSystemSettings& settings, cons
     for (size_t i = first; i < end; ++i)
     {
         float r[3];
-        VelocityRandoms(p.Seeds()[i], r);
+        ThreeRandoms(kParticleRandomVelocity, p.Seeds()[i], r);
         const float t = p.Get(kParticleAgePercent)[i] * 0.01f;
         const float lifetime = 1.0f / p.Get(kParticleInvStartLifetime)[i];
         const Vector3f v = M.Apply(Evaluate(t, r));

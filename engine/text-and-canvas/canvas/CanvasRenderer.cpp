@@ -459,7 +459,9 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
     GameObject* go = GetGameObjectPtr();
-    if (go && go->IsActive() && m_Canvas == nullptr)
+    if (!go || !go->IsActive())
+        return;
+    if (m_Canvas == nullptr)
     {
         Canvas* canvas = Canvas::FindCanvasFrom(go->QueryComponent<Transform>());
         if (canvas)
@@ -468,6 +470,25 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
             SetCanvas(canvas);
         }
     }
+    else if (InstanceIDToLoadedObject(m_CanvasInstanceID) == m_Canvas)
+    {
+        // Active again under the canvas it had: listed again, and what
+        // changed while it was inactive is written.
+        m_Canvas->SetDirty(kCanvasElementListDirty);
+        if (m_Dirty != 0)
+            MarkDirty(0);
+    }
+}
+
+void CanvasRenderer::Deactivate(DeactivateKind kind)
+{
+    if (m_Canvas && InstanceIDToLoadedObject(m_CanvasInstanceID) != m_Canvas)
+        m_Canvas = nullptr;
+    Canvas* listing = m_MainLink.source ? m_MainLink.source->owner : nullptr;
+    for (Canvas* c : {listing, m_Canvas})
+        if (c)
+            c->SetDirty(kCanvasElementListDirty);
+    Super::Deactivate(kind);
 }
 
 void CanvasRenderer::HandleParentingChange()

@@ -71,6 +71,10 @@ public:
     ~CanvasRenderer() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // A renderer whose object goes inactive leaves its canvas's element list
+    // (the canvas lists only active objects, and its element is not synced
+    // while inactive, so its last mesh would go on being drawn).
+    void Deactivate(DeactivateKind kind) override;
     void CleanupBeforeDestroy() override;
 
     void SetColor(const ColorRGBA& color);

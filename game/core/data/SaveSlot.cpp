@@ -201,17 +201,15 @@ void SaveSlot::RestoreBackup()
 
 void SaveSlot::Save()
 {
-    if (saving || !HasContainer())
+    if (IsSaving() || !HasContainer() || !TryBeginSaving())
         return;
-    saving = true;
     WriteSlotFile(nullptr);
 }
 
 bool SaveSlot::BeginBackgroundSave()
 {
-    if (saving || !HasContainer())
+    if (IsSaving() || !HasContainer() || !TryBeginSaving())
         return false;
-    saving = true;
     // The main thread goes on changing the record while the thread writes:
     // the thread gets the bytes of this moment, never the record itself.
     try
@@ -221,7 +219,7 @@ bool SaveSlot::BeginBackgroundSave()
     catch (const zaltro::ManagedException& e)
     {
         GameApi::LogError(String::Concat(ZSTR(u"Save failed: "), MessageOf(e)));
-        saving = false;
+        SetSaving(false);
         return false;
     }
     return true;
@@ -233,7 +231,7 @@ void SaveSlot::BackgroundJob()
     pendingBytes = nullptr;
     if (!bytes.get())
     {
-        saving = false;
+        SetSaving(false);
         return;
     }
     try
@@ -245,7 +243,7 @@ void SaveSlot::BackgroundJob()
         // Nothing on this thread would catch it; the slot must stay able to save.
         GameApi::LogError(String::Concat(ZSTR(u"Save failed: "), MessageOf(e)));
     }
-    saving = false;
+    SetSaving(false);
 }
 
 void SaveSlot::WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes)
@@ -260,7 +258,7 @@ void SaveSlot::WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes)
     }
     catch (...)
     {
-        saving = false;
+        SetSaving(false);
         throw;
     }
     try
@@ -308,7 +306,7 @@ void SaveSlot::WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes)
             GameApi::LogError(MessageOf(again));
         }
     }
-    saving = false;
+    SetSaving(false);
 }
 
 void SaveSlot::DeleteSlotFile(int32_t index)

@@ -9,6 +9,8 @@
 // older database and its conversion (SaveSlotConversion.cpp); SQL-level
 // operations on the older database (SaveSlotOlderDatabase.cpp).
 
+#include <atomic>
+
 #include "game/core/data/SaveTableRecord.h"
 #include "game/core/data/SqliteDatabase.h"
 
@@ -24,6 +26,10 @@ class SaveSlot final : public System::Object
     Ref<String> fileBaseName;
     Ref<SaveTableRecord> record;
     Ref<SqliteDatabase> olderDatabase;
+    // Set while a save runs. The background save's thread clears it while the
+    // main thread reads it, so every access goes through the atomic accessors
+    // below; the field itself stays a plain bool (the metadata and the layout
+    // are unchanged).
     bool saving;
     int32_t slotIndex;
     // The path a damaged slot file was moved to by the last load; null when
@@ -33,6 +39,15 @@ class SaveSlot final : public System::Object
     Ref<zaltro::Array<uint8_t>> pendingBytes;
 
     void ctor(int32_t index);
+
+    bool IsSaving() { return std::atomic_ref<bool>(saving).load(std::memory_order_acquire); }
+    void SetSaving(bool value) { std::atomic_ref<bool>(saving).store(value, std::memory_order_release); }
+    // Sets `saving`; false (nothing changed) when it was set already.
+    bool TryBeginSaving()
+    {
+        bool expected = false;
+        return std::atomic_ref<bool>(saving).compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+    }
 
     // ---- paths and the container folder
     static Ref<String> GetPath();
@@ -111,6 +126,7 @@ class SaveSlot final : public System::Object
     static std::vector<std::string> OlderColumns(int32_t table);
 
 private:
+    static_assert(std::atomic_ref<bool>::required_alignment == alignof(bool));
     // The temporary file, backup and rename of a save: the bytes given, or
     // the record serialized into the file; `saving` is cleared at the end.
     void WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes);

@@ -2,7 +2,9 @@
 
 #include "game/core/EngineApi.h"
 #include "gamecenter/GameCenterPlatform.h"
+#include "web/Texture2D.h"
 #include "zaltro/delegate.h"
+#include "zaltro/icall.h"
 #include "zaltro/register.h"
 
 using namespace OrvexEngine::SocialPlatforms::GameCenter;
@@ -82,10 +84,16 @@ void CrossPlatformServices::SignOut()
 
 void CrossPlatformServices::Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image)
 {
-    // The share sheet of the native-services plugin has not landed in this
-    // build; the request is logged so that nothing is lost silently.
-    GameApi::LogWarning(String::Concat(String::FromUtf8("The share sheet is not available; not shared: "),
-                                       message.get() ? message : String::FromUtf8("")));
+    // The phone's share sheet takes the message and the picture; the title is
+    // for the other phone platform's sheet. The picture crosses to the
+    // native-services plugin as PNG bytes.
+    (void)title;
+    Ref<zaltro::Array<uint8_t>> png;
+    if (Ref<OrvexEngine::Texture2D> texture = zaltro::IsInst<OrvexEngine::Texture2D>(image); texture.get())
+        png = OrvexEngine::ImageConversion::EncodeToPNG(texture);
+    ZALTRO_ICALL("Orvex.NativeServices.ShareSheet::Share(System.String,System.Byte[])",
+                 int32_t(*)(String*, zaltro::Array<uint8_t>*))
+    (message.get(), png.get());
 }
 
 ZALTRO_CLASS(CrossPlatformServices, "", "Game.dll", zaltro::TypeAttr::Public)

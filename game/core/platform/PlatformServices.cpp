@@ -11,6 +11,8 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/platform/CrossPlatformServices.h"
+#include "game/core/platform/RailServices.h"
+#include "game/core/platform/SteamServices.h"
 #include "web/Texture2D.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
@@ -48,11 +50,10 @@ void PlatformServices::CreateBackend()
 {
     if (IsMobileKind(kind))
         mobile = zaltro::New<CrossPlatformServices>();
-    else if (kind == 0 || kind == 1)
-        // The desktop storefront clients are not part of this build: as on the
-        // phone, where every call to them fails at once, the facade runs
-        // without a back end.
-        GameApi::LogWarning("The desktop storefront back end is not available; sign-in only synchronises");
+    else if (kind == 0)
+        steam = zaltro::New<SteamServices>();
+    else if (kind == 1)
+        rail = zaltro::New<RailServices>();
     SignIn();
     isNotchScreen = IsMobileKind(kind) && OrvexEngine::Screen::get_width() == kNotchWidth;
 }
@@ -60,7 +61,15 @@ void PlatformServices::CreateBackend()
 void PlatformServices::SignIn()
 {
     activeKind = kind;
-    if (IsMobileKind(kind))
+    if (kind == 0)
+    {
+        if (!steam.get())
+            zaltro::ThrowNullReference();
+        SteamServices::Start();
+    }
+    else if (kind == 1)
+        rail->Begin();
+    else if (IsMobileKind(kind))
         mobile->InitializeAndSignIn();
     SyncAchievements();
 }
@@ -80,6 +89,10 @@ void PlatformServices::SyncAchievements()
 
 bool PlatformServices::IsAchievementUnlocked(int32_t id)
 {
+    if (activeKind == 0)
+        return SteamServices::IsAchieved(id);
+    if (activeKind == 1)
+        return rail->IsAchieved(id);
     if (activeKind == 2 && mobile.get())
         return mobile->GetAchievementProgress(System::Int32::ToString(id)) == 100.0;
     return false;
@@ -87,6 +100,17 @@ bool PlatformServices::IsAchievementUnlocked(int32_t id)
 
 void PlatformServices::SubmitAchievements(Ref<IntList> ids)
 {
+    if (activeKind == 0)
+    {
+        if (ids->Count() > 0)
+            SteamServices::SetAchievement((*ids)[0]);
+        return;
+    }
+    if (activeKind == 1)
+    {
+        rail->SubmitAchievements(ids);
+        return;
+    }
     if (activeKind != 2 || !mobile.get())
         return;
     for (int32_t i = 0; i < ids->Count(); ++i)
@@ -95,7 +119,11 @@ void PlatformServices::SubmitAchievements(Ref<IntList> ids)
 
 void PlatformServices::SubmitAchievement(int32_t id)
 {
-    if (activeKind == 2 && mobile.get())
+    if (activeKind == 0)
+        SteamServices::SetAchievement(id);
+    else if (activeKind == 1)
+        rail->SubmitAchievement(id);
+    else if (activeKind == 2 && mobile.get())
         mobile->ReportAchievement(System::Int32::ToString(id));
 }
 
@@ -120,15 +148,22 @@ void PlatformServices::ShareScreenshot()
 
 Ref<String> PlatformServices::FilterText(Ref<String> text)
 {
-    // The second storefront's filter is not part of this build: text passes unchanged.
+    if (kind == 1 && rail.get())
+        return rail->FilterText(text);
     return text;
 }
 
-void PlatformServices::FrameUpdate() {}
+void PlatformServices::FrameUpdate()
+{
+    if (kind == 1 && rail.get())
+        rail->PumpEvents();
+}
 
 void PlatformServices::ShutDown()
 {
-    if (IsMobileKind(kind) && mobile.get())
+    if (kind == 1 && rail.get())
+        rail->Finish();
+    else if (IsMobileKind(kind) && mobile.get())
         mobile->SignOut();
 }
 
@@ -159,13 +194,8 @@ zaltro::Iterator PlatformServices::CaptureAndShareRoutine()
     const int32_t h = OrvexEngine::Screen::get_height();
     Ref<OrvexEngine::Texture2D> texture = zaltro::New<OrvexEngine::Texture2D>(w, h, kRgb24, false);
     OrvexEngine::Rect screen{0.0f, 0.0f, float(w), float(h)};
-    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OrvexEngine.Texture2D,OrvexEngine.Rect&,"
-                 "System.Int32,System.Int32,System.Boolean)",
-                 void (*)(OrvexEngine::Texture2D*, OrvexEngine::Rect*, int32_t, int32_t, bool))
-    (texture.get(), &screen, 0, 0, false);
-    ZALTRO_ICALL("OrvexEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
-                 void (*)(OrvexEngine::Texture2D*, bool, bool))
-    (texture.get(), true, false);
+    texture->ReadPixels(screen, 0, 0);
+    texture->Apply();
     mobile->Share(Text(361), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
 }
 
@@ -183,6 +213,8 @@ ZALTRO_ENUM(BackendKind, "", "BackendKind", "Game.dll")
 ZALTRO_CLASS(PlatformServices, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("steam", &PlatformServices::steam).Private();
+    c.Field("rail", &PlatformServices::rail).Private();
     c.Field("mobile", &PlatformServices::mobile).Private();
     c.Field("kind", &PlatformServices::kind);
     c.Field("activeKind", &PlatformServices::activeKind).Private();

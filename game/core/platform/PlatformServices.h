@@ -15,6 +15,8 @@
 #include "zaltro/iterator.h"
 
 class CrossPlatformServices;
+class RailServices;
+class SteamServices;
 
 // The back ends by kind; the title scene shows the member's name.
 enum class BackendKind : int32_t
@@ -34,6 +36,8 @@ class PlatformServices final : public OrvexEngine::NovaBehaviour
     ZALTRO_DECLARE(PlatformServices)
     using IntList = System::Collections::Generic::List<int32_t>;
 
+    Ref<SteamServices> steam;          // kind 0
+    Ref<RailServices> rail;            // kind 1
     Ref<CrossPlatformServices> mobile; // kinds 2 and 6
     int32_t kind;                      // serialized
     int32_t activeKind;                // copied at sign-in

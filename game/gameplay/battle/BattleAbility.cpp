@@ -26,9 +26,9 @@ void BattleController::StealFrom(Ref<BattlerData> defender)
     Ref<TextList> row = MasterDataManager::GetRowWithId(defender->id, GameState::masterData->GetRows278());
     Ref<TextList> record = (*GameState::saveSlot->record->state300a)[defender->id];
     Ref<IntList> items = zaltro::New<IntList>();
-    items->Add(RowValues::Int(row, 9));
+    items->Add(RowValues::Int(row, kUnitDropCell));
     if (player->id == 10)
-        items->Add(RowValues::Int(row, 9 + Random::RangeInteger(0, 3)));
+        items->Add(RowValues::Int(row, kUnitDropCell + Random::RangeInteger(0, 3)));
     auto mark = [&](int32_t cell)
     {
         if (record != nullptr && String::Equals((*record)[cell], String::FromUtf8("0")))
@@ -38,7 +38,7 @@ void BattleController::StealFrom(Ref<BattlerData> defender)
     for (int32_t i = 1; i <= 2; ++i)
         if (Random::RangeInteger(0, 100) < (*GameState::tripleA)[i])
         {
-            items->Add(RowValues::Int(row, 9 + i));
+            items->Add(RowValues::Int(row, kUnitDropCell + i));
             mark(i + 1);
         }
     ShowLoot(items);

@@ -242,5 +242,9 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kGainClose = " ";
     static constexpr const char* kQuoteOpen = "\"";
     static constexpr const char* kQuoteClose = "\"";
+    // The unit table's cells after its id, four names and four descriptions:
+    // the reward points, then the common, uncommon and rare drops.
+    static constexpr int32_t kUnitRewardCell = 9;
+    static constexpr int32_t kUnitDropCell = 10;
     static constexpr const char* kRunCountError = "The area's save row is damaged: the run was not counted.";
 };

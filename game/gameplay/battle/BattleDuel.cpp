@@ -248,7 +248,7 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
     if (Ref<BounceEffect> bounce = object->GetComponent<BounceEffect>(); bounce != nullptr)
         bounce->Shake(50, 0.03f);
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
-    rewardPoints += RowValues::Int(unitRow, 8);
+    rewardPoints += RowValues::Int(unitRow, kUnitRewardCell);
     co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(70), enemy->displayName)));
     GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(276), enemy->displayName));
     Object::Destroy(object);

@@ -87,13 +87,13 @@ void BattleController::RollDrops(int32_t enemyId)
     Ref<TextList> row = MasterDataManager::GetRowWithId(enemyId, GameState::masterData->GetRows278());
     if (areaId == 29 && enemyId == 77 && Record()->storyStep == 99)
     {
-        items->Add(RowValues::Int(row, 11));
+        items->Add(RowValues::Int(row, kUnitDropCell + 2));
         MarkBestiary(77, 3);
     }
     for (int32_t i = 0; i < d.rolls; ++i)
     {
         const Tier t = RollTier(d, m);
-        items->Add(RowValues::Int(row, 9 + int32_t(t)));
+        items->Add(RowValues::Int(row, kUnitDropCell + int32_t(t)));
         MarkBestiary(enemyId, 1 + int32_t(t));
     }
     ShowLoot(items);

@@ -134,17 +134,20 @@ void FieldObjectSpawner::RebuildSlotObject(int32_t category, int32_t column, boo
     }
     else
         spawned->Add(go);
+    // The slot's own column and repeat kind come first: a scene without the
+    // slot's button must not leave two slots on one queue cell.
+    if (Ref<SlotGridController> slot = go->GetComponent<SlotGridController>(); slot != nullptr)
+    {
+        slot->column = column;
+        slot->LoadRepeatKind();
+    }
     try
     {
         Ref<UIManager> ui = CoreLinks::UI();
         Ref<OrvexEngine::Component> piece = (*ui->collapsibleParts)[column + category * 4];
         Ref<SlotButton> button = piece->get_gameObject()->GetComponent<SlotButton>();
         if (Ref<SlotGridController> slot = go->GetComponent<SlotGridController>(); slot != nullptr)
-        {
-            slot->column = column;
             button->slot = slot;
-            slot->LoadRepeatKind();
-        }
         else
             button->animator = go->GetComponent<CharacterSpriteAnimator>();
         piece->get_transform()->set_position(place);

@@ -23,6 +23,7 @@
 #include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
+#include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -323,7 +324,9 @@ void SlotGridController::CompleteJob()
             Ref<SlotGridController> slot = zaltro::IsInst<SlotGridController>(shown);
             if (slot == nullptr || slot->category <= 2)
             {
-                SceneLinks::CallWith(menu, "ShowEntryDetail", SceneLinks::Field(menu, "selectedEntry"));
+                // The shown entry is an int field: it goes to the screen as a number.
+                if (Ref<MenuScreen> screen = zaltro::IsInst<MenuScreen>(menu); screen != nullptr)
+                    screen->ShowEntryDetail(screen->selectedEntry);
                 SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
             }
         }

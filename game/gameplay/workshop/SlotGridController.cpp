@@ -20,6 +20,7 @@
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/WorkAnimations.h"
+#include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -369,7 +370,9 @@ void SlotGridController::DecideJobState()
                 shown != nullptr && shown->category <= 2)
             {
                 SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
-                SceneLinks::CallWith(menu, "ShowEntryDetail", SceneLinks::Field(menu, "selectedEntry"));
+                // The shown entry is an int field: it goes to the screen as a number.
+                if (Ref<MenuScreen> screen = zaltro::IsInst<MenuScreen>(menu); screen != nullptr)
+                    screen->ShowEntryDetail(screen->selectedEntry);
             }
         StartJob(); // the start steps run a second time for the same job
         return;
@@ -632,7 +635,9 @@ void SlotGridController::SetWorking(bool on)
 
 void SlotGridController::Restart(int32_t areaRow)
 {
-    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaRow", areaRow);
+    // The controller keeps the area's id in `areaId`; its `areaRow` is the
+    // row it looks up from that id at set-up.
+    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaId", areaRow);
     SetWorking(true);
 }
 

@@ -1,5 +1,7 @@
 #include "game/gameplay/workshop/WorkshopLinks.h"
 
+#include <string>
+
 #include "System/Type.h"
 #include "game/core/GameState.h"
 #include "game/presentation/windows/UIManager.h"
@@ -9,7 +11,11 @@ namespace WorkshopLinks
 {
 Ref<OrvexEngine::Component> ComponentNamed(const Ref<OrvexEngine::GameObject>& go, const char* className)
 {
+    // A bare type name is looked up in the class library only: the game's
+    // classes are asked for in the game's own assembly.
     Ref<System::Type> type = System::Type::GetType(System::String::FromUtf8(className));
+    if (type == nullptr)
+        type = System::Type::GetType(System::String::FromUtf8((std::string(className) + ", Game").c_str()));
     if (type == nullptr || !OrvexEngine::Object::IsAlive(go))
         return nullptr;
     return go->GetComponent(type);

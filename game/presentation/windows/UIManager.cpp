@@ -110,7 +110,7 @@ void UIManager::FrameUpdate()
         HandleEscape();
     if (Input::GetKeyDown(286) && !pauseMenu->get_activeSelf())
     {
-        if (GameState::saveSlot->saving)
+        if (GameState::saveSlot->IsSaving())
             return;
         StartCoroutine(SaveRoutine().AsEnumerator());
     }
@@ -128,7 +128,7 @@ void UIManager::FrameUpdate()
 zaltro::Iterator UIManager::SaveRoutine()
 {
     // Runs to its end in its first step.
-    if (GameState::saveSlot->saving)
+    if (GameState::saveSlot->IsSaving())
         co_return;
     savingIndicator->SetActive(true);
     GameState::saveSlot->Save();
@@ -459,6 +459,9 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::ShowExtraPanelB>("ShowExtraPanelB");
     c.Method<&T::ShowExtraPanelC>("ShowExtraPanelC");
     c.Method<&T::ShowPauseMenu>("ShowPauseMenu");
+    c.Method<&T::OpenRoster>("OpenRoster");
+    c.Method<&T::OpenCatalogue>("OpenCatalogue");
+    c.Method<&T::OpenShop>("OpenShop");
     c.Method<&T::LeadTalk>("LeadTalk");
     c.Method<&T::CompanionTap>("CompanionTap");
     c.StaticMethod<&T::AddCoinCount>("AddCoinCount");

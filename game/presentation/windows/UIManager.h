@@ -112,6 +112,10 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void ShowExtraPanelB();
     void ShowExtraPanelC();
     void ShowPauseMenu();
+    // The roster, catalogue and shop openers (UIManagerOpeners.cpp).
+    void OpenRoster();
+    void OpenCatalogue();
+    void OpenShop();
     void LeadTalk();
     void CompanionTap();
     static void AddCoinCount(int32_t n);

@@ -16,6 +16,9 @@
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/windows/UIManager.h"
 
+#include "game/presentation/menu/EntryPickerWindow.h"
+#include "game/presentation/menu/MenuScreen.h"
+
 using System::String;
 using TextList = SaveTables::TextList;
 
@@ -89,8 +92,17 @@ void UIManager::AddEntry(Ref<EntryRecord> entry)
 {
     SaveTables::EntryRows()->Add(RowOf(entry));
     GameSystem::CountTaggedObjects();
-    // The picker and the menu's refining tab follow the list (they come with
-    // the menus and are reached by their members' names).
+    // The open picker and the menu's refining tab follow the list.
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui == nullptr)
+        return;
+    if (OrvexEngine::Object::IsAlive(ui->rewardWindow) && ui->rewardWindow->get_activeSelf())
+        if (Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
+            picker != nullptr && picker->mode != 8)
+            picker->Refresh(-1);
+    if (OrvexEngine::Object::IsAlive(ui->menuWindow) && ui->menuWindow->get_activeSelf())
+        if (Ref<MenuScreen> menu = ui->menuWindow->GetComponent<MenuScreen>(); menu != nullptr && menu->category == 3)
+            menu->SelectTab(0, 0);
 }
 
 void UIManager::RemoveEntry(int32_t index)

@@ -75,10 +75,10 @@ TEST_F(PauseAndSpeed, TheSaveRunsAtTimeScaleOneAndLeavesTheGamePaused)
     const std::string path = U(GameState::saveSlot->SlotFilePath());
     ASSERT_FALSE(std::filesystem::exists(path));
     // A save already running: the button does nothing.
-    GameState::saveSlot->saving = true;
+    GameState::saveSlot->SetSaving(true);
     menu->BeginSequence();
     EXPECT_FALSE(menu->messagePanel->get_activeSelf());
-    GameState::saveSlot->saving = false;
+    GameState::saveSlot->SetSaving(false);
     // The lock keeps everything but the save.
     menu->locked = true;
     menu->BeginSequence();

@@ -71,7 +71,8 @@ TEST_F(Facade, TheStoreKindHasNoLeaderboardsAndNeverReportsUnlocked)
 
 TEST_F(Facade, TheNotchFlagNeedsAPhoneKindAndTheNotchedWidth)
 {
-    const std::tuple<int, int, bool> cases[] = {{2, 2436, true},  {6, 2436, true},  {0, 2436, false}, {1, 2436, false},
+    // Kind 1 at 2436 is in the storefront tests: its start needs a client.
+    const std::tuple<int, int, bool> cases[] = {{2, 2436, true},  {6, 2436, true},  {0, 2436, false},
                                                 {3, 2436, false}, {2, 1334, false}, {6, 2435, false}};
     for (const auto& [kind, width, notch] : cases)
     {

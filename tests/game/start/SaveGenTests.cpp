@@ -50,6 +50,36 @@ TEST_F(SaveGen, TheDescribedSlotsReadBackAsDescribedAndTheSameTwice)
     EXPECT_EQ(Bytes(2), first);
 }
 
+// The table fields change single entries of the record's tables by their
+// stored names; the rest keeps a new game's values.
+TEST_F(SaveGen, TableFieldsSetRowsNumbersAndEntries)
+{
+    const char* description = R"({"slots": [{"slot": 1,
+        "rows": {"state4": {"2": [1, "0", 3]}, "state11": {"0": ["7"]}},
+        "ints": {"counts1002": {"17": 5, "1001": 2}, "intsB": {"1": 3}},
+        "entries": [["12", "Blade"], []]}]})";
+    std::string error;
+    ASSERT_TRUE(savegen::WriteSlots(description, error)) << error;
+    Ref<SaveSlot> slot = zaltro::New<SaveSlot>(1);
+    SaveTableRecord* r = slot->record.get();
+    ASSERT_NE((*r->state4)[2].get(), nullptr);
+    ASSERT_EQ((*r->state4)[2]->Count(), 3);
+    EXPECT_EQ(U((*(*r->state4)[2])[0]), "1");
+    EXPECT_EQ(U((*(*r->state4)[2])[1]), "0");
+    EXPECT_EQ(U((*(*r->state4)[2])[2]), "3");
+    EXPECT_EQ((*r->state4)[0].get(), nullptr);
+    EXPECT_EQ(U((*(*r->state11)[0])[0]), "7");
+    EXPECT_EQ((*r->state11)[1]->Count(), 17);
+    EXPECT_EQ((*r->counts1002)[17], 5);
+    EXPECT_EQ((*r->counts1002)[1001], 2);
+    EXPECT_EQ((*r->counts1002)[16], 0);
+    EXPECT_EQ((*r->intsB)[1], 3);
+    EXPECT_EQ((*r->intsB)[0], -1);
+    ASSERT_EQ(r->stateList->Count(), 2);
+    EXPECT_EQ(U((*(*r->stateList)[0])[1]), "Blade");
+    EXPECT_EQ((*r->stateList)[1]->Count(), 0);
+}
+
 TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
 {
     const struct
@@ -69,6 +99,15 @@ TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
         {"{\"slots\": [{\"slot\": 1, \"money\": 9999999999}]}", "fits 32 bits"},
         {"{\"slots\": [{\"slot\": 1, \"slotLabel\": 4}]}", "takes a string"},
         {"{\"slots\": [{\"slot\": 0}, {\"slot\": 0}]}", "described twice"},
+        {R"({"slots": [{"slot": 1, "rows": {"state5": {}}}]})", "no row table \"state5\""},
+        {R"({"slots": [{"slot": 1, "ints": {"state4": {}}}]})", "no number table \"state4\""},
+        {R"({"slots": [{"slot": 1, "rows": {"state4": {"4": []}}}]})", "not an index from 0 to 3"},
+        {R"({"slots": [{"slot": 1, "rows": {"state4": {"x": []}}}]})", "not an index"},
+        {R"({"slots": [{"slot": 1, "rows": {"state4": {"0": [1.5]}}}]})", "a cell is a string or a whole number"},
+        {R"({"slots": [{"slot": 1, "rows": {"state4": {"0": 3}}}]})", "a row is a list of cells"},
+        {R"({"slots": [{"slot": 1, "ints": {"counts1002": {"1002": 1}}}]})", "0 to 1001"},
+        {R"({"slots": [{"slot": 1, "ints": {"intsB": {"0": "3"}}}]})", "whole numbers that fit 32 bits"},
+        {R"({"slots": [{"slot": 1, "entries": {}}]})", "a list of rows"},
     };
     for (const auto& c : cases)
     {

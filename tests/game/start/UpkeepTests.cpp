@@ -84,7 +84,7 @@ TEST_F(Upkeep, AMissingSwitchIsCreatedAs0AndTheCyclesSave)
     RunFor(0.4);
     Settle(timer);
     EXPECT_EQ(MoneyOnDisk(), 5);
-    EXPECT_FALSE(GameState::saveSlot->saving);
+    EXPECT_FALSE(GameState::saveSlot->IsSaving());
     EXPECT_FALSE(timer->indicator->get_activeSelf());
     // The next cycle, 600 s after the first one's thread ended (the frames
     // the thread took count), saves again.
@@ -108,11 +108,11 @@ TEST_F(Upkeep, ACycleFindingASaveRunningSkipsAndTriesAgain600SecondsLater)
 {
     FakeEngine::prefs[PrefKeys::kBackgroundSave] = 0;
     Ref<BackgroundJobTimer> timer = StartTimer();
-    GameState::saveSlot->saving = true;
+    GameState::saveSlot->SetSaving(true);
     RunFor(600.5);
     EXPECT_EQ(MoneyOnDisk(), -1);
     EXPECT_FALSE(timer->indicator->get_activeSelf());
-    GameState::saveSlot->saving = false;
+    GameState::saveSlot->SetSaving(false);
     RunFor(599.0); // 1199.5 s
     EXPECT_EQ(MoneyOnDisk(), -1);
     RunFor(1.0);
@@ -125,9 +125,17 @@ TEST_F(Upkeep, TheThreadWritesTheRecordOfTheCyclesStartWhileTheMainThreadChanges
     FakeEngine::prefs[PrefKeys::kBackgroundSave] = 0;
     Ref<BackgroundJobTimer> timer = StartTimer();
     RunFor(599.9);
-    // From here on every frame changes the record, as the game does.
+    // From here on every frame changes the record, as the game does, and
+    // reads the saving flag the thread clears, as the pause menu and the
+    // window stack do.
     int32_t n = 100;
-    updates.push_back([&n] { GameState::saveSlot->record->money = ++n; });
+    bool seenSaving = false;
+    updates.push_back(
+        [&n, &seenSaving]
+        {
+            GameState::saveSlot->record->money = ++n;
+            seenSaving = GameState::saveSlot->IsSaving() || seenSaving;
+        });
     bool sawThread = false;
     for (int i = 0; i < 10000 && !(sawThread && !timer->worker.get()); ++i)
     {
@@ -143,6 +151,6 @@ TEST_F(Upkeep, TheThreadWritesTheRecordOfTheCyclesStartWhileTheMainThreadChanges
     const int32_t onDisk = MoneyOnDisk();
     EXPECT_GT(onDisk, 100);
     EXPECT_LT(onDisk, n);
-    EXPECT_FALSE(GameState::saveSlot->saving);
+    EXPECT_FALSE(GameState::saveSlot->IsSaving());
 }
 } // namespace

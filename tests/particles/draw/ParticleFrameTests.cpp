@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
@@ -31,6 +33,9 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
@@ -71,6 +76,7 @@ protected:
     {
         InitializeJobSystem(2);
         RegisterParticlesModule();
+        RegisterTextureClasses();
         EnsureShaderTestRuntime();
         EnsureMaterialClassesRegistered();
         GetGlobalCallbacks().initializeModules.Invoke<>();
@@ -271,4 +277,77 @@ TEST_F(ParticleFrameTest, StretchedQuadsAreLongerAlongTheirVelocity)
         across += Pixel(f, 38, y)[0] > 128;
     EXPECT_NEAR(along, 26, 2);  // 4 units
     EXPECT_NEAR(across, 13, 2); // 2 units
+}
+
+namespace
+{
+Texture2D* MakeTexture(int width, int height)
+{
+    Texture2D* t = CreateObjectFromCode<Texture2D>();
+    t->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1);
+    return t;
+}
+
+Sprite* MakeSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot)
+{
+    Sprite* s = CreateObjectFromCode<Sprite>();
+    s->Initialize(texture, rect, pivot, 0, 0, Vector4f(), false, 100, -1, nullptr, nullptr);
+    return s;
+}
+} // namespace
+
+TEST_F(ParticleFrameTest, SpriteFramesBuildTheirRecordsAndLendTheirTexture)
+{
+    // A 64 x 32 texture: frame A (0, 0, 16, 16) pivot centred, frame B
+    // (16, 0, 32, 16) pivot at its corner: [x/W, y/H, (x+w)/W, (y+h)/H,
+    // 0.5 - pivot, w / w0, h / w0].
+    Texture2D* sheet = MakeTexture(64, 32);
+    Texture2D* other = MakeTexture(8, 8);
+    Sprite* a = MakeSprite(sheet, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f));
+    Sprite* b = MakeSprite(sheet, Rectf(16, 0, 32, 16), Vector2f(0.0f, 0.0f));
+    Sprite* elsewhere = MakeSprite(other, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f));
+    ParticleSystem& ps = MakeSystem({0, 0, 0}, kParticleRenderBillboard);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    UVModule& uv = ps.GetModules().uv;
+    uv.enabled = true;
+    uv.mode = 1;
+    uv.sprites.clear();
+    for (Sprite* s : {a, b})
+        uv.sprites.push_back({s->GetInstanceID()});
+    uv.UpdateSpriteTable(*r);
+    ASSERT_EQ(uv.GetSpriteTable().size(), 2u);
+    const float want[2][8] = {{0, 0, 0.25f, 0.5f, 0, 0, 1, 1}, {0.25f, 0, 0.75f, 0.5f, 0.5f, 0.5f, 2, 1}};
+    for (int i = 0; i < 2; ++i)
+    {
+        const ParticleSpriteRecord& rec = uv.GetSpriteTable()[size_t(i)];
+        const float got[8] = {rec.u0, rec.v0, rec.u1, rec.v1, rec.pivotX, rec.pivotY, rec.scaleX, rec.scaleY};
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FLOAT_EQ(got[k], want[i][k]) << i << " " << k;
+    }
+    EXPECT_FLOAT_EQ(uv.FrameCount(), 2.0f);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    TextureID id;
+    int32_t dimension = 0;
+    ASSERT_TRUE(r->GetWritablePropertySheet()->GetTexture(mainTex, &id, &dimension));
+    EXPECT_EQ(id, sheet->GetTextureID());
+
+    // A frame of another texture: every frame shows the first sprite.
+    uv.sprites.push_back({elsewhere->GetInstanceID()});
+    uv.UpdateSpriteTable(*r);
+    ASSERT_EQ(uv.GetSpriteTable().size(), 3u);
+    for (const ParticleSpriteRecord& rec : uv.GetSpriteTable())
+        EXPECT_FLOAT_EQ(rec.u1, 0.25f);
+
+    // No sprite that resolves: one empty record, and the texture is taken off.
+    uv.sprites.clear();
+    uv.sprites.push_back({0});
+    uv.UpdateSpriteTable(*r);
+    ASSERT_EQ(uv.GetSpriteTable().size(), 1u);
+    EXPECT_EQ(uv.GetSpriteTable()[0].u1, 0.0f);
+    EXPECT_EQ(uv.GetSpriteTable()[0].scaleX, 1.0f);
+    EXPECT_FALSE(r->GetWritablePropertySheet()->GetTexture(mainTex, &id, &dimension));
+
+    for (Object* o : std::initializer_list<Object*>{a, b, elsewhere, sheet, other})
+        Object::DestroyObject(o);
 }

@@ -2,7 +2,7 @@
 // the slot grid's first column has every workshop (categories 0 to 4) and
 // the storehouse at level 1, the second column the field plot at level 2,
 // members 2 and 3 work at the plot and the forge of the first column, and
-// the lead is kind 0. The game bundle's end-to-end test starts the player on
+// the lead is kind 0, and the story is past its guided start. The game bundle's end-to-end test starts the player on
 // it to see the yard built.
 
 #include <cstdio>
@@ -44,8 +44,9 @@ int main(int argc, char** argv)
     r->valueE = 0;
     // A named slot: the title's slot panel continues it instead of starting a new game.
     r->slotLabel = System::String::FromUtf8("Yard");
-    // Past the opening: its event has been seen (count 2), so the field
-    // stands without a story over it.
+    // Past the guided start, its opening event seen: the game resumes on the
+    // yard with no story event or guide page in front of it.
+    r->storyStep = 99;
     (*r->counts350)[0] = 2;
     (*r->state4)[0] = Row({1, 1, 1, 1, 1, 1}, {2, 3, 0, 0, 0});
     (*r->state4)[1] = Row({2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0});

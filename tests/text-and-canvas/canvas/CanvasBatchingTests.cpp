@@ -450,6 +450,32 @@ TEST_F(CanvasBuild, SubBatchesHoldAtMost65535Vertices)
     }
 }
 
+// An element whose object (or a parent of it) goes inactive after it was
+// drawn leaves the list and its vertices the totals; active again, it is
+// back in its place.
+TEST_F(CanvasBuild, ElementsComeAndGoWithTheirObjectsActivity)
+{
+    GameObject* holder = NewObject("Holder", m_Root);
+    UI::CanvasRenderer* a = Element("A", holder, Quad(0, 0, 10, 10), m_MaterialA);
+    UI::CanvasRenderer* b = Element("B", m_Root, Quad(20, 0, 30, 10), m_MaterialA);
+    Frame(*m_Canvas);
+    ASSERT_EQ(m_Canvas->GetSourceData().records.size(), 2u);
+    for (GameObject* off : {a->GetGameObjectPtr(), holder})
+    {
+        off->SetActive(false);
+        Frame(*m_Canvas);
+        EXPECT_EQ(m_Canvas->GetSourceData().records.size(), 1u) << off->GetName();
+        EXPECT_EQ(m_Canvas->GetSourceData().totalVertices, 4) << off->GetName();
+        EXPECT_EQ(b->GetAbsoluteDepth(), 0) << off->GetName();
+        off->SetActive(true);
+        Frame(*m_Canvas);
+        EXPECT_EQ(m_Canvas->GetSourceData().records.size(), 2u) << off->GetName();
+        EXPECT_EQ(m_Canvas->GetSourceData().totalVertices, 8) << off->GetName();
+        EXPECT_EQ(a->GetAbsoluteDepth(), 0) << off->GetName();
+        EXPECT_EQ(b->GetAbsoluteDepth(), 1) << off->GetName();
+    }
+}
+
 TEST_F(CanvasBuild, ElementsLeftOutForTheFrame)
 {
     struct Case

@@ -505,6 +505,43 @@ TEST_F(BundleTextTest, ASceneIsReadFromAFileOfItsOwn)
     }
 }
 
+// A description that extends another beside it: the base's entries with
+// the extension's joined in (its scenes first, its lists after the base's,
+// its values over the base's), and the faults of the entry named.
+TEST_F(BundleTextTest, ADescriptionExtendsAnotherBesideIt)
+{
+    Write("base.json", "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n"
+                       "\"managers\": {\"PlayerSettings\": {\"productName\": \"Base\", \"companyName\": \"Co\"}},\n"
+                       "\"scenes\": [{\"path\": \"Assets/Scenes/A.orvex\"}]}\n");
+    ASSERT_EQ(Make("{\"extends\": \"base.json\",\n"
+                   "\"managers\": {\"PlayerSettings\": {\"productName\": \"Extended\"}},\n"
+                   "\"scenes\": [{\"path\": \"Assets/Scenes/First.orvex\"}]}"),
+              "");
+    const std::string managers = Dump("globalgamemanagers");
+    EXPECT_TRUE(Has(managers, "\"scenes\": [\"Assets/Scenes/First.orvex\", \"Assets/Scenes/A.orvex\"]")) << managers;
+    EXPECT_TRUE(Has(managers, "\"productName\": \"Extended\"")) << managers;
+    EXPECT_TRUE(Has(managers, "\"companyName\": \"Co\"")) << managers;
+    Write("chain.json", "{\"extends\": \"base.json\"}\n");
+    Write("broken.json", "{\"scenes\": [\n");
+    struct Case
+    {
+        const char* description;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"extends\": \"none.json\"}", "cannot read"},
+        {"{\"extends\": \"../base.json\"}", "a description file beside this one"},
+        {"{\"extends\": 3}", "a description file beside this one"},
+        {"{\"extends\": \"chain.json\"}", "one level only"},
+        {"{\"extends\": \"broken.json\"}", "broken.json: line"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = Make(c.description);
+        EXPECT_TRUE(Has(error, c.message)) << c.description << ": " << error;
+    }
+}
+
 // Tags by name, fields that name a described prefab (made into the naming
 // scene's shared assets, once per file), and parts of the description kept
 // in files of their own.

@@ -110,7 +110,7 @@ TEST_F(Slots, FirstSaveWritesTheFileAndLeavesNoBackup)
     EXPECT_FALSE(fs::exists(File("save1.bak")));
     EXPECT_FALSE(fs::exists(File("save1.tmp")));
     EXPECT_NE(slot->GetSaveTimestamp().get(), nullptr);
-    EXPECT_FALSE(slot->saving);
+    EXPECT_FALSE(slot->IsSaving());
 
     // A second save replaces the first through the backup.
     slot->record->money = 78;
@@ -122,10 +122,10 @@ TEST_F(Slots, FirstSaveWritesTheFileAndLeavesNoBackup)
 TEST_F(Slots, SaveDuringASaveReturnsAtOnce)
 {
     auto slot = zaltro::New<SaveSlot>(0);
-    slot->saving = true;
+    slot->SetSaving(true);
     slot->Save();
     EXPECT_FALSE(fs::exists(File("save0")));
-    EXPECT_TRUE(slot->saving);
+    EXPECT_TRUE(slot->IsSaving());
 }
 
 // An unreadable slot file is kept under its own name and reported; the slot
@@ -216,7 +216,7 @@ TEST_F(Slots, AFailedSaveKeepsThePreviousSave)
     fs::create_directory(File("save0.tmp/x"));
     slot->record->money = 11;
     EXPECT_THROW(slot->Save(), zaltro::ManagedException);
-    EXPECT_FALSE(slot->saving);
+    EXPECT_FALSE(slot->IsSaving());
     EXPECT_EQ(ReadFile(File("save0")), before);
 }
 
@@ -248,7 +248,7 @@ TEST_F(Slots, WithoutAContainerNothingIsReadOrWritten)
     auto slot = zaltro::New<SaveSlot>(0);
     EXPECT_EQ(slot->record->money, 0);
     slot->Save();
-    EXPECT_FALSE(slot->saving);
+    EXPECT_FALSE(slot->IsSaving());
     EXPECT_FALSE(fs::exists("/save0"));
     EXPECT_TRUE(FakeEngine::Logged("No shared container folder", 0));
 }

@@ -99,16 +99,17 @@ void BattleWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
     damaged[5] = "x";
     areas->rows.push_back(damaged);
 
-    // Unit rows: reward 7 (column 8), drops, attack 5, defence 2, no kind,
-    // stats 30 HP, 5, 10, 0, 4, 0, no traits, skill weight 1.
+    // Unit rows: four descriptions, reward 7 (cell 9), drops (10 to 12),
+    // attack 5, defence 2, no kind, stats 30 HP, 5, 10, 0, 4, 0, no traits,
+    // skill weight 1.
     masterdb::Table* units = gametest::FindTable(tables, "units");
     for (int id : {7, 74, 107, 120})
     {
-        std::vector<std::string> row = Named(id, "Mon", 3);
+        std::vector<std::string> row = Named(id, "Mon", 4);
         row.push_back("7");
         for (int drop : {400 + id % 100, 500 + id % 100, 600 + id % 100})
             row.push_back(std::to_string(drop));
-        for (const char* v : {"0", "5", "2", "0", "0", "0", "30", "5", "10", "0", "4", "0", "", "", "", "", "", "1.0"})
+        for (const char* v : {"5", "2", "0", "0", "0", "30", "5", "10", "0", "4", "0", "", "", "", "", "", "1.0"})
             row.push_back(v);
         units->rows.push_back(row);
     }

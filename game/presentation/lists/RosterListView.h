@@ -1,0 +1,53 @@
+#pragma once
+// RosterListView: the party list, one PartyMemberView row per member row of
+// the save tables, in one of six orders chosen by the roster window's tabs.
+// PartyMemberView: one row: portrait, name, the levels of stats 1 to 4 and
+// the member's work place; it opens the member's status and assigns the
+// member to a free work slot or takes the member off it.
+
+#include "System/Collections/Generic/List.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+
+namespace OrvexEngine::UI
+{
+class UIText;
+class UIImage;
+} // namespace OrvexEngine::UI
+class RosterEntry;
+
+class RosterListView final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(RosterListView)
+    using Objects = System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>;
+
+    Ref<OrvexEngine::GameObject> cellPrefab;
+    Ref<OrvexEngine::GameObject> scrollbarObject;
+    Ref<OrvexEngine::GameObject> rowParent;
+    Ref<Objects> cells;
+
+    void Rebuild(int32_t mode);
+    void RefreshRows();
+
+    // The records of every member in the order of the mode (exposed for the
+    // rows' tests and the benchmark's plain loop).
+    static Ref<System::Collections::Generic::List<Ref<RosterEntry>>> Records(int32_t mode);
+    static constexpr int32_t kVisibleRows = 7;
+};
+
+class PartyMemberView final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(PartyMemberView)
+    int32_t memberIndex;
+    Ref<OrvexEngine::UI::UIImage> portrait;
+    // 0 name, 1 to 4 the levels of stats 1 to 4, 5 the work place, 6 its caption.
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UIText>>> labels;
+    Ref<RosterEntry> record;
+    Ref<OrvexEngine::GameObject> captionObject;
+    bool isAssigned;
+    int32_t assignedKind;
+
+    void Refresh();
+    void Setup();
+    void HandleEvent();
+};

@@ -1,0 +1,70 @@
+#include "game/presentation/lists/WindowOpener.h"
+
+#include "game/core/data/SaveTables.h"
+#include "game/gameplay/field/CoreLinks.h"
+#include "game/presentation/windows/UIManager.h"
+#include "ui-library/controls/Button.h"
+#include "zaltro/register.h"
+
+namespace
+{
+void HideMarker()
+{
+    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker1))
+        ui->guideMarker1->SetActive(false);
+}
+} // namespace
+
+void WindowOpener::Open()
+{
+    if (SaveTables::StoryProgress() == 0)
+    {
+        // Page 2 first, so the guide ends on page 1 with page 2 reachable.
+        CoreLinks::OpenPopup(2);
+        CoreLinks::OpenPopup(1);
+    }
+    ShowPage(0);
+}
+
+void WindowOpener::ShowPage(int32_t page)
+{
+    if (page < 0 || page >= pages->Count())
+        return;
+    for (int32_t i = 0; i < pages->Count(); ++i)
+        (*pages)[i]->SetActive(false);
+    for (int32_t i = 0; i < tabs->Count(); ++i)
+        (*tabs)[i]->SetInteractable(true);
+    (*pages)[page]->SetActive(true);
+    if (page < tabs->Count())
+        (*tabs)[page]->SetInteractable(false);
+    const int32_t step = SaveTables::StoryProgress();
+    if ((step == 0 || step == 2 || step == 3) && tabs->Count() > 1)
+        (*tabs)[1]->SetInteractable(false);
+}
+
+void WindowOpener::Close()
+{
+    for (int32_t i = 0; i < pages->Count(); ++i)
+        (*pages)[i]->SetActive(false);
+    HideMarker();
+    get_gameObject()->SetActive(false);
+}
+
+void WindowOpener::OnHidden()
+{
+    for (int32_t i = 0; pages != nullptr && i < pages->Count(); ++i)
+        if (OrvexEngine::Object::IsAlive((*pages)[i]))
+            (*pages)[i]->SetActive(false);
+    HideMarker();
+}
+
+ZALTRO_CLASS(WindowOpener, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("pages", &WindowOpener::pages);
+    c.Field("tabs", &WindowOpener::tabs);
+    c.Method<&WindowOpener::Open>("Open");
+    c.Method<&WindowOpener::ShowPage>("ShowPage");
+    c.Method<&WindowOpener::Close>("Close");
+    c.Method<&WindowOpener::OnHidden>("OnHidden");
+}

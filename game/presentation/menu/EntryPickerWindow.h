@@ -1,0 +1,45 @@
+#pragma once
+// EntryPickerWindow: the grid from which the player picks one owned entry (or
+// in supply mode one stock kind). It lists the owned rows whose kind falls in
+// the window's mode, pads the grid with empty cells up to the party limit,
+// and shows the chosen cell in the entry detail panel beside it.
+
+#include "System/Collections/Generic/List.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "graphics/Sprite.h"
+
+class EntryPickerWindow final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(EntryPickerWindow)
+    using GameObject = OrvexEngine::GameObject;
+    using Objects = System::Collections::Generic::List<Ref<GameObject>>;
+
+    Ref<GameObject> cellPrefab;
+    Ref<Objects> cells;
+    Ref<GameObject> scrollbarObject;
+    int32_t mode;
+    int32_t targetPlace;
+    Ref<OrvexEngine::Sprite> emptySprite;
+    int32_t selectedIndex;
+    Ref<GameObject> headerPrefab;
+    Ref<GameObject> header;
+
+    void ctor();
+    bool IncludesKind(int32_t kind);
+    void Show(int32_t selection);
+    void Select(int32_t index);
+    void Refresh(int32_t selection);
+
+    // The grid's world position of grid place (col, row): eight columns 38 units apart.
+    static OrvexEngine::Vector3 CellPosition(int32_t col, int32_t row)
+    {
+        return {38.0f * float(col) - 212.0f, 110.0f - 38.0f * float(row), 90.0f};
+    }
+
+private:
+    Ref<GameObject> NewCell(int32_t place);
+    void FillEntryCell(Ref<GameObject> cell, int32_t row, int32_t order);
+    void MakeEmpty(Ref<GameObject> cell);
+    void CloseWithMessage(int32_t body);
+};

@@ -1,0 +1,242 @@
+// The binding cache on script fields: floats and bools at their managed
+// offsets, bools written by the 0.001 threshold, object-reference fields of
+// engine classes (and not of behaviour classes), the field tables dropped
+// with the engine's cached script data, and an animator telling a script
+// once per frame of run of changed values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "engine/animation/AnimationBindingCache.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+#include "zaltro/register.h"
+
+namespace ApiTests
+{
+class AnimatedProbe : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(AnimatedProbe)
+public:
+    float x;
+    float y;
+    bool lit;
+    Ref<OrvexEngine::GameObject> target;
+    Ref<AnimatedProbe> peer;
+    int32_t applied;
+    void OnDidApplyAnimationProperties() { ++applied; }
+};
+} // namespace ApiTests
+
+ZALTRO_CLASS_NAMED(ApiTests::AnimatedProbe, "ApiTests", "AnimatedProbe", "ScriptingApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = ApiTests::AnimatedProbe;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("x", &T::x);
+    c.Field("y", &T::y);
+    c.Field("lit", &T::lit);
+    c.Field("target", &T::target);
+    c.Field("peer", &T::peer);
+    c.Field("applied", &T::applied);
+    c.Method<&T::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties");
+}
+
+namespace
+{
+// CRC-32 (reflected 0xEDB88320) of a name, worked out bit by bit here.
+uint32_t NameId(const char* name)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char* p = name; *p; ++p)
+    {
+        crc ^= uint8_t(*p);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+class ScriptBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        go = zaltro::New<OrvexEngine::GameObject>(System::String::FromUtf8("Probe"));
+        probe = go->AddComponent<ApiTests::AnimatedProbe>();
+        behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(probe.get()));
+        native = static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(go.get()));
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(native, nullptr);
+    }
+    void TearDown() override { OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get())); }
+
+    GenericBinding Binding(const char* field) const
+    {
+        GenericBinding b;
+        b.attribute = NameId(field);
+        b.typeID = kClassID_NovaBehaviour;
+        b.scriptInstanceID = behaviour->GetScriptID();
+        return b;
+    }
+    Transform& Target() const { return *native->QueryComponent<Transform>(); }
+
+    Ref<OrvexEngine::GameObject> go;
+    Ref<ApiTests::AnimatedProbe> probe;
+    NovaBehaviour* behaviour = nullptr;
+    GameObject* native = nullptr;
+    AnimationBindingCache cache;
+};
+} // namespace
+
+TEST_F(ScriptBindings, FloatsAndBoolsBindAtTheirFieldsAndBoolsTakeTheThreshold)
+{
+    BoundValue x, lit, missing;
+    ASSERT_TRUE(cache.BindFloatValue(Binding("x"), Target(), x));
+    EXPECT_EQ(x.type, kBoundValueFloat);
+    EXPECT_EQ(x.address, &probe->x);
+    EXPECT_EQ(x.target, behaviour);
+    ASSERT_TRUE(cache.BindFloatValue(Binding("lit"), Target(), lit));
+    EXPECT_EQ(lit.type, kBoundValueBool);
+    EXPECT_EQ(lit.address, &probe->lit);
+    EXPECT_FALSE(cache.BindFloatValue(Binding("applied"), Target(), missing)); // an int is no animated value
+    EXPECT_FALSE(cache.BindFloatValue(Binding("target"), Target(), missing));  // nor is a reference, as a float
+
+    EXPECT_TRUE(SetBoundFloat(x, 1.5f));
+    EXPECT_EQ(probe->x, 1.5f);
+    const struct
+    {
+        float value;
+        bool stored, changed;
+    } rows[] = {{0.0005f, false, false}, {-0.002f, true, true}, {0.0011f, true, false}, {0.001f, false, true}};
+    for (const auto& r : rows)
+    {
+        EXPECT_EQ(SetBoundFloat(lit, r.value), r.changed) << r.value;
+        EXPECT_EQ(probe->lit, r.stored) << r.value;
+        EXPECT_EQ(GetBoundFloat(lit), r.stored ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F(ScriptBindings, ReferencesOfEngineClassesBindButBehaviourReferencesDoNot)
+{
+    BoundValue target, peer;
+    const TypeRecord* referenced = cache.BindObjectReferenceValue(Binding("target"), Target(), target);
+    ASSERT_EQ(referenced, &GameObject::s_TypeRecord);
+    EXPECT_EQ(target.type, kBoundValueObjectReference);
+    EXPECT_EQ(cache.BindObjectReferenceValue(Binding("peer"), Target(), peer), nullptr);
+    EXPECT_EQ(peer.type, kBoundValueNone);
+    EXPECT_EQ(cache.BindObjectReferenceValue(Binding("x"), Target(), peer), nullptr);
+
+    EXPECT_EQ(GetBoundObject(target), 0);
+    EXPECT_TRUE(SetBoundObject(target, native->GetInstanceID()));
+    EXPECT_EQ(probe->target.get(), go.get());
+    EXPECT_EQ(GetBoundObject(target), native->GetInstanceID());
+    EXPECT_FALSE(SetBoundObject(target, native->GetInstanceID()));
+    EXPECT_TRUE(SetBoundObject(target, 0));
+    EXPECT_TRUE(probe->target.get() == nullptr);
+}
+
+TEST_F(ScriptBindings, TablesAreRebuiltAfterTheScriptDataIsDiscarded)
+{
+    BoundValue v;
+    ASSERT_TRUE(cache.BindFloatValue(Binding("x"), Target(), v));
+    ASSERT_TRUE(cache.BindFloatValue(Binding("y"), Target(), v));
+    EXPECT_EQ(cache.GetScriptTableCount(), 1u); // one table per script class
+    cache.FlushScriptTables();
+    EXPECT_EQ(cache.GetScriptTableCount(), 0u);
+    ASSERT_TRUE(cache.BindFloatValue(Binding("y"), Target(), v));
+    EXPECT_EQ(v.address, &probe->y);
+    EXPECT_EQ(cache.GetScriptTableCount(), 1u);
+    // The published cache drops its tables on the engine's discard event.
+    AnimationBindingCache& published = GetAnimationBindingCache();
+    ASSERT_TRUE(published.BindFloatValue(Binding("x"), Target(), v));
+    EXPECT_GE(published.GetScriptTableCount(), 1u);
+    GetGlobalCallbacks().clearScriptMethodLookupCache.Invoke();
+    EXPECT_EQ(published.GetScriptTableCount(), 0u);
+}
+
+namespace
+{
+float s_Step = 0.25f;
+
+// x rises 0 to 4 over a second; y holds 2 throughout.
+AnimationClip* ProbeClip()
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    const struct
+    {
+        const char* name;
+        float v0, v1;
+    } curves[] = {{"x", 0.0f, 4.0f}, {"y", 2.0f, 2.0f}};
+    for (const auto& c : curves)
+    {
+        FloatCurve f;
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe k;
+            k.time = t;
+            k.value = t == 0 ? c.v0 : c.v1;
+            k.inSlope = k.outSlope = c.v1 - c.v0;
+            f.curve.GetKeysForEditing().push_back(k);
+        }
+        f.attribute = CoreString(c.name);
+        f.classID = kClassID_NovaBehaviour;
+        clip->m_FloatCurves.push_back(f);
+    }
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+TEST_F(ScriptBindings, AnAnimatorNotifiesItsTargetOncePerRunOfChangedValues)
+{
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return s_Step; };
+    AnimationClip* clip = ProbeClip();
+    AnimatorController* controller = animatortest::OneStateController(clip);
+    CoreString error;
+    ::Animator* animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    auto frame = []
+    {
+        gFrameSteps.directorPreFrame();
+        gFrameSteps.directorStage2();
+        gFrameSteps.directorStage3();
+        gFrameSteps.directorStage4();
+        gFrameSteps.directorUpdate();
+        gFrameSteps.directorLateStages();
+    };
+    frame();
+    probe->applied = 0;
+    // Each frame x moves by 1 and y stays 2: one run, one notification.
+    for (int i = 1; i <= 3; ++i)
+    {
+        frame();
+        EXPECT_NEAR(probe->x, float(i), 1e-4f);
+        EXPECT_EQ(probe->y, 2.0f);
+        EXPECT_EQ(probe->applied, i);
+    }
+    // Nothing changes while the graph is stopped and written again as it was.
+    animator->GetGraphHandle().Resolve()->Stop();
+    frame();
+    EXPECT_EQ(probe->applied, 3);
+    DestroyImmediateChecked(animator);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+}

@@ -1,0 +1,122 @@
+#include "tests/scripts/GameProbe.h"
+
+#include <cstdio>
+#include <map>
+
+#include "core/app/Application.h"
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/data/SaveTables.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/presentation/windows/UIManager.h"
+#include "zaltro/metadata.h"
+
+namespace SampleScripts
+{
+namespace
+{
+// The last printed value of each watched name (one probe runs per process;
+// managed objects do not run the constructors of native members).
+std::map<std::string, std::string> seen;
+
+std::string Text(const Ref<System::String>& s)
+{
+    return s.get() ? zaltro::ToUtf8(s) : std::string("(none)");
+}
+} // namespace
+
+void GameProbe::Awake()
+{
+    OrvexEngine::Object::DontDestroyOnLoad(get_gameObject());
+}
+
+void GameProbe::Start()
+{
+    OrvexEngine::SceneManagement::SceneManager::LoadScene(System::String::FromUtf8(SceneNames::kGame));
+}
+
+void GameProbe::Watch(const std::string& name, const std::string& value)
+{
+    auto it = seen.find(name);
+    if (it != seen.end() && it->second == value)
+        return;
+    seen[name] = value;
+    std::printf("probe %d (%.3f s): %s = %s\n", frame, double(OrvexEngine::Time::get_time()), name.c_str(),
+                value.c_str());
+    std::fflush(stdout);
+}
+
+void GameProbe::Update()
+{
+    ++frame;
+    if (!GameState::initialised || GameState::saveSlot.get() == nullptr ||
+        !OrvexEngine::Object::IsAlive(GameState::uiManager) || !OrvexEngine::Object::IsAlive(GameState::gameSystem))
+        return;
+    if (!ready)
+    {
+        ready = true;
+        std::printf("probe %d: game ready\n", frame);
+    }
+    Ref<UIManager> ui = GameState::uiManager;
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("o")) && ui->windows.get())
+        for (int32_t i : {1, 4})
+            if (i < ui->windows->Count())
+                (*ui->windows)[i]->SetActive(true);
+
+    Watch("money", std::to_string(SaveTables::Money()));
+    Watch("story step", std::to_string(SaveTables::StoryProgress()));
+    Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
+    for (int32_t k = 0; k < stock->get_Length(); ++k)
+        if ((*stock)[k] != 0 || seen.count("stock " + std::to_string(k)))
+            Watch("stock " + std::to_string(k), std::to_string((*stock)[k]));
+    Ref<SaveTableRecord::Ints> states = SaveTables::Record()->counts350;
+    for (int32_t j = 0; j < states->get_Length(); ++j)
+        if ((*states)[j] != 0 || seen.count("entry " + std::to_string(j)))
+            Watch("entry " + std::to_string(j), std::to_string((*states)[j]));
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    for (int32_t m = 0; m < members->get_Length(); ++m)
+        if (Ref<SaveTables::TextList> row = (*members)[m]; row.get())
+            for (int32_t c = 1; c <= 10 && c < row->Count(); ++c)
+                Watch("member " + std::to_string(m) + " cell " + std::to_string(c), Text((*row)[c]));
+    Ref<SaveTables::Rows> facilities = SaveTables::FacilityRows();
+    for (int32_t col = 0; col < facilities->get_Length(); ++col)
+        if (Ref<SaveTables::TextList> row = (*facilities)[col]; row.get())
+            for (int32_t c = 6; c <= 10 && c < row->Count(); ++c)
+                Watch("facility " + std::to_string(col) + " cell " + std::to_string(c), Text((*row)[c]));
+    Watch("entries", std::to_string(SaveTables::EntryRows()->Count()));
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.1f", double(OrvexEngine::Time::get_timeScale()));
+    Watch("time scale", scale);
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (system->logLines.get() && system->logLines->Count() > 0)
+        Watch("log", Text((*system->logLines)[system->logLines->Count() - 1]));
+    if (ui->windows.get())
+        for (int32_t i = 0; i < ui->windows->Count(); ++i)
+            Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
+    Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
+    if (OrvexEngine::Object::IsAlive(system->messageWindow))
+        Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");
+    if (OrvexEngine::Object::IsAlive(ui->savingIndicator))
+        Watch("saving indicator", ui->savingIndicator->get_activeSelf() ? "shown" : "hidden");
+    Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> slots =
+        OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
+    for (int32_t i = 0; i < slots->get_Length(); ++i)
+        if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>(); slot != nullptr)
+            Watch("slot " + std::to_string(slot->category) + "/" + std::to_string(slot->column) + " busy",
+                  slot->busy ? "yes" : "no");
+}
+} // namespace SampleScripts
+
+ZALTRO_CLASS_NAMED(SampleScripts::GameProbe, "SampleScripts", "GameProbe", "Assembly-Tests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using SampleScripts::GameProbe;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GameProbe::Awake>("Awake").Private();
+    c.Method<&GameProbe::Start>("Start").Private();
+    c.Method<&GameProbe::Update>("Update").Private();
+}

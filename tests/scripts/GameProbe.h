@@ -1,0 +1,31 @@
+#pragma once
+// A script of the game's end-to-end tests. It stands in a scene of its own
+// before the game scene (data/GameProbeBundle.json), survives the scene
+// change and loads the game scene at once, so a run starts on the yard of
+// the save the test wrote. From then on it prints, with the number of its
+// own Update (from 1), every change of the values the tests look at: stock
+// counts, the entries' states, the members' stat cells, the facility rows' worker cells, money
+// and story step, the game speed and time scale, the newest log line, the
+// windows of the window stack, the menu bar's collapse, the work slots'
+// busy flags, the message window and the save indicator. The key "o" opens
+// windows 1 and 4 of the stack (the back tests close them again).
+#include <string>
+
+#include "core/objects/Component.h"
+
+namespace SampleScripts
+{
+class GameProbe : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GameProbe)
+public:
+    void Awake();
+    void Start();
+    void Update();
+
+private:
+    int32_t frame = 0;
+    bool ready = false;
+    void Watch(const std::string& name, const std::string& value);
+};
+} // namespace SampleScripts

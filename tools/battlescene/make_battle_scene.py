@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""Writes the battle view's scene files of the game bundle.
+
+data/scenes/game/battle/BattleView.json: the battle view (a world-space
+canvas that the window stack slides in at the origin and out one screen
+height up): the battle slot panel with its four lanes and all their objects,
+the four battle work slots (slot controller, battle controller, the five
+work animations and the sprite cycle, the member's figure) and the result
+window.
+
+data/scenes/game/battle/Prefabs.json: what a run spawns: the enemy figures,
+gathering points, the hazard, background tiles and horizons, the marker,
+HP number, spark, miss, trait icon, loot icons and the effects.
+
+Run it from the repository's root after changing the layout; its output is
+kept in the tree so the bundle build needs no Python.
+"""
+
+import json
+import os
+
+OUT = os.path.join("data", "scenes", "game", "battle")
+BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 1}
+LANES = 4
+LANE_HEIGHT = 80
+# The lane's left edge at 16:9 (the panel lays the lanes out 569 wide there).
+LANE_HALF_WIDTH = 284
+# Element k of the row stands 128 units right of element k - 1; element 2 is
+# the place of the position the member faces, 100 units right of the member.
+WALK_FROM = [-40, -36, 0]
+WALK_TO = [60, -36, 0]
+POSITION_OFFSETS = [[160 + 128 * (k - 2), -36, 0] for k in range(12)]
+# The specials are drawn larger; the specials and the eight enemies of the
+# final stages shrug off proportional damage.
+SPECIALS = (77, 78, 79)
+FINAL_STAGE = tuple(range(93, 101))
+
+
+def rect(x, y, w, h, pivot=(0.5, 0.5), anchor=(0.5, 0.5)):
+    return {"anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
+            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
+
+
+def colour(r, g, b, a=1.0):
+    return {"r": r, "g": g, "b": b, "a": a}
+
+
+def sprite_renderer(sprite, order, tint=None, size=None, mode=0):
+    fields = {"m_Sprite": {"asset": sprite} if sprite else None, "m_Materials": [{"asset": "SpriteMaterial"}],
+              "m_SortingOrder": order}
+    fields.update(BATTLE_LAYER)
+    if tint:
+        fields["m_Color"] = tint
+    if size:
+        fields["m_DrawMode"] = mode
+        fields["m_Size"] = size
+        fields["m_WasSpriteAssigned"] = True
+    return {"class": "SpriteRenderer", "fields": fields}
+
+
+def text(value, size, tint, anchor=4):
+    return {"script": "UIText", "fields": {"text": value, "tintColor": tint, "fontSettings": {
+        "fontAsset": {"asset": "UIFont"}, "pointSize": size, "anchor": anchor, "horizontalWrap": 1}}}
+
+
+def image(tint, sprite=None, kind=0, fill=None):
+    fields = {"tintColor": tint}
+    if sprite:
+        fields["sourceSprite"] = {"asset": sprite}
+    if kind:
+        fields["imageKind"] = kind
+    if fill is not None:
+        fields["fillKind"] = 0
+        fields["fillFraction"] = fill
+    return {"script": "UIImage", "fields": fields}
+
+
+def ui(name, r, components, children=None, active=True):
+    go = {"name": name, "rect": r, "components": [{"class": "CanvasRenderer"}] + components}
+    if children:
+        go["children"] = children
+    if not active:
+        go["active"] = False
+    return go
+
+
+def button(name, r, label, target, method, arg=None):
+    action = {"target": target, "method": method, "argumentKind": 0}
+    if arg is not None:
+        action.update({"argumentKind": 1, "intArgument": arg})
+    return ui(name, r, [image(colour(1, 1, 1), "ui:button/normal", 1),
+                        {"script": "UIButton", "fields": {"stateDrawable": {"gameObject": name, "component": "UIImage"}}},
+                        {"script": "ButtonAction", "fields": action}],
+              [ui(name + " Label", rect(0, 0, 0, 0, anchor=(0.5, 0.5)) | {"anchorMin": [0, 0], "anchorMax": [1, 1]},
+                  [text(label, 9, colour(0.22, 0.14, 0.08))])])
+
+
+def ref(go, component):
+    return {"gameObject": go, "component": component}
+
+
+# ---- the prefabs
+
+def enemy_prefab(i):
+    frames = lambda names: [{"asset": "enemies:enemy/%d/%s" % (i, n)} for n in names]
+    scale = [1.5, 1.5, 1] if i in SPECIALS else [1, 1, 1]
+    return {"path": "battle/enemy/%d" % i, "gameObject": {
+        "name": "Enemy %d" % i, "tag": "EnemySlot", "scale": scale, "components": [
+            sprite_renderer("enemies:enemy/%d/idle/0" % i, 2),
+            {"script": "BattlerSprite", "fields": {
+                "kindId": i,
+                # idle, strike, cast (the hit pose), closing (knocked out), encounter (the icon)
+                "framesA": frames(["idle/0", "idle/1", "idle/0"]),
+                "framesB": frames(["strike/0", "idle/0", "strike/0"]),
+                "framesC": frames(["hit/0", "hit/0", "idle/1"]),
+                "framesD": frames(["knocked_out/0", "idle/1", "knocked_out/0"]),
+                "extraFrames": frames(["icon/0"]),
+                "spriteRenderer": ref("Enemy %d" % i, "SpriteRenderer"),
+                "tintOverlay": ref("Enemy %d" % i, "FigureTint"),
+                "idleStep": 0.5, "speed": 1,
+                "fractionImmune": i in SPECIALS or i in FINAL_STAGE}},
+            {"script": "FigureTint", "fields": {"m_Enabled": False, "tint": colour(1, 1, 1)}},
+            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}}]}}
+
+
+def gather_prefab(kind, look):
+    k = (0 if kind == "A" else 4) + look
+    name = "Gathering Point %s %d" % (kind, look)
+    return {"path": "battle/gather%s/%d" % (kind, look), "gameObject": {
+        "name": name, "tag": "GatherPoint" + kind, "components": [
+            sprite_renderer("battle:gather/%d/0" % k, 2),
+            # whole, struck, worn, used up
+            {"script": "SpriteSetter", "fields": {
+                "sprites": [{"asset": "battle:gather/%d/%d" % (k, s)} for s in range(4)], "spriteIndex": 0}},
+            {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}}]}}
+
+
+def gather_c_prefab(look):
+    k = 8 + look
+    return {"path": "battle/gatherC/%d" % look, "gameObject": {
+        "name": "Gathering Point C %d" % look, "tag": "GatherPointC", "components": [
+            sprite_renderer("battle:gather/%d/0" % k, 2),
+            {"script": "SpriteFlipbook", "fields": {
+                "frames": [{"asset": "battle:gather/%d/%d" % (k, s)} for s in range(4)]}},
+            {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}}]}}
+
+
+def simple(path, name, components, tag=None, rect_=None):
+    go = {"name": name, "components": components}
+    if tag:
+        go["tag"] = tag
+    if rect_:
+        go["rect"] = rect_
+    return {"path": path, "gameObject": go}
+
+
+def prefabs():
+    out = [enemy_prefab(i) for i in range(101)]
+    out += [gather_prefab(kind, look) for kind in "AB" for look in range(4)]
+    out += [gather_c_prefab(look) for look in range(2)]
+    out.append(simple("battle/hazard", "Hazard", [
+        sprite_renderer("battle:hazard/0/0", 2), {"script": "HazardInfo", "fields": {"hazardId": 0}},
+        {"script": "PositionMarker", "fields": {"index": 0}},
+        {"script": "BounceEffect", "fields": {"interval": 0.1, "count": 4}}], tag="HazardSlot"))
+    for area in range(8):
+        for look in range(3):
+            out.append(simple("battle/tile/%d" % (area * 3 + look), "Tile %d %d" % (area, look), [
+                sprite_renderer("battle:tile/%d/%d" % (area, look), 0, size=[256, LANE_HEIGHT], mode=2)]))
+    for area in range(8):
+        out.append(simple("battle/horizon/%d" % area, "Horizon %d" % area,
+                          [sprite_renderer("battle:horizon/%d" % area, 1, tint=colour(1, 1, 1, 0.85))]))
+    out.append(simple("battle/marker", "Turn Marker", [sprite_renderer("ui:reaction/2", 5)], tag="BattleMarker"))
+    out.append(simple("battle/hp-number", "HP Number", [
+        {"class": "CanvasRenderer"}, text("0", 10, colour(1, 1, 1)),
+        {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
+        {"script": "WorldMoveLerp", "fields": {"speed": 1}}], tag="BattlePopup", rect_=rect(0, 0, 60, 14)))
+    out.append(simple("battle/spark", "Spark", [sprite_renderer("effects:fx/1/2", 6)], tag="BattleEffect"))
+    out.append(simple("battle/miss", "Miss", [sprite_renderer("ui:reaction/0", 6),
+                                              {"script": "WorldMoveLerp", "fields": {"speed": 1}}], tag="BattlePopup"))
+    out.append(simple("battle/trait-icon", "Trait Icon", [
+        sprite_renderer("actions:status/none", 6), {"script": "HitFlashEffect"}, {"script": "StatusIconCycler"}],
+        tag="BattlePopup"))
+    out.append(simple("battle/loot-icon", "Loot Icon", [
+        sprite_renderer(None, 6), {"script": "LocalMoveLerp", "fields": {"speed": 2}}], tag="BattlePopup"))
+    # The result panel's loot icon: a UI frame with the item's picture.
+    out.append({"path": "battle/result-loot-icon", "gameObject": ui("Result Loot Icon", rect(0, 0, 24, 24), [
+        image(colour(0.3, 0.25, 0.3, 0.9)), {"script": "LootItem"}],
+        [ui("Icon", rect(0, 0, 22, 22), [image(colour(1, 1, 1))])])})
+    # The effects: a still of the effect's flipbook that removes itself.
+    for e in range(68):
+        out.append(simple("battle/effect/%d" % e, "Effect %d" % e, [
+            sprite_renderer("effects:fx/%d/2" % e, 6), {"script": "DestroyAfterDelay", "fields": {"delay": 1.0}}],
+            tag="BattleEffect"))
+    # The six sounds a run plays, each once where it is placed.
+    for i, name in enumerate(["block", "cast", "hit", "gather_mine", "gather_chop", "hazard"]):
+        out.append(simple("battle/sound/%d" % i, "Sound " + name, [
+            {"class": "AudioSource", "fields": {"m_PlayOnAwake": False}},
+            {"script": "SoundOnEnable"}, {"script": "DestroyAfterDelay", "fields": {"delay": 2.0}}]))
+    return out
+
+
+# ---- the battle view
+
+def lane(i):
+    n = " %d" % i
+    gauge = lambda label, x: {
+        "name": label + n, "active": False, "position": [x, -41, 0],
+        "components": [sprite_renderer("ui:gauge/frame", 7, size=[44, 8], mode=1)],
+        "children": [{"name": label + " Bar" + n, "components": [
+            sprite_renderer("ui:gauge/progress", 8, tint=colour(0, 1, 0), size=[40, 6], mode=1)]}]}
+    return ui("Battle Lane" + n, rect(0, 120 - LANE_HEIGHT * i, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], [
+        {"name": "Background" + n, "position": [-LANE_HALF_WIDTH, -88, 0]},
+        ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
+        ui("Message" + n, rect(-40, 30, 400, 16), [text("", 9, colour(1, 1, 1), 3)]),
+        ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
+        ui("Status Graphic" + n, rect(120, 0, 160, 30), [
+            text("", 20, colour(1, 1, 1)),
+            {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
+            {"script": "ScalePulse"}], active=False),
+        gauge("Player Gauge", -218), gauge("Enemy Gauge", -118),
+        {"name": "Loot Anchor" + n, "position": [-150, -76, 0]},
+        ui("Cleared" + n, rect(0, 0, 200, 26), [image(colour(0.1, 0.55, 0.2, 0.85)),
+                                                 ], [ui("Cleared Label" + n, rect(0, 0, 200, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
+           active=False),
+        ui("Defeat" + n, rect(0, 0, 200, 26), [image(colour(0.6, 0.1, 0.1, 0.85))],
+           [ui("Defeat Label" + n, rect(0, 0, 200, 26), [text("DEFEAT", 14, colour(1, 1, 1))])], active=False),
+        button("Stop Button" + n, rect(255, -28, 50, 18), "STOP", ref("Battle Area", "BattleSlotPanel"),
+               "MarkSlotFinished", i),
+    ])
+
+
+def battle_slot(i):
+    n = " %d" % i
+    figure = "Battle Figure" + n
+    props = [{"name": "Prop %s%s" % (p, n), "components": [
+        sprite_renderer(None, 4), {"script": "WeaponGlow", "fields": {"m_Enabled": False}}, {"script": "SwingEffect"}]}
+        for p in ("Right A", "Right B", "Left A", "Left B")]
+    look = i % 6
+    fig = lambda motion, count: [{"asset": "figure-%d:%s/%d" % (look, motion, f)} for f in range(count)]
+    figure_go = {"name": figure, "tag": "FieldCharacter", "position": [28, -4, 0], "components": [
+        sprite_renderer("figure-%d:walk_down/1" % look, 3),
+        {"script": "EffectAnimator", "fields": {
+            "framesDown": fig("walk_down", 3), "framesUp": fig("walk_up", 3), "framesLeft": fig("walk_left", 3),
+            "framesRight": fig("walk_right", 3), "framesPose": fig("pose", 1), "framesGestureA": fig("hammer", 2),
+            "framesGestureB": fig("stir", 2), "framesGestureC": fig("lift", 2), "framesSpecial": fig("special", 4),
+            "framesExtra1": fig("walk_right", 3), "framesExtra2": fig("walk_left", 3),
+            "framesExtra3": fig("pose", 1), "framesExtra4": fig("special", 4),
+            "spriteRenderer": ref(figure, "SpriteRenderer"), "timeScale": 1,
+            "propRightA": "Prop Right A" + n, "propRightB": "Prop Right B" + n,
+            "propLeftA": "Prop Left A" + n, "propLeftB": "Prop Left B" + n,
+            "sortedRenderers": [ref("Prop %s%s" % (p, n), "SpriteRenderer")
+                                for p in ("Right A", "Right B", "Left A", "Left B")]}},
+        {"script": "FigureTint", "fields": {"m_Enabled": False, "tint": colour(1, 1, 1)}},
+        {"script": "MaterialColorSetter", "fields": {"m_Enabled": False}},
+        {"script": "OrbitMover"}, {"script": "FieldDragController", "fields": {"canDrag": False}}],
+        "children": props}
+    slot = "Battle Slot" + n
+    indicators = [{"name": "Indicator %d%s" % (k, n), "active": False, "position": [-20 + 13 * k, 60, 0],
+                   "components": [sprite_renderer("ui:reaction/%d" % (k + 3), 4)]} for k in range(4)]
+    companion = {"name": "Companion" + n, "position": [-30, -4, 0], "components": [
+        sprite_renderer("figure-%d:walk_down/1" % ((look + 3) % 6), 3),
+        {"script": "SpriteCycleEffect", "fields": {
+            "spritesA": fig("walk_left", 3), "spritesB": fig("walk_right", 3), "spritesC": fig("walk_down", 3),
+            "frameTime": 0.25}},
+        {"script": "OrbitMover"}]}
+    return {"name": slot, "tag": "WorkSlot", "position": [-210 + 140 * i, 0, 0], "components": [
+        {"script": "SlotGridController", "fields": {
+            "category": 4, "column": i, "workerObject": figure, "workSpot": "Work Spot" + n,
+            "progressBar": "Slot Bar" + n, "icon": ref("Slot Icon" + n, "SpriteRenderer"),
+            "jobMarker": "Slot Marker" + n, "repeatKind": -1,
+            "runIndicatorA": "Indicator 0" + n, "runIndicatorB": "Indicator 1" + n,
+            "clearedIndicator": "Indicator 2" + n, "defeatedIndicator": "Indicator 3" + n}},
+        {"script": "BattleController", "fields": {
+            "walkFrom": {"x": WALK_FROM[0], "y": WALK_FROM[1], "z": 0},
+            "walkTo": {"x": WALK_TO[0], "y": WALK_TO[1], "z": 0},
+            "walkSpeed": 0.5,
+            "positionOffsets": [{"x": p[0], "y": p[1], "z": 0} for p in POSITION_OFFSETS],
+            "lootIconPrefab": {"prefab": "battle/loot-icon"}}},
+        {"script": "PopInPanel", "fields": {"panelObject": "Slot Work" + n}},
+        {"script": "ColorFadePanel", "fields": {"pulseObject": "Slot Work" + n, "iconObject": "Slot Work" + n}},
+        {"script": "PanelEffectSequence", "fields": {"workPiece": "Slot Work" + n}},
+        {"script": "SlideInPanel", "fields": {"objectA": "Slot Work" + n, "objectB": "Slot Work" + n,
+                                              "carrier": "Companion" + n, "itemObject": "Slot Work" + n}},
+        {"script": "ItemGetEffect", "fields": {
+            "companionOffset": {"x": -30, "y": -4, "z": 0}, "companionReturnOffset": {"x": -40, "y": 0, "z": 0},
+            "spotOffset": {"x": 40, "y": 0, "z": 0}, "companionObject": "Companion" + n}},
+        {"script": "SpriteCycleEffect", "fields": {
+            "spritesA": fig("walk_left", 3), "spritesB": fig("walk_right", 3), "spritesC": fig("walk_down", 3),
+            "frameTime": 0.25}},
+    ], "children": [
+        {"name": "Work Spot" + n, "position": [28, -4, 0]},
+        {"name": "Slot Bar" + n, "position": [0, 69, 0], "scale": [0, 1, 1],
+         "components": [sprite_renderer("ui:gauge/progress", 3, size=[40, 6], mode=1)]},
+        {"name": "Slot Marker" + n, "active": False, "position": [0, 78, 0],
+         "components": [sprite_renderer("ui:reaction/2", 4)]},
+        {"name": "Slot Icon" + n, "position": [0, 32, 0], "components": [sprite_renderer(None, 3)]},
+        {"name": "Slot Work" + n, "active": False, "components": [sprite_renderer(None, 3)]},
+        figure_go, companion] + indicators}
+
+
+def result_window():
+    rows = []
+    for s in range(6):
+        y = 70 - 20 * s
+        n = " %d" % s
+        rows += [
+            ui("Result Level" + n, rect(-110, y, 50, 16), [text("1", 9, colour(1, 1, 1), 5)]),
+            ui("Result Gauge Back" + n, rect(-20, y, 120, 8), [image(colour(0.15, 0.12, 0.18))]),
+            ui("Result Gauge" + n, rect(-20, y, 120, 8), [image(colour(0.3, 0.8, 1.0), "ui:gauge/progress", 3, 0.0)]),
+            ui("Result Plus" + n, rect(70, y, 50, 16), [text("", 9, colour(0.6, 1, 0.6), 3)]),
+            ui("Result Level Up" + n, rect(110, y, 30, 16), [text("UP", 9, colour(0.2, 1, 0.2))], active=False)]
+    return ui("Battle Result Window", rect(0, 0, 340, 250), [
+        image(colour(0.12, 0.1, 0.16, 0.96)),
+        {"script": "BattleResultPanel", "fields": {
+            "portrait": ref("Result Portrait", "SpriteRenderer"),
+            "nameText": ref("Result Name", "UIText"),
+            "levelTexts": [ref("Result Level %d" % s, "UIText") for s in range(6)],
+            "gauges": [ref("Result Gauge %d" % s, "UIImage") for s in range(6)],
+            "plusTexts": [ref("Result Plus %d" % s, "UIText") for s in range(6)],
+            "levelUpMarks": ["Result Level Up %d" % s for s in range(6)],
+            "lootIconPrefab": {"prefab": "battle/result-loot-icon"},
+            "lootTitle": ref("Result Loot Title", "UIText"),
+            "slotObjects": ["Battle Lane Mark %d" % i for i in range(LANES)]}}], [
+        {"name": "Result Portrait", "position": [-140, 90, 0], "components": [sprite_renderer(None, 12)]},
+        ui("Result Name", rect(-20, 100, 200, 18), [text("", 11, colour(1, 1, 1), 3)]),
+        *rows,
+        ui("Result Loot Title", rect(-100, -40, 120, 16), [text("", 9, colour(1, 0.9, 0.5), 3)]),
+        button("Result Close", rect(-60, -105, 90, 22), "Close", ref("Battle Result Window", "BattleResultPanel"),
+               "Dismiss"),
+        button("Result Run Again", rect(60, -105, 90, 22), "Run again",
+               ref("Battle Result Window", "BattleResultPanel"), "RunAgain"),
+    ], active=False)
+
+
+def battle_view():
+    panel = {"script": "BattleSlotPanel", "fields": {
+        "battleSlots": [ref("Battle Slot %d" % i, "BattleController") for i in range(LANES)],
+        "runningMarks": ["Battle Lane Mark %d" % i for i in range(LANES)],
+        "slotButtons": ["Stop Button %d" % i for i in range(LANES)],
+        "columns": ["Battle Lane %d" % i for i in range(LANES)],
+        "columnBacks": ["Battle Lane Back %d" % i for i in range(LANES)],
+        "tipText": ref("Battle Tip", "UIText"),
+        "notchLeft": "Battle Notch Left", "notchRight": "Battle Notch Right",
+        "edgeLeft": "Battle Edge Left", "edgeRight": "Battle Edge Right",
+        "headerRects": ["Battle Header"],
+        "stageRoots": ["Battle Lane %d" % i for i in range(LANES)],
+        "popupParents": ["Pop-ups %d" % i for i in range(LANES)],
+        "messageLabels": [ref("Message %d" % i, "UIText") for i in range(LANES)],
+        "statusLabels": [ref("Status %d" % i, "UIText") for i in range(LANES)],
+        "statusGraphics": [ref("Status Graphic %d" % i, "UIText") for i in range(LANES)],
+        "playerGauges": ["Player Gauge Bar %d" % i for i in range(LANES)],
+        "enemyGauges": ["Enemy Gauge Bar %d" % i for i in range(LANES)],
+        "lootAnchors": ["Loot Anchor %d" % i for i in range(LANES)],
+        "backgroundAnchors": ["Background %d" % i for i in range(LANES)],
+        "clearedBanners": ["Cleared %d" % i for i in range(LANES)],
+        "defeatBanners": ["Defeat %d" % i for i in range(LANES)]}}
+    backs = [{"name": "Battle Lane Back %d" % i, "position": [0, 120 - LANE_HEIGHT * i, 0], "components": [
+        sprite_renderer("ui:gauge/progress", -2, tint=colour(0.08, 0.07, 0.1), size=[2 * LANE_HALF_WIDTH, LANE_HEIGHT - 2],
+                        mode=1)]} for i in range(LANES)]
+    marks = [{"name": "Battle Lane Mark %d" % i, "active": False, "position": [-LANE_HALF_WIDTH + 6, 150 - 80 * i, 0],
+              "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
+    area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
+              [lane(i) for i in range(LANES)] + [
+                  ui("Battle Tip", rect(0, -172, 560, 14), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
+                  ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
+                  ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),
+                  ui("Battle Notch Left", rect(-LANE_HALF_WIDTH + 10, 0, 20, 320), [image(colour(0, 0, 0))],
+                     active=False),
+                  ui("Battle Notch Right", rect(LANE_HALF_WIDTH - 10, 0, 20, 320), [image(colour(0, 0, 0))],
+                     active=False)])
+    screen_back = {"name": "Battle Backdrop", "components": [
+        sprite_renderer("ui:gauge/progress", -3, tint=colour(0.05, 0.04, 0.07), size=[720, 420], mode=1)]}
+    # The view's root is a plain object the window stack moves; the canvas
+    # under it keeps its own rect.
+    canvas = {"name": "Battle Canvas", "rect": rect(0, 0, 2 * LANE_HALF_WIDTH, 320),
+              "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": 1002,
+                                                            "m_SortingOrder": 10}},
+                             {"script": "GraphicRaycaster"}],
+              "children": [area, result_window()]}
+    view = {"name": "Battle View", "position": [0, 750, 0], "children": [screen_back] + backs + marks + [canvas]}
+    # The slots wait above the view, out of sight, until a run takes their figures onto the stage.
+    view["children"].append({"name": "Battle Slots", "position": [0, 420, 0],
+                             "children": [battle_slot(i) for i in range(LANES)]})
+    return view
+
+
+def placed(go):
+    """A child without a position of its own would keep its world position
+    when the bundle writer parents it: every plain object gets one."""
+    if "rect" not in go and "position" not in go:
+        go["position"] = [0, 0, 0]
+    for child in go.get("children", []):
+        placed(child)
+    return go
+
+
+def write(name, header, value, per_line):
+    path = os.path.join(OUT, name)
+    with open(path, "w") as f:
+        f.write(header)
+        if per_line:
+            f.write("[\n")
+            f.write(",\n".join(" " + json.dumps(v) for v in value))
+            f.write("\n]\n")
+        else:
+            f.write(json.dumps(value, indent=1) + "\n")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    prefabs_list = prefabs()
+    for p in prefabs_list:
+        placed(p["gameObject"])
+    write("Prefabs.json",
+          "// What a battle run spawns (written by tools/battlescene/make_battle_scene.py):\n"
+          "// enemy figures 0-100, gathering points A and B (four looks each) and C (two),\n"
+          "// the hazard, 24 background tiles and 8 horizons, the turn marker, the HP\n"
+          "// number, spark, miss, trait icon, the lane's and the result panel's loot\n"
+          "// icons, 68 effects and the six sounds.\n", prefabs_list, True)
+    write("BattleView.json",
+          "// The battle view and the four battle work slots (written by\n"
+          "// tools/battlescene/make_battle_scene.py): a world-space canvas the window\n"
+          "// stack slides in at the origin, with the battle slot panel's four lanes,\n"
+          "// the lanes' marks and the result window; the slots with their members'\n"
+          "// figures and companions wait above it, out of sight.\n", placed(battle_view()), False)
+
+
+if __name__ == "__main__":
+    main()
