@@ -54,6 +54,14 @@ void StageRunDriver::Update()
         if (OrvexEngine::Object::IsAlive(stage))
             stage->SendMessage(Lit("Spawn"), zaltro::Box<int32_t>(saleValue), 0);
     }
+    if (!viewOpened && now - startTime >= viewAfter)
+    {
+        viewOpened = true;
+        Ref<OrvexEngine::GameObject> windows = OrvexEngine::GameObject::Find(Lit("Window Stack"));
+        std::printf("stage trace battle view at %.2f\n", double(now - startTime));
+        if (OrvexEngine::Object::IsAlive(windows))
+            windows->SendMessage(Lit("OpenBattleView"), nullptr, 0);
+    }
     const Ref<System::String> money = TextOf("Money"), log = TextOf("Log");
     if (!Same(money, lastMoney) || !Same(log, lastLog))
     {
@@ -73,8 +81,10 @@ ZALTRO_CLASS_NAMED(SampleScripts::StageRunDriver, "SampleScripts", "StageRunDriv
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("saleValue", &StageRunDriver::saleValue);
     c.Field("saleAfter", &StageRunDriver::saleAfter);
+    c.Field("viewAfter", &StageRunDriver::viewAfter);
     c.Field("startTime", &StageRunDriver::startTime).Private().NotSerialized();
     c.Field("sold", &StageRunDriver::sold).Private().NotSerialized();
+    c.Field("viewOpened", &StageRunDriver::viewOpened).Private().NotSerialized();
     c.Field("lastMoney", &StageRunDriver::lastMoney).Private().NotSerialized();
     c.Field("lastLog", &StageRunDriver::lastLog).Private().NotSerialized();
     c.Method<&StageRunDriver::Start>("Start").Private();

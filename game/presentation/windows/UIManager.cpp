@@ -468,4 +468,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::SetEventMode>("SetEventMode");
     c.Method<&T::ShowButtonsRoutine>("ShowButtonsRoutine");
     c.Method<&T::HideButtonsRoutine>("HideButtonsRoutine");
+    // The battle view: the work slots, the result panel and the menus open and close it by name.
+    c.Method<&T::OpenBattleView>("OpenBattleView");
+    c.Method<&T::CloseBattleView>("CloseBattleView");
 }

@@ -329,9 +329,9 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     std::ofstream(root + "/input.txt") << "300 touch down 0 333 211\n302 touch up 0 333 211\n"
                                           "340 touch down 0 348 120\n342 touch up 0 348 120\n";
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=640 --capture='" + root +
-                                "/captures' --capture-every=10 --script='" + root + "/input.txt' > '" + root +
-                                "/log.txt' 2>&1";
+                                "/bundle' --home='" + root + "/home' --frames=800 --capture='" + root +
+                                "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
+                                "/mix.wav' > '" + root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string log;
@@ -385,6 +385,22 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     // After the payment: the money box holds three digits.
     const Picture paid = at(sale + 150);
     EXPECT_GT(paid.Count(64, 672, 46, 48, kGold), 40);
+
+    // The mix: the field tune while the visitor has gone (19 to 21 s), then,
+    // with the battle view the driver opens 9 s after the scene's start (21 s)
+    // and no dispatch running, one of its two idle tunes, at half the music
+    // volume as the field's.
+    const Mix mix = ReadWav(root + "/mix.wav");
+    ASSERT_GE(mix.mono.size(), size_t(mix.rate) * 26);
+    auto window = [&](double from, double to)
+    { return Envelope(mix.mono.data() + size_t(from * mix.rate), size_t((to - from) * mix.rate), mix.rate); };
+    const std::vector<double> field = window(19, 21), view = window(22, 26);
+    EXPECT_GT(Follow(field, Track("field")).correlation, 0.8);
+    const Match idleA = Follow(view, Track("panel_idle_a")), idleB = Follow(view, Track("panel_idle_b"));
+    const Match idle = idleA.correlation > idleB.correlation ? idleA : idleB;
+    EXPECT_GT(idle.correlation, 0.8);
+    EXPECT_GT(idle.correlation, Follow(view, Track("field")).correlation + 0.2);
+    EXPECT_NEAR(idle.level, 0.5 / std::sqrt(2.0), 0.05);
     fs::remove_all(root);
 }
 } // namespace
