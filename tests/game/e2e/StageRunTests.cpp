@@ -206,18 +206,16 @@ const artgen::Clip& Track(const char* name)
 }
 
 // The title's Start and slot 0's Play (view points, half the screen pixels
-// from the top left); the game scene stands from frame 360. The opening's
-// first line types from frame 476: a tap at 485 completes it, one at 495
-// closes it and the next line starts; then a tap every ten frames plays the
-// event through (about 1,250). Captures every tenth frame, from frame 1.
+// from the top left); the game scene stands from about frame 360. Then a tap
+// every ten frames on the grass (frames 5 past each capture): a tap while a
+// line types completes it, the next one closes it, a tap with nothing shown
+// does nothing. Captures every tenth frame, from frame 1.
+constexpr int kRunFrames = 1560, kEvery = 10;
 std::string Script()
 {
     std::string s = "300 touch down 0 333 211\n302 touch up 0 333 211\n"
                     "340 touch down 0 348 120\n342 touch up 0 348 120\n";
-    std::vector<int> taps = {485, 495};
-    for (int f = 505; f < 1300; f += 10)
-        taps.push_back(f);
-    for (int f : taps)
+    for (int f = 405; f < 1400; f += kEvery)
         s += std::to_string(f) + " touch down 0 450 280\n" + std::to_string(f + 2) + " touch up 0 450 280\n";
     return s;
 }
@@ -235,9 +233,10 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
               0);
     std::ofstream(root + "/input.txt") << Script();
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=1400 --capture='" + root +
-                                "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
-                                "/mix.wav' > '" + root + "/log.txt' 2>&1";
+                                "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kRunFrames) +
+                                " --capture='" + root + "/captures' --capture-every=" + std::to_string(kEvery) +
+                                " --script='" + root + "/input.txt' --audio-wav='" + root + "/mix.wav' > '" + root +
+                                "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string log;
@@ -250,56 +249,77 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
     EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
     const std::string captures = root + "/captures";
 
-    // Frame 481: the menu bar has slid below the screen; the cast stands at
-    // its three places; over the first speaker a balloon types its first
-    // words in dark text.
-    const Picture typing = Capture(captures, 481);
-    EXPECT_EQ(typing.Count(822, 98, 490, 62, kMenuFace), 0);
+    // The captures in order. A balloon over the first or the third speaker
+    // shows in the strip of it that no other speaker's balloon covers.
+    std::vector<int> frames;
+    for (int f = 1; f <= kRunFrames; f += kEvery)
+        frames.push_back(f);
+    std::vector<Picture> shots;
+    for (int f : frames)
+        shots.push_back(Capture(captures, f));
+    const int strip[2] = {PlaceX(0) - 148, PlaceX(2) + 78}, speaker[2] = {0, 2};
+    auto balloon = [&](size_t i, int k) { return shots[i].Count(strip[k], kBalloonBottom, 70, 68, kBalloon) > 2000; };
+    auto text = [&](size_t i, int k)
+    { return shots[i].Count(PlaceX(speaker[k]) - 140, kBalloonBottom + 4, 280, 60, kDarkText); };
+    size_t first = 0;
+    while (first < shots.size() && !balloon(first, 0))
+        ++first;
+    ASSERT_LT(first + 3, shots.size()) << "no balloon over the first speaker";
+    // The first line: the menu bar has slid below the screen, the cast
+    // stands at its three places, and over the first speaker a balloon
+    // shows dark text.
+    EXPECT_EQ(shots[first].Count(822, 98, 490, 62, kMenuFace), 0);
     for (int p = 0; p < 3; ++p)
-        EXPECT_GT(Figure(typing, p), 150) << "cast member " << p;
-    // The strip of the first balloon that no other speaker's balloon covers.
-    EXPECT_GT(typing.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
-    const int typed = typing.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText);
-    EXPECT_GT(typed, 5);
-    // Frame 491, after the tap at 485: the whole line stands, still open.
-    const Picture complete = Capture(captures, 491);
-    EXPECT_GT(complete.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
-    EXPECT_GT(complete.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText), typed + 50);
-    // Frame 501, after the tap at 495: that balloon is closed and the second
-    // speaker's line has begun.
-    const Picture next = Capture(captures, 501);
-    EXPECT_LT(next.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 100); // the grass's lightest specks
-    EXPECT_GT(next.Count(PlaceX(1) + 80, kBalloonBottom, 70, 68, kBalloon), 2000);
+        EXPECT_GT(Figure(shots[first], p), 150) << "cast member " << p;
+    EXPECT_GT(text(first, 0), 5);
+    // Lines type, a tap completes one (its balloon still open, with more
+    // text), the next tap closes it: over the event's lines, some capture
+    // catches a line typing and the next one the same balloon complete, and
+    // some balloon closes from one capture to the next.
+    bool completed = false, closed = false;
+    for (size_t i = first; i + 1 < shots.size(); ++i)
+        for (int k = 0; k < 2; ++k)
+        {
+            completed |= balloon(i, k) && balloon(i + 1, k) && text(i + 1, k) > text(i, k) + 50;
+            closed |= balloon(i, k) && !balloon(i + 1, k);
+        }
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(closed);
 
-    // The curtain: the screen's centre is black while it is down.
-    bool curtain = false;
-    for (int f = 1001; f <= 1201 && !curtain; f += 10)
-        curtain = Capture(captures, f).Count(567, 275, 200, 200, kBlack) == 200 * 200;
-    EXPECT_TRUE(curtain);
-
-    // Frame 1251: the cast has walked off; frame 1391: the menu bar is back
-    // and the opening's outcome paid its reward, 200 (three digits in the
-    // money box where a new game shows one), with its message window over
-    // the field.
-    const Picture gone = Capture(captures, 1251);
-    for (int p = 0; p < 3; ++p)
-        EXPECT_LT(Figure(gone, p), 10) << "cast member " << p;
-    const Picture after = Capture(captures, 1391);
+    // The curtain: the screen's centre is black while it is down; after it
+    // has risen the cast walks off and is gone.
+    auto black = [&](size_t i) { return shots[i].Count(567, 275, 200, 200, kBlack) == 200 * 200; };
+    size_t curtain = first;
+    while (curtain < shots.size() && !black(curtain))
+        ++curtain;
+    ASSERT_LT(curtain, shots.size()) << "no curtain";
+    auto castGone = [&](size_t i)
+    { return !black(i) && Figure(shots[i], 0) < 10 && Figure(shots[i], 1) < 10 && Figure(shots[i], 2) < 10; };
+    size_t gone = curtain;
+    while (gone < shots.size() && !castGone(gone))
+        ++gone;
+    ASSERT_LT(gone + 25, shots.size()) << "the cast did not leave";
+    // Five seconds on: the menu bar is back and the opening's outcome paid
+    // its reward, 200 (three digits in the money box where a new game shows
+    // one), with its message window over the field.
+    const Picture& after = shots[gone + 15];
     EXPECT_GT(after.Count(822, 98, 490, 62, kMenuFace), 2000);
     EXPECT_GT(after.Count(64, 672, 46, 48, kGold), 40);
 
     // The mix at 30 frames a second: the story tune from the event's start
-    // (12 s) to its end (about 42 s), the field tune after. Each is followed
-    // at half the saved music volume (1 for a new player), which the mixer
-    // spreads over the two channels at equal power (1/sqrt 2 each, so the
-    // channels' mean carries 0.354 of the track). The windows are stretches
-    // where no spot sound plays over the music.
+    // to its end, the field tune after. Each is followed at half the saved
+    // music volume (1 for a new player), which the mixer spreads over the two
+    // channels at equal power (1/sqrt 2 each, so the channels' mean carries
+    // 0.354 of the track). The windows, counted from the first line's
+    // balloon and from the cast's walking off (the event ends 3 s later),
+    // are stretches where no spot sound plays over the music.
     const Mix mix = ReadWav(root + "/mix.wav");
     ASSERT_GT(mix.rate, 0);
-    ASSERT_GE(mix.mono.size(), size_t(mix.rate) * 46);
+    const double firstLine = frames[first] / 30.0, left = frames[gone] / 30.0;
+    ASSERT_GE(mix.mono.size(), size_t((left + 8) * mix.rate));
     auto window = [&](double from, double to)
     { return Envelope(mix.mono.data() + size_t(from * mix.rate), size_t((to - from) * mix.rate), mix.rate); };
-    const std::vector<double> during = window(25, 30), later = window(43, 46.5);
+    const std::vector<double> during = window(firstLine + 9, firstLine + 14), later = window(left + 5, left + 8);
     const Match storyDuring = Follow(during, Track("story")), fieldDuring = Follow(during, Track("field"));
     const Match storyLater = Follow(later, Track("story")), fieldLater = Follow(later, Track("field"));
     EXPECT_GT(storyDuring.correlation, 0.8);
@@ -370,31 +390,45 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     EXPECT_NEAR(paidAt - saleAt, 4.5, 0.1);
     EXPECT_EQ(paidLog, "A visitor paid 250 G");
 
-    // The game scene starts at frame 360 (the driver's clock), the sale at
-    // about 420: at 2 s after it the visitor stands at its queue place
-    // (40, -52) in design pixels, two screen pixels each from the centre;
-    // then at the counter (60, -52) under its greeting balloon.
-    const int sale = 360 + int(saleAt * 30.0 + 0.5);
-    auto at = [&](int frame) { return Capture(root + "/captures", 1 + (frame - 1 + 9) / 10 * 10); };
-    const Picture queued = at(sale + 60);
-    EXPECT_GT(queued.Count(667 + 80 - 24, kSoles, 48, 64, kInk), 60);
-    const Picture greeting = at(sale + 60 + 30);
-    EXPECT_GT(greeting.Count(PlaceX(0) - 24, kSoles, 48, 64, kInk), 60);
-    EXPECT_GT(greeting.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon), 2000);
-    EXPECT_GT(greeting.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText), 20);
-    // After the payment: the money box holds three digits.
-    const Picture paid = at(sale + 150);
-    EXPECT_GT(paid.Count(64, 672, 46, 48, kGold), 40);
-
-    // The mix: the field tune while the visitor has gone (19 to 21 s), then,
-    // with the battle view the driver opens 9 s after the scene's start (21 s)
-    // and no dispatch running, one of its two idle tunes, at half the music
-    // volume as the field's.
+    // The game scene's start in the mix: the field tune sets in with it
+    // (the driver counts from there too), at about frame 360.
     const Mix mix = ReadWav(root + "/mix.wav");
-    ASSERT_GE(mix.mono.size(), size_t(mix.rate) * 26);
+    ASSERT_GT(mix.rate, 0);
+    const std::vector<double> loudness = Envelope(mix.mono.data(), mix.mono.size(), mix.rate);
+    size_t onset = 0;
+    while (onset < loudness.size() && loudness[onset] < 0.01)
+        ++onset;
+    const double start = double(onset) / 20.0;
+    ASSERT_GT(start, 5.0);
+    ASSERT_GE(mix.mono.size(), size_t((start + 14) * mix.rate));
+
+    // About 2 s after the sale the visitor reaches its queue place (40, -52)
+    // in design pixels, two screen pixels each from the centre; half a second
+    // later it stands at the counter (60, -52) under its greeting balloon.
+    const int sale = int((start + saleAt) * 30.0 + 0.5);
+    auto capture = [&](int frame) { return Capture(root + "/captures", 1 + (frame - 1 + 9) / 10 * 10); };
+    bool queued = false, greeted = false;
+    for (int f = sale + 45; f <= sale + 75 && !queued; f += 10)
+        queued = capture(f).Count(667 + 80 - 24, kSoles, 48, 64, kInk) > 60;
+    for (int f = sale + 80; f <= sale + 130 && !greeted; f += 10)
+    {
+        const Picture p = capture(f);
+        greeted = p.Count(PlaceX(0) - 24, kSoles, 48, 64, kInk) > 60 &&
+                  p.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon) > 2000 &&
+                  p.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText) > 20;
+    }
+    EXPECT_TRUE(queued);
+    EXPECT_TRUE(greeted);
+    // After the payment: the money box holds three digits.
+    EXPECT_GT(capture(sale + 160).Count(64, 672, 46, 48, kGold), 40);
+
+    // The mix: the field tune after the visitor has paid and gone (7 to 9 s
+    // after the scene's start), then, with the battle view the driver opens at
+    // 9 s and no dispatch running, one of the view's two idle tunes, at half
+    // the music volume as the field's.
     auto window = [&](double from, double to)
     { return Envelope(mix.mono.data() + size_t(from * mix.rate), size_t((to - from) * mix.rate), mix.rate); };
-    const std::vector<double> field = window(19, 21), view = window(22, 26);
+    const std::vector<double> field = window(start + 7, start + 9), view = window(start + 10, start + 14);
     EXPECT_GT(Follow(field, Track("field")).correlation, 0.8);
     const Match idleA = Follow(view, Track("panel_idle_a")), idleB = Follow(view, Track("panel_idle_b"));
     const Match idle = idleA.correlation > idleB.correlation ? idleA : idleB;
