@@ -1,6 +1,8 @@
 #include "game/presentation/audio/SoundPlayer.h"
 
+#include "System/Number.h"
 #include "core/app/Application.h"
+#include "core/app/Debug.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
@@ -42,17 +44,28 @@ void SoundPlayer::SetTrack(Ref<String> name)
 
 void SoundPlayer::PauseAll()
 {
-    for (int32_t i = 0; i < fieldTracks->Count(); ++i)
-        (*fieldTracks)[i]->Pause();
-    for (int32_t i = 0; i < battleTracks->Count(); ++i)
-        (*battleTracks)[i]->Pause();
+    for (const Ref<Sources>& tracks : {fieldTracks, battleTracks})
+        for (int32_t i = 0; tracks != nullptr && i < tracks->Count(); ++i)
+            if (Ref<OrvexEngine::AudioSource> source = (*tracks)[i]; source != nullptr)
+                source->Pause();
 }
 
 void SoundPlayer::PlayStateMusic()
 {
     PauseAll();
+    const bool battle = GameState::battleMode;
+    const Ref<Sources> tracks = battle ? battleTracks : fieldTracks;
+    const int32_t index = battle ? battleTrack : fieldTrack;
     Ref<OrvexEngine::AudioSource> source =
-        GameState::battleMode ? (*battleTracks)[battleTrack] : (*fieldTracks)[fieldTrack];
+        tracks != nullptr && index >= 0 && index < tracks->Count() ? (*tracks)[index] : nullptr;
+    if (source == nullptr)
+    {
+        // Scene data short of a track: that tune stays silent and the game goes on.
+        OrvexEngine::Debug::LogError(String::Concat(
+            String::FromUtf8(battle ? "sound player: no battle-view track " : "sound player: no field track "),
+            System::Int32::ToString(index), String::FromUtf8(" in the scene; the music is silent")));
+        return;
+    }
     source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(PrefKeys::kMusicVolume), 0.0f) * 0.5f);
     source->Play();
 }
@@ -105,6 +118,9 @@ ZALTRO_CLASS(SoundPlayer, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::PlayStateMusic>("PlayStateMusic");
     c.Method<&T::PauseAll>("PauseAll");
     c.Method<&T::UpdateForBattleSlots>("UpdateForBattleSlots");
+    // The names the battle controller and the settings screen call by.
+    c.Method<&T::UpdateForBattleSlots>("UpdateBattleMusic");
+    c.Method<&T::PlayStateMusic>("RestartMusic");
     c.Method<&T::PlaySpotSound0>("PlaySpotSound0");
     c.Method<&T::PlaySpotSound1>("PlaySpotSound1");
 }

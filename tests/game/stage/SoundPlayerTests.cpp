@@ -7,10 +7,12 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
+#include "game/core/SceneLinks.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/windows/UIManager.h"
 #include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/FakeEngine.h"
 
 namespace
 {
@@ -146,6 +148,23 @@ TEST_F(Music, TheFirstBusySlotChoosesTheBattleTune)
     }
 }
 
+// The battle controller asks for the re-choice, and the settings screen for
+// the music again, by the names they know the operations by.
+TEST_F(Music, TheBattleAndTheSettingsReachTheMusicByName)
+{
+    GameState::battleMode = true;
+    player->battleTrack = 0;
+    (*panel->slotEntries)[1] = 5;
+    EXPECT_TRUE(SceneLinks::Call(Ref<System::Object>(player.get()), "UpdateBattleMusic"));
+    EXPECT_EQ(player->battleTrack, 2);
+    EXPECT_EQ(Played(), std::vector<const void*>{Battle(2)});
+    Clear();
+    GameState::battleMode = false;
+    player->fieldTrack = 1;
+    EXPECT_TRUE(SceneLinks::Call(Ref<System::Object>(player.get()), "RestartMusic"));
+    EXPECT_EQ(Played(), std::vector<const void*>{Field(1)});
+}
+
 TEST_F(Music, SpotSoundsMoveToThePointAndPlayOnlyOutsideTheBattleView)
 {
     Sounds().floatPrefs[PrefKeys::kEffectsVolume] = 0.75f;
@@ -186,5 +205,41 @@ TEST_F(Music, TheBattleViewSlidesInAndOutAndSwitchesTheTune)
     ui->CloseBattleView();
     EXPECT_TRUE(Sounds().events.empty()) << "already closed";
     GameState::soundPlayer = nullptr;
+}
+// Scene data short of tracks: the tune asked for is silent with one error
+// line naming it, the other tunes still play.
+TEST_F(Music, AMissingTrackIsSilentWithOneErrorLine)
+{
+    struct Case
+    {
+        bool battleView;
+        const char* track;
+        int fieldCount, battleCount;
+        const char* error; // nullptr: the track plays
+    };
+    const Case cases[] = {
+        {false, SoundPlayer::kTrackEvent, 1, 4, "sound player: no field track 1 in the scene"},
+        {false, SoundPlayer::kTrackField, 1, 4, nullptr},
+        {true, SoundPlayer::kTrackPanelSpecial, 2, 3, "sound player: no battle-view track 3 in the scene"},
+        {true, SoundPlayer::kTrackPanelActive, 2, 3, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.track);
+        while (player->fieldTracks->Count() > c.fieldCount)
+            player->fieldTracks->RemoveAt(player->fieldTracks->Count() - 1);
+        while (player->battleTracks->Count() > c.battleCount)
+            player->battleTracks->RemoveAt(player->battleTracks->Count() - 1);
+        GameState::battleMode = c.battleView;
+        gametest::FakeEngine::log.clear();
+        Clear();
+        player->SetTrack(S(c.track));
+        int errors = 0;
+        for (const auto& line : gametest::FakeEngine::log)
+            errors += line.type == 0 && c.error != nullptr && line.text.find(c.error) != std::string::npos;
+        EXPECT_EQ(errors, c.error != nullptr ? 1 : 0);
+        EXPECT_EQ(Played().size(), c.error != nullptr ? 0u : 1u);
+    }
+    GameState::battleMode = false;
 }
 } // namespace

@@ -348,6 +348,28 @@ TEST_F(Story, EventSixtyThreeHasNoCast)
     EXPECT_EQ(GameState::assets->characterPrefabs->Count(), before);
 }
 
+// An event begun as the scene starts meets the yard's set-up after it, which
+// clears the field's characters: the cast it took is stood again at its
+// places before the script's first token, and the event plays on.
+TEST_F(Story, ACastTakenAwayBeforeTheFirstTokenIsStoodAgain)
+{
+    SaveTables::LeadKind() = 0;
+    player->Begin(6);
+    ASSERT_EQ(player->spawned->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        OrvexEngine::Object::DestroyImmediate((*player->spawned)[i]);
+    RunFor(1.05);
+    ASSERT_EQ(player->spawned->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<OrvexEngine::GameObject> member = (*player->spawned)[i];
+        ASSERT_TRUE(OrvexEngine::Object::IsAlive(member)) << i;
+        EXPECT_EQ(member->get_transform()->get_position().x, float(i) * 100) << "at its place, walking from there";
+    }
+    EXPECT_TRUE(player->running);
+    EXPECT_EQ(ErrorsNaming("story event 6"), 0);
+}
+
 TEST_F(Story, ASecondBeginWhileOneRunsIsRefused)
 {
     player->Begin(5);

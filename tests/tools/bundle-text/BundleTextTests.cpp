@@ -240,6 +240,44 @@ TEST_F(BundleTextTest, SceneAssetsAreCreatedAndReferredToByName)
     EXPECT_TRUE(Has(level, "\"m_PlayOnAwake\": true")) << level;
 }
 
+// An audio clip over a whole data file takes its byte range, shape and
+// length from the file's own header; a scene's assets may stand in a file of
+// their own; a clip naming no data file, or one that is no sound, is refused.
+TEST_F(BundleTextTest, AudioClipsTakeWholeDataFilesAndAssetsComeFromIncludes)
+{
+    fs::create_directories(m_Dir + "/scenes");
+    // The included file's clip: a tone of 4,000 frames at 8 kHz, 0.5 s, mono 16-bit (44 + 8,000 bytes).
+    Write("scenes/sounds.json", "[{\"class\": \"AudioClip\", \"name\": \"Chime\", \"clip\": \"chime.wav\"}]\n");
+    const std::string head = R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "dataFiles": [
+  {"name": "chime.wav", "tone": {"rate": 8000, "frames": 4000, "notes": [[0, 440]]}},
+  {"name": "blob.bin", "file": "scenes/sounds.json"}],
+  "scenes": [{"path": "A", "assets": [)";
+    ASSERT_EQ(Make(head + R"({"include": "scenes/sounds.json"}], "gameObjects": [{"name": "Bell", "components": [
+    {"class": "AudioSource", "fields": {"m_audioClip": {"asset": "Chime"}}}]}]}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    for (const char* field :
+         {"\"m_Name\": \"Chime\"", "\"m_LoadType\": 0", "\"m_Channels\": 1", "\"m_Frequency\": 8000",
+          "\"m_BitsPerSample\": 16", "\"m_Length\": 0.5", "\"m_CompressionFormat\": 0",
+          "\"m_Resource\": {\"m_Source\": \"chime.wav\", \"m_Offset\": 0, \"m_Size\": 8044}"})
+        EXPECT_TRUE(Has(assets, field)) << field << "\n" << assets;
+    struct Case
+    {
+        const char* asset;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"class": "AudioClip", "name": "X", "clip": "none.wav"})", "\"clip\" names no data file: \"none.wav\""},
+        {R"({"class": "AudioClip", "name": "X", "clip": "blob.bin"})", "is neither a PCM WAV nor an Ogg Vorbis"},
+        {R"({"class": "Mesh", "name": "X", "clip": "chime.wav"})", "only an \"AudioClip\" asset takes \"clip\""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = Make(head + c.asset + "], \"gameObjects\": []}]}");
+        EXPECT_TRUE(Has(error, c.message)) << c.asset << ": " << error;
+    }
+}
+
 // A script's fields name engine classes with a leading "$"; references to an
 // asset and to a component resolve all the same.
 TEST_F(BundleTextTest, ScriptFieldsReferToAssetsAndComponents)
