@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -18,9 +19,12 @@
 namespace
 {
 GfxDevice* s_Device = nullptr;
+GfxDevice* s_RealDevice = nullptr;
+std::atomic<std::thread::id> s_RealDeviceThread{};
 GfxDevice* (*s_Factory)() = nullptr;
 GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
+bool s_ClientMaskOverride = false;
 std::atomic<int32_t> s_TextureIdCounter{10};
 Mutex s_DynamicVBOMutex;
 
@@ -112,6 +116,31 @@ int GetGfxThreadingMode()
     return s_ThreadingMode;
 }
 
+GfxDevice* CreateFactoryGfxDevice()
+{
+    return s_Factory ? s_Factory() : nullptr;
+}
+
+void SetGfxThreadingMode(int mode)
+{
+    s_ThreadingMode = mode;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    s_RealDevice = device;
+}
+
+void SetRealGfxDeviceThread(std::thread::id thread)
+{
+    s_RealDeviceThread.store(thread);
+}
+
+bool IsRealGfxDeviceThread()
+{
+    return s_RealDeviceThread.load() == std::this_thread::get_id();
+}
+
 void GfxDeviceFrameStep()
 {
     // A device whose frame renderer does not advance the dynamic geometry
@@ -123,6 +152,30 @@ void GfxDeviceFrameStep()
     device->AdvanceDynamicVBOFrame(device->GetDynamicVBOFrame() + 1);
 }
 
+bool GfxClientAllowedForRenderer(int renderer)
+{
+    // Renderer ids whose bit is set may run behind the client; among those
+    // this system makes only Metal (16) has it, OpenGL ES always runs direct.
+    constexpr uint32_t kClientMask = 0x3AB80B;
+    if (s_ClientMaskOverride)
+        return true;
+    return renderer >= 1 && renderer <= 22 && ((kClientMask >> (renderer - 1)) & 1u) != 0;
+}
+
+void SetGfxClientForAnyRenderer(bool any)
+{
+    s_ClientMaskOverride = any;
+}
+
+int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive)
+{
+    const bool threaded = mode == 1 || (processorCount > 1 && interactive && mode != 2);
+    int flags = threaded ? GfxDeviceClient::kFlagThreaded : 0;
+    if (mode == 0 || !GfxClientAllowedForRenderer(renderer))
+        flags |= GfxDeviceClient::kFlagNoClient;
+    return flags;
+}
+
 bool CreateGfxDevice(int flags)
 {
     const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
@@ -131,12 +184,12 @@ bool CreateGfxDevice(int flags)
     if (s_Device == nullptr)
     {
         TextureIdMap::Initialize();
-        if (s_Factory)
-            s_Device = s_Factory();
-        else if (api == 2 || api == 3)
-            s_Device = CreateGLESDevice(api == 2 ? 8 : 11, api);
-        else
-            s_Device = NewWithLabel(GfxDevice, kMemGfxDevice);
+        const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
+        const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
+                                 !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
+        const int processors = int(std::thread::hardware_concurrency());
+        s_Device = CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors,
+                                                                         interactive));
     }
     if (s_Device == nullptr)
         return false;
@@ -152,6 +205,7 @@ void DestroyGfxDevice()
         return;
     DeleteWithLabel(s_Device, kMemGfxDevice);
     s_Device = nullptr;
+    s_RealDevice = nullptr;
     if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
         gFrameSteps.gfxDeviceFrameStep = nullptr;
     ResetGfxCaps();
@@ -182,7 +236,7 @@ void SetThreadGfxDevice(GfxDevice* device)
 
 GfxDevice& GetRealGfxDevice()
 {
-    return *s_Device;
+    return s_RealDevice ? *s_RealDevice : *s_Device;
 }
 
 // ---------------------------------------------------------------- construction

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -257,6 +258,11 @@ void Release(Arg* arg);
 
 class GfxDevice
 {
+    // The threaded client mirrors the base state and the worker replays it
+    // on the API device through the same protected entry points.
+    friend class GfxDeviceClient;
+    friend class GfxDeviceWorker;
+
 public:
     explicit GfxDevice(MemoryLabel label = kMemGfxDevice);
     virtual ~GfxDevice();
@@ -842,12 +848,25 @@ GfxDevice* GetGfxDevicePtr();
 void SetThreadGfxDevice(GfxDevice* device);
 // The API device (the same as GetGfxDevice while no threaded client exists).
 GfxDevice& GetRealGfxDevice();
+// Registers the API device behind a client (null: the device itself) and
+// the thread that drives it now (the worker while it runs).
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThread(std::thread::id thread);
+bool IsRealGfxDeviceThread();
 
 // Threading mode from the command line: 0 direct, 1 threaded client forced,
 // 2 client on the main thread, 3 automatic. Parsed here; every mode runs the
 // direct device until the threaded one exists.
 void SelectGfxThreadingMode();
+// Creation flags for a renderer id (2: no client, 4: threaded client) from
+// the threading mode, the processor count and whether the run is interactive.
+int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive);
+// Whether a renderer id may run behind the client (the client mask).
+bool GfxClientAllowedForRenderer(int renderer);
+// Tests: every renderer may run behind the client.
+void SetGfxClientForAnyRenderer(bool any);
 int GetGfxThreadingMode();
+void SetGfxThreadingMode(int mode);
 
 // What the device needs of the application shell. The device never calls the
 // shell itself: the platform layer, the one layer that speaks to the shell,
@@ -864,6 +883,9 @@ struct GfxDeviceShellHooks
     // OpenGL ES: makes the main display's context current on this thread
     // (false: none exists).
     bool (*makeMainContextCurrentGLES)() = nullptr;
+    // OpenGL ES: no context is current on this thread any more (the device
+    // moves to another thread).
+    void (*releaseCurrentContextGLES)() = nullptr;
     // OpenGL ES: the back buffer's framebuffer and size in pixels (false:
     // none yet).
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;

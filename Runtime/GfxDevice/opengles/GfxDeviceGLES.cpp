@@ -367,7 +367,7 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
+GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
 {
@@ -564,6 +564,23 @@ void GfxDeviceGLES::FlushCommands()
 void GfxDeviceGLES::FinishCommands()
 {
     m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (hooks.makeMainContextCurrentGLES)
+        hooks.makeMainContextCurrentGLES();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (!hooks.releaseCurrentContextGLES)
+        return;
+    // What this thread issued reaches the context before another thread takes it.
+    m_Api.Submit(0);
+    hooks.releaseCurrentContextGLES();
 }
 
 // ---------------------------------------------------------------- render state
