@@ -72,7 +72,7 @@ public:
     void SetRasterState(const DeviceRasterState* state) override
     {
         GfxDevice::SetRasterState(state);
-        NoteValue("SetRasterState", state->sourceState);
+        NoteValue("SetRasterState", int(state->sourceState.cullMode));
     }
     void SetViewport(const RectInt& rect) override
     {
@@ -126,8 +126,8 @@ public:
         NoteValue("  view", GetViewMatrix());
         NoteValue("  projection", GetProjectionMatrix());
     }
-    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                         int height, int format, int mipCount, uint32_t flags) override
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t flags) override
     {
         const int v[7] = {texture.m_ID, dimension, int(dataSize), width, height, format, mipCount};
         Note("UploadTexture2D", v, sizeof v);

@@ -131,9 +131,9 @@ TEST(ThreadedGLES, AFrameReadsBackTheSameBytesInTheThreeModes)
             captures[mode] = DrawFrame(*gles);
         else
         {
-            GfxDeviceClient* client = NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice,
-                                                   mode == 2 ? GfxDeviceClient::kFlagThreaded : 0,
-                                                   GfxDeviceClient::kDefaultRingCapacity);
+            GfxDeviceClient* client =
+                NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice,
+                             mode == 2 ? GfxDeviceClient::kFlagThreaded : 0, GfxDeviceClient::kDefaultRingCapacity);
             client->SetRealDevice(gles, false);
             captures[mode] = DrawFrame(*client);
             DeleteWithLabel(client, kMemGfxDevice);

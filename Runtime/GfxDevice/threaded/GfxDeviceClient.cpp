@@ -224,8 +224,8 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device, bool owned)
     m_AsyncUploadBufferSize = device->GetAsyncUploadBufferSize();
     for (int side = 0; side < 2; ++side)
     {
-        const RenderSurfaceBase* real = side == 0 ? device->GetBackBufferColorSurface()
-                                                  : device->GetBackBufferDepthSurface();
+        const RenderSurfaceBase* real =
+            side == 0 ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
         RenderSurfaceBase* mine = side == 0 ? m_BackBufferColor : m_BackBufferDepth;
         if (real)
         {
@@ -823,9 +823,9 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     Done(true);
 }
 
-void GfxDeviceClient::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
-                                           int streamCount, const DrawBuffersRange& range,
-                                           VertexDeclaration* declaration, uint32_t instanceChannels)
+void GfxDeviceClient::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                           const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                           uint32_t instanceChannels)
 {
     if (streamCount < 0 || streamCount > 16)
         return;
@@ -889,13 +889,13 @@ void GfxDeviceClient::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuff
 
 // ---------------------------------------------------------------- textures
 
-void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize,
-                                      int width, int height, int format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                      int height, int format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, dimension, uint32_t(dataSize), width, height, 0, format, mipCount,
-                          uploadFlags, 0, 0};
+    TextureUploadRecord r{texture.m_ID, dimension, uint32_t(dataSize), width, height, 0,
+                          format,       mipCount,  uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture2D);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -923,8 +923,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
 {
     if (dataSize > 0xFFFFFFFFu || faceDataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, int32_t(faceDataSize), uint32_t(dataSize), size, size, 0, format, mipCount,
-                          uploadFlags, 0, 0};
+    TextureUploadRecord r{
+        texture.m_ID, int32_t(faceDataSize), uint32_t(dataSize), size, size, 0, format, mipCount, uploadFlags, 0, 0};
     PutCommand(GfxCmdUploadTextureCube);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -938,8 +938,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0, uint32_t(dataSize), width, height, depth, format, mipCount, uploadFlags,
-                          0, 0};
+    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), width, height, depth,
+                          format,       mipCount, uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture3D);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -949,13 +949,12 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
 }
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
-                                           int height, int elementCount, int format, int mipCount,
-                                           uint32_t uploadFlags)
+                                           int height, int elementCount, int format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0, uint32_t(dataSize), width, height, elementCount, format, mipCount,
-                          uploadFlags, 0, 0};
+    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), width, height, elementCount,
+                          format,       mipCount, uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture2DArray);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -969,8 +968,8 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0, uint32_t(dataSize), faceSize, faceSize, cubeCount, format, mipCount,
-                          uploadFlags, 0, 0};
+    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), faceSize, faceSize, cubeCount,
+                          format,       mipCount, uploadFlags,        0,        0};
     PutCommand(GfxCmdUploadTextureCubeArray);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -1020,8 +1019,8 @@ bool GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
 {
     bool result = false;
     PutCommand(GfxCmdCopyTextureElement);
-    const int32_t values[6] = {source.m_ID, sourceElement, sourceMip, destination.m_ID, destinationElement,
-                               destinationMip};
+    const int32_t values[6] = {source.m_ID,      sourceElement,      sourceMip,
+                               destination.m_ID, destinationElement, destinationMip};
     Put(values);
     Put(&result);
     DoneAndWait();
@@ -1034,9 +1033,9 @@ bool GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
 {
     bool result = false;
     PutCommand(GfxCmdCopyTextureRegion);
-    const int32_t values[12] = {source.m_ID,      sourceElement,      sourceMip,      sourceX,
-                                sourceY,          width,              height,         destination.m_ID,
-                                destinationElement, destinationMip, destinationX, destinationY};
+    const int32_t values[12] = {
+        source.m_ID, sourceElement,    sourceMip,          sourceX,        sourceY,      width,
+        height,      destination.m_ID, destinationElement, destinationMip, destinationX, destinationY};
     Put(values);
     Put(&result);
     DoneAndWait();
@@ -1274,8 +1273,7 @@ void GfxDeviceClient::SetNoLoadHintOnSurface(RenderSurfaceBase* surface)
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString& source,
-                                              CreateGpuProgramOutput& output)
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
 {
     if (!m_Real)
         return nullptr;
@@ -1371,8 +1369,7 @@ bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uin
     return result;
 }
 
-bool GfxDeviceClient::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX,
-                                    int destY)
+bool GfxDeviceClient::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
     bool result = false;
     PutCommand(GfxCmdReadbackImage);

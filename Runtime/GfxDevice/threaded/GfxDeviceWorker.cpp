@@ -78,6 +78,7 @@ void GfxDeviceWorker::StartThread()
     m_Thread.SetName(kThreadName);
     // The worker takes the device over from the thread that made it.
     m_Real->ReleaseThreadOwnership();
+    SetRealGfxDeviceThread(std::thread::id());
     m_Thread.SetPriority(kPriority);
     m_Thread.Run(ThreadEntry, this, 0, Thread::kAnyProcessor);
 }
@@ -177,7 +178,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
 {
     GfxDevice& d = *m_Real;
     const int32_t id = Get<int32_t>(s);
-    m_CommandsRun.fetch_add(1, std::memory_order_relaxed);
+    if (ring)
+        m_CommandsRun.fetch_add(1, std::memory_order_relaxed);
     switch (id)
     {
     case GfxCmdInvalidateState:
@@ -442,8 +444,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             d.UploadTexture2DArray(texture, data, r.dataSize, r.width, r.height, r.depth, r.format, r.mipCount,
                                    r.uploadFlags);
         else
-            d.UploadTextureCubeArray(texture, data, r.dataSize, r.width, r.depth, r.format, r.mipCount,
-                                     r.uploadFlags);
+            d.UploadTextureCubeArray(texture, data, r.dataSize, r.width, r.depth, r.format, r.mipCount, r.uploadFlags);
         break;
     }
     case GfxCmdDeleteTexture:
@@ -512,8 +513,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         TextureID source, destination;
         source.m_ID = v[0];
         destination.m_ID = v[7];
-        *result = d.CopyTextureRegion(source, v[1], v[2], v[3], v[4], v[5], v[6], destination, v[8], v[9], v[10],
-                                      v[11]);
+        *result =
+            d.CopyTextureRegion(source, v[1], v[2], v[3], v[4], v[5], v[6], destination, v[8], v[9], v[10], v[11]);
         if (ring)
             m_Reply.Signal();
         break;
