@@ -188,8 +188,8 @@ bool CreateGfxDevice(int flags)
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
         const int processors = int(std::thread::hardware_concurrency());
-        s_Device = CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors,
-                                                                         interactive));
+        s_Device =
+            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
     }
     if (s_Device == nullptr)
         return false;

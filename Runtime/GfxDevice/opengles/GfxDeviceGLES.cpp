@@ -367,7 +367,10 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this)
+{
+}
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
 {
