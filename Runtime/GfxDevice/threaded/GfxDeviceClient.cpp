@@ -477,6 +477,16 @@ void GfxDeviceClient::EndRenderingFrame()
     Done(false);
 }
 
+bool GfxDeviceClient::ShouldAdvanceDynamicVBOFrame() const
+{
+    return m_Real ? m_Real->ShouldAdvanceDynamicVBOFrame() : true;
+}
+
+bool GfxDeviceClient::NeedsJobWaitAtFrameEnd() const
+{
+    return m_Real ? m_Real->NeedsJobWaitAtFrameEnd() : false;
+}
+
 void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frame)
 {
     // The process-wide chunk ids advance here once; the worker only

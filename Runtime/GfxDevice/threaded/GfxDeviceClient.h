@@ -79,6 +79,10 @@ public:
     void SetStereoTarget(int eye) override;
     void SetSRGBWrite(bool on) override;
     void EndRenderingFrame() override;
+    // Asked of the API device: a device whose frames advance their dynamic
+    // geometry elsewhere (graphics jobs) is advanced by the frame step.
+    bool ShouldAdvanceDynamicVBOFrame() const override;
+    bool NeedsJobWaitAtFrameEnd() const override;
     void AdvanceDynamicVBOFrame(uint32_t frame) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void PresentFrame(int displayIndex) override;
