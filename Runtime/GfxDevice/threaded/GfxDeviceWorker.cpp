@@ -876,6 +876,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         return false;
     }
     }
-    m_LastCommand = id;
+    // Commands replayed on the caller's thread leave the worker's own record alone.
+    if (ring)
+        m_LastCommand = id;
     return true;
 }
