@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -246,6 +247,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
       m_VertexDeclarations(label), m_ImmediateVertices(label)
 {
     std::memset(&m_Stats, 0, sizeof(m_Stats));
+    std::memset(&m_SavedStats, 0, sizeof(m_SavedStats));
+    m_Stats.SetScreenParams(64, 64, 4, 4, 4);
+    m_SavedStats.SetScreenParams(64, 64, 4, 4, 4);
     std::memset(&m_WorldMatrix, 0, sizeof(m_WorldMatrix));
     std::memset(&m_ViewMatrix, 0, sizeof(m_ViewMatrix));
     std::memset(&m_ProjectionMatrix, 0, sizeof(m_ProjectionMatrix));
@@ -410,10 +414,121 @@ void GfxDevice::PresentFrame(int displayIndex)
         s_ShellHooks.present(&m_Stats);
 }
 
+void GfxDeviceFrameStats::SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes)
+{
+    screenWidth = width;
+    screenHeight = height;
+    if (colorBytes >= 0)
+        screenColorBytes = colorBytes;
+    if (depthBytes >= 0)
+        screenDepthBytes = depthBytes;
+    if (extraBytes >= 0)
+        screenExtraBytes = extraBytes;
+    screenBytes = screenWidth * screenHeight * (screenColorBytes + screenDepthBytes + screenExtraBytes);
+}
+
+uint32_t GfxDeviceFrameStats::PrimitiveCount(int topology, uint32_t count)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count > 1 ? count - 1 : 0;
+    default:
+        return count;
+    }
+}
+
+namespace
+{
+// What a reset and a restore leave alone: the screen description, the
+// render-texture bytes and the timers.
+struct KeptStats
+{
+    int32_t screen[6];
+    int64_t renderTextureBytes;
+    double timerStart;
+    float frameTime;
+    float secondaryTime;
+    bool timerRunning;
+    explicit KeptStats(const GfxDeviceFrameStats& s)
+        : screen{s.screenWidth,      s.screenHeight,     s.screenColorBytes,
+                 s.screenDepthBytes, s.screenExtraBytes, s.screenBytes},
+          renderTextureBytes(s.renderTextureBytes), timerStart(s.timerStart), frameTime(s.frameTime),
+          secondaryTime(s.secondaryTime), timerRunning(s.timerRunning)
+    {
+    }
+    void Put(GfxDeviceFrameStats& s, bool withSecondary) const
+    {
+        s.screenWidth = screen[0];
+        s.screenHeight = screen[1];
+        s.screenColorBytes = screen[2];
+        s.screenDepthBytes = screen[3];
+        s.screenExtraBytes = screen[4];
+        s.screenBytes = screen[5];
+        s.renderTextureBytes = renderTextureBytes;
+        s.timerStart = timerStart;
+        s.frameTime = frameTime;
+        if (withSecondary)
+            s.secondaryTime = secondaryTime;
+        s.timerRunning = timerRunning;
+    }
+};
+
+double StatsClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
 void GfxDevice::ResetFrameStats()
 {
+    const KeptStats kept(m_Stats);
     std::memset(&m_Stats, 0, sizeof(m_Stats));
+    kept.Put(m_Stats, true);
     ++m_Counters.frameStatsResets;
+}
+
+void GfxDevice::SaveStats()
+{
+    const KeptStats kept(m_SavedStats);
+    m_SavedStats = m_Stats;
+    kept.Put(m_SavedStats, false);
+}
+
+void GfxDevice::RestoreStats()
+{
+    const KeptStats kept(m_Stats);
+    m_Stats = m_SavedStats;
+    kept.Put(m_Stats, false);
+}
+
+void GfxDevice::BeginStatsTimer()
+{
+    m_StatsTimerRunning = true;
+    m_Stats.timerRunning = true;
+    m_Stats.timerStart = StatsClockSeconds();
+}
+
+float GfxDevice::EndStatsTimer()
+{
+    const float elapsed = float(StatsClockSeconds() - m_Stats.timerStart);
+    m_StatsTimerRunning = false;
+    if (m_Stats.timerRunning)
+    {
+        m_Stats.timerRunning = false;
+        m_Stats.frameTime += elapsed;
+        return m_Stats.frameTime;
+    }
+    m_Stats.secondaryTime += elapsed;
+    return m_Stats.secondaryTime;
 }
 
 void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved)

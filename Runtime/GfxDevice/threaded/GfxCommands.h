@@ -79,6 +79,7 @@ enum GfxCommand : int32_t
     GfxCmdRestoreStateAfterExternalRendering = 10104,
     GfxCmdResetFrameStats = 10105,
     GfxCmdBeginStatsTimer = 10106,
+    GfxCmdEndStatsTimer = 10107,
     GfxCmdSaveStats = 10108,
     GfxCmdRestoreStats = 10109,
     GfxCmdSynchronizeStats = 10110,

@@ -562,6 +562,36 @@ void GfxDeviceClient::BeginStatsTimer()
     Done(false);
 }
 
+float GfxDeviceClient::EndStatsTimer()
+{
+    const bool frameTimer = m_Stats.timerRunning;
+    float total = GfxDevice::EndStatsTimer();
+    if (frameTimer && m_Threaded)
+    {
+        m_Stats.frameTime -= float(double(m_BlockedNanoseconds.load()) * 1e-9);
+        if (m_Stats.frameTime < 0)
+            m_Stats.frameTime = 0;
+        total = m_Stats.frameTime;
+    }
+    PutCommand(GfxCmdEndStatsTimer);
+    Done(false);
+    return total;
+}
+
+void GfxDeviceClient::SaveStats()
+{
+    GfxDevice::SaveStats();
+    PutCommand(GfxCmdSaveStats);
+    Done(false);
+}
+
+void GfxDeviceClient::RestoreStats()
+{
+    GfxDevice::RestoreStats();
+    PutCommand(GfxCmdRestoreStats);
+    Done(false);
+}
+
 void GfxDeviceClient::FlushCommands()
 {
     PutCommand(GfxCmdFlushCommands);
@@ -1462,18 +1492,18 @@ void GfxDeviceClient::RestoreStateAfterExternalRendering()
 
 void GfxDeviceClient::SynchronizeStats()
 {
-    // The API device counts what it drew; the set-pass calls are counted here.
-    const uint32_t setPassCalls = m_Stats.setPassCalls;
-    if (m_Stream == m_Ring)
-        m_Stats = m_Worker->GetStatsSnapshot();
-    else if (m_Real)
-    {
-        RunLocalCommands();
-        m_Stats = m_Real->GetFrameStats();
-    }
-    m_Stats.setPassCalls = setPassCalls;
+    // The worker takes its snapshot once it has run everything before, so
+    // the counts are those of the calls made so far.
+    const GfxDeviceFrameStats mine = m_Stats;
     PutCommand(GfxCmdSynchronizeStats);
-    Done(false);
+    DoneAndWait();
+    m_Stats = m_Worker->GetStatsSnapshot();
+    // The set-pass calls and the frame timer are counted here, the rest by
+    // the API device.
+    m_Stats.setPassCalls = mine.setPassCalls;
+    m_Stats.timerStart = mine.timerStart;
+    m_Stats.frameTime = mine.frameTime;
+    m_Stats.timerRunning = mine.timerRunning;
 }
 
 // ---------------------------------------------------------------- the rest

@@ -93,6 +93,10 @@ public:
     void UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
                                 int stagingMB) override;
     void BeginStatsTimer() override;
+    // The frame time leaves out the time this thread was blocked on the worker.
+    float EndStatsTimer() override;
+    void SaveStats() override;
+    void RestoreStats() override;
     void FlushCommands() override;
     void FinishCommands() override;
 

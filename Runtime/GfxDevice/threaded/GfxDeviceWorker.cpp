@@ -596,8 +596,19 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdBeginStatsTimer:
         d.BeginStatsTimer();
         break;
+    case GfxCmdEndStatsTimer:
+        d.EndStatsTimer();
+        break;
+    case GfxCmdSaveStats:
+        d.SaveStats();
+        break;
+    case GfxCmdRestoreStats:
+        d.RestoreStats();
+        break;
     case GfxCmdSynchronizeStats:
         SnapshotStats();
+        if (ring)
+            m_Reply.Signal();
         break;
     case GfxCmdSetDepthBias:
     {
