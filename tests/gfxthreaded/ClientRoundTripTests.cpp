@@ -563,3 +563,52 @@ TEST(Ring, SmallRingWrapsWaitsAndStreamsLargeBlocks)
     }
 }
 } // namespace
+
+// ---------------------------------------------------------------- display lists
+
+namespace
+{
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)
+{
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& c = *rig.client;
+        // A list of state and a clear: run once at its end, then twice more.
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        EXPECT_FALSE(c.BeginDisplayListRecording());
+        c.SetViewport(RectInt{4, 5, 6, 7});
+        const float color[4] = {1, 0, 0, 1};
+        c.Clear(kGfxClearColor, color, 1.0f, 0);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndDisplayListRecording(&list));
+        ASSERT_NE(list, nullptr);
+        c.CallDisplayList(list);
+        c.CallDisplayList(list);
+        list->Release();
+        // Around a texture upload: run once and not returned.
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        const uint8_t pixels[4] = {9, 8, 7, 6};
+        c.UploadTexture2D(TextureID{90}, kTexDim2D, pixels, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+        c.SetWireframe(true);
+        EXPECT_FALSE(c.EndDisplayListRecording(&list));
+        EXPECT_EQ(list, nullptr);
+        c.FinishCommands();
+        EXPECT_EQ(Occurrences(rig.real.log, "SetViewport(04000000050000000600000007000000)"), 3u);
+        EXPECT_EQ(Occurrences(rig.real.log, "Clear("), 3u);
+        EXPECT_EQ(Occurrences(rig.real.log, "UploadTexture2D("), 1u);
+        EXPECT_EQ(Occurrences(rig.real.log, "SetWireframe("), 1u);
+        // Nothing recorded ran before the recording ended.
+        EXPECT_LT(rig.real.log.find("SetViewport"), rig.real.log.find("UploadTexture2D"));
+    }
+}
+} // namespace

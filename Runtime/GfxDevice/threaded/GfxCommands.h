@@ -94,6 +94,8 @@ enum GfxCommand : int32_t
     GfxCmdDynamicVBOReleaseChunk = 10121,
     GfxCmdDynamicVBODrawChunk = 10122,
     GfxCmdAdvanceDynamicVBOFrame = 10123,
+    GfxCmdCallDisplayList = 10124,
+    GfxCmdEndDisplayList = 10125,
     GfxCmdDeallocRenderSurface = 10136,
     GfxCmdAliasRenderSurface = 10135,
     GfxCmdAcquireThreadOwnership = 10137,

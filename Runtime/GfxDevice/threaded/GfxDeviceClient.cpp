@@ -150,9 +150,10 @@ void RingWaitHook(void* user, int waiting)
 
 GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapacity)
     : GfxDevice(label), m_Flags(flags), m_Threaded((flags & kFlagThreaded) != 0), m_Serialize(m_Threaded),
-      m_Local(kMemGfxThread)
+      m_Local(kMemGfxThread), m_DisplayListStream(kMemGfxThread)
 {
     m_Local.Create(ThreadedStreamBuffer::kModeGrowable, 0);
+    m_DisplayListStream.Create(ThreadedStreamBuffer::kModeGrowable, 0);
     if (m_Threaded)
     {
         m_Ring = NewWithLabel(ThreadedStreamBuffer, kMemGfxThread, label);
@@ -256,8 +257,41 @@ void GfxDeviceClient::NoteRingWait(bool waiting)
         m_BlockedNanoseconds.fetch_add(NowNanoseconds() - m_BlockStart);
 }
 
+void GfxDeviceClient::PutCommand(GfxCommand id)
+{
+    // Commands whose effect must not repeat keep a recorded list from being
+    // replayed.
+    switch (id)
+    {
+    case GfxCmdUploadTexture2D:
+    case GfxCmdUploadTextureSubData2D:
+    case GfxCmdUploadTextureCube:
+    case GfxCmdUploadTexture3D:
+    case GfxCmdUploadTexture2DArray:
+    case GfxCmdUploadTextureCubeArray:
+    case GfxCmdCreateSparseTexture:
+    case GfxCmdUploadSparseTextureTile:
+    case GfxCmdCopyTexture:
+    case GfxCmdCopyTextureElement:
+    case GfxCmdCopyTextureRegion:
+    case GfxCmdDestroyGpuProgram:
+    case GfxCmdSetTextureName:
+    case GfxCmdSetRenderSurfaceName:
+    case GfxCmdSetBufferName:
+    case GfxCmdSetGpuProgramName:
+        if (m_RecordingDepth > 0)
+            m_RecordedOneTimeCommands = true;
+        break;
+    default:
+        break;
+    }
+    Put<int32_t>(id);
+}
+
 void GfxDeviceClient::SubmitCommands()
 {
+    if (m_RecordingDepth > 0)
+        return;
     if (m_Stream == m_Ring)
         m_Ring->WriteSubmitData();
     else
@@ -266,6 +300,8 @@ void GfxDeviceClient::SubmitCommands()
 
 void GfxDeviceClient::Done(bool publish)
 {
+    if (m_RecordingDepth > 0)
+        return;
     if (m_Stream != m_Ring)
         RunLocalCommands();
     else if (publish)
@@ -274,6 +310,9 @@ void GfxDeviceClient::Done(bool publish)
 
 void GfxDeviceClient::DoneAndWait()
 {
+    // A recorded synchronous command answers when the list runs.
+    if (m_RecordingDepth > 0)
+        return;
     if (m_Stream != m_Ring)
     {
         RunLocalCommands();
@@ -1057,6 +1096,8 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 bool GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
                                          int destinationElement, int destinationMip)
 {
+    if (RefuseWhileRecording())
+        return false;
     bool result = false;
     PutCommand(GfxCmdCopyTextureElement);
     const int32_t values[6] = {source.m_ID,      sourceElement,      sourceMip,
@@ -1071,6 +1112,8 @@ bool GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
                                         int width, int height, TextureID destination, int destinationElement,
                                         int destinationMip, int destinationX, int destinationY)
 {
+    if (RefuseWhileRecording())
+        return false;
     bool result = false;
     PutCommand(GfxCmdCopyTextureRegion);
     const int32_t values[12] = {
@@ -1122,6 +1165,8 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
 {
+    if (RefuseWhileRecording())
+        return 1ull | (1ull << 32);
     uint64_t result = 1ull | (1ull << 32);
     PutCommand(GfxCmdCreateSparseTexture);
     const int32_t values[5] = {texture.m_ID, width, height, format, mipCount};
@@ -1175,7 +1220,7 @@ bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uin
     PutCommand(GfxCmdCreateColorSurfacePlatform);
     Put(surface);
     Put<uint32_t>(createFlags);
-    Put(m_Stream == m_Ring ? static_cast<bool*>(nullptr) : &result);
+    Put(m_Stream == &m_Local ? &result : static_cast<bool*>(nullptr));
     Done(true);
     return result;
 }
@@ -1186,7 +1231,7 @@ bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uin
     PutCommand(GfxCmdCreateDepthSurfacePlatform);
     Put(surface);
     Put<uint32_t>(createFlags);
-    Put(m_Stream == m_Ring ? static_cast<bool*>(nullptr) : &result);
+    Put(m_Stream == &m_Local ? &result : static_cast<bool*>(nullptr));
     Done(true);
     return result;
 }
@@ -1317,7 +1362,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString&
 {
     if (!m_Real)
         return nullptr;
-    if (!m_Threaded || !m_Serialize || IsRealGfxDeviceThread())
+    if (!m_Threaded || (!m_Serialize && m_RecordingDepth == 0) || IsRealGfxDeviceThread())
     {
         // Earlier commands reach the device first.
         RunLocalCommands();
@@ -1328,7 +1373,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString&
     request.source = &source;
     request.output = &output;
     m_Worker->QueueCreationRequest(&request);
-    PutCommand(GfxCmdProcessCreationRequests);
+    // Always into the ring, also while a display list is recorded.
+    m_Ring->WriteValueType<int32_t>(GfxCmdProcessCreationRequests);
     m_Ring->WriteSubmitData();
     const uint64_t start = NowNanoseconds();
     request.done.WaitForSignal();
@@ -1399,6 +1445,8 @@ void GfxDeviceClient::SetBatchingMode(int mode)
 
 bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
 {
+    if (RefuseWhileRecording())
+        return false;
     bool result = false;
     PutCommand(GfxCmdCaptureScreenshot);
     const int32_t values[4] = {x, y, width, height};
@@ -1411,6 +1459,8 @@ bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uin
 
 bool GfxDeviceClient::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    if (RefuseWhileRecording())
+        return false;
     bool result = false;
     PutCommand(GfxCmdReadbackImage);
     Put(&image);
@@ -1617,4 +1667,77 @@ void GfxDeviceClient::ForwardToStereoDevice(int request, intptr_t value)
     Put<int32_t>(request);
     Put<int64_t>(value);
     Done(false);
+}
+
+// ---------------------------------------------------------------- display lists
+
+ThreadedDisplayList::ThreadedDisplayList(const void* bytes, uint32_t size) : m_Bytes(kMemGfxDevice)
+{
+    m_Bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+}
+
+void ThreadedDisplayList::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        DeleteWithLabel(this, kMemGfxDevice);
+}
+
+bool GfxDeviceClient::RefuseWhileRecording()
+{
+    // A result the caller waits for cannot come from a list that runs later.
+    if (m_RecordingDepth == 0)
+        return false;
+    ErrorString("A device operation with a result cannot be recorded into a display list");
+    return true;
+}
+
+bool GfxDeviceClient::BeginDisplayListRecording()
+{
+    // One recording at a time.
+    if (m_RecordingDepth > 0)
+        return false;
+    RunLocalCommands();
+    m_RecordingDepth = 1;
+    m_RecordedOneTimeCommands = false;
+    m_StreamBeforeRecording = m_Stream;
+    m_SerializeBeforeRecording = m_Serialize;
+    m_Stream = &m_DisplayListStream;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList** list)
+{
+    if (list)
+        *list = nullptr;
+    if (m_RecordingDepth == 0)
+        return false;
+    Put<int32_t>(GfxCmdEndDisplayList);
+    ThreadedDisplayList* made = NewWithLabel(ThreadedDisplayList, kMemGfxDevice, m_DisplayListStream.GetBuffer(),
+                                             m_DisplayListStream.GetWritePosition());
+    m_DisplayListStream.ResetWritePosition();
+    m_RecordingDepth = 0;
+    m_Stream = m_StreamBeforeRecording;
+    m_Serialize = m_SerializeBeforeRecording;
+    const bool oneTime = m_RecordedOneTimeCommands;
+    m_RecordedOneTimeCommands = false;
+    CallDisplayList(made);
+    if (oneTime || !list)
+    {
+        made->Release();
+        return false;
+    }
+    *list = made;
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list)
+{
+    if (!list || m_RecordingDepth > 0)
+        return;
+    // The worker drops this reference once it has run the list.
+    list->AddRef();
+    PutCommand(GfxCmdCallDisplayList);
+    Put(list);
+    Done(true);
 }

@@ -26,6 +26,23 @@
 class GfxDeviceWorker;
 class Semaphore;
 
+// A recorded sequence of commands, replayed as a whole by
+// GfxDeviceClient::CallDisplayList. Created with one reference.
+class ThreadedDisplayList
+{
+public:
+    ThreadedDisplayList(const void* bytes, uint32_t size);
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The release that reaches zero frees the list.
+    void Release();
+    const uint8_t* GetData() const { return m_Bytes.data(); }
+    uint32_t GetSize() const { return uint32_t(m_Bytes.size()); }
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+    std::atomic<int32_t> m_RefCount{1};
+};
+
 // A buffer made through the client; the API buffer is attached by the
 // command that creates it.
 class ThreadedBuffer final : public GfxBuffer
@@ -62,6 +79,17 @@ public:
     uint64_t GetBlockedNanoseconds() const { return m_BlockedNanoseconds.load(); }
     uint32_t GetPresentCount() const { return m_PresentCount; }
     int GetThreadOwnershipCount() const { return m_OwnershipCount; }
+    // ---- display lists
+    // Commands are recorded into a list from now on instead of being run
+    // (also by a client that is not threaded). False while recording.
+    bool BeginDisplayListRecording();
+    // Ends the recording and runs the list once. True and the list when it
+    // may be replayed; false and null when it held commands whose effect
+    // must not repeat (uploads, copies, program destruction, names).
+    bool EndDisplayListRecording(ThreadedDisplayList** list);
+    void CallDisplayList(ThreadedDisplayList* list);
+    bool IsRecordingDisplayList() const { return m_RecordingDepth > 0; }
+
     // Tests: the id of the last CPU fence inserted.
     void SetLastCPUFenceForTests(uint32_t fence) { m_LastFence = fence; }
     // The ring's writer sleeps (true) or wakes (false).
@@ -246,7 +274,7 @@ private:
 
     // ---- writing commands
     template <typename T> void Put(const T& value) { m_Stream->WriteValueType(value); }
-    void PutCommand(GfxCommand id) { Put<int32_t>(id); }
+    void PutCommand(GfxCommand id);
     void PutName(const char* name);
     // The end of a command: publish it (when asked) when it travels to the
     // worker, run it when it is replayed here.
@@ -259,6 +287,7 @@ private:
     // Runs what the local stream holds on this thread.
     void RunLocalCommands();
     void SetSerializing(bool serialize);
+    bool RefuseWhileRecording();
 
     int m_Flags;
     bool m_Threaded;
@@ -270,6 +299,11 @@ private:
     ThreadedStreamBuffer m_Local;
     ThreadedStreamBuffer* m_Stream = nullptr;
     int m_LocalDepth = 0;
+    ThreadedStreamBuffer m_DisplayListStream;
+    ThreadedStreamBuffer* m_StreamBeforeRecording = nullptr;
+    bool m_SerializeBeforeRecording = false;
+    int m_RecordingDepth = 0;
+    bool m_RecordedOneTimeCommands = false;
 
     int m_OwnershipCount = 0;
     uint32_t m_LastFence = 0;

@@ -853,6 +853,19 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         d.SetBuiltinValues(copy);
         break;
     }
+    case GfxCmdCallDisplayList:
+    {
+        ThreadedDisplayList* list = Get<ThreadedDisplayList*>(s);
+        ThreadedStreamBuffer reader(list->GetData(), list->GetSize());
+        // The list's last command ends its replay.
+        while (reader.GetReadPosition() < list->GetSize() && RunCommand(reader, false))
+        {
+        }
+        list->Release();
+        break;
+    }
+    case GfxCmdEndDisplayList:
+        return false;
     case GfxCmdSetStereoEnabled:
         d.SetStereoEnabled(GetBool(s));
         break;
