@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -194,6 +195,8 @@ bool CreateGfxDevice(int flags)
     }
     if (s_Device == nullptr)
         return false;
+    // Plug-ins learn of the device on the thread that made it.
+    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, s_Device->GetRenderer());
     gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
     if (s_ShellHooks.notifyGfxInited)
         s_ShellHooks.notifyGfxInited();
@@ -204,6 +207,7 @@ void DestroyGfxDevice()
 {
     if (!s_Device)
         return;
+    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventShutdown, s_Device->GetRenderer());
     DeleteWithLabel(s_Device, kMemGfxDevice);
     s_Device = nullptr;
     s_RealDevice = nullptr;

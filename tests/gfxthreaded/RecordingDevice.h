@@ -13,6 +13,8 @@
 class RecordingDevice final : public GfxThreadableDevice
 {
 public:
+    // Stands in for the Metal device, the one renderer that runs behind the client.
+    RecordingDevice() { m_Renderer = 16; }
     std::string log;
     std::thread::id lastThread;
     int deletedBuffers = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -425,8 +426,12 @@ bool GfxDeviceClient::HandleInvalidState()
     const bool wasInside = m_InsideFrame;
     if (wasInside)
         EndFrame();
+    // Plug-ins hear of the reset while this thread drives the API device.
     AcquireThreadOwnership();
+    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventBeforeReset, m_Renderer);
     const bool recovered = m_Real->HandleInvalidState();
+    if (recovered)
+        NotifyGfxDeviceEvent(kOrvexGfxDeviceEventAfterReset, m_Renderer);
     ReleaseThreadOwnership();
     if (wasInside && recovered)
         BeginFrame();
