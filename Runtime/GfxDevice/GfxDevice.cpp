@@ -27,6 +27,7 @@ GfxDevice* (*s_Factory)() = nullptr;
 GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
 bool s_ClientMaskOverride = false;
+int (*s_PlayerSettingsQuery)() = nullptr;
 std::atomic<int32_t> s_TextureIdCounter{10};
 Mutex s_DynamicVBOMutex;
 
@@ -169,6 +170,11 @@ void SetGfxClientForAnyRenderer(bool any)
     s_ClientMaskOverride = any;
 }
 
+void SetGfxPlayerSettingsQuery(int (*query)())
+{
+    s_PlayerSettingsQuery = query;
+}
+
 int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive)
 {
     const bool threaded = mode == 1 || (processorCount > 1 && interactive && mode != 2);
@@ -190,6 +196,10 @@ bool CreateGfxDevice(int flags)
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
         const int processors = int(std::thread::hardware_concurrency());
+        // Player settings whose baked switch is off run every renderer direct,
+        // whatever the switches asked.
+        if (s_PlayerSettingsQuery && s_PlayerSettingsQuery() == 0)
+            s_ThreadingMode = 0;
         s_Device =
             CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
     }

@@ -903,6 +903,10 @@ int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool inter
 bool GfxClientAllowedForRenderer(int renderer);
 // Tests: every renderer may run behind the client.
 void SetGfxClientForAnyRenderer(bool any);
+// The player setting "mobileMTRenderingBaked" as creation reads it: -1 when
+// no player settings exist, else 0 or 1. Installed by the platform layer;
+// without it creation acts as without player settings.
+void SetGfxPlayerSettingsQuery(int (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
 

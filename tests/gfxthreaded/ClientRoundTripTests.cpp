@@ -612,3 +612,55 @@ TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)
     }
 }
 } // namespace
+
+namespace
+{
+int s_Baked = -1;
+int BakedAnswer()
+{
+    return s_Baked;
+}
+GfxDevice* MakeRecorder()
+{
+    return NewWithLabel(RecordingDevice, kMemGfxDevice);
+}
+int MetalApi()
+{
+    return 4;
+}
+
+TEST(Creation, TheBakedPlayerSettingDecidesWhetherAClientIsMade)
+{
+    struct Row
+    {
+        int baked, mode;
+        bool client;
+    };
+    // No settings (-1) or the switch on: the mode decides; off: direct, even
+    // when the threaded client was forced.
+    const Row rows[] = {{-1, 1, true}, {1, 1, true}, {0, 1, false}, {0, 2, false}, {1, 0, false}};
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeRecorder);
+    SetGfxPlayerSettingsQuery(BakedAnswer);
+    for (const Row& r : rows)
+    {
+        s_Baked = r.baked;
+        SetGfxThreadingMode(r.mode);
+        ASSERT_TRUE(CreateGfxDevice());
+        EXPECT_EQ(dynamic_cast<GfxDeviceClient*>(&GetGfxDevice()) != nullptr, r.client)
+            << "baked " << r.baked << " mode " << r.mode;
+        if (!r.client)
+        {
+            EXPECT_EQ(GetGfxThreadingMode(), 0);
+        }
+        DestroyGfxDevice();
+    }
+    SetGfxPlayerSettingsQuery(nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+} // namespace
