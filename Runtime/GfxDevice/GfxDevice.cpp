@@ -3,12 +3,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -18,9 +21,13 @@
 namespace
 {
 GfxDevice* s_Device = nullptr;
+GfxDevice* s_RealDevice = nullptr;
+std::atomic<std::thread::id> s_RealDeviceThread{};
 GfxDevice* (*s_Factory)() = nullptr;
 GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
+bool s_ClientMaskOverride = false;
+int (*s_PlayerSettingsQuery)() = nullptr;
 std::atomic<int32_t> s_TextureIdCounter{10};
 Mutex s_DynamicVBOMutex;
 
@@ -112,6 +119,31 @@ int GetGfxThreadingMode()
     return s_ThreadingMode;
 }
 
+GfxDevice* CreateFactoryGfxDevice()
+{
+    return s_Factory ? s_Factory() : nullptr;
+}
+
+void SetGfxThreadingMode(int mode)
+{
+    s_ThreadingMode = mode;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    s_RealDevice = device;
+}
+
+void SetRealGfxDeviceThread(std::thread::id thread)
+{
+    s_RealDeviceThread.store(thread);
+}
+
+bool IsRealGfxDeviceThread()
+{
+    return s_RealDeviceThread.load() == std::this_thread::get_id();
+}
+
 void GfxDeviceFrameStep()
 {
     // A device whose frame renderer does not advance the dynamic geometry
@@ -123,6 +155,35 @@ void GfxDeviceFrameStep()
     device->AdvanceDynamicVBOFrame(device->GetDynamicVBOFrame() + 1);
 }
 
+bool GfxClientAllowedForRenderer(int renderer)
+{
+    // Renderer ids whose bit is set may run behind the client; among those
+    // this system makes only Metal (16) has it, OpenGL ES always runs direct.
+    constexpr uint32_t kClientMask = 0x3AB80B;
+    if (s_ClientMaskOverride)
+        return true;
+    return renderer >= 1 && renderer <= 22 && ((kClientMask >> (renderer - 1)) & 1u) != 0;
+}
+
+void SetGfxClientForAnyRenderer(bool any)
+{
+    s_ClientMaskOverride = any;
+}
+
+void SetGfxPlayerSettingsQuery(int (*query)())
+{
+    s_PlayerSettingsQuery = query;
+}
+
+int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive)
+{
+    const bool threaded = mode == 1 || (processorCount > 1 && interactive && mode != 2);
+    int flags = threaded ? GfxDeviceClient::kFlagThreaded : 0;
+    if (mode == 0 || !GfxClientAllowedForRenderer(renderer))
+        flags |= GfxDeviceClient::kFlagNoClient;
+    return flags;
+}
+
 bool CreateGfxDevice(int flags)
 {
     const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
@@ -131,15 +192,21 @@ bool CreateGfxDevice(int flags)
     if (s_Device == nullptr)
     {
         TextureIdMap::Initialize();
-        if (s_Factory)
-            s_Device = s_Factory();
-        else if (api == 2 || api == 3)
-            s_Device = CreateGLESDevice(api == 2 ? 8 : 11, api);
-        else
-            s_Device = NewWithLabel(GfxDevice, kMemGfxDevice);
+        const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
+        const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
+                                 !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
+        const int processors = int(std::thread::hardware_concurrency());
+        // Player settings whose baked switch is off run every renderer direct,
+        // whatever the switches asked.
+        if (s_PlayerSettingsQuery && s_PlayerSettingsQuery() == 0)
+            s_ThreadingMode = 0;
+        s_Device =
+            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
     }
     if (s_Device == nullptr)
         return false;
+    // Plug-ins learn of the device on the thread that made it.
+    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, s_Device->GetRenderer());
     gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
     if (s_ShellHooks.notifyGfxInited)
         s_ShellHooks.notifyGfxInited();
@@ -150,8 +217,10 @@ void DestroyGfxDevice()
 {
     if (!s_Device)
         return;
+    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventShutdown, s_Device->GetRenderer());
     DeleteWithLabel(s_Device, kMemGfxDevice);
     s_Device = nullptr;
+    s_RealDevice = nullptr;
     if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
         gFrameSteps.gfxDeviceFrameStep = nullptr;
     ResetGfxCaps();
@@ -182,7 +251,7 @@ void SetThreadGfxDevice(GfxDevice* device)
 
 GfxDevice& GetRealGfxDevice()
 {
-    return *s_Device;
+    return s_RealDevice ? *s_RealDevice : *s_Device;
 }
 
 // ---------------------------------------------------------------- construction
@@ -192,6 +261,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
       m_VertexDeclarations(label), m_ImmediateVertices(label)
 {
     std::memset(&m_Stats, 0, sizeof(m_Stats));
+    std::memset(&m_SavedStats, 0, sizeof(m_SavedStats));
+    m_Stats.SetScreenParams(64, 64, 4, 4, 4);
+    m_SavedStats.SetScreenParams(64, 64, 4, 4, 4);
     std::memset(&m_WorldMatrix, 0, sizeof(m_WorldMatrix));
     std::memset(&m_ViewMatrix, 0, sizeof(m_ViewMatrix));
     std::memset(&m_ProjectionMatrix, 0, sizeof(m_ProjectionMatrix));
@@ -356,10 +428,121 @@ void GfxDevice::PresentFrame(int displayIndex)
         s_ShellHooks.present(&m_Stats);
 }
 
+void GfxDeviceFrameStats::SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes)
+{
+    screenWidth = width;
+    screenHeight = height;
+    if (colorBytes >= 0)
+        screenColorBytes = colorBytes;
+    if (depthBytes >= 0)
+        screenDepthBytes = depthBytes;
+    if (extraBytes >= 0)
+        screenExtraBytes = extraBytes;
+    screenBytes = screenWidth * screenHeight * (screenColorBytes + screenDepthBytes + screenExtraBytes);
+}
+
+uint32_t GfxDeviceFrameStats::PrimitiveCount(int topology, uint32_t count)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count > 1 ? count - 1 : 0;
+    default:
+        return count;
+    }
+}
+
+namespace
+{
+// What a reset and a restore leave alone: the screen description, the
+// render-texture bytes and the timers.
+struct KeptStats
+{
+    int32_t screen[6];
+    int64_t renderTextureBytes;
+    double timerStart;
+    float frameTime;
+    float secondaryTime;
+    bool timerRunning;
+    explicit KeptStats(const GfxDeviceFrameStats& s)
+        : screen{s.screenWidth,      s.screenHeight,     s.screenColorBytes,
+                 s.screenDepthBytes, s.screenExtraBytes, s.screenBytes},
+          renderTextureBytes(s.renderTextureBytes), timerStart(s.timerStart), frameTime(s.frameTime),
+          secondaryTime(s.secondaryTime), timerRunning(s.timerRunning)
+    {
+    }
+    void Put(GfxDeviceFrameStats& s, bool withSecondary) const
+    {
+        s.screenWidth = screen[0];
+        s.screenHeight = screen[1];
+        s.screenColorBytes = screen[2];
+        s.screenDepthBytes = screen[3];
+        s.screenExtraBytes = screen[4];
+        s.screenBytes = screen[5];
+        s.renderTextureBytes = renderTextureBytes;
+        s.timerStart = timerStart;
+        s.frameTime = frameTime;
+        if (withSecondary)
+            s.secondaryTime = secondaryTime;
+        s.timerRunning = timerRunning;
+    }
+};
+
+double StatsClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
 void GfxDevice::ResetFrameStats()
 {
+    const KeptStats kept(m_Stats);
     std::memset(&m_Stats, 0, sizeof(m_Stats));
+    kept.Put(m_Stats, true);
     ++m_Counters.frameStatsResets;
+}
+
+void GfxDevice::SaveStats()
+{
+    const KeptStats kept(m_SavedStats);
+    m_SavedStats = m_Stats;
+    kept.Put(m_SavedStats, false);
+}
+
+void GfxDevice::RestoreStats()
+{
+    const KeptStats kept(m_Stats);
+    m_Stats = m_SavedStats;
+    kept.Put(m_Stats, false);
+}
+
+void GfxDevice::BeginStatsTimer()
+{
+    m_StatsTimerRunning = true;
+    m_Stats.timerRunning = true;
+    m_Stats.timerStart = StatsClockSeconds();
+}
+
+float GfxDevice::EndStatsTimer()
+{
+    const float elapsed = float(StatsClockSeconds() - m_Stats.timerStart);
+    m_StatsTimerRunning = false;
+    if (m_Stats.timerRunning)
+    {
+        m_Stats.timerRunning = false;
+        m_Stats.frameTime += elapsed;
+        return m_Stats.frameTime;
+    }
+    m_Stats.secondaryTime += elapsed;
+    return m_Stats.secondaryTime;
 }
 
 void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -32,17 +33,49 @@ struct OrvexFrameStats;
 
 // The statistics record handed to the shell's present: the player's 64-byte
 // frame statistics first, then the device's per-frame counts (reset by
-// ResetFrameStats).
+// ResetFrameStats), then the screen description, the memory held by render
+// textures and the two timers, which a reset keeps.
 struct GfxDeviceFrameStats
 {
     uint8_t playerFrameStats[64];
+    // API draws (one per sub-mesh range).
     uint32_t drawCalls;
     uint32_t renderTargetChanges;
     uint32_t setPassCalls;
-    // Draws the device cannot count itself (procedural draws): batches and
-    // vertices beside the draw calls.
+    // Draw operations (a buffer draw of several ranges is one).
     uint32_t batches;
     uint64_t vertices;
+    uint64_t dynamicVertexBytes;
+    uint64_t dynamicIndexBytes;
+    uint32_t dynamicVertexChunks;
+    uint32_t dynamicIndexChunks;
+    // Per draw: instances x primitives (triangle lists: indices / 3, strips:
+    // indices - 2, quads: indices / 4 x 2, lines: indices / 2, line strips:
+    // indices - 1, points: as is); procedural draws: vertices x instances.
+    uint32_t triangles;
+    uint32_t primitives;
+    uint32_t dynamicBatches;
+    uint32_t dynamicBatchedMeshes;
+    uint32_t dynamicBatchedPrimitives;
+    uint32_t dynamicBatchedVertices;
+    uint64_t dynamicBatchingTime;
+    // ---- kept by ResetFrameStats
+    int32_t screenWidth;
+    int32_t screenHeight;
+    int32_t screenColorBytes;
+    int32_t screenDepthBytes;
+    int32_t screenExtraBytes;
+    int32_t screenBytes;
+    int64_t renderTextureBytes;
+    double timerStart;
+    float frameTime;
+    float secondaryTime;
+    bool timerRunning;
+
+    // A negative colour, depth or extra size keeps the stored one.
+    void SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes);
+    // Primitives of `count` indices (or vertices) of a topology.
+    static uint32_t PrimitiveCount(int topology, uint32_t count);
 };
 
 // What SaveDeviceState keeps: the transforms and the device's render-state flags.
@@ -257,6 +290,11 @@ void Release(Arg* arg);
 
 class GfxDevice
 {
+    // The threaded client mirrors the base state and the worker replays it
+    // on the API device through the same protected entry points.
+    friend class GfxDeviceClient;
+    friend class GfxDeviceWorker;
+
 public:
     explicit GfxDevice(MemoryLabel label = kMemGfxDevice);
     virtual ~GfxDevice();
@@ -302,7 +340,10 @@ public:
     // Runs the uploads until the request has finished (uploaded or failed).
     virtual void UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
                                         int stagingMB);
-    virtual void BeginStatsTimer() { m_StatsTimerRunning = true; }
+    virtual void BeginStatsTimer();
+    // Adds the time since the timer began to the frame time (a second end
+    // without a new begin: to the secondary time); answers the new total.
+    virtual float EndStatsTimer();
     virtual void FlushCommands() {}
     virtual void FinishCommands() {}
 
@@ -667,8 +708,11 @@ public:
     virtual void ReleaseThreadOwnership() {}
     // Outside code rendered with the API: the device's view of the state is stale.
     virtual void RestoreStateAfterExternalRendering() {}
-    void SaveStats() { m_SavedStats = m_Stats; }
-    void RestoreStats() { m_Stats = m_SavedStats; }
+    // The counters and the secondary time into the saved record and back;
+    // the screen description, render-texture bytes and frame timer stay.
+    virtual void SaveStats();
+    virtual void RestoreStats();
+    GfxDeviceFrameStats& GetFrameStatsForUpdate() { return m_Stats; }
     virtual void SynchronizeStats() {}
     void GetDepthBias(float* bias, float* slopeBias) const
     {
@@ -764,7 +808,7 @@ protected:
     int m_SinglePassStereo = 0;
     int m_MaxBufferedFrames = 1;
     bool m_Wireframe = false;
-    GfxDeviceFrameStats m_SavedStats = {};
+    GfxDeviceFrameStats m_SavedStats;
     int m_StereoActiveEye = 3;
     SinglePassStereoSupport m_Stereo;
     int m_AsyncUploadTimeSlice = 2;
@@ -842,12 +886,29 @@ GfxDevice* GetGfxDevicePtr();
 void SetThreadGfxDevice(GfxDevice* device);
 // The API device (the same as GetGfxDevice while no threaded client exists).
 GfxDevice& GetRealGfxDevice();
+// Registers the API device behind a client (null: the device itself) and
+// the thread that drives it now (the worker while it runs).
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThread(std::thread::id thread);
+bool IsRealGfxDeviceThread();
 
 // Threading mode from the command line: 0 direct, 1 threaded client forced,
 // 2 client on the main thread, 3 automatic. Parsed here; every mode runs the
 // direct device until the threaded one exists.
 void SelectGfxThreadingMode();
+// Creation flags for a renderer id (2: no client, 4: threaded client) from
+// the threading mode, the processor count and whether the run is interactive.
+int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive);
+// Whether a renderer id may run behind the client (the client mask).
+bool GfxClientAllowedForRenderer(int renderer);
+// Tests: every renderer may run behind the client.
+void SetGfxClientForAnyRenderer(bool any);
+// The player setting "mobileMTRenderingBaked" as creation reads it: -1 when
+// no player settings exist, else 0 or 1. Installed by the platform layer;
+// without it creation acts as without player settings.
+void SetGfxPlayerSettingsQuery(int (*query)());
 int GetGfxThreadingMode();
+void SetGfxThreadingMode(int mode);
 
 // What the device needs of the application shell. The device never calls the
 // shell itself: the platform layer, the one layer that speaks to the shell,
@@ -864,6 +925,9 @@ struct GfxDeviceShellHooks
     // OpenGL ES: makes the main display's context current on this thread
     // (false: none exists).
     bool (*makeMainContextCurrentGLES)() = nullptr;
+    // OpenGL ES: no context is current on this thread any more (the device
+    // moves to another thread).
+    void (*releaseCurrentContextGLES)() = nullptr;
     // OpenGL ES: the back buffer's framebuffer and size in pixels (false:
     // none yet).
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;

@@ -6,6 +6,7 @@
 // state cache's cost per skipped call against the driver call it saves.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/eagl/Context.h"
@@ -69,6 +72,17 @@ int SelectedAPI()
     return 3;
 }
 
+// The context follows the device to the worker thread and back.
+bool MakeContextCurrent()
+{
+    return plat::eagl::Context::SetCurrent(s_Setup->context.get());
+}
+
+void ReleaseContext()
+{
+    plat::eagl::Context::SetCurrent(nullptr);
+}
+
 Setup* GetSetup()
 {
     if (s_Setup)
@@ -90,6 +104,8 @@ Setup* GetSetup()
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
     hooks.getBackBufferGLES = BackBuffer;
+    hooks.makeMainContextCurrentGLES = MakeContextCurrent;
+    hooks.releaseCurrentContextGLES = ReleaseContext;
     SetGfxDeviceShellHooks(hooks);
     s_Setup->device = static_cast<GfxDeviceGLES*>(CreateGLESDevice(11, 3));
     return s_Setup->device ? s_Setup : nullptr;
@@ -180,6 +196,110 @@ void BM_DeviceDraws(benchmark::State& state)
     device.InvalidateState();
 }
 BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 10,000 draws as one frame, through the OpenGL ES device directly
+// (argument 0) and through the threaded client over it (argument 1), in one
+// run: "record_ms" is the main thread's time until the last draw is
+// recorded, the iteration time runs until FinishCommands returns. Also the
+// main thread's time blocked on the stream and the worker's time waiting
+// for commands, per frame.
+void BM_ThreadedDeviceDraws(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    setup->device->InvalidateState();
+    GfxDeviceClient* client = nullptr;
+    if (state.range(0) == 1)
+    {
+        client = NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, GfxDeviceClient::kFlagThreaded,
+                              GfxDeviceClient::kDefaultRingCapacity);
+        client->SetRealDevice(setup->device, false);
+    }
+    GfxDevice& device = client ? static_cast<GfxDevice&>(*client) : *setup->device;
+    GfxBuffer* vertexBuffers[kMeshes];
+    GfxBuffer* indexBuffers[kMeshes];
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        vertexBuffers[m] = device.CreateBuffer(GfxBufferDesc{uint32_t(sizeof(Vertex) * 4), kGfxBufferTargetVertex,
+                                                             kGfxBufferModeImmutable, sizeof(Vertex)},
+                                               v.data());
+        indexBuffers[m] = device.CreateBuffer(
+            GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    }
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(kShader), output);
+    const GpuProgramParameters* params = output.parameters;
+    BlendStateDesc blended;
+    blended.renderTarget[0].srcBlend = kBlendSrcAlpha;
+    blended.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
+    const DeviceBlendState* blends[2] = {device.CreateBlendState(BlendStateDesc()), device.CreateBlendState(blended)};
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthFunc = kFuncAlways;
+    depth.depthWrite = false;
+    device.SetDepthState(device.CreateDepthState(depth));
+    ShaderPropertySheet sheets[2];
+    const FastPropertyName tint("_Tint");
+    sheets[0].SetVector(tint, kTints[0]);
+    sheets[1].SetVector(tint, kTints[1]);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device.FinishCommands();
+    double recordSeconds = 0;
+    const uint64_t blockedBefore = client ? client->GetBlockedNanoseconds() : 0;
+    const uint64_t waitBefore = client ? client->GetWorker().GetWaitNanoseconds() : 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        device.BeginFrame();
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+            {
+                const int s = (i / kDrawsPerState) & 1;
+                device.SetBlendState(blends[s]);
+                device.SetShaders(program, params, &sheets[s]);
+            }
+            const int m = i % kMeshes;
+            VertexStreamSource stream{vertexBuffers[m], sizeof(Vertex), 0};
+            device.DrawBuffers(indexBuffers[m], &stream, 1, &range, 1, declaration);
+        }
+        recordSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        device.EndFrame();
+        device.FinishCommands();
+    }
+    const double frames = double(state.iterations());
+    state.counters["record_ms"] = recordSeconds * 1e3 / frames;
+    if (client)
+    {
+        state.counters["main_blocked_ms"] = double(client->GetBlockedNanoseconds() - blockedBefore) * 1e-6 / frames;
+        state.counters["worker_wait_ms"] =
+            double(client->GetWorker().GetWaitNanoseconds() - waitBefore) * 1e-6 / frames;
+    }
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        device.DeleteBuffer(vertexBuffers[m]);
+        device.DeleteBuffer(indexBuffers[m]);
+    }
+    device.DestroyGpuProgram(program);
+    device.FinishCommands();
+    if (client)
+        DeleteWithLabel(client, kMemGfxDevice);
+    setup->device->InvalidateState();
+}
+BENCHMARK(BM_ThreadedDeviceDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same GL work, straight: one program, the blend switch and the uniform
 // every 10 draws, and per draw the mesh's buffers, attribute pointers and draw.

@@ -57,6 +57,7 @@
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/scripting/PlayerScriptBindings.h"
+#include "engine/player/settings/PlayerSettings.h"
 #include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -333,6 +334,15 @@ void PresentThroughShell(const void* frameStats)
 }
 } // namespace
 
+namespace
+{
+int QueryMTRenderingBaked()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings ? (settings->GetMobileMTRenderingBaked() ? 1 : 0) : -1;
+}
+} // namespace
+
 extern "C" void PlayerStartupGraphics()
 {
     // The device reaches the shell only through these.
@@ -343,6 +353,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.makeMainContextCurrentGLES = MakeMainContextCurrentGLES;
     hooks.getBackBufferGLES = GetBackBufferGLES;
     SetGfxDeviceShellHooks(hooks);
+    SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())

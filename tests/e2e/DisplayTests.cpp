@@ -8,6 +8,8 @@
 #include "Classes/OrvexView.h"
 #include "Classes/ShellApi.h"
 #include "Classes/main.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
@@ -140,6 +142,11 @@ TEST(e2e, MetalSurfacesWhenTheFrameworkIsPresent)
     const int64_t frames = GetEngineFrameCount();
     host->runTicks(3);
     EXPECT_GE(GetEngineFrameCount(), frames + 3);
+    // Metal runs behind the threaded client; its worker replayed the frames.
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->IsThreaded());
+    EXPECT_GE(client->GetWorker().GetCommandsRun(), 3u);
     host->terminate();
 }
 } // namespace

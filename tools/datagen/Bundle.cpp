@@ -1,10 +1,13 @@
 #include "tools/datagen/Bundle.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/player/settings/PlayerSettings.h"
+#include "engine/transfer/AllTransfers.h"
 #include "tools/datagen/GlobalMetadataWriter.h"
 
 const char* const kBundleDataFiles[4] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
@@ -76,6 +79,44 @@ private:
 };
 } // namespace
 
+// The player settings' record with "m_MTRendering" written each way: the
+// first byte that differs is that field, and the byte after it the baked
+// switch, which the binary write leaves 0.
+static std::vector<uint8_t> WritePlayerSettings(Object& settings)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetWriter().InitWrite(writer);
+    settings.TransferBinaryWrite(transfer);
+    transfer.GetWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(writer.GetLength());
+    MemoryCacheReaderOverWriter reader(writer);
+    ReadFromCache(reader, bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+static void SetMTRenderingBakedByte(const Object& object, std::vector<uint8_t>& bytes)
+{
+    const TypeRecord* type = object.GetTypeRecord();
+    if (!type || std::strcmp(type->className, "PlayerSettings") != 0)
+        return;
+    PlayerSettings& settings = static_cast<PlayerSettings&>(const_cast<Object&>(object));
+    const bool kept = settings.m_MTRendering;
+    settings.m_MTRendering = true;
+    const std::vector<uint8_t> on = WritePlayerSettings(settings);
+    settings.m_MTRendering = false;
+    const std::vector<uint8_t> off = WritePlayerSettings(settings);
+    settings.m_MTRendering = kept;
+    if (on.size() != off.size() || on.size() != bytes.size())
+        return;
+    for (size_t i = 0; i + 1 < on.size(); ++i)
+        if (on[i] != off[i])
+        {
+            bytes[i + 1] = 1;
+            return;
+        }
+}
+
 bool WriteBundle(const std::string& bundleDir, const BundleDescription& description, std::string& error,
                  std::vector<std::string>* waiting)
 {
@@ -88,6 +129,8 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
         builder.AddFile(name).options.typeTrees = description.typeTrees;
     DataFile& managers = *builder.FindFile("globalgamemanagers");
     AddGlobalManagers(managers, description.managerOverrides, &left);
+    if (description.mobileMTRenderingBaked)
+        managers.options.patchObject = SetMTRenderingBakedByte;
     if (description.describe && !description.describe(builder, left, error))
         return false;
     if (!exceptions.Check(builder, error))

@@ -39,6 +39,10 @@ struct BundleDescription
     std::map<std::string, std::vector<uint8_t>> rawFiles;
     BundleFault fault = kBundleFaultNone;
     bool typeTrees = true;
+    // The player settings' "mobileMTRenderingBaked": the byte after
+    // "m_MTRendering", which the binary write leaves 0, is set to 1 in the
+    // written record, as a phone build does.
+    bool mobileMTRenderingBaked = false;
 };
 
 extern const char* const kBundleDataFiles[4];

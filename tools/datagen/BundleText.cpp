@@ -1738,7 +1738,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
     const int buildIndex = ManagerIndex("BuildSettings");
+    const int playerSettingsIndex = ManagerIndex("PlayerSettings");
     out.managerOverrides.clear();
+    out.mobileMTRenderingBaked = false;
     for (int index = 0; index < kManagerFirstLevel; ++index)
     {
         const JsonNode* fields = nullptr;
@@ -1752,6 +1754,22 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         given.line = fields ? fields->line : root.line;
         if (fields)
             given.members = fields->members;
+        if (index == playerSettingsIndex)
+        {
+            // Not a field of the written record: the byte after
+            // "m_MTRendering" is set once the record is written.
+            for (size_t m = 0; m < given.members.size(); ++m)
+            {
+                if (given.members[m].first != "mobileMTRenderingBaked")
+                    continue;
+                const JsonNode& value = given.members[m].second;
+                if (value.kind != JsonNode::Kind::Bool)
+                    return fail(At(value) + "\"mobileMTRenderingBaked\" must be true or false");
+                out.mobileMTRenderingBaked = value.boolean;
+                given.members.erase(given.members.begin() + long(m));
+                break;
+            }
+        }
         if (index == buildIndex)
         {
             // The build's scene list is the described scenes, and the data's

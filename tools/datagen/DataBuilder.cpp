@@ -205,6 +205,8 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
             MemoryCacheReaderOverWriter reader(writer);
             ReadFromCache(reader, bytes.data(), 0, bytes.size());
         }
+        if (file.options.patchObject)
+            file.options.patchObject(object, bytes);
 
         ReferenceRewriter rewriter;
         size_t position = 0;

@@ -10,6 +10,7 @@
 // Output is deterministic: objects are written in local-id order, types in
 // order of first use, external files in order of first reference.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ struct DataFileOptions
     // Stored in the header in place of 17 (the layout stays that of 17); used
     // for fixtures of files the reader must refuse.
     int32_t headerVersion = 17;
+    // Runs on each object's written bytes before they are placed in the file
+    // (bytes the transfer leaves alone, such as a padding byte, set after
+    // the record is written).
+    std::function<void(const Object& object, std::vector<uint8_t>& bytes)> patchObject;
 };
 
 class DataFile

@@ -367,7 +367,10 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this)
+{
+}
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
 {
@@ -564,6 +567,23 @@ void GfxDeviceGLES::FlushCommands()
 void GfxDeviceGLES::FinishCommands()
 {
     m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (hooks.makeMainContextCurrentGLES)
+        hooks.makeMainContextCurrentGLES();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (!hooks.releaseCurrentContextGLES)
+        return;
+    // What this thread issued reaches the context before another thread takes it.
+    m_Api.Submit(0);
+    hooks.releaseCurrentContextGLES();
 }
 
 // ---------------------------------------------------------------- render state
@@ -864,6 +884,10 @@ void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByt
     else
         m_Api.glDrawArrays(mode, GLint(firstVertex), GLsizei(vertexCount));
     ++m_Stats.drawCalls;
+    const uint32_t instances = instanceCount < 1 ? 1 : instanceCount;
+    const uint32_t primitives = GfxDeviceFrameStats::PrimitiveCount(topology, indexed ? indexCount : vertexCount);
+    m_Stats.triangles += primitives * instances;
+    m_Stats.primitives += primitives * instances;
 }
 
 void GfxDeviceGLES::BeforeDrawCall()
@@ -1661,7 +1685,12 @@ void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
             m_Api.DisableVertexAttrib(i);
-    IssueDraw(topology, false, 0, 0, 0, vertexCount, instanceCount < 1 ? 1 : instanceCount);
+    // A procedural draw counts its vertices as primitives, whatever the topology.
+    const uint32_t instances = instanceCount < 1 ? 1 : instanceCount;
+    const uint32_t triangles = m_Stats.triangles, primitives = m_Stats.primitives;
+    IssueDraw(topology, false, 0, 0, 0, vertexCount, instances);
+    m_Stats.triangles = triangles + vertexCount * instances;
+    m_Stats.primitives = primitives + vertexCount * instances;
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset)

@@ -4,6 +4,7 @@
 // framebuffer cache, GLSL programs, draws with builtin matrices, the dynamic
 // vertex buffer, immediate mode, readback and presentation.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
@@ -17,7 +18,7 @@ class GlslGpuProgramGLES;
 // the context cannot be used.
 GfxDevice* CreateGLESDevice(int renderer, int selectedApi);
 
-class GfxDeviceGLES : public GfxDevice
+class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
     GfxDeviceGLES();
@@ -34,6 +35,10 @@ public:
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
+    // The context moves with the device: current on the thread that takes
+    // it, released (after a flush) by the thread that gives it up.
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
 
     void SetBlendState(const DeviceBlendState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;

@@ -66,6 +66,17 @@ int TestAPI()
 {
     return 3;
 }
+
+// The context follows the device when a threaded client's worker takes it.
+bool MakeTestContextCurrent()
+{
+    return s_Context && s_Context->context && plat::eagl::Context::SetCurrent(s_Context->context.get());
+}
+
+void ReleaseTestContext()
+{
+    plat::eagl::Context::SetCurrent(nullptr);
+}
 } // namespace
 
 GfxDeviceGLES* CreateTestDeviceGLES(int renderer, int selectedApi)
@@ -75,6 +86,8 @@ GfxDeviceGLES* CreateTestDeviceGLES(int renderer, int selectedApi)
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = TestAPI;
     hooks.getBackBufferGLES = TestBackBuffer;
+    hooks.makeMainContextCurrentGLES = MakeTestContextCurrent;
+    hooks.releaseCurrentContextGLES = ReleaseTestContext;
     SetGfxDeviceShellHooks(hooks);
     return static_cast<GfxDeviceGLES*>(CreateGLESDevice(renderer, selectedApi != 0 ? selectedApi
                                                                   : renderer == 8  ? 2

@@ -40,7 +40,9 @@ GfxDevice* TestDevice()
     return s_Device;
 }
 
-class StreamedTextureGLTest : public ::testing::Test
+// Run on the device directly (0), through the client on this thread (2) and
+// through the threaded client (1): the threading mode the device is made in.
+class StreamedTextureGLTest : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override
@@ -50,14 +52,21 @@ protected:
             GTEST_SKIP() << "no OpenGL ES context on this machine";
         s_Device = m_Device;
         SetGfxDeviceFactory(&TestDevice);
+        if (GetParam() != 0)
+        {
+            SetGfxClientForAnyRenderer(true);
+            SetGfxThreadingMode(GetParam());
+        }
         ASSERT_TRUE(CreateGfxDevice(0));
+        m_Used = &GetGfxDevice();
         CreateVirtualFileSystem();
         if (!AsyncReadManagerExists())
             CreateAsyncReadManager();
         InstallAsyncTextureUploadHooks();
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
+        device().BeginFrame();
+        SetPlainStates(device());
     }
+    GfxDevice& device() { return *m_Used; }
     void TearDown() override
     {
         if (!m_Device)
@@ -67,13 +76,16 @@ protected:
         DestroyVirtualFileSystem();
         DestroyGfxDevice();
         SetGfxDeviceFactory(nullptr);
+        SetGfxClientForAnyRenderer(false);
+        SetGfxThreadingMode(3);
     }
 
     TempDir m_Dir;
     GfxDeviceGLES* m_Device = nullptr;
+    GfxDevice* m_Used = nullptr;
 };
 
-TEST_F(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameStep)
+TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameStep)
 {
     // 16 bytes of something else, then a 4x4 RGBA32 image of one colour.
     std::string file(16, char(0x11));
@@ -101,24 +113,32 @@ TEST_F(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
     int32_t ticket = 0;
     ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
     // No slice: read, not uploaded.
-    m_Device->AsyncResourceUpload(0, 1, TextureID());
+    device().AsyncResourceUpload(0, 1, TextureID());
+    device().FinishCommands();
     EXPECT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
     for (int frame = 0; frame < 200 && loaded->GetPendingAsyncUpload(&request, &ticket); ++frame)
     {
-        m_Device->AsyncResourceUpload(2, 1, TextureID());
+        device().AsyncResourceUpload(2, 1, TextureID());
+        // The slice has run (on the worker when threaded) before the next read is waited for.
+        device().FinishCommands();
         GetAsyncUploadManager().WaitForOldestRead();
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
 
-    GpuProgram* program = MakeProgram(*m_Device, kSampleShader);
+    GpuProgram* program = MakeProgram(device(), kSampleShader);
     ASSERT_NE(program, nullptr);
-    m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
     ShaderPropertySheet sheet;
     sheet.SetTexture(FastPropertyName("_MainTex"), loaded->GetTextureID());
-    m_Device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
-    DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
-    const std::array<int, 4> pixel = ReadPixel(*m_Device, 32, 32);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
     EXPECT_TRUE(Near(pixel, {200, 40, 90, 255})) << ToString(pixel);
-    m_Device->DestroyGpuProgram(program);
+    device().DestroyGpuProgram(program);
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, StreamedTextureGLTest, ::testing::Values(0, 2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? "direct" : info.param == 2 ? "client" : "threaded";
+                         });
 } // namespace

@@ -356,6 +356,42 @@ TEST_F(BundleTextTest, ResourcesAreStoredWithTheFirstSceneAndIndexedByPath)
         << managers;
 }
 
+// "mobileMTRenderingBaked" is no field of the written record: it sets the
+// padding byte after "m_MTRendering" (written as 1) and nothing else.
+TEST_F(BundleTextTest, TheBakedThreadedRenderingSwitchSetsTheByteAfterItsNeighbour)
+{
+    const auto managers = [&](const char* extra)
+    {
+        const std::string description = std::string(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"PlayerSettings": {"productName": "Baked")") +
+                                        extra + "}}}";
+        EXPECT_EQ(Make(description), "");
+        std::ifstream in(m_Dir + "/out/Data/globalgamemanagers", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string plain = managers("");
+    const std::string off = managers(R"(, "mobileMTRenderingBaked": false)");
+    const std::string baked = managers(R"(, "mobileMTRenderingBaked": true)");
+    EXPECT_EQ(plain, off);
+    ASSERT_EQ(plain.size(), baked.size());
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] != baked[i])
+            differ.push_back(i);
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(plain[differ[0]], 0);
+    EXPECT_EQ(baked[differ[0]], 1);
+    ASSERT_GT(differ[0], 0u);
+    EXPECT_EQ(baked[differ[0] - 1], 1) << "m_MTRendering, true by default";
+
+    Write("bundle.json", R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+"managers": {"PlayerSettings": {"mobileMTRenderingBaked": 3}}})");
+    BundleDescription d;
+    std::string error;
+    EXPECT_FALSE(ReadBundleDescription(m_Dir + "/bundle.json", d, error));
+    EXPECT_TRUE(Has(error, "\"mobileMTRenderingBaked\" must be true or false")) << error;
+}
+
 TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
 {
     // Each description is the good one with one fault; line numbers count from 1.

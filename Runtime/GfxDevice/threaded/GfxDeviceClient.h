@@ -1,0 +1,330 @@
+#pragma once
+// The device the engine talks to when the API device runs behind it.
+//
+// Threaded (flag 4): every operation is written as a command into a ring
+// stream and replayed by the worker (GfxDeviceWorker.h) on the API device on
+// the thread "OrvexGfxDeviceWorker"; operations whose result the caller needs
+// at once are sent and waited for. Not threaded: the same commands are
+// replayed at once on the caller's thread, so both ways run one code path.
+// Either way the client answers queries from its own mirror of the state
+// (the GfxDevice base), so getters never wait for the worker.
+//
+// Resources made through the client are handed out at once: buffers are
+// proxies (ThreadedBuffer) whose API buffer the worker attaches; state
+// objects, vertex declarations and render-surface records are the API
+// device's own (made under its lock, immutable or only filled in by the
+// worker), except for the client's two back-buffer records.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/threads/ThreadedStreamBuffer.h"
+
+class GfxDeviceWorker;
+class Semaphore;
+
+// A recorded sequence of commands, replayed as a whole by
+// GfxDeviceClient::CallDisplayList. Created with one reference.
+class ThreadedDisplayList
+{
+public:
+    ThreadedDisplayList(const void* bytes, uint32_t size);
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The release that reaches zero frees the list.
+    void Release();
+    const uint8_t* GetData() const { return m_Bytes.data(); }
+    uint32_t GetSize() const { return uint32_t(m_Bytes.size()); }
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+// A buffer made through the client; the API buffer is attached by the
+// command that creates it.
+class ThreadedBuffer final : public GfxBuffer
+{
+public:
+    explicit ThreadedBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
+    GfxBuffer* real = nullptr;
+};
+
+class GfxDeviceClient final : public GfxDevice
+{
+public:
+    static constexpr int kFlagNoClient = 2;
+    static constexpr int kFlagThreaded = 4;
+    static constexpr uint32_t kDefaultRingCapacity = 0x800000;
+
+    GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapacity);
+    ~GfxDeviceClient() override;
+
+    // Attaches the API device (owned: destroyed with the client, after the
+    // worker has stopped) and starts the worker thread when threaded.
+    void SetRealDevice(GfxDevice* device, bool owned);
+    GfxDevice* GetRealDevice() const { return m_Real; }
+    GfxDeviceWorker& GetWorker() { return *m_Worker; }
+    bool IsThreaded() const { return m_Threaded; }
+    bool IsSerializing() const { return m_Serialize; }
+    ThreadedStreamBuffer* GetRingStream() const { return m_Ring; }
+    // Publishes what was written (threaded) or runs it (not threaded).
+    void SubmitCommands();
+    // One data block: streamed in 4096-byte pieces above half the ring's
+    // capacity, otherwise inline between two publishes.
+    void WriteBufferData(const void* data, uint32_t size);
+    // Time the caller spent blocked on the ring and on the worker's replies.
+    uint64_t GetBlockedNanoseconds() const { return m_BlockedNanoseconds.load(); }
+    uint32_t GetPresentCount() const { return m_PresentCount; }
+    int GetThreadOwnershipCount() const { return m_OwnershipCount; }
+    // ---- display lists
+    // Commands are recorded into a list from now on instead of being run
+    // (also by a client that is not threaded). False while recording.
+    bool BeginDisplayListRecording();
+    // Ends the recording and runs the list once. True and the list when it
+    // may be replayed; false and null when it held commands whose effect
+    // must not repeat (uploads, copies, program destruction, names).
+    bool EndDisplayListRecording(ThreadedDisplayList** list);
+    void CallDisplayList(ThreadedDisplayList* list);
+    bool IsRecordingDisplayList() const { return m_RecordingDepth > 0; }
+
+    // Tests: the id of the last CPU fence inserted.
+    void SetLastCPUFenceForTests(uint32_t fence) { m_LastFence = fence; }
+    // The ring's writer sleeps (true) or wakes (false).
+    void NoteRingWait(bool waiting);
+
+    // ---- frame
+    int GetAPILevel() const override;
+    bool IsValidState() const override;
+    bool HandleInvalidState() override;
+    int IsRenderingAllowed() const override;
+    void InvalidateState() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void SetCurrentDisplay(int displayIndex) override;
+    void SetStereoTarget(int eye) override;
+    void SetSRGBWrite(bool on) override;
+    void EndRenderingFrame() override;
+    // Asked of the API device: a device whose frames advance their dynamic
+    // geometry elsewhere (graphics jobs) is advanced by the frame step.
+    bool ShouldAdvanceDynamicVBOFrame() const override;
+    bool NeedsJobWaitAtFrameEnd() const override;
+    void AdvanceDynamicVBOFrame(uint32_t frame) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void PresentFrame(int displayIndex) override;
+    void ResetFrameStats() override;
+    void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved) override;
+    bool SupportsAsyncUpload() const override;
+    void AsyncResourceUpload(int timeSliceMs, int stagingMB, TextureID stopAt) override;
+    void UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
+                                int stagingMB) override;
+    void BeginStatsTimer() override;
+    // The frame time leaves out the time this thread was blocked on the worker.
+    float EndStatsTimer() override;
+    void SaveStats() override;
+    void RestoreStats() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+
+    // ---- render state
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetInvertCulling(bool invert) override;
+    void SetForcedCullMode(int mode) override;
+    void SetMirroredFrontFace(bool mirrored) override;
+    void SetStencilRefOnly(int reference) override;
+    void SetWireframe(bool on) override;
+
+    // ---- stereo
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void UpdateStereoViewProjection(int eye) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoScissorRects(const RectInt& left, const RectInt& right) override;
+    void SetStereoActiveEye(int mask) override;
+    void SaveStereoConstants() override;
+    void RestoreStereoConstants() override;
+    void SetSinglePassStereo(int mode) override;
+    void SetStereoEnabled(bool enabled) override;
+    void UpdateStereoEyeConstants() override;
+
+    // ---- viewport, scissor, clear
+    void SetViewport(const RectInt& rect) override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
+
+    // ---- buffers and draws
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange& range, VertexDeclaration* declaration,
+                              uint32_t instanceChannels) override;
+
+    // ---- textures
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
+    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    void DeleteTexture(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    uintptr_t GetNativeTexturePointer(TextureID texture) override;
+    void FreeTextureID(TextureID texture) override;
+    uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* pixels,
+                                 int rowPitch, size_t dataSize) override;
+
+    // ---- render surfaces
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y, int width,
+                               int height) override;
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    size_t GetRenderSurfaceRecordSize(bool color) const override;
+    void ReleaseTemporaryColorSurface(RenderSurfaceBase* surface) override;
+    void ReleaseTemporaryDepthSurface(RenderSurfaceBase* surface) override;
+    void ReuseTemporaryColorSurface(RenderSurfaceBase* surface, uint32_t clearHints) override;
+    void ReuseTemporaryDepthSurface(RenderSurfaceBase* surface, int depthOrStencil, uint32_t clearHints) override;
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID previous) override;
+    void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    void SetNoLoadHintOnCurrentTarget() override;
+    void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) override;
+
+    // ---- programs
+    GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
+                              size_t valueStreamSize) override;
+    void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) override;
+    void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) override;
+    void SetBatchingMode(int mode) override;
+
+    // ---- readback
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
+    bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+
+    // ---- the rest
+    void SetMaxBufferedFrames(int count) override;
+    void BlendBarrier() override;
+    int GetRenderJobCount(uint32_t items) const override;
+    int GetMinItemsPerRenderJob() const override;
+    uint32_t InsertCPUFence() override;
+    uint32_t GetNextCPUFence() override;
+    void WaitOnCPUFence(uint32_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void RestoreStateAfterExternalRendering() override;
+    void SynchronizeStats() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override;
+    void* GetNativeDevicePointer() override;
+    uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
+                                 int baseVertex) override;
+    void SetStereoTargetReset(bool reset) override;
+    void ForwardToStereoDevice(int request, intptr_t value) override;
+    uint64_t GetDeviceIdentityValue() const override { return m_DeviceIdentity; }
+
+protected:
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+
+private:
+    friend class GfxDeviceWorker;
+    friend class ThreadedDynamicVBO;
+
+    // ---- writing commands
+    template <typename T> void Put(const T& value) { m_Stream->WriteValueType(value); }
+    void PutCommand(GfxCommand id);
+    void PutName(const char* name);
+    // The end of a command: publish it (when asked) when it travels to the
+    // worker, run it when it is replayed here.
+    void Done(bool publish);
+    // A synchronous command: published, then waited for.
+    void DoneAndWait();
+    // The transforms, depth bias and builtin values a draw is made under,
+    // when they differ from those last sent.
+    void SendDrawState();
+    // Runs what the local stream holds on this thread.
+    void RunLocalCommands();
+    void SetSerializing(bool serialize);
+    bool RefuseWhileRecording();
+
+    int m_Flags;
+    bool m_Threaded;
+    bool m_Serialize;
+    GfxDevice* m_Real = nullptr;
+    bool m_OwnsReal = false;
+    GfxDeviceWorker* m_Worker = nullptr;
+    ThreadedStreamBuffer* m_Ring = nullptr;
+    ThreadedStreamBuffer m_Local;
+    ThreadedStreamBuffer* m_Stream = nullptr;
+    int m_LocalDepth = 0;
+    ThreadedStreamBuffer m_DisplayListStream;
+    ThreadedStreamBuffer* m_StreamBeforeRecording = nullptr;
+    bool m_SerializeBeforeRecording = false;
+    int m_RecordingDepth = 0;
+    bool m_RecordedOneTimeCommands = false;
+
+    int m_OwnershipCount = 0;
+    uint32_t m_LastFence = 0;
+    uint64_t m_DeviceIdentity = 0;
+    bool m_PresentPending = false;
+    uint32_t m_PresentCount = 0;
+    std::atomic<uint64_t> m_BlockedNanoseconds{0};
+    uint64_t m_BlockStart = 0;
+
+    // What the API device last received of the draw state.
+    Matrix4x4f m_SentWorld;
+    Matrix4x4f m_SentView;
+    Matrix4x4f m_SentProjection;
+    float m_SentDepthBias[2] = {0, 0};
+    bool m_DrawStateSent = false;
+    bool m_StatsTimerStarted = false;
+};
+
+// The device the engine uses for a renderer id: the API device alone (flag
+// 2), or a client over it, threaded with flag 4. Null when the API device
+// cannot be made.
+GfxDevice* CreateGfxDeviceClient(int renderer, int flags);
+// Makes the API device for a renderer id (the test factory when one is set).
+GfxDevice* CreateAPIGfxDevice(int renderer);

@@ -1,0 +1,80 @@
+#pragma once
+// The records that client and worker write and read as single stream items;
+// both sides are built from these definitions.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class ThreadedBuffer;
+class VertexDeclaration;
+
+struct ClearRecord
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    uint32_t stencil;
+};
+static_assert(sizeof(ClearRecord) == 28, "clear record layout");
+
+struct PresentRecord
+{
+    uint8_t signal;
+    int32_t argument;
+    int32_t count;
+};
+static_assert(sizeof(PresentRecord) == 12, "present record layout");
+
+struct BufferUpdateRecord
+{
+    ThreadedBuffer* buffer;
+    int32_t flags;
+    int32_t hasData;
+};
+
+struct BufferWriteRecord
+{
+    ThreadedBuffer* buffer;
+    uint64_t offset;
+    uint64_t size;
+};
+
+struct DrawRecord
+{
+    ThreadedBuffer* indexBuffer;
+    int32_t streamCount;
+    int32_t rangeCount;
+    VertexDeclaration* declaration;
+    int32_t instanceCount;
+    uint32_t instanceChannels;
+};
+
+// Texture uploads: the operation's integer arguments in order.
+struct TextureUploadRecord
+{
+    int32_t texture;
+    int32_t dimensionOrLevel; // dimension (2D), mip level (sub data), face size (cube)
+    uint32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t depth; // depth (3D), elements (array), cubes (cube array)
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    int32_t x;
+    int32_t y;
+};
+
+struct ChunkReleaseRecord
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+};
+
+struct ChunkDrawRecord
+{
+    VertexChannelsLayout layout;
+    uint32_t instanceCount;
+};

@@ -1,0 +1,666 @@
+// The same device calls made on an API device directly, through the client on
+// this thread and through the threaded client reach the API device alike.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "tests/gfxthreaded/RecordingDevice.h"
+
+namespace
+{
+enum Mode
+{
+    kDirect,
+    kClientHere,
+    kClientThreaded
+};
+
+// One device of a mode over a recording device; the client is destroyed
+// (its worker stopped) before the log is read.
+struct Rig
+{
+    RecordingDevice real;
+    GfxDeviceClient* client = nullptr;
+    explicit Rig(Mode mode, uint32_t ring = GfxDeviceClient::kDefaultRingCapacity)
+    {
+        if (mode != kDirect)
+        {
+            client =
+                new GfxDeviceClient(kMemGfxDevice, mode == kClientThreaded ? GfxDeviceClient::kFlagThreaded : 0, ring);
+            client->SetRealDevice(&real, false);
+        }
+    }
+    ~Rig() { Stop(); }
+    GfxDevice& Device() { return client ? static_cast<GfxDevice&>(*client) : real; }
+    void Stop()
+    {
+        delete client;
+        client = nullptr;
+    }
+};
+
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f m;
+    std::memset(&m, 0, sizeof m);
+    m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = m.m_Data[15] = 1.0f;
+    m.m_Data[12] = x;
+    m.m_Data[13] = y;
+    m.m_Data[14] = z;
+    return m;
+}
+
+VertexChannelsLayout PositionLayout()
+{
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    return layout;
+}
+
+struct Family
+{
+    const char* name;
+    std::function<void(GfxDevice&, std::vector<uint8_t>& results)> run;
+};
+
+const Family kFamilies[] = {
+    {"state objects",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         BlendStateDesc blend;
+         blend.alphaToMask = true;
+         d.SetBlendState(d.CreateBlendState(blend));
+         DepthStateDesc depth;
+         depth.depthFunc = kFuncAlways;
+         d.SetDepthState(d.CreateDepthState(depth));
+         RasterStateDesc raster;
+         d.SetRasterState(d.CreateRasterState(raster));
+         StencilStateDesc stencil;
+         d.SetStencilState(d.CreateStencilState(stencil), 3);
+         d.SetStencilRefOnly(5);
+         d.SetWireframe(true);
+     }},
+    {"matrices, buffers and draws",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+         const uint16_t indices[3] = {0, 1, 2};
+         GfxBufferDesc vd;
+         vd.size = sizeof vertices;
+         vd.stride = 12;
+         GfxBuffer* vb = d.CreateBuffer(vd, vertices);
+         GfxBufferDesc id;
+         id.size = sizeof indices;
+         id.target = kGfxBufferTargetIndex;
+         GfxBuffer* ib = d.CreateBuffer(id, indices);
+         VertexStreamSource stream{vb, 12, 0};
+         DrawBuffersRange range;
+         range.indexCount = 3;
+         range.vertexCount = 3;
+         d.SetViewMatrix(Translation(0, 0, -5));
+         d.SetProjectionMatrix(Translation(0.5f, 0, 0));
+         d.SetWorldMatrix(Translation(1, 2, 3));
+         d.DrawBuffers(ib, &stream, 1, &range, 1, d.GetVertexDeclaration(PositionLayout()));
+         d.SetWorldMatrix(Translation(4, 5, 6));
+         d.DrawBuffers(ib, &stream, 1, &range, 1, d.GetVertexDeclaration(PositionLayout()));
+         d.DeleteBuffer(vb);
+         d.DeleteBuffer(ib);
+     }},
+    {"viewport, scissor and clear",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         d.SetViewport(RectInt{1, 2, 30, 40});
+         d.SetScissorRect(RectInt{3, 4, 5, 6});
+         d.DisableScissor();
+         const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+         d.Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+     }},
+    {"buffers updated, written and deleted",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         GfxBufferDesc desc;
+         desc.size = 8;
+         desc.mode = kGfxBufferModeDynamic;
+         GfxBuffer* b = d.CreateBuffer(desc, nullptr);
+         const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+         d.UpdateBuffer(b, bytes);
+         uint8_t* w = static_cast<uint8_t*>(d.BeginBufferWrite(b, 2, 4));
+         ASSERT_NE(w, nullptr);
+         w[0] = 9, w[1] = 10, w[2] = 11, w[3] = 12;
+         d.EndBufferWrite(b, 3);
+         // Nothing written: nothing reaches the device.
+         d.BeginBufferWrite(b, 0, 0);
+         d.EndBufferWrite(b, 0);
+         d.DeleteBuffer(b);
+     }},
+    {"texture uploads, copies, parameters and deletion",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         TextureID a{51}, b{52};
+         uint8_t pixels[64];
+         for (int i = 0; i < 64; ++i)
+             pixels[i] = uint8_t(i * 3);
+         d.UploadTexture2D(a, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
+         GfxTextureSamplingParams params;
+         params.filterMode = kTexFilterNearest;
+         params.wrapU = kTexWrapRepeat;
+         d.SetTextureParams(a, kTexDim2D, params);
+         d.CopyTexture(a, b);
+         GfxTextureParam bind;
+         bind.samplerUnit = 2;
+         bind.textureID = b;
+         d.SetTextures(kShaderFragment, 1, &bind);
+         d.DeleteTexture(a);
+     }},
+    {"render surfaces and targets",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         RenderSurfaceBase* s = d.CreateRenderColorSurface(TextureID{61}, 32, 16, 1, 1, kTexDim2D, 0, 0);
+         ASSERT_NE(s, nullptr);
+         RenderTargetSetup setup;
+         setup.color[0] = s;
+         d.SetRenderTargets(setup);
+         RenderTargetSetup back;
+         back.color[0] = d.GetBackBufferColorSurface();
+         back.depth = d.GetBackBufferDepthSurface();
+         d.SetRenderTargets(back);
+         d.DestroyRenderSurface(s);
+     }},
+    {"programs with their value images",
+     [](GfxDevice& d, std::vector<uint8_t>& results)
+     {
+         CreateGpuProgramOutput output;
+         GpuProgram* p = d.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString("void main(){}"), output);
+         results.push_back(p != nullptr);
+         results.push_back(uint8_t(output.channelMask));
+         const uint8_t values[12] = {1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144};
+         d.SetShadersPrepared(p, nullptr, values, sizeof values);
+         d.DestroyGpuProgram(p);
+     }},
+    {"dynamic geometry chunks",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         DynamicVBOChunkHandle handle;
+         DynamicVBO& vbo = d.GetDynamicVBO();
+         ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, handle));
+         const float v[9] = {0, 0, 0, 2, 0, 0, 0, 2, 0};
+         std::memcpy(handle.vertices, v, sizeof v);
+         const uint16_t i[3] = {2, 1, 0};
+         std::memcpy(handle.indices, i, sizeof i);
+         vbo.ReleaseChunk(handle, 3, 3);
+         vbo.DrawChunk(handle, 1, 1, d.GetVertexDeclaration(PositionLayout()), nullptr, 0);
+     }},
+    {"immediate mode",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         d.SetWorldMatrix(Translation(7, 8, 9));
+         d.ImmediateBegin(kPrimitiveTriangles);
+         d.ImmediateColor(1, 0, 0, 1);
+         d.ImmediateVertex(0, 0, 0);
+         d.ImmediateVertex(1, 0, 0);
+         d.ImmediateVertex(0, 1, 0);
+         d.ImmediateEnd();
+     }},
+    {"frames and presents",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         for (int frame = 0; frame < 3; ++frame)
+         {
+             d.BeginFrame();
+             d.EndFrame();
+             d.PresentFrame(0);
+         }
+         d.EndFrame();
+     }},
+    {"readbacks and finishing",
+     [](GfxDevice& d, std::vector<uint8_t>& results)
+     {
+         uint8_t rgba[8] = {};
+         results.push_back(d.CaptureScreenshot(1, 2, 2, 1, rgba));
+         results.insert(results.end(), rgba, rgba + 8);
+         d.FinishCommands();
+     }},
+};
+
+TEST(ClientRoundTrip, EveryFamilyReachesTheDeviceAlikeInTheThreeModes)
+{
+    for (const Family& family : kFamilies)
+    {
+        std::string logs[3];
+        std::vector<uint8_t> results[3];
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            Rig rig{Mode(mode)};
+            family.run(rig.Device(), results[mode]);
+            // Read once the worker has run everything; what the devices
+            // release when they are destroyed is not part of the family.
+            rig.Device().FinishCommands();
+            logs[mode] = rig.real.log;
+        }
+        EXPECT_FALSE(logs[0].empty()) << family.name;
+        EXPECT_EQ(logs[0], logs[1]) << family.name;
+        EXPECT_EQ(logs[0], logs[2]) << family.name;
+        EXPECT_EQ(results[0], results[1]) << family.name;
+        EXPECT_EQ(results[0], results[2]) << family.name;
+    }
+}
+
+TEST(ClientRoundTrip, HandWorkedValuesReachTheDevice)
+{
+    // Two draws under two world matrices carry those matrices; the written
+    // bytes of a buffer write are exactly the three asked for.
+    Rig rig(kClientThreaded);
+    std::vector<uint8_t> unused;
+    kFamilies[3].run(rig.Device(), unused);
+    rig.Stop();
+    EXPECT_NE(rig.real.log.find("WriteBuffer(000000000200000003000000)\n  data(090a0b)"), std::string::npos)
+        << rig.real.log;
+    EXPECT_EQ(rig.real.log.find("WriteBuffer(00000000000000"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- the client's own rules
+
+struct LogCatcher
+{
+    std::vector<std::string> messages;
+    static void Catch(void* self, const LogEntry& entry, LogType, bool)
+    {
+        static_cast<LogCatcher*>(self)->messages.push_back(entry.message);
+    }
+    LogCatcher() { RegisterLogEntryCallback(Catch, this); }
+    ~LogCatcher() { UnregisterLogEntryCallback(Catch, this); }
+    bool Has(const std::string& m) const
+    {
+        for (const std::string& s : messages)
+            if (s == m)
+                return true;
+        return false;
+    }
+};
+
+TEST(ClientRules, EdgeCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> run;
+    };
+    const Case cases[] = {
+        {"equal blend descriptors give one record",
+         [](Rig& r)
+         {
+             BlendStateDesc a, b;
+             EXPECT_EQ(r.client->CreateBlendState(a), r.client->CreateBlendState(b));
+             b.separateMRTBlend = true;
+             EXPECT_NE(r.client->CreateBlendState(a), r.client->CreateBlendState(b));
+         }},
+        {"EndFrame outside a frame writes nothing",
+         [](Rig& r)
+         {
+             const uint32_t before = r.client->GetRingStream()->GetWritePosition();
+             r.client->EndFrame();
+             EXPECT_EQ(r.client->GetRingStream()->GetWritePosition(), before);
+         }},
+        {"fence ids after 0xFFFFFFFF",
+         [](Rig& r)
+         {
+             EXPECT_EQ(r.client->InsertCPUFence(), 1u);
+             EXPECT_EQ(r.client->GetNextCPUFence(), 2u);
+             r.client->WaitOnCPUFence(1);
+             EXPECT_GE(r.client->GetWorker().GetFenceCounter(), 1u);
+             r.client->SetLastCPUFenceForTests(0xFFFFFFFFu);
+             EXPECT_EQ(r.client->GetNextCPUFence(), 1u);
+             EXPECT_EQ(r.client->InsertCPUFence(), 1u);
+             EXPECT_EQ(r.client->GetNextCPUFence(), 2u);
+         }},
+        {"a fence newer than the last one",
+         [](Rig& r)
+         {
+             LogCatcher log;
+             const uint32_t last = r.client->InsertCPUFence();
+             r.client->WaitOnCPUFence(last + 1);
+             EXPECT_TRUE(log.Has("CPU fence is invalid or very old!"));
+         }},
+        {"nested ownership sends one command each way",
+         [](Rig& r)
+         {
+             r.client->FinishCommands();
+             const uint32_t before = r.client->GetWorker().GetCommandsRun();
+             r.client->AcquireThreadOwnership();
+             EXPECT_TRUE(IsRealGfxDeviceThread());
+             EXPECT_FALSE(r.client->IsSerializing());
+             r.client->AcquireThreadOwnership();
+             r.client->SetViewport(RectInt{0, 0, 9, 9});
+             EXPECT_EQ(r.real.lastThread, std::this_thread::get_id());
+             r.client->ReleaseThreadOwnership();
+             EXPECT_FALSE(r.client->IsSerializing());
+             r.client->ReleaseThreadOwnership();
+             EXPECT_TRUE(r.client->IsSerializing());
+             EXPECT_FALSE(IsRealGfxDeviceThread());
+             EXPECT_EQ(r.client->GetWorker().GetCommandsRun() - before, 2u);
+         }},
+        {"DeleteBuffer frees the proxy on the worker",
+         [](Rig& r)
+         {
+             GfxBufferDesc desc;
+             desc.size = 4;
+             r.client->DeleteBuffer(r.client->CreateBuffer(desc, nullptr));
+             r.client->FinishCommands();
+             EXPECT_EQ(r.real.deletedBuffers, 1);
+             EXPECT_NE(r.real.lastThread, std::this_thread::get_id());
+         }},
+        {"a program made here while threaded goes through the request queue",
+         [](Rig& r)
+         {
+             CreateGpuProgramOutput output;
+             GpuProgram* p = r.client->CreateGpuProgram(kShaderGpuProgramGLES3, CoreString("x"), output);
+             EXPECT_NE(p, nullptr);
+             EXPECT_EQ(output.channelMask, 7);
+             EXPECT_NE(r.real.lastThread, std::this_thread::get_id());
+             r.client->DestroyGpuProgram(p);
+         }},
+        {"a readback returns the worker's bytes",
+         [](Rig& r)
+         {
+             uint8_t rgba[4] = {};
+             EXPECT_TRUE(r.client->CaptureScreenshot(3, 4, 1, 1, rgba));
+             EXPECT_EQ(rgba[0], 7);
+             EXPECT_EQ(rgba[3], 10);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded);
+        c.run(rig);
+    }
+}
+
+// ---------------------------------------------------------------- the worker's life
+
+bool ThreadNamed(const char* name)
+{
+    DIR* dir = opendir("/proc/self/task");
+    bool found = false;
+    while (dirent* e = readdir(dir))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+TEST(Worker, ThreadNamePriorityAndDeviceThread)
+{
+    {
+        Rig rig(kClientThreaded);
+        EXPECT_TRUE(rig.client->GetWorker().IsThreadRunning());
+        // Once it has answered, the thread has named itself.
+        rig.client->FinishCommands();
+        // The system keeps the first 15 characters.
+        EXPECT_TRUE(ThreadNamed("OrvexGfxDeviceW"));
+        EXPECT_EQ(rig.client->GetWorker().GetThread().GetPriority(), 5);
+        rig.client->FinishCommands();
+        EXPECT_FALSE(IsRealGfxDeviceThread());
+        EXPECT_TRUE(rig.real.IsRunningOnWorkerThread());
+    }
+    EXPECT_FALSE(ThreadNamed("OrvexGfxDeviceW"));
+}
+
+// A present that takes its time: the next frame begin waits for it.
+class SlowPresentDevice final : public GfxThreadableDevice
+{
+public:
+    std::atomic<int> presented{0};
+    void PresentFrame(int) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        presented.fetch_add(1);
+    }
+};
+
+TEST(Worker, MainThreadRunsAtMostOneFrameAhead)
+{
+    SlowPresentDevice real;
+    GfxDeviceClient client(kMemGfxDevice, GfxDeviceClient::kFlagThreaded, GfxDeviceClient::kDefaultRingCapacity);
+    client.SetRealDevice(&real, false);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        client.BeginFrame();
+        // Frame N+1 begins only once frame N was presented.
+        EXPECT_GE(real.presented.load(), frame - 1);
+        client.EndFrame();
+        client.PresentFrame(0);
+        // Two presents, one wait: the second asks for no signal.
+        if (frame == 2)
+            client.PresentFrame(0);
+    }
+    client.BeginFrame();
+    EXPECT_GE(real.presented.load(), 4);
+    client.EndFrame();
+}
+
+GfxDevice* MakeRecordingDevice()
+{
+    return NewWithLabel(RecordingDevice, kMemGfxDevice);
+}
+
+int Api()
+{
+    return 3;
+}
+
+TEST(Worker, CreatedAndDestroyedThroughTheRegistry)
+{
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = Api;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeRecordingDevice);
+    SetGfxClientForAnyRenderer(true);
+    SetGfxThreadingMode(1);
+    ASSERT_TRUE(CreateGfxDevice());
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->IsThreaded());
+    client->FinishCommands();
+    EXPECT_EQ(&GetRealGfxDevice(), client->GetRealDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), 1);
+    EXPECT_TRUE(ThreadNamed("OrvexGfxDeviceW"));
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_FALSE(ThreadNamed("OrvexGfxDeviceW"));
+
+    // Mode 2: a client on this thread, no worker thread.
+    SetGfxThreadingMode(2);
+    ASSERT_TRUE(CreateGfxDevice());
+    client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->IsThreaded());
+    EXPECT_FALSE(ThreadNamed("OrvexGfxDeviceW"));
+    DestroyGfxDevice();
+
+    SetGfxClientForAnyRenderer(false);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+
+TEST(Creation, ThreadingFlagsFromModeProcessorsAndTheClientMask)
+{
+    struct Row
+    {
+        int renderer, mode, processors;
+        bool interactive;
+        int flags;
+    };
+    // Mask 0x3AB80B: bit 15 (Metal, 16) set, bits 7 and 10 (OpenGL ES 8 and 11) clear.
+    const Row rows[] = {
+        {16, 3, 4, true, 4}, {16, 2, 4, true, 0},  {16, 1, 1, false, 4}, {16, 0, 4, true, 6},
+        {16, 3, 1, true, 0}, {16, 3, 4, false, 0}, {11, 3, 4, true, 6},  {8, 1, 4, true, 6},
+        {11, 2, 4, true, 2}, {4, 3, 4, true, 4},   {0, 3, 4, true, 6},   {23, 3, 4, true, 6},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ComputeGfxClientFlags(r.renderer, r.mode, r.processors, r.interactive), r.flags)
+            << "renderer " << r.renderer << " mode " << r.mode;
+}
+
+// ---------------------------------------------------------------- the ring
+
+TEST(Ring, SmallRingWrapsWaitsAndStreamsLargeBlocks)
+{
+    // A worker that takes its time over each draw: the writer fills the
+    // 64 KB ring and waits for it to drain.
+    class SlowDrawDevice final : public GfxThreadableDevice
+    {
+    public:
+        int draws = 0;
+        std::string pixels;
+        void DrawNullGeometry(int, uint32_t, uint32_t) override
+        {
+            ++draws;
+            if (draws % 64 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        void UploadTexture2D(TextureID, int, const uint8_t* data, size_t size, int, int, int, int, uint32_t) override
+        {
+            pixels.assign(reinterpret_cast<const char*>(data), size);
+        }
+    };
+    SlowDrawDevice real;
+    {
+        GfxDeviceClient client(kMemGfxDevice, GfxDeviceClient::kFlagThreaded, 64 * 1024);
+        client.SetRealDevice(&real, false);
+        for (int i = 0; i < 6000; ++i)
+            client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        // Above half the ring (32 KB): streamed in 4096-byte pieces.
+        std::string big(40000, '\0');
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7 + 1);
+        client.UploadTexture2D(TextureID{70}, kTexDim2D, reinterpret_cast<const uint8_t*>(big.data()), big.size(), 100,
+                               100, kTexFormatRGBA32, 1, 0);
+        client.FinishCommands();
+        EXPECT_EQ(real.draws, 6000);
+        EXPECT_EQ(real.pixels, big);
+        // 6000 draws of 16 bytes are 96 000 bytes: past the ring's end at least once.
+        EXPECT_GT(client.GetRingStream()->GetWritePosition() + 0u, 0u);
+        EXPECT_GT(client.GetBlockedNanoseconds(), 0u);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- display lists
+
+namespace
+{
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)
+{
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& c = *rig.client;
+        // A list of state and a clear: run once at its end, then twice more.
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        EXPECT_FALSE(c.BeginDisplayListRecording());
+        c.SetViewport(RectInt{4, 5, 6, 7});
+        const float color[4] = {1, 0, 0, 1};
+        c.Clear(kGfxClearColor, color, 1.0f, 0);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndDisplayListRecording(&list));
+        ASSERT_NE(list, nullptr);
+        c.CallDisplayList(list);
+        c.CallDisplayList(list);
+        list->Release();
+        // Around a texture upload: run once and not returned.
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        const uint8_t pixels[4] = {9, 8, 7, 6};
+        c.UploadTexture2D(TextureID{90}, kTexDim2D, pixels, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+        c.SetWireframe(true);
+        EXPECT_FALSE(c.EndDisplayListRecording(&list));
+        EXPECT_EQ(list, nullptr);
+        c.FinishCommands();
+        EXPECT_EQ(Occurrences(rig.real.log, "SetViewport(04000000050000000600000007000000)"), 3u);
+        EXPECT_EQ(Occurrences(rig.real.log, "Clear("), 3u);
+        EXPECT_EQ(Occurrences(rig.real.log, "UploadTexture2D("), 1u);
+        EXPECT_EQ(Occurrences(rig.real.log, "SetWireframe("), 1u);
+        // Nothing recorded ran before the recording ended.
+        EXPECT_LT(rig.real.log.find("SetViewport"), rig.real.log.find("UploadTexture2D"));
+    }
+}
+} // namespace
+
+namespace
+{
+int s_Baked = -1;
+int BakedAnswer()
+{
+    return s_Baked;
+}
+GfxDevice* MakeRecorder()
+{
+    return NewWithLabel(RecordingDevice, kMemGfxDevice);
+}
+int MetalApi()
+{
+    return 4;
+}
+
+TEST(Creation, TheBakedPlayerSettingDecidesWhetherAClientIsMade)
+{
+    struct Row
+    {
+        int baked, mode;
+        bool client;
+    };
+    // No settings (-1) or the switch on: the mode decides; off: direct, even
+    // when the threaded client was forced.
+    const Row rows[] = {{-1, 1, true}, {1, 1, true}, {0, 1, false}, {0, 2, false}, {1, 0, false}};
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeRecorder);
+    SetGfxPlayerSettingsQuery(BakedAnswer);
+    for (const Row& r : rows)
+    {
+        s_Baked = r.baked;
+        SetGfxThreadingMode(r.mode);
+        ASSERT_TRUE(CreateGfxDevice());
+        EXPECT_EQ(dynamic_cast<GfxDeviceClient*>(&GetGfxDevice()) != nullptr, r.client)
+            << "baked " << r.baked << " mode " << r.mode;
+        if (!r.client)
+        {
+            EXPECT_EQ(GetGfxThreadingMode(), 0);
+        }
+        DestroyGfxDevice();
+    }
+    SetGfxPlayerSettingsQuery(nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+} // namespace
