@@ -41,6 +41,8 @@ std::string Utf8(const Ref<System::String>& s)
 void StageRunDriver::Start()
 {
     startTime = OrvexEngine::Time::get_unscaledTime();
+    // Where the game scene starts on the run's clock, which the mix follows.
+    std::printf("stage trace scene starts at %.3f\n", double(startTime));
 }
 
 void StageRunDriver::Update()

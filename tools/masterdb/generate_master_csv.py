@@ -484,7 +484,9 @@ BATTLE_TEXTS = {
     138: [" is struck ", " est frappe ", " wird getroffen: ", " recibe "],
     139: [" times!", " fois !", " Mal!", " golpes!"],
     140: [" reflects ", " renvoie ", " wirft zuruck: ", " refleja "],
-    141: [": ", " : ", ": ", ": "],
+    # The loot line (a name, then its items) and the visitors' payment in the
+    # log (then the sum) share this text.
+    141: [" +", " +", " +", " +"],
     142: [" ends.", " cesse.", " endet.", " termina."],
     143: [" wakes up!", " se reveille !", " wacht auf!", " se despierta!"],
     144: ["The spell has no kind to take.", "Le sort n'a aucun element.", "Der Zauber findet kein Element.",
@@ -530,7 +532,6 @@ STAGE_TEXTS = {
     45: ["Not enough money", "Pas assez d'argent", "Nicht genug Geld", "No hay dinero suficiente"],
     76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
     77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
-    141: ["A visitor paid ", "Un visiteur a paye ", "Ein Besucher zahlte ", "Un visitante pago "],
     174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
           "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
     179: ["A new stage", "Une nouvelle etape", "Eine neue Etappe", "Una nueva etapa"],

@@ -420,23 +420,24 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 constexpr const char* kEntrySlots = R"({"slots": [{"slot": 0, "slotLabel": "Late", "storyStep": 51, "money": 50,
   "ints": {"counts1002": {"26": 8}, "counts350": {"3": 1, "25": 1}},
   "rows": {"state4": {"0": [1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]}}}]})";
-constexpr const char* kEntryInputs = "10 touch down 0 461 310\n" // menu button 1, screen (923, 129)
-                                     "12 touch up 0 461 310\n"
-                                     "25 touch down 0 533 90\n" // row 0's action, screen (1067, 569)
-                                     "27 touch up 0 533 90\n"
-                                     "40 touch down 0 333 187\n" // the message window
-                                     "42 touch up 0 333 187\n"
-                                     "50 touch down 0 193 51\n" // tab 1, screen (387, 648)
-                                     "52 touch up 0 193 51\n"
-                                     "60 touch down 0 533 223\n" // row 2's details, screen (1067, 303)
-                                     "62 touch up 0 533 223\n";
+// The taps wait for the menu bar to slide in (about a second).
+constexpr const char* kEntryInputs = "50 touch down 0 461 310\n" // menu button 1, screen (923, 129)
+                                     "52 touch up 0 461 310\n"
+                                     "65 touch down 0 533 90\n" // row 0's action, screen (1067, 569)
+                                     "67 touch up 0 533 90\n"
+                                     "80 touch down 0 333 187\n" // the message window
+                                     "82 touch up 0 333 187\n"
+                                     "90 touch down 0 193 51\n" // tab 1, screen (387, 648)
+                                     "92 touch up 0 193 51\n"
+                                     "100 touch down 0 533 223\n" // row 2's details, screen (1067, 303)
+                                     "102 touch up 0 533 223\n";
 
 TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-entry-run-" + std::to_string(::getpid()))).string();
     const std::string oldStamp = "1/1/2020 12:00:00 AM";
     const FieldRun run = RunField(
-        root, kEntrySlots, 70, kEntryInputs, 20,
+        root, kEntrySlots, 110, kEntryInputs, 20,
         IntPreference("title_balloons", 1) + TextPreference("orvex.offerA.stamp", oldStamp) +
             TextPreference("orvex.offerA.requirement", "W351@N1") + TextPreference("orvex.offerA.reward", "C1") +
             IntPreference("orvex.offerA.icon", 100) + IntPreference("orvex.offerA.claimed", 1));
@@ -452,7 +453,7 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
         return lines.empty() || lines.back().value != value ? -1 : lines.back().frame;
     };
     const int paid = one("money", "1350");
-    EXPECT_GT(paid, 25);
+    EXPECT_GT(paid, 65);
     EXPECT_EQ(one("stock 26", "0"), paid);
     EXPECT_EQ(one("entry 25", "2"), paid);
     EXPECT_EQ(one("entry 26", "1"), paid);
@@ -465,7 +466,7 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     EXPECT_EQ(message[2].value, "closed");
     // The details of entry 26 ("W146@N3@M3") tell what kind 146 is.
     EXPECT_EQ(message[3].value, "open");
-    EXPECT_GT(message[3].frame, 60);
+    EXPECT_GT(message[3].frame, 100);
     const auto titles = run.Of("message title");
     ASSERT_EQ(titles.size(), 3u) << run.log;
     EXPECT_EQ(titles[1].value, "Task done");
@@ -488,13 +489,13 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
                              "  counts350 = System.Int32[350] [0, 0, 0, 1, 0 (x21), 2, 1, 0 (x5), 1, 0 (x317)]\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 1500);
 
-    // Frame 21, tab 0: the shown tab greyed (its face (43, 56, 70) against
+    // Frame 61, tab 0: the shown tab greyed (its face (43, 56, 70) against
     // the others' (76, 102, 127)), row 0's action lit (76, 140, 76), row 1's
-    // not (52, 80, 61). Frame 61, tab 1: tab 1 greyed, tab 0 not, and the
+    // not (52, 80, 61). Frame 101, tab 1: tab 1 greyed, tab 0 not, and the
     // two offers' countdown texts (light) in their rows' timer boxes, which
     // tab 0's first row does not show.
-    const Picture first = Capture(run.captures + "/frame-000021.png");
-    const Picture second = Capture(run.captures + "/frame-000061.png");
+    const Picture first = Capture(run.captures + "/frame-000061.png");
+    const Picture second = Capture(run.captures + "/frame-000101.png");
     auto is = [](const Picture& p, int x, int y, int r, int g, int b)
     {
         const uint8_t* c = p.At(x, y);

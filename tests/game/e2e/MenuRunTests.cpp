@@ -72,7 +72,7 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/script") << kScript;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=750 --capture='" + root +
+                                "/bundle' --home='" + root + "/home' --frames=900 --capture='" + root +
                                 "/captures' --capture-every=20 --script='" + root + "/script' > '" + root +
                                 "/log' 2>&1";
     const int status = std::system(command.c_str());
@@ -92,12 +92,13 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     // (8..228, -145..125), and then of the entry detail, design (40..290,
     // -162..138), fills a box of design (90..200, -92..-2) of grass before.
     auto parchment = [](const Shot& s) { return s.Count(847, 190, 220, 180, 246, 214, 170); };
-    const Shot before = shot(541), menu = shot(601), picker = shot(701), sold = shot(741);
+    const Shot before = shot(541), menu = shot(601), picker = shot(701), sold = shot(881);
     EXPECT_LT(parchment(before), 4000);
     EXPECT_GT(parchment(menu), 20000);
     EXPECT_GT(parchment(picker), 20000);
-    // The sale pays: the money text (gold, 255 219 77, in the box at the top
-    // left) reads another number; the picker stays open on the entry left.
+    // The sale pays once its visitor has come to the counter, 4.5 s (135
+    // ticks) after it: the money text (gold, 255 219 77, in the box at the
+    // top left) reads another number; the picker stays open on the entry left.
     auto money = [](const Shot& s) { return s.Count(24, 666, 300, 60, 255, 219, 77); };
     EXPECT_GT(money(picker), 50);
     EXPECT_NE(money(sold), money(picker));
