@@ -388,7 +388,8 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
             else if (paidAt < 0)
                 moneyBefore = money;
             if (std::string(money) == "250" && paidLog.empty() && t - paidAt < 0.1)
-                if (const std::string shown = line.substr(line.find(" log ") + 5); shown.find("250 G") != std::string::npos)
+                if (const std::string shown = line.substr(line.find(" log ") + 5);
+                    shown.find("250 G") != std::string::npos)
                     paidLog = shown;
         }
     }
