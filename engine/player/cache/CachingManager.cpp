@@ -250,8 +250,7 @@ AssetCache::AssetCache(MemoryLabel label) : m_Label(label), m_Index(s_NextCacheI
 AssetCache::~AssetCache()
 {
     m_Ready.store(true, std::memory_order_release);
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    m_Thread.WaitForExit(true);
     MutexLockGuard guard(m_Mutex);
     for (auto& held : m_HeldLocks)
     {
@@ -273,8 +272,7 @@ void AssetCache::Release()
 
 void AssetCache::WaitUntilReady()
 {
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(false);
+    m_Thread.WaitForExit(false);
 }
 
 void AssetCache::ReadInfoFile()
