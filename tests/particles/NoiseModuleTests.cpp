@@ -5,6 +5,7 @@
 // its defaults and its checks after loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -113,6 +114,18 @@ void RefVector1D(const NoiseModule& m, uint32_t systemSeed, const float pos[3], 
     out[0] = Q * s * c1;
     out[1] = Q * s * a1;
     out[2] = Q * s * b1;
+}
+
+// Three particles from one burst at 0, standing still.
+void ModuleTestBurst(ParticleSystem& ps)
+{
+    InitialModule& initial = ps.GetModules().initial;
+    initial.startLifetime.SetMode(kMinMaxCurveConstant, 5.0f);
+    initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+    EmissionModule& e = ps.GetModules().emission;
+    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+    e.burstCount = 1;
+    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 3.0f);
 }
 
 NoiseModule OneDimensional(float frequency, bool damping)
@@ -594,4 +607,42 @@ TEST(NoiseModule, PropertyWritesAreNotClamped)
     EXPECT_FALSE(h.ps().GetModules().noise.damping);
     binding.Set(h.ps(), key, 0.0005f);
     EXPECT_TRUE(h.ps().GetModules().noise.damping);
+}
+
+// Through the system's step: the module runs in the chain, its rows exist,
+// the size pass scales the current size by the recorded sample, and the scroll
+// grows once per main step.
+TEST(NoiseModule, RunsInTheSystemsStepAndSizePass)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    ModuleTestBurst(ps);
+    NoiseModule& noise = ps.GetModules().noise;
+    noise.enabled = true;
+    noise.sizeAmount.SetMode(kMinMaxCurveConstant, 1.0f);
+    noise.scrollSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
+    ps.Play();
+    for (int k = 0; k < 2; ++k)
+    {
+        TestClock().now += 0.25f;
+        ps.Update(0, 0, 0.25f);
+    }
+    EXPECT_NEAR(noise.scrollOffset, 1.0f, 1e-5f);
+    const ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 3u);
+    ASSERT_TRUE(p.Has(kParticleGroupNoiseSample));
+    ASSERT_TRUE(p.Has(kParticleGroupNoiseSum));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float sample = p.Get(kParticleNoiseSampleX)[i];
+        EXPECT_NE(sample, 0.0f);
+        EXPECT_NE(p.Get(kParticleNoiseSumX)[i], 0.0f);
+        EXPECT_FLOAT_EQ(p.Get(kParticleCurrentSizeX)[i],
+                        p.Get(kParticleSizeX)[i] * std::max(0.0f, 1.0f + 0.5f * sample));
+        // Start speed 0: every movement is the field's.
+        EXPECT_NE(p.Get(kParticlePositionX)[i], 0.0f);
+    }
 }
