@@ -3,9 +3,12 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -50,6 +53,21 @@ void DestroyActiveLights(ActiveLights* lights)
 {
     delete lights;
 }
+
+void InitializeLightmapSettingsClass()
+{
+    LightmapSettings::InitializeClass();
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.lightingAfterSceneLoad = &LightmapSettings::OnSceneLoaded;
+    SetSceneLoadHooks(hooks);
+}
+void CleanupLightmapSettingsClass()
+{
+    LightmapSettings::CleanupClass();
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.lightingAfterSceneLoad = nullptr;
+    SetSceneLoadHooks(hooks);
+}
 } // namespace
 
 void RegisterGIModule()
@@ -63,6 +81,11 @@ void RegisterGIModule()
     settings.initialize = &InitializeRenderSettingsClass;
     settings.cleanup = &CleanupRenderSettingsClass;
     TypeRegistry::RegisterType(settings);
+    TypeRegistrationDesc lightmaps{&LightmapSettings::s_TypeRecord};
+    lightmaps.initialize = &InitializeLightmapSettingsClass;
+    lightmaps.cleanup = &CleanupLightmapSettingsClass;
+    TypeRegistry::RegisterType(lightmaps);
+    RegisterLightProbesClass();
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;

@@ -251,7 +251,12 @@ void SetThreadGfxDevice(GfxDevice* device)
 
 GfxDevice& GetRealGfxDevice()
 {
-    return s_RealDevice ? *s_RealDevice : *s_Device;
+    return *GetRealGfxDevicePtr();
+}
+
+GfxDevice* GetRealGfxDevicePtr()
+{
+    return s_RealDevice ? s_RealDevice : s_Device;
 }
 
 // ---------------------------------------------------------------- construction

@@ -886,6 +886,8 @@ GfxDevice* GetGfxDevicePtr();
 void SetThreadGfxDevice(GfxDevice* device);
 // The API device (the same as GetGfxDevice while no threaded client exists).
 GfxDevice& GetRealGfxDevice();
+// The same, or null while no device exists.
+GfxDevice* GetRealGfxDevicePtr();
 // Registers the API device behind a client (null: the device itself) and
 // the thread that drives it now (the worker while it runs).
 void SetRealGfxDevice(GfxDevice* device);

@@ -114,6 +114,8 @@ enum ClassIDType : int32_t
     kClassID_MotorJoint2D = 412,
     // The sprite atlas: ours, chosen clear of every id the system gives.
     kClassID_SpriteAtlas = 420,
+    // The scene's light probes: ours, chosen clear of every id the system gives.
+    kClassID_LightProbes = 430,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

@@ -47,7 +47,7 @@ double RefFade(double t)
     return t * t * t * (t * (t * 6 - 15) + 10);
 }
 
-// The noise value (no derivatives) of the Part's lattice, in double: the
+// The noise value (no derivatives) of the gradient lattice, in double: the
 // derivatives under test are compared with its central differences.
 double RefValue(int dim, const double* x)
 {
@@ -97,8 +97,8 @@ double RefDerivative(int dim, const double* p, double f, int axis)
     return range * (RefValue(dim, a) - RefValue(dim, b)) / (2 * h);
 }
 
-// The 1D noise vector of the Part, written out: offsets from the system seed,
-// potentials A, B, C, curl, strength, damping.
+// The 1D noise vector written out: offsets from the system seed, potentials
+// A, B, C, curl, strength, damping.
 void RefVector1D(const NoiseModule& m, uint32_t systemSeed, const float pos[3], double out[3])
 {
     XorShiftRandom r(systemSeed);
@@ -107,8 +107,10 @@ void RefVector1D(const NoiseModule& m, uint32_t systemSeed, const float pos[3], 
         v = 100.0 * double(r.NextFloat());
     const double f = m.frequency;
     const double X = pos[0] + o[0], Y = pos[1] + o[1], Z = pos[2] + o[2];
-    const double A = Z + m.scrollOffset, B = X + 100 + m.scrollOffset, C = Y + m.scrollOffset;
-    const double a1 = RefDerivative(1, &A, f, 0), b1 = RefDerivative(1, &B, f, 0), c1 = RefDerivative(1, &C, f, 0);
+    // The derivative reads three coordinates; a 1D field uses the first.
+    const double A[3] = {Z + m.scrollOffset, 0, 0}, B[3] = {X + 100 + m.scrollOffset, 0, 0},
+                 C[3] = {Y + m.scrollOffset, 0, 0};
+    const double a1 = RefDerivative(1, A, f, 0), b1 = RefDerivative(1, B, f, 0), c1 = RefDerivative(1, C, f, 0);
     const double Q = m.damping ? 1 / f : 1;
     const double s = m.strength.GetScalar();
     out[0] = Q * s * c1;

@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/scene/StoredReference.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -13,12 +14,6 @@ ORVEX_DEFINE_OBJECT_CLASS(RenderSettings, "RenderSettings", "", RenderSettings::
 
 namespace
 {
-template <const char* const& TypeName> struct SettingsReference
-{
-    InstanceID* id;
-    static const char* GetTypeString() { return TypeName; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(*id); }
-};
 const char* const kMaterialType = "PPtr<Material>";
 const char* const kTexture2DType = "PPtr<Texture2D>";
 const char* const kCubemapType = "PPtr<Cubemap>";
@@ -78,26 +73,26 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_AmbientMode, "m_AmbientMode", 0x4000);
     transfer.Align();
     transfer.Transfer(m_SubtractiveShadowColor, "m_SubtractiveShadowColor");
-    SettingsReference<kMaterialType> skybox{&m_SkyboxMaterial};
+    StoredReference<kMaterialType> skybox{&m_SkyboxMaterial};
     transfer.Transfer(skybox, "m_SkyboxMaterial");
     transfer.Transfer(m_HaloStrength, "m_HaloStrength");
     transfer.Transfer(m_FlareStrength, "m_FlareStrength");
     transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
-    SettingsReference<kTexture2DType> halo{&m_HaloTexture};
+    StoredReference<kTexture2DType> halo{&m_HaloTexture};
     transfer.Transfer(halo, "m_HaloTexture");
-    SettingsReference<kTexture2DType> cookie{&m_SpotCookie};
+    StoredReference<kTexture2DType> cookie{&m_SpotCookie};
     transfer.Transfer(cookie, "m_SpotCookie");
     transfer.Transfer(m_DefaultReflectionMode, "m_DefaultReflectionMode");
     transfer.Transfer(m_DefaultReflectionResolution, "m_DefaultReflectionResolution");
     transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
-    SettingsReference<kCubemapType> custom{&m_CustomReflection};
+    StoredReference<kCubemapType> custom{&m_CustomReflection};
     transfer.Transfer(custom, "m_CustomReflection");
     StoredHarmonics probe{&m_AmbientProbe};
     transfer.Transfer(probe, "m_AmbientProbe");
-    SettingsReference<kCubemapType> generated{&m_GeneratedSkyboxReflection};
+    StoredReference<kCubemapType> generated{&m_GeneratedSkyboxReflection};
     transfer.Transfer(generated, "m_GeneratedSkyboxReflection");
-    SettingsReference<kLightType> sun{&m_Sun};
+    StoredReference<kLightType> sun{&m_Sun};
     transfer.Transfer(sun, "m_Sun");
     transfer.Transfer(m_IndirectSpecularColor, "m_IndirectSpecularColor");
 

@@ -47,7 +47,7 @@ void RunRenderJob(void* user)
     GfxDevice* previous = GetGfxDevicePtr();
     SetThreadGfxDevice(job.scratch->device);
     job.function(*job.scratch, *job.arg);
-    SetThreadGfxDevice(previous == &GetRealGfxDevice() ? nullptr : previous);
+    SetThreadGfxDevice(previous == GetRealGfxDevicePtr() ? nullptr : previous);
     {
         std::lock_guard<std::mutex> guard(job.executor->lock);
         job.done = true;

@@ -207,7 +207,7 @@ GfxDeviceClient::~GfxDeviceClient()
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (m_Real)
     {
-        if (&GetRealGfxDevice() == m_Real)
+        if (GetRealGfxDevicePtr() == m_Real)
             SetRealGfxDevice(nullptr);
         if (m_OwnsReal)
             DeleteWithLabel(m_Real, kMemGfxDevice);

@@ -116,6 +116,10 @@ public:
     virtual void OnSceneAdditionApplied() {}
     // Instance id of the owning component (0 for transient renderers).
     virtual InstanceID GetOwnerInstanceID() const { return 0; }
+    // Whether the renderer's own lightmap UV transform (scale x, scale y,
+    // offset x, offset y) applies on top of its GI system's placement.
+    virtual bool HasLightmapUVTransform() const { return false; }
+    virtual Vector4f GetLightmapUVTransform() const { return {1, 1, 0, 0}; }
 
     // --- plain accessors ---
     uint32_t GetRendererType() const { return m_RendererFlags & RendererFlags::kTypeMask; }
@@ -131,6 +135,11 @@ public:
     int32_t GetTransformUpdateFrame() const { return m_TransformUpdateFrame; }
     void SetTransformUpdateFrame(int32_t frame) { m_TransformUpdateFrame = frame; }
     ShaderPropertySheet* GetPropertySheet() const { return m_PropertySheet; }
+    // The baked and the real-time lightmap index; 0xFFFE and 0xFFFF mean none.
+    uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
+    uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
+    void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
 
     // Node fill steps shared by every builder.
     static void FillNodeCommonData(const BaseRenderer& renderer, RenderNode& node, float fade);

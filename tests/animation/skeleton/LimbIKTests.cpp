@@ -1,5 +1,5 @@
 // Two-bone limb goals: reachable goals are reached within tolerance at full
-// weight, a goal out of reach stretches the limb by the Part's curve, and a
+// weight, a goal out of reach stretches the limb by the stretch curve, and a
 // hint turns the bend plane towards it.
 #include <gtest/gtest.h>
 

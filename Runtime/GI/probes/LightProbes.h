@@ -1,0 +1,56 @@
+#pragma once
+// LightProbes: the scene's light probes, an asset of this program's own
+// (class 430). It holds the probe positions with their baked lighting, the
+// cells the tetrahedron search walks (tetrahedra and outer cells with their
+// neighbours and matrices), the hull rays, the probe sets real-time GI
+// updates, and the real-time coefficients GI installs. It holds data when it
+// has at least one probe.
+#include "Runtime/GI/probes/ProbeTetrahedra.h"
+#include "engine/core/math/SphericalHarmonics.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/NamedObject.h"
+
+class LightProbes : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(LightProbes, NamedObject)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    static constexpr int32_t kClassID = kClassID_LightProbes;
+    LightProbes(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Probes whose cells, neighbours or sets point outside their arrays, or
+    // whose values are not finite, are refused: a message, and no probes.
+    void CheckConsistency() override;
+
+    int32_t GetProbeCount() const { return static_cast<int32_t>(m_Data.positions.size()); }
+    bool HoldsData() const { return GetProbeCount() > 0; }
+    const ProbeTetrahedralization& GetTetrahedralization() const { return m_Data; }
+    ProbeTetrahedralization& GetWritableTetrahedralization() { return m_Data; }
+    const dynamic_array<SphericalHarmonicsL2>& GetBakedCoefficients() const { return m_BakedCoefficients; }
+    dynamic_array<SphericalHarmonicsL2>& GetWritableBakedCoefficients() { return m_BakedCoefficients; }
+    // The coefficients lighting reads: the real-time ones while GI installed
+    // them, else the baked ones.
+    const SphericalHarmonicsL2* GetCoefficients() const;
+    const dynamic_array<SphericalHarmonicsL2>* GetRealtimeCoefficients() const { return m_Realtime; }
+
+    // Installs (or with null removes) the coefficients real-time GI computes:
+    // null only while there are no probes, otherwise one per probe. Answers
+    // whether the call was taken; an accepted one tells everything that keeps
+    // probe results (the light-probes-changed list).
+    bool SetRealtimeProbeCoefficients(const dynamic_array<SphericalHarmonicsL2>* coefficients);
+
+    // Interpolates the probes' lighting at a point: the cell found from the
+    // hint (updated) and the SH mix of its corners. False without probes.
+    bool InterpolateAt(const Vector3f& position, int32_t& hint, SphericalHarmonicsL2& out,
+                       Vector4f* weights = nullptr) const;
+
+private:
+    ProbeTetrahedralization m_Data;
+    dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
+    const dynamic_array<SphericalHarmonicsL2>* m_Realtime = nullptr;
+};
+
+// The light probes the active scene's lightmap settings name, or null.
+LightProbes* GetSceneLightProbes();
+void RegisterLightProbesClass();

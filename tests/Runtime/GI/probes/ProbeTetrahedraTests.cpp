@@ -1,0 +1,353 @@
+// The light-probe cell search: barycentrics in a triangle, the walk between
+// tetrahedra, the outer cells' equations, probe sets by id, and the light
+// probes asset's checks, real-time coefficients and interpolation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/GI/probes/LightProbes.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+const Vector3f P0{1, 0, 0}, P1{0, 1, 0}, P2{0, 0, 1}, P3{0, 0, 0}, P4{1, 1, 1};
+
+void ExpectWeights(const Vector4f& w, float a, float b, float c, float d, const char* what)
+{
+    EXPECT_NEAR(w.x, a, 1e-6f) << what;
+    EXPECT_NEAR(w.y, b, 1e-6f) << what;
+    EXPECT_NEAR(w.z, c, 1e-6f) << what;
+    EXPECT_NEAR(w.w, d, 1e-6f) << what;
+}
+
+// Cell 0: (P0, P1, P2, P3), whose edges from P3 are the axes, so its matrix
+// is the identity. Cell 1: (P0, P1, P2, P4) on the other side of the face
+// x + y + z = 1; its edges from P4 are the columns of J - I negated, whose
+// inverse is I - J / 2 (0.5 on the diagonal, -0.5 elsewhere).
+ProbeTetrahedralization TwoCells()
+{
+    ProbeTetrahedralization d;
+    for (const Vector3f& p : {P0, P1, P2, P3, P4})
+        d.positions.push_back(p);
+    ProbeTetrahedron t0;
+    int32_t i0[4] = {0, 1, 2, 3};
+    std::copy(i0, i0 + 4, t0.indices);
+    t0.neighbors[3] = 1;
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, t0.matrix);
+    ProbeTetrahedron t1;
+    int32_t i1[4] = {0, 1, 2, 4};
+    std::copy(i1, i1 + 4, t1.indices);
+    t1.neighbors[3] = 0;
+    const float inverse[9] = {0.5f, -0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, -0.5f, 0.5f};
+    std::copy(inverse, inverse + 9, t1.matrix);
+    d.tetrahedra.push_back(t0);
+    d.tetrahedra.push_back(t1);
+    return d;
+}
+
+TEST(ProbeCells, TriangleBarycentrics)
+{
+    // The centroid; a triangle facing x is worked in y and z; one facing y in x and z.
+    Vector3f w = TriangleBarycentrics(P0, P1, P2, Vector3f{1.0f / 3, 1.0f / 3, 1.0f / 3});
+    EXPECT_NEAR(w.x, 1.0f / 3, 1e-6f);
+    EXPECT_NEAR(w.y, 1.0f / 3, 1e-6f);
+    EXPECT_NEAR(w.z, 1.0f / 3, 1e-6f);
+    w = TriangleBarycentrics({5, 0, 0}, {5, 2, 0}, {5, 0, 2}, {5, 1, 0.5f});
+    EXPECT_NEAR(w.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(w.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(w.z, 0.25f, 1e-6f);
+    w = TriangleBarycentrics({0, 3, 0}, {4, 3, 0}, {0, 3, 4}, {1, 3, 2});
+    EXPECT_NEAR(w.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(w.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(w.z, 0.5f, 1e-6f);
+}
+
+TEST(ProbeCells, TheWalkFindsTheCell)
+{
+    const ProbeTetrahedralization d = TwoCells();
+    struct Case
+    {
+        const char* name;
+        Vector3f point;
+        int32_t hint, wantCell;
+        float w0, w1, w2, w3;
+    };
+    const Case cases[] = {
+        {"inside cell 0", {0.25f, 0.25f, 0.25f}, 0, 0, 0.25f, 0.25f, 0.25f, 0.25f},
+        // (0.6, 0.6, 0.6) fails cell 0 through w3 = -0.8 and is
+        // 0.2 (P0 + P1 + P2) + 0.4 P4 in cell 1.
+        {"across the shared face", {0.6f, 0.6f, 0.6f}, 0, 1, 0.2f, 0.2f, 0.2f, 0.4f},
+        // A hint out of range starts at cell 0.
+        {"hint -5", {0.25f, 0.25f, 0.25f}, -5, 0, 0.25f, 0.25f, 0.25f, 0.25f},
+        {"hint past the cells", {0.25f, 0.25f, 0.25f}, 7, 0, 0.25f, 0.25f, 0.25f, 0.25f},
+        // On the shared face: whichever cell the walk stands in takes it.
+        {"on the face from 1", {0.5f, 0.25f, 0.25f}, 1, 1, 0.5f, 0.25f, 0.25f, 0.0f},
+        {"on the face from 0", {0.5f, 0.25f, 0.25f}, 0, 0, 0.5f, 0.25f, 0.25f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t cell = c.hint;
+        Vector4f w;
+        float t = 0;
+        FindProbeCell(d, c.point, cell, w, t);
+        EXPECT_EQ(cell, c.wantCell) << c.name;
+        ExpectWeights(w, c.w0, c.w1, c.w2, c.w3, c.name);
+    }
+}
+
+TEST(ProbeCells, AnAlternatingWalkStopsOnItsSecondVisit)
+{
+    // (5, 5, 5) lies in neither cell. In cell 0 w3 = -14 leads to cell 1; in
+    // cell 1 the weights are (-2, -2, -2, 7) and the tie leads through
+    // neighbour 2, set back to cell 0, which the walk has seen two steps before.
+    // A third cell keeps the walk's step limit (one step per cell) clear.
+    ProbeTetrahedralization d = TwoCells();
+    d.tetrahedra[1].neighbors[2] = 0;
+    d.tetrahedra.push_back(d.tetrahedra[0]);
+    int32_t cell = 0;
+    Vector4f w;
+    float t = 0;
+    FindProbeCell(d, {5, 5, 5}, cell, w, t);
+    EXPECT_EQ(cell, 0);
+    ExpectWeights(w, 5, 5, 5, -14, "oscillation");
+    // A face without a neighbour ends the walk in place.
+    d.tetrahedra[1].neighbors[2] = -1;
+    cell = 1;
+    FindProbeCell(d, {5, 5, 5}, cell, w, t);
+    EXPECT_EQ(cell, 1);
+}
+
+TEST(ProbeCells, OuterCellEquations)
+{
+    // The hull triangle (P0, P1, P2): its inner side test is
+    // (p - P0) . ((P2 - P0) x (P1 - P0)) = 1 - (x + y + z).
+    const Vector3f hull[3] = {P0, P1, P2};
+    const Vector3f still[3] = {};
+    struct Case
+    {
+        const char* name;
+        int32_t fourth;
+        float a, b, c; // offsets: the position's part of the matrix is zero
+        Vector3f point;
+        float wantT;
+        float w0, w1, w2, w3;
+    };
+    const Case cases[] = {
+        {"inner side", -2, 1, 0, 1, {0.6f, 0.6f, 0.6f}, -0.8f, 0, 0, 0, -1},
+        // Projected along x, (0.25, 0.25, 0.25) is (0.5, 0.25, 0.25) of the triangle.
+        {"negative discriminant", -2, 1, 0, 1, {0.25f, 0.25f, 0.25f}, 0, 0.5f, 0.25f, 0.25f, 0},
+        // t^2 - 3t + 2 = 0 takes (sqrt(1) + 3) / 2 = 2.
+        {"quadratic", -2, 1, -3, 2, {0.25f, 0.25f, 0.25f}, 2, 0.5f, 0.25f, 0.25f, 0},
+        {"linear", -2, 0, 2, -4, {0.25f, 0.25f, 0.25f}, 2, 0.5f, 0.25f, 0.25f, 0},
+        {"constant", -2, 0, 0, 3, {0.25f, 0.25f, 0.25f}, 0, 0.5f, 0.25f, 0.25f, 0},
+        // t^3 - 8 = 0 has the one real root 2.
+        {"cubic", -1, 0, 0, -8, {0.25f, 0.25f, 0.25f}, 2, 0.5f, 0.25f, 0.25f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ProbeTetrahedron cell;
+        cell.indices[3] = c.fourth;
+        cell.matrix[9] = c.a;
+        cell.matrix[10] = c.b;
+        cell.matrix[11] = c.c;
+        Vector4f w;
+        float t = -99;
+        SolveOuterCell(hull, still, c.point, cell, w, t);
+        EXPECT_NEAR(t, c.wantT, 1e-5f) << c.name;
+        ExpectWeights(w, c.w0, c.w1, c.w2, c.w3, c.name);
+    }
+    // The corners move along their rays: with rays (1, 1, 1) / 3 and t = 3
+    // the triangle passes through (4/3, 1/3, 1/3) at its first moved corner.
+    const Vector3f rays[3] = {
+        {1.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 1.0f / 3, 1.0f / 3}};
+    ProbeTetrahedron cell;
+    cell.indices[3] = -2;
+    cell.matrix[10] = 1;
+    cell.matrix[11] = -3;
+    Vector4f w;
+    float t = 0;
+    SolveOuterCell(hull, rays, {0, 0, 0}, cell, w, t);
+    EXPECT_NEAR(t, 3, 1e-5f);
+}
+
+TEST(ProbeCells, TheCubicsRootChoice)
+{
+    struct Case
+    {
+        const char* name;
+        double a, b, c, want;
+    };
+    const Case cases[] = {
+        {"roots 1, 2, 3: the smallest non-negative", -6, 11, -6, 1},
+        {"roots -1, 0.5, 4", -3.5, -2.5, 2, 0.5},
+        {"roots -1, -2, -3: the largest", 6, 11, 6, -1},
+        {"one real root", 0, 0, -8, 2},
+        {"a triple root", -3, 3, -1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(SolveOuterCellCubic(c.a, c.b, c.c), c.want, 1e-6) << c.name;
+}
+
+TEST(ProbeCells, AWalkThroughAnOuterCell)
+{
+    // Cell 0 is the tetrahedron; cell 2 the outer cell above its face
+    // (P0, P1, P2), a quadratic one whose equation is t - (x + y + z - 1) = 0
+    // with rays (1, 1, 1) / 3 per probe; (1, 1, 1) lies in it at t = 2.
+    ProbeTetrahedralization d = TwoCells();
+    d.tetrahedra.resize_uninitialized(1);
+    d.tetrahedra[0].neighbors[3] = 1;
+    for (int i = 0; i < 5; ++i)
+        d.hullRays.push_back(Vector3f{1.0f / 3, 1.0f / 3, 1.0f / 3});
+    ProbeTetrahedron outer;
+    outer.indices[0] = 0;
+    outer.indices[1] = 2;
+    outer.indices[2] = 1;
+    outer.indices[3] = -2;
+    outer.neighbors[3] = 0;
+    // a = 0, b = 1, c = 1 - (x + y + z): t = -c / b.
+    outer.matrix[2] = outer.matrix[5] = outer.matrix[8] = -1;
+    outer.matrix[10] = 1;
+    outer.matrix[11] = 1;
+    d.tetrahedra.push_back(outer);
+    int32_t cell = 0;
+    Vector4f w;
+    float t = 0;
+    FindProbeCell(d, {1, 1, 1}, cell, w, t);
+    EXPECT_EQ(cell, 1);
+    EXPECT_NEAR(t, 2, 1e-5f);
+    // The moved triangle's centroid is (1, 1, 1).
+    ExpectWeights(w, 1.0f / 3, 1.0f / 3, 1.0f / 3, 0, "outer");
+}
+
+TEST(ProbeCells, ProbeSetsById)
+{
+    ProbeTetrahedralization d;
+    d.probeSets.push_back({Hash128(5, 1), 10, 2});
+    d.probeSets.push_back({Hash128(2, 7), 20, 2});
+    d.probeSets.push_back({Hash128(5, 0), 30, 2});
+    ProbeSetIndex index;
+    index.Build(d);
+    EXPECT_EQ(index.FindFirstProbe(Hash128(5, 0)), 30);
+    EXPECT_EQ(index.FindFirstProbe(Hash128(5, 1)), 10);
+    EXPECT_EQ(index.FindFirstProbe(Hash128(2, 7)), 20);
+    EXPECT_EQ(index.FindFirstProbe(Hash128(9, 9)), -1);
+    EXPECT_EQ(index.FindFirstProbe(Hash128(2, 8)), -1);
+}
+
+int g_ProbeNotices = 0;
+void CountNotice()
+{
+    ++g_ProbeNotices;
+}
+
+ObjectPtr<LightProbes> FourProbes()
+{
+    ObjectPtr<LightProbes> probes = MakeObject<LightProbes>();
+    ProbeTetrahedralization& d = probes->GetWritableTetrahedralization();
+    d = TwoCells();
+    d.tetrahedra.resize_uninitialized(1);
+    d.tetrahedra[0].neighbors[3] = -1;
+    d.positions.resize_uninitialized(4);
+    // Flat colours: probe k carries k + 1 in its first red coefficient.
+    for (int k = 0; k < 4; ++k)
+    {
+        SphericalHarmonicsL2 sh;
+        sh.SetZero();
+        sh.sh[0] = float(k + 1);
+        probes->GetWritableBakedCoefficients().push_back(sh);
+    }
+    return probes;
+}
+
+TEST(LightProbesAsset, InterpolationMixesTheCellsCorners)
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    probes->CheckConsistency();
+    ASSERT_TRUE(probes->HoldsData());
+    // (0.5, 0.25, 0.25) has weights (0.5, 0.25, 0.25, 0): 0.5 x 1 + 0.25 x 2 + 0.25 x 3.
+    int32_t hint = 3;
+    SphericalHarmonicsL2 sh;
+    ASSERT_TRUE(probes->InterpolateAt({0.5f, 0.25f, 0.25f}, hint, sh));
+    EXPECT_EQ(hint, 0);
+    EXPECT_NEAR(sh.sh[0], 1.75f, 1e-6f);
+}
+
+TEST(LightProbesAsset, RealtimeCoefficientsAreTakenOnlyForEveryProbe)
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    g_ProbeNotices = 0;
+    GetEngineEventCallbacks().lightProbesChanged().Register(&CountNotice);
+    dynamic_array<SphericalHarmonicsL2> three(3, SphericalHarmonicsL2(), kMemTempAlloc);
+    EXPECT_FALSE(probes->SetRealtimeProbeCoefficients(&three));
+    EXPECT_FALSE(probes->SetRealtimeProbeCoefficients(nullptr));
+    EXPECT_EQ(g_ProbeNotices, 0);
+    dynamic_array<SphericalHarmonicsL2> four(4, SphericalHarmonicsL2(), kMemTempAlloc);
+    four[1].sh[0] = 8.0f;
+    EXPECT_TRUE(probes->SetRealtimeProbeCoefficients(&four));
+    EXPECT_EQ(g_ProbeNotices, 1);
+    EXPECT_EQ(probes->GetCoefficients()[1].sh[0], 8.0f);
+    GetEngineEventCallbacks().lightProbesChanged().Unregister(&CountNotice);
+    // Without probes only null is taken.
+    ObjectPtr<LightProbes> empty = MakeObject<LightProbes>();
+    EXPECT_TRUE(empty->SetRealtimeProbeCoefficients(nullptr));
+    EXPECT_FALSE(empty->SetRealtimeProbeCoefficients(&four));
+}
+
+TEST(LightProbesAsset, DamagedProbesAreRefused)
+{
+    struct Case
+    {
+        const char* damage;
+        void (*apply)(LightProbes&);
+    };
+    const Case cases[] = {
+        {"a cell's probe index is out of range",
+         [](LightProbes& p) { p.GetWritableTetrahedralization().tetrahedra[0].indices[2] = 4; }},
+        {"a cell's neighbour is out of range",
+         [](LightProbes& p) { p.GetWritableTetrahedralization().tetrahedra[0].neighbors[0] = 1; }},
+        {"a cell's matrix is not finite",
+         [](LightProbes& p) { p.GetWritableTetrahedralization().tetrahedra[0].matrix[4] = NAN; }},
+        {"a probe position is not finite",
+         [](LightProbes& p) { p.GetWritableTetrahedralization().positions[2].y = INFINITY; }},
+        {"the baked coefficients do not match the probes",
+         [](LightProbes& p) { p.GetWritableBakedCoefficients().resize_uninitialized(3); }},
+        {"an outer cell has no hull rays",
+         [](LightProbes& p) { p.GetWritableTetrahedralization().tetrahedra[0].indices[3] = -1; }},
+        {"a probe set's probes are out of range",
+         [](LightProbes& p) {
+             p.GetWritableTetrahedralization().probeSets.push_back({Hash128(1, 1), 2, 3});
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<LightProbes> probes = FourProbes();
+        c.apply(*probes);
+        LogCapture log;
+        probes->CheckConsistency();
+        ASSERT_EQ(log.messages.size(), 1u) << c.damage;
+        EXPECT_EQ(log.messages[0],
+                  std::string("The light probes '' are damaged (") + c.damage + ") and hold no probes.");
+        EXPECT_FALSE(probes->HoldsData()) << c.damage;
+        int32_t hint = 0;
+        SphericalHarmonicsL2 sh;
+        EXPECT_FALSE(probes->InterpolateAt({0, 0, 0}, hint, sh)) << c.damage;
+    }
+}
+
+TEST(LightProbesAsset, StoredFormRoundTrip)
+{
+    ObjectPtr<LightProbes> stored = FourProbes();
+    stored->GetWritableTetrahedralization().probeSets.push_back({Hash128(3, 4), 1, 2});
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    ObjectPtr<LightProbes> loaded = MakeObject<LightProbes>();
+    EXPECT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetProbeCount(), 4);
+    EXPECT_EQ(loaded->GetTetrahedralization().tetrahedra[0].indices[3], 3);
+    EXPECT_EQ(loaded->GetTetrahedralization().tetrahedra[0].matrix[4], 1.0f);
+    EXPECT_EQ(loaded->GetBakedCoefficients()[2].sh[0], 3.0f);
+    EXPECT_EQ(loaded->GetTetrahedralization().probeSets[0].id, Hash128(3, 4));
+}
+} // namespace
