@@ -1,5 +1,6 @@
 #include "Runtime/GI/GIModule.h"
 
+#include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
@@ -66,6 +67,7 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    RegisterForwardLightingServices();
     RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.
     InitializeLightClass();
