@@ -1,0 +1,273 @@
+// Lights culled by the camera lighting what it draws, on the real OpenGL ES
+// device (llvmpipe): a diffuse shader of the test's own reads the base pass's
+// light direction and colour; pixels read back against hand-worked values.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+// Albedo times the main light's colour and the cosine between the normal
+// and the direction towards the light; nothing else.
+const char* kDiffuse = R"(#! shader "LightTest/Diffuse"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+varying vec3 v_normal;
+void main()
+{
+    float d = max(0.0, dot(normalize(v_normal), _WorldSpaceLightPos0.xyz));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
+}
+#endif
+)";
+
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+class LitFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeJobSystem(2);
+        EnsureShaderTestRuntime();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
+        RegisterCameraModule();
+        RegisterGIModule();
+        EnsureMaterialClassesRegistered();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        s_Device = CreateTestDeviceGLES(11);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        InitGlobalShaderPassContext();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Device)
+        {
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+        ShutdownJobSystem();
+    }
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Shader = LoadShader(kDiffuse);
+        ASSERT_TRUE(m_Shader && m_Shader->IsSupported());
+        m_Quad = NewMesh("quad", 2.0f);
+        GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
+        m_Camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera->SetFar(100.0f);
+        m_Camera->SetClearFlags(kCameraClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        for (Material* m : m_Materials)
+            Object::DestroyObject(m);
+        m_Materials.clear();
+        for (Mesh* mesh : m_Meshes)
+            Object::DestroyObject(mesh);
+        m_Meshes.clear();
+        m_Shaders.clear();
+    }
+
+    Shader* LoadShader(const char* text)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    Mesh* NewMesh(const char* kind, float size)
+    {
+        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(mesh);
+        MeshShapeDesc desc;
+        desc.kind = kind;
+        desc.size = size;
+        desc.segments = 24;
+        std::string error;
+        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
+        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    GameObject* MakeGameObject(const char* name, const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    MeshRenderer* MakeQuad(const char* name, const Vector3f& position)
+    {
+        Material* m = Material::CreateMaterial(m_Shader, 0);
+        m_Materials.push_back(m);
+        GameObject* go = MakeGameObject(name, position);
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+        filter->SetSharedMesh(PPtr<Mesh>(m_Quad));
+        return renderer;
+    }
+    // A directional light turned about X by `degrees`: its forward axis
+    // (0, -sin, cos) meets the quads' normal (0, 0, -1) at 180 - degrees,
+    // so the direction towards it is at `degrees` from the normal.
+    Light* MakeSun(float degrees, float intensity)
+    {
+        GameObject* go = MakeGameObject("Sun", {0, 0, -5});
+        go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(intensity);
+        return light;
+    }
+    void RenderFrame()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+    }
+    static std::array<int, 4> PixelAt(float x, float y)
+    {
+        const float unit = kBackBufferSize / 10.0f;
+        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
+    }
+
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    Shader* m_Shader = nullptr;
+    Mesh* m_Quad = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
+{
+    MakeQuad("Lit", {-2.5f, 0, 0});
+    MeshRenderer* masked = MakeQuad("Masked", {2.5f, 0, 0});
+    masked->GetGameObject().SetLayer(9);
+    RenderFrame();
+    // No light yet: the base pass gets a black light.
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(-2.5f, 0));
+
+    // White, intensity 0.5, 60 degrees from the normal on albedo 0.8:
+    // 0.8 x 0.5 x 0.5 = 0.2, 51 of 255.
+    Light* sun = MakeSun(60.0f, 0.5f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(2.5f, 0));
+
+    // The mask leaves layer 9 out: that quad has no main light.
+    sun->SetCullingMask(~(1u << 9));
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
+
+    // Head-on at full intensity: albedo itself, 204.
+    sun->SetCullingMask(0xFFFFFFFFu);
+    sun->SetIntensity(1.0f);
+    sun->GetGameObject().GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 0.0f));
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {204, 204, 204, 255})) << ToString(PixelAt(2.5f, 0));
+}
+} // namespace
