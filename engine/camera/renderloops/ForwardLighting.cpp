@@ -24,8 +24,10 @@ void UnlitBaseLights(const ObjectLightBlock&, ShaderPassContext&)
     device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
+void NoAddLight(const ObjectLightBlock&, int32_t, ShaderPassContext&) {}
+
 constexpr ForwardLightingServices kDefaultServices = {&NoSceneLighting, &BlackEnvironment, &NoMainLight,
-                                                      &UnlitBaseLights};
+                                                      &UnlitBaseLights, &NoAddLight,       nullptr};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

@@ -7,6 +7,9 @@
 // main light, light position and colour zero).
 #include <cstdint>
 
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/AABB.h"
+
 struct ActiveLight;
 struct ActiveLights;
 struct ObjectLightBlock;
@@ -26,6 +29,15 @@ struct ForwardLightingServices
     // The builtin light values of a base pass drawn with `block`. Default:
     // light position and colour zero.
     void (*setupForwardBaseLights)(const ObjectLightBlock& block, ShaderPassContext& passContext);
+    // The builtin light values of the additive pass for the block's pixel
+    // light `index`. Default: nothing (no block has pixel lights).
+    void (*setupForwardAddLight)(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext);
+    // Appends the light block of an object on `layer` with world `bounds`
+    // (its main, pixel and vertex lights, and its harmonics from
+    // `ambientSH` and the lights folded in) and returns its offset. Null (the
+    // default): every object gets the ambient harmonics and its main light.
+    uint32_t (*appendObjectLightBlock)(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
+                                       const AABB& bounds, const float* ambientSH, bool vertexLit);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

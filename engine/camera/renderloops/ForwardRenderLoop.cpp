@@ -409,8 +409,11 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             // One draw per additional pixel light of the block.
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
+            {
+                lighting.setupForwardAddLight(*block, k, scratch.passContext);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
+            }
             continue;
         }
         if (reapply)
@@ -599,9 +602,28 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     block.lastVertexLightFade = 1.0f;
     const ActiveLights* activeLights = context.activeLights;
     const auto findMainLight = GetForwardLightingServices().findMainLight;
+    const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
+    const bool perObjectLights = appendBlock && activeLights;
     // The node's layer is read only when there are lights to choose from.
     auto blockFor = [&](const RenderObjectData& object) -> uint32_t
     {
+        if (perObjectLights)
+        {
+            // Each object's own lights; a block equal to the one before it
+            // (neighbours lit alike) is dropped for that one.
+            const RenderNode& node = NodeOf(*loop, object);
+            const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, node.layer, node.worldAABB,
+                                                loop->lighting.ambientSH, vertexLit);
+            const size_t size = loop->lightBlocks.size() - offset;
+            if (lastBlock != SIZE_MAX && offset - lastBlock == size &&
+                std::memcmp(loop->lightBlocks.data() + lastBlock, loop->lightBlocks.data() + offset, size) == 0)
+            {
+                loop->lightBlocks.resize_uninitialized(offset);
+                return uint32_t(lastBlock);
+            }
+            lastBlock = offset;
+            return offset;
+        }
         const ActiveLight* mainLight =
             activeLights ? findMainLight(activeLights, NodeOf(*loop, object).layer) : nullptr;
         if (lastBlock == SIZE_MAX || mainLight != block.mainLight)
@@ -613,6 +635,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         }
         return uint32_t(lastBlock);
     };
+    auto pixelLightsAt = [&](uint32_t offset)
+    { return reinterpret_cast<const ObjectLightBlock*>(loop->lightBlocks.data() + offset)->pixelLightCount > 0; };
     // Objects in a row that share shader, material, lightmap use and asked
     // sub-shader (the sprites of one material, a scene's repeated meshes)
     // draw the same sub-shader and passes: the first of the row works them
@@ -624,6 +648,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         int32_t requested = 0;
         int32_t subShader = -1;
         bool lightmapped = false;
+        bool pixelLights = false;
         bool valid = false;
         size_t firstEntry = 0;
         size_t entryCount = 0;
@@ -640,13 +665,19 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         Shader* shader = object.shader;
         SharedMaterialData* material = object.material;
         // A row's first object had a material and a shader with sub-shaders.
+        // (Its additive passes go with lights of its own: a row ends where
+        // objects with and without pixel lights meet.)
+        uint32_t blockOffset = UINT32_MAX;
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
-            run.lightmapped == lightmapped)
+            run.lightmapped == lightmapped && perObjectLights)
+            blockOffset = blockFor(object);
+        if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
+            run.lightmapped == lightmapped && (!perObjectLights || pixelLightsAt(blockOffset) == run.pixelLights))
         {
             if (object.subShaderIndex == -1 && !takesList)
                 drawList[i].subShaderIndex = int16_t(run.subShader);
             loop->subShaders[i] = run.subShader;
-            loop->lightBlockOffsets[i] = blockFor(object);
+            loop->lightBlockOffsets[i] = blockOffset != UINT32_MAX ? blockOffset : blockFor(object);
             for (size_t k = 0; k < run.entryCount; ++k)
             {
                 ForwardPassEntry entry = loop->passEntries[run.firstEntry + k];
@@ -685,8 +716,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             continue;
         loop->subShaders[i] = subShader;
 
-        loop->lightBlockOffsets[i] = blockFor(object);
-        const bool hasPixelLights = block.pixelLightCount > 0;
+        loop->lightBlockOffsets[i] = blockOffset != UINT32_MAX ? blockOffset : blockFor(object);
+        const bool hasPixelLights = pixelLightsAt(loop->lightBlockOffsets[i]);
 
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
         const bool pathVertexLit = vertexLit || usesVertexLit;
@@ -723,6 +754,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         run.requested = object.subShaderIndex;
         run.subShader = subShader;
         run.lightmapped = lightmapped;
+        run.pixelLights = hasPixelLights;
         run.valid = true;
         run.firstEntry = firstEntry;
         run.entryCount = loop->passEntries.size() - firstEntry;
