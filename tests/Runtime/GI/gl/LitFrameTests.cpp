@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
@@ -31,7 +32,9 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -74,7 +77,159 @@ void main()
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
 }
 #endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
+    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (atten * d), 1.0);
+}
+#endif
 )";
+
+// The paths apart: the main light in red, the vertex lights (read from the
+// four lanes) in green, the additive pixel lights in blue.
+const char* kPaths = R"(#! shader "LightTest/Paths"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#! keywords
+#! keywords VERTEXLIGHT_ON
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 orvex_4LightPosX0;
+uniform vec4 orvex_4LightPosY0;
+uniform vec4 orvex_4LightPosZ0;
+uniform vec4 orvex_4LightAtten0;
+uniform vec4 orvex_LightColor[8];
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    float main = max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * _LightColor0.r;
+    float vertex = 0.0;
+#ifdef VERTEXLIGHT_ON
+    vec4 dx = orvex_4LightPosX0 - v_world.x;
+    vec4 dy = orvex_4LightPosY0 - v_world.y;
+    vec4 dz = orvex_4LightPosZ0 - v_world.z;
+    vec4 d2 = dx * dx + dy * dy + dz * dz;
+    vec4 ndotl = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+    vec4 atten = 1.0 / (1.0 + d2 * orvex_4LightAtten0);
+    vec4 w = ndotl * atten;
+    vertex = orvex_LightColor[0].r * w.x + orvex_LightColor[1].r * w.y + orvex_LightColor[2].r * w.z +
+             orvex_LightColor[3].r * w.w;
+#endif
+    gl_FragColor = vec4(_Color.r * main, _Color.g * vertex, 0.0, 1.0);
+}
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
+    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
+    gl_FragColor = vec4(0.0, 0.0, _Color.b * _LightColor0.b * atten * d, 1.0);
+}
+#endif
+)";
+
+int32_t s_PixelLights = 4;
+int32_t PixelLightCount()
+{
+    return s_PixelLights;
+}
+
+// The attenuation texture holds its curve in red (16-bit) or alpha (8-bit).
+std::string WithAttenuationChannel(const char* text)
+{
+    std::string out = text;
+    const Texture2D* atten = GetAttenuationTexture();
+    const char* channel = atten && atten->GetTextureFormat() == kTexFormatR16 ? "r" : "a";
+    for (size_t at = out.find("ATTEN"); at != std::string::npos; at = out.find("ATTEN", at))
+        out.replace(at, 5, channel);
+    return out;
+}
 
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestFactory()
@@ -110,6 +265,9 @@ protected:
             return;
         SetGfxDeviceFactory(TestFactory);
         ASSERT_TRUE(CreateGfxDevice());
+        SetPixelLightCountQuery(&PixelLightCount);
+        // The attenuation texture point lights sample.
+        InitBuiltinTextures();
         InitGlobalShaderPassContext();
         SetMaterialShaderLink(nullptr);
         InstallShaderAssetMaterialLink();
@@ -121,6 +279,8 @@ protected:
     {
         if (s_Device)
         {
+            CleanupBuiltinTextures();
+            SetPixelLightCountQuery(nullptr);
             SetMaterialShaderLink(nullptr);
             CleanupGlobalShaderPassContext();
             GetMeshVertexFormatManager().ForgetDeclarations();
@@ -135,7 +295,7 @@ protected:
     {
         if (!s_Device)
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Shader = LoadShader(kDiffuse);
+        m_Shader = LoadShader(WithAttenuationChannel(kDiffuse).c_str());
         ASSERT_TRUE(m_Shader && m_Shader->IsSupported());
         m_Quad = NewMesh("quad", 2.0f);
         GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
@@ -148,6 +308,7 @@ protected:
     }
     void TearDown() override
     {
+        s_PixelLights = 4;
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectWithChecks(*it);
         m_Objects.clear();
@@ -196,9 +357,9 @@ protected:
         m_Objects.push_back(go);
         return go;
     }
-    MeshRenderer* MakeQuad(const char* name, const Vector3f& position)
+    MeshRenderer* MakeQuad(const char* name, const Vector3f& position, Shader* shader = nullptr)
     {
-        Material* m = Material::CreateMaterial(m_Shader, 0);
+        Material* m = Material::CreateMaterial(shader ? shader : m_Shader, 0);
         m_Materials.push_back(m);
         GameObject* go = MakeGameObject(name, position);
         auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
@@ -219,6 +380,16 @@ protected:
         light->SetType(kLightDirectional);
         light->SetColor(ColorRGBAf(1, 1, 1, 1));
         light->SetIntensity(intensity);
+        return light;
+    }
+    Light* MakePoint(const Vector3f& position, float range)
+    {
+        GameObject* go = MakeGameObject("Point", position);
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(kLightPoint);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetRange(range);
         return light;
     }
     void RenderFrame()
@@ -269,5 +440,54 @@ TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
     sun->GetGameObject().GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 0.0f));
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(2.5f, 0), {204, 204, 204, 255})) << ToString(PixelAt(2.5f, 0));
+}
+TEST_F(LitFrameTest, PointLightFadesWithDistanceThroughTheAttenuationTexture)
+{
+    MakeQuad("Floor", {0, 0, 0});
+    // Range 10, 2 units in front of the quad's centre: head-on there, and
+    // 1 / (1 + 25 x 4 / 100) = 0.5 on albedo 0.8: 0.4, 102 of 255.
+    Light* point = MakePoint({0, 0, -2}, 10.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {102, 102, 102, 255}, 3)) << ToString(PixelAt(0, 0));
+    // At 4 units: 1 / (1 + 25 x 16 / 100) = 0.2: 0.16, 41.
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -4});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {41, 41, 41, 255}, 3)) << ToString(PixelAt(0, 0));
+    // Off to the side at (3, 0, -4): the quad's pixel at (0.9, 0) is
+    // (2.1, 0, -4) from it, d^2 = 20.41, cosine 4 / sqrt(20.41) = 0.885:
+    // 0.8 x 1 / (1 + 25 x 0.2041) x 0.885 = 0.116, 30.
+    point->GetGameObject().GetTransformPtr()->SetPosition({3, 0, -4});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0.9f, 0), {30, 30, 30, 255}, 3)) << ToString(PixelAt(0.9f, 0));
+    // 12 units away, past its range of 10: its sphere misses the quad and it
+    // adds nothing.
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -12});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+}
+
+TEST_F(LitFrameTest, PastThePixelLightCountALightGoesThroughTheVertexPath)
+{
+    Shader* paths = LoadShader(WithAttenuationChannel(kPaths).c_str());
+    ASSERT_TRUE(paths && paths->IsSupported());
+    MakeQuad("Floor", {0, 0, 0}, paths);
+    // Two point lights head-on over the quad's centre, range 10: at 2 units
+    // (importance 0.5) and at 4 (0.2). Each alone gives 0.8 x 0.5 = 0.4
+    // (102) and 0.8 x 0.2 = 0.16 (41).
+    MakePoint({0, 0, -2}, 10.0f);
+    MakePoint({0, 0, -4}, 10.0f);
+    // With one pixel light the nearer one draws additively (blue) and the
+    // other through the vertex lanes (green); no main light (red 0).
+    s_PixelLights = 1;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 41, 102, 255}, 3)) << ToString(PixelAt(0, 0));
+    // With two both are pixel lights: 102 + 41 = 143 in blue.
+    s_PixelLights = 2;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 143, 255}, 3)) << ToString(PixelAt(0, 0));
+    // With none both are vertex lights.
+    s_PixelLights = 0;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 143, 0, 255}, 3)) << ToString(PixelAt(0, 0));
 }
 } // namespace
