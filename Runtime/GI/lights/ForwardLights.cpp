@@ -91,6 +91,9 @@ void SetLightTexture(const SharedLightData& data, ShaderPassContext& passContext
     {
         const RenderSettings* settings = GetRenderSettingsPtr();
         id = settings ? CookieTextureID(settings->m_SpotCookie) : TextureID();
+        if (id.m_ID == 0)
+            if (Texture2D* soft = GetDefaultSpotCookie())
+                id = soft->GetTextureID();
     }
     else if (data.type == kLightPoint)
     {

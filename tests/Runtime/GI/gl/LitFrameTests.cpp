@@ -214,6 +214,71 @@ void main()
 #endif
 )";
 
+// A spot light's additive pass: its cookie through the light matrix's
+// projection, and the distance fade worked out from the matrix's scale.
+const char* kSpot = R"(#! shader "LightTest/Spot"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords SPOT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec4 lc = orvex_WorldToLight * vec4(v_world, 1.0);
+    float cookie = lc.z > 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a : 0.0;
+    float atten = 1.0 / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (atten * d * cookie), 1.0);
+}
+#endif
+)";
+
 int32_t s_PixelLights = 4;
 int32_t PixelLightCount()
 {
@@ -357,7 +422,7 @@ protected:
         m_Objects.push_back(go);
         return go;
     }
-    MeshRenderer* MakeQuad(const char* name, const Vector3f& position, Shader* shader = nullptr)
+    MeshRenderer* MakeQuad(const char* name, const Vector3f& position, Shader* shader = nullptr, Mesh* mesh = nullptr)
     {
         Material* m = Material::CreateMaterial(shader ? shader : m_Shader, 0);
         m_Materials.push_back(m);
@@ -366,7 +431,7 @@ protected:
         renderer->SetMaterialCount(1);
         renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
         auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
-        filter->SetSharedMesh(PPtr<Mesh>(m_Quad));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh ? mesh : m_Quad));
         return renderer;
     }
     // A directional light turned about X by `degrees`: its forward axis
@@ -489,5 +554,48 @@ TEST_F(LitFrameTest, PastThePixelLightCountALightGoesThroughTheVertexPath)
     s_PixelLights = 0;
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 143, 0, 255}, 3)) << ToString(PixelAt(0, 0));
+}
+TEST_F(LitFrameTest, SpotLightShowsItsConeThroughTheDefaultCookie)
+{
+    Shader* spotShader = LoadShader(kSpot);
+    ASSERT_TRUE(spotShader && spotShader->IsSupported());
+    MakeQuad("Floor", {0, 0, 0}, spotShader, NewMesh("quad", 8.0f));
+    // A 60 degree spot of range 20 at (0, 0, -4) looking at the floor: the
+    // cone's rim meets it 4 tan 30 = 2.309 from the centre, where the
+    // cookie's coordinate x cot 30 / (2 x 4) reaches 0.5 of its radius.
+    GameObject* go = MakeGameObject("Spot", {0, 0, -4});
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(1.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(60.0f);
+    RenderFrame();
+    struct Probe
+    {
+        float x;
+        int value;
+    };
+    // At x (the pixel centres are within 0.08 of the probes; only the
+    // cookie's slope makes that matter): d^2 = x^2 + 16, fade 1 / (1 + 25 d^2 / 400), cosine 4 / d,
+    // cookie radius r = x 1.732 / 4 (full to 0.7, then (1 - r) / 0.3).
+    const Probe probes[] = {
+        // Centre: 0.8 x 0.5 = 0.4, 102.
+        {0.0f, 102},
+        // 1.5: r 0.650 (full), fade 0.467, cosine 0.936: 0.350, 89.
+        {1.5f, 89},
+        // 2.0, whose pixel is centred at 12.5 / 6.4 = 1.953 (64 pixels over
+        // 10 units): r 0.846, cookie 0.514, fade 0.447, cosine 0.899: 0.165,
+        // 42.
+        {2.0f, 42},
+        // 3.0: outside the cone.
+        {3.0f, 0},
+    };
+    for (const Probe& p : probes)
+    {
+        const int v = p.value;
+        EXPECT_TRUE(Near(PixelAt(p.x, 0), {v, v, v, 255}, 4)) << p.x << ": " << ToString(PixelAt(p.x, 0));
+        EXPECT_TRUE(Near(PixelAt(0, -p.x), {v, v, v, 255}, 4)) << -p.x << ": " << ToString(PixelAt(0, -p.x));
+    }
 }
 } // namespace
