@@ -5,6 +5,7 @@
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/scene/Skybox.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/objects/TypeRegistry.h"
@@ -68,6 +69,7 @@ void RegisterGIModule()
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
     RegisterForwardLightingServices();
+    RegisterSkyboxService();
     RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.
     InitializeLightClass();

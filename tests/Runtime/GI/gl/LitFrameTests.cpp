@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
@@ -23,6 +26,8 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -278,6 +283,25 @@ void main()
 }
 #endif
 )";
+
+// A sky of `passes` flat-coloured passes: pass i writes kSkyColors[i].
+const int kSkyColors[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+std::string SkyShader(int passes)
+{
+    std::string out = "#! shader \"LightTest/Sky" + std::to_string(passes) + "\"\n";
+    for (int i = 0; i < passes; ++i)
+    {
+        out += "#! pass \"FACE" + std::to_string(i) + "\"\n#! zwrite off\n#! ztest lequal\n#! cull off\n";
+        out += "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 orvex_ObjectToWorld;\n"
+               "uniform mat4 orvex_MatrixVP;\nvoid main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * "
+               "_glesVertex); }\n#endif\n";
+        char color[96];
+        std::snprintf(color, sizeof color, "gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0;", kSkyColors[i][0],
+                      kSkyColors[i][1], kSkyColors[i][2]);
+        out += std::string("#ifdef FRAGMENT\nprecision highp float;\nvoid main() { ") + color + " }\n#endif\n";
+    }
+    return out;
+}
 
 int32_t s_PixelLights = 4;
 int32_t PixelLightCount()
@@ -597,5 +621,69 @@ TEST_F(LitFrameTest, SpotLightShowsItsConeThroughTheDefaultCookie)
         EXPECT_TRUE(Near(PixelAt(p.x, 0), {v, v, v, 255}, 4)) << p.x << ": " << ToString(PixelAt(p.x, 0));
         EXPECT_TRUE(Near(PixelAt(0, -p.x), {v, v, v, 255}, 4)) << -p.x << ": " << ToString(PixelAt(0, -p.x));
     }
+}
+TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
+{
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    Shader* five = LoadShader(SkyShader(5).c_str());
+    ASSERT_TRUE(six && six->IsSupported() && five && five->IsSupported());
+    Material* faces = Material::CreateMaterial(six, 0);
+    Material* sphere = Material::CreateMaterial(five, 0);
+    m_Materials.push_back(faces);
+    m_Materials.push_back(sphere);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    SetGameManager(kManagerRenderSettings, settings.get());
+
+    // A perspective camera at the origin that clears with the skybox.
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    Transform* eye = m_Camera->GetGameObject().GetTransformPtr();
+    eye->SetPosition({0, 0, 0});
+    struct View
+    {
+        const char* what;
+        Vector3f axis;
+        float degrees;
+        int face;
+    };
+    // Turning about Y by +90 degrees looks down +X, by -90 down -X; about X
+    // by -90 up (+Y), by +90 down (-Y).
+    const View views[] = {
+        {"+Z", {0, 1, 0}, 0.0f, 0},   {"-Z", {0, 1, 0}, 180.0f, 1}, {"+X", {0, 1, 0}, 90.0f, 2},
+        {"-X", {0, 1, 0}, -90.0f, 3}, {"+Y", {1, 0, 0}, -90.0f, 4}, {"-Y", {1, 0, 0}, 90.0f, 5},
+    };
+    for (const View& v : views)
+    {
+        eye->SetRotation(AxisAngleToQuaternion(v.axis, v.degrees * 3.14159265f / 180.0f));
+        RenderFrame();
+        const int* c = kSkyColors[v.face];
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c[0], c[1], c[2], 255})) << v.what << ": " << ToString(PixelAt(0, 0));
+        // The whole view is sky, corners included.
+        EXPECT_TRUE(Near(PixelAt(-4.9f, 4.9f), {c[0], c[1], c[2], 255}))
+            << v.what << ": " << ToString(PixelAt(-4.9f, 4.9f));
+    }
+
+    // Six passes: six draws of six vertices, face i with pass i.
+    eye->SetRotation(AxisAngleToQuaternion({0, 1, 0}, 0.0f));
+    const SkyboxDrawStats cube = DrawSkybox(faces, *m_Camera);
+    EXPECT_EQ(cube.draws, 6);
+    EXPECT_EQ(cube.vertices, 36);
+    EXPECT_EQ(cube.passes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    // Five passes: the sphere once per pass; the last pass shows.
+    const SkyboxDrawStats round = DrawSkybox(sphere, *m_Camera);
+    EXPECT_EQ(round.draws, 5);
+    EXPECT_EQ(round.vertices, 5 * int32_t(GetSkyboxSphereVertices().size()));
+    settings->m_SkyboxMaterial = sphere->GetInstanceID();
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 255, 255, 255})) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(4.9f, -4.9f), {0, 255, 255, 255})) << ToString(PixelAt(4.9f, -4.9f));
+    // No material: the camera clears to its background.
+    settings->m_SkyboxMaterial = 0;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    SetGameManager(kManagerRenderSettings, nullptr);
 }
 } // namespace
