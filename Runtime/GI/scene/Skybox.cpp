@@ -6,6 +6,7 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
@@ -15,14 +16,13 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/DynamicPropertySheet.h"
 #include "engine/shaders/materials/Material.h"
 
 namespace
 {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-// Builtin vector indices: the ambient probe's seven vectors, the four
-// vertex-light lanes and the first four vertex-light colours.
-constexpr int32_t kSHAr = 66;
+// Builtin vector index of the first of the four vertex-light lanes.
 constexpr int32_t k4LightPosX0 = 78;
 
 Vector3f Mid(const Vector3f& a, const Vector3f& b)
@@ -161,14 +161,29 @@ void SetSkyLightState(GfxDevice& device)
     device.SetBuiltinVectorParam(k4LightPosX0 + 1, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     device.SetBuiltinVectorParam(k4LightPosX0 + 2, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     device.SetBuiltinVectorParam(k4LightPosX0 + 3, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-    for (int32_t i = 0; i < 7; ++i)
-        device.SetBuiltinVectorParam(kSHAr + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// The sky sees an all-zero ambient probe, through a builtin override scope
+// applied after each pass.
+void SetZeroAmbientProbe(BuiltinOverrideScope& scope)
+{
+    static const FastPropertyName kProbe[7] = {FastPropertyName("orvex_SHAr"), FastPropertyName("orvex_SHAg"),
+                                               FastPropertyName("orvex_SHAb"), FastPropertyName("orvex_SHBr"),
+                                               FastPropertyName("orvex_SHBg"), FastPropertyName("orvex_SHBb"),
+                                               FastPropertyName("orvex_SHC")};
+    for (const FastPropertyName& name : kProbe)
+        scope.SetBuiltinVector(name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 bool ApplySkyPass(Material& material, Shader& shader, ShaderLabPass& pass)
 {
-    return pass.ApplyPass(0, &material.GetProperties(), GetGlobalShaderPassContext(), &shader, nullptr, nullptr) !=
-           0xFFFFFFFFu;
+    if (pass.ApplyPass(0, &material.GetProperties(), GetGlobalShaderPassContext(), &shader, nullptr, nullptr) ==
+        0xFFFFFFFFu)
+        return false;
+    BuiltinOverrideScope scope(GetGfxDevice());
+    SetZeroAmbientProbe(scope);
+    scope.Apply();
+    return true;
 }
 
 bool DrawSceneSkybox(Camera& camera)
