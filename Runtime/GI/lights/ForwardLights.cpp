@@ -30,7 +30,6 @@ namespace
 {
 constexpr int32_t kVertexLightColor0 = 0;
 constexpr int32_t k4LightPosX0 = 78;
-constexpr int32_t k4LightAtten0 = 81;
 constexpr int32_t kWorldToLightMatrix = 15;
 
 PixelLightCountQuery s_PixelLightCountQuery = nullptr;
