@@ -1,11 +1,13 @@
 #include "Runtime/GI/GIModule.h"
 
+#include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/scene/Skybox.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/loading/LoadSceneOperation.h"
@@ -89,6 +91,8 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    RegisterForwardLightingServices();
+    RegisterSkyboxService();
     RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.
     InitializeLightClass();

@@ -731,8 +731,7 @@ void Camera::Clear()
     uint32_t flags = 0;
     switch (m_ClearFlags)
     {
-    // The skybox arrives with the render loops; meanwhile a skybox camera
-    // clears to its background like a solid-colour one.
+    // A skybox camera clears to its background first.
     case kCameraClearSkybox:
     case kCameraClearSolidColor:
         flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
@@ -745,4 +744,8 @@ void Camera::Clear()
     }
     const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
     device.Clear(flags, color, 1.0f, 0);
+    // The scene's skybox, when lighting draws one, covers the colour.
+    if (m_ClearFlags == kCameraClearSkybox)
+        if (auto drawSkybox = GetCameraLightingServices().drawSkybox)
+            drawSkybox(*this);
 }

@@ -23,6 +23,7 @@ struct ShaderPassContext;
 struct RenderNodeQueue;
 struct RenderLoop;
 struct CameraCullRequest;
+struct ActiveLights;
 
 // Clear flags of a camera.
 enum CameraClearFlags : uint32_t
@@ -210,6 +211,9 @@ public:
     // "m_TargetTexture" resolved to its render texture; none when it is not one.
     RenderTexture* ResolvedTargetTexture() const;
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // The lights of the culling results being rendered (null outside a
+    // render, or when lighting culled none); the render loops light with them.
+    const ActiveLights* GetCurrentActiveLights() const { return m_CurrentActiveLights; }
     // Renders into the texture's surfaces (created on the way), or into the
     // back buffer without one.
     void SetTargetBuffersFromTexture(RenderTexture* texture);
@@ -366,6 +370,7 @@ private:
     uint8_t m_HasStoredProjection = 0;
     uint8_t m_UseExplicitDepthSurface = 0;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    const ActiveLights* m_CurrentActiveLights = nullptr;
     RenderSurfaceBase* m_TargetColorSurfaces[8] = {};
     int32_t m_TargetColorSurfaceCount = 1;
     RenderSurfaceBase* m_TargetDepthSurface = nullptr;

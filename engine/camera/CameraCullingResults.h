@@ -109,6 +109,9 @@ struct CameraLightingServices
     void (*cullLights)(const Camera& camera, CameraCullingResults& results) = nullptr;
     // Releases what cullLights made.
     void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
+    // Draws the scene's skybox around the camera after its clear; false when
+    // there is none.
+    bool (*drawSkybox)(Camera& camera) = nullptr;
 };
 CameraLightingServices& GetCameraLightingServices();
 

@@ -181,6 +181,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         return;
     }
     m_CurrentTargetTexture = ResolvedTargetTexture();
+    m_CurrentActiveLights = results.activeLights;
     RenderNodeQueue queue(kMemRenderer);
     // The preparation jobs also list the nodes they write for the render
     // path's draw lists, sorted as this camera's renders sort them.
@@ -213,6 +214,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
     m_CurrentTargetTexture = ResolvedTargetTexture();
+    m_CurrentActiveLights = nullptr;
     m_IsRendering = 0;
     if (messages)
     {

@@ -178,6 +178,16 @@ Texture2D* GetAttenuationTexture()
 {
     return FindBuiltinTexture("OrvexAttenuation");
 }
+Texture2D* GetDefaultSpotCookie()
+{
+    return FindBuiltinTexture("Soft.psd");
+}
+float SpotCookieFalloff(float r)
+{
+    if (!(r < 1.0f))
+        return 0.0f;
+    return r <= 0.7f ? 1.0f : (1.0f - r) / 0.3f;
+}
 Texture2D* GetHaloTexture()
 {
     return FindBuiltinTexture("OrvexHalo");
@@ -241,6 +251,18 @@ void InitBuiltinTextures()
             },
             false, false))
         halo->SetWrapMode(kTexWrapClamp);
+    // The default spot cookie: full inside 0.7 of its radius, falling
+    // linearly to 0 at the rim and past it.
+    if (Texture2D* cookie = CreateBuiltinTexture2D(
+            "Soft.psd", 64, 64, kTexFormatAlpha8,
+            [](Texture2D*, uint8_t* p, int32_t x, int32_t y, int32_t w, int32_t h)
+            {
+                const float hx = float(w >> 1), hy = float(h >> 1);
+                const float dx = (float(x) - hx + 0.5f) / hx, dy = (float(y) - hy + 0.5f) / hy;
+                p[0] = uint8_t(SpotCookieFalloff(std::sqrt(dx * dx + dy * dy)) * 255.0f + 0.5f);
+            },
+            false, false))
+        cookie->SetWrapMode(kTexWrapClamp);
     if (Texture2D* attenuation = CreateBuiltinTexture2D(
             "OrvexAttenuation", 1024, 1, scalarFormat,
             [](Texture2D* t, uint8_t* p, int32_t x, int32_t, int32_t w, int32_t)

@@ -20,6 +20,11 @@ Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloTexture();
+// "Soft.psd", the spot cookie of spot lights without one of their own (and
+// of scenes that name none): alpha 1 within 0.7 of its radius, then
+// SpotCookieFalloff's linear fall to 0 at the rim.
+Texture2D* GetDefaultSpotCookie();
+float SpotCookieFalloff(float radius);
 Texture2D* FindBuiltinTexture(const char* name);
 // Any builtin by name, two-dimensional or layered ("OrvexDefault3D" ...).
 Texture* FindBuiltinTextureOfAnyKind(const char* name);

@@ -3,6 +3,7 @@
 // as the player has them after start-up.
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/GIModule.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/camera/Camera.h"
@@ -53,6 +54,7 @@ public:
         Physics2DSettings::RegisterModule();
         graphicsapitest::TestRenderer::Register();
         TextRendering::RegisterFontClass();
+        RegisterGIModule();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();

@@ -115,6 +115,16 @@ TEST_F(BuiltinTexturesTest, HaloAttenuationRampAndDither)
     EXPECT_EQ(halo[63 * 64 + 63], 0);
     EXPECT_EQ(halo[0 * 64 + 32], 8);
 
+    // The spot cookie: texel (x, 32) lies (x - 31.5) / 32 from the centre.
+    // Texel 32 (1/64): 255; texel 58 (0.828): (1 - 0.828) / 0.3 = 0.573,
+    // 146; texel 63 (0.984): 0.052, 13; the corner (beyond the rim): 0.
+    const uint8_t* cookie = Bytes("Soft.psd");
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(cookie[32 * 64 + 32], 255);
+    EXPECT_EQ(cookie[32 * 64 + 58], 146);
+    EXPECT_EQ(cookie[32 * 64 + 63], 13);
+    EXPECT_EQ(cookie[0], 0);
+
     const uint8_t* att = Bytes("OrvexAttenuation");
     ASSERT_NE(att, nullptr);
     auto at = [&](int x)

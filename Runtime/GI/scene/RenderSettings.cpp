@@ -6,7 +6,11 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/scene/StoredReference.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -198,6 +202,15 @@ void RenderSettings::Apply()
     UpdateAmbientProbe();
     UpdateFog();
     UpdateIndirectSpecularColor();
+    // The render loops write these again before they draw; writing them now
+    // lets draws outside the loops see the new settings too.
+    GfxDevice* device = GetGfxDevicePtr();
+    ShaderPassContext* global = GetGlobalShaderPassContextPtr();
+    if (device && global)
+    {
+        SetupFog(*device, global->keywords);
+        SetupAmbient(*device);
+    }
 }
 
 bool RenderSettings::HasSkybox() const
@@ -269,6 +282,45 @@ void RenderSettings::UpdateFog()
         break;
     }
     m_FogState = f;
+}
+
+namespace
+{
+Vector4f Splat(float v)
+{
+    return Vector4f(v, v, v, v);
+}
+Vector4f AsVector(const ColorRGBAf& c)
+{
+    return Vector4f(c.r, c.g, c.b, c.a);
+}
+} // namespace
+
+void RenderSettings::SetupAmbient(GfxDevice& device) const
+{
+    device.SetBuiltinVectorParam(BuiltinIndex::kLightModelAmbient, AsVector(GetLightModelAmbient()));
+    device.SetBuiltinVectorParam(BuiltinIndex::kAmbientSky, AsVector(ToDeviceColor(m_AmbientSkyColor)));
+    device.SetBuiltinVectorParam(BuiltinIndex::kAmbientEquator, AsVector(ToDeviceColor(m_AmbientEquatorColor)));
+    device.SetBuiltinVectorParam(BuiltinIndex::kAmbientGround, AsVector(ToDeviceColor(m_AmbientGroundColor)));
+    device.SetBuiltinVectorParam(BuiltinIndex::kIndirectSpecColor, AsVector(m_IndirectSpecularColor));
+    device.SetBuiltinVectorParam(BuiltinIndex::kShadowColor, AsVector(ToDeviceColor(m_SubtractiveShadowColor)));
+}
+
+void RenderSettings::SetupFog(GfxDevice& device, ShaderKeywordSet& keywords) const
+{
+    const FogState& f = m_FogState;
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogStart, Splat(f.start));
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogEnd, Splat(f.end));
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogDensity, Splat(f.density));
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogParams,
+                                 Vector4f(f.params[0], f.params[1], f.params[2], f.params[3]));
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogColor, AsVector(f.color));
+    static const int32_t kFogKeywords[3] = {GetOrCreateShaderKeyword("FOG_LINEAR"), GetOrCreateShaderKeyword("FOG_EXP"),
+                                            GetOrCreateShaderKeyword("FOG_EXP2")};
+    for (int32_t keyword : kFogKeywords)
+        keywords.Disable(keyword);
+    if (f.mode >= kFogLinear && f.mode <= kFogExponentialSquared)
+        keywords.Enable(kFogKeywords[f.mode - 1]);
 }
 
 void RenderSettings::SetUseFog(bool fog)

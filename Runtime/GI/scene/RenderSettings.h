@@ -11,7 +11,9 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/InstanceIDMap.h"
 
+class GfxDevice;
 class Light;
+class ShaderKeywordSet;
 
 enum FogMode : int32_t
 {
@@ -62,6 +64,12 @@ public:
     void UpdateFog();
     void UpdateIndirectSpecularColor();
     void SetUseFog(bool fog);
+    // The ambient builtin vectors of `device`: the light-model ambient, the
+    // three ambient colours, the indirect specular colour, the shadow colour.
+    void SetupAmbient(GfxDevice& device) const;
+    // The fog builtin vectors of `device` from the last UpdateFog, and the
+    // fog keyword in `keywords` (the other two cleared).
+    void SetupFog(GfxDevice& device, ShaderKeywordSet& keywords) const;
 
     const FogState& GetFogState() const { return m_FogState; }
     const SphericalHarmonicsL2& GetRenderingAmbientProbe() const { return m_RenderingAmbientProbe; }

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/jobs/JobRanges.h"
@@ -332,6 +333,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     const bool savedScissorOn = device.IsScissorEnabled();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
+    const ForwardLightingServices& lighting = GetForwardLightingServices();
     RenderJobProbeState probeState;
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              nullptr, loop.lighting.tetrahedra != nullptr);
@@ -392,6 +394,10 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             batcher.Flush();
             last = current;
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            // The base pass reads the object's main light from the builtin
+            // values; the batch that read the previous ones has just gone out.
+            if (mode == kPassForwardBase)
+                lighting.setupForwardBaseLights(*block, scratch.passContext);
         }
         ApplyRenderJobNodeState(probeState, node, mode == kPassForwardBase ? block->sh : nullptr);
         if (!material)
@@ -403,8 +409,11 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             // One draw per additional pixel light of the block.
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
+            {
+                lighting.setupForwardAddLight(*block, k, scratch.passContext);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
+            }
             continue;
         }
         if (reapply)
@@ -582,12 +591,52 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     loop->passEntries.reserve(objectCount);
     CaptureSceneLightingEnvironment(loop->lighting);
     size_t lastBlock = SIZE_MAX;
-    // The scene has no lights yet: every object's block holds the ambient
-    // harmonics alone, the same block for all of them, so it is written once
-    // and every object that draws points at it (the draws compare and apply
-    // it once).
+    // Every object's block holds the ambient harmonics and the main light
+    // that reaches its layer. Neighbours with the same main light (with no
+    // lights, every object) share one block, written once, so the draws
+    // compare and apply it once.
     ObjectLightBlock block = {};
     std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
+    block.mainLightFade = 1.0f;
+    block.lastPixelLightFade = 1.0f;
+    block.lastVertexLightFade = 1.0f;
+    const ActiveLights* activeLights = context.activeLights;
+    const auto findMainLight = GetForwardLightingServices().findMainLight;
+    const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
+    const bool perObjectLights = appendBlock && activeLights;
+    // The node's layer is read only when there are lights to choose from.
+    auto blockFor = [&](const RenderObjectData& object) -> uint32_t
+    {
+        if (perObjectLights)
+        {
+            // Each object's own lights; a block equal to the one before it
+            // (neighbours lit alike) is dropped for that one.
+            const RenderNode& node = NodeOf(*loop, object);
+            const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, node.layer, node.worldAABB,
+                                                loop->lighting.ambientSH, vertexLit);
+            const size_t size = loop->lightBlocks.size() - offset;
+            if (lastBlock != SIZE_MAX && offset - lastBlock == size &&
+                std::memcmp(loop->lightBlocks.data() + lastBlock, loop->lightBlocks.data() + offset, size) == 0)
+            {
+                loop->lightBlocks.resize_uninitialized(offset);
+                return uint32_t(lastBlock);
+            }
+            lastBlock = offset;
+            return offset;
+        }
+        const ActiveLight* mainLight =
+            activeLights ? findMainLight(activeLights, NodeOf(*loop, object).layer) : nullptr;
+        if (lastBlock == SIZE_MAX || mainLight != block.mainLight)
+        {
+            block.mainLight = mainLight;
+            lastBlock = loop->lightBlocks.size();
+            loop->lightBlocks.resize_uninitialized(lastBlock + sizeof(ObjectLightBlock));
+            std::memcpy(loop->lightBlocks.data() + lastBlock, &block, sizeof block);
+        }
+        return uint32_t(lastBlock);
+    };
+    auto pixelLightsAt = [&](uint32_t offset)
+    { return reinterpret_cast<const ObjectLightBlock*>(loop->lightBlocks.data() + offset)->pixelLightCount > 0; };
     // Objects in a row that share shader, material, lightmap use and asked
     // sub-shader (the sprites of one material, a scene's repeated meshes)
     // draw the same sub-shader and passes: the first of the row works them
@@ -599,6 +648,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         int32_t requested = 0;
         int32_t subShader = -1;
         bool lightmapped = false;
+        bool pixelLights = false;
         bool valid = false;
         size_t firstEntry = 0;
         size_t entryCount = 0;
@@ -615,13 +665,19 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         Shader* shader = object.shader;
         SharedMaterialData* material = object.material;
         // A row's first object had a material and a shader with sub-shaders.
+        // (Its additive passes go with lights of its own: a row ends where
+        // objects with and without pixel lights meet.)
+        uint32_t blockOffset = UINT32_MAX;
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
-            run.lightmapped == lightmapped)
+            run.lightmapped == lightmapped && perObjectLights)
+            blockOffset = blockFor(object);
+        if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
+            run.lightmapped == lightmapped && (!perObjectLights || pixelLightsAt(blockOffset) == run.pixelLights))
         {
             if (object.subShaderIndex == -1 && !takesList)
                 drawList[i].subShaderIndex = int16_t(run.subShader);
             loop->subShaders[i] = run.subShader;
-            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = blockOffset != UINT32_MAX ? blockOffset : blockFor(object);
             for (size_t k = 0; k < run.entryCount; ++k)
             {
                 ForwardPassEntry entry = loop->passEntries[run.firstEntry + k];
@@ -660,16 +716,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             continue;
         loop->subShaders[i] = subShader;
 
-        if (lastBlock != SIZE_MAX)
-            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
-        else
-        {
-            lastBlock = loop->lightBlocks.size();
-            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
-            loop->lightBlocks.resize_uninitialized(lastBlock + sizeof(ObjectLightBlock));
-            std::memcpy(loop->lightBlocks.data() + lastBlock, &block, sizeof block);
-        }
-        const bool hasPixelLights = block.pixelLightCount > 0;
+        loop->lightBlockOffsets[i] = blockOffset != UINT32_MAX ? blockOffset : blockFor(object);
+        const bool hasPixelLights = pixelLightsAt(loop->lightBlockOffsets[i]);
 
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
         const bool pathVertexLit = vertexLit || usesVertexLit;
@@ -706,6 +754,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         run.requested = object.subShaderIndex;
         run.subShader = subShader;
         run.lightmapped = lightmapped;
+        run.pixelLights = hasPixelLights;
         run.valid = true;
         run.firstEntry = firstEntry;
         run.entryCount = loop->passEntries.size() - firstEntry;
@@ -723,6 +772,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // No list has shadow receivers until lights exist: this clears the
     // shadow keywords and sets the fade constants.
     RenderForwardShadowMaps(*loop, nullptr, 0, nullptr, passContext);
+    // The scene's ambient and fog values, read by every draw of the list.
+    GetForwardLightingServices().setupSceneLighting(passContext);
     device.SetViewMatrix(context.worldToCamera);
     if (clearCamera)
         context.camera->Clear();

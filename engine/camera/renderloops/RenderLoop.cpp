@@ -74,6 +74,7 @@ void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, Render
     void* memory = ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderLoopContext), 16);
     auto* context = new (memory) RenderLoopContext(kMemTempJobAlloc);
     context->camera = &camera;
+    context->activeLights = camera.GetCurrentActiveLights();
     context->nodeQueue = &queue;
     context->commandBufferNodes = &queue;
     context->owner = &loop;

@@ -17,6 +17,7 @@ struct RenderNodeQueue;
 struct ShaderPassContext;
 struct RenderLoopContext;
 struct LightProbeVolumeRecord;
+struct ActiveLights;
 
 // Queues up to this one draw with the opaque list, the rest with the transparent one.
 constexpr int32_t kRenderQueueOpaqueLast = 2500;
@@ -87,6 +88,8 @@ struct RenderLoopContext
     Camera* camera = nullptr;
     Matrix4x4f projection;
     const void* shadowState = nullptr;
+    // The camera's culled lights (null: none).
+    const ActiveLights* activeLights = nullptr;
     const RenderNodeQueue* nodeQueue = nullptr;
     const RenderNodeQueue* commandBufferNodes = nullptr;
     // The light-probe proxy volume records copied at culling (null: none).

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
@@ -82,9 +83,9 @@ int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b)
 
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)
 {
-    // No render settings carry an ambient probe and no scene carries probe
-    // data yet: ambient is black and there are no probes.
-    out = SceneLightingEnvironment();
+    // Lighting fills it from the scene's render settings; without lighting
+    // ambient is black and there are no probes.
+    GetForwardLightingServices().captureLightingEnvironment(out);
 }
 
 void ExecuteCameraRenderEvent(Camera&, CameraRenderEvent, ShaderPassContext&, const RenderNodeQueue*)

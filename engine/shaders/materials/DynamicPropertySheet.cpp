@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
 
 uint32_t DynamicPropertySheet::AppendValueBytes(const void* bytes, uint32_t size)
@@ -117,4 +118,27 @@ void DynamicPropertySheet::FlushPendingProperties()
         m_Descriptors[at] = p.descriptor;
     }
     m_Pending.clear();
+}
+
+bool BuiltinOverrideScope::SetBuiltinVector(FastPropertyName name, const Vector4f& value)
+{
+    const uint32_t id = uint32_t(name.index);
+    if (name.index == -1 || (id & kPropertyNameKindMask) != kPropertyNameVectorBit)
+        return false;
+    const int32_t index = int32_t(id & ~kPropertyNameKindMask);
+    if (index >= kBuiltinVectorParamCount)
+        return false;
+    m_Device.SetBuiltinVectorParam(index, value);
+    const float v[4] = {value.x, value.y, value.z, value.w};
+    m_Sheet.QueueVector(name, v);
+    return true;
+}
+
+void BuiltinOverrideScope::Apply()
+{
+    if (!m_Sheet.HasDynamicProperties() && m_Sheet.GetEntryCount() == 0)
+        return;
+    m_Sheet.FlushPendingProperties();
+    m_Device.ApplyShaderProperties(m_Sheet);
+    m_Sheet.Clear(true);
 }

@@ -40,3 +40,32 @@ private:
     uint32_t AppendValueBytes(const void* bytes, uint32_t size);
     dynamic_array<Pending> m_Pending;
 };
+
+class GfxDevice;
+struct Vector4f;
+
+// Overrides of the device's builtin values for a few draws (the sky's zero
+// ambient probe, a bake's lightmap offsets): each is written into the
+// device's builtin table at once and recorded in a sheet of its own, so that
+// exactly those values can be applied to the bound program again. Lives on
+// the stack of the code that sets up the draws.
+class BuiltinOverrideScope
+{
+public:
+    explicit BuiltinOverrideScope(GfxDevice& device) : m_Device(device), m_Sheet(kMemTempAlloc) {}
+    BuiltinOverrideScope(const BuiltinOverrideScope&) = delete;
+    BuiltinOverrideScope& operator=(const BuiltinOverrideScope&) = delete;
+
+    // `name` is a builtin vector id (anything else is refused, false). No
+    // earlier value of the same id is looked up: setting one twice records
+    // two entries, the device keeping the second value.
+    bool SetBuiltinVector(FastPropertyName name, const Vector4f& value);
+    // With recorded values: merges them into the sheet, hands it to the
+    // device's bound program and empties it (keeping its storage).
+    void Apply();
+    const DynamicPropertySheet& GetSheet() const { return m_Sheet; }
+
+private:
+    GfxDevice& m_Device;
+    DynamicPropertySheet m_Sheet;
+};

@@ -1,5 +1,7 @@
 #include "tests/Runtime/GI/GITestSupport.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+
 #include "Runtime/GI/GIModule.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraModule.h"
@@ -9,6 +11,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/textures/TexturesModule.h"
 
 namespace gitest
@@ -53,6 +56,9 @@ public:
     void SetUp() override
     {
         InitializeJobSystem(2);
+        // Before anything makes a property name: names made earlier wait for
+        // the registry by their address, which a temporary's no longer holds.
+        InitFastPropertyNames();
         // The texture classes join the native classes registered next.
         RegisterTexturesModule();
         RegisterAllNativeClasses();
@@ -72,6 +78,9 @@ public:
     {
         TypeRegistry::CleanupAllClasses();
         GetGlobalCallbacks().shutdownModules.Invoke<>();
+        // The fog keywords the tests register.
+        CleanupShaderKeywords();
+        CleanupFastPropertyNames();
         ShutdownJobSystem();
     }
 };

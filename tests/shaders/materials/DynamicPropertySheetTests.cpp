@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/shaders/materials/DynamicPropertySheet.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
@@ -91,5 +93,34 @@ TEST(DynamicPropertySheet, FloatsOnlyShiftLaterKindsAndDuplicatesAreNotLookedUp)
     sheet.QueueMatrix(PropertyName("dyn_m"), m);
     sheet.FlushPendingProperties();
     EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 0, 0, 1, 1, 1}));
+}
+TEST(BuiltinOverrideScope, RecordsEachBuiltinVectorItWrites)
+{
+    EnsureShaderRegistries();
+    auto device = std::make_unique<GfxDevice>();
+    BuiltinOverrideScope scope(*device);
+    EXPECT_FALSE(scope.GetSheet().HasDynamicProperties());
+    const FastPropertyName shar("orvex_SHAr");
+    ASSERT_TRUE(IsBuiltinPropertyNameId(shar.index));
+    const int32_t index = FindBuiltinVectorParam("orvex_SHAr");
+    ASSERT_GE(index, 0);
+
+    EXPECT_TRUE(scope.SetBuiltinVector(shar, Vector4f(1, 2, 3, 4)));
+    EXPECT_TRUE(scope.GetSheet().HasDynamicProperties());
+    EXPECT_EQ(scope.GetSheet().GetPendingCount(), 1u);
+    // Twice: two records, the device holding the second value.
+    EXPECT_TRUE(scope.SetBuiltinVector(shar, Vector4f(5, 6, 7, 8)));
+    EXPECT_EQ(scope.GetSheet().GetPendingCount(), 2u);
+    const Vector4f& held = device->GetBuiltinVectorParam(index);
+    EXPECT_EQ(held.x, 5.0f);
+    EXPECT_EQ(held.w, 8.0f);
+    // A material property, or a builtin matrix, is no builtin vector.
+    EXPECT_FALSE(scope.SetBuiltinVector(PropertyName("dyn_plain"), Vector4f(0, 0, 0, 0)));
+    EXPECT_FALSE(scope.SetBuiltinVector(FastPropertyName("_LightMatrix0"), Vector4f(0, 0, 0, 0)));
+    EXPECT_EQ(scope.GetSheet().GetPendingCount(), 2u);
+    // Applying merges and empties the sheet (no program is bound here).
+    scope.Apply();
+    EXPECT_FALSE(scope.GetSheet().HasDynamicProperties());
+    EXPECT_EQ(scope.GetSheet().GetEntryCount(), 0);
 }
 } // namespace

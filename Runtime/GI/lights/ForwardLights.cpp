@@ -1,0 +1,338 @@
+#include "Runtime/GI/lights/ForwardLights.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GI/lights/ForwardLightSelection.h"
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
+#include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture.h"
+#include "engine/textures/Texture2D.h"
+
+const ActiveLight* FindForwardMainLight(const ActiveLights* lights, uint32_t layer)
+{
+    if (!lights || !lights->hasMainLight || lights->lights.empty() || layer >= 32)
+        return nullptr;
+    const ActiveLight& main = lights->lights[0];
+    if ((main.cullingMask & (1u << layer)) == 0 || main.hasCookie)
+        return nullptr;
+    return &main;
+}
+
+namespace
+{
+constexpr int32_t kVertexLightColor0 = 0;
+constexpr int32_t k4LightPosX0 = 78;
+constexpr int32_t kWorldToLightMatrix = 15;
+
+PixelLightCountQuery s_PixelLightCountQuery = nullptr;
+
+struct LightKeywords
+{
+    int32_t spot, directional, directionalCookie, point, pointCookie, vertexLights;
+};
+
+const LightKeywords& GetLightKeywords()
+{
+    static const LightKeywords keywords = {GetOrCreateShaderKeyword("SPOT"),
+                                           GetOrCreateShaderKeyword("DIRECTIONAL"),
+                                           GetOrCreateShaderKeyword("DIRECTIONAL_COOKIE"),
+                                           GetOrCreateShaderKeyword("POINT"),
+                                           GetOrCreateShaderKeyword("POINT_COOKIE"),
+                                           GetOrCreateShaderKeyword("VERTEXLIGHT_ON")};
+    return keywords;
+}
+
+void SetLightKindKeywords(const SharedLightData& data, ShaderKeywordSet& keywords)
+{
+    const LightKeywords& k = GetLightKeywords();
+    for (int32_t index : {k.spot, k.directional, k.directionalCookie, k.point, k.pointCookie})
+        keywords.Disable(index);
+    switch (data.type)
+    {
+    case kLightSpot:
+        keywords.Enable(k.spot);
+        break;
+    case kLightDirectional:
+        keywords.Enable(data.hasCookie ? k.directionalCookie : k.directional);
+        break;
+    case kLightPoint:
+        keywords.Enable(data.hasCookie ? k.pointCookie : k.point);
+        break;
+    default:
+        break;
+    }
+}
+
+TextureID CookieTextureID(InstanceID cookie)
+{
+    if (cookie == 0)
+        return TextureID();
+    Texture* texture = dynamic_object_cast<Texture>(InstanceIDToObject(cookie));
+    return texture ? texture->GetTextureID() : TextureID();
+}
+
+// The texture a light's pass samples as "_LightTexture0", if any.
+void SetLightTexture(const SharedLightData& data, ShaderPassContext& passContext)
+{
+    static const FastPropertyName kLightTexture("_LightTexture0");
+    TextureID id;
+    if (data.hasCookie)
+        id = CookieTextureID(data.cookie);
+    else if (data.type == kLightSpot)
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        id = settings ? CookieTextureID(settings->m_SpotCookie) : TextureID();
+        if (id.m_ID == 0)
+            if (Texture2D* soft = GetDefaultSpotCookie())
+                id = soft->GetTextureID();
+    }
+    else if (data.type == kLightPoint)
+    {
+        Texture2D* attenuation = GetAttenuationTexture();
+        id = attenuation ? attenuation->GetTextureID() : TextureID();
+    }
+    if (id.m_ID != 0)
+        passContext.properties.SetTexture(kLightTexture, id, kTexDim2D);
+}
+
+void SetLightColor(const SharedLightData& data, float weight, GfxDevice& device)
+{
+    const ColorRGBAf& c = data.renderData.color;
+    device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0,
+                                 Vector4f(c.r * weight, c.g * weight, c.b * weight, c.a * weight));
+}
+
+void SetLightPosition(const SharedLightData& data, GfxDevice& device)
+{
+    const Vector4f& p = data.renderData.positionOrDirection;
+    if (data.type == kLightDirectional)
+        device.SetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0, Vector4f(-p.x, -p.y, -p.z, 0.0f));
+    else
+        device.SetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0, Vector4f(p.x, p.y, p.z, 1.0f));
+}
+
+void SetLightMatrix(const SharedLightData& data, GfxDevice& device)
+{
+    Matrix4x4f m;
+    switch (data.type)
+    {
+    case kLightPoint:
+    {
+        const float s = data.range > 0.0f ? 1.0f / data.range : 0.0f;
+        m.MakeScale(Vector3f{s, s, s});
+        break;
+    }
+    case kLightSpot:
+    {
+        const float s = data.range > 0.0f ? 1.0f / data.range : 0.0f;
+        Matrix4x4f projection;
+        projection.MakeIdentity();
+        projection.Get(3, 0) = 0.0f;
+        projection.Get(3, 1) = 0.0f;
+        projection.Get(3, 2) = data.spotCotangent != 0.0f ? 2.0f / data.spotCotangent : 0.0f;
+        projection.Get(3, 3) = 0.0f;
+        Matrix4x4f scale;
+        scale.MakeScale(Vector3f{s, s, s});
+        m = projection;
+        m.MultiplyInto(scale);
+        break;
+    }
+    case kLightDirectional:
+    {
+        if (!data.hasCookie)
+            return;
+        const float s = data.cookieSize > 0.0f ? 1.0f / data.cookieSize : 0.0f;
+        m.MakeTranslation(Vector3f{0.5f, 0.5f, 0.0f});
+        Matrix4x4f scale;
+        scale.MakeScale(Vector3f{s, s, 0.0f});
+        m.MultiplyInto(scale);
+        break;
+    }
+    default:
+        return;
+    }
+    m.MultiplyInto(data.worldToLocal);
+    device.SetBuiltinMatrixParam(kWorldToLightMatrix, m);
+}
+} // namespace
+
+void SetupForwardBaseLights(const ObjectLightBlock& block, GfxDevice& device, ShaderPassContext* passContext)
+{
+    // Vertex lights: one lane each of four vectors, unused lanes at the
+    // origin with attenuation 1 and colour zero.
+    const int32_t vertexCount = std::min(block.vertexLightCount, 4);
+    if (vertexCount > 0)
+    {
+        const ActiveLight* const* lights = GetBlockLights(block) + block.pixelLightCount;
+        const float* factors = GetBlockLightFades(block) + block.pixelLightCount;
+        float lanes[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Vector4f color(0.0f, 0.0f, 0.0f, 0.0f);
+            if (i < vertexCount && lights[i] && lights[i]->light)
+            {
+                const SharedLightData& data = *lights[i]->light;
+                const Vector4f& p = data.renderData.positionOrDirection;
+                const float range = data.type == kLightArea ? data.areaRange : data.range;
+                lanes[0][i] = p.x;
+                lanes[1][i] = p.y;
+                lanes[2][i] = p.z;
+                lanes[3][i] = range > 0.0f ? 25.0f / (range * range) : 1.0f;
+                float weight = factors[i];
+                if (i == 0 && block.lastPixelLightFade != 1.0f)
+                    weight *= 1.0f - block.lastPixelLightFade;
+                else if (i == vertexCount - 1)
+                    weight *= block.lastVertexLightFade;
+                const ColorRGBAf& c = data.renderData.color;
+                color = Vector4f(c.r * weight, c.g * weight, c.b * weight, c.a * weight);
+            }
+            device.SetBuiltinVectorParam(kVertexLightColor0 + i, color);
+        }
+        for (int32_t k = 0; k < 4; ++k)
+            device.SetBuiltinVectorParam(k4LightPosX0 + k,
+                                         Vector4f(lanes[k][0], lanes[k][1], lanes[k][2], lanes[k][3]));
+        if (passContext)
+            passContext->keywords.Enable(GetLightKeywords().vertexLights);
+    }
+    else if (passContext)
+        passContext->keywords.Disable(GetLightKeywords().vertexLights);
+
+    const ActiveLight* main = block.mainLight;
+    if (!main || !main->light)
+    {
+        if (passContext)
+        {
+            const LightKeywords& k = GetLightKeywords();
+            for (int32_t index : {k.spot, k.directional, k.directionalCookie, k.point, k.pointCookie})
+                passContext->keywords.Disable(index);
+        }
+        device.SetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        return;
+    }
+    const SharedLightData& data = *main->light;
+    // The main light is directional: its render data holds its forward axis,
+    // and the shaders take the direction towards the light.
+    const Vector4f& forward = data.renderData.positionOrDirection;
+    device.SetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0,
+                                 Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+    SetLightColor(data, block.mainLightFade, device);
+    if (passContext)
+    {
+        SetLightMatrix(data, device);
+        SetLightKindKeywords(data, passContext->keywords);
+        SetLightTexture(data, *passContext);
+    }
+}
+
+void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& device, ShaderPassContext& passContext)
+{
+    if (!light.light)
+        return;
+    const SharedLightData& data = *light.light;
+    SetLightPosition(data, device);
+    SetLightMatrix(data, device);
+    SetLightKindKeywords(data, passContext.keywords);
+    SetLightColor(data, weight, device);
+    SetLightTexture(data, passContext);
+}
+
+void SetPixelLightCountQuery(PixelLightCountQuery query)
+{
+    s_PixelLightCountQuery = query;
+}
+
+int32_t GetPixelLightCount()
+{
+    return s_PixelLightCountQuery ? s_PixelLightCountQuery() : 4;
+}
+
+void SetupSceneLighting(const RenderSettings* settings, GfxDevice& device, ShaderPassContext& passContext)
+{
+    if (settings)
+    {
+        settings->SetupAmbient(device);
+        settings->SetupFog(device, passContext.keywords);
+        return;
+    }
+    // Default settings with fog and ambient off.
+    static const FogState kNoFog;
+    const Vector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int32_t index : {BuiltinIndex::kLightModelAmbient, BuiltinIndex::kAmbientSky, BuiltinIndex::kAmbientEquator,
+                          BuiltinIndex::kAmbientGround, BuiltinIndex::kIndirectSpecColor, BuiltinIndex::kShadowColor,
+                          BuiltinIndex::kFogDensity, BuiltinIndex::kFogParams, BuiltinIndex::kFogColor})
+        device.SetBuiltinVectorParam(index, zero);
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogStart,
+                                 Vector4f(kNoFog.start, kNoFog.start, kNoFog.start, kNoFog.start));
+    device.SetBuiltinVectorParam(BuiltinIndex::kFogEnd, Vector4f(kNoFog.end, kNoFog.end, kNoFog.end, kNoFog.end));
+    for (const char* name : {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"})
+        passContext.keywords.Disable(GetOrCreateShaderKeyword(name));
+}
+
+void CaptureSceneLighting(const RenderSettings* settings, SceneLightingEnvironment& out)
+{
+    out = SceneLightingEnvironment();
+    if (settings)
+        std::memcpy(out.ambientSH, settings->GetRenderingAmbientProbe().sh, sizeof out.ambientSH);
+}
+
+namespace
+{
+void SceneLightingService(ShaderPassContext& passContext)
+{
+    SetupSceneLighting(GetRenderSettingsPtr(), GetGfxDevice(), passContext);
+}
+
+void CaptureService(SceneLightingEnvironment& out)
+{
+    CaptureSceneLighting(GetRenderSettingsPtr(), out);
+}
+
+void BaseLightsService(const ObjectLightBlock& block, ShaderPassContext& passContext)
+{
+    SetupForwardBaseLights(block, GetGfxDevice(), &passContext);
+}
+
+void AddLightService(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext)
+{
+    if (index < 0 || index >= block.pixelLightCount)
+        return;
+    const ActiveLight* light = GetBlockLights(block)[index];
+    float weight = GetBlockLightFades(block)[index];
+    if (index == block.pixelLightCount - 1)
+        weight *= block.lastPixelLightFade;
+    if (light)
+        SetupForwardAddLight(*light, weight, GetGfxDevice(), passContext);
+}
+
+uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
+                                 const AABB& bounds, const float* ambientSH, bool vertexLit)
+{
+    dynamic_array<RankedLight> ranked(kMemTempAlloc);
+    RankLightsForObject(lights, layer, bounds, ranked);
+    ForwardLightsSettings settings;
+    settings.flags = vertexLit ? kForwardLightsVertexLit : 0;
+    settings.pixelLightLimit = GetPixelLightCount();
+    settings.sh = ambientSH;
+    return BuildForwardLightsBlock(blocks, ranked.data(), int32_t(ranked.size()), lights, layer, bounds, settings);
+}
+} // namespace
+
+void RegisterForwardLightingServices()
+{
+    ForwardLightingServices& services = GetForwardLightingServices();
+    services.setupSceneLighting = &SceneLightingService;
+    services.captureLightingEnvironment = &CaptureService;
+    services.findMainLight = &FindForwardMainLight;
+    services.setupForwardBaseLights = &BaseLightsService;
+    services.setupForwardAddLight = &AddLightService;
+    services.appendObjectLightBlock = &ObjectLightBlockService;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What lighting gives the forward loop: the scene's ambient and fog values
+// per pass, the ambient harmonics objects start from, each object's main
+// light, and the builtin light values of a base pass.
+#include <cstdint>
+
+class GfxDevice;
+class RenderSettings;
+struct ActiveLight;
+struct ActiveLights;
+struct ObjectLightBlock;
+struct SceneLightingEnvironment;
+struct ShaderPassContext;
+
+// The camera's main light (its first record, when it has one) for an object
+// on `layer`: when the light's culling mask takes the layer and it has no
+// cookie; else null.
+const ActiveLight* FindForwardMainLight(const ActiveLights* lights, uint32_t layer);
+// The base pass's light values. Main light: its direction towards the
+// light (w 0) and its render colour times the block's main light factor, or
+// zeros without a main light; with a pass context, also its kind keyword.
+// Vertex lights (up to four): lanes of positions, 25 / range^2 and colours,
+// with "VERTEXLIGHT_ON" set; without them the keyword is cleared.
+void SetupForwardBaseLights(const ObjectLightBlock& block, GfxDevice& device, ShaderPassContext* passContext = nullptr);
+// An additive pass's light: position (directional: towards the light, w 0;
+// others: position, w 1), colour times `weight`, the world-to-light matrix,
+// the kind keyword, and "_LightTexture0" (the cookie, else the attenuation
+// texture for a point light).
+void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& device, ShaderPassContext& passContext);
+// The pixel-light limit objects are lit with (the quality level's count once
+// the player registers it; 4 before).
+typedef int32_t (*PixelLightCountQuery)();
+void SetPixelLightCountQuery(PixelLightCountQuery query);
+int32_t GetPixelLightCount();
+// The scene's ambient and fog values, from `settings` or, without settings,
+// those of a scene without fog and with black ambient.
+void SetupSceneLighting(const RenderSettings* settings, GfxDevice& device, ShaderPassContext& passContext);
+// The ambient harmonics of `settings` (zero without settings).
+void CaptureSceneLighting(const RenderSettings* settings, SceneLightingEnvironment& out);
+// Fills the forward loop's lighting services with the ones above, reading
+// the active scene's render settings.
+void RegisterForwardLightingServices();

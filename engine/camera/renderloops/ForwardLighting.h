@@ -1,0 +1,62 @@
+#pragma once
+// What the forward loop asks of lighting: the scene's ambient and fog values,
+// the ambient harmonics every object starts from, the main light of an
+// object, and the builtin light values of its base pass. Lighting sits above
+// the cameras and fills these at its start; until then the defaults below
+// give a scene without lights or render settings (black ambient, no fog, no
+// main light, light position and colour zero).
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/AABB.h"
+
+struct ActiveLight;
+struct ActiveLights;
+struct ObjectLightBlock;
+struct SceneLightingEnvironment;
+struct ShaderPassContext;
+
+struct ForwardLightingServices
+{
+    // Once per forward pass, on the main thread before the draws: the scene's
+    // ambient and fog builtin values and keywords. Default: nothing.
+    void (*setupSceneLighting)(ShaderPassContext& passContext);
+    // The ambient harmonics (and probe data) of this render. Default: zero.
+    void (*captureLightingEnvironment)(SceneLightingEnvironment& out);
+    // The light that lights an object on `layer` as its main light, or null.
+    // Default: null.
+    const ActiveLight* (*findMainLight)(const ActiveLights* lights, uint32_t layer);
+    // The builtin light values of a base pass drawn with `block`. Default:
+    // light position and colour zero.
+    void (*setupForwardBaseLights)(const ObjectLightBlock& block, ShaderPassContext& passContext);
+    // The builtin light values of the additive pass for the block's pixel
+    // light `index`. Default: nothing (no block has pixel lights).
+    void (*setupForwardAddLight)(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext);
+    // Appends the light block of an object on `layer` with world `bounds`
+    // (its main, pixel and vertex lights, and its harmonics from
+    // `ambientSH` and the lights folded in) and returns its offset. Null (the
+    // default): every object gets the ambient harmonics and its main light.
+    uint32_t (*appendObjectLightBlock)(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
+                                       const AABB& bounds, const float* ambientSH, bool vertexLit);
+};
+ForwardLightingServices& GetForwardLightingServices();
+// Puts the defaults back (lighting shut-down, tests).
+void ResetForwardLightingServices();
+
+// Builtin vector indices of the light values (the name tables' order).
+namespace BuiltinIndex
+{
+constexpr int32_t kLightModelAmbient = 33;
+constexpr int32_t kWorldSpaceLightPos0 = 34;
+constexpr int32_t kLightColor0 = 35;
+constexpr int32_t kShadowColor = 62;
+constexpr int32_t kFogStart = 82;
+constexpr int32_t kFogEnd = 83;
+constexpr int32_t kFogDensity = 84;
+constexpr int32_t kFogColor = 85;
+constexpr int32_t kFogParams = 86;
+constexpr int32_t kAmbientSky = 93;
+constexpr int32_t kAmbientEquator = 94;
+constexpr int32_t kAmbientGround = 95;
+constexpr int32_t kIndirectSpecColor = 96;
+} // namespace BuiltinIndex

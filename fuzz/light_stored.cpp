@@ -1,0 +1,99 @@
+// Reads arbitrary bytes as a stored light (its settings, shadows, cookie,
+// baking record and flare), through the binary read and the converting read
+// of its own type tree, then checks it and writes it again. Damaged counts
+// and values are refused or clamped, never read past.
+// fuzz-libs: gi
+// fuzz-seeds
+#include "fuzz/SeedCorpus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+void Quiet(void*, const char*, size_t) {}
+
+ObjectPtr<Light> FreshLight()
+{
+    ObjectPtr<Light> light = MakeObject<Light>();
+    light->Reset();
+    return light;
+}
+
+// Seeds: each light type, then one with shadows, a halo and a mask.
+void WriteSeedsIfAsked()
+{
+    const char* dir = SeedFolderIfAsked();
+    if (dir == nullptr)
+        return;
+    int n = 0;
+    for (int32_t type : {kLightSpot, kLightDirectional, kLightPoint, kLightArea})
+    {
+        ObjectPtr<Light> light = FreshLight();
+        SharedLightData& d = *light->GetSharedDataPtr();
+        d.type = type;
+        d.range = 5.0f + float(type);
+        if (type == kLightDirectional)
+        {
+            d.shadows.type = 1;
+            d.drawHalo = true;
+            d.cullingMask = ~(1u << 9);
+        }
+        const std::vector<uint8_t> bytes = WriteObject(*light);
+        WriteSeed(dir, ++n, std::string(bytes.begin(), bytes.end()));
+    }
+    std::exit(0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    InitFastPropertyNames();
+    RegisterTexturesModule();
+    RegisterAllNativeClasses();
+    RegisterCameraModule();
+    RegisterGIModule();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    GetGlobalCallbacks().initializeModules.Invoke<>();
+    TypeRegistry::InitializeAllClasses();
+    WriteSeedsIfAsked();
+    SetConsolePrintHook(&Quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    const std::vector<uint8_t> bytes(data, data + size);
+    {
+        ObjectPtr<Light> light = FreshLight();
+        ReadObject(*light, bytes);
+        light->CheckConsistency();
+        light->UpdateDerivedData();
+        const std::vector<uint8_t> again = WriteObject(*light);
+        ObjectPtr<Light> copy = FreshLight();
+        ReadObject(*copy, again);
+    }
+    {
+        ObjectPtr<Light> shape = FreshLight();
+        const TypeTree tree = BuildTree(*shape);
+        ObjectPtr<Light> light = FreshLight();
+        ConvertRead(*light, tree, bytes);
+        light->CheckConsistency();
+    }
+    return 0;
+}

@@ -1,0 +1,689 @@
+// Lights culled by the camera lighting what it draws, on the real OpenGL ES
+// device (llvmpipe): a diffuse shader of the test's own reads the base pass's
+// light direction and colour; pixels read back against hand-worked values.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+// Albedo times the main light's colour and the cosine between the normal
+// and the direction towards the light; nothing else.
+const char* kDiffuse = R"(#! shader "LightTest/Diffuse"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+varying vec3 v_normal;
+void main()
+{
+    float d = max(0.0, dot(normalize(v_normal), _WorldSpaceLightPos0.xyz));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
+}
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
+    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (atten * d), 1.0);
+}
+#endif
+)";
+
+// The paths apart: the main light in red, the vertex lights (read from the
+// four lanes) in green, the additive pixel lights in blue.
+const char* kPaths = R"(#! shader "LightTest/Paths"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#! keywords
+#! keywords VERTEXLIGHT_ON
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 orvex_4LightPosX0;
+uniform vec4 orvex_4LightPosY0;
+uniform vec4 orvex_4LightPosZ0;
+uniform vec4 orvex_4LightAtten0;
+uniform vec4 orvex_LightColor[8];
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    float main = max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * _LightColor0.r;
+    float vertex = 0.0;
+#ifdef VERTEXLIGHT_ON
+    vec4 dx = orvex_4LightPosX0 - v_world.x;
+    vec4 dy = orvex_4LightPosY0 - v_world.y;
+    vec4 dz = orvex_4LightPosZ0 - v_world.z;
+    vec4 d2 = dx * dx + dy * dy + dz * dz;
+    vec4 ndotl = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+    vec4 atten = 1.0 / (1.0 + d2 * orvex_4LightAtten0);
+    vec4 w = ndotl * atten;
+    vertex = orvex_LightColor[0].r * w.x + orvex_LightColor[1].r * w.y + orvex_LightColor[2].r * w.z +
+             orvex_LightColor[3].r * w.w;
+#endif
+    gl_FragColor = vec4(_Color.r * main, _Color.g * vertex, 0.0, 1.0);
+}
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
+    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
+    gl_FragColor = vec4(0.0, 0.0, _Color.b * _LightColor0.b * atten * d, 1.0);
+}
+#endif
+)";
+
+// A spot light's additive pass: its cookie through the light matrix's
+// projection, and the distance fade worked out from the matrix's scale.
+const char* kSpot = R"(#! shader "LightTest/Spot"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords SPOT
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 orvex_WorldToLight;
+uniform sampler2D _LightTexture0;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
+    vec4 lc = orvex_WorldToLight * vec4(v_world, 1.0);
+    float cookie = lc.z > 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a : 0.0;
+    float atten = 1.0 / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (atten * d * cookie), 1.0);
+}
+#endif
+)";
+
+// A sky of `passes` flat-coloured passes: pass i writes kSkyColors[i].
+const int kSkyColors[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+std::string SkyShader(int passes)
+{
+    std::string out = "#! shader \"LightTest/Sky" + std::to_string(passes) + "\"\n";
+    for (int i = 0; i < passes; ++i)
+    {
+        out += "#! pass \"FACE" + std::to_string(i) + "\"\n#! zwrite off\n#! ztest lequal\n#! cull off\n";
+        out += "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 orvex_ObjectToWorld;\n"
+               "uniform mat4 orvex_MatrixVP;\nvoid main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * "
+               "_glesVertex); }\n#endif\n";
+        char color[96];
+        std::snprintf(color, sizeof color, "gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0;", kSkyColors[i][0],
+                      kSkyColors[i][1], kSkyColors[i][2]);
+        out += std::string("#ifdef FRAGMENT\nprecision highp float;\nvoid main() { ") + color + " }\n#endif\n";
+    }
+    return out;
+}
+
+int32_t s_PixelLights = 4;
+int32_t PixelLightCount()
+{
+    return s_PixelLights;
+}
+
+// The attenuation texture holds its curve in red (16-bit) or alpha (8-bit).
+std::string WithAttenuationChannel(const char* text)
+{
+    std::string out = text;
+    const Texture2D* atten = GetAttenuationTexture();
+    const char* channel = atten && atten->GetTextureFormat() == kTexFormatR16 ? "r" : "a";
+    for (size_t at = out.find("ATTEN"); at != std::string::npos; at = out.find("ATTEN", at))
+        out.replace(at, 5, channel);
+    return out;
+}
+
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+class LitFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeJobSystem(2);
+        EnsureShaderTestRuntime();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
+        RegisterCameraModule();
+        RegisterGIModule();
+        EnsureMaterialClassesRegistered();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        s_Device = CreateTestDeviceGLES(11);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        SetPixelLightCountQuery(&PixelLightCount);
+        // The attenuation texture point lights sample.
+        InitBuiltinTextures();
+        InitGlobalShaderPassContext();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Device)
+        {
+            CleanupBuiltinTextures();
+            SetPixelLightCountQuery(nullptr);
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+        ShutdownJobSystem();
+    }
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Shader = LoadShader(WithAttenuationChannel(kDiffuse).c_str());
+        ASSERT_TRUE(m_Shader && m_Shader->IsSupported());
+        m_Quad = NewMesh("quad", 2.0f);
+        GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
+        m_Camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera->SetFar(100.0f);
+        m_Camera->SetClearFlags(kCameraClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        s_PixelLights = 4;
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        for (Material* m : m_Materials)
+            Object::DestroyObject(m);
+        m_Materials.clear();
+        for (Mesh* mesh : m_Meshes)
+            Object::DestroyObject(mesh);
+        m_Meshes.clear();
+        m_Shaders.clear();
+    }
+
+    Shader* LoadShader(const char* text)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    Mesh* NewMesh(const char* kind, float size)
+    {
+        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(mesh);
+        MeshShapeDesc desc;
+        desc.kind = kind;
+        desc.size = size;
+        desc.segments = 24;
+        std::string error;
+        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
+        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    GameObject* MakeGameObject(const char* name, const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    MeshRenderer* MakeQuad(const char* name, const Vector3f& position, Shader* shader = nullptr, Mesh* mesh = nullptr)
+    {
+        Material* m = Material::CreateMaterial(shader ? shader : m_Shader, 0);
+        m_Materials.push_back(m);
+        GameObject* go = MakeGameObject(name, position);
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh ? mesh : m_Quad));
+        return renderer;
+    }
+    // A directional light turned about X by `degrees`: its forward axis
+    // (0, -sin, cos) meets the quads' normal (0, 0, -1) at 180 - degrees,
+    // so the direction towards it is at `degrees` from the normal.
+    Light* MakeSun(float degrees, float intensity)
+    {
+        GameObject* go = MakeGameObject("Sun", {0, 0, -5});
+        go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(intensity);
+        return light;
+    }
+    Light* MakePoint(const Vector3f& position, float range)
+    {
+        GameObject* go = MakeGameObject("Point", position);
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(kLightPoint);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetRange(range);
+        return light;
+    }
+    void RenderFrame()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+    }
+    static std::array<int, 4> PixelAt(float x, float y)
+    {
+        const float unit = kBackBufferSize / 10.0f;
+        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
+    }
+
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    Shader* m_Shader = nullptr;
+    Mesh* m_Quad = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
+{
+    MakeQuad("Lit", {-2.5f, 0, 0});
+    MeshRenderer* masked = MakeQuad("Masked", {2.5f, 0, 0});
+    masked->GetGameObject().SetLayer(9);
+    RenderFrame();
+    // No light yet: the base pass gets a black light.
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(-2.5f, 0));
+
+    // White, intensity 0.5, 60 degrees from the normal on albedo 0.8:
+    // 0.8 x 0.5 x 0.5 = 0.2, 51 of 255.
+    Light* sun = MakeSun(60.0f, 0.5f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(2.5f, 0));
+
+    // The mask leaves layer 9 out: that quad has no main light.
+    sun->SetCullingMask(~(1u << 9));
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
+
+    // Head-on at full intensity: albedo itself, 204.
+    sun->SetCullingMask(0xFFFFFFFFu);
+    sun->SetIntensity(1.0f);
+    sun->GetGameObject().GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 0.0f));
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {204, 204, 204, 255})) << ToString(PixelAt(2.5f, 0));
+}
+TEST_F(LitFrameTest, PointLightFadesWithDistanceThroughTheAttenuationTexture)
+{
+    MakeQuad("Floor", {0, 0, 0});
+    // Range 10, 2 units in front of the quad's centre: head-on there, and
+    // 1 / (1 + 25 x 4 / 100) = 0.5 on albedo 0.8: 0.4, 102 of 255.
+    Light* point = MakePoint({0, 0, -2}, 10.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {102, 102, 102, 255}, 3)) << ToString(PixelAt(0, 0));
+    // At 4 units: 1 / (1 + 25 x 16 / 100) = 0.2: 0.16, 41.
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -4});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {41, 41, 41, 255}, 3)) << ToString(PixelAt(0, 0));
+    // Off to the side at (3, 0, -4): the quad's pixel at (0.9, 0) is
+    // (2.1, 0, -4) from it, d^2 = 20.41, cosine 4 / sqrt(20.41) = 0.885:
+    // 0.8 x 1 / (1 + 25 x 0.2041) x 0.885 = 0.116, 30.
+    point->GetGameObject().GetTransformPtr()->SetPosition({3, 0, -4});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0.9f, 0), {30, 30, 30, 255}, 3)) << ToString(PixelAt(0.9f, 0));
+    // 12 units away, past its range of 10: its sphere misses the quad and it
+    // adds nothing.
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -12});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+}
+
+TEST_F(LitFrameTest, PastThePixelLightCountALightGoesThroughTheVertexPath)
+{
+    Shader* paths = LoadShader(WithAttenuationChannel(kPaths).c_str());
+    ASSERT_TRUE(paths && paths->IsSupported());
+    MakeQuad("Floor", {0, 0, 0}, paths);
+    // Two point lights head-on over the quad's centre, range 10: at 2 units
+    // (importance 0.5) and at 4 (0.2). Each alone gives 0.8 x 0.5 = 0.4
+    // (102) and 0.8 x 0.2 = 0.16 (41).
+    MakePoint({0, 0, -2}, 10.0f);
+    MakePoint({0, 0, -4}, 10.0f);
+    // With one pixel light the nearer one draws additively (blue) and the
+    // other through the vertex lanes (green); no main light (red 0).
+    s_PixelLights = 1;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 41, 102, 255}, 3)) << ToString(PixelAt(0, 0));
+    // With two both are pixel lights: 102 + 41 = 143 in blue.
+    s_PixelLights = 2;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 143, 255}, 3)) << ToString(PixelAt(0, 0));
+    // With none both are vertex lights.
+    s_PixelLights = 0;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 143, 0, 255}, 3)) << ToString(PixelAt(0, 0));
+}
+TEST_F(LitFrameTest, SpotLightShowsItsConeThroughTheDefaultCookie)
+{
+    Shader* spotShader = LoadShader(kSpot);
+    ASSERT_TRUE(spotShader && spotShader->IsSupported());
+    MakeQuad("Floor", {0, 0, 0}, spotShader, NewMesh("quad", 8.0f));
+    // A 60 degree spot of range 20 at (0, 0, -4) looking at the floor: the
+    // cone's rim meets it 4 tan 30 = 2.309 from the centre, where the
+    // cookie's coordinate x cot 30 / (2 x 4) reaches 0.5 of its radius.
+    GameObject* go = MakeGameObject("Spot", {0, 0, -4});
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(1.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(60.0f);
+    RenderFrame();
+    struct Probe
+    {
+        float x;
+        int value;
+    };
+    // At x (the pixel centres are within 0.08 of the probes; only the
+    // cookie's slope makes that matter): d^2 = x^2 + 16, fade 1 / (1 + 25 d^2 / 400), cosine 4 / d,
+    // cookie radius r = x 1.732 / 4 (full to 0.7, then (1 - r) / 0.3).
+    const Probe probes[] = {
+        // Centre: 0.8 x 0.5 = 0.4, 102.
+        {0.0f, 102},
+        // 1.5: r 0.650 (full), fade 0.467, cosine 0.936: 0.350, 89.
+        {1.5f, 89},
+        // 2.0, whose pixel is centred at 12.5 / 6.4 = 1.953 (64 pixels over
+        // 10 units): r 0.846, cookie 0.514, fade 0.447, cosine 0.899: 0.165,
+        // 42.
+        {2.0f, 42},
+        // 3.0: outside the cone.
+        {3.0f, 0},
+    };
+    for (const Probe& p : probes)
+    {
+        const int v = p.value;
+        EXPECT_TRUE(Near(PixelAt(p.x, 0), {v, v, v, 255}, 4)) << p.x << ": " << ToString(PixelAt(p.x, 0));
+        EXPECT_TRUE(Near(PixelAt(0, -p.x), {v, v, v, 255}, 4)) << -p.x << ": " << ToString(PixelAt(0, -p.x));
+    }
+}
+TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
+{
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    Shader* five = LoadShader(SkyShader(5).c_str());
+    ASSERT_TRUE(six && six->IsSupported() && five && five->IsSupported());
+    Material* faces = Material::CreateMaterial(six, 0);
+    Material* sphere = Material::CreateMaterial(five, 0);
+    m_Materials.push_back(faces);
+    m_Materials.push_back(sphere);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    SetGameManager(kManagerRenderSettings, settings.get());
+
+    // A perspective camera at the origin that clears with the skybox.
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    Transform* eye = m_Camera->GetGameObject().GetTransformPtr();
+    eye->SetPosition({0, 0, 0});
+    struct View
+    {
+        const char* what;
+        Vector3f axis;
+        float degrees;
+        int face;
+    };
+    // Turning about Y by +90 degrees looks down +X, by -90 down -X; about X
+    // by -90 up (+Y), by +90 down (-Y).
+    const View views[] = {
+        {"+Z", {0, 1, 0}, 0.0f, 0},   {"-Z", {0, 1, 0}, 180.0f, 1}, {"+X", {0, 1, 0}, 90.0f, 2},
+        {"-X", {0, 1, 0}, -90.0f, 3}, {"+Y", {1, 0, 0}, -90.0f, 4}, {"-Y", {1, 0, 0}, 90.0f, 5},
+    };
+    for (const View& v : views)
+    {
+        eye->SetRotation(AxisAngleToQuaternion(v.axis, v.degrees * 3.14159265f / 180.0f));
+        RenderFrame();
+        const int* c = kSkyColors[v.face];
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c[0], c[1], c[2], 255})) << v.what << ": " << ToString(PixelAt(0, 0));
+        // The whole view is sky, corners included.
+        EXPECT_TRUE(Near(PixelAt(-4.9f, 4.9f), {c[0], c[1], c[2], 255}))
+            << v.what << ": " << ToString(PixelAt(-4.9f, 4.9f));
+    }
+
+    // Six passes: six draws of six vertices, face i with pass i.
+    eye->SetRotation(AxisAngleToQuaternion({0, 1, 0}, 0.0f));
+    const SkyboxDrawStats cube = DrawSkybox(faces, *m_Camera);
+    EXPECT_EQ(cube.draws, 6);
+    EXPECT_EQ(cube.vertices, 36);
+    EXPECT_EQ(cube.passes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    // Five passes: the sphere once per pass; the last pass shows.
+    const SkyboxDrawStats round = DrawSkybox(sphere, *m_Camera);
+    EXPECT_EQ(round.draws, 5);
+    EXPECT_EQ(round.vertices, 5 * int32_t(GetSkyboxSphereVertices().size()));
+    settings->m_SkyboxMaterial = sphere->GetInstanceID();
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 255, 255, 255})) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(4.9f, -4.9f), {0, 255, 255, 255})) << ToString(PixelAt(4.9f, -4.9f));
+    // No material: the camera clears to its background.
+    settings->m_SkyboxMaterial = 0;
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    SetGameManager(kManagerRenderSettings, nullptr);
+}
+} // namespace

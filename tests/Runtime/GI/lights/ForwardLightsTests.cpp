@@ -1,0 +1,241 @@
+// What lighting hands the forward loop: the scene's fog and ambient builtin
+// values and keywords, the ambient harmonics objects start from, the main
+// light an object's layer takes, and the base pass's light position and
+// colour. Values worked by hand, in gamma colour space.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
+#include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+void ExpectVector(const GfxDevice& device, int32_t index, Vector4f want, const char* what)
+{
+    const Vector4f& v = device.GetBuiltinVectorParam(index);
+    EXPECT_NEAR(v.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(v.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(v.z, want.z, 1e-5f) << what;
+    EXPECT_NEAR(v.w, want.w, 1e-5f) << what;
+}
+
+ObjectPtr<RenderSettings> FreshSettings()
+{
+    ObjectPtr<RenderSettings> s = MakeObject<RenderSettings>();
+    s->Reset();
+    return s;
+}
+
+TEST(ForwardLights, BuiltinIndicesNameTheValuesWritten)
+{
+    const struct
+    {
+        const char* name;
+        int32_t index;
+    } cases[] = {
+        {"glstate_lightmodel_ambient", BuiltinIndex::kLightModelAmbient},
+        {"_WorldSpaceLightPos0", BuiltinIndex::kWorldSpaceLightPos0},
+        {"_LightColor0", BuiltinIndex::kLightColor0},
+        {"orvex_ShadowColor", BuiltinIndex::kShadowColor},
+        {"orvex_FogStart", BuiltinIndex::kFogStart},
+        {"orvex_FogEnd", BuiltinIndex::kFogEnd},
+        {"orvex_FogDensity", BuiltinIndex::kFogDensity},
+        {"orvex_FogColor", BuiltinIndex::kFogColor},
+        {"orvex_FogParams", BuiltinIndex::kFogParams},
+        {"orvex_AmbientSky", BuiltinIndex::kAmbientSky},
+        {"orvex_AmbientEquator", BuiltinIndex::kAmbientEquator},
+        {"orvex_AmbientGround", BuiltinIndex::kAmbientGround},
+        {"orvex_IndirectSpecColor", BuiltinIndex::kIndirectSpecColor},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindBuiltinVectorParam(c.name), c.index) << c.name;
+}
+
+TEST(ForwardLights, SceneFogValuesAndKeywordOfEachMode)
+{
+    struct Case
+    {
+        bool fog;
+        int32_t mode;
+        Vector4f start, end, density, params;
+        const char* keyword;
+    };
+    // Start 10, end 50, density 0.02, fog colour (0.5, 0.5, 0.5, 1).
+    const Vector4f d(0.02f, 0.02f, 0.02f, 0.02f);
+    const Vector4f ten(10, 10, 10, 10), fifty(50, 50, 50, 50);
+    const Case cases[] = {
+        {false, kFogLinear, Vector4f(1e4f, 1e4f, 1e4f, 1e4f), Vector4f(2e4f, 2e4f, 2e4f, 2e4f), Vector4f(0, 0, 0, 0),
+         Vector4f(0, 0, 0, 0), nullptr},
+        // -1/40 and 50/40.
+        {true, kFogLinear, ten, fifty, d, Vector4f(0.024022448f, 0.0288539f, -0.025f, 1.25f), "FOG_LINEAR"},
+        {true, kFogExponential, ten, fifty, d, Vector4f(0.024022448f, 0.0288539f, 0, 0), "FOG_EXP"},
+        {true, kFogExponentialSquared, ten, fifty, d, Vector4f(0.024022448f, 0.0288539f, 0, 0), "FOG_EXP2"},
+    };
+    const char* const keywords[] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};
+    for (const Case& c : cases)
+    {
+        ObjectPtr<RenderSettings> s = FreshSettings();
+        s->m_Fog = c.fog;
+        s->m_FogMode = c.mode;
+        s->m_LinearFogStart = 10.0f;
+        s->m_LinearFogEnd = 50.0f;
+        s->m_FogDensity = 0.02f;
+        s->UpdateFog();
+        auto owned = std::make_unique<GfxDevice>();
+        GfxDevice& device = *owned;
+        ShaderPassContext context;
+        // A keyword left on by an earlier scene goes off.
+        for (const char* k : keywords)
+            context.keywords.Enable(GetOrCreateShaderKeyword(k));
+        SetupSceneLighting(s.get(), device, context);
+        ExpectVector(device, BuiltinIndex::kFogStart, c.start, "start");
+        ExpectVector(device, BuiltinIndex::kFogEnd, c.end, "end");
+        ExpectVector(device, BuiltinIndex::kFogDensity, c.density, "density");
+        ExpectVector(device, BuiltinIndex::kFogParams, c.params, "params");
+        ExpectVector(device, BuiltinIndex::kFogColor, Vector4f(0.5f, 0.5f, 0.5f, 1.0f), "colour");
+        for (const char* k : keywords)
+            EXPECT_EQ(context.keywords.IsEnabled(GetOrCreateShaderKeyword(k)),
+                      c.keyword != nullptr && std::strcmp(c.keyword, k) == 0)
+                << c.mode << " " << k;
+        EXPECT_TRUE(device.IsBuiltinParamsChanged());
+    }
+}
+
+TEST(ForwardLights, SceneAmbientValues)
+{
+    ObjectPtr<RenderSettings> s = FreshSettings();
+    s->m_AmbientMode = kAmbientTrilight;
+    s->m_AmbientSkyColor = {0.4f, 0.2f, 0.1f, 1.0f};
+    s->m_AmbientEquatorColor = {0.3f, 0.3f, 0.3f, 1.0f};
+    s->m_AmbientGroundColor = {0.1f, 0.0f, 0.2f, 1.0f};
+    s->m_SubtractiveShadowColor = {0.6f, 0.5f, 0.4f, 1.0f};
+    s->Apply();
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    ShaderPassContext context;
+    SetupSceneLighting(s.get(), device, context);
+    // Half the sky colour, alpha too; the others as stored in gamma space;
+    // no skybox, so the indirect specular colour is black.
+    ExpectVector(device, BuiltinIndex::kLightModelAmbient, Vector4f(0.2f, 0.1f, 0.05f, 0.5f), "model ambient");
+    ExpectVector(device, BuiltinIndex::kAmbientSky, Vector4f(0.4f, 0.2f, 0.1f, 1.0f), "sky");
+    ExpectVector(device, BuiltinIndex::kAmbientEquator, Vector4f(0.3f, 0.3f, 0.3f, 1.0f), "equator");
+    ExpectVector(device, BuiltinIndex::kAmbientGround, Vector4f(0.1f, 0.0f, 0.2f, 1.0f), "ground");
+    ExpectVector(device, BuiltinIndex::kIndirectSpecColor, Vector4f(0.0f, 0.0f, 0.0f, 1.0f), "specular");
+    ExpectVector(device, BuiltinIndex::kShadowColor, Vector4f(0.6f, 0.5f, 0.4f, 1.0f), "shadow");
+}
+
+TEST(ForwardLights, WithoutSettingsNoFogAndBlackAmbient)
+{
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    ShaderPassContext context;
+    context.keywords.Enable(GetOrCreateShaderKeyword("FOG_EXP2"));
+    SetupSceneLighting(nullptr, device, context);
+    ExpectVector(device, BuiltinIndex::kFogStart, Vector4f(1e4f, 1e4f, 1e4f, 1e4f), "start");
+    ExpectVector(device, BuiltinIndex::kFogEnd, Vector4f(2e4f, 2e4f, 2e4f, 2e4f), "end");
+    ExpectVector(device, BuiltinIndex::kFogParams, Vector4f(0, 0, 0, 0), "params");
+    ExpectVector(device, BuiltinIndex::kLightModelAmbient, Vector4f(0, 0, 0, 0), "ambient");
+    EXPECT_FALSE(context.keywords.IsEnabled(GetOrCreateShaderKeyword("FOG_EXP2")));
+    SceneLightingEnvironment environment;
+    environment.ambientSH[0] = 5.0f;
+    CaptureSceneLighting(nullptr, environment);
+    for (float c : environment.ambientSH)
+        EXPECT_EQ(c, 0.0f);
+}
+
+TEST(ForwardLights, AmbientHarmonicsObjectsStartFrom)
+{
+    // Flat ambient of pure red: the constant red term alone (1 is 1 in
+    // linear space too), both directional terms zero.
+    ObjectPtr<RenderSettings> s = FreshSettings();
+    s->m_AmbientMode = kAmbientFlat;
+    s->m_AmbientSkyColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    s->Apply();
+    SceneLightingEnvironment environment;
+    CaptureSceneLighting(s.get(), environment);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_NEAR(environment.ambientSH[i], i == 0 ? 1.0f : 0.0f, 1e-6f) << i;
+}
+
+TEST(ForwardLights, MainLightOfALayer)
+{
+    ActiveLights lights;
+    lights.lights.push_back(ActiveLight());
+    lights.lights.push_back(ActiveLight());
+    lights.lights[0].type = kLightDirectional;
+    lights.lights[0].cullingMask = ~(1u << 9);
+    const struct
+    {
+        uint8_t hasMain;
+        uint8_t cookie;
+        uint32_t layer;
+        bool wantMain;
+    } cases[] = {
+        {1, 0, 0, true},
+        {1, 0, 31, true},
+        // The light's mask leaves layer 9 out.
+        {1, 0, 9, false},
+        // A cookie keeps a light from being the main light.
+        {1, 1, 0, false},
+        {0, 0, 0, false},
+        // Layers past 31 belong to no mask.
+        {1, 0, 32, false},
+    };
+    for (const auto& c : cases)
+    {
+        lights.hasMainLight = c.hasMain;
+        lights.lights[0].hasCookie = c.cookie;
+        EXPECT_EQ(FindForwardMainLight(&lights, c.layer), c.wantMain ? &lights.lights[0] : nullptr)
+            << int(c.hasMain) << int(c.cookie) << " " << c.layer;
+    }
+    EXPECT_EQ(FindForwardMainLight(nullptr, 0), nullptr);
+    ActiveLights none;
+    none.hasMainLight = 1;
+    EXPECT_EQ(FindForwardMainLight(&none, 0), nullptr);
+}
+
+TEST(ForwardLights, BaseLightPositionAndColour)
+{
+    SharedLightData data(kMemDefault);
+    data.type = kLightDirectional;
+    // Pointing down and away: forward (0, -0.5, -0.866).
+    data.renderData.type = kLightDirectional;
+    data.renderData.positionOrDirection = Vector4f(0.0f, -0.5f, -0.866f, 0.0f);
+    data.renderData.color = {0.5f, 0.4f, 0.2f, 1.0f};
+    ActiveLight main;
+    main.light = &data;
+    main.type = kLightDirectional;
+    ObjectLightBlock block = {};
+    block.mainLight = &main;
+    block.mainLightFade = 0.5f;
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    SetupForwardBaseLights(block, device);
+    ExpectVector(device, BuiltinIndex::kWorldSpaceLightPos0, Vector4f(0.0f, 0.5f, 0.866f, 0.0f), "position");
+    ExpectVector(device, BuiltinIndex::kLightColor0, Vector4f(0.25f, 0.2f, 0.1f, 0.5f), "colour");
+    // No main light: both zero.
+    block.mainLight = nullptr;
+    SetupForwardBaseLights(block, device);
+    ExpectVector(device, BuiltinIndex::kWorldSpaceLightPos0, Vector4f(0, 0, 0, 0), "no position");
+    ExpectVector(device, BuiltinIndex::kLightColor0, Vector4f(0, 0, 0, 0), "no colour");
+    main.light = nullptr;
+}
+
+TEST(ForwardLights, ModuleFillsTheLoopServices)
+{
+    RegisterForwardLightingServices();
+    const ForwardLightingServices& services = GetForwardLightingServices();
+    EXPECT_EQ(services.findMainLight, &FindForwardMainLight);
+}
+} // namespace
