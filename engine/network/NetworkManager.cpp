@@ -1,0 +1,680 @@
+#include "engine/network/NetworkManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(NetworkManager, "NetworkManager", "", NetworkManager::kClassID, false, false)
+
+// Options 1: delivered to scripts. The argument is an int32 that scripts see
+// as the named managed type.
+MessageDescriptor kOnFailedToConnectToMasterServer("OnFailedToConnectToMasterServer", 1, &kTypeRecordInt,
+                                                   "NetworkConnectionError");
+MessageDescriptor kOnDisconnectedFromMasterServer("OnDisconnectedFromMasterServer", 1, &kTypeRecordInt,
+                                                  "NetworkDisconnection");
+MessageDescriptor kOnMasterServerEvent("OnMasterServerEvent", 1, &kTypeRecordInt, "MasterServerEvent");
+MessageDescriptor kOnServerInitialized("OnServerInitialized", 1, &kTypeRecordInt, "NetworkPlayer");
+MessageDescriptor kOnPlayerConnected("OnPlayerConnected", 1, &kTypeRecordInt, "NetworkPlayer");
+MessageDescriptor kOnConnectedToServer("OnConnectedToServer", 1);
+MessageDescriptor kOnPlayerDisconnected("OnPlayerDisconnected", 1, &kTypeRecordInt, "NetworkPlayer");
+MessageDescriptor kOnDisconnectedFromServer("OnDisconnectedFromServer", 1, &kTypeRecordInt, "NetworkDisconnection");
+MessageDescriptor kOnFailedToConnect("OnFailedToConnect", 1, &kTypeRecordInt, "NetworkConnectionError");
+
+namespace
+{
+constexpr uint16_t kFacilitatorPort = 50005;
+constexpr uint16_t kConnectionTesterPort = 10737;
+constexpr uint16_t kProxyPort = 10746;
+// Connections a client's peer needs: its server (or the proxy) and the
+// facilitator of a NAT-assisted connect.
+constexpr uint16_t kClientConnections = 2;
+
+netkit::SystemAddress AddressZero(uint16_t port)
+{
+    netkit::SystemAddress a;
+    a.address = 0;
+    a.port = port;
+    return a;
+}
+
+std::string FormatV(const char* format, va_list args)
+{
+    char buffer[1024];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    return buffer;
+}
+
+double KitSeconds()
+{
+    return static_cast<double>(netkit::GetTimeMs()) / 1000.0;
+}
+} // namespace
+
+NetworkManager* NetworkManager::Get()
+{
+    return static_cast<NetworkManager*>(GetGameManagerByIndex(kManagerNetworkManager));
+}
+
+NetworkManager* GetNetworkManager()
+{
+    return NetworkManager::Get();
+}
+
+NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Peer(netkit::Peer::Create())
+{
+    natPunchthroughAttached = false;
+    minimumAllocatableViewIDs = 100;
+    Disconnect(0, true);
+    m_ServerAddress = netkit::kUnassignedAddress;
+    m_ServerPassword.clear();
+    facilitatorAddress = AddressZero(kFacilitatorPort);
+    connectionTesterAddress = AddressZero(kConnectionTesterPort);
+    m_ConnectionTesterStatus = -1;
+    m_MaxConnections = 0;
+    proxyAddress = AddressZero(kProxyPort);
+    useProxy = false;
+    proxyPassword.clear();
+}
+
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::CleanupBeforeDestroy()
+{
+    m_Peer.reset();
+    Super::CleanupBeforeDestroy();
+}
+
+void NetworkManager::ReplacePeer(netkit::PeerPtr peer)
+{
+    if (m_Peer)
+        m_Peer->Shutdown(0, 0, netkit::kLowPriority);
+    m_Peer = std::move(peer);
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_AssetToPrefab.clear();
+    m_Sendrate = 15.0f;
+    m_DebugLevel = 0;
+}
+
+void NetworkManager::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& entry : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(entry.second, entry.first); // the first of equal prefabs is kept
+}
+
+void NetworkManager::NetworkError(const char* format, ...) const
+{
+    if (m_DebugLevel < 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    LogReport(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
+void NetworkManager::NetworkInfo(const char* format, ...) const
+{
+    if (m_DebugLevel < 1)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    LogReport(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+}
+
+void NetworkManager::NetworkLog(const char* format, ...) const
+{
+    if (m_DebugLevel < 2)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    LogReport(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+}
+
+void NetworkManager::RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument)
+{
+    MessageData data;
+    if (hasArgument)
+        data = MessageData(&kTypeRecordInt, argument);
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+bool NetworkManager::InitializeServer(int32_t connections, uint16_t port, const char* host)
+{
+    if (connections < 0 || connections > 0xFFFF)
+    {
+        NetworkError("Invalid number of connections %d.", connections);
+        return false;
+    }
+    const netkit::StartupResult r = m_Peer->Startup(static_cast<uint16_t>(connections), 30, port, host ? host : "");
+    if (r != netkit::StartupResult::kStarted)
+    {
+        NetworkError("Failed to initialize network interface. Is the listen port already in use?");
+        return false;
+    }
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_MaxConnections = connections;
+    m_ViewIDAllocator.Clear(m_ViewIDAllocator.GetBatchSize(), minimumAllocatableViewIDs, 0, 0);
+    NetworkInfo("Running as server. Player ID is 0.");
+    return true;
+}
+
+void NetworkManager::Update()
+{
+    m_CurrentPacket = nullptr;
+    if (messageQueueRunning)
+        m_CurrentPacket = m_Peer->Receive();
+
+    if (pingingNATTargets && netkit::GetTimeMs() / 1000 >= pingingNATTargetsSince + 6)
+    {
+        pingingNATTargets = false;
+        NetworkError("Unable to connect internally to NAT target(s), no response.");
+        RaiseScriptMessage(kOnFailedToConnect, -5);
+    }
+
+    while (m_CurrentPacket)
+    {
+        uint8_t id = 0;
+        if (m_CurrentPacket->length >= 10 && m_CurrentPacket->data[0] == netkit::kIdTimestamp)
+            id = m_CurrentPacket->data[9];
+        else if (m_CurrentPacket->length > 0)
+            id = m_CurrentPacket->data[0];
+        // A zero-length packet carries no id: the kit never delivers one, so
+        // it is only logged.
+        if (m_CurrentPacket->length == 0)
+            NetworkError("Empty packet from %s", m_CurrentPacket->systemAddress.ToString().c_str());
+        else
+            HandlePacket(id);
+        m_Peer->DeallocatePacket(m_CurrentPacket);
+        m_CurrentPacket = nullptr;
+        if (!messageQueueRunning)
+            break;
+        m_CurrentPacket = m_Peer->Receive();
+    }
+    m_CurrentPacket = nullptr;
+
+    if (!m_Peer->IsActive())
+        return;
+    // The pacing of state sends; views are sent by the view-state code, and
+    // with no player the pass (and its time) is skipped.
+    const float now = static_cast<float>(realTime ? realTime() : KitSeconds());
+    if (m_Sendrate > 0.0f && now > m_LastStateSendTime + 1.0f / m_Sendrate && !m_Players.empty())
+        m_LastStateSendTime = now;
+    netkit::SleepMs(0);
+}
+
+bool NetworkManager::SendMessageStream(const netkit::SystemAddress& target)
+{
+    return m_Peer->Send(m_MessageStream, netkit::kHighPriority, netkit::kReliableOrdered, 0, target, false);
+}
+
+void NetworkManager::HandlePacket(uint8_t messageID)
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    const std::string sender = p.systemAddress.ToString();
+    switch (messageID)
+    {
+    case 1:
+        return;
+    case netkit::kIdConnectionRequestAccepted:
+        HandleConnectionAccepted();
+        return;
+    case netkit::kIdConnectionAttemptFailed:
+    {
+        char text[256];
+        snprintf(text, sizeof(text),
+                 "The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str());
+        ErrorString(text);
+        RaiseScriptMessage(kOnFailedToConnect, 15);
+        return;
+    }
+    case netkit::kIdAlreadyConnected:
+        NetworkError("Failed to connect to %s because this system is already connected. This can occur when the "
+                     "network connection is disconnected too quickly for the remote system to receive the disconnect "
+                     "notification, for example when using Network.Disconnect(0).",
+                     sender.c_str());
+        RaiseScriptMessage(kOnFailedToConnect, 16);
+        return;
+    case netkit::kIdNewIncomingConnection:
+        if (m_PeerType == kServer)
+            NetworkInfo("New connection established (%s)", sender.c_str());
+        else
+        {
+            m_Peer->CloseConnection(p.systemAddress, true, 0, netkit::kLowPriority);
+            NetworkError("New incoming connection but not a server.");
+        }
+        return;
+    case netkit::kIdNoFreeIncomingConnections:
+        ErrorString("The system we attempted to connect to is not accepting new connections.");
+        RaiseScriptMessage(kOnFailedToConnect, 18);
+        return;
+    case netkit::kIdDisconnectionNotification:
+    case netkit::kIdConnectionLost:
+        HandleDisconnection(messageID);
+        return;
+    case netkit::kIdPublicKeyMismatch:
+        ErrorString("We preset an RSA public key which does not match what the system we connected to is using.");
+        RaiseScriptMessage(kOnFailedToConnect, 21);
+        return;
+    case netkit::kIdConnectionBanned:
+        ErrorString("We are banned from the system we attempted to connect to.");
+        RaiseScriptMessage(kOnFailedToConnect, 22);
+        return;
+    case netkit::kIdInvalidPassword:
+        if (p.systemAddress == proxyAddress)
+            ErrorString("The proxy server is using a password and has refused our connection because we did not set "
+                        "it correctly.");
+        else
+            ErrorString("The remote system is using a password and has refused our connection because we did not "
+                        "set the correct password.");
+        RaiseScriptMessage(kOnFailedToConnect, 23);
+        return;
+    case netkit::kIdModifiedPacket:
+        ErrorString("A packet has been tampered with in transit.");
+        return;
+    case kMsgClientInit:
+        ReceiveClientInit();
+        return;
+    case kMsgRequestInit:
+        InitializeNewClient(netkit::kUnassignedAddress);
+        return;
+    default:
+        NetworkError("Unhandled message %d from %s", messageID, sender.c_str());
+        return;
+    }
+}
+
+void NetworkManager::HandleConnectionAccepted()
+{
+    const netkit::SystemAddress& from = m_CurrentPacket->systemAddress;
+    const std::string sender = from.ToString();
+    if (from == facilitatorAddress && m_PeerType == kServer)
+    {
+        NetworkInfo("Connected to facilitator at %s\n", sender.c_str());
+        return;
+    }
+    if (from == proxyAddress && m_PeerType == kServer)
+    {
+        if (!useProxy)
+        {
+            ErrorString("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_MessageStream.Reset();
+        m_MessageStream.WriteUInt8(kMsgProxyServerInit);
+        m_MessageStream.WriteInt32(kNetworkProtocolVersion);
+        if (!SendMessageStream(proxyAddress))
+            ErrorString("Failed to send server init to proxy server.");
+        else
+            NetworkInfo("Sending init req. to proxy server at %s", proxyAddress.ToString().c_str());
+        return;
+    }
+    // A client reaching its server, directly or through the proxy.
+    m_MessageStream.Reset();
+    netkit::SystemAddress target = from;
+    if (useProxy)
+    {
+        m_MessageStream.WriteUInt8(kMsgProxyClientInit);
+        m_MessageStream.WriteInt32(kNetworkProtocolVersion);
+        m_MessageStream.WriteAddress(m_ServerAddress);
+        m_MessageStream.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            m_MessageStream.WriteUInt64(m_ServerPassword.size());
+            m_MessageStream.WriteBytes(reinterpret_cast<const uint8_t*>(m_ServerPassword.data()),
+                                       m_ServerPassword.size());
+        }
+        m_MessageStream.WriteBit(natPunchthroughAttached);
+        m_MessageStream.WriteInt32(1);
+        NetworkInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+        target = proxyAddress;
+    }
+    else
+    {
+        m_MessageStream.WriteUInt8(kMsgRequestInit);
+        m_MessageStream.WriteInt32(kNetworkProtocolVersion);
+        m_ServerAddress = from;
+    }
+    if (!SendMessageStream(target))
+        ErrorString("Failed to send client init to server.");
+    NetworkInfo("Connected to %s\n", sender.c_str());
+}
+
+void NetworkManager::HandleDisconnection(uint8_t messageID)
+{
+    const netkit::SystemAddress from = m_CurrentPacket->systemAddress;
+    const std::string sender = from.ToString();
+    if (m_PeerType == kServer && (from == previousMasterServerAddress || from == previousFacilitatorAddress))
+        return;
+    if (from == connectionTesterAddress)
+        return;
+    if (m_PeerType == kServer && from == facilitatorAddress)
+    {
+        const std::string host = facilitatorAddress.ToString(false);
+        if (m_Peer->Connect(host.c_str(), facilitatorAddress.port, "", 0, 0, 12, 500) ==
+            netkit::ConnectResult::kAttemptStarted)
+            LogString("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+        {
+            char text[128];
+            snprintf(text, sizeof(text), "Failed to reconnect to NAT facilitator at %s\n", sender.c_str());
+            ErrorString(text);
+        }
+        return;
+    }
+    if (from == proxyAddress)
+    {
+        NetworkLog("Lost connection to proxy server at %s", sender.c_str());
+        if (m_PeerType == kClient)
+            RaiseScriptMessage(kOnDisconnectedFromServer, messageID);
+        return;
+    }
+    if (m_PeerType == kServer)
+    {
+        NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIndex(from),
+                    sender.c_str());
+        HandlePlayerDisconnect(from);
+        return;
+    }
+    LogString("The server has disconnected from the client. Most likely the server has shut down.");
+    HandleServerLost(messageID);
+}
+
+bool NetworkManager::ResolveServiceAddress()
+{
+    if (proxyAddress.address != 0 && proxyAddress.IsAssigned())
+        return true;
+    const uint16_t port = proxyAddress.port;
+    return !proxyHostName.empty() && proxyAddress.FromString(proxyHostName.c_str(), port);
+}
+
+int32_t NetworkManager::Connect(const char* ip, uint16_t port, const char* password)
+{
+    if (!ip)
+        ip = "";
+    if (!password)
+        password = "";
+    natPunchthroughAttached = false; // the kit's punch-through client is never attached here
+    if (!m_Peer->IsActive() && m_Peer->Startup(kClientConnections, 30, 0) != netkit::StartupResult::kStarted)
+    {
+        ErrorString("Failed to initialize network interface.");
+        return useProxy ? -2 : -3;
+    }
+    const int passwordLength = static_cast<int>(strnlen(password, 0xFFFF));
+    if (useProxy)
+    {
+        if (!ResolveServiceAddress())
+        {
+            ErrorString("Cannot resolve proxy address, make sure you are connected to the internet before "
+                        "connecting to a server.");
+            return -2;
+        }
+        const std::string proxyHost = proxyAddress.ToString(false);
+        if (m_Peer->Connect(proxyHost.c_str(), proxyAddress.port, proxyPassword.c_str(),
+                            static_cast<int>(proxyPassword.size()), 0, 12,
+                            500) != netkit::ConnectResult::kAttemptStarted)
+        {
+            char text[128];
+            snprintf(text, sizeof(text), "Failed to connect to proxy server at %s\n", proxyAddress.ToString().c_str());
+            ErrorString(text);
+            return -2;
+        }
+        NetworkInfo("Sent connect request to proxy at %s\n", proxyAddress.ToString().c_str());
+        netkit::SystemAddress server;
+        if (server.FromString(ip, port))
+            m_ServerAddress = server;
+        if (passwordLength > 0)
+            m_ServerPassword.assign(password, static_cast<size_t>(passwordLength));
+    }
+    else if (m_Peer->Connect(ip, port, password, passwordLength, 0, 12, 500) != netkit::ConnectResult::kAttemptStarted)
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                    "connections.");
+        return -3;
+    }
+    NetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::Disconnect(uint32_t timeoutMs, bool reinitialise)
+{
+    m_Peer->Shutdown(timeoutMs, 0, netkit::kLowPriority);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        RaiseScriptMessage(kOnDisconnectedFromServer, netkit::kIdDisconnectionNotification);
+    if (reinitialise)
+        m_Peer->SetIncomingPassword("", 0); // the kit has no security layer to switch off
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    messageQueueRunning = true;
+    m_SendGroupMask = 0;
+    m_ServerAddress = netkit::kUnassignedAddress;
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_LastStateSendTime = -1.0f;
+    pingingNATTargets = false;
+    m_ScopeIndexSet.clear();
+    m_ScopeIndexSet.shrink_to_fit();
+}
+
+void NetworkManager::OnApplicationQuit()
+{
+    if (!quitRequested || !quitRequested())
+        return;
+    Disconnect(100, true);
+    minimumAllocatableViewIDs = 100;
+    natPunchthroughAttached = false;
+    facilitatorAddress = AddressZero(kFacilitatorPort);
+    connectionTesterAddress = AddressZero(kConnectionTesterPort);
+    m_ConnectionTesterStatus = -1;
+    m_MaxConnections = 0;
+    proxyAddress = AddressZero(kProxyPort);
+    useProxy = false;
+    proxyPassword.clear();
+}
+
+int32_t NetworkManager::AllocateScopeIndex()
+{
+    for (size_t i = 0; i < m_ScopeIndexSet.size(); ++i)
+        if (!m_ScopeIndexSet[i])
+        {
+            m_ScopeIndexSet[i] = true;
+            return static_cast<int32_t>(i);
+        }
+    m_ScopeIndexSet.push_back(true);
+    return static_cast<int32_t>(m_ScopeIndexSet.size() - 1);
+}
+
+void NetworkManager::InitializeNewClient(const netkit::SystemAddress& relayAddress)
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    const std::string sender = p.systemAddress.ToString();
+    // The request is read before anything changes: a short one is refused
+    // whole and hands out no index.
+    netkit::BitStream request(p.data, p.length);
+    int32_t version = 0;
+    if (!request.IgnoreBits(8) || !request.ReadInt32(version))
+    {
+        NetworkError("Malformed initialization request from %s", sender.c_str());
+        return;
+    }
+    if (m_PeerType != kServer)
+    {
+        NetworkError("Initialization request from %s but not a server.", sender.c_str());
+        return;
+    }
+    m_HighestPlayerID += 1;
+    const int32_t index = m_HighestPlayerID;
+    NetworkLog("Network protocol version %d connected", version);
+
+    m_MessageStream.Reset();
+    NetworkPlayerRecord record;
+    record.playerIndex = index;
+    record.scopeIndex = AllocateScopeIndex();
+    record.guidText = p.guid.ToString();
+    if (relayAddress.IsAssigned())
+    {
+        record.address = relayAddress;
+        record.relayed = true;
+        NetworkInfo("Registering new proxied client %s", relayAddress.ToString().c_str());
+        m_MessageStream.WriteUInt8(kMsgRelayTo);
+        m_MessageStream.WriteAddress(relayAddress);
+    }
+    else
+        record.address = p.systemAddress;
+    m_Players.push_back(record);
+
+    const int32_t batchSize = m_ViewIDAllocator.GetBatchSize();
+    const int32_t minimum = minimumAllocatableViewIDs > 0 ? minimumAllocatableViewIDs : 1;
+    const uint32_t count = batchSize == 0 ? 1u : static_cast<uint32_t>((minimum - 1) / batchSize + 1);
+    m_MessageStream.WriteUInt8(kMsgClientInit);
+    m_MessageStream.WriteInt32(1);
+    m_MessageStream.WriteInt32(m_PlayerID);
+    m_MessageStream.WriteInt32(index);
+    m_MessageStream.WriteUInt32(static_cast<uint32_t>(batchSize));
+    m_MessageStream.WriteUInt32(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_MessageStream.WriteUInt32(static_cast<uint32_t>(m_ViewIDAllocator.AllocateBatch(index)));
+    NetworkLog("Allocated %d batches of size %d for player %d", static_cast<int>(count), batchSize, index);
+
+    if (SendMessageStream(p.systemAddress))
+        NetworkInfo("Sent initalization to player %d", index);
+    else
+        ErrorString("Failed to send initialization message to new client");
+    RaiseScriptMessage(kOnPlayerConnected, index);
+}
+
+void NetworkManager::ReceiveClientInit()
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    m_MessageStream.Reset();
+    m_MessageStream.WriteBytes(p.data, p.length);
+    m_MessageStream.ResetReadPointer();
+    int32_t ignored = 0, serverPlayer = 0, ownPlayer = 0;
+    uint32_t batchSize = 0, count = 0;
+    const bool header = m_MessageStream.IgnoreBits(8) && m_MessageStream.ReadInt32(ignored) &&
+                        m_MessageStream.ReadInt32(serverPlayer) && m_MessageStream.ReadInt32(ownPlayer) &&
+                        m_MessageStream.ReadUInt32(batchSize) && m_MessageStream.ReadUInt32(count);
+    // The batch count comes from the wire: every batch must be there before
+    // anything is taken, so a short or lying message changes nothing.
+    if (!header || batchSize > 0x7FFFFFFFu || m_MessageStream.GetNumberOfUnreadBits() / 32 < count)
+    {
+        NetworkError("Malformed client initialization from %s", p.systemAddress.ToString().c_str());
+        return;
+    }
+    m_ViewIDAllocator.Clear(static_cast<int32_t>(batchSize), minimumAllocatableViewIDs, serverPlayer, ownPlayer);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t batch = 0;
+        m_MessageStream.ReadUInt32(batch);
+        m_ViewIDAllocator.FeedAvailableBatch(static_cast<int32_t>(batch));
+    }
+    m_PlayerID = ownPlayer;
+    NetworkPlayerRecord server;
+    server.playerIndex = serverPlayer;
+    server.scopeIndex = 0;
+    server.address = p.systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendGroupMask = 0xFFFFFFFFu;
+    if (useProxy)
+        m_ServerAddress = proxyAddress;
+    RaiseScriptMessage(kOnConnectedToServer, 0, false);
+    NetworkInfo("Set player ID to %d\n", m_PlayerID);
+}
+
+void NetworkManager::HandlePlayerDisconnect(const netkit::SystemAddress& address)
+{
+    const int32_t index = FindPlayerIndex(address);
+    if (index == -1)
+    {
+        ErrorString("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (m_Players[i].address != address)
+            continue;
+        m_Players[i].disconnected = true;
+        RaiseScriptMessage(kOnPlayerDisconnected, index);
+        // A receiver may have disconnected everything meanwhile: find the record again.
+        for (size_t j = 0; j < m_Players.size(); ++j)
+            if (m_Players[j].address == address)
+            {
+                const int32_t scope = m_Players[j].scopeIndex;
+                if (scope >= 0 && static_cast<size_t>(scope) < m_ScopeIndexSet.size())
+                    m_ScopeIndexSet[static_cast<size_t>(scope)] = false;
+                m_Players.erase(m_Players.begin() + static_cast<std::ptrdiff_t>(j));
+                break;
+            }
+        return;
+    }
+}
+
+void NetworkManager::HandleServerLost(uint8_t messageID)
+{
+    RaiseScriptMessage(kOnDisconnectedFromServer, messageID);
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+int32_t NetworkManager::FindPlayerIndex(const netkit::SystemAddress& address) const
+{
+    for (const NetworkPlayerRecord& r : m_Players)
+        if (r.address == address)
+            return r.playerIndex;
+    return -1;
+}
+
+NetworkPlayerRecord* NetworkManager::FindPlayer(const netkit::SystemAddress& address)
+{
+    for (NetworkPlayerRecord& r : m_Players)
+        if (r.address == address)
+            return &r;
+    return nullptr;
+}
+
+bool NetworkManager::IsGroupSendEnabled(const netkit::SystemAddress& address, int32_t group)
+{
+    const NetworkPlayerRecord* r = FindPlayer(address);
+    if (!r)
+    {
+        NetworkInfo("NetworkPlayer instance not found for address %s, probably not connected",
+                    address.ToString().c_str());
+        return false;
+    }
+    return group >= 0 && group < 32 && (r->sendGroupMask & (1u << group)) != 0;
+}
+
+void NetworkManager::RegisterModule()
+{
+    if (TypeRegistry::FindByClassID(kClassID) == &s_TypeRecord)
+        return;
+    TypeRegistry::RegisterType({&s_TypeRecord});
+}
+
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct NetworkClassRegistration
+{
+    NetworkClassRegistration() { AddNativeClassRegistration(&NetworkManager::RegisterModule); }
+} s_NetworkClassRegistration;
+} // namespace

@@ -1,0 +1,206 @@
+#pragma once
+// NetworkManager (class 149, manager-table entry 13): the engine's multiplayer
+// service over the networking kit (platform/netkit). It owns one kit peer,
+// keeps the connected players, turns every packet the peer delivers into a
+// player joining or leaving or a script message, and initialises newly
+// connected clients with their player index and view-id batches. Main thread
+// only; the kit's own thread only queues packets for `Update`.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/network/NetworkViewIDAllocator.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/GameManager.h"
+#include "engine/transfer/TransferMacros.h"
+#include "platform/netkit/NetKit.h"
+
+class MessageDescriptor;
+
+// The program's own message ids (first byte of a packet).
+enum NetworkMessageID : uint8_t
+{
+    kMsgStateUpdate = 127,
+    kMsgInitialState = 128,
+    kMsgClientInit = 129,
+    kMsgRemoveRPCs = 130,
+    kMsgRequestInit = 131,
+    kMsgProxyClientInit = 132,
+    kMsgProxiedToServer = 133,
+    kMsgRelayTo = 134,
+    kMsgRelayedFrom = 135,
+    kMsgProxyServerInit = 136,
+};
+
+constexpr int32_t kNetworkProtocolVersion = 1;
+
+enum NetworkPeerType : int32_t
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+struct NetworkPlayerRecord
+{
+    int32_t playerIndex = -1;
+    int32_t scopeIndex = 0;
+    netkit::SystemAddress address;
+    uint32_t receiveGroupMask = 0xFFFFFFFFu;
+    uint32_t sendGroupMask = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guidText;
+};
+
+// A 16-byte asset id, four words compared unsigned, word 0 first.
+struct NetworkAssetGUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+    bool operator<(const NetworkAssetGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != o.data[i])
+                return data[i] < o.data[i];
+        return false;
+    }
+    bool operator==(const NetworkAssetGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+public:
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    static constexpr int kClassID = kClassID_NetworkManager;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    // Disconnects and restores the connection settings, but only while a quit
+    // has been asked for (the player's quit flags).
+    void OnApplicationQuit();
+    // One frame: take and dispatch the peer's packets.
+    void Update();
+
+    // 0 request sent, -2 the proxy connection could not be started, -3 the
+    // direct connection could not be started. The outcome arrives later as a
+    // packet (14 accepted, or a failure id).
+    int32_t Connect(const char* ip, uint16_t port, const char* password);
+    void Disconnect(uint32_t timeoutMs, bool reinitialise);
+
+    // Starts the peer as a server for `connections` clients on `port` (0: a
+    // free one) bound to `host` ("" for any address). The smallest start-up
+    // that sets the fields the manager's operations expect of a server.
+    bool InitializeServer(int32_t connections, uint16_t port, const char* host = "");
+
+    void HandlePacket(uint8_t messageID);
+    void InitializeNewClient(const netkit::SystemAddress& relayAddress);
+    void ReceiveClientInit();
+    void HandlePlayerDisconnect(const netkit::SystemAddress& address);
+    void HandleServerLost(uint8_t messageID);
+    int32_t AllocateScopeIndex();
+
+    int32_t FindPlayerIndex(const netkit::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayer(const netkit::SystemAddress& address);
+    bool IsGroupSendEnabled(const netkit::SystemAddress& address, int32_t group);
+
+    // Logging gated by m_DebugLevel: errors unless negative, informational
+    // lines from 1, full tracing from 2.
+    void NetworkError(const char* format, ...) const;
+    void NetworkInfo(const char* format, ...) const;
+    void NetworkLog(const char* format, ...) const;
+
+    netkit::Peer& GetPeer() { return *m_Peer; }
+    // Puts another peer in place of the kit's (tests and fuzzing drive the
+    // dispatch through a peer of their own); the old one is shut down.
+    void ReplacePeer(netkit::PeerPtr peer);
+    int32_t GetPeerType() const { return m_PeerType; }
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetHighestPlayerID() const { return m_HighestPlayerID; }
+    uint32_t GetSendGroupMask() const { return m_SendGroupMask; }
+    float GetLastStateSendTime() const { return m_LastStateSendTime; }
+    const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    const std::string& GetServerPassword() const { return m_ServerPassword; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    const std::vector<bool>& GetScopeIndexSet() const { return m_ScopeIndexSet; }
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    const std::map<int32_t, NetworkAssetGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    // The installed manager (entry 13), or null.
+    static NetworkManager* Get();
+    // Registers the class with the engine.
+    static void RegisterModule();
+
+    // ---- settings (stored: m_DebugLevel, m_Sendrate, m_AssetToPrefab)
+    int32_t m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    std::map<NetworkAssetGUID, int32_t> m_AssetToPrefab; // asset id to the prefab's instance id
+
+    // ---- connection settings (scripts set these before connecting)
+    bool messageQueueRunning = true;
+    int32_t minimumAllocatableViewIDs = 100;
+    netkit::SystemAddress facilitatorAddress;
+    netkit::SystemAddress connectionTesterAddress;
+    netkit::SystemAddress proxyAddress;
+    // The proxy's host, resolved into proxyAddress when that is still unset.
+    std::string proxyHostName;
+    bool useProxy = false;
+    std::string proxyPassword;
+    netkit::SystemAddress previousMasterServerAddress;
+    netkit::SystemAddress previousFacilitatorAddress;
+    bool natPunchthroughAttached = false;
+    bool pingingNATTargets = false;
+    uint64_t pingingNATTargetsSince = 0; // whole seconds of the kit clock
+
+    // Seconds since start-up, read for the state-send pacing (null: the kit clock).
+    double (*realTime)() = nullptr;
+    // Whether the player's quit request (or forced quit) is still set; the
+    // player installs it, null reads as no quit.
+    bool (*quitRequested)() = nullptr;
+
+private:
+    void HandleConnectionAccepted();
+    void HandleDisconnection(uint8_t messageID);
+    bool SendMessageStream(const netkit::SystemAddress& target);
+    void RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument = true);
+    bool ResolveServiceAddress();
+
+    netkit::PeerPtr m_Peer;
+    netkit::Packet* m_CurrentPacket = nullptr;
+    netkit::BitStream m_MessageStream;
+    netkit::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<bool> m_ScopeIndexSet;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    std::map<int32_t, NetworkAssetGUID> m_PrefabToAsset;
+    float m_LastStateSendTime = -1.0f;
+    int32_t m_PeerType = kDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_HighestPlayerID = 0;
+    uint32_t m_SendGroupMask = 0;
+    int32_t m_ConnectionTesterStatus = -1;
+    int32_t m_MaxConnections = 0;
+};
+
+// The nine script messages of networking (all delivered to scripts).
+extern MessageDescriptor kOnFailedToConnectToMasterServer;
+extern MessageDescriptor kOnDisconnectedFromMasterServer;
+extern MessageDescriptor kOnMasterServerEvent;
+extern MessageDescriptor kOnServerInitialized;
+extern MessageDescriptor kOnPlayerConnected;
+extern MessageDescriptor kOnConnectedToServer;
+extern MessageDescriptor kOnPlayerDisconnected;
+extern MessageDescriptor kOnDisconnectedFromServer;
+extern MessageDescriptor kOnFailedToConnect;
+
+NetworkManager* GetNetworkManager();
