@@ -3,12 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(NetworkManager, "NetworkManager", "", NetworkManager::kClassID, false, false)
 
@@ -25,6 +28,40 @@ MessageDescriptor kOnConnectedToServer("OnConnectedToServer", 1);
 MessageDescriptor kOnPlayerDisconnected("OnPlayerDisconnected", 1, &kTypeRecordInt, "NetworkPlayer");
 MessageDescriptor kOnDisconnectedFromServer("OnDisconnectedFromServer", 1, &kTypeRecordInt, "NetworkDisconnection");
 MessageDescriptor kOnFailedToConnect("OnFailedToConnect", 1, &kTypeRecordInt, "NetworkConnectionError");
+
+namespace
+{
+// The stored table from asset id to prefab: a counted array of pairs.
+struct PrefabReference
+{
+    InstanceID instanceID = 0;
+    static const char* GetTypeString() { return "PPtr<GameObject>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
+};
+
+struct StoredAssetPair
+{
+    NetworkAssetGUID first;
+    PrefabReference second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+class StoredAssetMap : public std::vector<StoredAssetPair>
+{
+};
+} // namespace
+
+template <> struct SerializeTraits<StoredAssetMap>
+{
+    static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
+    static const char* GetTypeString() { return "map"; }
+    typedef StoredAssetPair value_type;
+};
 
 namespace
 {
@@ -90,6 +127,33 @@ void NetworkManager::CleanupBeforeDestroy()
     m_Peer.reset();
     Super::CleanupBeforeDestroy();
 }
+
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    StoredAssetMap stored;
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        stored.reserve(m_AssetToPrefab.size());
+        for (const auto& entry : m_AssetToPrefab)
+            stored.push_back({entry.first, {entry.second}});
+    }
+    transfer.Transfer(stored, "m_AssetToPrefab", kHideInEditorMask);
+    bool rebuild = TransferFunction::kIsReading || std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+        rebuild = transfer.DidReadLastField(); // an absent table leaves the one in memory
+    if (rebuild)
+    {
+        // Of two entries with one asset id the first stays.
+        m_AssetToPrefab.clear();
+        for (const StoredAssetPair& e : stored)
+            m_AssetToPrefab.emplace(e.first, e.second.instanceID);
+    }
+}
+
+ORVEX_IMPLEMENT_TRANSFERS(NetworkManager)
 
 void NetworkManager::ReplacePeer(netkit::PeerPtr peer)
 {

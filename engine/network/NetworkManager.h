@@ -69,17 +69,29 @@ struct NetworkAssetGUID
     {
         return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
     }
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
 };
 
 class NetworkManager : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;
 
     static constexpr int kClassID = kClassID_NetworkManager;
 
+    // The prefabs of the asset table stay loaded with the manager.
+    bool KeepsReferencesAlive() const override { return true; }
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
