@@ -584,6 +584,14 @@ void NetworkManager::InitializeNewClient(const netkit::SystemAddress& relayAddre
         NetworkError("Initialization request from %s but not a server.", sender.c_str());
         return;
     }
+    // A second request from a listed player would list it twice, and its
+    // disconnect would then remove only one of the records.
+    const netkit::SystemAddress& joining = relayAddress.IsAssigned() ? relayAddress : p.systemAddress;
+    if (FindPlayer(joining))
+    {
+        NetworkError("Initialization request from %s which is already connected.", joining.ToString().c_str());
+        return;
+    }
     m_HighestPlayerID += 1;
     const int32_t index = m_HighestPlayerID;
     NetworkLog("Network protocol version %d connected", version);
@@ -641,6 +649,13 @@ void NetworkManager::ReceiveClientInit()
     if (!header || batchSize > 0x7FFFFFFFu || m_MessageStream.GetNumberOfUnreadBits() / 32 < count)
     {
         NetworkError("Malformed client initialization from %s", p.systemAddress.ToString().c_str());
+        return;
+    }
+    // Once initialised, a repeated init would list the server twice and
+    // throw away the batches already in use.
+    if (m_PeerType == kClient)
+    {
+        NetworkError("Client initialization from %s but already initialized.", p.systemAddress.ToString().c_str());
         return;
     }
     m_ViewIDAllocator.Clear(static_cast<int32_t>(batchSize), minimumAllocatableViewIDs, serverPlayer, ownPlayer);

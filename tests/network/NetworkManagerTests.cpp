@@ -539,6 +539,34 @@ TEST_F(NetworkManagerTest, MalformedInitMessagesAreRefusedAtEachField)
     EXPECT_TRUE(cpeer->sent.empty());
 }
 
+TEST_F(NetworkManagerTest, RepeatedInitMessagesAreRefused)
+{
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* server = MakeScriptedManager(peer);
+    ASSERT_TRUE(server->InitializeServer(8, 0));
+    KeptLog kept;
+    peer->Deliver(RequestInit(), Loopback(4001));
+    peer->Deliver(RequestInit(), Loopback(4001));
+    server->Update();
+    ASSERT_EQ(server->GetPlayers().size(), 1u);
+    EXPECT_EQ(server->GetHighestPlayerID(), 1);
+    EXPECT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(kept.Count("Initialization request from 127.0.0.1:4001 which is already connected."), 1u);
+
+    ScriptedPeer* cpeer = nullptr;
+    NetworkManager* client = MakeScriptedManager(cpeer);
+    cpeer->Deliver(ClientInitToPlayer1(), Loopback(25000));
+    Bytes again = ClientInitToPlayer1();
+    again[12] = 5; // another player index
+    cpeer->Deliver(again, Loopback(25000));
+    client->Update();
+    EXPECT_EQ(client->GetPlayerID(), 1);
+    EXPECT_EQ(client->GetPlayers().size(), 1u);
+    EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
+    EXPECT_EQ(kept.Count("Client initialization from 127.0.0.1:25000 but already initialized."), 1u);
+    EXPECT_EQ(Messages(), (std::vector<Received>{{"OnPlayerConnected", 1}, {"OnConnectedToServer", 0}}));
+}
+
 TEST_F(NetworkManagerTest, ConnectResults)
 {
     ScriptedPeer* peer = nullptr;
