@@ -11,6 +11,7 @@
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"
+#include "engine/particles/modules/NoiseModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/RotationBySpeedModule.h"
 #include "engine/particles/modules/RotationModule.h"

@@ -13,6 +13,7 @@
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/NoiseModuleTransfer.h"
 #include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
 #include "engine/particles/modules/RotationModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
@@ -82,6 +83,7 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.clampVelocity, "ClampVelocityModule");
     m.clampVelocity.CheckConsistency();
     transfer.Transfer(m.noise, "NoiseModule");
+    m.noise.CheckConsistency();
     transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
     m.sizeBySpeed.CheckConsistency();
     transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");

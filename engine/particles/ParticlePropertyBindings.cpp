@@ -404,6 +404,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     externalForces.RegisterProperties(m_Table);
     static CustomDataModulePropertyBindings customData;
     customData.RegisterProperties(m_Table);
+    static NoiseModulePropertyBindings noise;
+    noise.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

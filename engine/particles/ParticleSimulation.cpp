@@ -44,6 +44,14 @@ void ParticleSystem::SelectStreams()
         p.Enable(kParticleGroupCustomData0);
     if (m_Modules->customData.WritesStream(1))
         p.Enable(kParticleGroupCustomData1);
+    // The noise module records its field for the renderer's streams and its size pass.
+    if (m_Modules->noise.enabled)
+    {
+        p.Enable(kParticleGroupNoiseSum);
+        p.Enable(kParticleGroupNoiseSample);
+        if (m_Modules->noise.sizeAmount.GetScalar() != 0.0f)
+            p.Enable(kParticleGroupCurrentSize);
+    }
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -54,7 +62,7 @@ void ParticleSystem::SelectStreams()
         p.SetUnused(kParticleGroupRotation3D);
 }
 
-void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
+void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4], bool mainPass)
 {
     ParticleModuleSet& m = *m_Modules;
     m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, true);
@@ -62,6 +70,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
         m.rotation.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
     if (m.velocity.enabled)
         m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.noise.enabled)
+        m.noise.Update(*m_Settings, m_State->time, *m_Storage, first, end, dt, mainPass);
     if (m.inheritVelocity.enabled)
         m.inheritVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
     if (m.force.enabled)
@@ -229,7 +239,7 @@ void ParticleSystem::StepExisting(float dt)
     if (m_Modules->shape.enabled)
         m_Modules->shape.Update(*m_Settings, *m_State, dt);
     const float dts[4] = {dt, dt, dt, dt};
-    RunModuleChain(0, RoundUpTo4(p.Count()), dts);
+    RunModuleChain(0, RoundUpTo4(p.Count()), dts, true);
     const size_t n = p.Count();
     float* age = p.Get(kParticleAgePercent);
     const float* inv = p.Get(kParticleInvStartLifetime);
@@ -313,7 +323,7 @@ void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt,
             D[j] = k < spread ? std::clamp(interval * (offset + float(k)), 0.0f, 1.0f) : 0.0f;
             dtk[j] = stepDt * D[j];
         }
-        RunModuleChain(g, g + 4, dtk);
+        RunModuleChain(g, g + 4, dtk, false);
         for (int j = 0; j < 4; ++j)
         {
             const size_t i = g + size_t(j);

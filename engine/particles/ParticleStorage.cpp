@@ -40,6 +40,14 @@ uint32_t GroupOf(int s)
     case kParticleCustomData1Z:
     case kParticleCustomData1W:
         return kParticleGroupCustomData1;
+    case kParticleNoiseSumX:
+    case kParticleNoiseSumY:
+    case kParticleNoiseSumZ:
+        return kParticleGroupNoiseSum;
+    case kParticleNoiseSampleX:
+    case kParticleNoiseSampleY:
+    case kParticleNoiseSampleZ:
+        return kParticleGroupNoiseSample;
     default:
         return 0;
     }
@@ -147,6 +155,14 @@ void ParticleStorage::Enable(uint32_t group)
     {
         const int first = group == kParticleGroupCustomData0 ? kParticleCustomData0X : kParticleCustomData1X;
         for (int k = 0; k < 4; ++k)
+            fill(first + k, 0.0f);
+        break;
+    }
+    case kParticleGroupNoiseSum:
+    case kParticleGroupNoiseSample:
+    {
+        const int first = group == kParticleGroupNoiseSum ? kParticleNoiseSumX : kParticleNoiseSampleX;
+        for (int k = 0; k < 3; ++k)
             fill(first + k, 0.0f);
         break;
     }

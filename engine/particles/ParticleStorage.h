@@ -55,6 +55,12 @@ enum ParticleFloatStream : int
     kParticleCustomData1Y,
     kParticleCustomData1Z,
     kParticleCustomData1W,
+    kParticleNoiseSumX, // noiseSum: the noise field integrated over the particle's life
+    kParticleNoiseSumY,
+    kParticleNoiseSumZ,
+    kParticleNoiseSampleX, // noiseSample: the last step's noise vector
+    kParticleNoiseSampleY,
+    kParticleNoiseSampleZ,
     kParticleFloatStreamCount
 };
 
@@ -68,6 +74,8 @@ enum ParticleStreamGroup : uint32_t
     kParticleGroupInheritedVelocity = 1u << 5,
     kParticleGroupCustomData0 = 1u << 6,
     kParticleGroupCustomData1 = 1u << 7,
+    kParticleGroupNoiseSum = 1u << 8,
+    kParticleGroupNoiseSample = 1u << 9,
 };
 
 class ParticleStorage

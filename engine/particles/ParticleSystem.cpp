@@ -282,6 +282,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     clampVelocity.CheckConsistency();
     uv.CheckConsistency();
     customData.CheckConsistency();
+    noise.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)
@@ -289,6 +290,7 @@ void ParticleModuleSet::ResetRandom(uint32_t seed)
     initial.ResetRandom(seed);
     shape.ResetRandom(seed);
     force.ResetRandom(seed);
+    noise.ResetScrollOffset();
 }
 
 // ---------------------------------------------------------------- play control

@@ -112,7 +112,8 @@ private:
     void StepLoop(float step, bool analytic);
     void StepExisting(float dt);
     void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
-    void RunModuleChain(size_t first, size_t end, const float dt[4]);
+    // mainPass: the step of the living particles (false for a batch of new ones).
+    void RunModuleChain(size_t first, size_t end, const float dt[4], bool mainPass);
     void SelectStreams();
     // The current sizes after the size modules, for drawing and bounds.
     void RunSizePass();

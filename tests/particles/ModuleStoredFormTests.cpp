@@ -23,6 +23,11 @@ const StoredModule kModules[] = {
      {"enabled bool!", "x MinMaxCurve", "y MinMaxCurve", "z MinMaxCurve", "magnitude MinMaxCurve", "separateAxis bool",
       "inWorldSpace bool", "multiplyDragByParticleSize bool", "multiplyDragByParticleVelocity bool!", "dampen float",
       "drag MinMaxCurve"}},
+    {"NoiseModule",
+     {"enabled bool!", "strength MinMaxCurve", "strengthY MinMaxCurve", "strengthZ MinMaxCurve", "separateAxes bool!",
+      "frequency float", "damping bool!", "octaves int", "octaveMultiplier float", "octaveScale float", "quality int",
+      "scrollSpeed MinMaxCurve", "remap MinMaxCurve", "remapY MinMaxCurve", "remapZ MinMaxCurve", "remapEnabled bool!",
+      "positionAmount MinMaxCurve", "rotationAmount MinMaxCurve", "sizeAmount MinMaxCurve"}},
 };
 
 // The depth-2 lines under the module's depth-1 node, as "name type" plus "!" when aligned.

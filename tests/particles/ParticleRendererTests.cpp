@@ -631,6 +631,39 @@ TEST(ParticleVertexStreams, CustomDataStreamsCarryTheirFirstComponents)
     }
 }
 
+TEST(ParticleVertexStreams, NoiseStreamsCarryTheSumAndTheLastSample)
+{
+    // Position, then the noise sum as XYZ (id 41) and the sample as XY (id
+    // 43): 3 + 2 floats; without the rows both read as zeros.
+    for (bool present : {true, false})
+    {
+        QuadFixture f(1);
+        if (present)
+        {
+            f.storage.Enable(kParticleGroupNoiseSum);
+            f.storage.Enable(kParticleGroupNoiseSample);
+            for (int k = 0; k < 3; ++k)
+            {
+                f.storage.Get(ParticleFloatStream(kParticleNoiseSumX + k))[0] = float(k + 1);
+                f.storage.Get(ParticleFloatStream(kParticleNoiseSampleX + k))[0] = -float(k + 5);
+            }
+        }
+        const uint8_t list[] = {0, 41, 43, 45};
+        f.job.customStreams = true;
+        BuildParticleVertexLayout(list, f.job.layout);
+        ASSERT_EQ(f.job.layout.vertexStride, 12 + 20);
+        GenerateParticleQuads(f.job);
+        for (int v = 0; v < 4; ++v)
+        {
+            float packed[5];
+            std::memcpy(packed, f.job.customVertices.data() + v * 32 + 12, sizeof packed);
+            const float want[5] = {1, 2, 3, -5, -6};
+            for (int k = 0; k < 5; ++k)
+                EXPECT_FLOAT_EQ(packed[k], present ? want[k] : 0.0f) << v << " " << k;
+        }
+    }
+}
+
 TEST(ParticleMeshes, DrawPlansCloseRangesBelow65535Vertices)
 {
     // A 24-vertex, 36-index mesh: 2730 particles fill 65520 vertices, the

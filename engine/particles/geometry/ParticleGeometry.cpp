@@ -350,9 +350,14 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
                     *f++ = present ? p.Get(ParticleFloatStream(first + k))[i] : 0.0f;
             }
             else
-                // Noise: zero while its module is not built.
+            {
+                // The noise module's integrated field (39-41) or last sample (42-44); zero without it.
+                const bool sample = id >= 42;
+                const bool present = p.Has(sample ? kParticleGroupNoiseSample : kParticleGroupNoiseSum);
+                const int first = sample ? kParticleNoiseSampleX : kParticleNoiseSumX;
                 for (int k = 0; k < floats; ++k)
-                    *f++ = 0.0f;
+                    *f++ = present ? p.Get(ParticleFloatStream(first + k))[i] : 0.0f;
+            }
             break;
         }
         }

@@ -48,16 +48,20 @@ void ParticleSystem::RunSizePass()
         m.size.Update(p, end);
     if (m.sizeBySpeed.enabled)
         m.sizeBySpeed.Update(p, end, m.size.enabled);
-    if (m.size.enabled || m.sizeBySpeed.enabled)
-        return;
-    // With both off the current size is the start size again.
-    const bool size3D = p.Uses(kParticleGroupSize3D);
-    std::copy(p.Get(kParticleSizeX), p.Get(kParticleSizeX) + end, p.Get(kParticleCurrentSizeX));
-    if (size3D)
+    const bool written = m.size.enabled || m.sizeBySpeed.enabled;
+    if (!written)
     {
-        std::copy(p.Get(kParticleSizeY), p.Get(kParticleSizeY) + end, p.Get(kParticleCurrentSizeY));
-        std::copy(p.Get(kParticleSizeZ), p.Get(kParticleSizeZ) + end, p.Get(kParticleCurrentSizeZ));
+        // With both off the current size is the start size again.
+        const bool size3D = p.Uses(kParticleGroupSize3D);
+        std::copy(p.Get(kParticleSizeX), p.Get(kParticleSizeX) + end, p.Get(kParticleCurrentSizeX));
+        if (size3D)
+        {
+            std::copy(p.Get(kParticleSizeY), p.Get(kParticleSizeY) + end, p.Get(kParticleCurrentSizeY));
+            std::copy(p.Get(kParticleSizeZ), p.Get(kParticleSizeZ) + end, p.Get(kParticleCurrentSizeZ));
+        }
     }
+    if (m.noise.enabled)
+        m.noise.UpdateSize(p, written, 0, end);
 }
 
 // ---------------------------------------------------------------- bindings
