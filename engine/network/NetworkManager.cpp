@@ -106,6 +106,7 @@ NetworkManager* GetNetworkManager()
 NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Peer(netkit::Peer::Create())
 {
+    RegisterRPCs();
     natPunchthroughAttached = false;
     minimumAllocatableViewIDs = 100;
     Disconnect(0, true);
@@ -160,6 +161,7 @@ void NetworkManager::ReplacePeer(netkit::PeerPtr peer)
     if (m_Peer)
         m_Peer->Shutdown(0, 0, netkit::kLowPriority);
     m_Peer = std::move(peer);
+    RegisterRPCs();
 }
 
 void NetworkManager::Reset()
@@ -353,8 +355,18 @@ void NetworkManager::HandlePacket(uint8_t messageID)
     case netkit::kIdModifiedPacket:
         ErrorString("A packet has been tampered with in transit.");
         return;
+    case netkit::kIdRemoteProcedureCall:
+    {
+        const std::string error = m_Peer->HandleRPCPacket(p.data, p.length, p.systemAddress);
+        if (!error.empty())
+            NetworkError("%s", error.c_str());
+        return;
+    }
     case kMsgClientInit:
         ReceiveClientInit();
+        return;
+    case kMsgRemoveRPCs:
+        ReceiveRemoveRPCs();
         return;
     case kMsgRequestInit:
         InitializeNewClient(netkit::kUnassignedAddress);
@@ -527,6 +539,7 @@ void NetworkManager::Disconnect(uint32_t timeoutMs, bool reinitialise)
     m_Players.clear();
     m_PeerType = kDisconnected;
     messageQueueRunning = true;
+    m_RPCBuffer.clear();
     m_SendGroupMask = 0;
     m_ServerAddress = netkit::kUnassignedAddress;
     m_ServerPassword.clear();
@@ -630,6 +643,7 @@ void NetworkManager::InitializeNewClient(const netkit::SystemAddress& relayAddre
         NetworkInfo("Sent initalization to player %d", index);
     else
         ErrorString("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     RaiseScriptMessage(kOnPlayerConnected, index);
 }
 
@@ -740,6 +754,251 @@ bool NetworkManager::IsGroupSendEnabled(const netkit::SystemAddress& address, in
         return false;
     }
     return group >= 0 && group < 32 && (r->sendGroupMask & (1u << group)) != 0;
+}
+
+// ---- remote procedure calls
+
+void NetworkManager::RegisterRPCs()
+{
+    m_Peer->RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate, this);
+    m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
+    m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
+    m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
+}
+
+namespace
+{
+// The call's parameter bits, exactly as many as were sent.
+netkit::BitStream CallParameters(const netkit::RPCParameters& call)
+{
+    netkit::BitStream stream;
+    if (call.input && call.numberOfBitsOfData > 0)
+        stream.WriteBits(call.input, call.numberOfBitsOfData, false);
+    return stream;
+}
+} // namespace
+
+bool NetworkManager::FindNetworkView(const NetworkViewID& viewID) const
+{
+    char text[256];
+    snprintf(text, sizeof(text), "View ID %s not found during lookup. Strange behaviour may occur",
+             viewID.ToString().c_str());
+    ErrorString(text);
+    return false;
+}
+
+void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream* parameters, int priority,
+                                  const netkit::SystemAddress& excluded, const uint64_t* timestamp, int32_t group)
+{
+    // A receiver's record may not outlive a send: copy the addresses first.
+    const std::vector<NetworkPlayerRecord> players = m_Players;
+    for (const NetworkPlayerRecord& r : players)
+    {
+        if (r.address == excluded || !IsGroupSendEnabled(r.address, group) || r.disconnected)
+            continue;
+        if (r.relayed)
+        {
+            if (!m_Peer->RPCRelayed(name, parameters, priority, netkit::kReliableOrdered, 0, proxyAddress, kMsgRelayTo,
+                                    r.address, timestamp))
+                NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
+        }
+        else if (!m_Peer->RPC(name, parameters, priority, netkit::kReliableOrdered, 0, r.address, false, timestamp))
+            NetworkError("Couldn't send RPC function '%s'\n", name);
+    }
+}
+
+void NetworkManager::PerformRPCRelay(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                                     const uint64_t* timestamp, const netkit::SystemAddress& sender,
+                                     const netkit::BitStream* parameters)
+{
+    NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (m_PeerType != kServer)
+        return;
+    if ((mode & 3) == kRPCOthers || (mode & 3) == kRPCAll)
+        BroadcastRPC(name, parameters, netkit::kHighPriority, sender, timestamp, group);
+    if (mode & 4)
+        AddRPCToBuffer(name, FindPlayerIndex(sender), viewID, group, parameters);
+}
+
+void NetworkManager::AddRPCToBuffer(const char* name, int32_t sender, const NetworkViewID& viewID, int32_t group,
+                                    const netkit::BitStream* parameters)
+{
+    m_RPCBuffer.emplace_back();
+    BufferedRPC& rpc = m_RPCBuffer.back();
+    rpc.name = name;
+    rpc.viewID = viewID;
+    rpc.sender = sender;
+    rpc.group = group;
+    if (parameters && parameters->GetNumberOfBitsUsed() > 0)
+        rpc.parameters.WriteBits(parameters->GetData(), parameters->GetNumberOfBitsUsed(), false);
+    NetworkInfo("Added RPC '%s' to buffer.", name);
+}
+
+void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask)
+{
+    if (m_PeerType == kClient)
+    {
+        m_MessageStream.Reset();
+        m_MessageStream.WriteUInt8(kMsgRemoveRPCs);
+        m_MessageStream.WriteInt32(player);
+        viewID.Write(m_MessageStream);
+        m_MessageStream.WriteUInt32(groupMask);
+        if (SendMessageStream(m_ServerAddress))
+            NetworkInfo("Sent remove RPCs player command to server");
+        else
+            NetworkError("Failed to send remove RPCs command to network");
+        return;
+    }
+    int removed = 0;
+    for (auto it = m_RPCBuffer.begin(); it != m_RPCBuffer.end();)
+    {
+        const bool matches = (groupMask & (1u << (static_cast<uint32_t>(it->group) & 31))) != 0 &&
+                             (viewID.IsZero() || viewID == it->viewID) && (player == -1 || player == it->sender);
+        if (!matches)
+        {
+            ++it;
+            continue;
+        }
+        NetworkInfo("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", it->name.c_str(),
+                    it->viewID.ToString().c_str(), it->sender, it->group);
+        it = m_RPCBuffer.erase(it);
+        ++removed;
+    }
+    NetworkInfo("%d RPC function were removed with RemoveRPC", removed);
+}
+
+void NetworkManager::ReceiveRemoveRPCs()
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    m_MessageStream.Reset();
+    m_MessageStream.WriteBytes(p.data, p.length);
+    m_MessageStream.ResetReadPointer();
+    int32_t player = 0;
+    uint32_t mask = 0;
+    NetworkViewID viewID;
+    if (!m_MessageStream.IgnoreBits(8) || !m_MessageStream.ReadInt32(player) || !viewID.Read(m_MessageStream) ||
+        !m_MessageStream.ReadUInt32(mask))
+    {
+        NetworkError("Malformed remove RPCs command from %s", p.systemAddress.ToString().c_str());
+        return;
+    }
+    // Only the server keeps a buffer; a client would send the request back.
+    if (m_PeerType != kServer)
+    {
+        NetworkError("Remove RPCs command from %s but not a server.", p.systemAddress.ToString().c_str());
+        return;
+    }
+    RemoveRPCs(player, viewID, mask);
+}
+
+void NetworkManager::SendBufferedRPCs(const NetworkPlayerRecord& record)
+{
+    const uint64_t time = netkit::GetTimeMs();
+    for (const BufferedRPC& rpc : m_RPCBuffer)
+    {
+        if (record.relayed)
+        {
+            if (!m_Peer->RPCRelayed(rpc.name.c_str(), &rpc.parameters, netkit::kHighPriority, netkit::kReliableOrdered,
+                                    0, proxyAddress, kMsgRelayTo, record.address, &time))
+                NetworkError("Couldn't send buffered RPCs to proxied client");
+        }
+        else if (!m_Peer->RPC(rpc.name.c_str(), &rpc.parameters, netkit::kHighPriority, netkit::kReliableOrdered, 0,
+                              record.address, false, &time))
+            NetworkError("Couldn't send buffered RPCs to client");
+    }
+}
+
+bool NetworkManager::RequestViewIDBatch()
+{
+    if (m_PeerType != kClient)
+        return false;
+    if (!m_Peer->RPC("__RPCRequestViewIDBatch", nullptr, netkit::kHighPriority, netkit::kReliableOrdered, 0,
+                     m_ServerAddress, false, nullptr))
+    {
+        NetworkError("Failed to request a view id batch from the server.");
+        return false;
+    }
+    m_ViewIDAllocator.m_PendingBatchRequests += 1;
+    return true;
+}
+
+void NetworkManager::RPCNetworkInstantiate(netkit::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->user);
+    netkit::BitStream parameters = CallParameters(*call);
+    int32_t group = 0;
+    if (!parameters.ReadInt32(group))
+    {
+        self.NetworkError("Malformed Network.Instantiate from %s", call->sender.ToString().c_str());
+        return;
+    }
+    const NetworkPlayerRecord* r = self.FindPlayer(call->sender);
+    if (!r || group < 0 || group > 31 || (r->receiveGroupMask & (1u << group)) == 0)
+    {
+        self.NetworkInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
+        return;
+    }
+    parameters.ResetReadPointer();
+    if (self.m_PeerType == kServer)
+        self.PerformRPCRelay("__RPCNetworkInstantiate", kRPCAllBuffered, NetworkViewID(), group,
+                             call->hasTimestamp ? &call->timestamp : nullptr, call->sender, &parameters);
+}
+
+void NetworkManager::RPCRequestViewIDBatch(netkit::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->user);
+    const int32_t index = self.FindPlayerIndex(call->sender);
+    if (index == -1 || self.m_PeerType != kServer)
+    {
+        self.NetworkError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int32_t batch = self.m_ViewIDAllocator.AllocateBatch(index);
+    netkit::BitStream answer;
+    answer.WriteUInt32(static_cast<uint32_t>(batch));
+    if (self.m_Peer->RPC("__RPCReceiveViewIDBatch", &answer, netkit::kHighPriority, netkit::kReliableOrdered, 0,
+                         call->sender, false, nullptr))
+        self.NetworkLog("Sent batch %d of size %d to %d\n", batch, self.m_ViewIDAllocator.GetBatchSize(), index);
+    else
+        self.NetworkError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::RPCReceiveViewIDBatch(netkit::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->user);
+    netkit::BitStream parameters = CallParameters(*call);
+    uint32_t batch = 0;
+    if (!parameters.ReadUInt32(batch) || call->sender != self.m_ServerAddress || batch > 0x7FFFFFFFu)
+    {
+        self.NetworkError("Failed receiving RPC batch index");
+        return;
+    }
+    self.m_ViewIDAllocator.FeedAvailableBatch(static_cast<int32_t>(batch));
+    self.m_ViewIDAllocator.m_PendingBatchRequests -= 1;
+}
+
+void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->user);
+    netkit::BitStream parameters = CallParameters(*call);
+    NetworkViewID viewID;
+    if (!viewID.Read(parameters))
+    {
+        self.NetworkError("Malformed Network.Destroy from %s", call->sender.ToString().c_str());
+        return;
+    }
+    self.NetworkLog("Network destroying view ID '%s'", viewID.ToString().c_str());
+    int32_t group = 0;
+    if (!self.FindNetworkView(viewID))
+        self.NetworkError("Couldn't perform remote Network.Destroy because the network view '%s' could not be "
+                          "located.",
+                          viewID.ToString().c_str());
+    if (self.m_PeerType == kServer)
+    {
+        parameters.ResetReadPointer();
+        self.BroadcastRPC("__RPCNetworkDestroy", &parameters, netkit::kHighPriority, call->sender,
+                          call->hasTimestamp ? &call->timestamp : nullptr, group);
+    }
 }
 
 void NetworkManager::RegisterModule()

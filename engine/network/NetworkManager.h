@@ -6,10 +6,12 @@
 // connected clients with their player index and view-id batches. Main thread
 // only; the kit's own thread only queues packets for `Update`.
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/network/NetworkViewID.h"
 #include "engine/network/NetworkViewIDAllocator.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
@@ -79,6 +81,27 @@ struct NetworkAssetGUID
     }
 };
 
+// One remote procedure call the server keeps for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t sender = -1; // player index, -1 when the sender was not listed
+    int32_t group = 0;
+    netkit::BitStream parameters;
+};
+
+// Receivers of a relayed call: the low two bits (0 the server only, 1 all
+// but the sender, 2 all); 4 added keeps the call in the buffer.
+enum RPCMode : int32_t
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCOthersBuffered = 5,
+    kRPCAllBuffered = 6,
+};
+
 class NetworkManager : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -118,6 +141,29 @@ public:
     void HandlePlayerDisconnect(const netkit::SystemAddress& address);
     void HandleServerLost(uint8_t messageID);
     int32_t AllocateScopeIndex();
+
+    // ---- remote procedure calls
+    // Sends the call to every listed player but `excluded`, the disconnected
+    // and those whose send mask lacks the group.
+    void BroadcastRPC(const char* name, const netkit::BitStream* parameters, int priority,
+                      const netkit::SystemAddress& excluded, const uint64_t* timestamp, int32_t group);
+    // Server: passes an arrived call on by its mode and buffers it when asked.
+    void PerformRPCRelay(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                         const uint64_t* timestamp, const netkit::SystemAddress& sender,
+                         const netkit::BitStream* parameters);
+    void AddRPCToBuffer(const char* name, int32_t sender, const NetworkViewID& viewID, int32_t group,
+                        const netkit::BitStream* parameters);
+    // Player -1 and the all-zero view id match any; the mask selects groups.
+    // A client sends the request to its server instead.
+    void RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
+    void ReceiveRemoveRPCs();
+    void SendBufferedRPCs(const NetworkPlayerRecord& record);
+    // Client: asks the server for one more batch of view ids.
+    bool RequestViewIDBatch();
+    const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // No network view is of a kind this system builds, so a lookup logs and
+    // finds nothing.
+    bool FindNetworkView(const NetworkViewID& viewID) const;
 
     int32_t FindPlayerIndex(const netkit::SystemAddress& address) const;
     NetworkPlayerRecord* FindPlayer(const netkit::SystemAddress& address);
@@ -185,6 +231,11 @@ private:
     bool SendMessageStream(const netkit::SystemAddress& target);
     void RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument = true);
     bool ResolveServiceAddress();
+    void RegisterRPCs();
+    static void RPCNetworkInstantiate(netkit::RPCParameters* call);
+    static void RPCReceiveViewIDBatch(netkit::RPCParameters* call);
+    static void RPCRequestViewIDBatch(netkit::RPCParameters* call);
+    static void RPCNetworkDestroy(netkit::RPCParameters* call);
 
     netkit::PeerPtr m_Peer;
     netkit::Packet* m_CurrentPacket = nullptr;
@@ -192,6 +243,7 @@ private:
     netkit::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
     std::vector<NetworkPlayerRecord> m_Players;
+    std::list<BufferedRPC> m_RPCBuffer;
     std::vector<bool> m_ScopeIndexSet;
     NetworkViewIDAllocator m_ViewIDAllocator;
     std::map<int32_t, NetworkAssetGUID> m_PrefabToAsset;
