@@ -3,9 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -744,6 +746,65 @@ NetworkPlayerRecord* NetworkManager::FindPlayer(const netkit::SystemAddress& add
     return nullptr;
 }
 
+const NetworkPlayerRecord* NetworkManager::FindPlayerByIndex(int32_t index) const
+{
+    for (const NetworkPlayerRecord& r : m_Players)
+        if (r.playerIndex == index)
+            return &r;
+    return nullptr;
+}
+
+namespace
+{
+constexpr int32_t kProxyPlayerIndex = -2;
+} // namespace
+
+std::string NetworkManager::GetPlayerIPAddress(int32_t index) const
+{
+    if (index == kProxyPlayerIndex && m_PeerType == kServer && useProxy)
+        return proxyAddress.ToString(false);
+    const NetworkPlayerRecord* r = FindPlayerByIndex(index);
+    return r && r->address.IsAssigned() ? r->address.ToString(false) : std::string();
+}
+
+int32_t NetworkManager::GetPlayerPort(int32_t index) const
+{
+    if (index == kProxyPlayerIndex && m_PeerType == kServer && useProxy)
+        return relayPort;
+    const NetworkPlayerRecord* r = FindPlayerByIndex(index);
+    return r && r->address.IsAssigned() ? r->address.port : 0;
+}
+
+std::string NetworkManager::GetPlayerGUID(int32_t index) const
+{
+    if (index == kProxyPlayerIndex && m_PeerType == kServer && useProxy)
+        return m_Peer->GetGuidFromSystemAddress(proxyAddress).ToString();
+    const NetworkPlayerRecord* r = FindPlayerByIndex(index);
+    return r ? r->guidText : std::string("0");
+}
+
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer->GetExternalID(netkit::kUnassignedAddress).ToString(false);
+}
+
+int32_t NetworkManager::GetExternalPort() const
+{
+    const netkit::SystemAddress a = m_Peer->GetExternalID(netkit::kUnassignedAddress);
+    return a.IsAssigned() ? a.port : 0;
+}
+
+int32_t NetworkManager::GetLocalPort() const
+{
+    const netkit::SystemAddress a = m_Peer->GetInternalID();
+    return a.IsAssigned() ? a.port : 0; // 0 while the peer is not started
+}
+
+std::string NetworkManager::GetLocalGUID() const
+{
+    return m_Peer->GetGuidFromSystemAddress(netkit::kUnassignedAddress).ToString();
+}
+
 bool NetworkManager::IsGroupSendEnabled(const netkit::SystemAddress& address, int32_t group)
 {
     const NetworkPlayerRecord* r = FindPlayer(address);
@@ -758,14 +819,6 @@ bool NetworkManager::IsGroupSendEnabled(const netkit::SystemAddress& address, in
 
 // ---- remote procedure calls
 
-void NetworkManager::RegisterRPCs()
-{
-    m_Peer->RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate, this);
-    m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
-    m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
-    m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
-}
-
 namespace
 {
 // The call's parameter bits, exactly as many as were sent.
@@ -777,6 +830,50 @@ netkit::BitStream CallParameters(const netkit::RPCParameters& call)
     return stream;
 }
 } // namespace
+
+namespace
+{
+std::set<std::string>& ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+} // namespace
+
+void NetworkManager::RegisterScriptRPCName(const char* name)
+{
+    if (!name || !*name || !ScriptRPCNames().insert(name).second)
+        return;
+    if (NetworkManager* m = Get())
+        m->m_Peer->RegisterRPC(name, &NetworkManager::RPCScriptCall, m);
+}
+
+void NetworkManager::RPCScriptCall(netkit::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->user);
+    netkit::BitStream parameters = CallParameters(*call);
+    NetworkViewID viewID;
+    if (!viewID.Read(parameters))
+    {
+        self.NetworkError("Malformed remote procedure call from %s", call->sender.ToString().c_str());
+        return;
+    }
+    // Script calls are made on a network view; none exists of a kind this
+    // system builds, so the call has nothing to run on.
+    if (!self.FindNetworkView(viewID))
+        self.NetworkError("Could not invoke a remote procedure call because the network view '%s' does not exist",
+                          viewID.ToString().c_str());
+}
+
+void NetworkManager::RegisterRPCs()
+{
+    for (const std::string& name : ScriptRPCNames())
+        m_Peer->RegisterRPC(name.c_str(), &NetworkManager::RPCScriptCall, this);
+    m_Peer->RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate, this);
+    m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
+    m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
+    m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
+}
 
 bool NetworkManager::FindNetworkView(const NetworkViewID& viewID) const
 {
@@ -1003,6 +1100,7 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
 
 void NetworkManager::RegisterModule()
 {
+    SetScriptRPCNameHook(&NetworkManager::RegisterScriptRPCName);
     if (TypeRegistry::FindByClassID(kClassID) == &s_TypeRecord)
         return;
     TypeRegistry::RegisterType({&s_TypeRecord});

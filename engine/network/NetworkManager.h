@@ -165,8 +165,19 @@ public:
     // finds nothing.
     bool FindNetworkView(const NetworkViewID& viewID) const;
 
+    // ---- player queries of scripts: an index no player has gives "", port
+    // 0 and the GUID text "0"; -2 on a server through the proxy is the proxy.
+    std::string GetPlayerIPAddress(int32_t index) const;
+    int32_t GetPlayerPort(int32_t index) const;
+    std::string GetPlayerGUID(int32_t index) const;
+    std::string GetExternalIP() const;
+    int32_t GetExternalPort() const;
+    int32_t GetLocalPort() const;
+    std::string GetLocalGUID() const;
+
     int32_t FindPlayerIndex(const netkit::SystemAddress& address) const;
     NetworkPlayerRecord* FindPlayer(const netkit::SystemAddress& address);
+    const NetworkPlayerRecord* FindPlayerByIndex(int32_t index) const;
     bool IsGroupSendEnabled(const netkit::SystemAddress& address, int32_t group);
 
     // Logging gated by m_DebugLevel: errors unless negative, informational
@@ -193,6 +204,10 @@ public:
     int32_t GetMaxConnections() const { return m_MaxConnections; }
     const std::map<int32_t, NetworkAssetGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
 
+    // A script method marked as a remote procedure: every manager's peer
+    // answers calls of that name (the scripting bridge's RPC-name hook).
+    static void RegisterScriptRPCName(const char* name);
+
     // The installed manager (entry 13), or null.
     static NetworkManager* Get();
     // Registers the class with the engine.
@@ -212,6 +227,8 @@ public:
     // The proxy's host, resolved into proxyAddress when that is still unset.
     std::string proxyHostName;
     bool useProxy = false;
+    // The port the proxy assigned this server for its relayed clients.
+    uint16_t relayPort = 0;
     std::string proxyPassword;
     netkit::SystemAddress previousMasterServerAddress;
     netkit::SystemAddress previousFacilitatorAddress;
@@ -236,6 +253,7 @@ private:
     static void RPCReceiveViewIDBatch(netkit::RPCParameters* call);
     static void RPCRequestViewIDBatch(netkit::RPCParameters* call);
     static void RPCNetworkDestroy(netkit::RPCParameters* call);
+    static void RPCScriptCall(netkit::RPCParameters* call);
 
     netkit::PeerPtr m_Peer;
     netkit::Packet* m_CurrentPacket = nullptr;
@@ -268,3 +286,6 @@ extern MessageDescriptor kOnDisconnectedFromServer;
 extern MessageDescriptor kOnFailedToConnect;
 
 NetworkManager* GetNetworkManager();
+
+// The scripts' NetworkPlayer queries, registered with the scripting bridge.
+void RegisterNetworkPlayerInternalCalls();

@@ -197,8 +197,17 @@ public:
     virtual Guid GetMyGuid() const = 0;
     // The bound address: 127.0.0.1 when bound to any address, with the real port.
     virtual SystemAddress GetInternalID() const = 0;
-    // The GUID of a connected system (unknown when not connected).
+    // The GUID of a connected system (unknown when not connected); the
+    // unassigned address names this peer itself.
     virtual Guid GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
+    // The address under which `target` sees this peer (the unassigned
+    // address: any remote system). The kit's handshake does not report the
+    // seen address, so this is the bound address.
+    virtual SystemAddress GetExternalID(const SystemAddress& target) const
+    {
+        (void)target;
+        return GetInternalID();
+    }
 
     // Remote procedures, carried as packets of id 11 through `Send`. A
     // handler runs inside `HandleRPCPacket`, on the thread that calls it.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "engine/objects/GameManager.h"
 #include "tests/network/NetworkTestSupport.h"
 
 namespace networktest
@@ -347,6 +349,30 @@ TEST_F(RemoteCallTest, BadCallFramesAreLoggedAndDropped)
     EXPECT_EQ(kept.Count("Remote procedure call 'NoSuchCall' from 127.0.0.1:4001 is not registered"), 1u);
     EXPECT_TRUE(peer->sent.empty());
     EXPECT_EQ(peer->returned, peer->given);
+}
+TEST_F(RemoteCallTest, ScriptMethodNamesFromTheHookAreAnsweredByEveryPeer)
+{
+    // The module's registration installed the hook.
+    ASSERT_EQ(GetScriptRPCNameHook(), &NetworkManager::RegisterScriptRPCName);
+    GetScriptRPCNameHook()("OnHitTaken");
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* server = ServerWithTwoPlayers(peer);
+    // A name that arrives while a manager is installed reaches its peer at once.
+    Object* before = GetGameManagerByIndex(kManagerNetworkManager);
+    SetGameManager(kManagerNetworkManager, server);
+    GetScriptRPCNameHook()("OnLaterCall");
+    SetGameManager(kManagerNetworkManager, before);
+    KeptLog kept;
+    peer->Deliver(Frame("OnHitTaken", 16, {0x41, 0x40}), Loopback(4001));
+    peer->Deliver(Frame("OnLaterCall", 16, {0x0F, 0xA3}), Loopback(4001));
+    peer->Deliver(Frame("OnHitTaken", 8, {0x41}), Loopback(4001));
+    server->Update();
+    EXPECT_EQ(kept.Count("is not registered"), 0u);
+    EXPECT_EQ(kept.Count("View ID AllocatedID: 5 not found during lookup."), 1u);
+    EXPECT_EQ(kept.Count("Could not invoke a remote procedure call because the network view 'SceneID: 1000 Level "
+                         "Prefix: 3' does not exist"),
+              1u);
+    EXPECT_EQ(kept.Count("Malformed remote procedure call from 127.0.0.1:4001"), 1u);
 }
 } // namespace
 } // namespace networktest
