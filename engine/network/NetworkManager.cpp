@@ -11,6 +11,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -239,6 +240,7 @@ bool NetworkManager::InitializeServer(int32_t connections, uint16_t port, const 
     m_PeerType = kServer;
     m_PlayerID = 0;
     m_MaxConnections = connections;
+    m_SendGroupMask = 0xFFFFFFFFu; // every group's views send state
     m_ViewIDAllocator.Clear(m_ViewIDAllocator.GetBatchSize(), minimumAllocatableViewIDs, 0, 0);
     NetworkInfo("Running as server. Player ID is 0.");
     return true;
@@ -280,11 +282,24 @@ void NetworkManager::Update()
 
     if (!m_Peer->IsActive())
         return;
-    // The pacing of state sends; views are sent by the view-state code, and
-    // with no player the pass (and its time) is skipped.
+    // The state sends, paced by the send rate; with no player the pass (and
+    // its time) is skipped.
     const float now = static_cast<float>(realTime ? realTime() : KitSeconds());
     if (m_Sendrate > 0.0f && now > m_LastStateSendTime + 1.0f / m_Sendrate && !m_Players.empty())
+    {
+        const std::vector<NetworkView*> views = m_Views[0];
+        const netkit::SystemAddress own = m_Peer->GetInternalID();
+        for (NetworkView* v : views)
+        {
+            if (v->group < 0 || v->group > 31 || (m_SendGroupMask & (1u << v->group)) == 0)
+                continue;
+            if (m_PeerType == kClient && v->ownerAddress == own)
+                SendViewState(*v, m_ServerAddress, false);
+            else if (m_PeerType == kServer)
+                SendViewState(*v, v->ownerAddress, true);
+        }
         m_LastStateSendTime = now;
+    }
     netkit::SleepMs(0);
 }
 
@@ -369,6 +384,13 @@ void NetworkManager::HandlePacket(uint8_t messageID)
         return;
     case kMsgRemoveRPCs:
         ReceiveRemoveRPCs();
+        return;
+    case kMsgStateUpdate:
+    case kMsgInitialState:
+        m_MessageStream.Reset();
+        m_MessageStream.WriteBytes(p.data, p.length);
+        m_MessageStream.ResetReadPointer();
+        ReceiveViewState(p.systemAddress);
         return;
     case kMsgRequestInit:
         InitializeNewClient(netkit::kUnassignedAddress);
@@ -551,6 +573,13 @@ void NetworkManager::Disconnect(uint32_t timeoutMs, bool reinitialise)
     pingingNATTargets = false;
     m_ScopeIndexSet.clear();
     m_ScopeIndexSet.shrink_to_fit();
+    for (const std::vector<NetworkView*>& list : m_Views)
+        for (NetworkView* v : list)
+        {
+            v->initialStateSent.clear();
+            v->initialStateSent.shrink_to_fit();
+            v->ownerAddress = netkit::SystemAddress{0, 0};
+        }
 }
 
 void NetworkManager::OnApplicationQuit()
@@ -575,10 +604,21 @@ int32_t NetworkManager::AllocateScopeIndex()
         if (!m_ScopeIndexSet[i])
         {
             m_ScopeIndexSet[i] = true;
-            return static_cast<int32_t>(i);
+            const int32_t index = static_cast<int32_t>(i);
+            for (const std::vector<NetworkView*>& list : m_Views)
+                for (NetworkView* v : list)
+                {
+                    v->SetInitialStateSent(*this, index, false);
+                    v->SetScope(*this, index, true);
+                }
+            return index;
         }
     m_ScopeIndexSet.push_back(true);
-    return static_cast<int32_t>(m_ScopeIndexSet.size() - 1);
+    const int32_t index = static_cast<int32_t>(m_ScopeIndexSet.size() - 1);
+    for (const std::vector<NetworkView*>& list : m_Views)
+        for (NetworkView* v : list)
+            v->SetScope(*this, index, true);
+    return index;
 }
 
 void NetworkManager::InitializeNewClient(const netkit::SystemAddress& relayAddress)
@@ -875,13 +915,157 @@ void NetworkManager::RegisterRPCs()
     m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
 }
 
-bool NetworkManager::FindNetworkView(const NetworkViewID& viewID) const
+NetworkView* NetworkManager::FindNetworkView(const NetworkViewID& viewID) const
 {
+    for (const std::vector<NetworkView*>& list : m_Views)
+        for (NetworkView* v : list)
+            if (v->viewID == viewID)
+                return v;
     char text[256];
     snprintf(text, sizeof(text), "View ID %s not found during lookup. Strange behaviour may occur",
              viewID.ToString().c_str());
     ErrorString(text);
-    return false;
+    return nullptr;
+}
+
+void NetworkManager::AddNetworkView(NetworkView* view, bool synchronisesState)
+{
+    if (view)
+        m_Views[synchronisesState ? 0 : 1].push_back(view);
+}
+
+void NetworkManager::RemoveNetworkView(NetworkView* view)
+{
+    for (std::vector<NetworkView*>& list : m_Views)
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == view)
+            {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+}
+
+void NetworkManager::SendStateMessage(NetworkView& view, const std::vector<NetworkPlayerRecord*>& targets, bool initial,
+                                      netkit::BitStream& message)
+{
+    const int reliability = initial || view.stateSynchronization == NetworkView::kReliableDeltaCompressed
+                                ? netkit::kReliableOrdered
+                                : netkit::kUnreliableSequenced;
+    for (const NetworkPlayerRecord* r : targets)
+    {
+        if (r->relayed)
+        {
+            netkit::BitStream relayed;
+            relayed.WriteUInt8(kMsgRelayTo);
+            relayed.WriteAddress(r->address);
+            relayed.WriteStream(message);
+            if (!m_Peer->Send(relayed, netkit::kHighPriority, reliability, 0, proxyAddress, false))
+                NetworkError(initial ? "Failed to send relayed initial update" : "Failed to send relayed state update");
+            NetworkLog(initial ? "Sending initial state relay message through proxy, destination is %s"
+                               : "Sending state update relay message through proxy, destination is %s",
+                       r->address.ToString().c_str());
+        }
+        else if (!m_Peer->Send(message, netkit::kHighPriority, reliability, 0, r->address, false))
+            NetworkError(initial ? "Failed to send initial update" : "Failed to send state update");
+    }
+}
+
+void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddress& target, bool broadcast)
+{
+    std::vector<NetworkPlayerRecord*> updates, initials;
+    for (NetworkPlayerRecord& r : m_Players)
+    {
+        const bool candidate = m_PeerType == kClient || ((broadcast ? r.address != target : r.address == target) &&
+                                                         IsGroupSendEnabled(r.address, view.group));
+        if (!candidate || !view.CheckScope(*this, r.scopeIndex))
+            continue;
+        if (view.GetInitialStateSent(r.scopeIndex))
+            updates.push_back(&r);
+        else
+        {
+            initials.push_back(&r);
+            view.SetInitialStateSent(*this, r.scopeIndex, true);
+        }
+    }
+    const bool delta = view.stateSynchronization == NetworkView::kReliableDeltaCompressed;
+    netkit::BitStream message;
+    if (!updates.empty())
+    {
+        m_StateBuffer.clear();
+        if (view.PackState(*this, message, m_StateBuffer, view.lastState.data(), view.lastState.size(), kMsgStateUpdate,
+                           delta))
+        {
+            SendStateMessage(view, updates, false, message);
+            NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                       view.viewID.ToString().c_str());
+            view.lastState.swap(m_StateBuffer);
+        }
+    }
+    if (!initials.empty())
+    {
+        m_StateBuffer.clear();
+        view.PackState(*this, message, m_StateBuffer, nullptr, 0, kMsgInitialState, delta);
+        SendStateMessage(view, initials, true, message);
+        NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                   view.viewID.ToString().c_str());
+        view.lastState.swap(m_StateBuffer);
+    }
+}
+
+void NetworkManager::ReceiveViewState(const netkit::SystemAddress& sender)
+{
+    netkit::BitStream& in = m_MessageStream;
+    uint8_t id = 0;
+    double time = -1.0;
+    NetworkViewID viewID;
+    bool ok = in.ReadUInt8(id);
+    if (ok && id == netkit::kIdTimestamp)
+    {
+        uint64_t ms = 0;
+        ok = in.ReadUInt64(ms) && in.ReadUInt8(id);
+        time = static_cast<double>(ms) / 1000.0;
+    }
+    if (!ok || !viewID.Read(in))
+    {
+        NetworkError("Malformed state update from %s", sender.ToString().c_str());
+        return;
+    }
+    const int32_t index = FindPlayerIndex(sender);
+    NetworkView* view = FindNetworkView(viewID);
+    if (!view)
+    {
+        NetworkError("Received state update for view id' %s' but the NetworkView doesn't exist",
+                     viewID.ToString().c_str());
+        return;
+    }
+    const NetworkPlayerRecord* record = FindPlayer(sender);
+    const int32_t group = view->group;
+    if (!record || group < 0 || group > 31 || (record->receiveGroupMask & (1u << group)) == 0)
+    {
+        NetworkInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                    viewID.ToString().c_str(), group);
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (view->ownerAddress.address != 0)
+        {
+            NetworkError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != (useProxy ? proxyAddress : m_ServerAddress))
+        {
+            NetworkError("State update was received from someone else than the server. Packet was ignored. Sender "
+                         "was %s",
+                         sender.ToString().c_str());
+            return;
+        }
+    }
+    NetworkMessageInfo info;
+    info.timestamp = time;
+    info.sender = index;
+    info.viewID = viewID;
+    view->UnpackState(*this, in, info, id);
 }
 
 void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream* parameters, int priority,
@@ -1086,7 +1270,16 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
     }
     self.NetworkLog("Network destroying view ID '%s'", viewID.ToString().c_str());
     int32_t group = 0;
-    if (!self.FindNetworkView(viewID))
+    if (NetworkView* view = self.FindNetworkView(viewID))
+    {
+        group = view->group;
+        if (Object* target = PPtrToObject(view->observed))
+            if (Object* owner = target->Is<Orvex::Component>()
+                                    ? static_cast<Orvex::Component*>(target)->GetGameObjectPtr()
+                                    : target)
+                DestroyObjectDelayed(owner, 0.0f); // at once
+    }
+    else
         self.NetworkError("Couldn't perform remote Network.Destroy because the network view '%s' could not be "
                           "located.",
                           viewID.ToString().c_str());

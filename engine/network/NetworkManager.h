@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/NetworkViewIDAllocator.h"
 #include "engine/objects/ClassIDs.h"
@@ -161,9 +162,16 @@ public:
     // Client: asks the server for one more batch of view ids.
     bool RequestViewIDBatch();
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
-    // No network view is of a kind this system builds, so a lookup logs and
-    // finds nothing.
-    bool FindNetworkView(const NetworkViewID& viewID) const;
+    // ---- network views. The first list holds the views that synchronise
+    // state, the second the others; a lookup walks both and logs a miss.
+    NetworkView* FindNetworkView(const NetworkViewID& viewID) const;
+    void AddNetworkView(NetworkView* view, bool synchronisesState);
+    void RemoveNetworkView(NetworkView* view);
+    // Sends the view's state to the players it is for: the full state (128)
+    // to those that have none yet, updates (127) to the others.
+    void SendViewState(NetworkView& view, const netkit::SystemAddress& target, bool broadcast);
+    // Applies the state message in the work stream (read from its start).
+    void ReceiveViewState(const netkit::SystemAddress& sender);
 
     // ---- player queries of scripts: an index no player has gives "", port
     // 0 and the GUID text "0"; -2 on a server through the proxy is the proxy.
@@ -246,6 +254,8 @@ private:
     void HandleConnectionAccepted();
     void HandleDisconnection(uint8_t messageID);
     bool SendMessageStream(const netkit::SystemAddress& target);
+    void SendStateMessage(NetworkView& view, const std::vector<NetworkPlayerRecord*>& targets, bool initial,
+                          netkit::BitStream& message);
     void RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument = true);
     bool ResolveServiceAddress();
     void RegisterRPCs();
@@ -262,6 +272,8 @@ private:
     std::string m_ServerPassword;
     std::vector<NetworkPlayerRecord> m_Players;
     std::list<BufferedRPC> m_RPCBuffer;
+    std::vector<NetworkView*> m_Views[2];
+    std::vector<uint8_t> m_StateBuffer;
     std::vector<bool> m_ScopeIndexSet;
     NetworkViewIDAllocator m_ViewIDAllocator;
     std::map<int32_t, NetworkAssetGUID> m_PrefabToAsset;
