@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/network/NetworkTestSupport.h"
 
 namespace networktest
@@ -387,6 +390,86 @@ TEST_F(StateSyncTest, StateFromSomeoneOtherThanTheServerIsIgnored)
     EXPECT_EQ(kept.Count("State update was received from someone else than the server. Packet was ignored. Sender "
                          "was 127.0.0.1:26000"),
               1u);
+}
+// The physics interface as far as the state packing uses it: one body's state.
+class BodyStatePhysics : public IPhysics
+{
+public:
+    bool OverlapBox(const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, int32_t, OverlapCallback,
+                    void*) override
+    {
+        return false;
+    }
+    bool GetColliderShape(Orvex::Component*, ColliderShapeDescription&) override { return false; }
+    void GetCollidersInChildren(GameObject&, bool, bool, std::vector<Collider*>&) override {}
+    void SetBodyState(Rigidbody& body, const RigidbodyState& s) override
+    {
+        lastBody = &body;
+        state = s;
+        ++sets;
+    }
+    RigidbodyState GetBodyState(Rigidbody& body) override
+    {
+        lastBody = &body;
+        return state;
+    }
+    Vector3f GetBodyVelocity(Rigidbody&) override { return state.velocity; }
+    Vector3f GetGravity() override { return {}; }
+    bool IsBodyKinematic(Rigidbody&) override { return false; }
+    void* CreateKitMesh(const Mesh&, bool, bool, float) override { return nullptr; }
+    void CookMeshToBytes(const Mesh&, bool, bool, bool, std::vector<uint8_t>&) override {}
+    void* CreateKitMeshFromBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+
+    RigidbodyState state;
+    Rigidbody* lastBody = nullptr;
+    int sets = 0;
+};
+
+TEST_F(StateSyncTest, ARigidBodysStateTravelsThroughThePhysicsInterface)
+{
+    IPhysics* before = GetPhysicsInterface();
+    BodyStatePhysics physics;
+    SetPhysicsInterface(&physics);
+    Object* body = Object::ProduceFromFactory(&Rigidbody::s_TypeRecord, &Rigidbody::s_TypeRecord, 0, kMemDefault,
+                                              kCreateObjectDefault);
+    ASSERT_NE(body, nullptr);
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* m = MakeScriptedManager(peer);
+    ASSERT_TRUE(m->InitializeServer(8, 0));
+    NetworkView v;
+    v.observed = body->GetInstanceID();
+    v.SetViewID(*m, NetworkViewID::Allocated(5));
+    physics.state.position = Vector3f(1, 0, 0);
+    physics.state.velocity = Vector3f(0, 2, 0);
+    netkit::BitStream out;
+    Bytes full;
+    ASSERT_TRUE(v.PackState(*m, out, full, nullptr, 0, kMsgInitialState, true));
+    EXPECT_EQ(physics.lastBody, reinterpret_cast<Rigidbody*>(body));
+    // Thirteen floats against zeros: position x, rotation w and velocity y change (3 x 33 bits), ten do not.
+    EXPECT_EQ(out.GetNumberOfBitsUsed(), 96u + 3u * 33u + 10u);
+    EXPECT_EQ(full.size(), 52u);
+
+    // Read back into the body: the whole state is handed over at once.
+    physics.state = RigidbodyState();
+    NetworkView receiver;
+    receiver.observed = body->GetInstanceID();
+    receiver.stateSynchronization = NetworkView::kReliableDeltaCompressed;
+    netkit::BitStream in(out.GetData(), out.GetNumberOfBytesUsed());
+    ASSERT_TRUE(in.IgnoreBits(96));
+    receiver.UnpackState(*m, in, NetworkMessageInfo(), kMsgInitialState);
+    EXPECT_EQ(physics.sets, 1);
+    EXPECT_EQ(physics.state.position.x, 1.0f);
+    EXPECT_EQ(physics.state.velocity.y, 2.0f);
+    EXPECT_EQ(physics.state.rotation.w, 1.0f);
+    EXPECT_EQ(receiver.lastState, full);
+
+    SetPhysicsInterface(before);
+    DestroyObjectWithChecks(body);
 }
 } // namespace
 } // namespace networktest
