@@ -9,6 +9,7 @@
 
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -268,8 +269,11 @@ void NetworkManager::Update()
             id = m_CurrentPacket->data[0];
         // A zero-length packet carries no id: the kit never delivers one, so
         // it is only logged.
+        MasterServerInterface* master = MasterServerInterface::Get();
         if (m_CurrentPacket->length == 0)
             NetworkError("Empty packet from %s", m_CurrentPacket->systemAddress.ToString().c_str());
+        else if (master && m_CurrentPacket->systemAddress == master->masterServerAddress)
+            master->HandlePacket(*m_CurrentPacket);
         else
             HandlePacket(id);
         m_Peer->DeallocatePacket(m_CurrentPacket);
@@ -555,6 +559,8 @@ int32_t NetworkManager::Connect(const char* ip, uint16_t port, const char* passw
 
 void NetworkManager::Disconnect(uint32_t timeoutMs, bool reinitialise)
 {
+    if (MasterServerInterface* master = MasterServerInterface::Get())
+        master->UnregisterHost();
     m_Peer->Shutdown(timeoutMs, 0, netkit::kLowPriority);
     if (m_PeerType == kServer || m_PeerType == kClient)
         RaiseScriptMessage(kOnDisconnectedFromServer, netkit::kIdDisconnectionNotification);

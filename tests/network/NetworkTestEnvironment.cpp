@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "tests/network/NetworkTestSupport.h"
@@ -16,6 +17,7 @@ public:
     {
         RegisterAllNativeClasses();
         NetworkManager::RegisterModule();
+        MasterServerInterface::RegisterModule();
         networktest::NetworkMessageLog::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
