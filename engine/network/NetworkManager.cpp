@@ -720,6 +720,12 @@ void NetworkManager::ReceiveClientInit()
         NetworkError("Client initialization from %s but already initialized.", p.systemAddress.ToString().c_str());
         return;
     }
+    // A server that took it would turn client with its players still listed.
+    if (m_PeerType == kServer)
+    {
+        NetworkError("Client initialization from %s but this is a server.", p.systemAddress.ToString().c_str());
+        return;
+    }
     m_ViewIDAllocator.Clear(static_cast<int32_t>(batchSize), minimumAllocatableViewIDs, serverPlayer, ownPlayer);
     for (uint32_t i = 0; i < count; ++i)
     {

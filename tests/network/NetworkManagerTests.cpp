@@ -564,6 +564,13 @@ TEST_F(NetworkManagerTest, RepeatedInitMessagesAreRefused)
     EXPECT_EQ(client->GetPlayers().size(), 1u);
     EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
     EXPECT_EQ(kept.Count("Client initialization from 127.0.0.1:25000 but already initialized."), 1u);
+
+    // A server never takes a client init: its players stay, and it stays a server.
+    peer->Deliver(ClientInitToPlayer1(), Loopback(4001));
+    server->Update();
+    EXPECT_EQ(server->GetPeerType(), kServer);
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
+    EXPECT_EQ(kept.Count("Client initialization from 127.0.0.1:4001 but this is a server."), 1u);
     EXPECT_EQ(Messages(), (std::vector<Received>{{"OnPlayerConnected", 1}, {"OnConnectedToServer", 0}}));
 }
 
