@@ -532,7 +532,7 @@ void MasterServerInterface::HandlePacket(const netkit::Packet& packet)
         }
         if (m)
         {
-            m->facilitatorAddress = facilitator;
+            m->ChangeFacilitator(facilitator);
             m->previousMasterServerAddress = masterServerAddress;
         }
         const netkit::SystemAddress previous = masterServerAddress;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/network/ConnectionTester.h"
 #include "engine/network/MasterServerInterface.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -259,6 +260,9 @@ void NetworkManager::Update()
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         RaiseScriptMessage(kOnFailedToConnect, -5);
     }
+    if (m_Tester)
+        m_ConnectionTesterStatus =
+            m_Tester->Update(*this, static_cast<double>(static_cast<int64_t>(realTime ? realTime() : KitSeconds())));
 
     while (m_CurrentPacket)
     {
@@ -340,6 +344,11 @@ void NetworkManager::HandlePacket(uint8_t messageID)
         RaiseScriptMessage(kOnFailedToConnect, 16);
         return;
     case netkit::kIdNewIncomingConnection:
+        if (m_Tester && p.systemAddress == connectionTesterAddress)
+        {
+            m_Tester->MarkReachable();
+            m_ConnectionTesterStatus = 2;
+        }
         if (m_PeerType == kServer)
             NetworkInfo("New connection established (%s)", sender.c_str());
         else
@@ -383,6 +392,27 @@ void NetworkManager::HandlePacket(uint8_t messageID)
             NetworkError("%s", error.c_str());
         return;
     }
+    case 28: // a pong
+        LogString(("Received pong from " + sender).c_str());
+        if (pingingNATTargets)
+        {
+            pingingNATTargets = false;
+            const std::string ip = p.systemAddress.ToString(false);
+            Connect(ip.c_str(), p.systemAddress.port, m_ServerPassword.c_str());
+        }
+        return;
+    case 69:
+    case 71:
+    case 73:
+    case 74:
+        HandleNATPacket(messageID);
+        return;
+    case kMsgProxyServerInit:
+        HandleProxyServerInit();
+        return;
+    case kMsgRelayedFrom:
+        HandleRelayedFrom();
+        return;
     case kMsgClientInit:
         ReceiveClientInit();
         return;
@@ -403,6 +433,176 @@ void NetworkManager::HandlePacket(uint8_t messageID)
         NetworkError("Unhandled message %d from %s", messageID, sender.c_str());
         return;
     }
+}
+
+void NetworkManager::HandleNATPacket(uint8_t messageID)
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    const std::string sender = p.systemAddress.ToString();
+    netkit::BitStream in(p.data, p.length);
+    in.IgnoreBits(8);
+    char text[256];
+    switch (messageID)
+    {
+    case 69:
+    case 71:
+    {
+        uint64_t guid = 0;
+        if (!in.ReadUInt64(guid))
+        {
+            NetworkError("Malformed NAT punchthrough message %d from %s", messageID, sender.c_str());
+            return;
+        }
+        const std::string target = netkit::Guid{guid}.ToString();
+        if (messageID == 69)
+            snprintf(text, sizeof(text), "NAT target %s not connected to NAT facilitator %s\n", target.c_str(),
+                     sender.c_str());
+        else
+            snprintf(text, sizeof(text), "Connection to target %s lost\n", target.c_str());
+        ErrorString(text);
+        RaiseScriptMessage(kOnFailedToConnect, messageID);
+        return;
+    }
+    case 73:
+    {
+        bool initiated = false;
+        const bool hasBit = in.ReadBit(initiated);
+        const std::string target = p.guid.ToString();
+        if (hasBit && initiated)
+        {
+            snprintf(text, sizeof(text), "Initiating NAT punchthrough attempt to target %s failed\n", target.c_str());
+            ErrorString(text);
+            RaiseScriptMessage(kOnFailedToConnect, 73);
+        }
+        else
+        {
+            snprintf(text, sizeof(text), "Receiving NAT punchthrough attempt from target %s failed\n", target.c_str());
+            ErrorString(text);
+        }
+        return;
+    }
+    default:
+    {
+        if (p.length < 2)
+        {
+            NetworkError("Malformed NAT punchthrough message %d from %s", messageID, sender.c_str());
+            return;
+        }
+        if (p.data[1] == 0)
+        {
+            NetworkInfo("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str());
+            return;
+        }
+        NetworkInfo("Successfully performed NAT punchthrough to %s\n", sender.c_str());
+        m_ServerAddress = p.systemAddress;
+        const std::string host = m_ServerAddress.ToString(false);
+        if (m_Peer->Connect(host.c_str(), m_ServerAddress.port, m_ServerPassword.c_str(),
+                            static_cast<int>(m_ServerPassword.size()), 0, 12,
+                            500) != netkit::ConnectResult::kAttemptStarted)
+            ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                        "existing connections.");
+        return;
+    }
+    }
+}
+
+void NetworkManager::HandleProxyServerInit()
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    netkit::BitStream in(p.data, p.length);
+    int32_t version = 0;
+    uint16_t port = 0;
+    if (!in.IgnoreBits(8) || !in.ReadInt32(version) || !in.ReadUInt16(port))
+    {
+        NetworkError("Malformed proxy answer from %s", p.systemAddress.ToString().c_str());
+        return;
+    }
+    NetworkLog("Proxy version %d", version);
+    if (port != 0)
+    {
+        relayPort = port;
+        NetworkLog("Successfully initialized relay service from proxy server. Using port %u.", port);
+        RaiseScriptMessage(kOnServerInitialized, -2);
+    }
+    else
+    {
+        NetworkLog("Failed to initialize relay service from proxy server. No available ports reported.");
+        RaiseScriptMessage(kOnServerInitialized, -1);
+    }
+}
+
+void NetworkManager::HandleRelayedFrom()
+{
+    netkit::Packet& p = *m_CurrentPacket;
+    const std::string sender = p.systemAddress.ToString();
+    // The enclosed id sits after the 7-byte header, or after a time stamp there.
+    if (p.length < 8 || (p.data[7] == netkit::kIdTimestamp && p.length < 17))
+    {
+        NetworkError("Malformed relayed message from %s", sender.c_str());
+        return;
+    }
+    m_MessageStream.Reset();
+    m_MessageStream.WriteBytes(p.data, p.length);
+    m_MessageStream.ResetReadPointer();
+    netkit::SystemAddress origin;
+    m_MessageStream.IgnoreBits(8);
+    m_MessageStream.ReadAddress(origin);
+    proxyAddress = p.systemAddress;
+    const uint8_t enclosed = p.data[7] == netkit::kIdTimestamp ? p.data[16] : p.data[7];
+    switch (enclosed)
+    {
+    case netkit::kIdRemoteProcedureCall:
+    {
+        const std::string error = m_Peer->HandleRPCPacket(p.data + 7, p.length - 7, origin);
+        if (!error.empty())
+            NetworkError("Error receiving proxy RPC: %s", error.c_str());
+        return;
+    }
+    case netkit::kIdDisconnectionNotification:
+        NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s", FindPlayerIndex(origin),
+                    origin.ToString().c_str());
+        HandlePlayerDisconnect(origin);
+        return;
+    case kMsgStateUpdate:
+    case kMsgInitialState:
+        NetworkLog("State update from client %s, through proxy", origin.ToString().c_str());
+        ReceiveViewState(origin);
+        return;
+    case kMsgRequestInit:
+    {
+        int32_t version = 0;
+        if (!m_MessageStream.IgnoreBits(8) || !m_MessageStream.ReadInt32(version))
+        {
+            NetworkError("Malformed relayed initialization request from %s", sender.c_str());
+            return;
+        }
+        NetworkLog("Proxy version %d", version);
+        InitializeNewClient(origin);
+        return;
+    }
+    default:
+        NetworkError("Unhandled relayed message %d from %s", enclosed, sender.c_str());
+        return;
+    }
+}
+
+void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
+{
+    m_Peer->CloseConnection(facilitatorAddress, true, 0, netkit::kLowPriority);
+    previousFacilitatorAddress = facilitatorAddress;
+    facilitatorAddress = address;
+    if (!m_Peer->IsConnected(previousFacilitatorAddress))
+        return;
+    const std::string host = address.ToString(false);
+    if (m_Peer->Connect(host.c_str(), address.port, "", 0, 0, 12, 500) != netkit::ConnectResult::kAttemptStarted)
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::StartConnectionTest(int32_t testMode)
+{
+    m_Tester = std::make_unique<ConnectionTester>(
+        connectionTesterAddress, testMode,
+        static_cast<double>(static_cast<int64_t>(realTime ? realTime() : KitSeconds())));
 }
 
 void NetworkManager::HandleConnectionAccepted()
@@ -593,6 +793,7 @@ void NetworkManager::OnApplicationQuit()
     if (!quitRequested || !quitRequested())
         return;
     Disconnect(100, true);
+    m_Tester.reset();
     minimumAllocatableViewIDs = 100;
     natPunchthroughAttached = false;
     facilitatorAddress = AddressZero(kFacilitatorPort);
@@ -633,7 +834,9 @@ void NetworkManager::InitializeNewClient(const netkit::SystemAddress& relayAddre
     const std::string sender = p.systemAddress.ToString();
     // The request is read before anything changes: a short one is refused
     // whole and hands out no index.
-    netkit::BitStream request(p.data, p.length);
+    // A relayed request follows the relay header (135 and the origin).
+    const size_t at = relayAddress.IsAssigned() ? 7 : 0;
+    netkit::BitStream request(p.length > at ? p.data + at : p.data, p.length > at ? p.length - at : 0);
     int32_t version = 0;
     if (!request.IgnoreBits(8) || !request.ReadInt32(version))
     {

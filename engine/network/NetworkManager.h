@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/netkit/NetKit.h"
 
 class MessageDescriptor;
+class ConnectionTester;
 
 // The program's own message ids (first byte of a packet).
 enum NetworkMessageID : uint8_t
@@ -159,6 +161,15 @@ public:
     void RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
     void ReceiveRemoveRPCs();
     void SendBufferedRPCs(const NetworkPlayerRecord& record);
+    // ---- NAT, proxy and the connection tester
+    // The master server named another facilitator.
+    void ChangeFacilitator(const netkit::SystemAddress& address);
+    // Starts a test against connectionTesterAddress (mode 1: the NAT type,
+    // another positive mode: the public address); the smallest start a test
+    // needs, used by the tests. The status arrives in the tester status.
+    void StartConnectionTest(int32_t testMode);
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+
     // Client: asks the server for one more batch of view ids.
     bool RequestViewIDBatch();
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
@@ -252,6 +263,9 @@ public:
 
 private:
     void HandleConnectionAccepted();
+    void HandleNATPacket(uint8_t messageID);
+    void HandleProxyServerInit();
+    void HandleRelayedFrom();
     void HandleDisconnection(uint8_t messageID);
     bool SendMessageStream(const netkit::SystemAddress& target);
     void SendStateMessage(NetworkView& view, const std::vector<NetworkPlayerRecord*>& targets, bool initial,
@@ -273,6 +287,7 @@ private:
     std::vector<NetworkPlayerRecord> m_Players;
     std::list<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_Views[2];
+    std::unique_ptr<ConnectionTester> m_Tester;
     std::vector<uint8_t> m_StateBuffer;
     std::vector<bool> m_ScopeIndexSet;
     NetworkViewIDAllocator m_ViewIDAllocator;
