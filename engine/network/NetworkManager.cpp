@@ -11,6 +11,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/network/ConnectionTester.h"
 #include "engine/network/MasterServerInterface.h"
+#include "engine/network/Ping.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -126,10 +127,30 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
     proxyPassword.clear();
 }
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager()
+{
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    for (PingRecord* r : m_PingQueue)
+        PingRecord::Release(r);
+}
+
+PingRecord* NetworkManager::QueuePing(const char* ip)
+{
+    auto* record = new PingRecord;
+    record->ipText = ip ? ip : "";
+    record->Retain(); // one for the queue and the thread, one for the caller
+    m_PingQueue.push_back(record);
+    return record;
+}
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    for (PingRecord* r : m_PingQueue)
+        PingRecord::Release(r);
+    m_PingQueue.clear();
     m_Peer.reset();
     Super::CleanupBeforeDestroy();
 }
@@ -259,6 +280,20 @@ void NetworkManager::Update()
         pingingNATTargets = false;
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         RaiseScriptMessage(kOnFailedToConnect, -5);
+    }
+    if (!m_PingQueue.empty() && !m_PingRunning.load())
+    {
+        if (m_PingThread.joinable())
+            m_PingThread.join();
+        PingRecord* record = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        m_PingRunning = true;
+        m_PingThread = std::thread(
+            [this, record]
+            {
+                PingThreadMain(record);
+                m_PingRunning = false;
+            });
     }
     if (m_Tester)
         m_ConnectionTesterStatus =

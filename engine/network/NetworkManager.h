@@ -5,11 +5,14 @@
 // player joining or leaving or a script message, and initialises newly
 // connected clients with their player index and view-id batches. Main thread
 // only; the kit's own thread only queues packets for `Update`.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/network/NetworkView.h"
@@ -22,6 +25,7 @@
 
 class MessageDescriptor;
 class ConnectionTester;
+struct PingRecord;
 
 // The program's own message ids (first byte of a packet).
 enum NetworkMessageID : uint8_t
@@ -169,6 +173,9 @@ public:
     // needs, used by the tests. The status arrives in the tester status.
     void StartConnectionTest(int32_t testMode);
     ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+    // Queues a ping of `ip`; the record is the caller's too (release it).
+    // The smallest start a ping needs, used by the tests.
+    PingRecord* QueuePing(const char* ip);
 
     // Client: asks the server for one more batch of view ids.
     bool RequestViewIDBatch();
@@ -288,6 +295,9 @@ private:
     std::list<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_Views[2];
     std::unique_ptr<ConnectionTester> m_Tester;
+    std::deque<PingRecord*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
     std::vector<uint8_t> m_StateBuffer;
     std::vector<bool> m_ScopeIndexSet;
     NetworkViewIDAllocator m_ViewIDAllocator;
