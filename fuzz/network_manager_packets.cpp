@@ -1,8 +1,9 @@
 // The network manager's packet dispatch driven by arbitrary bytes through a
 // peer of our own that has no network: the first byte makes the manager a
 // server or leaves it a client, then each packet is a length byte and that
-// many bytes, from one of four senders. No packet may read past its bytes,
-// size anything by what it claims, or leave the player list inconsistent.
+// many bytes, from one of four senders (relayed messages name further
+// clients). No packet may read past its bytes, size anything by what it
+// claims, or leave the player list inconsistent.
 // fuzz-libs: network
 // fuzz-seeds
 #include <cstdint>
@@ -139,9 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     s_Manager->Update();
     Check(s_Peer->queue.empty());
-    // Every listed player is a distinct sender, with a scope index in use.
+    // Every listed player has an address of its own (a direct sender, or a
+    // client the proxy relays), and on a server a scope index in use.
     const auto& players = s_Manager->GetPlayers();
-    Check(players.size() <= 4);
+    for (size_t i = 0; i < players.size(); ++i)
+        for (size_t j = i + 1; j < players.size(); ++j)
+            Check(players[i].address != players[j].address);
     for (const NetworkPlayerRecord& p : players)
         if (s_Manager->GetPeerType() == kServer)
             Check(p.scopeIndex >= 0 && static_cast<size_t>(p.scopeIndex) < s_Manager->GetScopeIndexSet().size() &&
