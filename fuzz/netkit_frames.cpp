@@ -1,5 +1,6 @@
 // The networking kit's readers of outside bytes: the handshake frame decoder,
-// and the bit stream's reads driven by the input itself. No input may read
+// the remote procedure call frame decoder, and the bit stream's reads driven
+// by the input itself. No input may read
 // past the stream, move the read position past the written bits, or make the
 // text reader write past its buffer.
 // fuzz-libs: plat_netkit
@@ -29,6 +30,7 @@ void WriteSeedsIfAsked()
         EncodeAccept(42),
         EncodeRefusal(kIdInvalidPassword),
         {0x00, 0x02, 0xC1, 0x84, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8},
+        {0x1B, 0, 0, 0, 0, 0, 0, 0, 9, 0x0B, 0x02, 0x61, 0x62, 0x00, 0x00, 0x00, 0x03, 0xA0},
     };
     int n = 0;
     for (const std::vector<uint8_t>& s : seeds)
@@ -54,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Frame frame;
     if (DecodeFrame(data, size, frame) && frame.tag == kFrameHello)
         Check(frame.hello.password.size() + 12 == size);
+    RPCFrame call;
+    if (DecodeRPCFrame(data, size, call))
+    {
+        const size_t header = (call.hasTimestamp ? 9 : 0) + 2 + call.name.size() + 4;
+        Check(!call.name.empty() && header + (call.parameterBits + 7u) / 8u == size);
+        Check(call.parameters == data + header);
+    }
 
     // The bytes are the stream; read back to front, they are also the reads.
     BitStream s(data, size);

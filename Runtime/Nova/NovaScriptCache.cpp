@@ -255,6 +255,11 @@ void SetScriptRPCNameHook(ScriptRPCNameHook hook)
     s_RPCNameHook = hook;
 }
 
+ScriptRPCNameHook GetScriptRPCNameHook()
+{
+    return s_RPCNameHook;
+}
+
 bool CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
                                  int count, ScriptingObjectPtr context)
 {

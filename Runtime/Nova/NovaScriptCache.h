@@ -83,6 +83,7 @@ CoreString GetScriptClassFullName(ScriptingClassPtr klass);
 // Receives the name of every RPC-marked instance method once per class.
 typedef void (*ScriptRPCNameHook)(const char* methodName);
 void SetScriptRPCNameHook(ScriptRPCNameHook hook);
+ScriptRPCNameHook GetScriptRPCNameHook();
 
 struct NovaScriptCache
 {

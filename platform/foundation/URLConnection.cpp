@@ -1,9 +1,13 @@
 #include "platform/foundation/URLConnection.h"
+#include "platform/core/AssertionHandler.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Log.h"
 #include "platform/foundation/CurlLibrary.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +119,15 @@ public:
     bool operationDone = false; // the queue thread has left the transfer
     bool cancelled = false;
 
+    // The URL's user information, offered once per transfer when the server
+    // challenges (never sent before that).
+    std::string userName;
+    std::string password;
+    int retryCount = 0;
+    bool retryWithCredentials = false;
+    bool sendCredentials = false;
+    bool challengeCancelled = false;
+
     // Response parsing state (queue thread only).
     long status = 0;
     std::string reason;
@@ -126,8 +139,129 @@ public:
     CURL* curl = nullptr;
 
     void Run();
+    CURLcode Perform(const CurlApi* api);
     void DeliverResponse();
+    // A 401 answer that asks for authentication.
+    bool IsChallenge() const;
 };
+
+namespace
+{
+constexpr const char* kDelegateClass = "OrvexWWWConnectionDelegate";
+constexpr const char* kSelfSignedDelegateClass = "OrvexWWWConnectionSelfSignedCertDelegate";
+constexpr const char* kDefaultProviderClass = "OrvexWWWRequestDefaultProvider";
+constexpr const char* kChallengeHook = "connection:handleAuthenticationChallenge:";
+constexpr const char* kProviderSelector = "allocRequestForHTTPMethod:url:headers:";
+
+void RegisterConnectionClasses()
+{
+    static const bool once = []
+    {
+        plat::objc::RegisterClass({kDelegateClass, "", nullptr, {kChallengeHook}});
+        // Chosen only by the setting; its hook answers server-trust challenges,
+        // which reach the default handling first.
+        plat::objc::RegisterClass({kSelfSignedDelegateClass, kDelegateClass, nullptr, {kChallengeHook}});
+        plat::objc::RegisterClass({kDefaultProviderClass, "", nullptr, {kProviderSelector}});
+        return true;
+    }();
+    (void)once;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0)
+        {
+            out.push_back(static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2])));
+            i += 2;
+        }
+        else
+            out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3)
+    {
+        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                           static_cast<uint8_t>(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    if (i + 1 == bytes.size())
+    {
+        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += "==";
+    }
+    else if (i + 2 == bytes.size())
+    {
+        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8;
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+bool SchemeIsHttp(const std::string& url)
+{
+    const size_t end = url.find("://");
+    if (end != 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != "http"[i])
+            return false;
+    return true;
+}
+} // namespace
+
+URLConnectionSettings& GetURLConnectionSettings()
+{
+    static URLConnectionSettings settings;
+    return settings;
+}
+
+std::string StripUserInformation(const std::string& url, std::string* user, std::string* password)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t start = scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start)
+        return url;
+    const std::string info = url.substr(start, at - start);
+    const size_t colon = info.find(':');
+    if (user)
+        *user = PercentDecoded(info.substr(0, colon));
+    if (password)
+        *password = colon == std::string::npos ? std::string() : PercentDecoded(info.substr(colon + 1));
+    return url.substr(0, start) + url.substr(at + 1);
+}
 
 URLHeaderList* URLHeaderListCreate(size_t capacity)
 {
@@ -224,6 +358,17 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* userData)
         // End of a header block.
         if (c->status >= 100 && c->status < 200)
             return length;
+        if (c->IsChallenge())
+        {
+            // The transfer stops here; Run answers with the credentials once,
+            // or ends with the challenge cancelled.
+            c->retryCount += 1;
+            if (c->retryCount <= 1 && !c->userName.empty() && !c->password.empty())
+                c->retryWithCredentials = true;
+            else
+                c->challengeCancelled = true;
+            return 0;
+        }
         c->DeliverResponse();
         if (c->stoppedAtRedirect)
             return 0; // end the transfer here; the caller follows the redirect itself
@@ -322,14 +467,69 @@ void URLConnection::DeliverResponse()
         stoppedAtRedirect = true;
 }
 
+bool URLConnection::IsChallenge() const
+{
+    if (status != 401)
+        return false;
+    for (const auto& h : responseHeaders)
+        if (NameEquals(h.first, "WWW-Authenticate"))
+            return true;
+    return false;
+}
+
 void URLConnection::Run()
 {
     // The library is opened by the first transfer, on the queue's thread.
     std::string loadError;
     const CurlApi* api = LoadCurl(&loadError);
-    curl = api != nullptr ? api->easy_init() : nullptr;
+    CURLcode result = CURLE_FAILED_INIT;
+    if (api != nullptr)
+    {
+        result = Perform(api);
+        // A challenge answered with the URL's credentials: the request goes
+        // again, once, carrying them.
+        if (retryWithCredentials)
+        {
+            retryWithCredentials = false;
+            sendCredentials = true;
+            result = Perform(api);
+        }
+    }
+    bool ok = (result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR)) && !challengeCancelled &&
+              !retryWithCredentials;
+    int error = URLErrorFromCurlCode(result);
+    const char* description = api != nullptr ? api->easy_strerror(result) : loadError.c_str();
+    if (challengeCancelled || retryWithCredentials)
+    {
+        error = kURLErrorUserCancelledAuthentication;
+        description = "The authentication challenge was cancelled";
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cancelled)
+        {
+            if (!ok && callbacks.failed != nullptr)
+                callbacks.failed(user, error, description);
+            if (callbacks.finished != nullptr)
+                callbacks.finished(user);
+        }
+        ended = true;
+    }
+    cv.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        operationDone = true;
+        cv.notify_all();
+    }
+}
+
+CURLcode URLConnection::Perform(const CurlApi* api)
+{
+    curl = api->easy_init();
     struct curl_slist* list = nullptr;
     CURLcode result = CURLE_FAILED_INIT;
+    status = 0;
+    responseHeaders.clear();
     if (curl != nullptr)
     {
         api->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -362,46 +562,40 @@ void URLConnection::Run()
             std::string line = h.second.empty() ? h.first + ";" : h.first + ": " + h.second;
             list = api->slist_append(list, line.c_str());
         }
+        if (sendCredentials)
+        {
+            const std::string line = "Authorization: Basic " + Base64(userName + ":" + password);
+            list = api->slist_append(list, line.c_str());
+        }
         api->easy_setopt(curl, CURLOPT_HTTPHEADER, list);
         result = api->easy_perform(curl);
     }
-
-    bool ok = result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR);
-    const char* description = api != nullptr ? api->easy_strerror(result) : loadError.c_str();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cancelled)
-        {
-            if (!ok && callbacks.failed != nullptr)
-                callbacks.failed(user, URLErrorFromCurlCode(result), description);
-            if (callbacks.finished != nullptr)
-                callbacks.finished(user);
-        }
-        ended = true;
-    }
-    cv.notify_all();
     // Everything of the transfer goes before the connection is handed back:
     // once operationDone is set, Destroy may free it at once.
-    if (api != nullptr)
-        api->slist_free_all(list);
+    api->slist_free_all(list);
     if (curl != nullptr)
         api->easy_cleanup(curl);
     curl = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        operationDone = true;
-        cv.notify_all();
-    }
+    return result;
 }
 
 URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
                                    const URLHeaderList* headers, const char* url)
 {
+    RegisterConnectionClasses();
+    const URLConnectionSettings& settings = GetURLConnectionSettings();
+    if (!plat::objc::IsSubclassOf(settings.delegateClassName, kDelegateClass))
+        plat::AssertFail("You MUST subclass OrvexWWWConnectionDelegate", __FILE__, __LINE__);
+    if (!plat::objc::RespondsTo(settings.requestProviderClassName, kProviderSelector))
+        plat::AssertFail("You MUST implement OrvexWWWRequestProvider protocol", __FILE__, __LINE__);
     URLConnection* c = new URLConnection();
     c->callbacks = callbacks;
     c->user = user;
     c->verb = verb != nullptr ? verb : "GET";
-    c->url = url != nullptr ? url : "";
+    c->url = StripUserInformation(url != nullptr ? url : "", &c->userName, &c->password);
+    if (SchemeIsHttp(c->url))
+        plat::LogLine("You are using download over http. Currently Orvex adds NSAllowsArbitraryLoads to Info.plist to "
+                      "simplify transition, but it will be removed soon. Please consider updating to https.");
     if (headers != nullptr)
         c->headers = *headers;
     return c;

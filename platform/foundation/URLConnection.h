@@ -28,6 +28,7 @@ enum URLErrorCode : int
     kURLErrorHTTPTooManyRedirects = -1007,
     kURLErrorNotConnectedToInternet = -1009,
     kURLErrorBadServerResponse = -1011,
+    kURLErrorUserCancelledAuthentication = -1012,
     kURLErrorCannotDecodeContentData = -1016,
     kURLErrorCannotParseResponse = -1017,
     kURLErrorSecureConnectionFailed = -1200,
@@ -56,8 +57,26 @@ URLHeaderList* URLHeaderListCreate(size_t capacity);
 void URLHeaderListAdd(URLHeaderList* list, const char* name, const char* value);
 void URLHeaderListDestroy(URLHeaderList* list);
 
+// The classes a connection is made with, chosen by name: the delegate must be
+// the connection delegate class or a subclass of it, the request provider
+// must answer the request-making selector (else an assertion failure).
+struct URLConnectionSettings
+{
+    std::string delegateClassName = "OrvexWWWConnectionDelegate";
+    std::string requestProviderClassName = "OrvexWWWRequestDefaultProvider";
+};
+URLConnectionSettings& GetURLConnectionSettings();
+
+// The URL without its user information ("user:password@"), which is stored
+// percent-decoded; a URL without any comes back unchanged.
+std::string StripUserInformation(const std::string& url, std::string* user, std::string* password);
+
 // A connection for `url` with the verb and headers (the list is copied; null
-// for none). Credentials written in the URL are sent as basic authorisation.
+// for none). User information in the URL is removed from the request and
+// offered once, as basic authorisation, when the server answers 401 with a
+// challenge; a second challenge, or one without both user and password, ends
+// the transfer as cancelled authentication. An "http" URL logs a platform
+// line once per connection.
 URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
                                    const URLHeaderList* headers, const char* url);
 // Sets the body (and "Content-Length" when it is not empty; the bytes are

@@ -333,6 +333,8 @@ public:
 
     Guid GetGuidFromSystemAddress(const SystemAddress& address) const override
     {
+        if (address == kUnassignedAddress)
+            return guid_;
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [p, c] : conns_)
             if (c.address == address && c.state == ConnState::kConnected)

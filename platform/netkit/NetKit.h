@@ -8,6 +8,7 @@
 // A peer runs its own network thread; the caller takes packets with `Receive`
 // and gives each back with `DeallocatePacket`, from one thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,39 @@ enum class ConnectResult
 uint64_t GetTimeMs();
 void SleepMs(uint32_t ms);
 
+class Peer;
+
+// What a remote procedure's handler is given: the parameter bits (valid only
+// during the call), the sender, the frame's time stamp when it had one, the
+// receiving peer and the pointer given at registration.
+struct RPCParameters
+{
+    const uint8_t* input = nullptr;
+    uint32_t numberOfBitsOfData = 0;
+    SystemAddress sender;
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
+    Peer* recipient = nullptr;
+    void* user = nullptr;
+};
+using RPCFunction = void (*)(RPCParameters* parameters);
+
+// A remote procedure call frame as it travels (FORMATS.md), decoded.
+struct RPCFrame
+{
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
+    std::string name;
+    uint32_t parameterBits = 0;
+    const uint8_t* parameters = nullptr; // into the decoded bytes
+};
+// Appends a frame to `out`; false (nothing written) for a name of 0 or more
+// than 255 bytes.
+bool EncodeRPCFrame(BitStream& out, const char* name, const BitStream* parameters, const uint64_t* timestamp);
+// Reads a whole frame from `data`; false when any field is missing or the
+// parameter bits run past the bytes.
+bool DecodeRPCFrame(const uint8_t* data, size_t length, RPCFrame& frame);
+
 class Peer
 {
 public:
@@ -163,8 +197,43 @@ public:
     virtual Guid GetMyGuid() const = 0;
     // The bound address: 127.0.0.1 when bound to any address, with the real port.
     virtual SystemAddress GetInternalID() const = 0;
-    // The GUID of a connected system (unknown when not connected).
+    // The GUID of a connected system (unknown when not connected); the
+    // unassigned address names this peer itself.
     virtual Guid GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
+    // The address under which `target` sees this peer (the unassigned
+    // address: any remote system). The kit's handshake does not report the
+    // seen address, so this is the bound address.
+    virtual SystemAddress GetExternalID(const SystemAddress& target) const
+    {
+        (void)target;
+        return GetInternalID();
+    }
+
+    // Remote procedures, carried as packets of id 11 through `Send`. A
+    // handler runs inside `HandleRPCPacket`, on the thread that calls it.
+    void RegisterRPC(const char* name, RPCFunction function, void* user);
+    void UnregisterRPC(const char* name);
+    // Sends the named call with the parameters' bits (none when null), with
+    // the time stamp in front when one is given. False when the name is not
+    // sendable or `Send` refuses.
+    bool RPC(const char* name, const BitStream* parameters, int priority, int reliability, uint8_t orderingChannel,
+             const SystemAddress& target, bool broadcast, const uint64_t* timestamp);
+    // The same call sent to `relay` behind a one-byte marker and the final
+    // destination's address; the relay forwards what follows.
+    bool RPCRelayed(const char* name, const BitStream* parameters, int priority, int reliability,
+                    uint8_t orderingChannel, const SystemAddress& relay, uint8_t marker,
+                    const SystemAddress& destination, const uint64_t* timestamp);
+    // Decodes an arrived call and runs its handler; an error text (and no
+    // call) for a malformed frame or an unregistered name, else empty.
+    std::string HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender);
+
+private:
+    struct RegisteredRPC
+    {
+        RPCFunction function = nullptr;
+        void* user = nullptr;
+    };
+    std::map<std::string, RegisteredRPC> rpcs_;
 };
 
 struct PeerDeleter

@@ -237,6 +237,10 @@ void WrappedArray(const ScriptFieldCommand& command, ScriptFieldRunState& state,
 }
 
 // --- GUI styles: the record behind the managed style, through the GUI module's access ---------
+// After a style read from JSON the managed style rebuilds what it derives
+// from its record ("InternalOnAfterDeserialize", base classes included).
+void CallStyleAfterDeserialize(ScriptingObjectPtr style);
+
 template <class TransferT> void GUIStyleValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
@@ -256,7 +260,11 @@ template <class TransferT> void GUIStyleValue(const ScriptFieldCommand& command,
             return;
         if (ScriptingObjectPtr object =
                 GetOrCreateManagedFieldObject(reinterpret_cast<uint8_t*>(field), command.valueClass))
+        {
             access.set(object, value);
+            if constexpr (kKind<TransferT> == kTransferKindJsonRead)
+                CallStyleAfterDeserialize(object);
+        }
     }
 }
 
@@ -284,7 +292,12 @@ void GUIStyleArray(const ScriptFieldCommand& command, ScriptFieldRunState& state
         if (slot.array == nullptr || access.set == nullptr)
             return;
         for (size_t i = 0; i < values.size(); ++i)
-            access.set(ArrayElementOrNewWrapper(command, slot, static_cast<int32_t>(i)), values[i]);
+        {
+            ScriptingObjectPtr element = ArrayElementOrNewWrapper(command, slot, static_cast<int32_t>(i));
+            access.set(element, values[i]);
+            if constexpr (kKind<TransferT> == kTransferKindJsonRead)
+                CallStyleAfterDeserialize(element);
+        }
     }
 }
 

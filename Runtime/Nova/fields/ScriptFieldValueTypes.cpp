@@ -1,5 +1,7 @@
 #include "Runtime/Nova/fields/ScriptFieldValueTypes.h"
 
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/fields/ScriptFieldValueHandlers.h"
 #include "engine/core/registration/IMGUIInterface.h"
 #include "engine/core/registration/ModuleInterfaces.h"
@@ -9,6 +11,24 @@ ScriptGUIStyleAccess& GetScriptGUIStyleAccess()
     static ScriptGUIStyleAccess s_Access;
     return s_Access;
 }
+
+namespace script_fields
+{
+void CallStyleAfterDeserialize(ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return;
+    for (ScriptingClassPtr k = ScriptingObjectGetClass(style); k; k = ScriptingClassGetParent(k))
+        if (ScriptingMethodPtr method = FindMethodInClass(k, "InternalOnAfterDeserialize", 0, 0))
+        {
+            ManagedCall call(style, method);
+            call.SetLogExceptions(true);
+            ScriptingExceptionPtr exception = nullptr;
+            call.Invoke(&exception);
+            return;
+        }
+}
+} // namespace script_fields
 
 ScriptingClassPtr GetScriptValueRowClass(ScriptValueRow row)
 {

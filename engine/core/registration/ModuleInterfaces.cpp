@@ -39,6 +39,11 @@ void SetTransportInterface(ITransport* transport)
     s_Transport.store(transport, std::memory_order_release);
 }
 
+ITransport* GetTransportInterface()
+{
+    return s_Transport.load(std::memory_order_acquire);
+}
+
 ITerrain* GetTerrainInterface()
 {
     return nullptr;

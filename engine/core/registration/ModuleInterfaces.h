@@ -53,8 +53,9 @@ void SetParticleSystemInterface(IParticleSystem* particleSystem);
 IEnlighten* GetEnlightenInterface();
 void SetEnlightenInterface(IEnlighten* enlighten);
 
-// Stored for the low-level transport module; nothing reads it back.
+// Stored for the low-level transport module, whose clean-up clears it.
 void SetTransportInterface(ITransport* transport);
+ITransport* GetTransportInterface();
 
 // Nothing registers these in this program.
 ITerrain* GetTerrainInterface();
