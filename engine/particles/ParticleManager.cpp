@@ -191,7 +191,8 @@ void ExpandJobList(ParticleSystem* s, int32_t depth, std::vector<ParticleJobEntr
     SubEmitterTargets(*s, targets);
     for (ParticleSystem* t : targets)
     {
-        if (!t)
+        // A cycle of sub-emitters is cut where it closes.
+        if (!t || std::find(path.begin(), path.end(), t) != path.end())
             continue;
         for (ParticleJobEntry& e : entries)
             if (e.system == t)
@@ -201,8 +202,6 @@ void ExpandJobList(ParticleSystem* s, int32_t depth, std::vector<ParticleJobEntr
                 break;
             }
         entries.push_back(ParticleJobEntry{t, &s->GetUpdateJob(), depth});
-        if (std::find(path.begin(), path.end(), t) != path.end())
-            continue;
         path.push_back(t);
         ExpandJobList(t, depth + 1, entries, path);
         path.pop_back();
@@ -299,6 +298,26 @@ void AssignRaycastBudgets(ParticleManager& manager)
     }
 }
 } // namespace
+
+void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>& systems,
+                             std::vector<ParticleSystem*>& dependencies)
+{
+    std::vector<ParticleJobEntry> entries{ParticleJobEntry{&root, nullptr, 0}};
+    std::vector<ParticleSystem*> path{&root};
+    ExpandJobList(&root, 0, entries, path);
+    systems.clear();
+    dependencies.clear();
+    for (const ParticleJobEntry& e : entries)
+        if (e.system)
+        {
+            systems.push_back(e.system);
+            ParticleSystem* spawner = nullptr;
+            for (const ParticleJobEntry& f : entries)
+                if (f.system && e.dependency == &f.system->GetUpdateJob())
+                    spawner = f.system;
+            dependencies.push_back(spawner);
+        }
+}
 
 // ---------------------------------------------------------------- frame steps
 
