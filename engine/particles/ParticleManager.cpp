@@ -158,6 +158,8 @@ void MarkTargets(ParticleSystem& ps, std::vector<ParticleSystem*>& path)
     SubEmitterTargets(ps, targets);
     for (ParticleSystem* t : targets)
     {
+        if (t == &ps)
+            continue;
         ParticleSystemState& st = t->GetState();
         st.isSubEmitter = 1;
         st.neverProcedural = 1;

@@ -91,16 +91,22 @@ void CollectSubEmittersForUpdate(ParticleSystem& system, ParticleUpdateContext& 
     dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
     dynamic_array<int32_t> properties(kMemTempAlloc);
     const SubModule& sub = system.GetModules().sub;
-    sub.CollectSubEmitters(systems, &properties, context.birthCount, context.collisionCount, context.deathCount);
+    int32_t births = 0, collisions = 0, deaths = 0;
+    sub.CollectSubEmitters(systems, &properties, births, collisions, deaths);
     for (size_t k = 0; k < systems.size(); ++k)
     {
         ParticleSystem* child = systems[k];
+        // A system never feeds itself: it would append to the storage it walks.
+        if (child == &system)
+            continue;
         // The sub-emitter receives particles only from its spawner.
         ParticleSystemState& st = child->GetState();
         st.stopEmitting = 1;
         st.isSubEmitter = 1;
         st.neverProcedural = 1;
         context.subEmitters.push_back(SubEmitterLink{properties[k], child});
+        const int32_t kind = int32_t(k) < births ? 0 : int32_t(k) < births + collisions ? 1 : 2;
+        (kind == 0 ? context.birthCount : kind == 1 ? context.collisionCount : context.deathCount) += 1;
     }
 }
 
