@@ -37,7 +37,7 @@ struct Candidate
     b2AABB box;
     b2Fixture* fixture;
     int32 child;
-    bool lanes[4];
+    int32 proxyId;
 };
 
 bool Overlaps(const b2AABB& a, const b2AABB& b)
@@ -70,7 +70,7 @@ public:
         const uint32_t layer = uint32_t(collider->GetGameObject().GetLayer()) % 32u;
         if ((uint32_t(m_Settings.layerMask) & (1u << layer)) == 0)
             return true;
-        m_List.push_back(Candidate{proxy->aabb, fixture, proxy->childIndex, {false, false, false, false}});
+        m_List.push_back(Candidate{proxy->aabb, fixture, proxy->childIndex, proxy->proxyId});
         return m_List.size() < size_t(m_Settings.maxCollisionShapes);
     }
 
@@ -78,6 +78,28 @@ private:
     const ParticleCollisionSettings& m_Settings;
     std::vector<Candidate>& m_List;
     bool m_HitTriggers = false;
+};
+
+// The candidates one lane's box meets, found through the broad phase instead
+// of a walk over every candidate: the same set, in candidate order.
+class LaneCandidates final : public b2QueryProxyCallback
+{
+public:
+    LaneCandidates(const std::vector<int32_t>& indexOfProxy, std::vector<int32_t>& out)
+        : m_IndexOfProxy(indexOfProxy), m_Out(out)
+    {
+    }
+    bool ReportProxy(b2FixtureProxy* proxy) override
+    {
+        const int32 id = proxy->proxyId;
+        if (id >= 0 && size_t(id) < m_IndexOfProxy.size() && m_IndexOfProxy[size_t(id)] >= 0)
+            m_Out.push_back(m_IndexOfProxy[size_t(id)]);
+        return true;
+    }
+
+private:
+    const std::vector<int32_t>& m_IndexOfProxy;
+    std::vector<int32_t>& m_Out;
 };
 
 // The manifold of the particle's circle against one shape child: the normal
@@ -173,6 +195,20 @@ void FindParticleCollisions2D(float timeStep, const ParticleQueryGroup* groups, 
     if (candidates.empty())
         return;
 
+    const b2World& world = *manager->GetWorld();
+    const bool useTree = candidates.size() > 16 && candidates.size() < size_t(settings.maxCollisionShapes);
+    std::vector<int32_t> indexOfProxy;
+    if (useTree)
+        for (size_t k = 0; k < candidates.size(); ++k)
+        {
+            const int32 id = candidates[k].proxyId;
+            if (id < 0)
+                continue;
+            if (size_t(id) >= indexOfProxy.size())
+                indexOfProxy.resize(size_t(id) + 1, -1);
+            indexOfProxy[size_t(id)] = int32_t(k);
+        }
+    std::vector<int32_t> laneLists[4];
     b2CircleShape circle;
     for (size_t g = 0; g < groupCount; ++g)
     {
@@ -188,19 +224,39 @@ void FindParticleCollisions2D(float timeStep, const ParticleQueryGroup* groups, 
             swept[l].upperBound.Set(std::max(q.startX[l], q.endX[l]) + packetRadius,
                                     std::max(q.startY[l], q.endY[l]) + packetRadius);
         }
+        // Which candidates each lane's box meets. With many candidates (and
+        // none cut off by the limit) the broad phase answers per lane.
+        for (int l = 0; l < 4; ++l)
+            laneLists[l].clear();
         bool any = false;
-        for (Candidate& c : candidates)
+        if (useTree)
+        {
             for (int l = 0; l < 4; ++l)
             {
-                c.lanes[l] = Overlaps(c.box, swept[l]);
-                any = any || c.lanes[l];
+                LaneCandidates lane(indexOfProxy, laneLists[l]);
+                world.QueryAABBProxies(&lane, swept[l]);
+                std::vector<int32_t>& list = laneLists[l];
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&](int32_t k) { return !Overlaps(candidates[size_t(k)].box, swept[l]); }),
+                           list.end());
+                std::sort(list.begin(), list.end());
+                any = any || !laneLists[l].empty();
             }
+        }
+        else
+            for (size_t k = 0; k < candidates.size(); ++k)
+                for (int l = 0; l < 4; ++l)
+                    if (Overlaps(candidates[k].box, swept[l]))
+                    {
+                        laneLists[l].push_back(int32_t(k));
+                        any = true;
+                    }
         if (!any)
             continue;
         for (int l = 0; l < 4; ++l)
         {
             const float r = q.radius[l];
-            if (q.index[l] < 0 || uint32_t(q.index[l]) >= particleCount || !(r > kMinRadius))
+            if (q.index[l] < 0 || uint32_t(q.index[l]) >= particleCount || !(r > kMinRadius) || laneLists[l].empty())
                 continue;
             const b2Vec2 from(Lane(q.startX, l), Lane(q.startY, l));
             const b2Vec2 to(Lane(q.endX, l), Lane(q.endY, l));
@@ -216,10 +272,9 @@ void FindParticleCollisions2D(float timeStep, const ParticleQueryGroup* groups, 
             input.tMax = 1.0f;
             float best = 1.0f;
             const Candidate* kept = nullptr;
-            for (const Candidate& c : candidates)
+            for (int32_t k : laneLists[l])
             {
-                if (!c.lanes[l])
-                    continue;
+                const Candidate& c = candidates[size_t(k)];
                 const b2Body* body = c.fixture->GetBody();
                 input.proxyB.Set(c.fixture->GetShape(), c.child);
                 input.sweepB.localCenter.SetZero();
