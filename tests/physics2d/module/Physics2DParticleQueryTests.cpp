@@ -197,3 +197,25 @@ TEST_F(ParticleQuery2D, TheTriggerTestSetsLanesThatStartInsideOrCrossAndClearsNo
     TestParticlesInColliders2D(&h, 1, colliders, 1);
     EXPECT_EQ(h.result[0], 0);
 }
+
+TEST_F(ParticleQuery2D, ManyCandidatesGiveTheSameHitsAsFew)
+{
+    // Twenty 1 x 1 boxes two units apart (more than the broad phase's
+    // threshold); a particle over box k lands on box k. With the limit at
+    // twenty the candidates are walked one by one instead: the same answers.
+    std::vector<GameObject*> boxes;
+    for (int k = 0; k < 20; ++k)
+        boxes.push_back(MakeObject("Box", {float(k) * 2.0f, 0, 0}, false, true));
+    for (int32_t limit : {256, 20})
+    {
+        SCOPED_TRACE(limit);
+        query.maxCollisionShapes = limit;
+        Query(Packet({{26, 2, 26, -2, 0.1f}, {7, 2, 7, -2, 0.1f}, {0, 2, 0, -2, 0.1f}}), 3);
+        ASSERT_EQ(hits.size(), 2u);
+        EXPECT_EQ(hits[0].particleIndex, 0);
+        EXPECT_EQ(hits[0].colliderInstanceID, boxes[13]->QueryComponent<BoxCollider2D>()->GetInstanceID());
+        EXPECT_NEAR(hits[0].point.y, 0.6f, 0.02f);
+        EXPECT_EQ(hits[1].particleIndex, 2);
+        EXPECT_EQ(hits[1].colliderInstanceID, boxes[0]->QueryComponent<BoxCollider2D>()->GetInstanceID());
+    }
+}
