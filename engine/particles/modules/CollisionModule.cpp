@@ -468,6 +468,10 @@ void CollisionModule::ApplyCollisions(ParticleSystem& system, const std::vector<
         Vector3f H = hit.point;
         const Vector3f P = PositionOf(p, m);
         const Vector3f V = VelocityOf(p, m);
+        // A world surface the particle touches while already leaving it is no
+        // hit: answering it would turn the particle back into the surface.
+        if (type == kWorld && !cached && Dot(V, n) > 0.0f)
+            continue;
         if (cached)
         {
             // A cached surface counts only when this step's movement crosses it.

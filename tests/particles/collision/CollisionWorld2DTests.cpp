@@ -211,3 +211,23 @@ TEST_F(CollisionWorld, ColliderForcesPushADynamicBody)
     PhysicsManager2D::Get()->Simulate(0.02f);
     EXPECT_EQ(other->QueryComponent<Rigidbody2D>()->GetBody()->GetLinearVelocity().y, 0.0f);
 }
+
+TEST_F(CollisionWorld, AParticleLeavingASurfaceItTouchesIsNotTurnedBack)
+{
+    // Just bounced: touching the floor's top (radius 0.1; the solver counts a
+    // centre 0.095 above as touching), moving up. The query reports the touch
+    // at t = 0; the response leaves the particle alone.
+    Box("Floor", {0, -0.5f, 0}, 20, 1);
+    Emitter s;
+    World(s);
+    s.m().collision.collisionMessages = true;
+    s.Add({0, 0.195f, 0}, {0, 1, 0}, 0.2f); // from y 0.095 to 0.195
+    std::vector<ParticleCollisionHit> touch;
+    s.ps().GetState().context.collisionQueryBudget = 4;
+    s.m().collision.FindWorldCollisions(s.ps(), 0, 0.1f, touch);
+    ASSERT_EQ(touch.size(), 1u);
+    Step(s, 0.1f);
+    EXPECT_EQ(s.Velocity(0).y, 1.0f);
+    EXPECT_EQ(s.Position(0).y, 0.195f);
+    EXPECT_TRUE(s.ps().GetState().context.collisionEvents.empty());
+}
