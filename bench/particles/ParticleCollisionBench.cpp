@@ -4,7 +4,8 @@
 // plain loop that casts the same circles itself, particle by particle: a
 // broad-phase query of each path's box, the solver's time of impact against
 // every fixture found, the earliest kept, the contact normal from the
-// solver's manifold and the same reflection.
+// solver's manifold and the same reflection (a surface the particle is
+// leaving is no hit in either). Both bounce the same particles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -223,9 +224,12 @@ void BM_PlainTimeOfImpactLoop(benchmark::State& state)
             wm.Initialize(&m, kept->GetBody()->GetTransform(), kept->GetShape()->m_radius, circleXf, kRadius);
             // The same response: reflect about the hit with bounce 0.5.
             const b2Vec2 n = wm.normal;
+            const b2Vec2 v(vx[i], vy[i]);
+            // A surface the particle is leaving is no hit (as in the module).
+            if (b2Dot(v, n) > 0.0f)
+                continue;
             const b2Vec2 o = to - at;
             const b2Vec2 p = at + (o - b2Dot(o, n) * n) - 0.5f * b2Dot(o, n) * n;
-            const b2Vec2 v(vx[i], vy[i]);
             const b2Vec2 w = (v - b2Dot(v, n) * n) - 0.5f * b2Dot(v, n) * n;
             px[i] = p.x;
             py[i] = p.y;
