@@ -10,12 +10,15 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
 #include "engine/physics2d/solver/common/b2Settings.h"
 #include "tests/particles/collision/CollisionTestSupport.h"
+#include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/PhysicsTestCollider.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(collision_test::ParticleMessageLog, "ParticleMessageLog", "", 907, false, false)
 
@@ -160,6 +163,9 @@ public:
         RegisterParticlesModule();
         RegisterAllNativeClasses();
         Physics2DSettings::RegisterModule();
+        PhysicsManager::RegisterModule();
+        PhysicsTestCollider::Register();
+        physicstest::MessageLog::Register();
         collision_test::ParticleMessageLog::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
