@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a stored particle system (the main block and its
-// 22 module records), as a stored particle renderer and as a lone MinMaxCurve
+// 22 module records, collision, trigger and sub-emitter entries among them),
+// as a stored particle renderer and as a lone MinMaxCurve
 // and MinMaxGradient, through the binary read and through the converting
 // read of their own type trees; then runs a few update steps and writes the
 // quads of what was read. Short or hostile data is refused, never read past,
@@ -46,6 +47,15 @@ void WriteSeedsIfAsked()
             m.emission.burstCount = 2;
             m.initial.startLifetime.SetMode(kMinMaxCurveCurve, 2.0f);
             m.initial.startColor.SetMode(kMinMaxGradientTwoGradients);
+            // Collision at a cached quality, a trigger and sub-emitter entries.
+            m.collision.enabled = true;
+            m.collision.type = CollisionModule::kWorld;
+            m.collision.quality = 1;
+            m.trigger.enabled = true;
+            m.trigger.exit = TriggerModule::kCallback;
+            m.sub.enabled = true;
+            m.sub.subEmitters.push_back(SubEmitterData{0, 2, 15});
+            m.sub.subEmitters.push_back(SubEmitterData{0, 0, 1});
         }
         const std::vector<uint8_t> bytes = WriteObject(*ps);
         WriteSeed(dir, variant + 1, std::string(bytes.begin(), bytes.end()));
@@ -62,7 +72,10 @@ void Exercise(ParticleSystem& ps)
     st.emissionState.Reset(ps.GetSettings().randomSeed);
     ps.GetModules().initial.maxNumParticles = std::min(ps.GetModules().initial.maxNumParticles, 2000);
     for (int i = 0; i < 3; ++i)
+    {
+        ps.PrepareModulesForUpdate();
         ps.Update(0, 0, 0.05f);
+    }
     ParticleGeometryJobData job;
     job.storage = &ps.GetStorage();
     job.count = uint32_t(ps.GetParticleCount());

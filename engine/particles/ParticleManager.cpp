@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
+
+#include "engine/core/log/LogReport.h"
 
 #include "engine/core/jobs/JobBatchSubmitter.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -131,6 +134,193 @@ void ParticleManager::HandToRenderer(ParticleSystem& system)
         m_RendererHandOff(system);
 }
 
+// ---------------------------------------------------------------- scheduling
+
+namespace
+{
+struct ParticleJobEntry
+{
+    ParticleSystem* system;
+    JobTicket* dependency;
+    int32_t depth;
+};
+
+// The usable sub-emitters of a system (one per kind and target).
+void SubEmitterTargets(const ParticleSystem& ps, dynamic_array<ParticleSystem*>& out)
+{
+    int32_t b = 0, c = 0, d = 0;
+    ps.GetModules().sub.CollectSubEmitters(out, nullptr, b, c, d);
+}
+
+void MarkTargets(ParticleSystem& ps, std::vector<ParticleSystem*>& path)
+{
+    dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+    SubEmitterTargets(ps, targets);
+    for (ParticleSystem* t : targets)
+    {
+        if (t == &ps)
+            continue;
+        ParticleSystemState& st = t->GetState();
+        st.isSubEmitter = 1;
+        st.neverProcedural = 1;
+        st.stopEmitting = 1;
+        // A cycle of sub-emitters is followed once around.
+        if (t->GetUpdateListIndex() < 0 && std::find(path.begin(), path.end(), t) == path.end())
+        {
+            path.push_back(t);
+            MarkTargets(*t, path);
+            path.pop_back();
+        }
+    }
+}
+
+void MarkSubEmitters(ParticleManager& manager)
+{
+    for (ParticleSystem* ps : manager.Systems())
+        ps->GetState().isSubEmitter = 0;
+    for (ParticleSystem* ps : manager.Systems())
+        if (ps->GetModules().sub.enabled)
+        {
+            std::vector<ParticleSystem*> path{ps};
+            MarkTargets(*ps, path);
+        }
+}
+
+void ExpandJobList(ParticleSystem* s, int32_t depth, std::vector<ParticleJobEntry>& entries,
+                   std::vector<ParticleSystem*>& path)
+{
+    dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+    SubEmitterTargets(*s, targets);
+    for (ParticleSystem* t : targets)
+    {
+        // A cycle of sub-emitters is cut where it closes.
+        if (!t || std::find(path.begin(), path.end(), t) != path.end())
+            continue;
+        for (ParticleJobEntry& e : entries)
+            if (e.system == t)
+            {
+                if (e.depth < depth)
+                    e.system = nullptr;
+                break;
+            }
+        entries.push_back(ParticleJobEntry{t, &s->GetUpdateJob(), depth});
+        path.push_back(t);
+        ExpandJobList(t, depth + 1, entries, path);
+        path.pop_back();
+    }
+}
+
+void ScheduleParticleJob(ParticleManager& manager, JobBatchSubmitter& submitter, const ParticleJobEntry& entry,
+                         bool target)
+{
+    ParticleSystem* ps = entry.system;
+    ParticleSystemState& st = ps->GetState();
+    if (target)
+    {
+        GameObject* go = ps->GetGameObjectPtr();
+        if (go && go->IsActive())
+        {
+            if (st.playState != kParticlePlaying)
+            {
+                st.playState = kParticlePlaying;
+                st.stopped = 0;
+            }
+            if (ps->GetUpdateListIndex() < 0)
+            {
+                ps->AddToUpdateList();
+                ps->UpdateEmitterTransform();
+            }
+        }
+        st.stopEmitting = 1;
+        st.stopTime = ParticleNow();
+    }
+    ps->PrepareModulesForUpdate();
+    for (const SubEmitterLink& link : st.context.subEmitters)
+        if (link.system && link.system->IsJobScheduled())
+        {
+            LogReport("Sub-emitters must be children of the system that spawns them", 0, __FILE__, __LINE__,
+                      kLogModeError, ps->GetInstanceID());
+            link.system->SyncJobs();
+        }
+    ParticleUpdateJob* job = NewWithLabel(ParticleUpdateJob, kMemTempJobAlloc);
+    job->system = ps;
+    job->deltaTime = manager.DeltaTimeFor(ps->GetSettings());
+    job->budget = st.raycastBudget;
+    ps->SetJobScheduled(true);
+    submitter.AddJob(ps->GetUpdateJob(), &RunParticleUpdateJob, job,
+                     entry.dependency ? *entry.dependency : JobTicket());
+}
+
+// World collision's share of the quality level's query budget.
+void AssignRaycastBudgets(ParticleManager& manager)
+{
+    std::vector<ParticleSystem*> sharing;
+    for (ParticleSystem* ps : manager.Systems())
+    {
+        ParticleSystemState& st = ps->GetState();
+        ParticleUpdateContext& c = st.context;
+        const CollisionModule& collision = ps->GetModules().collision;
+        if (collision.quality != c.lastCollisionQuality)
+        {
+            c.lastCollisionQuality = collision.quality;
+            c.collisionCountdown = c.collisionCountdownReset = collision.quality == 2 ? 4 : 0;
+        }
+        st.raycastBudget = 0;
+        GameObject* go = ps->GetGameObjectPtr();
+        const bool takesPart = collision.enabled && collision.type == CollisionModule::kWorld &&
+                               c.collisionCountdown == 0 && go && go->IsActive();
+        if (takesPart)
+        {
+            if (collision.quality < 1)
+                st.raycastBudget = int32_t(ps->GetParticleCount());
+            else
+                sharing.push_back(ps);
+        }
+        c.collisionCountdown = c.collisionCountdown > 0 ? c.collisionCountdown - 1 : c.collisionCountdownReset;
+    }
+    if (sharing.empty())
+        return;
+    const ParticleHostServices& h = GetParticleHostServices();
+    int64_t budget = h.particleRaycastBudget ? std::max(h.particleRaycastBudget(), 0) : 4096;
+    const int64_t share = budget / int64_t(sharing.size());
+    for (ParticleSystem* ps : sharing)
+    {
+        const int64_t take = std::min<int64_t>({share, int64_t(ps->GetParticleCount()), budget});
+        ps->GetState().raycastBudget = int32_t(take);
+        budget -= take;
+    }
+    for (ParticleSystem* ps : sharing)
+    {
+        const int64_t more = std::min<int64_t>(int64_t(ps->GetParticleCount()) - ps->GetState().raycastBudget, budget);
+        if (more > 0)
+        {
+            ps->GetState().raycastBudget += int32_t(more);
+            budget -= more;
+        }
+    }
+}
+} // namespace
+
+void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>& systems,
+                             std::vector<ParticleSystem*>& dependencies)
+{
+    std::vector<ParticleJobEntry> entries{ParticleJobEntry{&root, nullptr, 0}};
+    std::vector<ParticleSystem*> path{&root};
+    ExpandJobList(&root, 0, entries, path);
+    systems.clear();
+    dependencies.clear();
+    for (const ParticleJobEntry& e : entries)
+        if (e.system)
+        {
+            systems.push_back(e.system);
+            ParticleSystem* spawner = nullptr;
+            for (const ParticleJobEntry& f : entries)
+                if (f.system && e.dependency == &f.system->GetUpdateJob())
+                    spawner = f.system;
+            dependencies.push_back(spawner);
+        }
+}
+
 // ---------------------------------------------------------------- frame steps
 
 void ParticleSystemsBeginUpdate()
@@ -153,17 +343,27 @@ void ParticleSystemsBeginUpdate()
         else
             st.windRecords.clear();
     }
+    MarkSubEmitters(manager);
+    AssignRaycastBudgets(manager);
     manager.FinishGeometryWork();
+    // Roots first; each root's sub-emitters after it, a target reached at two
+    // depths only at the deeper one.
+    dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
+    for (ParticleSystem* ps : manager.Systems())
+        if (!ps->GetState().isSubEmitter)
+            roots.push_back(ps);
     JobBatchSubmitter submitter(0, 100);
-    const dynamic_array<ParticleSystem*>& systems = manager.Systems();
-    for (ParticleSystem* ps : systems)
+    std::vector<ParticleJobEntry> entries;
+    for (ParticleSystem* root : roots)
     {
-        ParticleUpdateJob* job = NewWithLabel(ParticleUpdateJob, kMemTempJobAlloc);
-        job->system = ps;
-        job->deltaTime = manager.DeltaTimeFor(ps->GetSettings());
-        job->budget = 0;
-        ps->SetJobScheduled(true);
-        submitter.AddJob(ps->GetUpdateJob(), &RunParticleUpdateJob, job);
+        entries.clear();
+        entries.reserve(16);
+        entries.push_back(ParticleJobEntry{root, nullptr, 0});
+        std::vector<ParticleSystem*> path{root};
+        ExpandJobList(root, 0, entries, path);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].system)
+                ScheduleParticleJob(manager, submitter, entries[i], i > 0);
     }
     submitter.Kick();
 }

@@ -3,6 +3,7 @@
 // delta times, the generator of automatic seeds and the previous frame's
 // geometry work that the next update waits for.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
@@ -49,6 +50,11 @@ void DestroyParticleManager();
 ParticleManager& GetParticleManager();
 // Null before the class start-up made it and after its clean-up.
 ParticleManager* GetParticleManagerPtr();
+
+// The order in which a root and its sub-emitters are updated in a frame, each
+// with the system whose job it waits for (null for the root).
+void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>& systems,
+                             std::vector<ParticleSystem*>& dependencies);
 
 // The host's clocks, with the defaults of a missing service.
 double ParticleNow();

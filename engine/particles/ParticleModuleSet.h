@@ -3,6 +3,7 @@
 // construction order. The stored record keeps another order (see
 // TransferModules); the set lives exactly as long as its storage.
 #include "engine/particles/modules/ClampVelocityModule.h"
+#include "engine/particles/modules/CollisionModule.h"
 #include "engine/particles/modules/ColorBySpeedModule.h"
 #include "engine/particles/modules/ColorModule.h"
 #include "engine/particles/modules/CustomDataModule.h"
@@ -18,6 +19,8 @@
 #include "engine/particles/modules/ShapeModule.h"
 #include "engine/particles/modules/SizeBySpeedModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/particles/modules/SubModule.h"
+#include "engine/particles/modules/TriggerModule.h"
 #include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 

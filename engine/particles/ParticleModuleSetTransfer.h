@@ -5,6 +5,7 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ClampVelocityModuleTransfer.h"
+#include "engine/particles/modules/CollisionModuleTransfer.h"
 #include "engine/particles/modules/ColorBySpeedModuleTransfer.h"
 #include "engine/particles/modules/ColorModuleTransfer.h"
 #include "engine/particles/modules/CustomDataModuleTransfer.h"
@@ -19,6 +20,8 @@
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
 #include "engine/particles/modules/SizeModuleTransfer.h"
+#include "engine/particles/modules/SubModuleTransfer.h"
+#include "engine/particles/modules/TriggerModuleTransfer.h"
 #include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
@@ -91,7 +94,9 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.colorBySpeed, "ColorBySpeedModule");
     m.colorBySpeed.CheckConsistency();
     transfer.Transfer(m.collision, "CollisionModule");
+    m.collision.CheckConsistency();
     transfer.Transfer(m.trigger, "TriggerModule");
+    m.trigger.CheckConsistency();
     transfer.Transfer(m.sub, "SubModule");
     transfer.Transfer(m.lights, "LightsModule");
     transfer.Transfer(m.trail, "TrailModule");

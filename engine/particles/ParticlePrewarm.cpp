@@ -54,6 +54,7 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedStep)
     if (!restart)
     {
         st.playState = kParticlePlaying;
+        PrepareModulesForUpdate();
         Update(fixed, 0, t);
         CompleteUpdate();
     }
@@ -82,10 +83,12 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedStep)
         else
         {
             const bool analytic = st.isProcedural && !st.neverProcedural;
+            PrepareModulesForUpdate();
             Update(fixed | (analytic ? kParticleUpdateAnalytic : 0u), 0, simulate);
             CompleteUpdate();
             if (!simple)
             {
+                PrepareModulesForUpdate();
                 Update(fixed, 0, t);
                 CompleteUpdate();
             }

@@ -406,6 +406,10 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     customData.RegisterProperties(m_Table);
     static NoiseModulePropertyBindings noise;
     noise.RegisterProperties(m_Table);
+    static CollisionModulePropertyBindings collision;
+    collision.RegisterProperties(m_Table);
+    static TriggerModulePropertyBindings trigger;
+    trigger.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

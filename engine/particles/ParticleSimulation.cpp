@@ -7,6 +7,7 @@
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSubEmitters.h"
 #include "engine/particles/ParticleSystem.h"
 
 namespace
@@ -92,6 +93,7 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTi
     ParticleSystemSettings& s = *m_Settings;
     ParticleSystemState& st = *m_State;
     st.raycastBudget = (std::max(raycastBudget, 0) + 3) & ~3;
+    BeginPostModules();
     const Vector3f emitterPosition = st.emitterMatrix.GetPosition();
     if (st.resetEmitterVelocity)
     {
@@ -259,10 +261,18 @@ void ParticleSystem::StepExisting(float dt)
         py[i] += (vy[i] + ay[i]) * dt;
         pz[i] += (vz[i] + az[i]) * dt;
     }
+    RunPostModules(dts);
+    // A dead particle fires its death sub-emitters before it goes.
+    const bool deathSubs = m_Modules->sub.enabled && m_State->context.deathCount > 0;
     for (size_t i = 0; i < p.Count();)
     {
         if (age[i] > 100.0f)
-            p.Kill(i);
+        {
+            if (deathSubs)
+                KillParticleWithDeathSubEmitters(*this, i);
+            else
+                p.Kill(i);
+        }
         else
             ++i;
     }
@@ -426,4 +436,53 @@ void ParticleSystem::AnalyticSpawn()
     if (m_Modules->rotation.enabled)
         m_Modules->rotation.AdvanceStartRotation(p, initial.randomizeRotationDirection, oldCount, p.Count());
     st.emissionBatches.clear();
+}
+
+// ---------------------------------------------------------------- after the module chain
+
+void ParticleSystem::PrepareModulesForUpdate()
+{
+    ParticleUpdateContext& context = m_State->context;
+    context.planesInSimulationSpace = false;
+    if (m_Modules->collision.enabled)
+        m_Modules->collision.PreparePlanes(context.collisionPlanes);
+    else
+        context.collisionPlanes.clear();
+    if (m_Modules->sub.enabled)
+        CollectSubEmittersForUpdate(*this, context);
+    else
+    {
+        context.subEmitters.clear();
+        context.birthCount = context.collisionCount = context.deathCount = 0;
+    }
+}
+
+void ParticleSystem::BeginPostModules()
+{
+    ParticleUpdateContext& context = m_State->context;
+    context.collisionEvents.clear();
+    CollisionModule& collision = m_Modules->collision;
+    if (!collision.enabled)
+        return;
+    // Quality 0 queries every particle; above it the frame's share of the budget.
+    context.collisionQueryBudget =
+        collision.quality == 0 ? int32_t(RoundUpTo4(m_Storage->Count())) : m_State->raycastBudget;
+    if (collision.type == CollisionModule::kPlanes && m_Settings->moveWithTransform != kParticleSpaceWorld &&
+        !context.planesInSimulationSpace)
+    {
+        collision.TransformPlanesToLocal(context.collisionPlanes, m_State->emitterInverseMatrix);
+        context.planesInSimulationSpace = true;
+    }
+}
+
+void ParticleSystem::RunPostModules(const float dt[4])
+{
+    ParticleModuleSet& m = *m_Modules;
+    const size_t count = m_Storage->Count();
+    if (m.sub.enabled)
+        m.sub.EmitBirth(*this, 0, count, dt);
+    if (m.collision.enabled)
+        m.collision.Update(*this, 0, dt);
+    if (m.trigger.enabled)
+        m.trigger.Update(*this, 0, dt[0]);
 }

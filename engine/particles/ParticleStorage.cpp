@@ -48,6 +48,11 @@ uint32_t GroupOf(int s)
     case kParticleNoiseSampleY:
     case kParticleNoiseSampleZ:
         return kParticleGroupNoiseSample;
+    case kParticleSubEmitterAccumulator0:
+    case kParticleSubEmitterAccumulator1:
+        return kParticleGroupSubEmitterAccumulator;
+    case kParticleTriggerInside:
+        return kParticleGroupTriggerInside;
     default:
         return 0;
     }
@@ -158,6 +163,13 @@ void ParticleStorage::Enable(uint32_t group)
             fill(first + k, 0.0f);
         break;
     }
+    case kParticleGroupSubEmitterAccumulator:
+        fill(kParticleSubEmitterAccumulator0, 0.0f);
+        fill(kParticleSubEmitterAccumulator1, 0.0f);
+        break;
+    case kParticleGroupTriggerInside:
+        fill(kParticleTriggerInside, 0.0f);
+        break;
     case kParticleGroupNoiseSum:
     case kParticleGroupNoiseSample:
     {

@@ -61,6 +61,9 @@ enum ParticleFloatStream : int
     kParticleNoiseSampleX, // noiseSample: the last step's noise vector
     kParticleNoiseSampleY,
     kParticleNoiseSampleZ,
+    kParticleSubEmitterAccumulator0, // subEmitterAccumulator: the birth sub-emitters' carried fractions
+    kParticleSubEmitterAccumulator1,
+    kParticleTriggerInside, // triggerInside: 1 when the last trigger test found the particle inside
     kParticleFloatStreamCount
 };
 
@@ -76,6 +79,8 @@ enum ParticleStreamGroup : uint32_t
     kParticleGroupCustomData1 = 1u << 7,
     kParticleGroupNoiseSum = 1u << 8,
     kParticleGroupNoiseSample = 1u << 9,
+    kParticleGroupSubEmitterAccumulator = 1u << 20,
+    kParticleGroupTriggerInside = 1u << 21,
 };
 
 class ParticleStorage

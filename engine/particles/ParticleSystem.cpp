@@ -123,6 +123,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
         return;
     m_Modules->CheckConsistency(*m_Settings);
     m_Modules->shape.ResetRandom(m_Settings->randomSeed);
+    m_Modules->collision.ResetRandom(m_Settings->randomSeed);
     m_Modules->force.ResetRandom(m_Settings->randomSeed);
     m_State->maxSizeSeen = 0.0f;
     m_State->neverProcedural = 0;
@@ -283,12 +284,15 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     uv.CheckConsistency();
     customData.CheckConsistency();
     noise.CheckConsistency();
+    collision.CheckConsistency();
+    trigger.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)
 {
     initial.ResetRandom(seed);
     shape.ResetRandom(seed);
+    collision.ResetRandom(seed);
     force.ResetRandom(seed);
     noise.ResetScrollOffset();
 }
@@ -475,6 +479,7 @@ void ParticleSystem::SyncJobs(bool runDelayedWork)
 
 void ParticleSystem::CompleteUpdate()
 {
+    SendEventsAndForces();
     if (ParticleManager* manager = GetParticleManagerPtr())
         manager->HandToRenderer(*this);
 }

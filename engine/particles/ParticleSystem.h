@@ -15,6 +15,7 @@
 
 class ParticleStorage;
 struct ParticleModuleSet;
+struct SubEmitterEmitParams;
 class Transform;
 
 // What the particle module needs from the player: its clocks and settings.
@@ -69,10 +70,16 @@ public:
     // previous frame's geometry work).
     void SyncJobs(bool runDelayedWork = false);
     void CompleteUpdate();
+    // Main thread: collision and trigger messages, pushes for physics bodies.
+    void SendEventsAndForces();
 
     // --- the update (job body, or synchronous inside Simulate) ---
     void Update(uint32_t flags, int32_t raycastBudget, float deltaTime);
     void UpdateEmitterTransform();
+    // Emits a parent particle's sub-emitter particles into this system.
+    void EmitFromParent(const SubEmitterEmitParams& params);
+    // Main thread, before the update job: the collision planes and sub-emitter links.
+    void PrepareModulesForUpdate();
     void UpdateBounds();
     AABB GetWorldBounds() const;
     bool ComputeIsProcedural() const;
@@ -111,6 +118,9 @@ public:
 private:
     void StepLoop(float step, bool analytic);
     void StepExisting(float dt);
+    // The steps after the module chain: sub-emitter births, collisions, triggers.
+    void BeginPostModules();
+    void RunPostModules(const float dt[4]);
     void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
     // mainPass: the step of the living particles (false for a batch of new ones).
     void RunModuleChain(size_t first, size_t end, const float dt[4], bool mainPass);

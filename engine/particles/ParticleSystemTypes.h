@@ -11,6 +11,7 @@
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/particles/MinMaxValues.h"
 #include "engine/particles/ParticleRandom.h"
+#include "engine/particles/ParticleUpdateContext.h"
 #include "engine/particles/ParticleWind.h"
 
 enum ParticleSimulationSpace : int32_t
@@ -125,4 +126,6 @@ struct ParticleSystemState
     float time = 0.0f;
     EmissionState emissionState;
     int32_t raycastBudget = 0;
+    // Collision, trigger and sub-emitter data of the update.
+    ParticleUpdateContext context;
 };

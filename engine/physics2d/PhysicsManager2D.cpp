@@ -7,6 +7,7 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/physics2d/ParticleQueries2D.h"
 #include "engine/physics2d/Physics2DMemory.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Queries2D.h"
@@ -142,6 +143,7 @@ void CreateManager()
         AllocateWithLabel(sizeof(PhysicsManager2D), alignof(PhysicsManager2D), kMemPhysics2D, 0, __FILE__, __LINE__);
     PhysicsManager2D* manager = new (memory) PhysicsManager2D(kMemPhysics2D);
     SetPhysics2DInterface(manager);
+    SetParticlePhysics2DInterface(&GetParticlePhysics2D());
     manager->InstallWorldAndSteps();
 }
 
@@ -153,6 +155,7 @@ void DestroyManager()
     manager->~PhysicsManager2D();
     FreeWithLabel(manager, kMemPhysics2D);
     SetPhysics2DInterface(nullptr);
+    SetParticlePhysics2DInterface(nullptr);
     RemovePhysics2DSolverAllocator();
 }
 } // namespace

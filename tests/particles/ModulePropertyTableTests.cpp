@@ -79,6 +79,12 @@ const ModuleTable kTables[] = {
     {"RotationBySpeedModule",
      {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "curve.scalar", "curve.minScalar", "range.x", "range.y"},
      {}},
+    {"CollisionModule",
+     {"m_Dampen.scalar", "m_Dampen.minScalar", "m_Bounce.scalar", "m_Bounce.minScalar",
+      "m_EnergyLossOnCollision.scalar", "m_EnergyLossOnCollision.minScalar", "minKillSpeed", "maxKillSpeed",
+      "collidesWithDynamic", "radiusScale", "colliderForce"},
+     {"collidesWithDynamic"}},
+    {"TriggerModule", {"radiusScale"}, {}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/core/registration/IParticlePhysics2D.h"
+
 // Atomic slots: modules publish on the main thread while worker threads
 // (jobs, the preload thread) may already read.
 #define ORVEX_MODULE_INTERFACE(Type, Name)                                                                             \
@@ -58,3 +60,5 @@ IVRDevice* GetVRDeviceInterface()
 {
     return nullptr;
 }
+
+ORVEX_MODULE_INTERFACE(IParticlePhysics2D, ParticlePhysics2D)

@@ -37,9 +37,6 @@ public:
         template <class TransferFunction> void Transfer(TransferFunction& transfer) { TransferBase(transfer); }        \
     };
 
-ORVEX_PARTICLE_SWITCH_MODULE(CollisionModule)
 ORVEX_PARTICLE_SWITCH_MODULE(TrailModule)
-ORVEX_PARTICLE_SWITCH_MODULE(TriggerModule)
-ORVEX_PARTICLE_SWITCH_MODULE(SubModule)
 ORVEX_PARTICLE_SWITCH_MODULE(LightsModule)
 #undef ORVEX_PARTICLE_SWITCH_MODULE

@@ -1,0 +1,205 @@
+// Index: inheritance; one emission from a parent particle; death removal;
+// the child's side (EmitFromParent).
+#include "engine/particles/ParticleSubEmitters.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ModuleSupport.h"
+
+namespace
+{
+void WorldPositionAndVelocity(const ParticleSystem& parent, size_t i, Vector3f& position, Vector3f& velocity)
+{
+    const ParticleStorage& p = parent.GetStorage();
+    position = Vector3f(p.Get(kParticlePositionX)[i], p.Get(kParticlePositionY)[i], p.Get(kParticlePositionZ)[i]);
+    velocity = Vector3f(p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
+                        p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
+                        p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]);
+    if (parent.GetSettings().moveWithTransform != kParticleSpaceWorld)
+    {
+        const Matrix4x4f& l2w = parent.GetState().emitterMatrix;
+        position = l2w.MultiplyPoint3(position);
+        velocity = l2w.MultiplyVector3(velocity);
+    }
+}
+} // namespace
+
+void FillSubEmitterInheritance(const ParticleSystem& parent, size_t i, int32_t flags, SubEmitterEmitParams& out)
+{
+    const ParticleStorage& p = parent.GetStorage();
+    out.color = (flags & kSubEmitterInheritColor) ? p.Colors()[i] : 0xFFFFFFFFu;
+    if (flags & kSubEmitterInheritSize)
+    {
+        const bool current = p.Uses(kParticleGroupCurrentSize);
+        const float x = current ? p.Get(kParticleCurrentSizeX)[i] : p.Get(kParticleSizeX)[i];
+        out.size = Vector3f(x, x, x);
+        if (p.Uses(kParticleGroupSize3D))
+        {
+            out.size.y = current ? p.Get(kParticleCurrentSizeY)[i] : p.Get(kParticleSizeY)[i];
+            out.size.z = current ? p.Get(kParticleCurrentSizeZ)[i] : p.Get(kParticleSizeZ)[i];
+        }
+    }
+    else
+        out.size = Vector3f(1, 1, 1);
+    out.rotation = Vector3f(0, 0, 0);
+    out.axisOfRotation = Vector3f(0, 0, 0);
+    if (flags & kSubEmitterInheritRotation)
+    {
+        const float z = p.Get(kParticleRotationZ)[i];
+        out.rotation = p.Uses(kParticleGroupRotation3D)
+                           ? Vector3f(p.Get(kParticleRotationX)[i], p.Get(kParticleRotationY)[i], z)
+                           : Vector3f(z, z, z);
+        if (p.Has(kParticleGroupAxisOfRotation))
+            out.axisOfRotation = Vector3f(p.Get(kParticleAxisOfRotationX)[i], p.Get(kParticleAxisOfRotationY)[i],
+                                          p.Get(kParticleAxisOfRotationZ)[i]);
+    }
+    out.lifetime = (flags & kSubEmitterInheritLifetime)
+                       ? (1.0f - p.Get(kParticleAgePercent)[i] * 0.01f) / p.Get(kParticleInvStartLifetime)[i]
+                       : 1.0f;
+}
+
+void SeedSubEmitterEmission(const ParticleSystem& parent, size_t index, EmissionState& out)
+{
+    out.inverseCount = 0.0f;
+    out.fraction = 0.0f;
+    out.random.Seed(parent.GetStorage().Seeds()[index] + parent.GetState().emissionState.random.x);
+}
+
+void EmitSubEmitterFromParticle(ParticleSystem& parent, EmissionState& emission, const SubEmitterLink& link,
+                                SubEmitterKind kind, int32_t number, size_t index, float time, float normalizedTime,
+                                float deltaTime)
+{
+    if (!link.system)
+        return;
+    const ParticleUpdateContext& context = parent.GetState().context;
+    SubEmitterEmitParams params;
+    params.emissionState = &emission;
+    WorldPositionAndVelocity(parent, index, params.position, params.velocity);
+    params.subEmitterIndex = number + (kind == kSubEmitterCollision ? context.birthCount
+                                       : kind == kSubEmitterDeath   ? context.birthCount + context.collisionCount
+                                                                    : 0);
+    FillSubEmitterInheritance(parent, index, link.inheritFlags, params);
+    params.deltaTime = deltaTime;
+    params.normalizedTime = normalizedTime;
+    params.stateTime = parent.GetState().accumulatedTime;
+    ParticleSystem& child = *link.system;
+    const EmissionModule& childEmission = child.GetModules().emission;
+    if (kind != kSubEmitterBirth)
+    {
+        // Collision and death fire the child's first burst, and nothing without one.
+        if (childEmission.burstCount <= 0)
+            return;
+        params.count = std::max(
+            0, EmissionModule::EvaluateBurstCount(emission, childEmission.bursts[0].countCurve, normalizedTime));
+        params.rateCount = 0;
+        child.EmitFromParent(params);
+        return;
+    }
+    const float duration = child.GetSettings().looping ? FLT_MAX : child.GetSettings().lengthInSec;
+    params.count = int64_t(childEmission.CountOverDistance(emission, params.velocity, time, deltaTime, duration));
+    params.rateCount = params.count;
+    child.EmitFromParent(params);
+    uint64_t rate = 0;
+    params.count = std::max<int64_t>(
+        0, childEmission.CountOverTime(emission, rate, std::max(time - deltaTime, 0.0f), time, duration));
+    params.rateCount = int64_t(rate);
+    child.EmitFromParent(params);
+}
+
+void KillParticleWithDeathSubEmitters(ParticleSystem& parent, size_t index)
+{
+    const ParticleUpdateContext& context = parent.GetState().context;
+    for (int32_t i = 0; i < context.deathCount; ++i)
+    {
+        EmissionState emission;
+        SeedSubEmitterEmission(parent, index, emission);
+        EmitSubEmitterFromParticle(parent, emission, context.Links(kSubEmitterDeath)[i], kSubEmitterDeath, i, index,
+                                   0.0f, 1.0f, 0.0001f);
+    }
+    parent.GetStorage().Kill(index);
+}
+
+// ---------------------------------------------------------------- the child's side
+
+void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
+{
+    if (params.count <= 0)
+        return;
+    ParticleStorage& p = *m_Storage;
+    ParticleSystemSettings& s = *m_Settings;
+    ParticleSystemState& st = *m_State;
+    const size_t oldCount = p.Count();
+    size_t added = 0;
+    const size_t first =
+        p.BeginAppend(size_t(params.count), size_t(std::max(m_Modules->initial.maxNumParticles, 0)), added);
+    if (added == 0)
+    {
+        p.EndAppend(first, oldCount, 0);
+        return;
+    }
+    // The child's emitter orientation, placed at the parent particle.
+    const bool world = s.moveWithTransform == kParticleSpaceWorld;
+    Matrix4x4f M = world ? st.emitterRelativeMatrix : Matrix4x4f::identity;
+    const Vector3f position = world ? params.position : st.emitterInverseMatrix.MultiplyPoint3(params.position);
+    const Vector3f velocity = world ? params.velocity : st.emitterInverseMatrix.MultiplyVector3(params.velocity);
+    M.SetPosition(position);
+    const float u = st.time / s.lengthInSec;
+    m_Modules->initial.Start(p, M, first, u);
+    if (m_Modules->shape.enabled)
+    {
+        const bool setAxis = SqrMagnitude(params.axisOfRotation) < 1e-5f;
+        m_Modules->shape.Emit(st, p, *params.emissionState, M, first, setAxis, added);
+    }
+    const size_t end = first + added;
+    const MinMaxCurve& speed = m_Modules->initial.startSpeed;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float v = speed.Evaluate(u, XorShiftRandom::FirstFloat(p.Seeds()[i] + kParticleRandomStartSpeed));
+        p.Get(kParticleVelocityX)[i] *= v;
+        p.Get(kParticleVelocityY)[i] *= v;
+        p.Get(kParticleVelocityZ)[i] *= v;
+    }
+    if (m_Modules->inheritVelocity.enabled)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, velocity, u);
+    // What the parent particle hands down: colour and size multiply, rotation adds, lifetime scales.
+    const bool rotation3D = p.Uses(kParticleGroupRotation3D);
+    const bool size3D = p.Uses(kParticleGroupSize3D);
+    for (size_t i = first; i < end; ++i)
+    {
+        p.Colors()[i] = MultiplyColorBytes(p.Colors()[i], params.color);
+        p.Get(kParticleSizeX)[i] *= params.size.x;
+        if (size3D)
+        {
+            p.Get(kParticleSizeY)[i] *= params.size.y;
+            p.Get(kParticleSizeZ)[i] *= params.size.z;
+        }
+        if (p.Uses(kParticleGroupCurrentSize))
+            p.Get(kParticleCurrentSizeX)[i] = p.Get(kParticleSizeX)[i];
+        p.Get(kParticleRotationZ)[i] += params.rotation.z;
+        if (rotation3D)
+        {
+            p.Get(kParticleRotationX)[i] += params.rotation.x;
+            p.Get(kParticleRotationY)[i] += params.rotation.y;
+        }
+        if (params.lifetime != 1.0f)
+        {
+            const float lifetime = std::max(1e-5f, params.lifetime / p.Get(kParticleInvStartLifetime)[i]);
+            p.Get(kParticleInvStartLifetime)[i] = 1.0f / lifetime;
+        }
+        if (p.Has(kParticleGroupTriggerInside))
+            p.Get(kParticleTriggerInside)[i] = 0.0f;
+        if (p.Has(kParticleGroupSubEmitterAccumulator))
+        {
+            p.Get(kParticleSubEmitterAccumulator0)[i] = 0.0f;
+            p.Get(kParticleSubEmitterAccumulator1)[i] = 0.0f;
+        }
+    }
+    p.EndAppend(first, oldCount, added);
+    st.isSubEmitter = 1;
+}

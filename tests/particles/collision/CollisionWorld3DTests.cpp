@@ -1,0 +1,57 @@
+// World collisions and triggers in 3D mode, through the 3D physics' particle
+// queries: a particle falling on a box bounces off its top face, and a
+// trigger box kills the particles that enter it.
+#include <gtest/gtest.h>
+
+#include "engine/physics/PhysicsManager.h"
+#include "tests/particles/collision/CollisionTestSupport.h"
+#include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/PhysicsTestCollider.h"
+
+using namespace collision_test;
+
+namespace
+{
+class World3D : public physicstest::SceneFixture
+{
+};
+} // namespace
+
+TEST_F(World3D, AParticleFallingOnABoxBouncesOffItsTop)
+{
+    MakeGround(); // top face at y = 0
+    Emitter s;
+    CollisionModule& c = s.m().collision;
+    c.enabled = true;
+    c.type = CollisionModule::kWorld;
+    c.collisionMode = CollisionModule::kMode3D;
+    c.m_Bounce.SetMode(kMinMaxCurveConstant, 0.5f);
+    c.m_EnergyLossOnCollision.SetMode(kMinMaxCurveConstant, 0.25f);
+    c.PreparePlanes(s.ps().GetState().context.collisionPlanes);
+    // Moved from (0, 0.5) to (0, -0.5) at (0, -10): reflected with half its
+    // normal speed, a quarter of its lifetime gone.
+    s.Add({0, -0.5f, 0}, {0, -10, 0}, 0.2f);
+    s.Add({50, 5, 0}, {0, -10, 0}, 0.2f); // over nothing
+    s.ps().GetState().context.collisionQueryBudget = 4;
+    const float lanes[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    c.Update(s.ps(), 0, lanes);
+    EXPECT_NEAR(s.Velocity(0).y, 5.0f, 1e-3f);
+    EXPECT_NEAR(s.Age(0), 25.0f, 1e-4f);
+    EXPECT_GT(s.Position(0).y, 0.0f);
+    EXPECT_EQ(s.Velocity(1).y, -10.0f);
+}
+
+TEST_F(World3D, ATriggerBoxKillsTheParticlesEnteringIt)
+{
+    GameObject* zone = MakeObject("Zone", Vector3f(0, 0, 0));
+    PhysicsTestCollider* box = AddBox(*zone, Vector3f(2, 2, 2), true);
+    Emitter s;
+    TriggerModule& t = s.m().trigger;
+    t.enabled = true;
+    t.collisionShapes[0] = box->GetInstanceID();
+    s.Add({0, 0, 0}, {20, 0, 0}, 0.2f); // from (-2, 0, 0) into the box
+    s.Add({5, 5, 0}, {0, 0, 0}, 0.2f);
+    t.Update(s.ps(), 0, 0.1f);
+    EXPECT_GT(s.Age(0), 100.0f);
+    EXPECT_EQ(s.Age(1), 0.0f);
+}
