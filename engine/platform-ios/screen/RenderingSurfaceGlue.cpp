@@ -8,6 +8,7 @@
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/eagl/Context.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "platform/mtl/Texture.h"
 
 #include <GLES3/gl3.h>
@@ -362,6 +363,10 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
             color->shellSurface = nullptr;
         }
         p.lastBlitTarget = target;
+        // The device draws the rendered surface over it (the final blit).
+        if (IsGfxDeviceCreated())
+            if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()))
+                metal->BlitToTexture(source, static_cast<plat::mtl::Texture*>(target));
         return;
     }
     // OpenGL ES: a filtered copy of the rendered surface over the target,
