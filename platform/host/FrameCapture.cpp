@@ -4,8 +4,8 @@
 #include "platform/mtl/Texture.h"
 
 #include <cstdio>
-#include <utility>
 #include <png.h>
+#include <utility>
 
 namespace plat::host
 {

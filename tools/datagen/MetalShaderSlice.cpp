@@ -55,7 +55,7 @@ struct TypeInfo
 };
 const TypeInfo* FindType(const std::string& t)
 {
-    static const TypeInfo kTypes[] = {{"float", 4, 4, false}, {"int", 4, 4, false},  {"vec2", 8, 8, false},
+    static const TypeInfo kTypes[] = {{"float", 4, 4, false},  {"int", 4, 4, false},   {"vec2", 8, 8, false},
                                       {"vec3", 12, 16, false}, {"vec4", 16, 16, true}, {"mat4", 64, 16, true}};
     for (const TypeInfo& ti : kTypes)
         if (t == ti.name)
@@ -66,9 +66,8 @@ const TypeInfo* FindType(const std::string& t)
 int AttributeLocation(const std::string& name)
 {
     static const std::pair<const char*, int> kNames[] = {
-        {"_glesVertex", 0},         {"_glesNormal", 1},         {"_glesColor", 2},
-        {"_glesMultiTexCoord0", 3}, {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5},
-        {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7}};
+        {"_glesVertex", 0},         {"_glesNormal", 1},         {"_glesColor", 2},          {"_glesMultiTexCoord0", 3},
+        {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5}, {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7}};
     for (const auto& [n, loc] : kNames)
         if (name == n)
             return loc;
@@ -121,8 +120,8 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             offset += m[4].matched ? ti->size * count : ti->size;
             uniformNames.push_back(name);
             const std::string precision = m[1].matched ? m[1].str() + " " : std::string("highp ");
-            declarations += "    " + precision + type + " " + name + (m[4].matched ? "[" + m[4].str() + "]" : "") +
-                            ";\n";
+            declarations +=
+                "    " + precision + type + " " + name + (m[4].matched ? "[" + m[4].str() + "]" : "") + ";\n";
             text += "\n";
             continue;
         }
@@ -182,7 +181,8 @@ bool TranslateToMetal(const std::string& glsl, const std::string& fileName, Meta
     std::string shared;
     for (const Line& l : rest)
         shared += l.text + "\n";
-    out->library = shared + "#pragma orvex_function vertex vs_main\n" + vs + "#pragma orvex_function fragment fs_main\n" + fs;
+    out->library =
+        shared + "#pragma orvex_function vertex vs_main\n" + vs + "#pragma orvex_function fragment fs_main\n" + fs;
     return true;
 }
 

@@ -362,8 +362,8 @@ bool GfxDeviceMetal::Init()
     caps.hasRandomWrite = family3;
     uint32_t* t = caps.textureFormatCaps;
     std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
-    for (int f : {kTexFormatAlpha8, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatR8, kTexFormatETC1RGB,
-                  kTexFormatETC2RGB, kTexFormatETC2RGBA8, kTexFormatETC2RGBA1, kTexFormatASTCRGB4x4,
+    for (int f : {kTexFormatAlpha8, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatR8,
+                  kTexFormatETC1RGB, kTexFormatETC2RGB, kTexFormatETC2RGBA8, kTexFormatETC2RGBA1, kTexFormatASTCRGB4x4,
                   kTexFormatASTCRGBA4x4, kTexFormatASTCRGB8x8, kTexFormatASTCRGBA8x8, kTexFormatBGR24})
         t[f] = kFormatUsageSample;
     for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
@@ -504,8 +504,9 @@ std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset
     {
         // A full ring gets a fresh buffer; the old one lives on in the
         // command buffers that use it.
-        ring.buffer = m_Device->newBuffer(std::max<size_t>(size * 2, ring.buffer ? ring.buffer->length() * 2 : 1u << 20),
-                                          mtl::kResourceStorageModeShared);
+        ring.buffer =
+            m_Device->newBuffer(std::max<size_t>(size * 2, ring.buffer ? ring.buffer->length() * 2 : 1u << 20),
+                                mtl::kResourceStorageModeShared);
         ring.used = 0;
         *offset = 0;
         ring.used = size;
@@ -640,7 +641,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         a.texture = t;
         a.level = uint32_t(std::max(0, m_Targets.mipLevel));
         a.slice = m_Targets.cubemapFace >= 0 ? uint32_t(m_Targets.cubemapFace) : 0;
-        a.loadAction = m_ClearColor ? mtl::kLoadActionClear
+        a.loadAction = m_ClearColor         ? mtl::kLoadActionClear
                        : s->loadAction == 2 ? mtl::kLoadActionDontCare
                                             : mtl::kLoadActionLoad;
         for (int c = 0; c < 4; ++c)
@@ -662,20 +663,21 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (f && f->depth)
             {
                 pass.depthAttachment.texture = t;
-                pass.depthAttachment.loadAction = m_ClearDepth ? mtl::kLoadActionClear
+                pass.depthAttachment.loadAction = m_ClearDepth         ? mtl::kLoadActionClear
                                                   : d->loadAction == 2 ? mtl::kLoadActionDontCare
                                                                        : mtl::kLoadActionLoad;
                 pass.depthAttachment.clearDepth = m_ClearDepthValue;
             }
             std::shared_ptr<mtl::Texture> stencil =
-                d->metalStencilTexture ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
-                                                                       static_cast<mtl::Texture*>(d->metalStencilTexture))
+                d->metalStencilTexture
+                    ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
+                                                    static_cast<mtl::Texture*>(d->metalStencilTexture))
                 : f && f->stencil ? t
                                   : nullptr;
             if (stencil)
             {
                 pass.stencilAttachment.texture = stencil;
-                pass.stencilAttachment.loadAction = m_ClearStencil ? mtl::kLoadActionClear
+                pass.stencilAttachment.loadAction = m_ClearStencil       ? mtl::kLoadActionClear
                                                     : d->loadAction == 2 ? mtl::kLoadActionDontCare
                                                                          : mtl::kLoadActionLoad;
                 pass.stencilAttachment.clearStencil = m_ClearStencilValue;
@@ -720,7 +722,8 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, ui
 
 std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
 {
-    const auto key = std::make_pair(static_cast<const void*>(m_CurrentDepth), static_cast<const void*>(m_CurrentStencil));
+    const auto key =
+        std::make_pair(static_cast<const void*>(m_CurrentDepth), static_cast<const void*>(m_CurrentStencil));
     auto it = m_DepthStates.find(key);
     if (it != m_DepthStates.end())
         return it->second;
@@ -734,10 +737,18 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
     {
         const StencilStateDesc& s = m_CurrentStencil->sourceState;
         d.stencilEnabled = true;
-        d.frontFaceStencil = {MetalCompare(s.stencilFuncFront), s.stencilFailOpFront, s.stencilZFailOpFront,
-                              s.stencilPassOpFront, s.readMask, s.writeMask};
-        d.backFaceStencil = {MetalCompare(s.stencilFuncBack), s.stencilFailOpBack, s.stencilZFailOpBack,
-                             s.stencilPassOpBack, s.readMask, s.writeMask};
+        d.frontFaceStencil = {MetalCompare(s.stencilFuncFront),
+                              s.stencilFailOpFront,
+                              s.stencilZFailOpFront,
+                              s.stencilPassOpFront,
+                              s.readMask,
+                              s.writeMask};
+        d.backFaceStencil = {MetalCompare(s.stencilFuncBack),
+                             s.stencilFailOpBack,
+                             s.stencilZFailOpBack,
+                             s.stencilPassOpBack,
+                             s.readMask,
+                             s.writeMask};
     }
     auto state = m_Device->newDepthStencilState(d);
     m_DepthStates[key] = state;
@@ -765,10 +776,9 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
         formats[8] = f && f->depth ? t->pixelFormat() : 0;
         RenderSurfaceBase* depth = Real(m_Targets.depth);
-        formats[9] = depth->metalStencilTexture
-                         ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
-                     : f && f->stencil ? t->pixelFormat()
-                                       : 0;
+        formats[9] = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
+                     : f && f->stencil          ? t->pixelFormat()
+                                                : 0;
         formats[10] = std::max(formats[10], t->sampleCount());
     }
     put(formats, sizeof formats);
@@ -798,7 +808,8 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         const uint32_t buffer = kFirstStreamBuffer + ch.stream;
         vd->attributes[size_t(c)] = {format, ch.offset, buffer};
         vd->layouts[buffer].stride = strides[ch.stream];
-        vd->layouts[buffer].stepFunction = (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
+        vd->layouts[buffer].stepFunction =
+            (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
     }
     d.vertexDescriptor = vd;
     const RenderTargetBlendDesc blend =
@@ -808,12 +819,13 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         if (!formats[i])
             continue;
         mtl::ColorAttachmentDescriptor& a = d.colorAttachments[size_t(i)];
-        const RenderTargetBlendDesc& b =
-            m_CurrentBlend && m_CurrentBlend->sourceState.separateMRTBlend ? m_CurrentBlend->sourceState.renderTarget[i]
-                                                                           : blend;
+        const RenderTargetBlendDesc& b = m_CurrentBlend && m_CurrentBlend->sourceState.separateMRTBlend
+                                             ? m_CurrentBlend->sourceState.renderTarget[i]
+                                             : blend;
         a.pixelFormat = formats[i];
-        a.blendingEnabled = !(b.srcBlend == kBlendOne && b.dstBlend == kBlendZero && b.srcBlendAlpha == kBlendOne &&
-                              b.dstBlendAlpha == kBlendZero && b.blendOp == kBlendOpAdd && b.blendOpAlpha == kBlendOpAdd);
+        a.blendingEnabled =
+            !(b.srcBlend == kBlendOne && b.dstBlend == kBlendZero && b.srcBlendAlpha == kBlendOne &&
+              b.dstBlendAlpha == kBlendZero && b.blendOp == kBlendOpAdd && b.blendOpAlpha == kBlendOpAdd);
         a.sourceRGBBlendFactor = MetalBlendFactor(b.srcBlend);
         a.destinationRGBBlendFactor = MetalBlendFactor(b.dstBlend);
         a.sourceAlphaBlendFactor = MetalBlendFactor(b.srcBlendAlpha);
@@ -857,9 +869,10 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
     e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
     // The engine's front faces wind counter-clockwise in GL's window space
-    // (y up); rows here count down, which turns them clockwise.
-    e->setFrontFacingWinding(m_MirroredFrontFace == m_InvertCulling ? mtl::kWindingClockwise
-                                                                    : mtl::kWindingCounterClockwise);
+    // (y up); rows here count down, which turns them clockwise. A projection
+    // flipped for a render texture turns them back.
+    const bool invert = m_InvertCulling != m_InvertProjection;
+    e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
     e->setDepthBias(float(raster.depthBias) + m_DepthBias, raster.slopeScaledDepthBias + m_SlopeDepthBias, 0.0f);
     // Rectangles come with y from the bottom; Metal counts rows from the top.
     const int height = int(e->height());
@@ -867,10 +880,12 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
                     double(m_Viewport.height), 0.0, 1.0});
     if (m_ScissorEnabled)
     {
-        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())), x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
+        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
+            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
         int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
         int bottom = std::clamp(height - m_Scissor.y, 0, height);
-        e->setScissorRect({uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
+        e->setScissorRect(
+            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
     }
     else
         e->setScissorRect({0, 0, e->width(), e->height()});
@@ -1082,14 +1097,15 @@ void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uin
 
 std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSamplingParams& p)
 {
-    const uint64_t key = uint64_t(p.filterMode & 0xFF) | uint64_t(p.wrapU & 0xFF) << 8 | uint64_t(p.wrapV & 0xFF) << 16 |
-                         uint64_t(p.wrapW & 0xFF) << 24 | uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32;
+    const uint64_t key = uint64_t(p.filterMode & 0xFF) | uint64_t(p.wrapU & 0xFF) << 8 |
+                         uint64_t(p.wrapV & 0xFF) << 16 | uint64_t(p.wrapW & 0xFF) << 24 |
+                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32;
     auto it = m_Samplers.find(key);
     if (it != m_Samplers.end())
         return it->second;
     auto wrap = [](int w)
     {
-        return w == kTexWrapRepeat ? mtl::kAddressRepeat
+        return w == kTexWrapRepeat   ? mtl::kAddressRepeat
                : w == kTexWrapMirror ? mtl::kAddressMirrorRepeat
                                      : mtl::kAddressClampToEdge;
     };
@@ -1105,8 +1121,8 @@ std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSampl
     return s;
 }
 
-void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize,
-                                     int width, int height, int format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                     int height, int format, int mipCount, uint32_t uploadFlags)
 {
     (void)dimension;
     (void)uploadFlags;
@@ -1121,7 +1137,8 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     uint32_t maxLevels = 1;
     for (int s = std::max(width, height); s > 1; s >>= 1)
         ++maxLevels;
-    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
     d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
     auto t = m_Device->newTexture(d);
     if (!t)
@@ -1136,8 +1153,9 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
         std::vector<uint8_t> converted = ConvertLevel(f, data + at, size_t(w) * h);
         const uint8_t* src = converted.empty() ? data + at : converted.data();
         const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
-        const size_t rowBytes = info->blockWidth > 1 ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
-                                                     : size_t(w) * info->blockBytes;
+        const size_t rowBytes = info->blockWidth > 1
+                                    ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
+                                    : size_t(w) * info->blockBytes;
         t->replaceRegion(mtl::Region::Make2D(0, 0, w, h), level, src, rowBytes);
         at += bytes;
     }
@@ -1195,7 +1213,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     if (s->metalTexture)
         return true; // the shell's
     const uint32_t samples = s->samples > 1 ? uint32_t(std::min(s->samples, 4)) : 1u;
-    uint32_t format = (createFlags & kSurfaceCreateSRGB) ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
+    uint32_t format =
+        (createFlags & kSurfaceCreateSRGB) ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
     switch (s->format)
     {
     case kRTFormatARGBHalf:
@@ -1217,8 +1236,9 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     default:
         break;
     }
-    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(format,
-        uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)), (createFlags & kSurfaceCreateMipmap) != 0);
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(format, uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)),
+                                          (createFlags & kSurfaceCreateMipmap) != 0);
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
     if (samples > 1)
     {
@@ -1257,9 +1277,9 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         return true;
     if (s->format == 0)
         return true; // no depth asked for
-    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8,
-                                                                 uint32_t(std::max(1, s->width)),
-                                                                 uint32_t(std::max(1, s->height)), false);
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, uint32_t(std::max(1, s->width)),
+                                          uint32_t(std::max(1, s->height)), false);
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
     if (s->samples > 1)
     {
@@ -1300,8 +1320,8 @@ GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& 
 {
     if (programType != kShaderGpuProgramMetalVS && programType != kShaderGpuProgramMetalFS)
         return GfxDevice::CreateGpuProgram(programType, source, output);
-    GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(*m_Device, programType,
-                                                         reinterpret_cast<const uint8_t*>(source.data()), source.size());
+    GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
+        *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
     if (output.shaderName)
         p->name = output.shaderName;
     if (p->IsSupported())
@@ -1374,9 +1394,11 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
     // Rows are asked for from the bottom; Metal's row 0 is the top one.
     const uint32_t top = t->height() - uint32_t(y + height);
     std::vector<uint8_t> px(size_t(width) * height * 4);
-    if (!t->getBytes(px.data(), size_t(width) * 4, mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
+    if (!t->getBytes(px.data(), size_t(width) * 4,
+                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
         return false;
-    const bool bgra = t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB;
+    const bool bgra =
+        t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB;
     const int outBpp = image.format == kTexFormatRGB24 ? 3 : image.format == kTexFormatAlpha8 ? 1 : 4;
     for (int row = 0; row < height; ++row)
     {

@@ -120,9 +120,8 @@ private:
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
-    std::shared_ptr<plat::mtl::RenderPipelineState> Pipeline(const VertexChannelsLayout& layout,
-                                                             const uint32_t* strides, int streamCount,
-                                                             uint32_t instanceMask);
+    std::shared_ptr<plat::mtl::RenderPipelineState>
+    Pipeline(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount, uint32_t instanceMask);
     std::shared_ptr<plat::mtl::DepthStencilState> DepthStencil();
     std::shared_ptr<plat::mtl::Texture> TextureOf(RenderSurfaceBase* s, bool resolve = false) const;
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;

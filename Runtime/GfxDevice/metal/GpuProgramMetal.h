@@ -33,10 +33,10 @@ class GpuProgramMetal : public GpuProgram
 public:
     struct Value
     {
-        int stage;     // 0 vertex, 1 fragment
+        int stage; // 0 vertex, 1 fragment
         uint32_t offset;
-        int type;      // 0 float, 1 int, 2 bool, 3 half, 4 short
-        int cols;      // 1 scalar, 2 to 4 vector
+        int type; // 0 float, 1 int, 2 bool, 3 half, 4 short
+        int cols; // 1 scalar, 2 to 4 vector
         bool matrix;
         int arraySize;
     };

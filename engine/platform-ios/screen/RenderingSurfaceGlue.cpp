@@ -3,12 +3,12 @@
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/eagl/Context.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "platform/mtl/Texture.h"
 
 #include <GLES3/gl3.h>
