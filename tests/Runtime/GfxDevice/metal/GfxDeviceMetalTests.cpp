@@ -5,15 +5,21 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/Console.h"
+#include "engine/files/archive/Compression.h"
+#include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tools/datagen/MetalShaderSlice.h"
+#include "tools/datagen/ShaderSource.h"
 
 namespace mtl = plat::mtl;
 
@@ -426,4 +432,85 @@ TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
     frames.join();
     EXPECT_EQ(presented.load(), 5);
     EXPECT_EQ(device().CompletedFrames(), 5u);
+}
+
+TEST_F(GfxDeviceMetalTest, EveryShaderVariantCompilesFromItsStoredSlice)
+{
+    size_t shaders = 0, programs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVEX_DATA_DIR) + "/shaders"))
+    {
+        if (entry.path().extension() != ".shader")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        SerializedShader parsed;
+        Shader::PlatformBlobs blobs;
+        std::string error;
+        ASSERT_TRUE(CompileShaderSource(text.str(), entry.path().string(), parsed, blobs, error)) << error;
+        ++shaders;
+        size_t slice = blobs.platforms.size();
+        for (size_t i = 0; i < blobs.platforms.size(); ++i)
+            if (blobs.platforms[i] == kShaderPlatformMetal)
+                slice = i;
+        ASSERT_LT(slice, blobs.platforms.size()) << entry.path() << " has no Metal slice";
+        dynamic_array<uint8_t> compressed(kMemTempAlloc);
+        compressed.assign(blobs.compressedBlob.begin(), blobs.compressedBlob.end());
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        Lz4Decompressor lz4;
+        DecompressPlatformBlob(&lz4, compressed, blob, blobs.decompressedLengths[slice], blobs.compressedLengths[slice],
+                               blobs.offsets[slice]);
+        const uint32_t count = GetShaderProgramBlobEntryCount(blob);
+        ASSERT_GT(count, 0u) << entry.path();
+        for (uint32_t e = 0; e < count; ++e)
+        {
+            const uint8_t *start = nullptr, *end = nullptr;
+            ASSERT_TRUE(GetShaderProgramBlobEntry(blob, e, &start, &end));
+            const int32_t type = ReadShaderProgramBlobEntryType(start, end);
+            ASSERT_TRUE(type == kShaderGpuProgramMetalVS || type == kShaderGpuProgramMetalFS) << type;
+            SerializedSubProgram* sp = ParseShaderProgramBlobEntry(start, end);
+            ASSERT_TRUE(sp);
+            CoreString code(kMemShader);
+            code.assign(reinterpret_cast<const char*>(sp->m_Code.data()), sp->m_Code.size());
+            CreateGpuProgramOutput out;
+            GpuProgram* p = device().CreateGpuProgram(type, code, out);
+            EXPECT_TRUE(p->IsSupported()) << entry.path() << " entry " << e;
+            m_Programs.push_back(p);
+            DeleteWithLabel(sp, kMemShader);
+            ++programs;
+        }
+    }
+    EXPECT_EQ(shaders, 14u);
+    EXPECT_GT(programs, 2 * shaders);
+}
+
+TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* uniform;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"vec4 array", "uniform vec4 _Colors[4];", true},
+        {"mat4 array", "uniform mat4 _Bones[2];", true},
+        {"single vec3", "uniform vec3 _Dir;", true},
+        {"float array", "uniform float _Weights[4];", false},
+        {"vec2 array", "uniform vec2 _Offsets[2];", false},
+        {"vec3 array", "uniform vec3 _Points[3];", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string glsl = std::string("#ifdef VERTEX\nattribute vec4 _glesVertex;\n") + c.uniform +
+                                 "\nvoid main() { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                                 "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+        MetalStageTranslation t;
+        std::string error;
+        EXPECT_EQ(TranslateToMetal(glsl, "x.shader", &t, &error), c.ok) << c.what << ": " << error;
+        if (!c.ok)
+        {
+            EXPECT_EQ(error.rfind("x.shader:3: ", 0), 0u) << c.what << ": " << error;
+        }
+    }
 }
