@@ -138,3 +138,13 @@ TEST(MetalCapture, OpenGLESStaysWhereMetalCannotRun)
         EXPECT_EQ(log.find("Initializing Metal device caps"), std::string::npos) << c.what;
     }
 }
+
+TEST(MetalCapture, NoMetalDeviceWithoutGL)
+{
+    std::vector<std::string> args = Args("no-gl", "", true);
+    args.push_back("--gl=none");
+    PlayerRun run = RunPlayer(args, kFailedStartEnv);
+    const std::string log = run.out + run.err;
+    EXPECT_NE(log.find("Metal: no device: "), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("Initializing Metal device caps"), std::string::npos);
+}
