@@ -155,8 +155,24 @@ public:
     }
 
 private:
+    // Raster commands that repeat what is set are dropped before the driver.
+    bool same(const RecordedCommand& c)
+    {
+        if (c.kind >= kCmdBlendColor && c.kind <= kCmdScissor)
+        {
+            RecordedCommand& last = m_LastRaster[c.kind - kCmdBlendColor];
+            if (last.kind == c.kind && std::memcmp(last.u, c.u, sizeof c.u) == 0 &&
+                std::memcmp(last.f, c.f, sizeof c.f) == 0)
+                return true;
+            last = c;
+        }
+        return false;
+    }
+
     void dispatch(const RecordedCommand& c)
     {
+        if (same(c))
+            return;
         switch (c.kind)
         {
         case kCmdBeginRender:
@@ -166,14 +182,21 @@ private:
             endPass();
             break;
         case kCmdSetPipeline:
+            // Setting what is set already changes nothing.
+            if (m_Pipeline == c.p[0])
+                break;
             m_Pipeline = static_cast<RenderPipelineState*>(c.p[0]);
             m_PipelineDirty = m_VertexDirty = m_ResourcesDirty = true;
             break;
         case kCmdSetDepthStencil:
+            if (m_DepthStencil == c.p[0] && !m_DepthDirty)
+                break;
             m_DepthStencil = static_cast<DepthStencilState*>(c.p[0]);
             m_DepthDirty = true;
             break;
         case kCmdStencilRef:
+            if (m_StencilRef[0] == uint32_t(c.u[0]) && m_StencilRef[1] == uint32_t(c.u[1]))
+                break;
             m_StencilRef[0] = uint32_t(c.u[0]);
             m_StencilRef[1] = uint32_t(c.u[1]);
             m_DepthDirty = true;
@@ -218,6 +241,8 @@ private:
         case kCmdSetBuffer:
         {
             BufferBinding& b = m_Buffers[c.stage][c.index];
+            if (b.buffer == c.p[0] && b.offset == size_t(c.u[0]) && !b.bytes)
+                break;
             b = BufferBinding{};
             b.buffer = static_cast<Buffer*>(c.p[0]);
             b.offset = size_t(c.u[0]);
@@ -231,6 +256,10 @@ private:
         case kCmdSetBytes:
         {
             BufferBinding& b = m_Buffers[c.stage][c.index];
+            // The same bytes again (constants that did not change) keep their place.
+            if (b.bytes && b.bytesLength == size_t(c.u[1]) &&
+                std::memcmp(m_Cb.m_Bytes.data() + b.bytesAt, m_Cb.m_Bytes.data() + c.u[0], b.bytesLength) == 0)
+                break;
             b = BufferBinding{};
             b.bytes = true;
             b.bytesAt = size_t(c.u[0]);
@@ -239,10 +268,14 @@ private:
             break;
         }
         case kCmdSetTexture:
+            if (m_Textures[c.stage][c.index] == c.p[0])
+                break;
             m_Textures[c.stage][c.index] = static_cast<Texture*>(c.p[0]);
             m_ResourcesDirty = true;
             break;
         case kCmdSetSampler:
+            if (m_Samplers[c.stage][c.index] == c.p[0])
+                break;
             m_Samplers[c.stage][c.index] = static_cast<SamplerState*>(c.p[0]);
             m_ResourcesDirty = true;
             break;
@@ -416,6 +449,8 @@ private:
             for (auto& s : stage)
                 s = nullptr;
         m_BaseInstance = ~0u;
+        for (RecordedCommand& r : m_LastRaster)
+            r.kind = 0;
     }
 
     void endPass()
@@ -677,6 +712,7 @@ private:
     uint32_t m_StencilRef[2] = {0, 0};
     bool m_PipelineDirty = true, m_DepthDirty = true, m_VertexDirty = true, m_ResourcesDirty = true;
     uint32_t m_BaseInstance = ~0u;
+    RecordedCommand m_LastRaster[kCmdScissor - kCmdBlendColor + 1];
     BufferBinding m_Buffers[2][kMaxBufferBindings];
     Texture* m_Textures[2][kMaxBufferBindings] = {};
     SamplerState* m_Samplers[2][16] = {};

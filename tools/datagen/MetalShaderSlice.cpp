@@ -169,6 +169,12 @@ bool TranslateToMetal(const std::string& glsl, const std::string& fileName, Meta
     std::vector<Line> vertex, fragment, rest;
     if (!SplitStages(glsl, &vertex, &fragment, &rest))
         return *error = fileName + ": an unterminated stage block", false;
+    if (vertex.empty() && fragment.empty())
+    {
+        *out = MetalStageTranslation();
+        out->stageless = true;
+        return true;
+    }
     if (vertex.empty() || fragment.empty())
         return *error = fileName + ": a program needs a VERTEX and a FRAGMENT block", false;
     std::string vs, fs;

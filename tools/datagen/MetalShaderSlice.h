@@ -27,6 +27,9 @@ struct MetalStageTranslation
     std::vector<Member> vertexMembers, fragmentMembers;
     uint32_t vertexBlockSize = 0, fragmentBlockSize = 0;
     std::vector<std::string> fragmentTextures; // by index
+    // The text has no VERTEX and FRAGMENT blocks: no library, and no error
+    // (such a program draws nothing on any device).
+    bool stageless = false;
 };
 
 // False with `error` ("FILE:LINE: ...") when the program cannot be translated.

@@ -470,7 +470,8 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
                     return false;
                 entry.gpuProgramType = stage == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
                 const std::vector<uint8_t> blob =
-                    MakeMetalProgramBlob(stage == 1 ? "vs_main" : "fs_main", metal.library);
+                    metal.stageless ? std::vector<uint8_t>()
+                                    : MakeMetalProgramBlob(stage == 1 ? "vs_main" : "fs_main", metal.library);
                 entry.code.assign(blob.begin(), blob.end());
                 metalEntries.push_back(WriteShaderBlobEntry(entry));
             }
