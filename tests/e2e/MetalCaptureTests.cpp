@@ -148,3 +148,42 @@ TEST(MetalCapture, NoMetalDeviceWithoutGL)
     EXPECT_NE(log.find("Metal: no device: "), std::string::npos) << log.substr(0, 2000);
     EXPECT_EQ(log.find("Initializing Metal device caps"), std::string::npos);
 }
+
+TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
+{
+    // Metal runs behind the threaded client by default; the switches put the
+    // client on the main thread or drive the device directly.
+    struct Case
+    {
+        const char* what;
+        const char* flag;
+        const char* clientLine; // null: no client line
+    };
+    const Case cases[] = {
+        {"threaded by default", nullptr, "GfxDevice: creating device client; threaded=1"},
+        {"client on the main thread", "-force-gfx-st", "GfxDevice: creating device client; threaded=0"},
+        {"direct", "-force-gfx-direct", nullptr},
+    };
+    const std::string glesDir = MakeTempDir("modes-gles");
+    PlayerRun gles = RunPlayer(Args("modes-gles", glesDir, false), kLlvmpipe);
+    ASSERT_EQ(gles.exitCode, 0) << gles.err;
+    const std::vector<std::string> g = ListPngs(glesDir);
+    ASSERT_GE(g.size(), 12u);
+    for (const Case& c : cases)
+    {
+        const std::string dir = MakeTempDir(std::string("modes-") + (c.flag ? c.flag + 1 : "default"));
+        std::vector<std::string> args = Args(dir, dir, true);
+        if (c.flag)
+            args.push_back(c.flag);
+        PlayerRun run = RunPlayer(args, kLlvmpipe);
+        ASSERT_EQ(run.exitCode, 0) << c.what << run.err;
+        const std::string log = run.out + run.err;
+        if (c.clientLine)
+            EXPECT_NE(log.find(c.clientLine), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(log.find("creating device client"), std::string::npos) << c.what;
+        const std::vector<std::string> m = ListPngs(dir);
+        ASSERT_GE(m.size(), 12u) << c.what;
+        ExpectMatches(Load(m[9]), Load(g[9]), std::string(c.what) + ", frame 10");
+    }
+}
