@@ -493,12 +493,9 @@ TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
         bool ok;
     };
     const Case cases[] = {
-        {"vec4 array", "uniform vec4 _Colors[4];", true},
-        {"mat4 array", "uniform mat4 _Bones[2];", true},
-        {"single vec3", "uniform vec3 _Dir;", true},
-        {"float array", "uniform float _Weights[4];", false},
-        {"vec2 array", "uniform vec2 _Offsets[2];", false},
-        {"vec3 array", "uniform vec3 _Points[3];", false},
+        {"vec4 array", "uniform vec4 _Colors[4];", true},   {"mat4 array", "uniform mat4 _Bones[2];", true},
+        {"single vec3", "uniform vec3 _Dir;", true},        {"float array", "uniform float _Weights[4];", false},
+        {"vec2 array", "uniform vec2 _Offsets[2];", false}, {"vec3 array", "uniform vec3 _Points[3];", false},
     };
     for (const Case& c : cases)
     {
