@@ -214,12 +214,14 @@ void StartFrameMTL(OrvexDisplaySurfaceMTL* s)
     if (!s->targetColorRT)
     {
         const RenderSurfaceDesc target = TargetDesc(s);
+        // Rendered (or resolved) straight into the frame's drawable: the
+        // device asks for it when its first pass targets this surface.
         if (s->targetAAColorRT)
             s->renderColorBuffer = EngineCreateSurfaceMetal(s->renderColorBuffer, s->targetAAColorRT.get(),
-                                                            s->systemColorTexture.get(), &target, nullptr);
+                                                            s->systemColorTexture.get(), &target, s);
         else
             s->renderColorBuffer =
-                EngineCreateSurfaceMetal(s->renderColorBuffer, s->systemColorTexture.get(), nullptr, &target, nullptr);
+                EngineCreateSurfaceMetal(s->renderColorBuffer, s->systemColorTexture.get(), nullptr, &target, s);
     }
 }
 

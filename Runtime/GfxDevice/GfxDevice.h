@@ -933,6 +933,15 @@ struct GfxDeviceShellHooks
     // OpenGL ES: the back buffer's framebuffer and size in pixels (false:
     // none yet).
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;
+    // Metal: the next drawable's texture of a shell surface (null: none now).
+    void* (*nextDrawableMetal)(void* shellSurface) = nullptr;
+    // Metal: the shell's surfaces behind the device's back-buffer records
+    // (false: none yet).
+    bool (*getBackBufferMetal)(RenderSurfaceBase** color, RenderSurfaceBase** depth) = nullptr;
+    // Metal: a frame's rendering starts (the shell's surfaces take the
+    // frame's textures) and ends after its present.
+    void (*frameStartMetal)() = nullptr;
+    void (*frameEndMetal)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

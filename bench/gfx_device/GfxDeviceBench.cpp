@@ -3,7 +3,9 @@
 // and through a minimal direct OpenGL ES loop issuing the same GL work (mesh
 // binds, attribute pointers, the uniform, the blend switch, the draw). Both
 // end with glFinish so the driver's work is inside the measurement. Also: the
-// state cache's cost per skipped call against the driver call it saves.
+// state cache's cost per skipped call against the driver call it saves. The
+// Metal device runs the same 10,000 draws through the Metal stand-in in the
+// same run (its rows sit beside the OpenGL ES ones: draws per second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -20,6 +24,8 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/eagl/Context.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "tools/datagen/MetalShaderSlice.h"
 
 namespace
 {
@@ -583,6 +589,150 @@ void BM_DriverDepthFuncCall(benchmark::State& state)
     setup->device->InvalidateState();
 }
 BENCHMARK(BM_DriverDepthFuncCall);
+// ---------------------------------------------------------------- the Metal device
+
+const char* kMetalShader = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Tint;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * _Tint; }
+#endif
+)";
+
+struct MetalSetup
+{
+    GfxDeviceMetal* device = nullptr;
+    std::shared_ptr<plat::mtl::Texture> color;
+    RenderSurfaceBase surface;
+    RenderSurfaceBase depth;
+};
+MetalSetup* s_Metal = nullptr;
+
+bool MetalBackBuffer(RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    *color = &s_Metal->surface;
+    *depth = &s_Metal->depth;
+    return true;
+}
+
+int MetalAPI()
+{
+    return 4;
+}
+
+void BM_MetalDeviceDraws(benchmark::State& state)
+{
+    if (!s_Metal)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        plat::frameworks::SetPresent({"Metal"});
+        plat::frameworks::Load("Metal");
+        s_Metal = new MetalSetup();
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = MetalAPI;
+        hooks.getBackBufferMetal = MetalBackBuffer;
+        SetGfxDeviceShellHooks(hooks);
+        s_Metal->device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+        if (s_Metal->device)
+        {
+            plat::mtl::TextureDescriptor d =
+                plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatRGBA8Unorm, kTarget, kTarget, false);
+            d.usage = plat::mtl::kTextureUsageRenderTarget;
+            s_Metal->color = s_Metal->device->GetMetalDevice().newTexture(d);
+            s_Metal->surface.width = s_Metal->surface.height = kTarget;
+            s_Metal->surface.metalTexture = s_Metal->color.get();
+            s_Metal->depth.colorSurface = false;
+        }
+    }
+    if (!s_Metal->device)
+    {
+        state.SkipWithError("no Metal device (no GL)");
+        return;
+    }
+    GfxDeviceMetal& device = *s_Metal->device;
+    device.BeginFrame();
+    RenderTargetSetup setup;
+    setup.color[0] = device.GetBackBufferColorSurface();
+    device.SetRenderTargets(setup);
+    device.SetViewport(RectInt{0, 0, kTarget, kTarget});
+    GfxBuffer* vertexBuffers[kMeshes];
+    GfxBuffer* indexBuffers[kMeshes];
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        vertexBuffers[m] = device.CreateBuffer(GfxBufferDesc{uint32_t(sizeof(Vertex) * 4), kGfxBufferTargetVertex,
+                                                             kGfxBufferModeImmutable, sizeof(Vertex)},
+                                               v.data());
+        indexBuffers[m] = device.CreateBuffer(
+            GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    }
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    MetalStageTranslation t;
+    std::string error;
+    TranslateToMetal(kMetalShader, "bench.shader", &t, &error);
+    const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.library);
+    CoreString code(kMemShader);
+    code.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramMetalVS, code, output);
+    const GpuProgramParameters* params = output.parameters;
+    BlendStateDesc blended;
+    blended.renderTarget[0].srcBlend = kBlendSrcAlpha;
+    blended.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
+    const DeviceBlendState* blends[2] = {device.CreateBlendState(BlendStateDesc()), device.CreateBlendState(blended)};
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthFunc = kFuncAlways;
+    depth.depthWrite = false;
+    device.SetDepthState(device.CreateDepthState(depth));
+    ShaderPropertySheet sheets[2];
+    const FastPropertyName tint("_Tint");
+    sheets[0].SetVector(tint, kTints[0]);
+    sheets[1].SetVector(tint, kTints[1]);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+            {
+                const int s = (i / kDrawsPerState) & 1;
+                device.SetBlendState(blends[s]);
+                device.SetShaders(program, params, &sheets[s]);
+            }
+            const int m = i % kMeshes;
+            VertexStreamSource stream{vertexBuffers[m], sizeof(Vertex), 0};
+            device.DrawBuffers(indexBuffers[m], &stream, 1, &range, 1, declaration);
+        }
+        // The commit runs the recording on the GL thread and finishes it there.
+        device.FinishCommands();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        device.DeleteBuffer(vertexBuffers[m]);
+        device.DeleteBuffer(indexBuffers[m]);
+    }
+    device.DestroyGpuProgram(program);
+    device.EndFrame();
+}
+BENCHMARK(BM_MetalDeviceDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -324,6 +324,19 @@ bool GetBackBufferGLES(uint32_t* framebuffer, int* width, int* height)
     return true;
 }
 
+bool GetBackBufferMetal(RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    const RenderSurfaceGlueState glue = GetRenderSurfaceGlueState();
+    *color = glue.backBufferColor;
+    *depth = glue.backBufferDepth;
+    return glue.backBufferColor != nullptr;
+}
+
+void* NextDrawableMetal(void* shellSurface)
+{
+    return ShellGetNextDrawableTexture(static_cast<OrvexDisplaySurfaceBase*>(shellSurface));
+}
+
 void PresentThroughShell(const void* frameStats)
 {
     // The device bound framebuffers of its own; the glue's record of the
@@ -352,6 +365,10 @@ extern "C" void PlayerStartupGraphics()
     hooks.selectedRenderingAPI = OrvexSelectedRenderingAPI;
     hooks.makeMainContextCurrentGLES = MakeMainContextCurrentGLES;
     hooks.getBackBufferGLES = GetBackBufferGLES;
+    hooks.nextDrawableMetal = NextDrawableMetal;
+    hooks.getBackBufferMetal = GetBackBufferMetal;
+    hooks.frameStartMetal = ShellStartFrameRendering;
+    hooks.frameEndMetal = ShellEndFrameRendering;
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     if (!CreateGfxDevice())

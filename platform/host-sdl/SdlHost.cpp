@@ -98,7 +98,7 @@ SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_
     ns::Bundle::ResetMain();
     ns::UserDefaults::ResetStandard();
     ui::Screen::ResetScreens();
-    m_Impl->services = std::make_unique<DeviceServices>([this] { ++m_Presents; });
+    m_Impl->services = std::make_unique<DeviceServices>([this](const mtl::Drawable&) { ++m_Presents; });
 }
 
 namespace

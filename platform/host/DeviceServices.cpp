@@ -11,7 +11,7 @@
 
 namespace plat::host
 {
-DeviceServices::DeviceServices(std::function<void()> onMetalPresent)
+DeviceServices::DeviceServices(std::function<void(const mtl::Drawable&)> onMetalPresent)
 {
     ResetHostTicks();
     sensors::ResetMotionWorld();
@@ -19,10 +19,10 @@ DeviceServices::DeviceServices(std::function<void()> onMetalPresent)
     gamekit::ResetGameCenter();
     cloudkvs::KeyValueStore::ResetDefault();
     mtl::SetPresentHandler(
-        [onMetalPresent](const mtl::Drawable&)
+        [onMetalPresent](const mtl::Drawable& d)
         {
             if (onMetalPresent)
-                onMetalPresent();
+                onMetalPresent(d);
         });
 }
 

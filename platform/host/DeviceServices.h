@@ -10,12 +10,18 @@
 #include <cstdint>
 #include <functional>
 
+namespace plat::mtl
+{
+class Drawable;
+}
+
 namespace plat::host
 {
 class DeviceServices
 {
 public:
-    explicit DeviceServices(std::function<void()> onMetalPresent);
+    // Told of each Metal drawable presented (the host counts and captures it).
+    explicit DeviceServices(std::function<void(const mtl::Drawable&)> onMetalPresent);
     ~DeviceServices();
     DeviceServices(const DeviceServices&) = delete;
     DeviceServices& operator=(const DeviceServices&) = delete;

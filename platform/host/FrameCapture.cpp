@@ -1,10 +1,28 @@
 #include "platform/host/FrameCapture.h"
 
+#include "platform/mtl/Drawable.h"
+#include "platform/mtl/Texture.h"
+
 #include <cstdio>
 #include <png.h>
+#include <utility>
 
 namespace plat::host
 {
+bool ReadDrawablePixels(const mtl::Drawable& drawable, std::vector<uint8_t>* rgba)
+{
+    mtl::Texture* t = drawable.texture().get();
+    if (!t || mtl::BytesPerPixel(t->pixelFormat()) != 4)
+        return false;
+    rgba->resize(size_t(t->width()) * t->height() * 4);
+    if (!t->getBytes(rgba->data(), size_t(t->width()) * 4, mtl::Region::Make2D(0, 0, t->width(), t->height()), 0))
+        return false;
+    if (t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB)
+        for (size_t i = 0; i + 3 < rgba->size(); i += 4)
+            std::swap((*rgba)[i], (*rgba)[i + 2]);
+    return true;
+}
+
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, bool bottomUp)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||

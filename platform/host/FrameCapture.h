@@ -4,8 +4,15 @@
 #include <string>
 #include <vector>
 
+namespace plat::mtl
+{
+class Drawable;
+}
+
 namespace plat::host
 {
+// A presented Metal drawable's pixels as 8-bit RGBA, top row first.
+bool ReadDrawablePixels(const mtl::Drawable& drawable, std::vector<uint8_t>* rgba);
 // Writes RGBA8 pixels as a PNG. `bottomUp` rows (as GL reads them) are
 // flipped so the file shows the frame upright. False on any failure.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, bool bottomUp);

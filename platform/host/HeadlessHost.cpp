@@ -12,6 +12,8 @@
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/ScriptDelivery.h"
+#include "platform/mtl/Drawable.h"
+#include "platform/mtl/Texture.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -87,8 +89,23 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
             if (WritePng(m_Config.captureDir + name, w, h, pixels, true))
                 ++m_Captures;
         });
-    // Metal draws nothing to capture yet; its presents are counted alike.
-    m_Services = std::make_unique<DeviceServices>([this] { ++m_Presents; });
+    // Metal presents are counted and captured alike, from the drawable's
+    // texture (row 0 is its top row).
+    m_Services = std::make_unique<DeviceServices>(
+        [this](const mtl::Drawable& d)
+        {
+            ++m_Presents;
+            if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0 || !d.texture())
+                return;
+            std::vector<uint8_t> pixels;
+            if (!ReadDrawablePixels(d, &pixels))
+                return;
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+            if (WritePng(m_Config.captureDir + name, int(d.texture()->width()), int(d.texture()->height()), pixels,
+                         false))
+                ++m_Captures;
+        });
 }
 
 HeadlessHost::~HeadlessHost()

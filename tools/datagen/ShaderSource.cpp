@@ -1,4 +1,5 @@
 #include "tools/datagen/ShaderSource.h"
+#include "tools/datagen/MetalShaderSlice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -428,7 +429,7 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
     // Per platform: for every pass and variant a vertex entry holding the
     // whole program and a fragment entry without code (the OpenGL ES
     // program carries both stages).
-    std::vector<std::vector<uint8_t>> es2Entries, es3Entries;
+    std::vector<std::vector<uint8_t>> es2Entries, es3Entries, metalEntries;
     for (PassSource& ps : d.passes)
     {
         SerializedPass& pass = sub.m_Passes.emplace_back();
@@ -462,12 +463,24 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
                 es2Entries.push_back(WriteShaderBlobEntry(entry));
                 entry.gpuProgramType = kShaderGpuProgramGLES3;
                 es3Entries.push_back(WriteShaderBlobEntry(entry));
+                // Metal: each stage's entry holds the library of both
+                // functions and names its own.
+                MetalStageTranslation metal;
+                if (!TranslateToMetal(WithDefines(ps.glsl, keywords), fileName, &metal, &error))
+                    return false;
+                entry.gpuProgramType = stage == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
+                const std::vector<uint8_t> blob =
+                    metal.stageless ? std::vector<uint8_t>()
+                                    : MakeMetalProgramBlob(stage == 1 ? "vs_main" : "fs_main", metal.library);
+                entry.code.assign(blob.begin(), blob.end());
+                metalEntries.push_back(WriteShaderBlobEntry(entry));
             }
         }
     }
     blobs = Shader::PlatformBlobs();
     return AddShaderPlatformSlice(blobs, kShaderPlatformGLES2, AssembleShaderProgramBlob(es2Entries), error) &&
-           AddShaderPlatformSlice(blobs, kShaderPlatformGLES3, AssembleShaderProgramBlob(es3Entries), error);
+           AddShaderPlatformSlice(blobs, kShaderPlatformGLES3, AssembleShaderProgramBlob(es3Entries), error) &&
+           AddShaderPlatformSlice(blobs, kShaderPlatformMetal, AssembleShaderProgramBlob(metalEntries), error);
 }
 
 Shader* MakeShaderAssetFromText(DataFile& file, const std::string& text, const std::string& fileName, int64_t localID,

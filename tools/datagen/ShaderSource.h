@@ -37,9 +37,11 @@ class DataFile;
 // its resource path onto Data/ with this name).
 constexpr const char* kBuiltinResourcesFileName = "orvex default resources";
 
-// Shader compiler platforms the data carries: OpenGL ES 2 and OpenGL ES 3.
+// Shader compiler platforms the data carries: OpenGL ES 2, OpenGL ES 3 and Metal.
 constexpr uint32_t kShaderPlatformGLES2 = 5;
 constexpr uint32_t kShaderPlatformGLES3 = 9;
+// Metal (the stand-in's language, see MetalShaderSlice.h).
+constexpr uint32_t kShaderPlatformMetal = 14;
 
 // One program blob entry as the tools write it.
 struct ShaderBlobEntryDesc

@@ -3,6 +3,7 @@
 // dynamic geometry, textures, render surfaces, programs, readback, fences
 // and thread ownership, the rest.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include <chrono>
 #include <cstring>
@@ -102,6 +103,8 @@ GfxDevice* CreateAPIGfxDevice(int renderer)
     const int api = GetGfxDeviceShellHooks().selectedRenderingAPI ? GetGfxDeviceShellHooks().selectedRenderingAPI() : 0;
     if (renderer == 8 || renderer == 11)
         return CreateGLESDevice(renderer, api == 2 || api == 3 ? api : renderer == 8 ? 2 : 3);
+    if (renderer == 16)
+        return CreateMetalGfxDevice();
     // Any other API: the null device until its back-end exists.
     return NewWithLabel(GfxDevice, kMemGfxDevice);
 }

@@ -3,6 +3,7 @@
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
@@ -362,6 +363,10 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
             color->shellSurface = nullptr;
         }
         p.lastBlitTarget = target;
+        // The device draws the rendered surface over it (the final blit).
+        if (IsGfxDeviceCreated())
+            if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()))
+                metal->BlitToTexture(source, static_cast<plat::mtl::Texture*>(target));
         return;
     }
     // OpenGL ES: a filtered copy of the rendered surface over the target,

@@ -561,8 +561,10 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
 TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
 {
     TempDir dir;
+    // Metal needs GL underneath (llvmpipe).
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     HostConfig cfg = HostConfig::Headless();
-    cfg.gl = GlMode::None;
     cfg.home = dir.path;
     cfg.frameworks = {"GameKit", "GameController", "Metal"};
     HeadlessHost host(cfg);

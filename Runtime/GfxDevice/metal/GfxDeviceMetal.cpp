@@ -1,0 +1,1475 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "engine/core/log/Console.h"
+#include "platform/mtl/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mtl = plat::mtl;
+
+namespace
+{
+// Vertex streams take the Metal buffer indices from here up; index 0 of
+// each stage is its constant block.
+constexpr uint32_t kFirstStreamBuffer = 16;
+constexpr uint32_t kDefaultAttributeBuffer = 15;
+
+class BufferMetal final : public GfxBuffer
+{
+public:
+    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<mtl::Buffer> b) : GfxBuffer(d), buffer(std::move(b)) {}
+    std::shared_ptr<mtl::Buffer> buffer;
+    uint64_t usedInFrame = ~0ull;
+};
+
+uint32_t MetalCompare(int f)
+{
+    // Engine functions count from "disabled" (0) and "never" (1).
+    return f <= 0 ? mtl::kCompareAlways : uint32_t(std::min(f, 8) - 1);
+}
+
+uint32_t MetalBlendFactor(uint8_t b)
+{
+    switch (b)
+    {
+    case kBlendZero:
+        return mtl::kBlendZero;
+    case kBlendOne:
+        return mtl::kBlendOne;
+    case kBlendDstColor:
+        return mtl::kBlendDestinationColor;
+    case kBlendSrcColor:
+        return mtl::kBlendSourceColor;
+    case kBlendOneMinusDstColor:
+        return mtl::kBlendOneMinusDestinationColor;
+    case kBlendSrcAlpha:
+        return mtl::kBlendSourceAlpha;
+    case kBlendOneMinusSrcColor:
+        return mtl::kBlendOneMinusSourceColor;
+    case kBlendDstAlpha:
+        return mtl::kBlendDestinationAlpha;
+    case kBlendOneMinusDstAlpha:
+        return mtl::kBlendOneMinusDestinationAlpha;
+    case kBlendSrcAlphaSaturate:
+        return mtl::kBlendSourceAlphaSaturated;
+    case kBlendOneMinusSrcAlpha:
+        return mtl::kBlendOneMinusSourceAlpha;
+    default:
+        return mtl::kBlendOne;
+    }
+}
+
+uint32_t MetalPrimitive(int topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip:
+        return mtl::kPrimitiveTriangleStrip;
+    case kPrimitiveLines:
+        return mtl::kPrimitiveLine;
+    case kPrimitiveLineStrip:
+        return mtl::kPrimitiveLineStrip;
+    case kPrimitivePoints:
+        return mtl::kPrimitivePoint;
+    default:
+        return mtl::kPrimitiveTriangle;
+    }
+}
+
+uint32_t MetalVertexFormat(const ChannelInfo& c)
+{
+    switch (c.format)
+    {
+    case kVertexFormatFloat:
+        return c.dimension == 1   ? mtl::kVertexFormatFloat
+               : c.dimension == 2 ? mtl::kVertexFormatFloat2
+               : c.dimension == 3 ? mtl::kVertexFormatFloat3
+                                  : mtl::kVertexFormatFloat4;
+    case kVertexFormatFloat16:
+        return c.dimension <= 2 ? mtl::kVertexFormatHalf2 : mtl::kVertexFormatHalf4;
+    case kVertexFormatColor:
+    case kVertexFormatUNorm8:
+        return c.dimension <= 2 ? mtl::kVertexFormatUChar2Normalized : mtl::kVertexFormatUChar4Normalized;
+    case kVertexFormatSNorm8:
+        return mtl::kVertexFormatChar4Normalized;
+    case kVertexFormatUNorm16:
+        return c.dimension <= 2 ? mtl::kVertexFormatUShort2Normalized : mtl::kVertexFormatUShort4Normalized;
+    case kVertexFormatSNorm16:
+        return c.dimension <= 2 ? mtl::kVertexFormatShort2Normalized : mtl::kVertexFormatShort4Normalized;
+    default:
+        return mtl::kVertexFormatInvalid;
+    }
+}
+
+// Texel data of the engine's formats as a Metal format: bytes as they are,
+// or widened to RGBA8.
+struct UploadFormat
+{
+    uint32_t pixelFormat;
+    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA
+    uint32_t bytesPerPixel;
+};
+
+bool GetUploadFormat(int format, UploadFormat* out)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+        *out = {mtl::kPixelFormatA8Unorm, 0, 1};
+        return true;
+    case kTexFormatR8:
+        *out = {mtl::kPixelFormatR8Unorm, 0, 1};
+        return true;
+    case kTexFormatRGB24:
+        *out = {mtl::kPixelFormatRGBA8Unorm, 1, 3};
+        return true;
+    case kTexFormatBGR24:
+        *out = {mtl::kPixelFormatRGBA8Unorm, 3, 3};
+        return true;
+    case kTexFormatRGBA32:
+        *out = {mtl::kPixelFormatRGBA8Unorm, 0, 4};
+        return true;
+    case kTexFormatARGB32:
+        *out = {mtl::kPixelFormatRGBA8Unorm, 2, 4};
+        return true;
+    case kTexFormatBGRA32:
+        *out = {mtl::kPixelFormatBGRA8Unorm, 0, 4};
+        return true;
+    case kTexFormatRGBAHalf:
+        *out = {mtl::kPixelFormatRGBA16Float, 0, 8};
+        return true;
+    case kTexFormatRGBAFloat:
+        *out = {mtl::kPixelFormatRGBA32Float, 0, 16};
+        return true;
+    case kTexFormatRHalf:
+        *out = {mtl::kPixelFormatR16Float, 0, 2};
+        return true;
+    case kTexFormatRFloat:
+        *out = {mtl::kPixelFormatR32Float, 0, 4};
+        return true;
+    case kTexFormatETC2RGB:
+    case kTexFormatETC1RGB:
+        *out = {mtl::kPixelFormatETC2_RGB8, 0, 0};
+        return true;
+    case kTexFormatETC2RGBA8:
+        *out = {mtl::kPixelFormatEAC_RGBA8, 0, 0};
+        return true;
+    case kTexFormatETC2RGBA1:
+        *out = {mtl::kPixelFormatETC2_RGB8A1, 0, 0};
+        return true;
+    case kTexFormatASTCRGB4x4:
+    case kTexFormatASTCRGBA4x4:
+        *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB8x8:
+    case kTexFormatASTCRGBA8x8:
+        *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The level's bytes in the Metal format.
+std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, size_t pixels)
+{
+    if (f.convert == 0)
+        return {};
+    std::vector<uint8_t> out(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        uint8_t* d = &out[i * 4];
+        if (f.convert == 1)
+            d[0] = src[i * 3], d[1] = src[i * 3 + 1], d[2] = src[i * 3 + 2], d[3] = 255;
+        else if (f.convert == 3)
+            d[0] = src[i * 3 + 2], d[1] = src[i * 3 + 1], d[2] = src[i * 3], d[3] = 255;
+        else
+            d[0] = src[i * 4 + 1], d[1] = src[i * 4 + 2], d[2] = src[i * 4 + 3], d[3] = src[i * 4];
+    }
+    return out;
+}
+
+const char* kBuiltinSource = R"(
+#pragma orvex_function vertex orvex_blit_vs
+#pragma orvex_buffer BlitParams 0
+uniform BlitParams { vec4 flip; };
+out vec2 v_uv;
+void orvex_blit_vs()
+{
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    v_uv = vec2(p.x, mix(1.0 - p.y, p.y, flip.x));
+}
+#pragma orvex_function fragment orvex_blit_fs
+#pragma orvex_texture orvex_source 0
+uniform sampler2D orvex_source;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+void orvex_blit_fs() { o_color = texture(orvex_source, v_uv); }
+)";
+
+class DynamicVBOMetal final : public DynamicVBO
+{
+public:
+    explicit DynamicVBOMetal(GfxDeviceMetal& device) : m_Device(device) {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology, void** vertices,
+                  uint16_t** indices) override
+    {
+        const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
+        if (stride == 0 || vertexCount == 0 || vertexBytes > (32u << 20) || indexCount > (4u << 20))
+            return false;
+        m_Stride = stride;
+        m_Topology = topology;
+        m_CapacityVertices = vertexCount;
+        m_CapacityIndices = indexCount;
+        m_Vertices.resize(size_t(vertexBytes));
+        m_Indices.resize(indexCount);
+        *vertices = m_Vertices.data();
+        if (indices)
+            *indices = indexCount ? m_Indices.data() : nullptr;
+        m_Open = true;
+        m_Ready = false;
+        return true;
+    }
+    void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) override
+    {
+        if (!m_Open)
+            return;
+        m_Open = false;
+        m_VertexCount = std::min(actualVertices, m_CapacityVertices);
+        m_IndexCount = std::min(actualIndices, m_CapacityIndices);
+        if (m_VertexCount == 0)
+            return;
+        // Into the frame's scratch memory, which the GPU reads at commit.
+        const size_t vbytes = size_t(m_VertexCount) * m_Stride;
+        m_VertexBuffer = m_Device.Scratch(vbytes, &m_VertexOffset);
+        std::memcpy(static_cast<uint8_t*>(m_VertexBuffer->contents()) + m_VertexOffset, m_Vertices.data(), vbytes);
+        if (m_IndexCount)
+        {
+            m_IndexBuffer = m_Device.Scratch(size_t(m_IndexCount) * 2, &m_IndexOffset);
+            std::memcpy(static_cast<uint8_t*>(m_IndexBuffer->contents()) + m_IndexOffset, m_Indices.data(),
+                        size_t(m_IndexCount) * 2);
+        }
+        GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+        s.dynamicVertexBytes += vbytes;
+        ++s.dynamicVertexChunks;
+        if (m_IndexCount)
+        {
+            s.dynamicIndexBytes += uint64_t(m_IndexCount) * 2;
+            ++s.dynamicIndexChunks;
+        }
+        m_Ready = true;
+    }
+    void DrawChunk(const VertexChannelsLayout& layout, uint32_t instanceCount) override
+    {
+        if (!m_Ready)
+            return;
+        m_Device.DrawFromBuffer(m_VertexBuffer, m_VertexOffset, m_Stride, layout, m_Topology, m_VertexCount,
+                                m_IndexCount ? m_IndexBuffer : nullptr, m_IndexOffset, m_IndexCount,
+                                instanceCount ? instanceCount : 1);
+    }
+    void NewFrame(uint32_t frame) override
+    {
+        DynamicVBO::NewFrame(frame);
+        m_Ready = false;
+    }
+
+private:
+    GfxDeviceMetal& m_Device;
+    std::vector<uint8_t> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    std::shared_ptr<mtl::Buffer> m_VertexBuffer, m_IndexBuffer;
+    size_t m_VertexOffset = 0, m_IndexOffset = 0;
+    uint32_t m_Stride = 0, m_CapacityVertices = 0, m_CapacityIndices = 0, m_VertexCount = 0, m_IndexCount = 0;
+    int32_t m_Topology = 0;
+    bool m_Open = false, m_Ready = false;
+};
+} // namespace
+
+// ---------------------------------------------------------------- creation, caps, frame
+
+GfxDevice* CreateMetalGfxDevice()
+{
+    GfxDeviceMetal* device = NewWithLabel(GfxDeviceMetal, kMemGfxDevice);
+    if (!device->Init())
+    {
+        DeleteWithLabel(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+const char* GfxDeviceMetal::BuiltinProgramSource()
+{
+    return kBuiltinSource;
+}
+
+GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice) {}
+
+GfxDeviceMetal::~GfxDeviceMetal()
+{
+    if (m_Encoder)
+        m_Encoder->endEncoding();
+    if (m_CommandBuffer)
+        m_CommandBuffer->commit();
+}
+
+bool GfxDeviceMetal::Init()
+{
+    m_Device = mtl::CreateSystemDefaultDevice();
+    if (!m_Device)
+        return false;
+    m_Renderer = 16;
+    m_Queue = m_Device->newCommandQueue();
+    ConsolePrintf("Initializing Metal device caps: %s\n", m_Device->name().c_str());
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.rendererString = m_Device->name().c_str();
+    caps.vendorString = "Orvex";
+    caps.fixedVersionString = "Metal";
+    const bool family3 = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1);
+    const bool family2 = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily2_v1);
+    caps.maxTextureSize = family3 ? 16384 : family2 ? 8192 : 4096;
+    caps.maxCubeMapSize = caps.maxTextureSize;
+    caps.maxRenderTextureSize = caps.maxTextureSize;
+    caps.max3DTextureSize = 2048;
+    caps.maxTextureUnits = 16;
+    caps.maxMRTs = family2 ? 8 : 4;
+    caps.maxAnisotropy = 16;
+    caps.npotTextureSupport = 2;
+    caps.hasAnisoFilter = true;
+    caps.hasSRGBTextures = true;
+    caps.has3DTextures = true;
+    caps.has2DArrayTextures = true;
+    caps.maxTextureArraySlices = 2048;
+    caps.hasDepthTextures = true;
+    caps.hasShadowSamplers = true;
+    caps.hasMipMaxLevel = true;
+    caps.hasInstancing = true;
+    caps.usesOpenGLDepthRange = false;
+    caps.hasRenderToCubemap = true;
+    caps.hasMipMappedRenderTextures = true;
+    caps.hasNativeDepthTexture = true;
+    caps.hasNativeShadowMap = true;
+    caps.hasHalfFloatLinearFiltering = true;
+    caps.hasFloatLinearFiltering = false;
+    caps.hasRandomWrite = family3;
+    uint32_t* t = caps.textureFormatCaps;
+    std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
+    for (int f : {kTexFormatAlpha8, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatR8,
+                  kTexFormatETC1RGB, kTexFormatETC2RGB, kTexFormatETC2RGBA8, kTexFormatETC2RGBA1, kTexFormatASTCRGB4x4,
+                  kTexFormatASTCRGBA4x4, kTexFormatASTCRGB8x8, kTexFormatASTCRGBA8x8, kTexFormatBGR24})
+        t[f] = kFormatUsageSample;
+    for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
+        t[f] = kFormatUsageSample | kFormatUsageRender;
+    uint32_t* rt = caps.renderTextureFormatCaps;
+    std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
+    for (int f : {kRTFormatARGB32, kRTFormatDefault, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatDefaultHDR,
+                  kRTFormatARGBFloat, kRTFormatRFloat, kRTFormatRHalf, kRTFormatR8})
+        rt[f] = kFormatUsageRender;
+    std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
+    for (int format = 1; format < kTexFormatCount; ++format)
+        if (t[format])
+            caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];
+
+    m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
+    m_WhiteTexture = m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
+    const uint8_t white[4] = {255, 255, 255, 255};
+    m_WhiteTexture->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, white, 4);
+    const float defaults[4] = {0, 0, 0, 1};
+    m_DefaultAttributes = m_Device->newBuffer(defaults, sizeof defaults, 0);
+    std::string error;
+    m_BuiltinLibrary = m_Device->newLibraryWithSource(kBuiltinSource, &error);
+    if (!m_BuiltinLibrary)
+        ConsolePrintf("Metal: the device's own programs do not compile: %s\n", error.c_str());
+
+    m_BackBufferColor = AllocRenderSurface(true);
+    m_BackBufferColor->backBuffer = true;
+    m_BackBufferDepth = AllocRenderSurface(false);
+    m_BackBufferDepth->backBuffer = true;
+    m_CommandBuffer = m_Queue->commandBuffer();
+    return true;
+}
+
+uint64_t GfxDeviceMetal::CompletedFrames()
+{
+    std::lock_guard<std::mutex> lock(m_FrameMutex);
+    return m_FramesCompleted;
+}
+
+void GfxDeviceMetal::BeginFrame()
+{
+    GfxDevice::BeginFrame();
+    // The shell points its surfaces at the frame's textures, in order with
+    // this device's work (which may run on the graphics thread).
+    if (GetGfxDeviceShellHooks().frameStartMetal)
+        GetGfxDeviceShellHooks().frameStartMetal();
+    m_FramebufferOnlyAcquired = false;
+    if (!m_CommandBuffer)
+        m_CommandBuffer = m_Queue->commandBuffer();
+}
+
+void GfxDeviceMetal::EndFrame()
+{
+    EndEncoder();
+    GfxDevice::EndFrame();
+}
+
+void* GfxDeviceMetal::GetNativeCommandBuffer()
+{
+    if (!m_CommandBuffer)
+        m_CommandBuffer = m_Queue->commandBuffer();
+    return m_CommandBuffer.get();
+}
+
+void GfxDeviceMetal::CommitFrame(bool present)
+{
+    EndEncoder();
+    if (!m_CommandBuffer)
+        m_CommandBuffer = m_Queue->commandBuffer();
+    uint64_t frame;
+    {
+        std::unique_lock<std::mutex> lock(m_FrameMutex);
+        frame = ++m_FramesCommitted;
+        // At most kMaxFramesInFlight frames ahead of the GPU: frame N waits
+        // for frame N - (kMaxFramesInFlight + 1) to complete.
+        m_FrameDone.wait(lock, [&] { return frame <= m_FramesCompleted + kMaxFramesInFlight + 1; });
+    }
+    (void)present;
+    m_CommandBuffer->addCompletedHandler(
+        [this](mtl::CommandBuffer&)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_FrameMutex);
+                ++m_FramesCompleted;
+            }
+            m_FrameDone.notify_all();
+        });
+    m_CommandBuffer->commit();
+    m_CommandBuffer = m_Queue->commandBuffer();
+    m_PassDirty = true;
+    // The next frame's scratch ring.
+    m_ScratchIndex = (m_ScratchIndex + 1) % (kMaxFramesInFlight + 1);
+    ScratchRing& ring = m_Scratch[m_ScratchIndex];
+    {
+        // Reused only once the frame that last wrote it completed.
+        std::unique_lock<std::mutex> lock(m_FrameMutex);
+        m_FrameDone.wait(lock, [&] { return ring.frame <= m_FramesCompleted; });
+    }
+    ring.used = 0;
+    ring.frame = frame + 1;
+}
+
+void GfxDeviceMetal::PresentFrame(int displayIndex)
+{
+    CommitFrame(true);
+    GfxDevice::PresentFrame(displayIndex);
+    if (GetGfxDeviceShellHooks().frameEndMetal)
+        GetGfxDeviceShellHooks().frameEndMetal();
+}
+
+void GfxDeviceMetal::FlushCommands()
+{
+    EndEncoder();
+    if (!m_CommandBuffer)
+        return;
+    m_CommandBuffer->commit();
+    m_CommandBuffer = m_Queue->commandBuffer();
+    m_PassDirty = true;
+}
+
+void GfxDeviceMetal::FinishCommands()
+{
+    EndEncoder();
+    if (!m_CommandBuffer)
+        return;
+    auto buffer = m_CommandBuffer;
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    m_CommandBuffer = m_Queue->commandBuffer();
+    m_PassDirty = true;
+}
+
+std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset)
+{
+    ScratchRing& ring = m_Scratch[m_ScratchIndex];
+    const size_t at = (ring.used + 255) & ~size_t(255);
+    if (!ring.buffer || at + size > ring.buffer->length())
+    {
+        // A full ring gets a fresh buffer; the old one lives on in the
+        // command buffers that use it.
+        ring.buffer =
+            m_Device->newBuffer(std::max<size_t>(size * 2, ring.buffer ? ring.buffer->length() * 2 : 1u << 20),
+                                mtl::kResourceStorageModeShared);
+        ring.used = 0;
+        *offset = 0;
+        ring.used = size;
+        return ring.buffer;
+    }
+    *offset = at;
+    ring.used = at + size;
+    return ring.buffer;
+}
+
+// ---------------------------------------------------------------- render state and passes
+
+void GfxDeviceMetal::SetBlendState(const DeviceBlendState* state)
+{
+    if (state)
+        m_CurrentBlend = state;
+}
+
+void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
+{
+    if (state)
+        m_CurrentDepth = state;
+}
+
+void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (state)
+        m_CurrentStencil = state;
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
+{
+    if (state)
+        m_CurrentRaster = state;
+}
+
+void GfxDeviceMetal::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+}
+
+void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+}
+
+void GfxDeviceMetal::DisableScissor()
+{
+    m_ScissorEnabled = false;
+}
+
+RenderSurfaceBase* GfxDeviceMetal::Real(RenderSurfaceBase* s) const
+{
+    // The device's back-buffer records stand for the shell's surfaces.
+    if (s && s->backBuffer && GetGfxDeviceShellHooks().getBackBufferMetal)
+    {
+        RenderSurfaceBase *color = nullptr, *depth = nullptr;
+        if (GetGfxDeviceShellHooks().getBackBufferMetal(&color, &depth))
+            return s->colorSurface ? color : depth;
+    }
+    return s;
+}
+
+std::shared_ptr<mtl::Texture> GfxDeviceMetal::TextureOf(RenderSurfaceBase* s, bool resolve) const
+{
+    s = Real(s);
+    if (!s)
+        return nullptr;
+    void* raw = resolve ? s->metalResolveTexture : s->metalTexture;
+    auto it = m_SurfaceTextures.find(s);
+    if (!resolve && it != m_SurfaceTextures.end() && (raw == nullptr || raw == it->second.get()))
+        return it->second;
+    if (!raw)
+        return nullptr;
+    // A shell-owned texture: wrapped without taking ownership.
+    return std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), static_cast<mtl::Texture*>(raw));
+}
+
+void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_Targets.color)) &&
+                      setup.depth == m_Targets.depth && setup.mipLevel == m_Targets.mipLevel &&
+                      setup.cubemapFace == m_Targets.cubemapFace && setup.colorCount == m_Targets.colorCount;
+    if (same && !m_PassDirty)
+        return;
+    EndEncoder();
+    m_Targets = setup;
+    m_PassDirty = true;
+    m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+}
+
+void GfxDeviceMetal::EndEncoder()
+{
+    if (m_Encoder)
+    {
+        m_Encoder->endEncoding();
+        m_Encoder.reset();
+        m_PassDirty = true;
+    }
+}
+
+mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
+{
+    if (m_Encoder)
+        return m_Encoder.get();
+    RenderSurfaceBase* color = Real(m_Targets.color[0]);
+    // The frame's drawable comes the first time a pass targets the back buffer.
+    if (color && color->shellSurface && GetGfxDeviceShellHooks().nextDrawableMetal)
+    {
+        void* drawable = GetGfxDeviceShellHooks().nextDrawableMetal(color->shellSurface);
+        color->shellSurface = nullptr;
+        if (drawable)
+        {
+            if (color->samples > 1 || color->metalResolveTexture)
+                color->metalResolveTexture = drawable;
+            else
+                color->metalTexture = drawable;
+        }
+    }
+    mtl::RenderPassDescriptor pass;
+    bool any = false;
+    for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
+    {
+        RenderSurfaceBase* s = Real(m_Targets.color[i]);
+        auto t = TextureOf(s);
+        if (!t)
+            continue;
+        any = true;
+        mtl::RenderPassColorAttachment& a = pass.colorAttachments[size_t(i)];
+        a.texture = t;
+        a.level = uint32_t(std::max(0, m_Targets.mipLevel));
+        a.slice = m_Targets.cubemapFace >= 0 ? uint32_t(m_Targets.cubemapFace) : 0;
+        a.loadAction = m_ClearColor         ? mtl::kLoadActionClear
+                       : s->loadAction == 2 ? mtl::kLoadActionDontCare
+                                            : mtl::kLoadActionLoad;
+        for (int c = 0; c < 4; ++c)
+            a.clearColor[c] = m_ClearValues[c];
+        if (auto r = TextureOf(s, true); r && t->sampleCount() > 1)
+        {
+            a.resolveTexture = r;
+            a.storeAction = mtl::kStoreActionStoreAndMultisampleResolve;
+        }
+        s->loadAction = 0;
+    }
+    if (RenderSurfaceBase* d = Real(m_Targets.depth))
+    {
+        auto t = TextureOf(d);
+        if (t)
+        {
+            any = true;
+            const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
+            if (f && f->depth)
+            {
+                pass.depthAttachment.texture = t;
+                pass.depthAttachment.loadAction = m_ClearDepth         ? mtl::kLoadActionClear
+                                                  : d->loadAction == 2 ? mtl::kLoadActionDontCare
+                                                                       : mtl::kLoadActionLoad;
+                pass.depthAttachment.clearDepth = m_ClearDepthValue;
+            }
+            std::shared_ptr<mtl::Texture> stencil =
+                d->metalStencilTexture
+                    ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
+                                                    static_cast<mtl::Texture*>(d->metalStencilTexture))
+                : f && f->stencil ? t
+                                  : nullptr;
+            if (stencil)
+            {
+                pass.stencilAttachment.texture = stencil;
+                pass.stencilAttachment.loadAction = m_ClearStencil       ? mtl::kLoadActionClear
+                                                    : d->loadAction == 2 ? mtl::kLoadActionDontCare
+                                                                         : mtl::kLoadActionLoad;
+                pass.stencilAttachment.clearStencil = m_ClearStencilValue;
+            }
+            d->loadAction = 0;
+        }
+    }
+    if (!any)
+        return nullptr;
+    if (!m_CommandBuffer)
+        m_CommandBuffer = m_Queue->commandBuffer();
+    m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
+    m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+    m_PassDirty = false;
+    return m_Encoder.get();
+}
+
+void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
+{
+    // A clear becomes the load actions of a pass over the bound targets: an
+    // open pass ends and the targets are bound again with the clear.
+    EndEncoder();
+    m_PassDirty = true;
+    if (flags & kGfxClearColor)
+    {
+        m_ClearColor = true;
+        std::memcpy(m_ClearValues, color, sizeof m_ClearValues);
+    }
+    if (flags & kGfxClearDepth)
+    {
+        m_ClearDepth = true;
+        m_ClearDepthValue = depth;
+    }
+    if (flags & kGfxClearStencil)
+    {
+        m_ClearStencil = true;
+        m_ClearStencilValue = stencil;
+    }
+    // The pass opens now so the clear happens even without draws.
+    Encoder();
+}
+
+std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
+{
+    const auto key =
+        std::make_pair(static_cast<const void*>(m_CurrentDepth), static_cast<const void*>(m_CurrentStencil));
+    auto it = m_DepthStates.find(key);
+    if (it != m_DepthStates.end())
+        return it->second;
+    mtl::DepthStencilDescriptor d;
+    if (m_CurrentDepth)
+    {
+        d.depthCompareFunction = MetalCompare(m_CurrentDepth->sourceState.depthFunc);
+        d.depthWriteEnabled = m_CurrentDepth->sourceState.depthWrite;
+    }
+    if (m_CurrentStencil && m_CurrentStencil->sourceState.stencilEnable)
+    {
+        const StencilStateDesc& s = m_CurrentStencil->sourceState;
+        d.stencilEnabled = true;
+        d.frontFaceStencil = {MetalCompare(s.stencilFuncFront),
+                              s.stencilFailOpFront,
+                              s.stencilZFailOpFront,
+                              s.stencilPassOpFront,
+                              s.readMask,
+                              s.writeMask};
+        d.backFaceStencil = {MetalCompare(s.stencilFuncBack),
+                             s.stencilFailOpBack,
+                             s.stencilZFailOpBack,
+                             s.stencilPassOpBack,
+                             s.readMask,
+                             s.writeMask};
+    }
+    auto state = m_Device->newDepthStencilState(d);
+    m_DepthStates[key] = state;
+    return state;
+}
+
+std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexChannelsLayout& layout,
+                                                                   const uint32_t* strides, int streamCount,
+                                                                   uint32_t instanceMask)
+{
+    // The key: program, vertex layout and strides, blend, attachment formats.
+    std::string key;
+    auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    put(&m_Program, sizeof m_Program);
+    put(&layout, sizeof layout);
+    put(strides, sizeof(uint32_t) * size_t(streamCount));
+    put(&instanceMask, sizeof instanceMask);
+    put(&m_CurrentBlend, sizeof m_CurrentBlend);
+    uint32_t formats[11] = {};
+    for (int i = 0; i < 8; ++i)
+        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
+            formats[i] = t->pixelFormat(), formats[10] = t->sampleCount();
+    if (auto t = TextureOf(m_Targets.depth))
+    {
+        const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
+        formats[8] = f && f->depth ? t->pixelFormat() : 0;
+        RenderSurfaceBase* depth = Real(m_Targets.depth);
+        formats[9] = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
+                     : f && f->stencil          ? t->pixelFormat()
+                                                : 0;
+        formats[10] = std::max(formats[10], t->sampleCount());
+    }
+    put(formats, sizeof formats);
+    auto it = m_Pipelines.find(key);
+    if (it != m_Pipelines.end())
+        return it->second;
+    if (m_FailedPipelines.count(key))
+        return nullptr;
+    mtl::RenderPipelineDescriptor d;
+    d.label = m_Program->name;
+    d.vertexFunction = m_Program->GetFunction(kMetalNoRemapKey);
+    d.fragmentFunction = m_Program->GetFragmentFunction(kMetalNoRemapKey);
+    auto vd = std::make_shared<mtl::VertexDescriptor>();
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!((m_Program->ChannelMask() >> c) & 1u))
+            continue;
+        const ChannelInfo& ch = layout.channels[c];
+        const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
+        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount)
+        {
+            // Channels the mesh lacks read (0, 0, 0, 1), as on OpenGL ES.
+            vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
+            vd->layouts[kDefaultAttributeBuffer] = {16, mtl::kStepConstant, 0};
+            continue;
+        }
+        const uint32_t buffer = kFirstStreamBuffer + ch.stream;
+        vd->attributes[size_t(c)] = {format, ch.offset, buffer};
+        vd->layouts[buffer].stride = strides[ch.stream];
+        vd->layouts[buffer].stepFunction =
+            (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
+    }
+    d.vertexDescriptor = vd;
+    const RenderTargetBlendDesc blend =
+        m_CurrentBlend ? m_CurrentBlend->sourceState.renderTarget[0] : RenderTargetBlendDesc{};
+    for (int i = 0; i < 8; ++i)
+    {
+        if (!formats[i])
+            continue;
+        mtl::ColorAttachmentDescriptor& a = d.colorAttachments[size_t(i)];
+        const RenderTargetBlendDesc& b = m_CurrentBlend && m_CurrentBlend->sourceState.separateMRTBlend
+                                             ? m_CurrentBlend->sourceState.renderTarget[i]
+                                             : blend;
+        a.pixelFormat = formats[i];
+        a.blendingEnabled =
+            !(b.srcBlend == kBlendOne && b.dstBlend == kBlendZero && b.srcBlendAlpha == kBlendOne &&
+              b.dstBlendAlpha == kBlendZero && b.blendOp == kBlendOpAdd && b.blendOpAlpha == kBlendOpAdd);
+        a.sourceRGBBlendFactor = MetalBlendFactor(b.srcBlend);
+        a.destinationRGBBlendFactor = MetalBlendFactor(b.dstBlend);
+        a.sourceAlphaBlendFactor = MetalBlendFactor(b.srcBlendAlpha);
+        a.destinationAlphaBlendFactor = MetalBlendFactor(b.dstBlendAlpha);
+        a.rgbBlendOperation = std::min<uint32_t>(b.blendOp, 4);
+        a.alphaBlendOperation = std::min<uint32_t>(b.blendOpAlpha, 4);
+        a.writeMask = b.writeMask; // the engine's mask bits are Metal's
+    }
+    d.depthAttachmentPixelFormat = formats[8];
+    d.stencilAttachmentPixelFormat = formats[9];
+    d.sampleCount = std::max(1u, formats[10]);
+    std::string error;
+    auto state = d.vertexFunction && d.fragmentFunction ? m_Device->newRenderPipelineState(d, &error) : nullptr;
+    if (!state)
+    {
+        // Reported once; the key stays failed.
+        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_Program->name.c_str(),
+                      error.empty() ? "no function" : error.c_str());
+        m_FailedPipelines[key] = true;
+        return nullptr;
+    }
+    m_Pipelines[key] = state;
+    return state;
+}
+
+bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
+                                 uint32_t instanceStreamMask)
+{
+    if (!m_Program || !m_Program->IsSupported())
+        return false;
+    mtl::RenderCommandEncoder* e = Encoder();
+    if (!e)
+        return false;
+    auto pipeline = Pipeline(layout, strides, streamCount, instanceStreamMask);
+    if (!pipeline)
+        return false;
+    e->setRenderPipelineState(pipeline);
+    e->setDepthStencilState(DepthStencil());
+    e->setStencilReferenceValue(uint32_t(m_StencilRef));
+    const RasterStateDesc raster = m_CurrentRaster ? m_CurrentRaster->sourceState : RasterStateDesc{};
+    const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
+    e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
+    // The engine's front faces wind counter-clockwise in GL's window space
+    // (y up); rows here count down, which turns them clockwise. A projection
+    // flipped for a render texture turns them back.
+    const bool invert = m_InvertCulling != m_InvertProjection;
+    e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
+    e->setDepthBias(float(raster.depthBias) + m_DepthBias, raster.slopeScaledDepthBias + m_SlopeDepthBias, 0.0f);
+    // Rectangles come with y from the bottom; Metal counts rows from the top.
+    const int height = int(e->height());
+    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
+                    double(m_Viewport.height), 0.0, 1.0});
+    if (m_ScissorEnabled)
+    {
+        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
+            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
+        int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
+        int bottom = std::clamp(height - m_Scissor.y, 0, height);
+        e->setScissorRect(
+            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
+    }
+    else
+        e->setScissorRect({0, 0, e->width(), e->height()});
+    // Constant blocks: the builtin matrices of this draw, then the stage's memory.
+    if (m_Program->UsesBuiltinMatrices() || m_BuiltinValues.changed)
+    {
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+        float matrices[kBuiltinMatrixSlotCount][16];
+        ComputeBuiltinMatrices(matrices);
+        // Metal's clip space keeps depth in 0..1: the projection is adjusted
+        // as the device reports it (and the view-projection with it).
+        const Matrix4x4f projection = GetDeviceProjectionMatrix();
+        Matrix4x4f vp;
+        MultiplyMatrices4x4(projection, m_ViewMatrix, vp);
+        std::memcpy(matrices[kBuiltinMatrixP], projection.m_Data, 64);
+        std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
+        m_Program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
+        m_Program->ApplyValues(stream.data(), stream.size());
+        if (!textures.empty())
+            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    }
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        std::vector<uint8_t>& c = m_Program->Constants(stage);
+        if (c.empty())
+            continue;
+        if (c.size() <= 4096)
+            stage == 0 ? e->setVertexBytes(c.data(), c.size(), 0) : e->setFragmentBytes(c.data(), c.size(), 0);
+        else
+        {
+            size_t offset = 0;
+            auto b = Scratch(c.size(), &offset);
+            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, c.data(), c.size());
+            stage == 0 ? e->setVertexBuffer(b, offset, 0) : e->setFragmentBuffer(b, offset, 0);
+        }
+    }
+    e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
+    for (const auto& t : m_Program->Parameters().GetTextureParams())
+    {
+        const int unit = t.unit;
+        if (unit < 0 || unit >= 16)
+            continue;
+        auto it = m_Textures.find(m_BoundTextures[unit]);
+        if (it != m_Textures.end() && it->second.texture)
+        {
+            e->setFragmentTexture(it->second.texture, uint32_t(unit));
+            e->setFragmentSamplerState(it->second.sampler ? it->second.sampler : m_DefaultSampler, uint32_t(unit));
+        }
+        else
+        {
+            e->setFragmentTexture(m_WhiteTexture, uint32_t(unit));
+            e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
+        }
+    }
+    m_BuiltinValues.changed = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- buffers and draws
+
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+{
+    if (desc.size == 0)
+        return nullptr;
+    auto b = m_Device->newBuffer(desc.size, mtl::kResourceStorageModeShared);
+    if (!b)
+        return nullptr;
+    if (initialData)
+        std::memcpy(b->contents(), initialData, desc.size);
+    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, b);
+}
+
+void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (!b || !data || uint64_t(offset) + size > b->buffer->length())
+        return;
+    // A buffer a recorded draw of this frame reads gets fresh storage: the
+    // GPU reads at commit, after this write.
+    if (b->usedInFrame == m_FramesCommitted)
+    {
+        auto fresh = m_Device->newBuffer(b->buffer->length(), mtl::kResourceStorageModeShared);
+        std::memcpy(fresh->contents(), b->buffer->contents(), b->buffer->length());
+        b->buffer = fresh;
+        b->usedInFrame = ~0ull;
+    }
+    std::memcpy(static_cast<uint8_t*>(b->buffer->contents()) + offset, data, size);
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
+{
+    if (buffer)
+        UpdateBufferRange(buffer, 0, buffer->GetSize(), data);
+}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer)
+        DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                 const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
+{
+    if (!declaration || !ranges || rangeCount <= 0 || streamCount < 0 || streamCount > 8)
+        return;
+    uint32_t strides[8] = {};
+    for (int s = 0; s < streamCount; ++s)
+        strides[s] = streams[s].stride;
+    if (!PrepareDraw(declaration->layout, strides, streamCount))
+        return;
+    mtl::RenderCommandEncoder* e = m_Encoder.get();
+    for (int s = 0; s < streamCount; ++s)
+        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
+        {
+            b->usedInFrame = m_FramesCommitted;
+            e->setVertexBuffer(b->buffer, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
+        }
+    BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
+    if (ib)
+        ib->usedInFrame = m_FramesCommitted;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        if (r.topology == kPrimitiveQuads)
+            continue;
+        const uint32_t instances = r.instanceCount ? r.instanceCount : 1;
+        if (ib && r.indexCount > 0)
+        {
+            if (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2)
+                continue;
+            e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
+                                     r.firstIndexByte, instances, r.baseVertex);
+        }
+        else if (r.vertexCount)
+            e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances);
+        AddDrawStats(1, r.vertexCount);
+    }
+}
+
+void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                          uint32_t instanceChannels)
+{
+    if (!declaration || range.topology == kPrimitiveQuads || streamCount < 0 || streamCount > 8)
+        return;
+    uint32_t strides[8] = {};
+    uint32_t instanceStreams = 0;
+    for (int s = 0; s < streamCount; ++s)
+        strides[s] = streams[s].stride;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((instanceChannels >> c) & 1u)
+            instanceStreams |= 1u << declaration->layout.channels[c].stream;
+    if (!PrepareDraw(declaration->layout, strides, streamCount, instanceStreams))
+        return;
+    mtl::RenderCommandEncoder* e = m_Encoder.get();
+    for (int s = 0; s < streamCount; ++s)
+        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
+        {
+            b->usedInFrame = m_FramesCommitted;
+            e->setVertexBuffer(b->buffer, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
+        }
+    const uint32_t instances = range.instanceCount ? range.instanceCount : 1;
+    BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
+    if (ib && range.indexCount > 0)
+    {
+        if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->buffer->length())
+            return;
+        ib->usedInFrame = m_FramesCommitted;
+        e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
+                                 range.firstIndexByte, instances, range.baseVertex);
+    }
+    else if (range.vertexCount)
+        e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount, instances);
+    AddDrawStats(1, uint64_t(range.vertexCount) * instances);
+}
+
+void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices, size_t vertexOffset, uint32_t stride,
+                                    const VertexChannelsLayout& layout, int topology, uint32_t vertexCount,
+                                    const std::shared_ptr<mtl::Buffer>& indices, size_t indexOffset,
+                                    uint32_t indexCount, uint32_t instanceCount)
+{
+    if (topology == kPrimitiveQuads)
+        return;
+    if (!PrepareDraw(layout, &stride, 1))
+        return;
+    mtl::RenderCommandEncoder* e = m_Encoder.get();
+    e->setVertexBuffer(vertices, vertexOffset, kFirstStreamBuffer);
+    if (indices && indexCount)
+        e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices, indexOffset,
+                                 instanceCount);
+    else
+        e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instanceCount);
+    AddDrawStats(1, vertexCount);
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    return NewWithLabel(DynamicVBOMetal, kMemGfxDevice, *this);
+}
+
+void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+{
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+}
+
+// ---------------------------------------------------------------- textures and surfaces
+
+std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSamplingParams& p)
+{
+    const uint64_t key = uint64_t(p.filterMode & 0xFF) | uint64_t(p.wrapU & 0xFF) << 8 |
+                         uint64_t(p.wrapV & 0xFF) << 16 | uint64_t(p.wrapW & 0xFF) << 24 |
+                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32;
+    auto it = m_Samplers.find(key);
+    if (it != m_Samplers.end())
+        return it->second;
+    auto wrap = [](int w)
+    {
+        return w == kTexWrapRepeat   ? mtl::kAddressRepeat
+               : w == kTexWrapMirror ? mtl::kAddressMirrorRepeat
+                                     : mtl::kAddressClampToEdge;
+    };
+    mtl::SamplerDescriptor d;
+    d.minFilter = d.magFilter = p.filterMode == kTexFilterNearest ? mtl::kFilterNearest : mtl::kFilterLinear;
+    d.mipFilter = p.filterMode == kTexFilterTrilinear ? mtl::kMipFilterLinear : mtl::kMipFilterNearest;
+    d.sAddressMode = wrap(p.wrapU);
+    d.tAddressMode = wrap(p.wrapV);
+    d.rAddressMode = wrap(p.wrapW);
+    d.maxAnisotropy = uint32_t(std::clamp(p.anisoLevel, 1, 16));
+    auto s = m_Device->newSamplerState(d);
+    m_Samplers[key] = s;
+    return s;
+}
+
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                     int height, int format, int mipCount, uint32_t uploadFlags)
+{
+    (void)dimension;
+    (void)uploadFlags;
+    UploadFormat f;
+    if (width <= 0 || height <= 0 || mipCount <= 0 || width > 16384 || height > 16384)
+        return;
+    if (!GetUploadFormat(format, &f))
+    {
+        ConsolePrintf("Metal: texture format %d is not supported\n", format);
+        return;
+    }
+    uint32_t maxLevels = 1;
+    for (int s = std::max(width, height); s > 1; s >>= 1)
+        ++maxLevels;
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return;
+    size_t at = 0;
+    for (uint32_t level = 0; level < d.mipmapLevelCount && data; ++level)
+    {
+        const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
+        const size_t bytes = f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h);
+        if (at + bytes > dataSize)
+            break;
+        std::vector<uint8_t> converted = ConvertLevel(f, data + at, size_t(w) * h);
+        const uint8_t* src = converted.empty() ? data + at : converted.data();
+        const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+        const size_t rowBytes = info->blockWidth > 1
+                                    ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
+                                    : size_t(w) * info->blockBytes;
+        t->replaceRegion(mtl::Region::Make2D(0, 0, w, h), level, src, rowBytes);
+        at += bytes;
+    }
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = t;
+    record.owned = true;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                            int x, int y, int width, int height, int format)
+{
+    auto it = m_Textures.find(texture.m_ID);
+    UploadFormat f;
+    if (it == m_Textures.end() || !it->second.texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
+        x < 0 || y < 0 || width <= 0 || height <= 0 || mipLevel < 0)
+        return;
+    if (size_t(width) * height * f.bytesPerPixel > dataSize)
+        return;
+    std::vector<uint8_t> converted = ConvertLevel(f, data, size_t(width) * height);
+    const uint8_t* src = converted.empty() ? data : converted.data();
+    const uint32_t bpp = mtl::BytesPerPixel(f.pixelFormat);
+    it->second.texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
+                                      uint32_t(mipLevel), src, size_t(width) * bpp);
+}
+
+void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+{
+    (void)dimension;
+    m_Textures[texture.m_ID].sampler = Sampler(params);
+}
+
+void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    (void)shaderStage;
+    for (int i = 0; i < count; ++i)
+        if (textures[i].samplerUnit >= 0 && textures[i].samplerUnit < 16)
+            m_BoundTextures[textures[i].samplerUnit] = textures[i].textureID.m_ID;
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID texture)
+{
+    m_Textures.erase(texture.m_ID);
+}
+
+uintptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
+{
+    auto it = m_Textures.find(texture.m_ID);
+    return it == m_Textures.end() ? 0 : reinterpret_cast<uintptr_t>(it->second.texture.get());
+}
+
+bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
+{
+    if (s->metalTexture)
+        return true; // the shell's
+    const uint32_t samples = s->samples > 1 ? uint32_t(std::min(s->samples, 4)) : 1u;
+    uint32_t format =
+        (createFlags & kSurfaceCreateSRGB) ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
+    switch (s->format)
+    {
+    case kRTFormatARGBHalf:
+    case kRTFormatDefaultHDR:
+        format = mtl::kPixelFormatRGBA16Float;
+        break;
+    case kRTFormatARGBFloat:
+        format = mtl::kPixelFormatRGBA32Float;
+        break;
+    case kRTFormatRFloat:
+        format = mtl::kPixelFormatR32Float;
+        break;
+    case kRTFormatRHalf:
+        format = mtl::kPixelFormatR16Float;
+        break;
+    case kRTFormatR8:
+        format = mtl::kPixelFormatR8Unorm;
+        break;
+    default:
+        break;
+    }
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(format, uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)),
+                                          (createFlags & kSurfaceCreateMipmap) != 0);
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (samples > 1)
+    {
+        d.textureType = mtl::kTextureType2DMultisample;
+        d.sampleCount = samples == 3 ? 2 : samples;
+        d.mipmapLevelCount = 1;
+    }
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return false;
+    m_SurfaceTextures[s] = t;
+    s->metalTexture = t.get();
+    std::shared_ptr<mtl::Texture> sampled = t;
+    if (samples > 1)
+    {
+        mtl::TextureDescriptor r = mtl::TextureDescriptor::Texture2D(d.pixelFormat, d.width, d.height, false);
+        r.usage = d.usage;
+        sampled = m_Device->newTexture(r);
+        s->metalResolveTexture = sampled.get();
+    }
+    if (s->textureID)
+    {
+        TextureMetal& record = m_Textures[s->textureID];
+        record.texture = sampled;
+        record.owned = false;
+        if (!record.sampler)
+            record.sampler = Sampler(GfxTextureSamplingParams{});
+    }
+    return true;
+}
+
+bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
+{
+    (void)createFlags;
+    if (s->metalTexture || s->backBuffer)
+        return true;
+    if (s->format == 0)
+        return true; // no depth asked for
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, uint32_t(std::max(1, s->width)),
+                                          uint32_t(std::max(1, s->height)), false);
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (s->samples > 1)
+    {
+        d.textureType = mtl::kTextureType2DMultisample;
+        d.sampleCount = s->samples >= 4 ? 4 : 2;
+    }
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return false;
+    m_SurfaceTextures[s] = t;
+    s->metalTexture = t.get();
+    return true;
+}
+
+void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
+{
+    if (m_Targets.depth == s)
+        m_Targets.depth = nullptr;
+    for (auto& c : m_Targets.color)
+        if (c == s)
+        {
+            EndEncoder();
+            c = nullptr;
+        }
+    auto it = m_SurfaceTextures.find(s);
+    if (it != m_SurfaceTextures.end())
+    {
+        if (s->metalTexture == it->second.get())
+            s->metalTexture = nullptr;
+        s->metalResolveTexture = nullptr;
+        m_SurfaceTextures.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------- programs
+
+GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+{
+    if (programType != kShaderGpuProgramMetalVS && programType != kShaderGpuProgramMetalFS)
+        return GfxDevice::CreateGpuProgram(programType, source, output);
+    GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
+        *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
+    if (output.shaderName)
+        p->name = output.shaderName;
+    if (p->IsSupported())
+    {
+        output.parameters = &p->Parameters();
+        output.channelMask = int32_t(p->ChannelMask());
+    }
+    return p;
+}
+
+void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!program)
+        return;
+    // Pipelines made from the program go with it.
+    const std::string prefix(reinterpret_cast<const char*>(&program), sizeof program);
+    for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
+        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_Pipelines.erase(it) : std::next(it);
+    for (auto it = m_FailedPipelines.begin(); it != m_FailedPipelines.end();)
+        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_FailedPipelines.erase(it) : std::next(it);
+    if (program == m_Program)
+        m_Program = nullptr;
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
+                                          const uint8_t* valueStream, size_t valueStreamSize)
+{
+    (void)params;
+    GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
+    m_Program = p && p->IsSupported() ? p : nullptr;
+    if (m_Program && valueStream && valueStreamSize)
+        m_Program->ApplyValues(valueStream, valueStreamSize);
+}
+
+// ---------------------------------------------------------------- readback and final blit
+
+plat::mtl::Texture* GfxDeviceMetal::PassTargetTexture()
+{
+    auto t = TextureOf(m_Targets.color[0], true);
+    if (!t)
+        t = TextureOf(m_Targets.color[0]);
+    return t.get();
+}
+
+bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
+{
+    GfxImageReference image;
+    image.format = kTexFormatRGBA32;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = width * 4;
+    image.data = rgba;
+    return ReadbackImage(image, x, y, width, height, 0, 0);
+}
+
+bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    // Draws so far must land first.
+    Encoder(); // a pending clear
+    FinishCommands();
+    mtl::Texture* t = PassTargetTexture();
+    if (!t || !image.data || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
+        x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
+        destY + height > image.height)
+        return false;
+    const uint32_t bpp = mtl::BytesPerPixel(t->pixelFormat());
+    if (bpp != 4)
+        return false;
+    // Rows are asked for from the bottom; Metal's row 0 is the top one.
+    const uint32_t top = t->height() - uint32_t(y + height);
+    std::vector<uint8_t> px(size_t(width) * height * 4);
+    if (!t->getBytes(px.data(), size_t(width) * 4,
+                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
+        return false;
+    const bool bgra =
+        t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB;
+    const int outBpp = image.format == kTexFormatRGB24 ? 3 : image.format == kTexFormatAlpha8 ? 1 : 4;
+    for (int row = 0; row < height; ++row)
+    {
+        const uint8_t* s = &px[size_t(height - 1 - row) * size_t(width) * 4];
+        uint8_t* d = image.data + size_t(destY + row) * size_t(image.rowBytes) + size_t(destX) * outBpp;
+        for (int i = 0; i < width; ++i, s += 4, d += outBpp)
+        {
+            const uint8_t r = bgra ? s[2] : s[0], g = s[1], b = bgra ? s[0] : s[2], a = s[3];
+            switch (image.format)
+            {
+            case kTexFormatARGB32:
+                d[0] = a, d[1] = r, d[2] = g, d[3] = b;
+                break;
+            case kTexFormatBGRA32:
+                d[0] = b, d[1] = g, d[2] = r, d[3] = a;
+                break;
+            case kTexFormatRGB24:
+                d[0] = r, d[1] = g, d[2] = b;
+                break;
+            case kTexFormatAlpha8:
+                d[0] = a;
+                break;
+            default:
+                d[0] = r, d[1] = g, d[2] = b, d[3] = a;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void GfxDeviceMetal::BlitToTexture(RenderSurfaceBase* source, mtl::Texture* target)
+{
+    auto src = TextureOf(source, true);
+    if (!src)
+        src = TextureOf(source);
+    if (!src || !target || !m_BuiltinLibrary)
+        return;
+    EndEncoder();
+    if (!m_BlitPipeline || m_BlitPipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
+    {
+        mtl::RenderPipelineDescriptor d;
+        d.label = "final blit";
+        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_vs");
+        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
+        d.colorAttachments[0].pixelFormat = target->pixelFormat();
+        std::string error;
+        m_BlitPipeline = m_Device->newRenderPipelineState(d, &error);
+        if (!m_BlitPipeline)
+        {
+            ConsolePrintf("Metal: the final blit does not link: %s\n", error.c_str());
+            return;
+        }
+    }
+    mtl::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), target);
+    pass.colorAttachments[0].loadAction = mtl::kLoadActionDontCare;
+    auto e = m_CommandBuffer->renderCommandEncoder(pass);
+    if (!e)
+        return;
+    e->setRenderPipelineState(m_BlitPipeline);
+    const float flip[4] = {1, 0, 0, 0};
+    e->setVertexBytes(flip, sizeof flip, 0);
+    mtl::SamplerDescriptor linear;
+    linear.minFilter = linear.magFilter = mtl::kFilterLinear;
+    e->setFragmentTexture(src, 0);
+    e->setFragmentSamplerState(src->width() == target->width() && src->height() == target->height()
+                                   ? m_DefaultSampler
+                                   : m_Device->newSamplerState(linear),
+                               0);
+    e->drawPrimitives(mtl::kPrimitiveTriangle, 0, 3);
+    e->endEncoding();
+    m_PassDirty = true;
+}

@@ -1,0 +1,171 @@
+#pragma once
+// The Metal device (renderer 16) over the platform's Metal framework: one
+// command buffer per frame, a render command encoder opened lazily for the
+// bound targets (clears become the pass's load actions), pipeline and
+// depth-stencil states cached by their keys, constant data handed to each
+// draw, textures and render surfaces as Metal textures, and the frame's
+// drawable acquired when the first pass targets the back buffer.
+//
+// Index
+//   creation, caps, frame and command buffers
+//   render state and passes
+//   buffers, dynamic geometry, draws
+//   textures and surfaces
+//   programs, readback, final blit
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "platform/mtl/Device.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+// Null when the Metal framework gives no device (no GL underneath).
+GfxDevice* CreateMetalGfxDevice();
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    GfxDeviceMetal();
+    ~GfxDeviceMetal() override;
+    bool Init();
+
+    plat::mtl::Device& GetMetalDevice() { return *m_Device; }
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame(int displayIndex) override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    void* GetNativeCommandBuffer() override;
+
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetViewport(const RectInt& rect) override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange& range, VertexDeclaration* declaration,
+                              uint32_t instanceChannels) override;
+
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
+    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    void DeleteTexture(TextureID texture) override;
+    uintptr_t GetNativeTexturePointer(TextureID texture) override;
+
+    GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
+                              size_t valueStreamSize) override;
+
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
+    bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // Draws a surface over a texture with the final-blit program (the
+    // shell's back-buffer blit), flipping rows when asked.
+    void BlitToTexture(RenderSurfaceBase* source, plat::mtl::Texture* target);
+
+    // What the tests look at.
+    size_t PipelineCount() const { return m_Pipelines.size(); }
+    uint64_t CommittedFrames() const { return m_FramesCommitted; }
+    uint64_t CompletedFrames();
+    // The frames that may be in flight before a commit waits.
+    static constexpr uint64_t kMaxFramesInFlight = 3;
+
+    // Device-made programs (clear, final blit), in the stand-in's language.
+    static const char* BuiltinProgramSource();
+
+protected:
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+
+public:
+    // Dynamic geometry and immediate mode draw from CPU-written Metal buffers.
+    void DrawFromBuffer(const std::shared_ptr<plat::mtl::Buffer>& vertices, size_t vertexOffset, uint32_t stride,
+                        const VertexChannelsLayout& layout, int topology, uint32_t vertexCount,
+                        const std::shared_ptr<plat::mtl::Buffer>& indices, size_t indexOffset, uint32_t indexCount,
+                        uint32_t instanceCount);
+    // Scratch memory of the current frame (reused once its frame completed).
+    std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
+
+private:
+    struct TextureMetal
+    {
+        std::shared_ptr<plat::mtl::Texture> texture;
+        std::shared_ptr<plat::mtl::SamplerState> sampler;
+        bool owned = true;
+    };
+    plat::mtl::RenderCommandEncoder* Encoder();
+    void EndEncoder();
+    void CommitFrame(bool present);
+    bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
+                     uint32_t instanceStreamMask = 0);
+    std::shared_ptr<plat::mtl::RenderPipelineState>
+    Pipeline(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount, uint32_t instanceMask);
+    std::shared_ptr<plat::mtl::DepthStencilState> DepthStencil();
+    std::shared_ptr<plat::mtl::Texture> TextureOf(RenderSurfaceBase* s, bool resolve = false) const;
+    RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
+    plat::mtl::Texture* PassTargetTexture();
+    std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
+
+    std::shared_ptr<plat::mtl::Device> m_Device;
+    std::shared_ptr<plat::mtl::CommandQueue> m_Queue;
+    std::shared_ptr<plat::mtl::CommandBuffer> m_CommandBuffer;
+    std::shared_ptr<plat::mtl::RenderCommandEncoder> m_Encoder;
+    RenderTargetSetup m_Targets;
+    // Load actions of the next pass: colour/depth/stencil cleared with these values.
+    bool m_ClearColor = false, m_ClearDepth = false, m_ClearStencil = false;
+    float m_ClearValues[4] = {0, 0, 0, 1};
+    float m_ClearDepthValue = 1.0f;
+    uint32_t m_ClearStencilValue = 0;
+    bool m_PassDirty = true;
+
+    GpuProgramMetal* m_Program = nullptr;
+    std::map<std::string, std::shared_ptr<plat::mtl::RenderPipelineState>> m_Pipelines;
+    std::map<std::string, bool> m_FailedPipelines;
+    std::map<std::pair<const void*, const void*>, std::shared_ptr<plat::mtl::DepthStencilState>> m_DepthStates;
+    std::map<uint64_t, std::shared_ptr<plat::mtl::SamplerState>> m_Samplers;
+    std::unordered_map<int32_t, TextureMetal> m_Textures;
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
+    int32_t m_BoundTextures[16] = {};
+    std::shared_ptr<plat::mtl::Texture> m_WhiteTexture;
+    std::shared_ptr<plat::mtl::SamplerState> m_DefaultSampler;
+    std::shared_ptr<plat::mtl::Buffer> m_DefaultAttributes;
+
+    // Frame pacing: commits and completions.
+    std::mutex m_FrameMutex;
+    std::condition_variable m_FrameDone;
+    uint64_t m_FramesCommitted = 0, m_FramesCompleted = 0;
+    // Scratch memory: one ring per frame in flight.
+    struct ScratchRing
+    {
+        std::shared_ptr<plat::mtl::Buffer> buffer;
+        size_t used = 0;
+        uint64_t frame = 0;
+    };
+    ScratchRing m_Scratch[kMaxFramesInFlight + 1];
+    size_t m_ScratchIndex = 0;
+    bool m_FramebufferOnlyAcquired = false;
+    std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
+};

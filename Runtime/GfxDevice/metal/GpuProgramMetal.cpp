@@ -1,0 +1,259 @@
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/core/log/Console.h"
+#include "platform/mtl/Device.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+std::string MetalRemapDefines(uint64_t key)
+{
+    if (key == kMetalNoRemapKey)
+        return {};
+    auto nibbles = [](uint32_t word)
+    {
+        std::string s = "{";
+        for (int i = 0; i < 8; ++i)
+            s += std::to_string((word >> (4 * i)) & 0xF) + (i < 7 ? "," : "}");
+        return s;
+    };
+    return "#define XLT_REMAP_I " + nibbles(uint32_t(key)) + "\n#define XLT_REMAP_O " + nibbles(uint32_t(key >> 32)) +
+           "\n";
+}
+
+std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& device, const std::string& source,
+                                                        bool fastMath, uint64_t key)
+{
+    (void)fastMath; // the stand-in's compiler has one mode
+    const std::string text = MetalRemapDefines(key) + source;
+    std::string error;
+    auto library = device.newLibraryWithSource(text, &error);
+    if (!error.empty())
+    {
+        ConsolePrintf("%s\n%s\n\n", error.c_str(), "");
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            ConsolePrintf("%s\n", line.c_str());
+    }
+    return library;
+}
+
+GpuProgramMetal* GpuProgramMetal::CreateFromBlob(plat::mtl::Device& device, int programType, const uint8_t* blob,
+                                                 size_t size)
+{
+    GpuProgramMetal* p = NewWithLabel(GpuProgramMetal, kMemGfxDevice);
+    p->m_Device = &device;
+    p->m_StageKind = programType == kShaderGpuProgramMetalVS ? 1 : 2;
+    p->m_Stage = p->m_StageKind;
+    uint32_t offset = 0;
+    if (blob && size >= 4)
+        std::memcpy(&offset, blob, 4);
+    if (!blob || size < 5 || offset >= size || offset < 5)
+    {
+        p->m_NotSupported = true;
+        return p;
+    }
+    // The entry point ends at its NUL, which must come before the source.
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(blob + 4, 0, offset - 4));
+    if (!nul)
+    {
+        p->m_NotSupported = true;
+        return p;
+    }
+    p->m_Entry.assign(reinterpret_cast<const char*>(blob + 4), size_t(nul - (blob + 4)));
+    p->m_Source.assign(reinterpret_cast<const char*>(blob + offset), size - offset);
+    if (!p->GetFunction(kMetalNoRemapKey))
+        p->m_NotSupported = true;
+    else
+        p->Reflect();
+    return p;
+}
+
+bool GpuProgramMetal::InitFromSource(plat::mtl::Device& device, int stage, const std::string& source,
+                                     const std::string& entry)
+{
+    m_Device = &device;
+    m_StageKind = stage;
+    m_Stage = stage == 1 ? 1 : 2;
+    m_Source = source;
+    m_Entry = entry;
+    if (!GetFunction(kMetalNoRemapKey))
+        return false;
+    Reflect();
+    return true;
+}
+
+std::shared_ptr<plat::mtl::Function> GpuProgramMetal::GetFunction(uint64_t key)
+{
+    auto it = m_Cache.find(key);
+    if (it != m_Cache.end())
+        return it->second.function;
+    ++m_Compiles;
+    auto library = CompileMetalLibrary(*m_Device, m_Source, true, key);
+    if (!library)
+        return nullptr;
+    auto function = library->newFunctionWithName(m_Entry);
+    if (!function)
+    {
+        ConsolePrintf("Metal: Failed to get shader entry point '%s'\n", m_Entry.c_str());
+        return nullptr;
+    }
+    m_Cache[key] = {library, function};
+    return function;
+}
+
+std::shared_ptr<plat::mtl::Function> GpuProgramMetal::GetFragmentFunction(uint64_t key)
+{
+    if (!GetFunction(key))
+        return nullptr;
+    const auto& library = m_Cache[key].library;
+    if (m_StageKind == 2)
+        return m_Cache[key].function;
+    for (const std::string& n : library->functionNames())
+    {
+        auto f = library->newFunctionWithName(n);
+        if (f && f->functionType() == plat::mtl::FunctionType::Fragment)
+            return f;
+    }
+    return nullptr;
+}
+
+void GpuProgramMetal::Reflect()
+{
+    if (!AreFastPropertyNamesInitialized())
+        InitFastPropertyNames();
+    // Blocks as the data tools write them: "uniform VGlobals" / "uniform
+    // FGlobals", then one member per line ("highp TYPE NAME[N];"), closed by "}".
+    std::istringstream in(m_Source);
+    int stage = -1;
+    uint32_t offset = 0;
+    uint32_t sizes[2] = {0, 0};
+    static const std::regex memberRe(R"(^\s*(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    static const std::regex textureRe(R"(^#pragma orvex_texture (\w+) (\d+))");
+    static const std::regex attributeRe(R"(^layout\(location = (\d+)\) in )");
+    bool fragmentSection = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        std::smatch m;
+        if (line.rfind("#pragma orvex_function fragment", 0) == 0)
+            fragmentSection = true;
+        if (line.rfind("uniform VGlobals", 0) == 0 || line.rfind("uniform FGlobals", 0) == 0)
+        {
+            stage = line[8] == 'V' ? 0 : 1;
+            offset = 0;
+            continue;
+        }
+        if (stage >= 0)
+        {
+            if (line.find('}') != std::string::npos)
+            {
+                sizes[stage] = (offset + 15) / 16 * 16;
+                stage = -1;
+                continue;
+            }
+            if (!std::regex_search(line, m, memberRe))
+                continue;
+            const std::string type = m[1], n = m[2];
+            const int count = m[3].matched ? std::stoi(m[3].str()) : 1;
+            int cols = 4, align = 16, bytes = 16;
+            bool matrix = false;
+            if (type == "float" || type == "int")
+                cols = 1, align = 4, bytes = 4;
+            else if (type == "vec2")
+                cols = 2, align = 8, bytes = 8;
+            else if (type == "vec3")
+                cols = 3, align = 16, bytes = 12;
+            else if (type == "mat4")
+                matrix = true, bytes = 64;
+            offset = (offset + uint32_t(align) - 1) / uint32_t(align) * uint32_t(align);
+            GpuProgramParameters::ValueParameter v;
+            v.nameId = FastPropertyName(n.c_str()).index;
+            v.index = int32_t(offset);
+            v.arraySize = count;
+            v.rows = matrix ? 4 : 1;
+            v.cols = matrix ? 4 : cols;
+            if (matrix && FindBuiltinMatrixSlot(n.c_str(), &v.builtinSlot))
+                m_UsesBuiltins = true;
+            m_Params.AddValueParameter(v);
+            m_Values.push_back({stage, offset, type == "int" ? 1 : 0, cols, matrix, count});
+            offset += uint32_t(count > 1 ? (matrix ? 64 : 16) * count : bytes);
+            continue;
+        }
+        if (fragmentSection && std::regex_search(line, m, textureRe))
+        {
+            GpuProgramParameters::TextureParameter t;
+            t.nameId = FastPropertyName(m[1].str().c_str()).index;
+            t.unit = std::stoi(m[2].str());
+            t.dimension = kTexDim2D;
+            m_Params.AddTextureParameter(t);
+        }
+        else if (!fragmentSection && std::regex_search(line, m, attributeRe))
+            m_ChannelMask |= 1u << std::stoi(m[1].str());
+    }
+    m_Constants[0].assign(sizes[0], 0);
+    m_Constants[1].assign(sizes[1], 0);
+}
+
+void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floats)
+{
+    if (index >= m_Values.size() || floats <= 0)
+        return;
+    const Value& v = m_Values[index];
+    std::vector<uint8_t>& dst = m_Constants[v.stage];
+    auto store = [&](uint32_t at, float f)
+    {
+        if (at + 4 > dst.size())
+            return;
+        switch (v.type)
+        {
+        case 2:
+            dst[at] = f != 0.0f ? 1 : 0;
+            return;
+        case 0:
+            std::memcpy(&dst[at], &f, 4);
+            return;
+        default:
+        {
+            const int32_t i = int32_t(std::trunc(f));
+            std::memcpy(&dst[at], &i, 4);
+            return;
+        }
+        }
+    };
+    if (v.matrix)
+    {
+        const int elements = std::min(v.arraySize, floats / 16);
+        for (int e = 0; e < elements; ++e)
+            for (int k = 0; k < 16; ++k)
+                store(v.offset + uint32_t(e * 64 + k * 4), values[e * 16 + k]);
+        return;
+    }
+    // Stream elements are four floats wide.
+    const int elements = std::min(v.arraySize, (floats + 3) / 4);
+    for (int e = 0; e < elements; ++e)
+        for (int k = 0; k < v.cols && e * 4 + k < floats; ++k)
+            store(v.offset + uint32_t(e * 16 + k * 4), values[e * 4 + k]);
+}
+
+void GpuProgramMetal::ApplyValues(const uint8_t* stream, size_t size)
+{
+    size_t at = 0;
+    while (at + 8 <= size)
+    {
+        int32_t header[2];
+        std::memcpy(header, stream + at, 8);
+        at += 8;
+        if (header[1] < 0 || at + size_t(header[1]) * 4 > size)
+            return;
+        std::vector<float> values{};
+        values.resize(size_t(header[1]));
+        std::memcpy(values.data(), stream + at, values.size() * 4);
+        at += values.size() * 4;
+        if (header[0] >= 0)
+            WriteValue(size_t(header[0]), values.data(), header[1]);
+    }
+}

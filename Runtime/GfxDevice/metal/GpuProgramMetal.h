@@ -1,0 +1,90 @@
+#pragma once
+// Metal GPU programs: one stored Metal sub-program (its blob holds a source
+// offset, the entry point and the library source), compiled by the Metal
+// framework into a library per remap key. The data carries both stages'
+// functions in each library, so the vertex program, which the pass binds,
+// also gives the pipeline its fragment function. Parameters are reflected
+// from the library's constant blocks; values are kept per stage in the
+// program's own constant memory and handed to each draw.
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "platform/mtl/Library.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::mtl
+{
+class Device;
+}
+
+constexpr uint64_t kMetalNoRemapKey = 0x0123456701234567ull;
+
+// The define lines a remap key puts in front of the source (empty for the
+// no-remap key).
+std::string MetalRemapDefines(uint64_t key);
+// Compiles a library, printing the error and the source when it fails.
+std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& device, const std::string& source,
+                                                        bool fastMath, uint64_t key);
+
+class GpuProgramMetal : public GpuProgram
+{
+public:
+    struct Value
+    {
+        int stage; // 0 vertex, 1 fragment
+        uint32_t offset;
+        int type; // 0 float, 1 int, 2 bool, 3 half, 4 short
+        int cols; // 1 scalar, 2 to 4 vector
+        bool matrix;
+        int arraySize;
+    };
+
+    // Null only when out of memory; a program whose blob is malformed or
+    // whose source does not compile is made unsupported.
+    static GpuProgramMetal* CreateFromBlob(plat::mtl::Device& device, int programType, const uint8_t* blob,
+                                           size_t size);
+    bool InitFromSource(plat::mtl::Device& device, int stage, const std::string& source, const std::string& entry);
+
+    // The function of a remap key (compiled on first request, nothing
+    // cached on failure) and the library it came from.
+    std::shared_ptr<plat::mtl::Function> GetFunction(uint64_t key);
+    std::shared_ptr<plat::mtl::Function> GetFragmentFunction(uint64_t key);
+    int Stage() const { return m_StageKind; }
+    const std::string& EntryPoint() const { return m_Entry; }
+    const std::string& Source() const { return m_Source; }
+    size_t CompileCount() const { return m_Compiles; }
+
+    // Reflection of the library's blocks, textures and attributes.
+    const GpuProgramParameters& Parameters() const { return m_Params; }
+    const std::vector<Value>& Values() const { return m_Values; }
+    uint32_t ChannelMask() const { return m_ChannelMask; }
+    bool UsesBuiltinMatrices() const { return m_UsesBuiltins; }
+    // The constant memory of a stage (as large as its block).
+    std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
+    // Writes a value stream ({int32 index, int32 floats, floats}...) into
+    // the constant memory, converting by each value's type.
+    void ApplyValues(const uint8_t* stream, size_t size);
+    void WriteValue(size_t index, const float* values, int32_t floats);
+
+    std::string name;
+
+private:
+    void Reflect();
+    plat::mtl::Device* m_Device = nullptr;
+    std::string m_Source, m_Entry;
+    int m_StageKind = 1;
+    struct Compiled
+    {
+        std::shared_ptr<plat::mtl::Library> library;
+        std::shared_ptr<plat::mtl::Function> function;
+    };
+    std::unordered_map<uint64_t, Compiled> m_Cache;
+    size_t m_Compiles = 0;
+    GpuProgramParameters m_Params;
+    std::vector<Value> m_Values;
+    std::vector<uint8_t> m_Constants[2];
+    uint32_t m_ChannelMask = 0;
+    bool m_UsesBuiltins = false;
+};

@@ -1,0 +1,189 @@
+#include "platform/mtl/Library.h"
+
+#include "platform/mtl/GlQueue.h"
+
+#include <GLES3/gl32.h>
+
+#include <regex>
+#include <sstream>
+
+namespace plat::mtl
+{
+namespace
+{
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    return w;
+}
+
+bool ParseIndex(const std::string& s, uint32_t* out)
+{
+    if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *out = uint32_t(std::stoul(s));
+    return *out < 31;
+}
+
+bool CompileCheck(const Function& f, std::string* log)
+{
+    bool ok = false;
+    const bool ran = GlQueue::Shared().run(
+        [&]
+        {
+            GLuint s = glCreateShader(f.functionType() == FunctionType::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+            const char* src = f.glslText().c_str();
+            glShaderSource(s, 1, &src, nullptr);
+            glCompileShader(s);
+            GLint status = 0;
+            glGetShaderiv(s, GL_COMPILE_STATUS, &status);
+            ok = status != 0;
+            if (!ok)
+            {
+                char buf[4096] = {};
+                glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
+                *log = buf;
+            }
+            glDeleteShader(s);
+        });
+    if (!ran)
+        *log = "no GPU";
+    return ran && ok;
+}
+} // namespace
+
+std::shared_ptr<Library> Library::Compile(const std::string& source, std::string* error)
+{
+    std::string dummy;
+    std::string& err = error ? *error : dummy;
+    err.clear();
+    struct Section
+    {
+        std::shared_ptr<Function> f;
+        std::string body;
+        int firstLine = 0;
+    };
+    std::string shared;
+    std::vector<Section> sections;
+    std::istringstream in(source);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        ++lineNo;
+        const std::vector<std::string> w = Words(line);
+        const bool pragma = w.size() >= 2 && w[0] == "#pragma" && w[1].rfind("orvex_", 0) == 0;
+        auto fail = [&](const std::string& why)
+        {
+            err = "line " + std::to_string(lineNo) + ": " + why;
+            return nullptr;
+        };
+        if (pragma && w[1] == "orvex_function")
+        {
+            if (w.size() != 4 || (w[2] != "vertex" && w[2] != "fragment"))
+                return fail("expected '#pragma orvex_function vertex|fragment NAME'");
+            Section s;
+            s.f = std::make_shared<Function>();
+            s.f->m_Name = w[3];
+            s.f->m_Type = w[2] == "vertex" ? FunctionType::Vertex : FunctionType::Fragment;
+            s.firstLine = lineNo + 1;
+            for (const Section& other : sections)
+                if (other.f->m_Name == w[3])
+                    return fail("function '" + w[3] + "' defined twice");
+            sections.push_back(std::move(s));
+            continue;
+        }
+        if (pragma)
+        {
+            if (sections.empty())
+                return fail("'" + w[1] + "' outside a function section");
+            Function& f = *sections.back().f;
+            uint32_t index = 0;
+            if (w[1] == "orvex_buffer" || w[1] == "orvex_texture")
+            {
+                if (w.size() != 4 || !ParseIndex(w[3], &index))
+                    return fail("expected '#pragma " + w[1] + " NAME INDEX' with an index below 31");
+                (w[1] == "orvex_buffer" ? f.m_Buffers : f.m_Textures).push_back({w[2], index});
+            }
+            else if (w[1] == "orvex_sampler")
+            {
+                if (w.size() != 5 || (w[3] != "nearest" && w[3] != "linear") ||
+                    (w[4] != "clamp" && w[4] != "repeat" && w[4] != "mirror"))
+                    return fail("expected '#pragma orvex_sampler NAME nearest|linear clamp|repeat|mirror'");
+                f.m_ConstantSamplers.push_back({w[2], w[3] == "linear",
+                                                w[4] == "repeat"   ? 2u
+                                                : w[4] == "mirror" ? 3u
+                                                                   : 0u});
+            }
+            else
+                return fail("unknown pragma '" + w[1] + "'");
+            (sections.back().body += "\n");
+            continue;
+        }
+        (sections.empty() ? shared : sections.back().body) += line + "\n";
+    }
+    if (sections.empty())
+    {
+        err = "no functions in the library";
+        return nullptr;
+    }
+    auto lib = std::make_shared<Library>();
+    for (Section& s : sections)
+    {
+        Function& f = *s.f;
+        const std::regex entry("void\\s+" + f.m_Name + "\\s*\\(\\s*(void\\s*)?\\)");
+        if (!std::regex_search(s.body, entry))
+        {
+            err = "function '" + f.m_Name + "' has no entry 'void " + f.m_Name + "()'";
+            return nullptr;
+        }
+        for (const ConstantSampler& c : f.m_ConstantSamplers)
+        {
+            bool found = false;
+            for (const ResourceBinding& t : f.m_Textures)
+                found = found || t.name == c.name;
+            if (!found)
+            {
+                err = "constant sampler '" + c.name + "' of function '" + f.m_Name + "' names no orvex_texture";
+                return nullptr;
+            }
+        }
+        std::string text = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+        text += shared;
+        text += "#line " + std::to_string(s.firstLine) + "\n" + s.body;
+        if (f.m_Type == FunctionType::Vertex)
+            text += "void main()\n{\n    " + f.m_Name +
+                    "();\n    gl_Position.y = -gl_Position.y;\n    gl_Position.z = 2.0 * gl_Position.z - "
+                    "gl_Position.w;\n}\n";
+        else
+            text += "void main()\n{\n    " + f.m_Name + "();\n}\n";
+        f.m_Text = std::move(text);
+        std::string log;
+        if (!CompileCheck(f, &log))
+        {
+            err = "function '" + f.m_Name + "' does not compile: " + log;
+            return nullptr;
+        }
+        lib->m_Functions.push_back(s.f);
+    }
+    return lib;
+}
+
+std::shared_ptr<Function> Library::newFunctionWithName(const std::string& name) const
+{
+    for (const auto& f : m_Functions)
+        if (f->name() == name)
+            return f;
+    return nullptr;
+}
+
+std::vector<std::string> Library::functionNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& f : m_Functions)
+        names.push_back(f->name());
+    return names;
+}
+} // namespace plat::mtl

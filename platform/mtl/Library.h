@@ -1,0 +1,92 @@
+#pragma once
+// Libraries and functions: the stand-in's shading language and its compiler.
+//
+// A library's source is GLSL ES 3.00 text without a version line: shared
+// text first (types, constants, helper functions), then one section per
+// function, each opened by
+//
+//     #pragma orvex_function vertex NAME      (or fragment NAME)
+//
+// and running to the next such line. A section holds the text of that
+// stage, whose entry point is `void NAME()`; it is compiled as its own GL
+// shader after the shared text. Inside a section, resources take Metal's
+// indices of their stage:
+//
+//     #pragma orvex_buffer BLOCK INDEX         the uniform block BLOCK reads
+//                                              buffer INDEX (std140 layout)
+//     #pragma orvex_texture SAMPLER INDEX      the sampler uniform SAMPLER reads
+//                                              texture INDEX with sampler INDEX
+//     #pragma orvex_sampler SAMPLER FILTER ADDRESS
+//                                              SAMPLER (also an orvex_texture)
+//                                              uses a constant sampler instead:
+//                                              FILTER nearest|linear,
+//                                              ADDRESS clamp|repeat|mirror
+//     layout(location = N) in ...              (vertex) vertex-descriptor attribute N
+//     layout(location = N) out ...             (fragment) colour attachment N
+//
+// Stage outputs meet stage inputs by name. Names of blocks and samplers
+// are per stage: the two stages of one pipeline use different names. The
+// vertex stage writes gl_Position in Metal's clip space (depth 0..1, y up);
+// the compiler adds the conversion to the GL's, so row 0 of a target is its
+// top row and stored depth equals z/w.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::mtl
+{
+enum class FunctionType
+{
+    Vertex,
+    Fragment,
+};
+
+struct ResourceBinding
+{
+    std::string name; // block or sampler uniform name
+    uint32_t index = 0;
+};
+
+struct ConstantSampler
+{
+    std::string name;
+    bool linear = false;
+    uint32_t address = 0; // a SamplerAddressMode
+};
+
+class Function
+{
+public:
+    const std::string& name() const { return m_Name; }
+    FunctionType functionType() const { return m_Type; }
+    // The whole GL shader text this function compiles to.
+    const std::string& glslText() const { return m_Text; }
+    const std::vector<ResourceBinding>& buffers() const { return m_Buffers; }
+    const std::vector<ResourceBinding>& textures() const { return m_Textures; }
+    const std::vector<ConstantSampler>& constantSamplers() const { return m_ConstantSamplers; }
+
+private:
+    friend class Library;
+    std::string m_Name;
+    FunctionType m_Type = FunctionType::Vertex;
+    std::string m_Text;
+    std::vector<ResourceBinding> m_Buffers, m_Textures;
+    std::vector<ConstantSampler> m_ConstantSamplers;
+};
+
+class Library
+{
+public:
+    // Parses and compiles every function; null with `error` set ("line N:"
+    // for a malformed pragma, the GL's log for a function that does not
+    // compile).
+    static std::shared_ptr<Library> Compile(const std::string& source, std::string* error);
+    // Null when there is no function of that name.
+    std::shared_ptr<Function> newFunctionWithName(const std::string& name) const;
+    std::vector<std::string> functionNames() const;
+
+private:
+    std::vector<std::shared_ptr<Function>> m_Functions;
+};
+} // namespace plat::mtl

@@ -1,0 +1,513 @@
+// The Metal device over the stand-in on llvmpipe: the pixel cases of the
+// OpenGL ES device's tests with the same expected pixels, its programs'
+// edge cases and its frame pacing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "engine/core/log/Console.h"
+#include "engine/files/archive/Compression.h"
+#include "engine/shaders/ShaderProgramBlob.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tools/datagen/MetalShaderSlice.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace mtl = plat::mtl;
+
+namespace
+{
+const char* kColored = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+#endif
+)";
+
+const char* kTextured = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+varying vec2 v_uv;
+void main() { gl_Position = _glesVertex; v_uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Tint;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv) * _Tint; }
+#endif
+)";
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+const float kBlack[4] = {0, 0, 0, 1};
+
+// The shell's back buffer: a 64 x 64 colour texture and a depth-stencil one.
+struct BackBuffer
+{
+    std::shared_ptr<mtl::Texture> color, depth;
+    RenderSurfaceBase colorSurface, depthSurface;
+};
+BackBuffer* s_BackBuffer = nullptr;
+
+bool TestBackBuffer(RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    *color = &s_BackBuffer->colorSurface;
+    *depth = &s_BackBuffer->depthSurface;
+    return true;
+}
+
+int TestApi()
+{
+    return 4;
+}
+
+class GfxDeviceMetalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        plat::frameworks::SetPresent({"Metal"});
+        ASSERT_TRUE(plat::frameworks::Load("Metal"));
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = TestApi;
+        hooks.getBackBufferMetal = TestBackBuffer;
+        SetGfxDeviceShellHooks(hooks);
+        m_Device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+        ASSERT_TRUE(m_Device) << "llvmpipe gives the stand-in its GL";
+        s_BackBuffer = new BackBuffer();
+        mtl::TextureDescriptor c = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatBGRA8Unorm, 64, 64, false);
+        c.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+        mtl::TextureDescriptor d =
+            mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, 64, 64, false);
+        d.usage = mtl::kTextureUsageRenderTarget;
+        s_BackBuffer->color = m_Device->GetMetalDevice().newTexture(c);
+        s_BackBuffer->depth = m_Device->GetMetalDevice().newTexture(d);
+        for (RenderSurfaceBase* s : {&s_BackBuffer->colorSurface, &s_BackBuffer->depthSurface})
+        {
+            s->width = s->height = 64;
+            s->api = 4;
+        }
+        s_BackBuffer->colorSurface.metalTexture = s_BackBuffer->color.get();
+        s_BackBuffer->depthSurface.colorSurface = false;
+        s_BackBuffer->depthSurface.metalTexture = s_BackBuffer->depth.get();
+        m_Device->BeginFrame();
+        RenderTargetSetup setup;
+        setup.color[0] = m_Device->GetBackBufferColorSurface();
+        setup.depth = m_Device->GetBackBufferDepthSurface();
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport(RectInt{0, 0, 64, 64});
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override
+    {
+        if (m_Device)
+        {
+            for (GpuProgram* p : m_Programs)
+                m_Device->DestroyGpuProgram(p);
+            m_Device->FinishCommands();
+            DeleteWithLabel(m_Device, kMemGfxDevice);
+        }
+        delete s_BackBuffer;
+        s_BackBuffer = nullptr;
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        mtl::SetCompletionHold(false);
+        plat::frameworks::SetPresent({"GameKit", "GameController"});
+    }
+    GpuProgramMetal* Program(const char* glsl)
+    {
+        MetalStageTranslation t;
+        std::string error;
+        EXPECT_TRUE(TranslateToMetal(glsl, "test.shader", &t, &error)) << error;
+        const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.library);
+        CoreString source(kMemShader);
+        source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+        CreateGpuProgramOutput out;
+        auto* p = static_cast<GpuProgramMetal*>(m_Device->CreateGpuProgram(kShaderGpuProgramMetalVS, source, out));
+        m_Programs.push_back(p);
+        EXPECT_TRUE(p->IsSupported()) << t.library;
+        return p;
+    }
+    void Use(GpuProgramMetal* p, const ShaderPropertySheet* sheet = nullptr)
+    {
+        device().SetShaders(p, &p->Parameters(), sheet);
+    }
+    void ClearTo(const float color[4]) { device().Clear(kGfxClearAll, color, 1.0f, 0); }
+    GfxDeviceMetal& device() { return *m_Device; }
+
+    GfxDeviceMetal* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, ClearsColourDepthAndStencil)
+{
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    device().Clear(kGfxClearColor, color, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 10), {51, 102, 153, 255})) << ToString(ReadPixel(device(), 10, 10));
+
+    // Depth cleared to 0.25: a quad at clip depth 0.5 fails LESS, one at 0.1 passes
+    // (the device's clip depth is 0..1, so these are the window depths).
+    Use(Program(kColored));
+    device().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 0.25f, 0);
+    SetPlainStates(device(), kFuncLess, false);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.5f, kRed));
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0.1f, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 32), {0, 0, 0, 255})) << "behind the cleared depth";
+    EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 255, 0, 255})) << "in front of it";
+
+    // Stencil cleared to 1: drawing where the stencil equals 1 passes, equal 0 fails.
+    device().Clear(kGfxClearColor | kGfxClearStencil, kBlack, 1.0f, 1);
+    SetPlainStates(device());
+    StencilStateDesc equal;
+    equal.stencilEnable = true;
+    equal.stencilFuncFront = equal.stencilFuncBack = kFuncEqual;
+    device().SetStencilState(device().CreateStencilState(equal), 1);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlue));
+    device().SetStencilState(device().CreateStencilState(equal), 0);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kBlue));
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 32), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
+{
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << "right half untouched";
+    // The lower half in the engine's bottom-up rows is clip y < 0.
+    DrawQuad(device(), Quad(0, -1, 1, 0, 0, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 8), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 56), {0, 0, 0, 255}));
+
+    // A 2 x 1 texture, left texel green, right texel blue, sampled nearest, tinted half alpha.
+    const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+    const float halfAlpha[4] = {1, 1, 1, 0.5f};
+    sheet.SetVector(FastPropertyName("_Tint"), halfAlpha);
+    Use(Program(kTextured), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), {0, 255, 0, 128})) << ToString(ReadPixel(device(), 8, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 56, 32), {0, 0, 255, 128})) << ToString(ReadPixel(device(), 56, 32));
+    device().DeleteTexture(tex);
+}
+
+TEST_F(GfxDeviceMetalTest, RenderTargetsSwitchWithADepthSurfaceAndResolve)
+{
+    struct Case
+    {
+        const char* what;
+        int samples;
+    };
+    for (const Case& c : {Case{"single-sample", 1}, Case{"4x multisampled", 4}})
+    {
+        const TextureID colorTex = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(colorTex, 16, 16, c.samples, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 16, 16, c.samples, kTexDim2D, 1, 0);
+        ASSERT_TRUE(color && depth) << c.what;
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = depth;
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+        Use(Program(kColored));
+        SetPlainStates(device(), kFuncLess, true);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0.6f, kRed)); // behind the green
+        EXPECT_TRUE(Near(ReadPixel(device(), 4, 8), {0, 255, 0, 255})) << c.what << ToString(ReadPixel(device(), 4, 8));
+        // Back to the back buffer, which kept its own contents.
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        ClearTo(kBlack);
+        // The render texture sampled over the left half.
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), colorTex);
+        const float one[4] = {1, 1, 1, 1};
+        sheet.SetVector(FastPropertyName("_Tint"), one);
+        SetPlainStates(device());
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255}))
+            << c.what << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << c.what;
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
+{
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, &vertices, &indices));
+    const auto quad = Quad(-1, -1, 0, 1, 0, kRed);
+    std::memcpy(vertices, quad.data(), sizeof quad);
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(indices, idx, sizeof idx);
+    vbo.ReleaseChunk(4, 6);
+    vbo.DrawChunk(TestVertexLayout());
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.dynamicVertexBytes, 4 * sizeof(TestVertex));
+    EXPECT_EQ(stats.dynamicIndexBytes, 12u);
+
+    device().ImmediateBegin(kPrimitiveTriangles);
+    device().ImmediateColor(0, 0, 1, 1);
+    device().ImmediateVertex(0, -1, 0);
+    device().ImmediateVertex(1, -1, 0);
+    device().ImmediateVertex(1, 1, 0);
+    device().ImmediateEnd();
+    EXPECT_TRUE(Near(ReadPixel(device(), 60, 8), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 60, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 36, 56), {0, 0, 0, 255})) << "above the diagonal";
+}
+
+TEST_F(GfxDeviceMetalTest, ProgramsCompileOncePerRemapKeyAndReadTheirBlob)
+{
+    mtl::Device& metal = device().GetMetalDevice();
+    // Remapped keys put define lines in front; this source refuses them.
+    const std::string source = "#ifdef XLT_REMAP_I\n#error remapped\n#endif\n"
+                               "#pragma orvex_function vertex vs_main\nvoid vs_main() { gl_Position = vec4(0.0); }\n";
+    GpuProgramMetal* p = NewWithLabel(GpuProgramMetal, kMemGfxDevice);
+    ASSERT_TRUE(p->InitFromSource(metal, 1, source, "vs_main"));
+    EXPECT_EQ(p->CompileCount(), 1u);
+    EXPECT_TRUE(p->GetFunction(kMetalNoRemapKey));
+    EXPECT_EQ(p->CompileCount(), 1u) << "the same key compiles once";
+    const uint64_t identity = 0x7654321076543210ull;
+    EXPECT_FALSE(p->GetFunction(identity));
+    EXPECT_FALSE(p->GetFunction(identity));
+    EXPECT_EQ(p->CompileCount(), 3u) << "a failed key compiles again";
+    DeleteWithLabel(p, kMemGfxDevice);
+
+    struct Key
+    {
+        uint64_t key;
+        const char* defines;
+    };
+    const Key keys[] = {
+        {kMetalNoRemapKey, ""},
+        {identity, "#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {0,1,2,3,4,5,6,7}\n"},
+        {0x0000000100000000ull, "#define XLT_REMAP_I {0,0,0,0,0,0,0,0}\n#define XLT_REMAP_O {1,0,0,0,0,0,0,0}\n"},
+    };
+    for (const Key& k : keys)
+        EXPECT_EQ(MetalRemapDefines(k.key), k.defines);
+
+    // A blob whose source starts at 12 of 100 bytes: "vs_main" from offset 4, 88 bytes of source.
+    std::string text = "#pragma orvex_function vertex vs_main\nvoid vs_main() { gl_Position = vec4(1.0); }\n";
+    text.resize(88, ' ');
+    std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", text);
+    ASSERT_EQ(blob.size(), 100u);
+    ASSERT_EQ(blob[0], 12);
+    GpuProgramMetal* fromBlob =
+        GpuProgramMetal::CreateFromBlob(metal, kShaderGpuProgramMetalVS, blob.data(), blob.size());
+    EXPECT_TRUE(fromBlob->IsSupported());
+    EXPECT_EQ(fromBlob->EntryPoint(), "vs_main");
+    EXPECT_EQ(fromBlob->Source().size(), 88u);
+    DeleteWithLabel(fromBlob, kMemGfxDevice);
+
+    // Malformed blobs and a missing entry point make unsupported programs.
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    std::vector<uint8_t> wrongEntry = MakeMetalProgramBlob("absent", text);
+    std::vector<uint8_t> pastEnd = blob;
+    pastEnd[0] = 100;
+    std::vector<uint8_t> noTerminator = blob;
+    noTerminator[11] = 'x';
+    struct Bad
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    for (const Bad& b : {Bad{"missing entry point", wrongEntry}, Bad{"source offset at the size", pastEnd},
+                         Bad{"entry point without its terminator", noTerminator}, Bad{"shorter than a word", {1, 2}}})
+    {
+        GpuProgramMetal* bad =
+            GpuProgramMetal::CreateFromBlob(metal, kShaderGpuProgramMetalFS, b.bytes.data(), b.bytes.size());
+        EXPECT_FALSE(bad->IsSupported()) << b.what;
+        DeleteWithLabel(bad, kMemGfxDevice);
+    }
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("Metal: Failed to get shader entry point 'absent'"), std::string::npos) << console;
+}
+
+TEST_F(GfxDeviceMetalTest, ValuesAreConvertedByTheirTypes)
+{
+    // An int member truncates toward zero; floats go as they are.
+    GpuProgramMetal* p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform float _Scale;
+uniform int _Count;
+uniform vec4 _Offset;
+void main() { gl_Position = _glesVertex * _Scale + _Offset * float(_Count); }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+)");
+    ASSERT_EQ(p->Values().size(), 3u);
+    const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, offset[4] = {1, 2, 3, 4};
+    p->WriteValue(0, scale, 4);
+    p->WriteValue(1, count, 4);
+    p->WriteValue(2, offset, 4);
+    const std::vector<uint8_t>& c = p->Constants(0);
+    // std140: _Scale at 0, _Count at 4, _Offset at 16 (Metal's offsets too).
+    ASSERT_EQ(c.size(), 32u);
+    float f;
+    int32_t i;
+    std::memcpy(&f, &c[0], 4);
+    std::memcpy(&i, &c[4], 4);
+    EXPECT_EQ(f, 0.5f);
+    EXPECT_EQ(i, -3);
+    std::memcpy(&f, &c[28], 4);
+    EXPECT_EQ(f, 4.0f);
+}
+
+TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
+{
+    mtl::SetCompletionHold(true);
+    std::atomic<int> presented{0};
+    std::thread frames(
+        [&]
+        {
+            for (int i = 0; i < 5; ++i)
+            {
+                device().BeginFrame();
+                device().EndFrame();
+                device().PresentFrame(0); // a present without draws still commits
+                ++presented;
+            }
+        });
+    // Four frames commit; the fifth's scratch memory is the first's, which
+    // has not completed.
+    while (mtl::HeldCompletionCount() < 4)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(mtl::HeldCompletionCount(), 4u);
+    EXPECT_LT(presented.load(), 5);
+    // Frame 1 completes: frame 5 commits, and waits in turn for frame 2
+    // before the next frame may write.
+    EXPECT_EQ(mtl::ReleaseHeldCompletions(1), 1u);
+    while (device().CommittedFrames() < 5 || mtl::HeldCompletionCount() < 4)
+        std::this_thread::yield();
+    EXPECT_EQ(device().CompletedFrames(), 1u);
+    EXPECT_EQ(presented.load(), 4);
+    mtl::SetCompletionHold(false);
+    frames.join();
+    EXPECT_EQ(presented.load(), 5);
+    EXPECT_EQ(device().CompletedFrames(), 5u);
+}
+
+TEST_F(GfxDeviceMetalTest, EveryShaderVariantCompilesFromItsStoredSlice)
+{
+    size_t shaders = 0, programs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVEX_DATA_DIR) + "/shaders"))
+    {
+        if (entry.path().extension() != ".shader")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        SerializedShader parsed;
+        Shader::PlatformBlobs blobs;
+        std::string error;
+        ASSERT_TRUE(CompileShaderSource(text.str(), entry.path().string(), parsed, blobs, error)) << error;
+        ++shaders;
+        size_t slice = blobs.platforms.size();
+        for (size_t i = 0; i < blobs.platforms.size(); ++i)
+            if (blobs.platforms[i] == kShaderPlatformMetal)
+                slice = i;
+        ASSERT_LT(slice, blobs.platforms.size()) << entry.path() << " has no Metal slice";
+        dynamic_array<uint8_t> compressed(kMemTempAlloc);
+        compressed.assign(blobs.compressedBlob.begin(), blobs.compressedBlob.end());
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        Lz4Decompressor lz4;
+        DecompressPlatformBlob(&lz4, compressed, blob, blobs.decompressedLengths[slice], blobs.compressedLengths[slice],
+                               blobs.offsets[slice]);
+        const uint32_t count = GetShaderProgramBlobEntryCount(blob);
+        ASSERT_GT(count, 0u) << entry.path();
+        for (uint32_t e = 0; e < count; ++e)
+        {
+            const uint8_t *start = nullptr, *end = nullptr;
+            ASSERT_TRUE(GetShaderProgramBlobEntry(blob, e, &start, &end));
+            const int32_t type = ReadShaderProgramBlobEntryType(start, end);
+            ASSERT_TRUE(type == kShaderGpuProgramMetalVS || type == kShaderGpuProgramMetalFS) << type;
+            SerializedSubProgram* sp = ParseShaderProgramBlobEntry(start, end);
+            ASSERT_TRUE(sp);
+            CoreString code(kMemShader);
+            code.assign(reinterpret_cast<const char*>(sp->m_Code.data()), sp->m_Code.size());
+            CreateGpuProgramOutput out;
+            GpuProgram* p = device().CreateGpuProgram(type, code, out);
+            EXPECT_TRUE(p->IsSupported()) << entry.path() << " entry " << e;
+            m_Programs.push_back(p);
+            DeleteWithLabel(sp, kMemShader);
+            ++programs;
+        }
+    }
+    EXPECT_EQ(shaders, 14u);
+    EXPECT_GT(programs, 2 * shaders);
+}
+
+TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* uniform;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"vec4 array", "uniform vec4 _Colors[4];", true},   {"mat4 array", "uniform mat4 _Bones[2];", true},
+        {"single vec3", "uniform vec3 _Dir;", true},        {"float array", "uniform float _Weights[4];", false},
+        {"vec2 array", "uniform vec2 _Offsets[2];", false}, {"vec3 array", "uniform vec3 _Points[3];", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string glsl = std::string("#ifdef VERTEX\nattribute vec4 _glesVertex;\n") + c.uniform +
+                                 "\nvoid main() { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                                 "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+        MetalStageTranslation t;
+        std::string error;
+        EXPECT_EQ(TranslateToMetal(glsl, "x.shader", &t, &error), c.ok) << c.what << ": " << error;
+        if (!c.ok)
+        {
+            EXPECT_EQ(error.rfind("x.shader:3: ", 0), 0u) << c.what << ": " << error;
+        }
+    }
+}
