@@ -90,28 +90,30 @@ bool EncodeMp4(const std::string& path, const ClipOptions& o, std::string* error
     Encoder e;
     if (avformat_alloc_output_context2(&e.format, nullptr, "mp4", path.c_str()) < 0)
         return Fail(error, "cannot make the MP4 writer");
-    const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (vc == nullptr)
-        return Fail(error, "no MPEG-4 video encoder");
-    e.videoStream = avformat_new_stream(e.format, nullptr);
-    e.video = avcodec_alloc_context3(vc);
-    e.video->width = o.width;
-    e.video->height = o.height;
-    e.video->time_base = AVRational{1, o.framesPerSecond};
-    e.video->framerate = AVRational{o.framesPerSecond, 1};
-    e.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    e.video->gop_size = o.keyFrameInterval;
-    e.video->max_b_frames = 0;
-    e.video->flags |= AV_CODEC_FLAG_QSCALE;
-    e.video->global_quality = FF_QP2LAMBDA * 2;
-    if (e.format->oformat->flags & AVFMT_GLOBALHEADER)
-        e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(e.video, vc, nullptr) < 0 ||
-        avcodec_parameters_from_context(e.videoStream->codecpar, e.video) < 0)
-        return Fail(error, "cannot open the video encoder");
-    e.videoStream->time_base = e.video->time_base;
-    e.videoStream->avg_frame_rate = e.video->framerate;
-
+    if (o.video)
+    {
+        const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        if (vc == nullptr)
+            return Fail(error, "no MPEG-4 video encoder");
+        e.videoStream = avformat_new_stream(e.format, nullptr);
+        e.video = avcodec_alloc_context3(vc);
+        e.video->width = o.width;
+        e.video->height = o.height;
+        e.video->time_base = AVRational{1, o.framesPerSecond};
+        e.video->framerate = AVRational{o.framesPerSecond, 1};
+        e.video->pix_fmt = AV_PIX_FMT_YUV420P;
+        e.video->gop_size = o.keyFrameInterval;
+        e.video->max_b_frames = 0;
+        e.video->flags |= AV_CODEC_FLAG_QSCALE;
+        e.video->global_quality = FF_QP2LAMBDA * 2;
+        if (e.format->oformat->flags & AVFMT_GLOBALHEADER)
+            e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(e.video, vc, nullptr) < 0 ||
+            avcodec_parameters_from_context(e.videoStream->codecpar, e.video) < 0)
+            return Fail(error, "cannot open the video encoder");
+        e.videoStream->time_base = e.video->time_base;
+        e.videoStream->avg_frame_rate = e.video->framerate;
+    }
     if (o.tone)
     {
         const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -139,42 +141,44 @@ bool EncodeMp4(const std::string& path, const ClipOptions& o, std::string* error
 
     e.frame = av_frame_alloc();
     e.packet = av_packet_alloc();
-    // Video: RGB pictures converted to the encoder's format.
-    std::vector<uint8_t> rgb(static_cast<size_t>(o.width) * o.height * 3);
-    e.sws = sws_getContext(o.width, o.height, AV_PIX_FMT_RGB24, o.width, o.height, AV_PIX_FMT_YUV420P, SWS_POINT,
-                           nullptr, nullptr, nullptr);
-    const int column = o.width / 4;
-    for (int i = 0; i < o.frames; ++i)
+    if (o.video)
     {
-        const int grey = FrameGrey(i);
-        for (int y = 0; y < o.height; ++y)
-            for (int x = 0; x < o.width; ++x)
-            {
-                uint8_t* p = &rgb[(static_cast<size_t>(y) * o.width + x) * 3];
-                const int c = std::min(3, x / std::max(1, column));
-                const uint8_t colours[4][3] = {
-                    {uint8_t(grey), uint8_t(grey), uint8_t(grey)}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-                p[0] = colours[c][0];
-                p[1] = colours[c][1];
-                p[2] = colours[c][2];
-            }
-        av_frame_unref(e.frame);
-        e.frame->format = AV_PIX_FMT_YUV420P;
-        e.frame->width = o.width;
-        e.frame->height = o.height;
-        if (av_frame_get_buffer(e.frame, 0) < 0)
-            return Fail(error, "out of memory");
-        const uint8_t* src[1] = {rgb.data()};
-        const int srcStride[1] = {o.width * 3};
-        sws_scale(e.sws, src, srcStride, 0, o.height, e.frame->data, e.frame->linesize);
-        e.frame->pts = i;
-        if (avcodec_send_frame(e.video, e.frame) < 0 || !Drain(e, e.video, e.videoStream))
+        // Video: RGB pictures converted to the encoder's format.
+        std::vector<uint8_t> rgb(static_cast<size_t>(o.width) * o.height * 3);
+        e.sws = sws_getContext(o.width, o.height, AV_PIX_FMT_RGB24, o.width, o.height, AV_PIX_FMT_YUV420P, SWS_POINT,
+                               nullptr, nullptr, nullptr);
+        const int column = o.width / 4;
+        for (int i = 0; i < o.frames; ++i)
+        {
+            const int grey = FrameGrey(i);
+            for (int y = 0; y < o.height; ++y)
+                for (int x = 0; x < o.width; ++x)
+                {
+                    uint8_t* p = &rgb[(static_cast<size_t>(y) * o.width + x) * 3];
+                    const int c = std::min(3, x / std::max(1, column));
+                    const uint8_t colours[4][3] = {
+                        {uint8_t(grey), uint8_t(grey), uint8_t(grey)}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+                    p[0] = colours[c][0];
+                    p[1] = colours[c][1];
+                    p[2] = colours[c][2];
+                }
+            av_frame_unref(e.frame);
+            e.frame->format = AV_PIX_FMT_YUV420P;
+            e.frame->width = o.width;
+            e.frame->height = o.height;
+            if (av_frame_get_buffer(e.frame, 0) < 0)
+                return Fail(error, "out of memory");
+            const uint8_t* src[1] = {rgb.data()};
+            const int srcStride[1] = {o.width * 3};
+            sws_scale(e.sws, src, srcStride, 0, o.height, e.frame->data, e.frame->linesize);
+            e.frame->pts = i;
+            if (avcodec_send_frame(e.video, e.frame) < 0 || !Drain(e, e.video, e.videoStream))
+                return Fail(error, "video encoding failed");
+        }
+        avcodec_send_frame(e.video, nullptr);
+        if (!Drain(e, e.video, e.videoStream))
             return Fail(error, "video encoding failed");
     }
-    avcodec_send_frame(e.video, nullptr);
-    if (!Drain(e, e.video, e.videoStream))
-        return Fail(error, "video encoding failed");
-
     if (e.audio != nullptr)
     {
         const int64_t total = static_cast<int64_t>(o.sampleRate) * o.frames / o.framesPerSecond;
@@ -219,7 +223,7 @@ int FrameGrey(int frame)
 bool WriteClip(const std::string& path, const ClipOptions& o, std::string* error)
 {
     if (o.width < 16 || o.height < 16 || o.width % 16 != 0 || o.height % 16 != 0 || o.framesPerSecond <= 0 ||
-        o.frames <= 0 || o.frames > 24 || o.keyFrameInterval <= 0)
+        o.frames <= 0 || o.frames > 24 || o.keyFrameInterval <= 0 || (!o.video && !o.tone))
         return Fail(error, "unsupported clip options");
     if (o.prefixBytes == 0 && o.suffixBytes == 0)
         return EncodeMp4(path, o, error);

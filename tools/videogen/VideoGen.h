@@ -19,6 +19,7 @@ struct ClipOptions
     // Frames between key frames.
     int keyFrameInterval = 10;
     // A stereo tone: the left channel at toneHz, the right at 2 x toneHz.
+    bool video = true; // false: the tone alone
     bool tone = false;
     int toneHz = 440;
     int sampleRate = 44100;

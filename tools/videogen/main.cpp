@@ -23,6 +23,11 @@ int main(int argc, char** argv)
             std::sscanf(a, "--fps=%d", &o.framesPerSecond) == 1 || std::sscanf(a, "--frames=%d", &o.frames) == 1 ||
             std::sscanf(a, "--prefix=%lu", &o.prefixBytes) == 1 || std::sscanf(a, "--suffix=%lu", &o.suffixBytes) == 1)
             continue;
+        if (std::strcmp(a, "--no-video") == 0)
+        {
+            o.video = false;
+            continue;
+        }
         if (std::strcmp(a, "--tone") == 0)
         {
             o.tone = true;
