@@ -3,6 +3,7 @@
 #include "Classes/OrvexAppController.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/darwin/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 
 using namespace plat;
@@ -10,6 +11,7 @@ using namespace plat;
 namespace
 {
 std::shared_ptr<AVKitVideoPlayback> g_CurrentAVKit;
+std::shared_ptr<MPVideoPlayback> g_CurrentMP;
 bool g_PlayerViewControllerClass = false;
 
 ui::View* RootView()
@@ -192,6 +194,157 @@ void AVKitVideoPlayback::finish()
     {
         // Dropped after this call returns: finish may run from inside the playback's own callbacks.
         auto self = std::move(g_CurrentAVKit);
+        darwin::MainQueueAsync([self] {});
+    }
+    if (EngineIsPausedByApplication())
+        OrvexPause(0);
+}
+
+// ---------------------------------------------------------------------------
+MPVideoPlayback* MPVideoPlayback::Current()
+{
+    return g_CurrentMP.get();
+}
+
+void MPVideoPlayback::SetCurrent(std::shared_ptr<MPVideoPlayback> playback)
+{
+    g_CurrentMP = std::move(playback);
+}
+
+MPVideoPlayback::MPVideoPlayback() : ViewControllerListener({"viewDidLayoutSubviews:"}) {}
+
+MPVideoPlayback::~MPVideoPlayback()
+{
+    *m_Alive = false;
+    finish();
+    ShellUnregisterViewControllerListener(this);
+}
+
+void MPVideoPlayback::initAndPlay(const ns::URL& url, const ui::Color& bgColor, int64_t controls, int64_t scaling,
+                                  bool cancelOnTouch)
+{
+    OrvexPause(1);
+    m_BgColor = bgColor;
+    m_ControlMode = controls;
+    m_ScalingMode = scaling;
+    m_CancelOnTouch = cancelOnTouch;
+    ShellRegisterViewControllerListener(this);
+    std::weak_ptr<bool> alive = m_Alive;
+    darwin::MainQueueAsyncAfter(0,
+                                [this, alive, url]
+                                {
+                                    if (alive.lock())
+                                        actuallyStartTheMovie(url);
+                                });
+}
+
+void MPVideoPlayback::actuallyStartTheMovie(const ns::URL& url)
+{
+    m_MoviePlayer = mp::MoviePlayerController::Create(url);
+    if (!m_MoviePlayer)
+        return;
+    m_MoviePlayer->setBackgroundColor(m_BgColor);
+    m_MoviePlayer->prepareToPlay();
+    m_MoviePlayer->setControlStyle(static_cast<mp::MovieControlStyle>(m_ControlMode));
+    m_MoviePlayer->setScalingMode(static_cast<mp::MovieScalingMode>(m_ScalingMode));
+    auto& center = ns::NotificationCenter::Default();
+    const void* movie = m_MoviePlayer.get();
+    center.addObserver(this, mp::kMoviePlayerPlaybackDidFinishNotification, movie,
+                       [this](const ns::Notification&) { moviePlayBackDidFinish(); });
+    center.addObserver(this, mp::kMoviePlayerDidExitFullscreenNotification, movie,
+                       [this](const ns::Notification&) { moviePlayBackDidFinish(); });
+    center.addObserver(this, mp::kMovieSourceTypeAvailableNotification, movie,
+                       [this](const ns::Notification&) { moviePlayBackSourceTypeAvailable(); });
+    center.addObserver(this, mp::kMovieMediaTypesAvailableNotification, movie,
+                       [this](const ns::Notification&) { moviePlayBackMediaTypesAvailable(); });
+    center.addObserver(this, mp::kMovieNaturalSizeAvailableNotification, movie,
+                       [this](const ns::Notification&) { moviePlayBackNaturalSizeAvailable(); });
+    center.addObserver(this, av::kAudioSessionRouteChangeNotification, nullptr,
+                       [this](const ns::Notification&) { audioRouteChanged(); });
+    ui::View* root = RootView();
+    if (root == nullptr)
+        return;
+    m_MoviePlayer->view()->setFrame(root->bounds());
+    if (m_CancelOnTouch)
+    {
+        m_CancelOnTouchView = std::make_shared<CancelOnTouchView>(root->bounds(),
+                                                                  []
+                                                                  {
+                                                                      if (MPVideoPlayback* current = Current())
+                                                                          current->finish();
+                                                                  });
+        m_CancelOnTouchView->addSubview(m_MoviePlayer->view());
+        root->addSubview(m_CancelOnTouchView);
+    }
+    else
+        root->addSubview(m_MoviePlayer->view());
+    m_MoviePlayer->play();
+}
+
+void MPVideoPlayback::moviePlayBackDidFinish()
+{
+    finish();
+}
+
+void MPVideoPlayback::moviePlayBackSourceTypeAvailable()
+{
+    if (m_MoviePlayer && m_MoviePlayer->movieSourceType() == mp::kMovieSourceTypeUnknown)
+        finish();
+}
+
+void MPVideoPlayback::moviePlayBackMediaTypesAvailable()
+{
+    if (m_MoviePlayer && m_MoviePlayer->movieMediaTypes() == 0)
+        finish();
+}
+
+void MPVideoPlayback::moviePlayBackNaturalSizeAvailable()
+{
+    ui::View* root = RootView();
+    if (m_MoviePlayer && root &&
+        VideoPlayer::CheckScalingModeAspectFill(m_MoviePlayer->naturalSize(), root->bounds().size) &&
+        m_MoviePlayer->scalingMode() == mp::kMovieScalingModeAspectFit)
+    {
+        m_MoviePlayer->setScalingMode(mp::kMovieScalingModeAspectFill);
+        m_ScalingMode = mp::kMovieScalingModeAspectFill;
+    }
+}
+
+void MPVideoPlayback::audioRouteChanged()
+{
+    // Playback goes on after the route changes.
+    if (m_MoviePlayer)
+        m_MoviePlayer->play();
+}
+
+void MPVideoPlayback::onNotification(const ns::Notification& notification)
+{
+    ui::View* root = RootView();
+    if (notification.name == kOrvexViewDidLayoutSubviews && m_MoviePlayer && root)
+        m_MoviePlayer->view()->setFrame(root->bounds());
+}
+
+void MPVideoPlayback::finish()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (m_MoviePlayer)
+    {
+        ns::NotificationCenter::Default().removeObserver(this);
+        m_MoviePlayer->view()->removeFromSuperview();
+    }
+    if (m_CancelOnTouchView)
+        m_CancelOnTouchView->removeFromSuperview();
+    m_CancelOnTouchView.reset();
+    if (m_MoviePlayer)
+    {
+        m_MoviePlayer->pause();
+        m_MoviePlayer->stop();
+    }
+    m_MoviePlayer.reset();
+    ShellUnregisterViewControllerListener(this);
+    if (g_CurrentMP.get() == this)
+    {
+        auto self = std::move(g_CurrentMP);
         darwin::MainQueueAsync([self] {});
     }
     if (EngineIsPausedByApplication())

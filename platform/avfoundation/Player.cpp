@@ -8,6 +8,8 @@
 
 namespace plat::av
 {
+const char* const kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+
 namespace
 {
 constexpr double kFrameEpsilon = 1e-4;

@@ -23,6 +23,9 @@ namespace plat::av
 {
 class Player;
 
+// Posted (by the host or a test) when the audio route changes.
+extern const char* const kAudioSessionRouteChangeNotification; // "AVAudioSessionRouteChangeNotification"
+
 enum PlayerItemStatus : int
 {
     kPlayerItemStatusUnknown = 0,

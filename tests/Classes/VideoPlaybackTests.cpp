@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/darwin/Clock.h"
 #include "platform/eagl/Context.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/mtl/Texture.h"
@@ -295,5 +296,127 @@ TEST_F(FullScreen, AMovieThatCannotOpenEndsThePlaybackAndResumes)
     ASSERT_TRUE(PumpMainQueueUntil([] { return AVKitVideoPlayback::Current() == nullptr; }));
     EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
               std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+} // namespace
+
+namespace
+{
+struct MovieFullScreen : ::testing::Test
+{
+    void SetUp() override
+    {
+        host = Launch({3, 2});
+        fake_engine::Calls().clear();
+    }
+    void TearDown() override
+    {
+        MPVideoPlayback::SetCurrent(nullptr);
+        plat::darwin::DrainMainQueue();
+        host->terminate();
+    }
+    std::shared_ptr<MPVideoPlayback> Start(const std::string& path, bool cancelOnTouch)
+    {
+        auto p = std::make_shared<MPVideoPlayback>();
+        MPVideoPlayback::SetCurrent(p);
+        p->initAndPlay(plat::ns::URL::FileURLWithPath(path), plat::ui::Color::Black(), plat::mp::kMovieControlStyleNone,
+                       plat::mp::kMovieScalingModeAspectFit, cancelOnTouch);
+        EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"), std::vector<std::string>({"OrvexPause(1)"}));
+        return p;
+    }
+    bool WaitPlaying(MPVideoPlayback& p)
+    {
+        return PumpMainQueueUntil([&] { return p.moviePlayer() && p.moviePlayer()->isPlaying(); });
+    }
+    std::unique_ptr<plat::host::HeadlessHost> host;
+};
+
+TEST_F(MovieFullScreen, PlaysOverTheRootViewUntilItsEnd)
+{
+    auto p = Start(TestVideoClips().bars, false);
+    ASSERT_TRUE(WaitPlaying(*p));
+    auto& root = *GetAppController()->rootView();
+    EXPECT_EQ(p->moviePlayer()->view()->superview(), &root);
+    EXPECT_EQ(p->moviePlayer()->view()->frame(), root.bounds());
+    EXPECT_EQ(p->moviePlayer()->naturalSize(), (plat::cg::Size{128, 64}));
+    EXPECT_EQ(p->scalingMode(), plat::mp::kMovieScalingModeAspectFit); // 2:1 on a phone screen stays fit
+    Advance(*host, 2.1);
+    ASSERT_TRUE(PumpMainQueueUntil([] { return MPVideoPlayback::Current() == nullptr; }));
+    EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
+              std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+
+TEST_F(MovieFullScreen, TwoFinishNotificationsFinishOnceAndResumeOnce)
+{
+    auto p = Start(TestVideoClips().bars, false);
+    ASSERT_TRUE(WaitPlaying(*p));
+    const void* movie = p->moviePlayer().get();
+    auto& center = plat::ns::NotificationCenter::Default();
+    center.post(plat::mp::kMoviePlayerPlaybackDidFinishNotification, movie);
+    center.post(plat::mp::kMoviePlayerPlaybackDidFinishNotification, movie);
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(p->moviePlayer(), nullptr);
+    EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
+              std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+
+TEST_F(MovieFullScreen, ALiftedFingerCancelsAndAMovingOneDoesNot)
+{
+    auto p = Start(TestVideoClips().bars, true);
+    ASSERT_TRUE(WaitPlaying(*p));
+    ASSERT_NE(p->cancelOnTouchView(), nullptr);
+    EXPECT_EQ(p->moviePlayer()->view()->superview(), p->cancelOnTouchView());
+    auto& app = plat::ui::Application::Shared();
+    app.handleTouch(1, plat::ui::TouchPhase::Began, {50, 60});
+    app.handleTouch(1, plat::ui::TouchPhase::Moved, {70, 90});
+    EXPECT_EQ(MPVideoPlayback::Current(), p.get());
+    app.handleTouch(1, plat::ui::TouchPhase::Ended, {70, 90});
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
+              std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+
+TEST_F(MovieFullScreen, AnUnknownSourceEndsPlayback)
+{
+    auto p = Start(TestVideoClips().missing, false);
+    ASSERT_TRUE(PumpMainQueueUntil([] { return MPVideoPlayback::Current() == nullptr; }));
+    EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
+              std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+} // namespace
+
+namespace
+{
+TEST(VideoPlayerTransport, ARouteChangeRestartsTexturePlaybackOnceAndASecondMovieBecomesCurrent)
+{
+    auto host = Launch({4}, "+Metal");
+    RecordingDelegate delegate;
+    VideoPlayer player;
+    player.setDelegate(&delegate);
+    ASSERT_TRUE(player.loadVideo(plat::ns::URL::FileURLWithPath(TestVideoClips().bars)));
+    ASSERT_TRUE(PumpMainQueueUntil([&] { return delegate.ready == 1; }));
+    ASSERT_TRUE(player.playToTexture());
+    Advance(*host, 0.2);
+    EXPECT_NE(player.curFrameTexture(), 0u);
+    // The route change stopped the output: the next query restarts it once.
+    player.pause();
+    VideoPlayer::audioRouteChanged();
+    Advance(*host, 0.1);
+    player.curFrameTexture();
+    EXPECT_TRUE(player.isPlaying());
+    player.pause();
+    Advance(*host, 0.1);
+    player.curFrameTexture();
+    EXPECT_FALSE(player.isPlaying()); // a later pause stays paused
+    // A second movie in the same player becomes its current item.
+    const auto first = player.player();
+    ASSERT_TRUE(player.loadVideo(plat::ns::URL::FileURLWithPath(TestVideoClips().tone)));
+    ASSERT_TRUE(PumpMainQueueUntil(
+        [&]
+        {
+            return player.player()->currentItem() &&
+                   player.player()->currentItem()->asset()->url().path() == TestVideoClips().tone;
+        }));
+    EXPECT_EQ(player.player(), first); // one player per VideoPlayer
+    host->terminate();
 }
 } // namespace
