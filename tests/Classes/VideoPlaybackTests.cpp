@@ -8,6 +8,7 @@
 #include "Classes/Video/VideoPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/darwin/Clock.h"
+#include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/frameworks/FrameworkRegistry.h"
@@ -139,6 +140,7 @@ TEST_P(VideoToTexture, FramesReachTexturesWithTheirBars)
     EXPECT_EQ(player.curFrameTexture(), 0u);
     player.unloadPlayer();
     EXPECT_FALSE(player.readyToPlay());
+    plat::darwin::GlobalQueueWaitIdle();
     host->terminate();
 }
 
@@ -197,6 +199,7 @@ TEST(VideoToTextureRefusal, AStreamedURLReportsNonFileAndPlaysNothing)
     EXPECT_TRUE(player.isPlaying());
     player.pause();
     EXPECT_FALSE(player.isPlaying());
+    plat::darwin::GlobalQueueWaitIdle();
     host->terminate();
 }
 
@@ -231,6 +234,7 @@ struct FullScreen : ::testing::Test
     void TearDown() override
     {
         AVKitVideoPlayback::SetCurrent(nullptr);
+        plat::darwin::GlobalQueueWaitIdle();
         plat::darwin::DrainMainQueue();
         host->terminate();
     }
@@ -311,6 +315,7 @@ struct MovieFullScreen : ::testing::Test
     void TearDown() override
     {
         MPVideoPlayback::SetCurrent(nullptr);
+        plat::darwin::GlobalQueueWaitIdle();
         plat::darwin::DrainMainQueue();
         host->terminate();
     }
@@ -417,6 +422,7 @@ TEST(VideoPlayerTransport, ARouteChangeRestartsTexturePlaybackOnceAndASecondMovi
                    player.player()->currentItem()->asset()->url().path() == TestVideoClips().tone;
         }));
     EXPECT_EQ(player.player(), first); // one player per VideoPlayer
+    plat::darwin::GlobalQueueWaitIdle();
     host->terminate();
 }
 } // namespace

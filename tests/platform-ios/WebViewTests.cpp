@@ -37,6 +37,8 @@ struct WebViewTest : ::testing::Test
     {
         plat::ui::Application::Shared().setKeyWindow(nullptr);
         plat::HostConfig::SetCurrent(saved);
+        // Transfers still running end before the next test and the process exit.
+        plat::darwin::GlobalQueueWaitIdle();
         plat::darwin::DrainMainQueue();
     }
     std::string ReadFile(const std::string& path)

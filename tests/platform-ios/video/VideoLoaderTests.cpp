@@ -4,6 +4,7 @@
 // file-range loader.
 #include "engine/meshes/video/VideoTrackTable.h"
 #include "engine/platform-ios/video/AVFoundationMediaLoader.h"
+#include "platform/darwin/Dispatch.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VideoClips.h"
 
@@ -74,6 +75,9 @@ struct Harness
     {
         loader->StopOutput();
         loader.reset();
+        // Key loading still running on the global queues ends before the
+        // next test (and before the process exits).
+        plat::darwin::GlobalQueueWaitIdle();
         plat::darwin::DrainMainQueue();
     }
     bool WaitReady()
