@@ -104,6 +104,8 @@ public:
     int32_t GetStatus() const { return m_Status; }
     void SetStatus(int32_t status) { m_Status = status; }
     int32_t GetCompositionRateMultiplier() const { return m_CompositionRateMultiplier; }
+    // A seek is in flight (its completion has not reached the main queue yet).
+    bool IsSeekPending() const { return plat::cm::TimeIsValid(m_PendingSeekTime); }
 
     void SetErrorCallback(VideoLoaderErrorCallback cb, void* target);
     void SetReadyCallback(VideoLoaderCallback cb, void* target);

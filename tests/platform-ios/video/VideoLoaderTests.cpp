@@ -4,6 +4,7 @@
 // file-range loader.
 #include "engine/meshes/video/VideoTrackTable.h"
 #include "engine/platform-ios/video/AVFoundationMediaLoader.h"
+#include "engine/platform-ios/video/VideoReadBufferPool.h"
 #include "platform/darwin/Dispatch.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VideoClips.h"
@@ -79,6 +80,9 @@ struct Harness
         // next test (and before the process exits).
         plat::darwin::GlobalQueueWaitIdle();
         plat::darwin::DrainMainQueue();
+        // The engine's clean-up stops the read-buffer pool's timer at
+        // shutdown; a test stops it itself, so no timer outlives the process.
+        ClearVideoReadBufferPool();
     }
     bool WaitReady()
     {
@@ -274,17 +278,17 @@ TEST(VideoLoader, ChoosesTheCompositionMultiplierForARate)
         h.loader->Play();
         // The frame loop drains the main queue between refreshes; the seek
         // that starting playback makes completes there.
-        PumpMainQueueUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(PumpMainQueueUntil([&] { return !h.loader->IsSeekPending(); }));
         AdvanceVideoClock(0.5);
         h.loader->SetPlaybackRate(k.first);
-        PumpMainQueueUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(PumpMainQueueUntil([&] { return !h.loader->IsSeekPending(); }));
         h.loader->SetPlaybackRate(k.rate);
         EXPECT_EQ(h.loader->GetCompositionRateMultiplier(), k.multiplier);
         EXPECT_FLOAT_EQ(h.loader->player()->rate(), k.playerRate);
         EXPECT_FLOAT_EQ(h.loader->GetPlaybackRate(), k.rate);
         // The position survives the change (0.5 s in asset time).
         EXPECT_NEAR(TimeGetSeconds(h.loader->GetCurrentTime()), 0.5, 0.02);
-        PumpMainQueueUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(PumpMainQueueUntil([&] { return !h.loader->IsSeekPending(); }));
         EXPECT_NEAR(TimeGetSeconds(h.loader->GetCurrentTime()), 0.5, 0.02);
     }
 }

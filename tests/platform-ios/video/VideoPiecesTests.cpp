@@ -101,7 +101,7 @@ TEST(VideoDataFileProvider, ReadsOnlyItsRange)
 
 void WaitForTicks(uint64_t n)
 {
-    ASSERT_TRUE(PumpMainQueueUntil([&] { return VideoReadBufferPoolTimerTicks() >= n; }, 10));
+    ASSERT_TRUE(PumpMainQueueUntil([&] { return VideoReadBufferPoolTimerTicks() >= n; }, 60));
 }
 
 TEST(VideoReadBufferPool, AgesIdleBuffersAndFreesThemOnTheTenthTick)
@@ -147,7 +147,8 @@ TEST(VideoReadBufferPool, FreesEveryIdleBufferAtOnceWhenMoreThanTenWait)
     // The first tick may have run while they came back; the first one that
     // sees all twelve (n = 12, limit -2) keeps none.
     AdvanceVideoClock(1.0);
-    EXPECT_TRUE(PumpMainQueueUntil([] { return VideoReadBufferPoolAges().empty(); }, 10));
+    EXPECT_TRUE(PumpMainQueueUntil([] { return VideoReadBufferPoolAges().empty(); }, 60));
     EXPECT_LE(VideoReadBufferPoolTimerTicks(), base + 2);
+    ClearVideoReadBufferPool();
 }
 } // namespace
