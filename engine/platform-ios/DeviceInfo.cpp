@@ -1,6 +1,7 @@
 // Device, bundle and install information. Sections: the rules, the cached
 // queries, the forwards to the shell, internal calls.
 #include "engine/platform-ios/DeviceInfo.h"
+#include "engine/platform-ios/WebViewController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -521,7 +522,7 @@ void Application_OpenURL(ScriptingStringPtr url)
     if (url == nullptr)
         return;
     const CoreString text = ScriptingStringToUTF8(url);
-    plat::ui::Application::Shared().openURL(std::string(text.c_str(), text.size()));
+    OpenURL(text.c_str());
 }
 
 template <typename F> const void* Fn(F* f)
