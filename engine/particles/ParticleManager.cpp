@@ -152,6 +152,9 @@ void ParticleSystemsBeginUpdate()
             ExternalForcesModule::FillWindRecords(h.currentTime ? float(h.currentTime()) : 0.0f, st.windRecords);
         else
             st.windRecords.clear();
+        // The lights' template is read here too, for the same reason.
+        if (ps->GetModules().lights.enabled)
+            ps->GetModules().lights.PrepareTemplate();
     }
     manager.FinishGeometryWork();
     JobBatchSubmitter submitter(0, 100);

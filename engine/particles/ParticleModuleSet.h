@@ -11,6 +11,7 @@
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"
+#include "engine/particles/modules/LightsModule.h"
 #include "engine/particles/modules/NoiseModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/RotationBySpeedModule.h"
@@ -18,6 +19,7 @@
 #include "engine/particles/modules/ShapeModule.h"
 #include "engine/particles/modules/SizeBySpeedModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/particles/modules/TrailModule.h"
 #include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 

@@ -13,12 +13,14 @@
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/LightsModuleTransfer.h"
 #include "engine/particles/modules/NoiseModuleTransfer.h"
 #include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
 #include "engine/particles/modules/RotationModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
 #include "engine/particles/modules/SizeModuleTransfer.h"
+#include "engine/particles/modules/TrailModuleTransfer.h"
 #include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
@@ -94,6 +96,8 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.trigger, "TriggerModule");
     transfer.Transfer(m.sub, "SubModule");
     transfer.Transfer(m.lights, "LightsModule");
+    m.lights.CheckConsistency();
     transfer.Transfer(m.trail, "TrailModule");
+    m.trail.CheckConsistency();
     transfer.Transfer(m.customData, "CustomDataModule");
 }

@@ -406,6 +406,10 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     customData.RegisterProperties(m_Table);
     static NoiseModulePropertyBindings noise;
     noise.RegisterProperties(m_Table);
+    static TrailModulePropertyBindings trail;
+    trail.RegisterProperties(m_Table);
+    static LightsModulePropertyBindings lights;
+    lights.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

@@ -283,6 +283,8 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     uv.CheckConsistency();
     customData.CheckConsistency();
     noise.CheckConsistency();
+    lights.CheckConsistency();
+    trail.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)
@@ -291,6 +293,7 @@ void ParticleModuleSet::ResetRandom(uint32_t seed)
     shape.ResetRandom(seed);
     force.ResetRandom(seed);
     noise.ResetScrollOffset();
+    lights.ResetRandom(seed);
 }
 
 // ---------------------------------------------------------------- play control
@@ -430,6 +433,7 @@ void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
 void ParticleSystem::Clear()
 {
     m_Storage->Clear();
+    m_Modules->lights.RecycleLights();
     ParticleSystemState& st = *m_State;
     st.emissionBatches.clear();
     st.cullTime = 0.0;
