@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/particles/ParticleManager.h"
-#include "engine/particles/ParticleRendererHooks.h"
 #include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleRendererHooks.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
 

@@ -32,9 +32,9 @@ void RunGeometryJob(void* data)
     ParticleGeometryJobData& job = *static_cast<ParticleGeometryJobData*>(data);
     PrepareParticleColors(job);
     if (job.trails && job.storage && job.modules)
-        job.trailVertexCount = GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
-                                                      job.colors.empty() ? nullptr : job.colors.data(),
-                                                      job.trailVertices);
+        job.trailVertexCount =
+            GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
+                                   job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
     if (job.meshMode)
     {
         GenerateParticleMeshes(job);
@@ -109,8 +109,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         DynamicVBO& trailVBO = device.GetDynamicVBO();
         void* vertices = nullptr;
         uint16_t* noIndices = nullptr;
-        if (trailVBO.GetChunk(job.trailStride, job.trailVertexCount, 0, kPrimitiveTriangleStrip, &vertices,
-                              &noIndices))
+        if (trailVBO.GetChunk(job.trailStride, job.trailVertexCount, 0, kPrimitiveTriangleStrip, &vertices, &noIndices))
         {
             std::memcpy(vertices, job.trailVertices.data(), size_t(job.trailVertexCount) * job.trailStride);
             trailVBO.ReleaseChunk(job.trailVertexCount, 0);
