@@ -155,6 +155,8 @@ void ParticleSystemsBeginUpdate()
         // The lights' template is read here too, for the same reason.
         if (ps->GetModules().lights.enabled)
             ps->GetModules().lights.PrepareTemplate();
+        if (ps->GetModules().shape.enabled)
+            ps->GetModules().shape.PrepareMesh();
     }
     manager.FinishGeometryWork();
     JobBatchSubmitter submitter(0, 100);
