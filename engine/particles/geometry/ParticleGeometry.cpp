@@ -83,13 +83,17 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     ParticleGeometryJobData& job = *data->job;
     WaitForJobTicket(job.ticket);
 
-    if (job.count == 0 && job.trailVertexCount == 0)
+    // The particles draw with the first material; the ribbons with the
+    // second when there is one, else with the particles.
+    const bool quadsHere = subset <= 0;
+    const bool trailsHere = subset == job.trailSubset && job.trailVertexCount > 0;
+    if (!(quadsHere && job.count > 0) && !trailsHere)
         return;
     GfxDevice& device = GetGfxDevice();
     if (node.propertySheet)
         device.ApplyShaderProperties(*node.propertySheet);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    if (job.trailVertexCount > 0)
+    if (trailsHere)
     {
         // The ribbons first, one strip for all of them, under the particles.
         VertexChannelsLayout trailLayout;
@@ -116,7 +120,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
             trailVBO.DrawChunk(trailLayout);
         }
     }
-    if (job.count == 0)
+    if (!quadsHere || job.count == 0)
         return;
     // Held inside or outside the screen areas that masks marked, with the
     // sprites' own stencil states; a masked draw leaves the test as it was.
@@ -1014,6 +1018,7 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
         t.pointsInWorld = system.GetSettings().moveWithTransform == kParticleSpaceWorld || trail.worldSpace;
         t.meshMode = job->meshMode;
         job->trailStride = TrailVertexStride(trail);
+        job->trailSubset = renderer.GetMaterialCount() >= 2 ? 1 : 0;
     }
     if (haveCamera)
     {

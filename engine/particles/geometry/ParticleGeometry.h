@@ -82,6 +82,7 @@ struct ParticleGeometryJobData
     ParticleTrailJobData trail;
     uint32_t trailVertexCount = 0;
     uint32_t trailStride = 0;
+    int32_t trailSubset = 0; // the material the ribbons draw with
     dynamic_array<uint8_t> trailVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobTicket ticket;
 };
