@@ -4,6 +4,8 @@
 
 namespace
 {
+constexpr uint32_t kMaxTrailCapacity = 4096;
+
 uint32_t GroupOf(int s)
 {
     switch (s)
@@ -156,7 +158,14 @@ void ParticleStorage::PushTrailPoint(size_t i, float x, float y, float z, float 
     if (i >= m_TrailHead.size())
         return;
     if (m_TrailCount[i] >= m_TrailCapacity)
-        ResizeTrails(m_TrailCapacity * 2);
+    {
+        // Stored lifetimes can keep points for years: past the largest ring
+        // the oldest point makes room instead.
+        if (m_TrailCapacity * 2 > kMaxTrailCapacity)
+            DropOldestTrailPoint(i);
+        else
+            ResizeTrails(m_TrailCapacity * 2);
+    }
     const uint32_t head = (m_TrailHead[i] + 1) % m_TrailCapacity;
     float* p = &m_TrailPoints[(i * m_TrailCapacity + head) * 4];
     p[0] = x;

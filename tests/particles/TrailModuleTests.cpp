@@ -293,3 +293,50 @@ TEST(TrailModule, WithoutDieWithParticlesADeadParticleStaysUntilItsTrailIsEmpty)
             EXPECT_GT(lived, 0.75f);
     }
 }
+
+TEST(TrailModule, TheSystemsBoundsReachBackThroughTheRecordedPoints)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    TestClock().maximum = 1.0f;
+    ps.GetSettings().looping = false;
+    ps.GetSettings().lengthInSec = 0.15f; // one particle, in the first step
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 5.0f);
+    ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
+    ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 10.0f);
+    ps.GetModules().trail.enabled = true;
+    ps.Play();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        TestClock().now += 0.1;
+        ps.Update(0, 0, 0.1f);
+    }
+    const ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 1u);
+    ASSERT_GT(p.TrailCount(0), 2u);
+    // The particle moves along the start direction; its oldest point lies well behind it.
+    const float* oldest = p.TrailPoint(0, 0);
+    const Vector3f now(p.Get(kParticlePositionX)[0], p.Get(kParticlePositionY)[0], p.Get(kParticlePositionZ)[0]);
+    const Vector3f back(oldest[0], oldest[1], oldest[2]);
+    ASSERT_GT(Magnitude(now - back), 1.0f);
+    const MinMaxBounds& b = ps.GetState().bounds;
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_LE(b.m_Min[k], back[k] + 1e-5f);
+        EXPECT_GE(b.m_Max[k], back[k] - 1e-5f);
+    }
+}
+
+TEST(TrailRings, RingsStopGrowingAtTheLargestCapacityAndDropTheirOldestPoints)
+{
+    ParticleStorage p;
+    p.Resize(1);
+    for (int k = 0; k < 5000; ++k)
+        p.PushTrailPoint(0, float(k), 0, 0, 0);
+    // Doubling from 4 stops at 4096; the newest 4096 points (904 .. 4999) stay.
+    EXPECT_EQ(p.TrailCapacity(), 4096u);
+    EXPECT_EQ(p.TrailCount(0), 4096u);
+    EXPECT_EQ(p.TrailPoint(0, 0)[0], 904.0f);
+    EXPECT_EQ(p.TrailNewest(0)[0], 4999.0f);
+}
