@@ -83,6 +83,43 @@ void BM_System100kUpdateAndGeometry(benchmark::State& state)
 }
 BENCHMARK(BM_System100kUpdateAndGeometry)->Unit(benchmark::kMillisecond);
 
+// The same system with colour, size, rotation and velocity over lifetime and
+// noise: its update, the drawn colours and the geometry, against the core
+// alone above (goal: at most twice its time).
+void BM_System100kLifetimeModulesAndNoise(benchmark::State& state)
+{
+    InitializeJobSystem(0);
+    StartEngine();
+    GameObject* go = nullptr;
+    ParticleSystem* ps = MakeSystem(go, 100000, 7);
+    ParticleModuleSet& m = ps->GetModules();
+    m.color.enabled = true;
+    m.color.gradient.SetMode(kMinMaxGradientGradient);
+    m.size.enabled = true;
+    m.rotation.enabled = true;
+    m.velocity.enabled = true;
+    m.velocity.y.SetMode(kMinMaxCurveConstant, 0.5f);
+    m.noise.enabled = true;
+    ParticleGeometryJobData job;
+    job.storage = &ps->GetStorage();
+    job.modules = &m;
+    job.maxSize = -1.0f;
+    for (auto _ : state)
+    {
+        s_Now += kDt;
+        ps->Update(0, 0, kDt);
+        job.count = uint32_t(ps->GetParticleCount());
+        PrepareParticleColors(job);
+        GenerateParticleQuads(job);
+        benchmark::DoNotOptimize(job.vertices.data());
+    }
+    state.counters["particles"] = double(ps->GetParticleCount());
+    job.modules = nullptr;
+    DestroyObjectWithChecks(go);
+    ShutdownJobSystem();
+}
+BENCHMARK(BM_System100kLifetimeModulesAndNoise)->Unit(benchmark::kMillisecond);
+
 // The plain loop: the same particles in plain arrays.
 void BM_PlainLoop100k(benchmark::State& state)
 {

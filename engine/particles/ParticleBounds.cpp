@@ -48,6 +48,18 @@ void ParticleSystem::UpdateBounds()
                 box.Encapsulate(tail);
             }
         }
+        // Ribbons reach back through their recorded points.
+        if (m.trail.enabled && p.HasTrails())
+        {
+            const bool pointsInWorld = m.trail.worldSpace && !world;
+            for (size_t i = 0; i < n; ++i)
+                for (uint32_t k = 0; k < p.TrailCount(i); ++k)
+                {
+                    const float* q = p.TrailPoint(i, k);
+                    const Vector3f at(q[0], q[1], q[2]);
+                    box.Encapsulate(pointsInWorld ? st.emitterInverseMatrix.MultiplyPoint3(at) : at);
+                }
+        }
     }
     else
     {

@@ -342,6 +342,11 @@ void ParticleSystemsBeginUpdate()
             ExternalForcesModule::FillWindRecords(h.currentTime ? float(h.currentTime()) : 0.0f, st.windRecords);
         else
             st.windRecords.clear();
+        // The lights' template is read here too, for the same reason.
+        if (ps->GetModules().lights.enabled)
+            ps->GetModules().lights.PrepareTemplate();
+        if (ps->GetModules().shape.enabled)
+            ps->GetModules().shape.PrepareMesh();
     }
     MarkSubEmitters(manager);
     AssignRaycastBudgets(manager);

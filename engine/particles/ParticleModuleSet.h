@@ -12,6 +12,7 @@
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"
+#include "engine/particles/modules/LightsModule.h"
 #include "engine/particles/modules/NoiseModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/RotationBySpeedModule.h"
@@ -21,6 +22,7 @@
 #include "engine/particles/modules/SizeModule.h"
 #include "engine/particles/modules/SubModule.h"
 #include "engine/particles/modules/TriggerModule.h"
+#include "engine/particles/modules/TrailModule.h"
 #include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 

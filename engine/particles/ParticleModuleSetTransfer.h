@@ -14,6 +14,7 @@
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/LightsModuleTransfer.h"
 #include "engine/particles/modules/NoiseModuleTransfer.h"
 #include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
 #include "engine/particles/modules/RotationModuleTransfer.h"
@@ -22,6 +23,7 @@
 #include "engine/particles/modules/SizeModuleTransfer.h"
 #include "engine/particles/modules/SubModuleTransfer.h"
 #include "engine/particles/modules/TriggerModuleTransfer.h"
+#include "engine/particles/modules/TrailModuleTransfer.h"
 #include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
@@ -99,6 +101,8 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     m.trigger.CheckConsistency();
     transfer.Transfer(m.sub, "SubModule");
     transfer.Transfer(m.lights, "LightsModule");
+    m.lights.CheckConsistency();
     transfer.Transfer(m.trail, "TrailModule");
+    m.trail.CheckConsistency();
     transfer.Transfer(m.customData, "CustomDataModule");
 }

@@ -46,6 +46,10 @@ bool ParticleSystem::ComputeIsProcedural() const
 void ParticleSystem::Simulate(float t, bool restart, bool fixedStep)
 {
     SyncJobs();
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.PrepareMesh();
+    if (m_Modules->lights.enabled)
+        m_Modules->lights.PrepareTemplate();
     ParticleSystemState& st = *m_State;
     const ParticleSystemSettings& s = *m_Settings;
     if (!std::isfinite(t) || t < 0.0f)

@@ -410,6 +410,10 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     collision.RegisterProperties(m_Table);
     static TriggerModulePropertyBindings trigger;
     trigger.RegisterProperties(m_Table);
+    static TrailModulePropertyBindings trail;
+    trail.RegisterProperties(m_Table);
+    static LightsModulePropertyBindings lights;
+    lights.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

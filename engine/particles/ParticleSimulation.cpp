@@ -6,6 +6,7 @@
 
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleRendererHooks.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSubEmitters.h"
 #include "engine/particles/ParticleSystem.h"
@@ -126,6 +127,8 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTi
             AnalyticSpawn();
     }
     RunSizePass();
+    if (m_Modules->lights.enabled)
+        m_Modules->lights.Update(s, st, *m_Modules, *m_Storage, GetParticleRendererInfo(*this).renderMode == 4);
     UpdateBounds();
 }
 
@@ -262,11 +265,14 @@ void ParticleSystem::StepExisting(float dt)
         pz[i] += (vz[i] + az[i]) * dt;
     }
     RunPostModules(dts);
-    // A dead particle fires its death sub-emitters before it goes.
+    // A dead particle fires its death sub-emitters as it goes; a trail that
+    // outlives its particle keeps the dead particle until the trail is empty.
     const bool deathSubs = m_Modules->sub.enabled && m_State->context.deathCount > 0;
+    const TrailModule& trail = m_Modules->trail;
+    const bool keepForTrail = trail.enabled && !trail.dieWithParticles && p.HasTrails();
     for (size_t i = 0; i < p.Count();)
     {
-        if (age[i] > 100.0f)
+        if (age[i] > 100.0f && !(keepForTrail && p.TrailCount(i) > 0))
         {
             if (deathSubs)
                 KillParticleWithDeathSubEmitters(*this, i);
@@ -288,6 +294,17 @@ void ParticleSystem::StepExisting(float dt)
                 p.Get(kParticleRotationY)[i] += p.Get(kParticleAngularVelocityY)[i] * dt;
             }
     }
+    RecordTrails(dt);
+}
+
+void ParticleSystem::RecordTrails(float dt)
+{
+    ParticleStorage& p = *m_Storage;
+    TrailModule& trail = m_Modules->trail;
+    if (trail.enabled)
+        trail.RecordPoints(p, 0, dt, m_Settings->moveWithTransform == kParticleSpaceWorld, m_State->emitterMatrix);
+    else if (p.HasTrails())
+        p.ClearTrails();
 }
 
 void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft)
@@ -310,6 +327,8 @@ void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt,
     m_Modules->initial.Start(p, M, first, u);
     if (m_Modules->shape.enabled)
         m_Modules->shape.Emit(st, p, st.emissionState, M, first, true, count);
+    if (m_Modules->lights.enabled)
+        m_Modules->lights.AssignLights(p, first, count);
     const size_t end = first + added;
     const MinMaxCurve& speed = m_Modules->initial.startSpeed;
     for (size_t i = first; i < end; ++i)
@@ -407,6 +426,8 @@ void ParticleSystem::AnalyticSpawn()
         EmissionState none;
         m_Modules->shape.Emit(st, p, none, M, oldCount, true, count - oldCount);
     }
+    if (m_Modules->lights.enabled)
+        m_Modules->lights.AssignLights(p, oldCount, total);
     for (size_t i = oldCount; i < count; ++i)
     {
         const float inv = p.Get(kParticleInvStartLifetime)[i];

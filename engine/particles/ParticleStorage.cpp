@@ -4,6 +4,8 @@
 
 namespace
 {
+constexpr uint32_t kMaxTrailCapacity = 4096;
+
 uint32_t GroupOf(int s)
 {
     switch (s)
@@ -65,6 +67,11 @@ ParticleStorage::ParticleStorage()
         row = dynamic_array<float, 16>(kMemParticles);
     m_Color = dynamic_array<uint32_t, 16>(kMemParticles);
     m_Seed = dynamic_array<uint32_t, 16>(kMemParticles);
+    m_TrailPoints = dynamic_array<float, 16>(kMemParticles);
+    m_TrailHead = dynamic_array<uint32_t>(kMemParticles);
+    m_TrailTail = dynamic_array<uint32_t>(kMemParticles);
+    m_TrailCount = dynamic_array<uint32_t>(kMemParticles);
+    m_LightBits = dynamic_array<uint8_t>(kMemParticles);
 }
 
 bool ParticleStorage::StreamPresent(int s) const
@@ -80,7 +87,125 @@ void ParticleStorage::ResizeRows(size_t rows)
             m_Float[s].resize_initialized(rows, 0.0f);
     m_Color.resize_initialized(rows, 0u);
     m_Seed.resize_initialized(rows, 0u);
+    if (m_TrailCapacity)
+    {
+        const size_t before = m_TrailHead.size();
+        m_TrailPoints.resize_initialized(rows * m_TrailCapacity * 4, 0.0f);
+        m_TrailHead.resize_initialized(rows, m_TrailCapacity - 1);
+        m_TrailTail.resize_initialized(rows, 0u);
+        m_TrailCount.resize_initialized(rows, 0u);
+        if (rows > before)
+            ClearTrailRows(before, rows);
+    }
+    if (m_HasLightBits)
+        m_LightBits.resize_initialized(rows, uint8_t(0));
     m_Rows = rows;
+}
+
+void ParticleStorage::ClearTrailRows(size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < m_TrailHead.size(); ++i)
+    {
+        m_TrailHead[i] = m_TrailCapacity - 1;
+        m_TrailTail[i] = 0;
+        m_TrailCount[i] = 0;
+    }
+}
+
+void ParticleStorage::EnableTrails()
+{
+    if (m_TrailCapacity)
+        return;
+    m_TrailCapacity = 4;
+    ResizeRows(m_Rows);
+    ClearTrails();
+}
+
+void ParticleStorage::ClearTrails()
+{
+    ClearTrailRows(0, m_TrailHead.size());
+}
+
+void ParticleStorage::ResizeTrails(uint32_t capacity)
+{
+    if (capacity == 0 || capacity == m_TrailCapacity)
+        return;
+    if (!m_TrailCapacity)
+    {
+        m_TrailCapacity = capacity;
+        ResizeRows(m_Rows);
+        return;
+    }
+    dynamic_array<float, 16> points(kMemParticles);
+    points.resize_initialized(m_Rows * size_t(capacity) * 4, 0.0f);
+    for (size_t i = 0; i < m_TrailHead.size(); ++i)
+    {
+        const uint32_t n = std::min(m_TrailCount[i], capacity);
+        // A shrink keeps the newest points.
+        const uint32_t skip = m_TrailCount[i] - n;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const float* from = TrailPoint(i, skip + k);
+            std::copy(from, from + 4, &points[(i * capacity + k) * 4]);
+        }
+        m_TrailTail[i] = 0;
+        m_TrailCount[i] = n;
+        m_TrailHead[i] = (n + capacity - 1) % capacity;
+    }
+    m_TrailPoints = std::move(points);
+    m_TrailCapacity = capacity;
+}
+
+void ParticleStorage::PushTrailPoint(size_t i, float x, float y, float z, float time)
+{
+    if (!m_TrailCapacity)
+        EnableTrails();
+    if (i >= m_TrailHead.size())
+        return;
+    if (m_TrailCount[i] >= m_TrailCapacity)
+    {
+        // Stored lifetimes can keep points for years: past the largest ring
+        // the oldest point makes room instead.
+        if (m_TrailCapacity * 2 > kMaxTrailCapacity)
+            DropOldestTrailPoint(i);
+        else
+            ResizeTrails(m_TrailCapacity * 2);
+    }
+    const uint32_t head = (m_TrailHead[i] + 1) % m_TrailCapacity;
+    float* p = &m_TrailPoints[(i * m_TrailCapacity + head) * 4];
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    p[3] = time;
+    m_TrailHead[i] = head;
+    m_TrailCount[i] += 1;
+}
+
+void ParticleStorage::DropOldestTrailPoint(size_t i)
+{
+    if (!m_TrailCapacity || i >= m_TrailHead.size() || m_TrailCount[i] == 0)
+        return;
+    m_TrailTail[i] = (m_TrailTail[i] + 1) % m_TrailCapacity;
+    m_TrailCount[i] -= 1;
+}
+
+size_t ParticleStorage::TrailVertexCount() const
+{
+    size_t n = 0;
+    if (m_TrailCapacity)
+        for (size_t i = 0; i < m_Count; ++i)
+            if (m_TrailCount[i])
+                n += 2 * size_t(m_TrailCount[i]) + 4;
+    return n;
+}
+
+void ParticleStorage::EnableLightBits()
+{
+    if (m_HasLightBits)
+        return;
+    m_HasLightBits = true;
+    m_LightBits.reserve(m_Capacity);
+    m_LightBits.resize_initialized(m_Rows, uint8_t(0));
 }
 
 void ParticleStorage::Reserve(size_t capacity)
@@ -93,6 +218,15 @@ void ParticleStorage::Reserve(size_t capacity)
             m_Float[s].reserve(capacity);
     m_Color.reserve(capacity);
     m_Seed.reserve(capacity);
+    if (m_TrailCapacity)
+    {
+        m_TrailPoints.reserve(capacity * m_TrailCapacity * 4);
+        m_TrailHead.reserve(capacity);
+        m_TrailTail.reserve(capacity);
+        m_TrailCount.reserve(capacity);
+    }
+    if (m_HasLightBits)
+        m_LightBits.reserve(capacity);
     m_Capacity = capacity;
 }
 
@@ -193,6 +327,9 @@ size_t ParticleStorage::BeginAppend(size_t requested, size_t maxParticles, size_
     if (rows > m_Capacity)
         Reserve(std::max((rows + 31) & ~size_t(31), m_Capacity * 2));
     ResizeRows(rows);
+    // Rows past the count may still hold a killed particle's ring.
+    if (m_TrailCapacity)
+        ClearTrailRows(first, first + added);
     // The new rows count as particles until EndAppend closes the gap.
     m_Count = first + added;
     return first;
@@ -220,6 +357,16 @@ void ParticleStorage::CopyRow(size_t from, size_t to)
             m_Float[s][to] = m_Float[s][from];
     m_Color[to] = m_Color[from];
     m_Seed[to] = m_Seed[from];
+    if (m_TrailCapacity)
+    {
+        std::copy(&m_TrailPoints[from * m_TrailCapacity * 4], &m_TrailPoints[(from + 1) * m_TrailCapacity * 4],
+                  &m_TrailPoints[to * m_TrailCapacity * 4]);
+        m_TrailHead[to] = m_TrailHead[from];
+        m_TrailTail[to] = m_TrailTail[from];
+        m_TrailCount[to] = m_TrailCount[from];
+    }
+    if (m_HasLightBits)
+        m_LightBits[to] = m_LightBits[from];
 }
 
 void ParticleStorage::Kill(size_t row)

@@ -123,6 +123,37 @@ public:
     // Rows count .. (count rounded up to 4) - 1 of the moving streams copy the last particle.
     void PadToMultipleOf4();
 
+    // Trails: one ring of recent points per particle, all rings of one
+    // capacity; a point is x, y, z and the trail time it was recorded at.
+    // The rings follow their particles through appends, copies and kills.
+    bool HasTrails() const { return m_TrailCapacity != 0; }
+    uint32_t TrailCapacity() const { return m_TrailCapacity; }
+    // Sizes the rings (capacity 4) when there are none yet.
+    void EnableTrails();
+    // Every ring empty: head at capacity - 1, tail and count 0.
+    void ClearTrails();
+    // Copies each ring, oldest first, to the start of a ring of the new capacity.
+    void ResizeTrails(uint32_t capacity);
+    uint32_t TrailCount(size_t i) const { return m_TrailCapacity ? m_TrailCount[i] : 0; }
+    // Point k of particle i counted from its oldest, and its newest.
+    const float* TrailPoint(size_t i, uint32_t k) const
+    {
+        return &m_TrailPoints[(i * m_TrailCapacity + (m_TrailTail[i] + k) % m_TrailCapacity) * 4];
+    }
+    const float* TrailNewest(size_t i) const { return &m_TrailPoints[(i * m_TrailCapacity + m_TrailHead[i]) * 4]; }
+    // Appends a point, doubling every ring first when this one is full.
+    void PushTrailPoint(size_t i, float x, float y, float z, float time);
+    void DropOldestTrailPoint(size_t i);
+    // The ribbon vertices of all rings: 2n + 4 for a ring of n >= 1 points.
+    size_t TrailVertexCount() const;
+
+    // One flag byte per particle while lights are assigned: set when the
+    // particle carries a light.
+    bool HasLightBits() const { return m_HasLightBits; }
+    void EnableLightBits();
+    uint8_t* LightBits() { return m_LightBits.data(); }
+    const uint8_t* LightBits() const { return m_LightBits.data(); }
+
     // The reference count shared with geometry jobs; 1 after construction.
     void Retain() { m_References.fetch_add(1, std::memory_order_acq_rel); }
     // True when this release dropped the count to 0.
@@ -132,6 +163,7 @@ public:
 private:
     bool StreamPresent(int s) const;
     void ResizeRows(size_t rows);
+    void ClearTrailRows(size_t from, size_t to);
 
     dynamic_array<float, 16> m_Float[kParticleFloatStreamCount];
     dynamic_array<uint32_t, 16> m_Color;
@@ -141,6 +173,13 @@ private:
     size_t m_Capacity = 0;
     uint32_t m_Present = 0;
     uint32_t m_InUse = 0;
+    uint32_t m_TrailCapacity = 0;
+    dynamic_array<float, 16> m_TrailPoints;
+    dynamic_array<uint32_t> m_TrailHead;
+    dynamic_array<uint32_t> m_TrailTail;
+    dynamic_array<uint32_t> m_TrailCount;
+    bool m_HasLightBits = false;
+    dynamic_array<uint8_t> m_LightBits;
     std::atomic<int> m_References{1};
 };
 

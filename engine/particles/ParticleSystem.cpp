@@ -286,6 +286,8 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     noise.CheckConsistency();
     collision.CheckConsistency();
     trigger.CheckConsistency();
+    lights.CheckConsistency();
+    trail.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)
@@ -295,6 +297,7 @@ void ParticleModuleSet::ResetRandom(uint32_t seed)
     collision.ResetRandom(seed);
     force.ResetRandom(seed);
     noise.ResetScrollOffset();
+    lights.ResetRandom(seed);
 }
 
 // ---------------------------------------------------------------- play control
@@ -434,6 +437,7 @@ void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
 void ParticleSystem::Clear()
 {
     m_Storage->Clear();
+    m_Modules->lights.RecycleLights();
     ParticleSystemState& st = *m_State;
     st.emissionBatches.clear();
     st.cullTime = 0.0;

@@ -121,6 +121,8 @@ private:
     // The steps after the module chain: sub-emitter births, collisions, triggers.
     void BeginPostModules();
     void RunPostModules(const float dt[4]);
+    // The trail rings' step: record and expire, or empty them while trails are off.
+    void RecordTrails(float dt);
     void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
     // mainPass: the step of the living particles (false for a batch of new ones).
     void RunModuleChain(size_t first, size_t end, const float dt[4], bool mainPass);

@@ -8,14 +8,10 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/memory/MemoryLabel.h"
+#include "engine/meshes/TriangleStrips.h"
 #include "platform/physkit/PhysKit.h"
 
 class Mesh;
-
-// Triangle strips: the triangles whose three indices differ, every other one
-// with its first two indices swapped.
-uint32_t CountTrianglesInStrip(const uint16_t* indices, uint32_t count);
-void ConvertStripToTriangleList(const uint16_t* indices, uint32_t count, uint16_t* destination);
 
 // Removes every vertex exactly equal to an earlier one (kept in order), fills
 // the remap (old index to new) and rewrites the indices through it.

@@ -1,5 +1,7 @@
 #include "engine/platform-ios/ParticlesModuleGlue.h"
 
+#include "engine/platform-ios/ParticleAnimationBinding.h"
+
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemScriptCalls.h"
 #include "engine/particles/ParticlesModule.h"
@@ -44,6 +46,7 @@ void RegisterParticlesModuleWithPlayer()
 {
     RegisterParticlesModule();
     RegisterParticleSystemInternalCalls();
+    RegisterParticleSystemAnimationBinding();
     ParticleHostServices& h = GetParticleHostServices();
     h.currentTime = &Now;
     h.deltaTime = &Delta;

@@ -89,8 +89,9 @@ double RefDerivative(int dim, const double* p, double f, int axis)
 {
     const double range = dim == 1 ? 2.0 : dim == 2 ? 1.4142135 : 1.0;
     const double h = 1e-5;
-    double a[3], b[3];
-    for (int k = 0; k < 3; ++k)
+    // p holds dim coordinates; the rest stay 0.
+    double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+    for (int k = 0; k < dim; ++k)
         a[k] = b[k] = p[k] * f;
     a[axis] += h * f;
     b[axis] -= h * f;

@@ -9,8 +9,10 @@ using namespace particle_test;
 
 // Velocity 7, limit velocity 12, force 8, colour 9, colour by speed 11,
 // rotation 7, rotation by speed 9, size 7, size by speed 9, inherit velocity 3,
-// texture sheet 5, custom data 33, external forces 2, collision 12, trigger 2.
-constexpr size_t kPerParticleModuleProperties = 7 + 12 + 8 + 9 + 11 + 7 + 9 + 7 + 9 + 3 + 5 + 33 + 2 + 25 + 12 + 2;
+// texture sheet 5, custom data 33, external forces 2, collision 12, trigger 2,
+// trail 27, lights 10.
+constexpr size_t kPerParticleModuleProperties =
+    7 + 12 + 8 + 9 + 11 + 7 + 9 + 7 + 9 + 3 + 5 + 33 + 2 + 25 + 12 + 2 + 27 + 10;
 
 namespace
 {

@@ -31,11 +31,52 @@ uint64_t HashSystems(const std::vector<SystemHolder*>& systems)
         for (ParticleFloatStream f : {kParticlePositionX, kParticlePositionY, kParticlePositionZ, kParticleAgePercent})
             add(st.Get(f), n * sizeof(float));
         add(st.Seeds(), n * sizeof(uint32_t));
+        add(st.Colors(), n * sizeof(uint32_t));
+        for (size_t i = 0; i < n; ++i)
+        {
+            const uint32_t points = st.TrailCount(i);
+            add(&points, sizeof points);
+            for (uint32_t k = 0; k < points; ++k)
+                add(st.TrailPoint(i, k), 4 * sizeof(float));
+        }
+        if (st.HasLightBits())
+            add(st.LightBits(), n);
     }
     return h;
 }
 
-uint64_t RunFixedScene(int workers)
+// Every module that shapes the particles, on one system.
+void EnableAllModules(ParticleSystem& ps, int i)
+{
+    ParticleModuleSet& m = ps.GetModules();
+    m.color.enabled = true;
+    m.color.gradient.minColor = m.color.gradient.maxColor = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    m.size.enabled = true;
+    m.rotation.enabled = true;
+    m.velocity.enabled = true;
+    m.velocity.x.SetMode(kMinMaxCurveConstant, 0.5f);
+    m.inheritVelocity.enabled = true;
+    m.force.enabled = true;
+    m.force.y.SetMode(kMinMaxCurveConstant, -2.0f);
+    m.force.randomizePerFrame = i % 2 == 0;
+    m.externalForces.enabled = true;
+    m.clampVelocity.enabled = true;
+    m.clampVelocity.magnitude.SetMode(kMinMaxCurveConstant, 3.0f);
+    m.noise.enabled = true;
+    m.sizeBySpeed.enabled = true;
+    m.rotationBySpeed.enabled = true;
+    m.colorBySpeed.enabled = true;
+    m.uv.enabled = true;
+    m.customData.enabled = true;
+    m.trail.enabled = true;
+    m.trail.ratio = 0.5f;
+    m.trail.dieWithParticles = i % 3 != 0;
+    m.lights.enabled = true;
+    m.lights.ratio = 0.3f;
+    m.lights.randomDistribution = i % 2 == 1;
+}
+
+uint64_t RunFixedScene(int workers, bool allModules = false)
 {
     ShutdownJobSystem();
     InitializeJobSystem(workers);
@@ -50,6 +91,8 @@ uint64_t RunFixedScene(int workers)
         h->ps().GetModules().shape.type = i % 2 ? kShapeSphere : kShapeCone;
         h->ps().GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 1.0f + float(i % 5) * 0.25f);
         h->ps().GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 20.0f + float(i));
+        if (allModules)
+            EnableAllModules(h->ps(), i);
         h->ps().Play();
         systems.push_back(h);
     }
@@ -74,6 +117,15 @@ TEST(ParticleThreading, TheSameParticlesWithAnyNumberOfWorkers)
     EXPECT_EQ(RunFixedScene(1), none);
     EXPECT_EQ(RunFixedScene(7), none);
     EXPECT_EQ(RunFixedScene(7), none);
+}
+
+TEST(ParticleThreading, TheSameParticlesWithEveryModuleOnAnyNumberOfWorkers)
+{
+    const uint64_t none = RunFixedScene(0, true);
+    EXPECT_NE(none, RunFixedScene(0, false));
+    EXPECT_EQ(RunFixedScene(1, true), none);
+    EXPECT_EQ(RunFixedScene(7, true), none);
+    EXPECT_EQ(RunFixedScene(7, true), none);
 }
 
 TEST(ParticleThreading, AGeometryJobKeepsTheStorageOfADestroyedSystem)

@@ -315,6 +315,47 @@ void DrawParticleSoft(Picture& p)
         }
 }
 
+// A 4 x 2 sheet of smoke puffs (16 x 16 tiles), each tile a round puff of
+// its own colour, frames 0 to 7: red, orange, yellow, green, cyan, blue,
+// magenta, white. The sheet's first row of frames is its upper half in
+// texture space (v 0.5 to 1); a picture's first pixel row becomes v 0, so
+// frames 0 to 3 are drawn in the picture's lower half.
+void DrawSmokeSheet(Picture& p)
+{
+    static const uint8_t kTiles[8][3] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
+                                         {0, 255, 255}, {0, 0, 255},   {255, 0, 255}, {255, 255, 255}};
+    p = Picture(64, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            const uint8_t* c = kTiles[(1 - y / 16) * 4 + x / 16];
+            const double dx = (x % 16 + 0.5 - 8.0) / 8.0, dy = (y % 16 + 0.5 - 8.0) / 8.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            uint8_t* d = p.At(x, y);
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+            // Solid to 0.6 of the radius, then fading to nothing at the tile's edge.
+            const double a = r <= 0.6 ? 1.0 : (r >= 0.95 ? 0.0 : (0.95 - r) / 0.35);
+            d[3] = uint8_t(a * 255.0 + 0.5);
+        }
+}
+
+// A ribbon's cross-section: white, solid across the middle, soft at its two
+// long edges (v), the same all along (u) (8 x 16).
+void DrawTrailBand(Picture& p)
+{
+    p = Picture(8, 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            const double v = std::fabs((y + 0.5) / 8.0 - 1.0);
+            uint8_t* d = p.At(x, y);
+            d[0] = d[1] = d[2] = 255;
+            d[3] = uint8_t((v < 0.7 ? 1.0 : (1.0 - v) / 0.3) * 255.0 + 0.5);
+        }
+}
+
 struct Entry
 {
     const char* name;
@@ -335,6 +376,8 @@ const Entry kEntries[] = {
     {"gui-box-hover", &DrawGUIBoxHover, {2, 2, 2, 2}},
     {"gui-box-active", &DrawGUIBoxActive, {2, 2, 2, 2}},
     {"particle-soft", &DrawParticleSoft, {}},
+    {"smoke-sheet", &DrawSmokeSheet, {}},
+    {"trail-band", &DrawTrailBand, {}},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/LineStrip.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/RenderNode.h"
@@ -30,6 +31,10 @@ void RunGeometryJob(void* data)
 {
     ParticleGeometryJobData& job = *static_cast<ParticleGeometryJobData*>(data);
     PrepareParticleColors(job);
+    if (job.trails && job.storage && job.modules)
+        job.trailVertexCount =
+            GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
+                                   job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
     if (job.meshMode)
     {
         GenerateParticleMeshes(job);
@@ -39,6 +44,8 @@ void RunGeometryJob(void* data)
     if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
         job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
     GenerateParticleQuads(job);
+    if (job.hideDead)
+        HideDeadParticleQuads(job);
 }
 
 struct ParticleNodeData
@@ -76,12 +83,45 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     ParticleGeometryJobData& job = *data->job;
     WaitForJobTicket(job.ticket);
 
-    if (job.count == 0)
+    // The particles draw with the first material; the ribbons with the
+    // second when there is one, else with the particles.
+    const bool quadsHere = subset <= 0;
+    const bool trailsHere = subset == job.trailSubset && job.trailVertexCount > 0;
+    if (!(quadsHere && job.count > 0) && !trailsHere)
         return;
     GfxDevice& device = GetGfxDevice();
     if (node.propertySheet)
         device.ApplyShaderProperties(*node.propertySheet);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    if (trailsHere)
+    {
+        // The ribbons first, one strip for all of them, under the particles.
+        VertexChannelsLayout trailLayout;
+        trailLayout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+        if (job.trailStride == sizeof(LitTrailVertex))
+        {
+            trailLayout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+            trailLayout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+            trailLayout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+            trailLayout.channels[kShaderChannelTangent] = {0, 36, kVertexFormatFloat, 4};
+        }
+        else
+        {
+            trailLayout.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
+            trailLayout.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
+        }
+        DynamicVBO& trailVBO = device.GetDynamicVBO();
+        void* vertices = nullptr;
+        uint16_t* noIndices = nullptr;
+        if (trailVBO.GetChunk(job.trailStride, job.trailVertexCount, 0, kPrimitiveTriangleStrip, &vertices, &noIndices))
+        {
+            std::memcpy(vertices, job.trailVertices.data(), size_t(job.trailVertexCount) * job.trailStride);
+            trailVBO.ReleaseChunk(job.trailVertexCount, 0);
+            trailVBO.DrawChunk(trailLayout);
+        }
+    }
+    if (!quadsHere || job.count == 0)
+        return;
     // Held inside or outside the screen areas that masks marked, with the
     // sprites' own stencil states; a masked draw leaves the test as it was.
     const int32_t mask = job.maskInteraction == 1 || job.maskInteraction == 2 ? job.maskInteraction : 0;
@@ -159,6 +199,33 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
 }
 } // namespace
+
+void HideDeadParticleQuads(ParticleGeometryJobData& job)
+{
+    const ParticleStorage& p = *job.storage;
+    const float* age = p.Get(kParticleAgePercent);
+    for (uint32_t k = 0; k < job.count; ++k)
+    {
+        const uint32_t i = job.order.size() > k ? job.order[k] : k;
+        if (i >= p.Count() || !(age[i] > 100.0f))
+            continue;
+        if (job.customStreams)
+        {
+            const ParticleVertexLayout& L = job.layout;
+            if (!L.channels.channels[kShaderChannelVertex].dimension)
+                continue;
+            uint8_t* first = job.customVertices.data() + size_t(k) * 4 * L.vertexStride;
+            for (int v = 1; v < 4; ++v)
+                std::memcpy(first + size_t(v) * L.vertexStride, first, 12);
+        }
+        else if (job.vertices.size() >= size_t(k) * 4 + 4)
+        {
+            ParticleQuadVertex* q = job.vertices.data() + size_t(k) * 4;
+            for (int v = 1; v < 4; ++v)
+                std::memcpy(q[v].position, q[0].position, 12);
+        }
+    }
+}
 
 int SplitParticleRanges(uint32_t particles, uint32_t out[], int capacity)
 {
@@ -862,6 +929,9 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     if (system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection)
         job->settings.renderAlignment = kParticleAlignLocal;
     job->maskInteraction = renderer.GetMaskInteraction();
+    const TrailModule& trail = system.GetModules().trail;
+    job->trails = trail.enabled && system.GetStorage().HasTrails();
+    job->hideDead = trail.enabled && !trail.dieWithParticles;
     // The count first: the mesh plan walks the particles it covers.
     job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     if (mode == kParticleRenderMesh)
@@ -938,6 +1008,18 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     }
     if (!Matrix4x4f::InvertGeneral(view, job->cameraToWorld))
         job->cameraToWorld = Matrix4x4f::identity;
+    if (job->trails)
+    {
+        ParticleTrailJobData& t = job->trail;
+        t.toCamera = view;
+        t.cameraToWorld = job->cameraToWorld;
+        t.systemToWorld = job->systemToWorld;
+        t.emitterScale = st.emitterScale;
+        t.pointsInWorld = system.GetSettings().moveWithTransform == kParticleSpaceWorld || trail.worldSpace;
+        t.meshMode = job->meshMode;
+        job->trailStride = TrailVertexStride(trail);
+        job->trailSubset = renderer.GetMaterialCount() >= 2 ? 1 : 0;
+    }
     if (haveCamera)
     {
         // The width of the near plane from the clip matrix's first row.

@@ -11,6 +11,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleMeshGeometry.h"
+#include "engine/particles/geometry/ParticleTrailGeometry.h"
 #include "engine/particles/geometry/ParticleVertexStreams.h"
 #include "engine/particles/modules/UVModule.h"
 
@@ -74,6 +75,15 @@ struct ParticleGeometryJobData
     dynamic_array<uint32_t> order = dynamic_array<uint32_t>(kMemTempJobAlloc);
     // The drawn colour of each particle (empty: the stored colours).
     dynamic_array<uint32_t> colors = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    // Trails: the ribbons' strip, drawn before the particles.
+    bool trails = false;
+    // Dead particles kept for their trails draw no quad.
+    bool hideDead = false;
+    ParticleTrailJobData trail;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailStride = 0;
+    int32_t trailSubset = 0; // the material the ribbons draw with
+    dynamic_array<uint8_t> trailVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobTicket ticket;
 };
 
@@ -91,6 +101,8 @@ void SortParticles(ParticleGeometryJobData& job);
 uint32_t MakeParticleSheetBits(int tilesX, int tilesY, uint32_t uvChannelMask, bool frames, bool flips);
 // Writes the quads of every particle, four vertices each, in draw order.
 void GenerateParticleQuads(ParticleGeometryJobData& job);
+// Collapses the quads of particles past their lifetime to a point.
+void HideDeadParticleQuads(ParticleGeometryJobData& job);
 // Ranges of one system's quads: the number of ranges and each one's quad count.
 int SplitParticleRanges(uint32_t particles, uint32_t out[], int capacity);
 

@@ -141,20 +141,33 @@ NoiseDerivativePair NoiseDerivatives3D(float p1, float p2, float p3, float f)
         F[a] = Fade(t[a]);
         D[a] = FadeDerivative(t[a]);
     }
+    // The eight corners' hashes, each level of the chain looked up once.
+    const int32_t h0 = P(c[0]), h1 = P(c[0] + 1);
+    const int32_t h00 = P(h0 + c[1]), h01 = P(h0 + c[1] + 1), h10 = P(h1 + c[1]), h11 = P(h1 + c[1] + 1);
+    const int32_t hy[4] = {h00, h01, h10, h11};
     float n1 = 0.0f, n2 = 0.0f;
     for (int o1 = 0; o1 < 2; ++o1)
+    {
+        const float w1 = o1 ? F[0] : 1.0f - F[0];
+        const float dw1 = o1 ? D[0] : -D[0];
+        const float x = t[0] - float(o1);
         for (int o2 = 0; o2 < 2; ++o2)
+        {
+            const float w2 = o2 ? F[1] : 1.0f - F[1];
+            const float dw2 = o2 ? D[1] : -D[1];
+            const float y = t[1] - float(o2);
+            const int32_t hxy = hy[o1 * 2 + o2];
             for (int o3 = 0; o3 < 2; ++o3)
             {
-                const int32_t h = P(P(P(c[0] + o1) + c[1] + o2) + c[2] + o3);
+                const int32_t h = P(hxy + c[2] + o3);
                 const float* g = kGradients3D[h & 15];
-                const float contribution =
-                    g[0] * (t[0] - float(o1)) + g[1] * (t[1] - float(o2)) + g[2] * (t[2] - float(o3));
-                const float w1 = o1 ? F[0] : 1.0f - F[0], w2 = o2 ? F[1] : 1.0f - F[1], w3 = o3 ? F[2] : 1.0f - F[2];
-                const float dw1 = o1 ? D[0] : -D[0], dw2 = o2 ? D[1] : -D[1];
+                const float contribution = g[0] * x + g[1] * y + g[2] * (t[2] - float(o3));
+                const float w3 = o3 ? F[2] : 1.0f - F[2];
                 n1 += w1 * w2 * w3 * g[0] + dw1 * w2 * w3 * contribution;
                 n2 += w1 * w2 * w3 * g[1] + w1 * dw2 * w3 * contribution;
             }
+        }
+    }
     return {f * n1, f * n2};
 }
 

@@ -25,18 +25,3 @@ public:
 
     bool enabled = false;
 };
-
-// Modules whose work comes with the other modules: until then each keeps its
-// switch, stored in its place in the record, and is never enabled by a reset.
-#define ORVEX_PARTICLE_SWITCH_MODULE(Name)                                                                             \
-    class Name : public ParticleSystemModule                                                                           \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        Name() { Reset(); }                                                                                            \
-        void Reset() { enabled = false; }                                                                              \
-        template <class TransferFunction> void Transfer(TransferFunction& transfer) { TransferBase(transfer); }        \
-    };
-
-ORVEX_PARTICLE_SWITCH_MODULE(TrailModule)
-ORVEX_PARTICLE_SWITCH_MODULE(LightsModule)
-#undef ORVEX_PARTICLE_SWITCH_MODULE

@@ -6,8 +6,11 @@
 #include <limits>
 
 #include "engine/core/math/Quaternion.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ModuleSupport.h"
 
 namespace shape_math
 {
@@ -555,13 +558,127 @@ void ShapeModule::Emit(const ParticleSystemState& state, ParticleStorage& partic
             }
             break;
         }
+        case kShapeMesh:
+        case kShapeMeshRenderer:
+        case kShapeSkinnedMeshRenderer:
+        {
+            if (mesh.table.Empty())
+                return;
+            ShapeMeshPoints pts;
+            if (placementMode == kShapePlacementVertex)
+                SampleMeshVertex(mesh.table, mesh.vertices, m_MeshNormalOffset, shapeRandom, pts);
+            else if (placementMode == kShapePlacementEdge)
+                SampleMeshEdge(mesh.table, mesh.vertices, m_MeshNormalOffset, shapeRandom, pts);
+            else
+                SampleMeshTriangle(mesh.table, mesh.vertices, m_MeshNormalOffset, shapeRandom, pts);
+            for (int j = 0; j < 4; ++j)
+            {
+                g.p[j] = pts.position[j];
+                g.d[j] = pts.normal[j];
+                const size_t i = row + size_t(j);
+                if (m_UseMeshColors)
+                    particles.Colors()[i] = MultiplyColorBytes(particles.Colors()[i], pts.color[j]);
+            }
+            break;
+        }
         default:
-            // Legacy values, and mesh shapes without a prepared mesh, keep
-            // the start values the emission wrote.
+            // Legacy values keep the start values the emission wrote.
             return;
         }
         Finalize(g, randomDirection);
     }
+}
+
+void ShapeMeshCache::Release()
+{
+    if (data)
+        SharedMeshData::Release(data);
+    data = nullptr;
+    meshID = 0;
+    table.Clear();
+    vertices = ShapeMeshVertices();
+}
+
+void ShapeModule::PrepareMesh()
+{
+    Mesh* source = nullptr;
+    if (type == kShapeMesh)
+        source = dynamic_object_cast<Mesh>(PPtrToObject(m_Mesh));
+    else if (type == kShapeMeshRenderer)
+    {
+        if (auto* r = dynamic_object_cast<MeshRenderer>(PPtrToObject(m_MeshRenderer)))
+            source = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshInstanceID()));
+    }
+    // No skinned renderer is registered: that shape finds no mesh.
+    if (!source)
+    {
+        mesh.Release();
+        return;
+    }
+    const uint32_t subMeshCount = source->GetSubMeshCount();
+    if (subMeshCount > 0)
+        m_MeshMaterialIndex = std::clamp(m_MeshMaterialIndex, 0, int32_t(subMeshCount) - 1);
+    SharedMeshData* data = source->AcquireSharedMeshData();
+    const bool lookup = placementMode != kShapePlacementVertex;
+    if (data == mesh.data && source->GetInstanceID() == mesh.meshID)
+    {
+        SharedMeshData::Release(data);
+        // The same data: rebuilt only for the lookup a placement other than Vertex needs.
+        if (!(lookup && mesh.table.Lookup().empty() && !mesh.table.Empty()))
+            return;
+        data = source->AcquireSharedMeshData();
+    }
+    mesh.Release();
+    mesh.meshID = source->GetInstanceID();
+    mesh.data = data;
+    const VertexData& vd = data->vertexData;
+    const ChannelInfo& pos = vd.GetChannel(kShaderChannelVertex);
+    uint32_t stride = 0;
+    const uint8_t* positions = vd.GetChannelPointer(kShaderChannelVertex, 0, &stride);
+    if (!positions || pos.format != kVertexFormatFloat || pos.dimension < 3)
+        return;
+    ShapeMeshVertices& v = mesh.vertices;
+    v.positions = positions;
+    v.positionStride = stride;
+    v.vertexCount = vd.GetVertexCount();
+    const ChannelInfo& nrm = vd.GetChannel(kShaderChannelNormal);
+    if (const uint8_t* n = vd.GetChannelPointer(kShaderChannelNormal, 0, &stride);
+        n && nrm.format == kVertexFormatFloat && nrm.dimension >= 3)
+    {
+        v.normals = n;
+        v.normalStride = stride;
+    }
+    const ChannelInfo& col = vd.GetChannel(kShaderChannelColor);
+    if (const uint8_t* c = vd.GetChannelPointer(kShaderChannelColor, 0, &stride); c && m_UseMeshColors)
+    {
+        if (col.format == kVertexFormatFloat && col.dimension == 4)
+            v.floatColors = true;
+        else if (col.dimension != 4 && !(col.format == kVertexFormatColor && col.dimension == 1))
+            c = nullptr;
+        if (c)
+        {
+            v.colors = c;
+            v.colorStride = stride;
+        }
+    }
+    // The used sub-meshes: all of them, or the chosen one.
+    dynamic_array<ShapeMeshSubMesh> used(kMemTempAlloc);
+    const uint32_t indexCount = data->GetIndexCount();
+    for (uint32_t s = 0; s < subMeshCount; ++s)
+    {
+        if (m_UseMeshMaterialIndex && int32_t(s) != m_MeshMaterialIndex)
+            continue;
+        const SubMesh& sm = data->subMeshes[s];
+        ShapeMeshSubMesh u;
+        u.topology = sm.topology == kPrimitiveTriangles ? 0 : (sm.topology == kPrimitiveTriangleStrip ? 1 : -1);
+        u.indexCount = sm.indexCount;
+        const uint64_t firstIndex = sm.firstByte / 2;
+        if (indexCount > 0 && firstIndex + sm.indexCount <= indexCount)
+            u.indices = data->GetIndices() + firstIndex;
+        used.push_back(u);
+    }
+    if (!mesh.table.Build(v, used.data(), used.size(), lookup))
+        mesh.table.Clear();
 }
 
 void ShapeModule::CalculateBounds(float box[6], const Vector3f& K, float& L, float& U) const

@@ -12,6 +12,7 @@
 #include "engine/particles/MinMaxValues.h"
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/particles/modules/ShapeMesh.h"
 
 class ParticleStorage;
 struct ParticleSystemSettings;
@@ -99,6 +100,12 @@ public:
     // Places rows [first, count): adds the shape offset, sets the start direction.
     void Emit(const ParticleSystemState& state, ParticleStorage& particles, const EmissionState& emission,
               const Matrix4x4f& emitter, size_t first, bool setAxis, uint64_t n);
+    // Main thread, before an update: resolves the mesh of a mesh shape
+    // (the mesh, or the one a mesh renderer draws) and rebuilds the triangle
+    // table when the mesh or its data changed; a mesh that cannot be sampled
+    // leaves the table empty. Clamps the material index to the sub-meshes.
+    void PrepareMesh();
+    bool HasMeshTable() const { return !mesh.table.Empty(); }
     // The box of start positions grown by the travel distances lo..hi (in/out).
     void CalculateBounds(float box[6], const Vector3f& scale, float& lo, float& hi) const;
 
@@ -129,6 +136,7 @@ public:
     XorShiftRandom4 shapeRandom;
     // Radius position, its value a step before, arc position (turns), its value a step before.
     float loopPositions[4] = {0, 0, 0, 0};
+    ShapeMeshCache mesh;
 
 private:
     struct Group;
