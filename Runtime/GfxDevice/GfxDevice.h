@@ -907,6 +907,9 @@ void SetGfxClientForAnyRenderer(bool any);
 // no player settings exist, else 0 or 1. Installed by the platform layer;
 // without it creation acts as without player settings.
 void SetGfxPlayerSettingsQuery(int (*query)());
+// The device's physical memory in megabytes (0 unknown) as creation reads
+// it for the deferred-path flags; installed by the platform layer.
+void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
 

@@ -354,6 +354,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.getBackBufferGLES = GetBackBufferGLES;
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
+    SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
