@@ -1045,3 +1045,9 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     other.SaveDeviceState(state);
     RestoreDeviceState(state);
 }
+
+void GfxDevice::CreateComputeConstantBuffers(int count, const uint32_t*, ComputeConstantBufferID* ids)
+{
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
+}
