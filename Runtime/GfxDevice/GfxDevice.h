@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -653,6 +654,19 @@ public:
     // The three group counts read from the buffer at `offset`.
     virtual void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                                 uint32_t offset)
+    {
+    }
+
+    // ---- GPU skinning (devices without it answer null and skin nothing)
+    virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    // Column-major bone matrices.
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) {}
+    // Skins `vertexCount` vertices of `input` with their bone data (1, 2 or
+    // 4 bones a vertex) into `output` (GPUSkinChannels interleaved). Requests
+    // are queued; `flushNow` runs every queued one.
+    virtual void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
+                           GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow)
     {
     }
 

@@ -100,6 +100,7 @@
     X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
     X(glGetString, PFNGLGETSTRINGPROC)                                                                                 \
     X(glGetStringi, PFNGLGETSTRINGIPROC)                                                                               \
+    X(glGetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC)                                                           \
     X(glGetUniformiv, PFNGLGETUNIFORMIVPROC)                                                                           \
     X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                               \
     X(glInvalidateFramebuffer, PFNGLINVALIDATEFRAMEBUFFERPROC)                                                         \

@@ -449,6 +449,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Compute.Release();
+    m_Skinning.ReleasePrograms();
     m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
     for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})

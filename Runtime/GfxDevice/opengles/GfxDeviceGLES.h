@@ -7,10 +7,11 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
-#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
+#include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/compute/TransformFeedbackSkinningGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -154,6 +155,14 @@ public:
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
 
+    // ---- GPU skinning through transform feedback (OpenGL ES 3 levels)
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
+                   int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;
+    TransformFeedbackSkinningGLES& GetSkinning() { return m_Skinning; }
+
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
@@ -247,4 +256,5 @@ private:
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;
     ComputeGLES m_Compute{m_Api, &GfxDeviceGLES::LookupTextureOf, this};
+    TransformFeedbackSkinningGLES m_Skinning{m_Api};
 };

@@ -1,6 +1,15 @@
-// The client's compute calls: each runs on the real device while the client
+// The client's compute and GPU skinning calls: each runs on the real device while the client
 // waits, after every command queued before it.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+
+namespace
+{
+// The real device's buffer behind a client buffer (read on the device's thread).
+GfxBuffer* RealBuffer(GfxBuffer* buffer)
+{
+    return buffer ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
+}
+} // namespace
 
 ComputeBufferID GfxDeviceClient::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
 {
@@ -102,4 +111,35 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
                                                      uint32_t offset)
 {
     RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgramIndirect(program, arguments, offset); });
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
+{
+    GPUSkinPoseBuffer* pose = nullptr;
+    RunOnRealDevice([&](GfxDevice& d) { pose = d.CreateSkinPoseBuffer(); });
+    return pose;
+}
+
+void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DeleteSkinPoseBuffer(pose); });
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.UpdateSkinPoseBuffer(pose, bones, boneCount); });
+}
+
+void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
+                                GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels,
+                                bool flushNow)
+{
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            GPUSkinVertexStream real = input;
+            real.buffer = RealBuffer(input.buffer);
+            d.SkinOnGPU(real, RealBuffer(boneData), pose, RealBuffer(output), vertexCount, bonesPerVertex, channels,
+                        flushNow);
+        });
 }

@@ -1,6 +1,6 @@
 // Sections: buffers and counters, programs and reflection, constant buffers
 // and uniforms, binding and dispatch, barriers.
-#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
 
 #include <cstdio>
 #include <cstring>

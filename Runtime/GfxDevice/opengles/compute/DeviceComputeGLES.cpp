@@ -1,6 +1,7 @@
 // The device's compute entry points: each hands over to the compute state,
 // and whatever program a kernel bound is forgotten so the next draw binds its own.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/core/memory/MemoryManager.h"
 
 ComputeBufferID GfxDeviceGLES::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
 {
@@ -93,5 +94,46 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
                                                    uint32_t offset)
 {
     m_Compute.DispatchIndirect(program, arguments, offset);
+    ForgetBoundProgram();
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateSkinPoseBuffer()
+{
+    if (m_Level < kGLESApiLevelES30 || !m_Api.glBeginTransformFeedback)
+        return nullptr;
+    return NewWithLabel(TransformFeedbackSkinPoseBuffer, kMemGfxDevice, m_Api);
+}
+
+void GfxDeviceGLES::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+{
+    if (pose)
+        DeleteWithLabel(pose, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
+{
+    if (pose && bones)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->Update(bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
+                              GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow)
+{
+    if (!pose)
+        return;
+    // The output must hold every skinned vertex.
+    const uint32_t floats = 3 + ((channels & kGPUSkinNormal) ? 3 : 0) + ((channels & kGPUSkinTangent) ? 4 : 0);
+    if (!output || !input.buffer || !boneData || vertexCount <= 0 || input.stride < 12)
+        return;
+    // Every buffer must hold what the request reads or writes.
+    const uint64_t count = uint64_t(vertexCount);
+    const uint64_t boneStride = bonesPerVertex == 4 ? 32 : bonesPerVertex == 2 ? 16 : 4;
+    const uint64_t inputFloats = floats;
+    if (output->GetSize() < count * floats * 4 || boneData->GetSize() < count * boneStride ||
+        input.buffer->GetSize() < (count - 1) * input.stride + inputFloats * 4 || input.stride < inputFloats * 4)
+        return;
+    m_Skinning.Skin(m_Level, GLuint(GetNativeVertexBufferPointer(input.buffer)), input.stride,
+                    GLuint(GetNativeVertexBufferPointer(boneData)), static_cast<TransformFeedbackSkinPoseBuffer*>(pose),
+                    GLuint(GetNativeVertexBufferPointer(output)), vertexCount, bonesPerVertex, channels, flushNow);
     ForgetBoundProgram();
 }
