@@ -9,6 +9,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -221,6 +222,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     results.WaitForCullingJobs();
     ReleaseTemporaries();
+    // Temporaries the command buffers made live until the camera's frame ends.
+    if (CameraHasCommandBuffers(*this))
+        GetCameraCommandBuffers(*this).ReleaseFrameResources();
 }
 
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
