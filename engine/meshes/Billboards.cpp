@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/shaders/ShaderKeywords.h"
 
 namespace
@@ -73,6 +74,17 @@ float SetBillboardCameraParams(ShaderKeywordSet& keywords, BuiltinShaderValues& 
     values.SetVector(i.normal, Vector4f(n.x, n.y, n.z, 0.0f));
     values.SetVector(i.tangent, Vector4f(t.x, t.y, t.z, 0.0f));
     values.SetVector(i.cameraParams, Vector4f(position.x, position.y, position.z, angle));
+    return angle;
+}
+
+float SetBillboardCameraParams(ShaderKeywordSet& keywords, GfxDevice& device, bool faceCameraPosition,
+                               const Matrix4x4f& worldToCamera, const Vector3f& position)
+{
+    BuiltinShaderValues values = device.GetBuiltinValues();
+    const float angle = SetBillboardCameraParams(keywords, values, faceCameraPosition, worldToCamera, position);
+    const BillboardIndices& i = Indices();
+    for (int32_t index : {i.normal, i.tangent, i.cameraParams})
+        device.SetBuiltinVectorParam(index, values.GetVector(index));
     return angle;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 
+class GfxDevice;
 class ShaderKeywordSet;
 
 // Tangent T and normal N from a world-to-camera matrix, and the angle of T
@@ -17,6 +18,9 @@ void ComputeBillboardAxes(const Matrix4x4f& worldToCamera, Vector3f* tangent, Ve
 // Sets or clears the face-camera-position keyword, then writes the three
 // builtin vectors; answers the angle.
 float SetBillboardCameraParams(ShaderKeywordSet& keywords, BuiltinShaderValues& values, bool faceCameraPosition,
+                               const Matrix4x4f& worldToCamera, const Vector3f& position);
+// The same into the device's builtin vectors (the camera's per-render setup).
+float SetBillboardCameraParams(ShaderKeywordSet& keywords, GfxDevice& device, bool faceCameraPosition,
                                const Matrix4x4f& worldToCamera, const Vector3f& position);
 int32_t GetBillboardFaceCameraPositionKeyword();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/shaders/ShaderKeywords.h"
 
 namespace
@@ -97,5 +98,16 @@ TEST(Billboards, TheValuesGoToTheBuiltinsAndTheScopePutsThemBack)
     }
     EXPECT_FALSE(keywords.IsEnabled(keyword));
     EXPECT_EQ(values.GetVector(params).x, 5.0f);
+
+    // Through a device: its builtin vectors, marked changed for the next draw.
+    GfxDevice device;
+    device.ClearBuiltinParamsChanged();
+    SetBillboardCameraParams(keywords, device, true, FromRows({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}), {4, 5, 6});
+    EXPECT_TRUE(device.IsBuiltinParamsChanged());
+    EXPECT_EQ(device.GetBuiltinVectorParam(normal).x, -1.0f);
+    EXPECT_EQ(device.GetBuiltinVectorParam(tangent).z, -1.0f);
+    EXPECT_EQ(device.GetBuiltinVectorParam(params).y, 5.0f);
+    EXPECT_NEAR(device.GetBuiltinVectorParam(params).w, 3.1415927f, 1e-5f);
+    EXPECT_TRUE(keywords.IsEnabled(keyword));
 }
 } // namespace
