@@ -24,7 +24,7 @@
 class ComputeBuffer;
 class ComputeShader;
 class Material;
-class RenderNodeQueue;
+struct RenderNodeQueue;
 class RenderTexture;
 struct ShaderPassContext;
 
