@@ -24,8 +24,8 @@ const BillboardIndices& Indices()
 
 int32_t GetBillboardFaceCameraPositionKeyword()
 {
-    static const int32_t s_Keyword = GetOrCreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS");
-    return s_Keyword;
+    // Asked each time: keyword indices hold for one registry's life only.
+    return GetOrCreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS");
 }
 
 void ComputeBillboardAxes(const Matrix4x4f& m, Vector3f* tangent, Vector3f* normal, float* angle)

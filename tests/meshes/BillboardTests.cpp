@@ -60,6 +60,8 @@ TEST(Billboards, AxesForACameraLookingDownEachAxis)
 
 TEST(Billboards, TheValuesGoToTheBuiltinsAndTheScopePutsThemBack)
 {
+    // The keyword registry as the engine's start-up makes it, emptied at the end.
+    InitShaderKeywords();
     ShaderKeywordSet keywords;
     BuiltinShaderValues values;
     const int32_t normal = FindBuiltinVectorParam("orvex_BillboardNormal");
@@ -109,5 +111,6 @@ TEST(Billboards, TheValuesGoToTheBuiltinsAndTheScopePutsThemBack)
     EXPECT_EQ(device.GetBuiltinVectorParam(params).y, 5.0f);
     EXPECT_NEAR(device.GetBuiltinVectorParam(params).w, 3.1415927f, 1e-5f);
     EXPECT_TRUE(keywords.IsEnabled(keyword));
+    CleanupShaderKeywords();
 }
 } // namespace
