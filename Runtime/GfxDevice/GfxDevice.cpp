@@ -28,6 +28,7 @@ GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
+int32_t (*s_PhysicalMemoryQuery)() = nullptr;
 std::atomic<int32_t> s_TextureIdCounter{10};
 Mutex s_DynamicVBOMutex;
 
@@ -175,6 +176,11 @@ void SetGfxPlayerSettingsQuery(int (*query)())
     s_PlayerSettingsQuery = query;
 }
 
+void SetGfxPhysicalMemoryQuery(int32_t (*query)())
+{
+    s_PhysicalMemoryQuery = query;
+}
+
 int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive)
 {
     const bool threaded = mode == 1 || (processorCount > 1 && interactive && mode != 2);
@@ -202,6 +208,10 @@ bool CreateGfxDevice(int flags)
             s_ThreadingMode = 0;
         s_Device =
             CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
+        // The back-end has filled the capabilities: what follows from them.
+        if (s_Device != nullptr)
+            GetGfxCaps().InitDeferredPathSupport(s_Device->GetRenderer(),
+                                                 s_PhysicalMemoryQuery ? s_PhysicalMemoryQuery() : 0);
     }
     if (s_Device == nullptr)
         return false;
@@ -1039,4 +1049,10 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     GfxDeviceState state;
     other.SaveDeviceState(state);
     RestoreDeviceState(state);
+}
+
+void GfxDevice::CreateComputeConstantBuffers(int count, const uint32_t*, ComputeConstantBufferID* ids)
+{
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
 }

@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -607,6 +609,67 @@ public:
     virtual void SetBatchingMode(int mode) { m_BatchingMode = mode; }
     int GetBatchingMode() const { return m_BatchingMode; }
 
+    // ---- compute (devices without compute answer with nothing done)
+    // A buffer of `size` bytes with `flags` (ComputeBufferFlags); 0 when none.
+    virtual ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) { return 0; }
+    virtual void DestroyComputeBuffer(ComputeBufferID buffer) {}
+    // A size of 0 writes the whole buffer.
+    virtual void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) {}
+    virtual void GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset) {}
+    virtual void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) {}
+    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) {}
+    virtual uintptr_t GetNativeComputeBufferPointer(ComputeBufferID buffer) { return 0; }
+    // Null when the source does not build or the device has no compute.
+    virtual ComputeProgramHandle CreateComputeProgram(const CoreString& source) { return nullptr; }
+    // Frees the program and nulls the handle.
+    virtual void DestroyComputeProgram(ComputeProgramHandle& program) { program = nullptr; }
+    // Reflects the linked program: its resources into `resources`, its
+    // constant-buffer layouts (added when new) and loose uniforms. With
+    // `patch`, the existing lists keep their entries and get the program's
+    // binding points.
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelResources& resources,
+                                                dynamic_array<ComputeConstantBufferLayout>& layouts,
+                                                dynamic_array<ComputeUniform>& uniforms, bool patch)
+    {
+    }
+    // Count ids, 0 each without compute.
+    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids);
+    virtual void DestroyComputeConstantBuffers(int count, ComputeConstantBufferID* ids) {}
+    // Uploads the dirty buffers (bit i mod 32) that have a bind index and binds them.
+    virtual void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                              const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                              const int32_t* bindIndices)
+    {
+    }
+    virtual void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size,
+                                   const void* data)
+    {
+    }
+    virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) {}
+    // The program is given to each dispatch; this only tells the device.
+    virtual void SetComputeProgram(ComputeProgramHandle program) {}
+    // Told before each dispatch (indirect ones with counts 0), for tools.
+    virtual void NotifyComputeDispatch(int32_t shaderInstanceId, int kernelIndex, uint32_t x, uint32_t y, uint32_t z) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) {}
+    // The three group counts read from the buffer at `offset`.
+    virtual void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                                uint32_t offset)
+    {
+    }
+
+    // ---- GPU skinning (devices without it answer null and skin nothing)
+    virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    // Column-major bone matrices.
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) {}
+    // Skins `vertexCount` vertices of `input` with their bone data (1, 2 or
+    // 4 bones a vertex) into `output` (GPUSkinChannels interleaved). Requests
+    // are queued; `flushNow` runs every queued one.
+    virtual void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
+                           GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow)
+    {
+    }
+
     // ---- immediate mode
     void ImmediateVertex(float x, float y, float z);
     void ImmediateNormal(float x, float y, float z);
@@ -909,6 +972,9 @@ void SetGfxClientForAnyRenderer(bool any);
 // no player settings exist, else 0 or 1. Installed by the platform layer;
 // without it creation acts as without player settings.
 void SetGfxPlayerSettingsQuery(int (*query)());
+// The device's physical memory in megabytes (0 unknown) as creation reads
+// it for the deferred-path flags; installed by the platform layer.
+void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
 

@@ -388,6 +388,8 @@ enum RenderSurfaceFlags : uint32_t
     // A dummy surface, or one whose creation failed: never attached.
     kSurfaceCreateNeverUsed = 0x40,
     kSurfaceCreateAutoGenMips = 0x80,
+    // Kernels write the texture as an image: its storage is made immutable.
+    kSurfaceCreateRandomWrite = 0x100,
 };
 
 // Pixels in CPU memory that a readback writes: rows bottom-up, `rowBytes` apart.

@@ -1,5 +1,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include <cstdio>
+
+#include "engine/core/registration/GlobalCallbacks.h"
+
 namespace
 {
 GraphicsCaps s_Caps;
@@ -57,4 +61,69 @@ bool GraphicsCaps::IsFormatSampleSupported(GraphicsFormat format, int mode) cons
 bool GraphicsCaps::IsFormatRandomWriteSupported(GraphicsFormat format, int mode) const
 {
     return FormatHasUsage(*this, format, kFormatUsageRandomWrite, mode);
+}
+
+namespace
+{
+CoreString FormatCapsMessage(const char* format, const CoreString& renderer, int major, int minor)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), format, renderer.c_str(), major, minor);
+    return CoreString(text, kMemGfxDevice);
+}
+} // namespace
+
+CoreString GraphicsCaps::CheckGPURequirements(int renderer, int activeColorSpace) const
+{
+    const bool nullDevice = renderer == 0 || renderer == 4;
+    if (!hasSRGBTextures && !nullDevice && activeColorSpace == 1)
+        return FormatCapsMessage("Your GPU (%s) or driver doesn't support linear rendering", rendererString, 0, 0);
+    if (renderer != 8 && renderer != 11 && renderer != 17)
+        return CoreString(kMemGfxDevice);
+    const int major = gles.glMajorVersion;
+    const int minor = gles.glMinorVersion;
+    const int version = 10 * major + minor;
+    const char* failure = nullptr;
+    if (renderer == 17)
+    {
+        if (version < 32)
+            failure = "OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i";
+    }
+    else
+    {
+        switch (gles.apiLevel)
+        {
+        case 3:
+        case 4:
+            if (version <= 30)
+                failure = "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i";
+            break;
+        case 1:
+            if (version <= 19)
+                failure = "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i";
+            break;
+        case 2:
+            if (version == 0)
+                failure = "Your GPU (%s) or driver doesn't support OpenGL ES 3";
+            else if (version <= 29)
+                failure = "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i";
+            break;
+        default:
+            break;
+        }
+    }
+    if (failure == nullptr)
+        return CoreString(kMemGfxDevice);
+    return FormatCapsMessage(failure, rendererString, major, minor);
+}
+
+void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryMB)
+{
+    // Bit 7 of the shader requirements is one of deferred lighting's needs.
+    supportsDeferredLighting = (shaderCaps & (1u << 7)) != 0 && SupportsRenderTextureFormat(kRTFormatDepth) &&
+                               (physicalMemoryMB == 0 || physicalMemoryMB >= 450);
+    supportsDeferredShading = supportsDeferredLighting && maxMRTs > 3;
+    if (renderer == 16)
+        supportsDeferredShading = supportsDeferredShading && hasMetalFeatureSet1;
+    GetGlobalCallbacks().graphicsCapsReady.Invoke();
 }

@@ -121,6 +121,13 @@ struct GraphicsCaps
     bool hasRandomWrite = false;
     bool renderTexturesHaveScreenOrientation = false;
     bool supportsWideColorGamut = false;
+    // Rendering paths 2 (deferred lighting) and 3 (deferred shading) fall
+    // back to forward rendering while these are false; derived once the
+    // back-end filled the record (InitDeferredPathSupport).
+    bool supportsDeferredLighting = false;
+    bool supportsDeferredShading = false;
+    // Metal devices: feature set 1, which deferred shading also needs.
+    bool hasMetalFeatureSet1 = false;
     // Usage bits (sample 2, random write 4, render 8) per texture format and
     // per render-texture format.
     uint32_t textureFormatCaps[kTexFormatCount] = {};
@@ -131,6 +138,15 @@ struct GraphicsCaps
     uint32_t formatUsage[kGraphicsFormatCount] = {};
 
     GraphicsCapsGLES gles;
+
+    // Empty when the player can run on the device of `renderer` (0 or 4: no
+    // real device) with the player settings' active colour space (1 linear),
+    // else the reason to refuse it.
+    CoreString CheckGPURequirements(int renderer, int activeColorSpace) const;
+    // Derives the deferred-path flags from the filled record and the
+    // device's memory (0: unknown), then runs the engine's
+    // graphicsCapsReady callbacks.
+    void InitDeferredPathSupport(int renderer, int32_t physicalMemoryMB);
 
     // The format itself when it has the usage bit, else the first format of
     // its fallback chain that has it; 0 when none does.

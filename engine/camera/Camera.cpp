@@ -1,4 +1,5 @@
 #include "engine/camera/Camera.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 
 #include <cmath>
 
@@ -96,6 +97,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 Camera::~Camera()
 {
     DestroyRenderLoop(m_RenderLoop);
+    ForgetCameraCommandBuffers(*this);
     // A camera destroyed without its clean-up still leaves the list.
     LeaveCameraList();
 }

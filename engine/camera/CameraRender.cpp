@@ -9,10 +9,12 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/Billboards.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -50,6 +52,8 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     const Vector3f& p = matrices.position;
     const float position[4] = {p.x, p.y, p.z, 0.0f};
     sheet.SetVector(FastPropertyName("_WorldSpaceCameraPos"), position);
+    // Billboards face this camera's plane (no quality level asks for its position).
+    SetBillboardCameraParams(context.keywords, device, false, matrices.worldToCamera, p);
 
     // The view matrix without its Z flip, and its inverse.
     Matrix4x4f unflip;
@@ -223,6 +227,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     results.WaitForCullingJobs();
     ReleaseTemporaries();
+    // Temporaries the command buffers made live until the camera's frame ends.
+    if (CameraHasCommandBuffers(*this))
+        GetCameraCommandBuffers(*this).ReleaseFrameResources();
 }
 
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,

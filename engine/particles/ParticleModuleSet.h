@@ -21,8 +21,8 @@
 #include "engine/particles/modules/SizeBySpeedModule.h"
 #include "engine/particles/modules/SizeModule.h"
 #include "engine/particles/modules/SubModule.h"
-#include "engine/particles/modules/TriggerModule.h"
 #include "engine/particles/modules/TrailModule.h"
+#include "engine/particles/modules/TriggerModule.h"
 #include "engine/particles/modules/UVModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 

@@ -22,8 +22,8 @@
 #include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
 #include "engine/particles/modules/SizeModuleTransfer.h"
 #include "engine/particles/modules/SubModuleTransfer.h"
-#include "engine/particles/modules/TriggerModuleTransfer.h"
 #include "engine/particles/modules/TrailModuleTransfer.h"
+#include "engine/particles/modules/TriggerModuleTransfer.h"
 #include "engine/particles/modules/UVModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 

@@ -371,6 +371,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.frameEndMetal = ShellEndFrameRendering;
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
+    SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())

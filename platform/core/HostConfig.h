@@ -32,6 +32,9 @@ struct HostConfig
     HostKind kind = HostKind::Headless;
     double windowScale = 1;
     GlMode gl = GlMode::Egl;
+    // The context version the headless driver pretends to report (-1: the real one).
+    int glMajorVersion = -1;
+    int glMinorVersion = 0;
     DeviceProfile device;
     // Frameworks that load at run time; default GameKit and GameController.
     std::vector<std::string> frameworks{"GameKit", "GameController"};

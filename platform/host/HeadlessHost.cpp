@@ -11,6 +11,7 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/PretendedGlVersion.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/mtl/Drawable.h"
 #include "platform/mtl/Texture.h"
@@ -75,6 +76,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
     ui::Screen::ResetScreens();
     if (m_Config.gl == GlMode::None)
         eagl::SetGlHost(std::make_shared<NoGlHost>());
+    if (m_Config.glMajorVersion >= 0)
+        PretendGlVersion(m_Config.glMajorVersion, m_Config.glMinorVersion);
     eagl::Context::SetPresentHandler(
         [this](eagl::Context&, uint32_t rb, int w, int h)
         {
@@ -113,6 +116,8 @@ HeadlessHost::~HeadlessHost()
     eagl::Context::SetPresentHandler(nullptr);
     if (m_Config.gl == GlMode::None)
         eagl::SetGlHost(nullptr);
+    if (m_Config.glMajorVersion >= 0)
+        PretendGlVersion(-1, 0);
     if (m_Trace)
         std::fclose(m_Trace);
     darwin::SetClock(nullptr);

@@ -50,6 +50,7 @@ std::string HelpText()
            "  --headless            virtual 60 Hz clock, no window (default without a display)\n"
            "  --window[=SCALE]      SDL window in the view's shape, real clock, mouse as touch 0, keys\n"
            "  --gl=egl|none         headless GL: EGL surfaceless, or no GL at all\n"
+           "  --gl-version=M.N      headless: the OpenGL ES driver pretends to report context version M.N\n"
            "  --device=MODEL        device profile, e.g. iPhone9,1\n"
            "  --system-version=V    override the profile's system version\n"
            "  --languages=A,B       preferred languages\n"
@@ -138,6 +139,19 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
                 *error = "--gl must be egl or none";
                 return ParseResult::Error;
             }
+        }
+        else if (name == "gl-version")
+        {
+            const size_t dot = value.find('.');
+            int64_t major = 0, minor = 0;
+            if (dot == std::string::npos || !ParseInt(value.substr(0, dot), 0, 99, &major) ||
+                !ParseInt(value.substr(dot + 1), 0, 9, &minor))
+            {
+                *error = "--gl-version must be MAJOR.MINOR, e.g. 3.0";
+                return ParseResult::Error;
+            }
+            cfg->glMajorVersion = int(major);
+            cfg->glMinorVersion = int(minor);
         }
         else if (name == "device")
         {

@@ -327,6 +327,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
 
 bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    m_Compute.IssuePendingBarriers();
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!source || x < 0 || y < 0 || width <= 0 || height <= 0 || width > source->width - x ||
         height > source->height - y)

@@ -13,12 +13,15 @@
 #define GLES_ENTRY_POINTS(X)                                                                                           \
     X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                         \
     X(glAttachShader, PFNGLATTACHSHADERPROC)                                                                           \
+    X(glBeginTransformFeedback, PFNGLBEGINTRANSFORMFEEDBACKPROC)                                                       \
     X(glBindAttribLocation, PFNGLBINDATTRIBLOCATIONPROC)                                                               \
     X(glBindBuffer, PFNGLBINDBUFFERPROC)                                                                               \
     X(glBindBufferBase, PFNGLBINDBUFFERBASEPROC)                                                                       \
     X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                     \
+    X(glBindImageTexture, PFNGLBINDIMAGETEXTUREPROC)                                                                   \
     X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                   \
     X(glBindTexture, PFNGLBINDTEXTUREPROC)                                                                             \
+    X(glBindTransformFeedback, PFNGLBINDTRANSFORMFEEDBACKPROC)                                                         \
     X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                                                                     \
     X(glBlendEquation, PFNGLBLENDEQUATIONPROC)                                                                         \
     X(glBlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC)                                                         \
@@ -47,11 +50,14 @@
     X(glDeleteShader, PFNGLDELETESHADERPROC)                                                                           \
     X(glDeleteSync, PFNGLDELETESYNCPROC)                                                                               \
     X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                                                                       \
+    X(glDeleteTransformFeedbacks, PFNGLDELETETRANSFORMFEEDBACKSPROC)                                                   \
     X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                                                               \
     X(glDepthFunc, PFNGLDEPTHFUNCPROC)                                                                                 \
     X(glDepthMask, PFNGLDEPTHMASKPROC)                                                                                 \
     X(glDisable, PFNGLDISABLEPROC)                                                                                     \
     X(glDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                                   \
+    X(glDispatchCompute, PFNGLDISPATCHCOMPUTEPROC)                                                                     \
+    X(glDispatchComputeIndirect, PFNGLDISPATCHCOMPUTEINDIRECTPROC)                                                     \
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                                                               \
     X(glDrawArraysIndirect, PFNGLDRAWARRAYSINDIRECTPROC)                                                               \
     X(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)                                                             \
@@ -60,6 +66,7 @@
     X(glDrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                                                         \
     X(glEnable, PFNGLENABLEPROC)                                                                                       \
     X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                                     \
+    X(glEndTransformFeedback, PFNGLENDTRANSFORMFEEDBACKPROC)                                                           \
     X(glFenceSync, PFNGLFENCESYNCPROC)                                                                                 \
     X(glFinish, PFNGLFINISHPROC)                                                                                       \
     X(glFlush, PFNGLFLUSHPROC)                                                                                         \
@@ -73,32 +80,60 @@
     X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                                     \
     X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                                   \
     X(glGenTextures, PFNGLGENTEXTURESPROC)                                                                             \
+    X(glGenTransformFeedbacks, PFNGLGENTRANSFORMFEEDBACKSPROC)                                                         \
     X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                                                                     \
     X(glGetActiveUniform, PFNGLGETACTIVEUNIFORMPROC)                                                                   \
     X(glGetActiveUniformBlockiv, PFNGLGETACTIVEUNIFORMBLOCKIVPROC)                                                     \
     X(glGetActiveUniformBlockName, PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC)                                                 \
     X(glGetActiveUniformsiv, PFNGLGETACTIVEUNIFORMSIVPROC)                                                             \
-    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
+    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
+    X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                         \
     X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                           \
+    X(glGetProgramResourceiv, PFNGLGETPROGRAMRESOURCEIVPROC)                                                           \
+    X(glGetProgramResourceName, PFNGLGETPROGRAMRESOURCENAMEPROC)                                                       \
     X(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                                                                   \
     X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                                                             \
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC)                                                   \
     X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
     X(glGetString, PFNGLGETSTRINGPROC)                                                                                 \
     X(glGetStringi, PFNGLGETSTRINGIPROC)                                                                               \
+    X(glGetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC)                                                           \
+    X(glGetUniformiv, PFNGLGETUNIFORMIVPROC)                                                                           \
     X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                               \
     X(glInvalidateFramebuffer, PFNGLINVALIDATEFRAMEBUFFERPROC)                                                         \
     X(glIsBuffer, PFNGLISBUFFERPROC)                                                                                   \
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
-    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
+    X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                         \
+    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
     X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                                                                         \
+    X(glProgramUniform1fv, PFNGLPROGRAMUNIFORM1FVPROC)                                                                 \
+    X(glProgramUniform1iv, PFNGLPROGRAMUNIFORM1IVPROC)                                                                 \
+    X(glProgramUniform1uiv, PFNGLPROGRAMUNIFORM1UIVPROC)                                                               \
+    X(glProgramUniform2fv, PFNGLPROGRAMUNIFORM2FVPROC)                                                                 \
+    X(glProgramUniform2iv, PFNGLPROGRAMUNIFORM2IVPROC)                                                                 \
+    X(glProgramUniform2uiv, PFNGLPROGRAMUNIFORM2UIVPROC)                                                               \
+    X(glProgramUniform3fv, PFNGLPROGRAMUNIFORM3FVPROC)                                                                 \
+    X(glProgramUniform3iv, PFNGLPROGRAMUNIFORM3IVPROC)                                                                 \
+    X(glProgramUniform3uiv, PFNGLPROGRAMUNIFORM3UIVPROC)                                                               \
+    X(glProgramUniform4fv, PFNGLPROGRAMUNIFORM4FVPROC)                                                                 \
+    X(glProgramUniform4iv, PFNGLPROGRAMUNIFORM4IVPROC)                                                                 \
+    X(glProgramUniform4uiv, PFNGLPROGRAMUNIFORM4UIVPROC)                                                               \
+    X(glProgramUniformMatrix2fv, PFNGLPROGRAMUNIFORMMATRIX2FVPROC)                                                     \
+    X(glProgramUniformMatrix2x3fv, PFNGLPROGRAMUNIFORMMATRIX2X3FVPROC)                                                 \
+    X(glProgramUniformMatrix2x4fv, PFNGLPROGRAMUNIFORMMATRIX2X4FVPROC)                                                 \
+    X(glProgramUniformMatrix3fv, PFNGLPROGRAMUNIFORMMATRIX3FVPROC)                                                     \
+    X(glProgramUniformMatrix3x2fv, PFNGLPROGRAMUNIFORMMATRIX3X2FVPROC)                                                 \
+    X(glProgramUniformMatrix3x4fv, PFNGLPROGRAMUNIFORMMATRIX3X4FVPROC)                                                 \
+    X(glProgramUniformMatrix4fv, PFNGLPROGRAMUNIFORMMATRIX4FVPROC)                                                     \
+    X(glProgramUniformMatrix4x2fv, PFNGLPROGRAMUNIFORMMATRIX4X2FVPROC)                                                 \
+    X(glProgramUniformMatrix4x3fv, PFNGLPROGRAMUNIFORMMATRIX4X3FVPROC)                                                 \
     X(glReadBuffer, PFNGLREADBUFFERPROC)                                                                               \
     X(glReadPixels, PFNGLREADPIXELSPROC)                                                                               \
     X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                                             \
@@ -115,6 +150,7 @@
     X(glTexStorage3D, PFNGLTEXSTORAGE3DPROC)                                                                           \
     X(glTexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                                         \
     X(glTexSubImage3D, PFNGLTEXSUBIMAGE3DPROC)                                                                         \
+    X(glTransformFeedbackVaryings, PFNGLTRANSFORMFEEDBACKVARYINGSPROC)                                                 \
     X(glUniform1fv, PFNGLUNIFORM1FVPROC)                                                                               \
     X(glUniform1i, PFNGLUNIFORM1IPROC)                                                                                 \
     X(glUniform2fv, PFNGLUNIFORM2FVPROC)                                                                               \

@@ -448,6 +448,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
+    m_Compute.Release();
+    m_Skinning.ReleasePrograms();
     m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
     for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
@@ -892,6 +894,7 @@ void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByt
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    m_Compute.IssuePendingBarriers();
     if (m_Program && m_BuiltinValues.changed)
     {
         // Builtin values written since the program's values were prepared
@@ -1125,6 +1128,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
+    m_Compute.IssuePendingBarriers();
     TextureGLES* s = nullptr;
     TextureGLES* d = nullptr;
     if (!CheckCopy(source, destination, &s, &d))
@@ -1276,7 +1280,12 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
         m_Api.glGenTextures(1, &s->glTexture);
     m_Api.BindTexture(0, s->glTexture, target);
     int w = s->width, h = s->height, d = layers;
-    for (int level = 0; level < mipCount; ++level)
+    // Kernels bind only immutable storage as images.
+    const bool immutable = (createFlags & kSurfaceCreateRandomWrite) && target == GL_TEXTURE_2D &&
+                           m_Api.glTexStorage2D && m_Level >= kGLESApiLevelES31;
+    if (immutable)
+        m_Api.glTexStorage2D(GL_TEXTURE_2D, mipCount, f.internalFormat, w, h);
+    for (int level = 0; level < mipCount && !immutable; ++level)
     {
         if (target == GL_TEXTURE_2D)
             m_Api.glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internalFormat), w, h, 0, f.format, f.type, nullptr);
@@ -1597,6 +1606,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
 
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
 {
+    m_Compute.IssuePendingBarriers();
     if (!rgba || width <= 0 || height <= 0 || x < 0 || y < 0)
         return false;
     m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
+#include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/compute/TransformFeedbackSkinningGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -128,6 +130,39 @@ public:
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int baseVertex) override;
 
+    // ---- compute (ComputeGLES.cpp has the work; OpenGL ES 3.1 levels)
+    ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    uintptr_t GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    ComputeProgramHandle CreateComputeProgram(const CoreString& source) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelResources& resources,
+                                        dynamic_array<ComputeConstantBufferLayout>& layouts,
+                                        dynamic_array<ComputeUniform>& uniforms, bool patch) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size,
+                           const void* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override;
+
+    // ---- GPU skinning through transform feedback (OpenGL ES 3 levels)
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
+                   int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;
+    TransformFeedbackSkinningGLES& GetSkinning() { return m_Skinning; }
+
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
@@ -169,6 +204,10 @@ protected:
 
 private:
     TextureGLES* LookupTexture(TextureID id);
+    static TextureGLES* LookupTextureOf(void* device, TextureID id)
+    {
+        return static_cast<GfxDeviceGLES*>(device)->LookupTexture(id);
+    }
     TextureGLES* GetOrCreateTexture(TextureID id, GLenum target);
     // Checks, records and uploads one whole texture of any kind.
     void UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
@@ -216,4 +255,6 @@ private:
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;
+    ComputeGLES m_Compute{m_Api, &GfxDeviceGLES::LookupTextureOf, this};
+    TransformFeedbackSkinningGLES m_Skinning{m_Api};
 };

@@ -128,4 +128,6 @@ enum GfxCommand : int32_t
     GfxCmdSetNoLoadHintOnCurrentTarget = 10207,
     GfxCmdSetNoLoadHintOnSurface = 10208,
     GfxCmdSetBatchingMode = 10209,
+    // A function run on the real device, the client waiting for it (compute work).
+    GfxCmdRunOnRealDevice = 10210,
 };

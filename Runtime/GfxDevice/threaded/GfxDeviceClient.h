@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
@@ -228,6 +229,37 @@ public:
 
     // ---- readback
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
+
+    // Compute work runs on the real device, the client waiting for each call
+    // (kernels are few and their results are asked for at once).
+    ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    uintptr_t GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    ComputeProgramHandle CreateComputeProgram(const CoreString& source) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelResources& resources,
+                                        dynamic_array<ComputeConstantBufferLayout>& layouts,
+                                        dynamic_array<ComputeUniform>& uniforms, bool patch) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size,
+                           const void* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override;
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
+                   int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
     // ---- the rest
@@ -288,6 +320,21 @@ private:
     void RunLocalCommands();
     void SetSerializing(bool serialize);
     bool RefuseWhileRecording();
+    // Runs `work` on the real device and waits for it; false (nothing run)
+    // while a display list is recorded.
+    template <typename F> bool RunOnRealDevice(F&& work)
+    {
+        if (!m_Real || RefuseWhileRecording())
+            return false;
+        void (*function)(GfxDevice&, void*) = [](GfxDevice& device, void* argument)
+        { (*static_cast<std::remove_reference_t<F>*>(argument))(device); };
+        void* argument = &work;
+        PutCommand(GfxCmdRunOnRealDevice);
+        Put(function);
+        Put(argument);
+        DoneAndWait();
+        return true;
+    }
 
     int m_Flags;
     bool m_Threaded;

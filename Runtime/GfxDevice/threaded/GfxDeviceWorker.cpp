@@ -554,6 +554,15 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         d.DrawImmediate(primitive, static_cast<const float*>(vertices), count);
         break;
     }
+    case GfxCmdRunOnRealDevice:
+    {
+        void (*function)(GfxDevice&, void*) = Get<void (*)(GfxDevice&, void*)>(s);
+        void* argument = Get<void*>(s);
+        function(d, argument);
+        if (ring)
+            m_Reply.Signal();
+        break;
+    }
     case GfxCmdCaptureScreenshot:
     {
         int32_t v[4];

@@ -1,6 +1,7 @@
 // The batcher, draw-state comparison, lighting snapshot and camera events the
 // render loops share.
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,10 +89,12 @@ void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)
     GetForwardLightingServices().captureLightingEnvironment(out);
 }
 
-void ExecuteCameraRenderEvent(Camera&, CameraRenderEvent, ShaderPassContext&, const RenderNodeQueue*)
+void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPassContext& passContext,
+                              const RenderNodeQueue* nodes)
 {
-    // Cameras hold no stage callbacks or command buffers yet; the event
-    // points stay where the loops call them so that they run once they exist.
+    // Cameras hold no stage callbacks yet; their command buffers run here.
+    if (CameraHasCommandBuffers(camera))
+        GetCameraCommandBuffers(camera).Execute(int(event), 0xFFFFFFFFu, passContext, nodes);
 }
 
 RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)

@@ -28,6 +28,9 @@ public:
     CallbackArray beginFrame;
     CallbackArray gfxDeviceEvent;
     CallbackArray instancingSupportChanged;
+    // Run once the device's capabilities record is final (after the
+    // deferred-path flags are derived); readers of the record start here.
+    CallbackArray graphicsCapsReady;
 
     // First call: registers the modules' scripting callbacks (through the hook
     // below), runs pending runtime initialisations, runs the fourth list and

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Nova/ScriptingMetadataCheck.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
@@ -31,6 +32,7 @@
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
+#include "engine/player/settings/PlayerSettings.h"
 #include "engine/player/settings/QualitySettings.h"
 #include "engine/player/startup/GlobalManagerLoading.h"
 #include "engine/player/startup/PlayerSceneLoading.h"
@@ -155,7 +157,15 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    // The GPU requirement check joins with the graphics capabilities.
+    // A device the player cannot run on stops the start here.
+    const GfxDevice* device = GetGfxDevicePtr();
+    const CoreString gpuError =
+        GetGfxCaps().CheckGPURequirements(device ? device->GetRenderer() : 0, QueryActiveColorSpace());
+    if (!gpuError.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
+        return false;
+    }
     const core::string error = LoadGlobalGameManagers(kGlobalGameManagersFile, kGlobalGameManagersAssetsFile);
     if (!error.empty())
     {

@@ -19,6 +19,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -1236,4 +1237,181 @@ TEST_F(CameraDrawTest, CallbackNodesDrawImmediateGeometryInRenderJobsOnAnyNumber
     EXPECT_FALSE(without == reference);
     s_Squares.clear();
 }
+
+// ---------------------------------------------------------------- command buffers
+
+// Yellow over the left half of clip space, made from the vertex ids alone.
+const char* kProceduralHalf = R"(#! shader "CameraTest/ProceduralHalf"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 300 es
+#ifdef VERTEX
+const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(-1.0, -1.0), vec2(0.0, 1.0),
+                                vec2(-1.0, 1.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+
+class CommandBufferTest : public CameraTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTargetTest::SetUp();
+        if (!s_Device)
+            return;
+        static Shader* s_Blit;
+        s_Blit = LoadShader(kBlitCopy);
+        ASSERT_TRUE(s_Blit && s_Blit->IsSupported());
+        SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    }
+};
+
+// Buffers at three camera events: before the opaque nodes a temporary is
+// cleared green and copied into one render texture, then the camera's target
+// is cleared blue; after them the procedural yellow half covers the red
+// quad's left half; after the transparent nodes the camera's picture is
+// blitted into another render texture. The temporary goes back to the pool
+// when the camera's frame ends.
+TEST_F(CommandBufferTest, CommandsAtCameraEventsClearDrawAndBlitInOrder)
+{
+    Shader* procedural = LoadShader(kProceduralHalf);
+    ASSERT_TRUE(procedural && procedural->IsSupported());
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    RenderTexture* fromTemp = NewRenderTexture(16);
+    RenderTexture* picture = NewRenderTexture(64);
+    const int32_t tmp = FastPropertyName("_CommandTemp").index;
+    const float green[4] = {0, 1, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+
+    auto* before = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "before opaque");
+    before->GetTemporaryRT(tmp, 16, 16);
+    before->SetRenderTarget(RenderTargetIdentifier::Temporary(tmp));
+    before->ClearRenderTarget(kGfxClearColor, green, 1.0f, 0);
+    before->Blit(RenderTargetIdentifier::Temporary(tmp), before->Target(fromTemp));
+    before->SetRenderTarget(RenderTargetIdentifier::CameraTarget());
+    before->ClearRenderTarget(kGfxClearColor, blue, 1.0f, 0);
+    auto* after = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "after opaque");
+    after->DrawProcedural(Matrix4x4f::identity, NewMaterial(1, 1, 1, -1, 1, procedural), 0, kPrimitiveTriangles, 6, 1);
+    auto* last = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "after transparent");
+    last->Blit(RenderTargetIdentifier::Active(), last->Target(picture));
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    events.AddCommandBuffer(kPreForwardOpaque, before);
+    events.AddCommandBuffer(kPostForwardOpaque, after);
+    events.AddCommandBuffer(kPostForwardAlpha, last);
+    for (RenderingCommandBuffer* b : {before, after, last})
+        b->Release(); // the camera's lists hold them now
+    EXPECT_EQ(events.CountBuffers(), 3);
+    const size_t inUse = GetTempRenderTexturePool()->GetInUseCount();
+
+    RenderFrameWithTargets();
+    // The quad spans -1 to 1 (pixels 25.6 to 38.4); the yellow half is x < 0 (pixels 0 to 31).
+    ExpectPixels({{"blue clear from the buffer", 3.5f, 3.5f, {0, 0, 255, 255}},
+                  {"red quad's right half", 0.5f, 0, {255, 0, 0, 255}},
+                  {"yellow over the quad's left half", -0.5f, 0, {255, 255, 0, 255}},
+                  {"yellow over the clear", -3.5f, 3.5f, {255, 255, 0, 255}}},
+                 &PixelAt);
+    EXPECT_EQ(before->GetTempRTCount(), 0u) << "the temporary went back when the frame ended";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse);
+    // The copies: the temporary's 16 x 16 texels, the screen's pixels one for one.
+    struct Case
+    {
+        const char* what;
+        RenderTexture* texture;
+        int x, y;
+        std::array<int, 4> rgba;
+    } cases[] = {
+        {"the temporary's green", fromTemp, 8, 8, {0, 255, 0, 255}},
+        {"the picture's yellow half", picture, 8, 32, {255, 255, 0, 255}},
+        {"the picture's red quad", picture, 36, 32, {255, 0, 0, 255}}, // world 0.625
+        {"the picture's blue clear", picture, 56, 56, {0, 0, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ForgetCameraCommandBuffers(*m_Camera);
+}
+
+// A replay puts back the targets, depth bias and matrices but keeps the
+// viewport and global values it set; masks pick the buffers of an event;
+// a released temporary goes back at once; an unknown command ends the replay.
+TEST_F(CommandBufferTest, ReplayRestoresStateAndStopsAtUnknownCommands)
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    const int32_t value = FastPropertyName("_CommandValue").index;
+    const int32_t tmp = FastPropertyName("_CommandTemp2").index;
+    RenderEventCommandBuffers events(RenderEventCommandBuffers::kCameraEvents);
+    auto* one = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "one");
+    one->SetGlobalFloat(value, 1.0f);
+    auto* two = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "two");
+    two->SetGlobalFloat(value, 2.0f);
+    two->SetGlobalDepthBias(3.0f, 4.0f);
+    two->GetTemporaryRT(tmp, 8, 8);
+    two->SetRenderTarget(RenderTargetIdentifier::Temporary(tmp));
+    two->SetViewport({1, 2, 8, 8});
+    two->ReleaseTemporaryRT(tmp);
+    two->ReleaseTemporaryRT(FastPropertyName("_NeverMade").index);
+    events.AddCommandBuffer(3, one, 1);
+    events.AddCommandBuffer(3, two, 2);
+    one->Release();
+    two->Release();
+    device.SetDepthBias(0.0f, 0.0f);
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.m_Data[12] = 5.0f;
+    device.SetWorldMatrix(world);
+    const RenderSurfaceBase* target = device.GetActiveRenderColorSurface(0);
+    const uint32_t inUse = GetTempRenderTexturePool()->GetInUseCount();
+    events.Execute(3, 2, context, nullptr);
+    FastPropertyName name;
+    name.index = value;
+    auto floatValue = [&]
+    { return context.properties.GetFloatAt(context.properties.FindPropertyIndex(name, ShaderPropertySheet::kFloat)); };
+    EXPECT_EQ(floatValue(), 2.0f) << "only the buffer with mask 2";
+    EXPECT_EQ(device.GetViewport().x, 1) << "the viewport stays";
+    float bias = -1, slope = -1;
+    device.GetDepthBias(&bias, &slope);
+    EXPECT_EQ(bias, 0.0f) << "the depth bias is put back";
+    EXPECT_EQ(device.GetWorldMatrix().m_Data[12], 5.0f);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), target) << "the targets are put back";
+    EXPECT_EQ(two->GetTempRTCount(), 0u);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse) << "released at once";
+
+    LogCapture log;
+    auto* broken = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "broken");
+    broken->SetGlobalFloat(value, 7.0f);
+    broken->AppendRawCommand(41);
+    broken->SetGlobalFloat(value, 8.0f);
+    broken->Execute(context, nullptr);
+    EXPECT_EQ(floatValue(), 7.0f) << "the walk ended at the unknown command";
+    EXPECT_NE(log.Take().find("Unknown RenderingCommandBuffer command: 41 (previous command: 22) in broken"),
+              std::string::npos)
+        << log.Take();
+    // A missing temporary is a warning and skips its command.
+    auto* missing = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "missing");
+    missing->SetRenderTarget(RenderTargetIdentifier::Temporary(FastPropertyName("_Nowhere").index));
+    missing->Execute(context, nullptr);
+    EXPECT_NE(log.Take().find("CommandBuffer: temporary render texture _Nowhere not found while executing missing "
+                              "(SetRenderTarget)"),
+              std::string::npos)
+        << log.Take();
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), target);
+    broken->Release();
+    missing->Release();
+    // An empty buffer replays nothing.
+    RenderingCommandBuffer empty("empty");
+    EXPECT_TRUE(empty.IsEmpty());
+    empty.Execute(context, nullptr);
+}
+
 } // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// The compute side of the OpenGL ES device (OpenGL ES 3.1 and above):
+// compute buffers with their hidden counters, the shared atomic-counter
+// buffer their counters live in while kernels run, compute programs and
+// their reflection, compute constant buffers, loose uniforms, resource
+// binding, memory barriers and dispatches. Runs on the device's thread.
+#include "Runtime/GfxDevice/ComputeTypes.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "engine/core/containers/dynamic_array.h"
+
+struct TextureGLES;
+
+class ComputeGLES
+{
+public:
+    // `lookupTexture` finds the device's record of a texture id (null: none).
+    ComputeGLES(GLESApi& api, TextureGLES* (*lookupTexture)(void* device, TextureID id), void* device);
+    ~ComputeGLES();
+    ComputeGLES(const ComputeGLES&) = delete;
+    ComputeGLES& operator=(const ComputeGLES&) = delete;
+
+    // Whether the context runs compute at all (capabilities bit 0x4000).
+    static bool Supported();
+
+    ComputeBufferID CreateBuffer(uint32_t size, uint32_t stride, uint32_t flags);
+    void DestroyBuffer(ComputeBufferID id);
+    void SetBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset);
+    void GetBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset);
+    void SetCounterValue(ComputeBufferID id, uint32_t value);
+    void CopyCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset);
+    uintptr_t NativeBuffer(ComputeBufferID id);
+
+    ComputeProgramHandle CreateProgram(const CoreString& source);
+    void DestroyProgram(ComputeProgramHandle& program);
+    void ResolveResources(ComputeProgramHandle program, ComputeKernelResources& resources,
+                          dynamic_array<ComputeConstantBufferLayout>& layouts, dynamic_array<ComputeUniform>& uniforms,
+                          bool patch);
+
+    void CreateConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids);
+    void DestroyConstantBuffers(int count, ComputeConstantBufferID* ids);
+    void UpdateConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask, const uint8_t* data,
+                               const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindIndices);
+    void SetUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size, const void* data);
+    void UpdateResources(const ComputeResourceBindings& bindings);
+    void Dispatch(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z);
+    void DispatchIndirect(ComputeProgramHandle program, ComputeBufferID arguments, uint32_t offset);
+
+    // Writes of kernels become visible to what reads next (draws, copies,
+    // readbacks): the device calls this before any of them.
+    void IssuePendingBarriers();
+    // Frees every GL object (the context is current).
+    void Release();
+
+private:
+    struct Buffer
+    {
+        GLuint name = 0;
+        uint32_t size = 0;
+        uint32_t flags = 0;
+        // The counter's own 4 bytes while no kernel holds it in a slot of
+        // the shared buffer (0: the buffer has no counter).
+        GLuint counter = 0;
+        int32_t counterBinding = -1;
+        int32_t counterOffset = 0;
+        int32_t counterSlot = -1;
+    };
+    Buffer* Find(ComputeBufferID id);
+    void EnsureSharedCounters();
+    void BindBuffer(ComputeBufferID id, int32_t binding, const ComputeKernelResources::Counter& counter, bool written);
+    void BindImage(TextureID texture, uint32_t unit);
+    // Takes the counter of `buffer` into the slot at `offset` of the shared buffer.
+    void TakeCounterSlot(Buffer& buffer, const ComputeKernelResources::Counter& counter);
+    void Raise(GLbitfield bits) { m_Pending |= bits; }
+    void IssueNow(GLbitfield bits);
+
+    GLESApi& m_Api;
+    TextureGLES* (*m_LookupTexture)(void*, TextureID);
+    void* m_Device;
+    dynamic_array<Buffer*> m_Buffers = dynamic_array<Buffer*>(kMemGfxDevice); // id - 1
+    GLuint m_SharedCounters = 0;
+    static constexpr int kCounterSlots = 256;
+    Buffer* m_CounterOwners[kCounterSlots] = {};
+    dynamic_array<GLuint> m_ConstantBuffers = dynamic_array<GLuint>(kMemGfxDevice); // id - 1
+    dynamic_array<uint32_t> m_ConstantBufferSizes = dynamic_array<uint32_t>(kMemGfxDevice);
+    GLbitfield m_Pending = 0;
+};

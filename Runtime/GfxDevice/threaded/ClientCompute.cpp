@@ -1,0 +1,145 @@
+// The client's compute and GPU skinning calls: each runs on the real device while the client
+// waits, after every command queued before it.
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+
+namespace
+{
+// The real device's buffer behind a client buffer (read on the device's thread).
+GfxBuffer* RealBuffer(GfxBuffer* buffer)
+{
+    return buffer ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
+}
+} // namespace
+
+ComputeBufferID GfxDeviceClient::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
+{
+    ComputeBufferID id = 0;
+    RunOnRealDevice([&](GfxDevice& d) { id = d.CreateComputeBuffer(size, stride, flags); });
+    return id;
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DestroyComputeBuffer(buffer); });
+}
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetComputeBufferData(buffer, data, size, offset); });
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.GetComputeBufferData(buffer, destination, size, offset); });
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetComputeBufferCounterValue(buffer, value); });
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.CopyComputeBufferCount(source, destination, offset); });
+}
+
+uintptr_t GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    uintptr_t native = 0;
+    RunOnRealDevice([&](GfxDevice& d) { native = d.GetNativeComputeBufferPointer(buffer); });
+    return native;
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const CoreString& source)
+{
+    ComputeProgramHandle program = nullptr;
+    RunOnRealDevice([&](GfxDevice& d) { program = d.CreateComputeProgram(source); });
+    return program;
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (!RunOnRealDevice([&](GfxDevice& d) { d.DestroyComputeProgram(program); }))
+        program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelResources& resources,
+                                                     dynamic_array<ComputeConstantBufferLayout>& layouts,
+                                                     dynamic_array<ComputeUniform>& uniforms, bool patch)
+{
+    RunOnRealDevice([&](GfxDevice& d)
+                    { d.ResolveComputeProgramResources(program, resources, layouts, uniforms, patch); });
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids)
+{
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
+    RunOnRealDevice([&](GfxDevice& d) { d.CreateComputeConstantBuffers(count, sizes, ids); });
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeConstantBufferID* ids)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DestroyComputeConstantBuffers(count, ids); });
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                   const int32_t* bindIndices)
+{
+    RunOnRealDevice([&](GfxDevice& d)
+                    { d.UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindIndices); });
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size,
+                                        const void* data)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetComputeUniform(program, uniform, size, data); });
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.UpdateComputeResources(bindings); });
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgram(program, x, y, z); });
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                                     uint32_t offset)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgramIndirect(program, arguments, offset); });
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
+{
+    GPUSkinPoseBuffer* pose = nullptr;
+    RunOnRealDevice([&](GfxDevice& d) { pose = d.CreateSkinPoseBuffer(); });
+    return pose;
+}
+
+void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.DeleteSkinPoseBuffer(pose); });
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.UpdateSkinPoseBuffer(pose, bones, boneCount); });
+}
+
+void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
+                                GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels,
+                                bool flushNow)
+{
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            GPUSkinVertexStream real = input;
+            real.buffer = RealBuffer(input.buffer);
+            d.SkinOnGPU(real, RealBuffer(boneData), pose, RealBuffer(output), vertexCount, bonesPerVertex, channels,
+                        flushNow);
+        });
+}

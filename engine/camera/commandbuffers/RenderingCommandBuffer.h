@@ -1,0 +1,174 @@
+#pragma once
+// Rendering command buffers: recorded lists of rendering commands that a
+// camera replays at its render events (clears, render-target changes,
+// procedural draws, blits, temporary render textures, global shader values,
+// viewport, depth bias and compute work), and the per-event lists of buffers
+// a camera keeps. The replay resolves the objects the commands name, saves
+// the device's targets and matrices and puts them back afterwards;
+// temporary render textures live until the camera's frame ends.
+//
+// Commands replayed here: 2 DrawProcedural, 6 SetComputeParamBytes,
+// 8 SetComputeBufferParam, 9 DispatchCompute, 10 CopyBufferCounter,
+// 11 SetRenderTarget, 16 SetViewport, 18 Blit, 19 ClearRenderTarget,
+// 20 GetTempRT, 21 ReleaseTempRT, 22 SetGlobalFloat, 23 SetGlobalVector,
+// 32 SetGlobalDepthBias; any other id ends the replay with its report.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/strings/CoreString.h"
+
+class ComputeBuffer;
+class ComputeShader;
+class Material;
+struct RenderNodeQueue;
+class RenderTexture;
+struct ShaderPassContext;
+
+enum RenderCommandId : int32_t
+{
+    kRenderCommandDrawProcedural = 2,
+    kRenderCommandSetComputeParamBytes = 6,
+    kRenderCommandSetComputeBufferParam = 8,
+    kRenderCommandDispatchCompute = 9,
+    kRenderCommandCopyBufferCounter = 10,
+    kRenderCommandSetRenderTarget = 11,
+    kRenderCommandSetViewport = 16,
+    kRenderCommandBlit = 18,
+    kRenderCommandClearRenderTarget = 19,
+    kRenderCommandGetTempRT = 20,
+    kRenderCommandReleaseTempRT = 21,
+    kRenderCommandSetGlobalFloat = 22,
+    kRenderCommandSetGlobalVector = 23,
+    kRenderCommandSetGlobalDepthBias = 32,
+    kRenderCommandCount = 40,
+};
+
+// A render target as commands name it: a render texture of the buffer's
+// list, the active target (type 1), a built-in target (types 2 to 19; type 2
+// without an entry is the camera's own target) or a temporary by name.
+struct RenderTargetIdentifier
+{
+    int32_t listIndex = -1;
+    int32_t type = 0;
+    int32_t nameId = -1;
+
+    static RenderTargetIdentifier Active() { return {-1, 1, -1}; }
+    static RenderTargetIdentifier CameraTarget() { return {-1, 2, -1}; }
+    static RenderTargetIdentifier Temporary(int32_t nameId) { return {-1, 0, nameId}; }
+};
+
+class RenderingCommandBuffer
+{
+public:
+    explicit RenderingCommandBuffer(const char* name = "");
+    ~RenderingCommandBuffer();
+    RenderingCommandBuffer(const RenderingCommandBuffer& other);
+    RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1); }
+    // The release that reaches 0 destroys the buffer.
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(); }
+    const CoreString& GetName() const { return m_Name; }
+
+    // ---- recording
+    // The list index of a render texture (by instance id), added when new.
+    int32_t AddRenderTexture(RenderTexture* texture);
+    RenderTargetIdentifier Target(RenderTexture* texture) { return {AddRenderTexture(texture), 0, -1}; }
+    void ClearRenderTarget(uint32_t flags, const float color[4], float depth, uint32_t stencil);
+    void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mip = 0, int32_t face = -1, int32_t slice = 0);
+    void DrawProcedural(const Matrix4x4f& world, Material* material, int32_t pass, int32_t topology,
+                        int32_t vertexCount, int32_t instanceCount);
+    // Without a material: the plain copy with scale and offset.
+    void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+              Material* material = nullptr, int32_t pass = -1);
+    void GetTemporaryRT(int32_t nameId, int32_t width, int32_t height, int32_t depthBits = 0, int32_t filterMode = 1,
+                        int32_t colorFormat = kRTFormatARGB32);
+    void ReleaseTemporaryRT(int32_t nameId);
+    void SetGlobalFloat(int32_t nameId, float value);
+    void SetGlobalVector(int32_t nameId, const float value[4]);
+    void SetViewport(const RectInt& rect);
+    void SetGlobalDepthBias(float bias, float slopeBias);
+    void SetComputeParamBytes(ComputeShader* shader, int32_t nameId, const void* data, uint32_t bytes);
+    void SetComputeBufferParam(ComputeShader* shader, int32_t kernel, int32_t nameId, ComputeBuffer* buffer);
+    void DispatchCompute(ComputeShader* shader, int32_t kernel, uint32_t x, uint32_t y, uint32_t z,
+                         ComputeBuffer* arguments = nullptr, uint32_t argumentsOffset = 0);
+    void CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t offset);
+    // A raw command id (tests of the replay's guard).
+    void AppendRawCommand(int32_t id);
+
+    // ---- replay
+    void Execute(ShaderPassContext& context, const RenderNodeQueue* nodes);
+    // Empties the commands and the reference lists.
+    void Clear();
+    // At the end of the camera's frame: the temporaries go back to the pool.
+    void ReleaseFrameResources();
+    // The temporary of that name during a replay (or before the frame ends).
+    RenderTexture* FindTempRT(int32_t nameId) const;
+    size_t GetTempRTCount() const { return m_TempRTs.size(); }
+    bool IsEmpty() const { return m_Stream.empty(); }
+
+private:
+    struct TempRT
+    {
+        int32_t nameId;
+        RenderTexture* texture;
+    };
+    template <typename T> void Write(const T& value);
+    void WriteBytes(const void* data, size_t size);
+    void WritePointer(const void* pointer);
+    void BeginCommand(int32_t id);
+    bool ResolveTarget(const RenderTargetIdentifier& target, const char* label, RenderTexture** out);
+    int32_t AddMaterial(Material* material);
+
+    std::atomic<int32_t> m_RefCount{1};
+    CoreString m_Name;
+    dynamic_array<uint8_t> m_Stream = dynamic_array<uint8_t>(kMemRenderer);
+    dynamic_array<int32_t> m_RenderTextureIds = dynamic_array<int32_t>(kMemRenderer);
+    dynamic_array<int32_t> m_MaterialIds = dynamic_array<int32_t>(kMemRenderer);
+    dynamic_array<TempRT> m_TempRTs = dynamic_array<TempRT>(kMemRenderer);
+    dynamic_array<TempRT>* m_ActiveTempRTs = nullptr;
+};
+
+// Per event a list of buffers, each with its pass mask.
+class RenderEventCommandBuffers
+{
+public:
+    static constexpr int kCameraEvents = 25;
+    static constexpr int kLightEvents = 6;
+    explicit RenderEventCommandBuffers(int eventCount);
+    ~RenderEventCommandBuffers();
+    // The copy holds a clone of every buffer, with the same masks.
+    RenderEventCommandBuffers(const RenderEventCommandBuffers& other);
+    RenderEventCommandBuffers& operator=(const RenderEventCommandBuffers&) = delete;
+
+    // Takes a reference on the buffer.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask = 0xFFFFFFFFu);
+    // Replays the event's buffers whose mask shares a bit with `passMask`, in order.
+    void Execute(int event, uint32_t passMask, ShaderPassContext& context, const RenderNodeQueue* nodes);
+    void RemoveAll(int event);
+    void RemoveAllEvents();
+    void ReleaseFrameResources();
+    int CountBuffers() const;
+    int GetEventCount() const { return m_EventCount; }
+
+private:
+    struct Entry
+    {
+        RenderingCommandBuffer* buffer;
+        uint32_t mask;
+    };
+    int m_EventCount;
+    dynamic_array<Entry>* m_Events;
+};
+
+class Camera;
+// The command buffers a camera replays at its render events (made on first
+// use, dropped with the camera), and whether it has any.
+RenderEventCommandBuffers& GetCameraCommandBuffers(const Camera& camera);
+bool CameraHasCommandBuffers(const Camera& camera);
+void ForgetCameraCommandBuffers(const Camera& camera);

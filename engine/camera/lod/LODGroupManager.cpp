@@ -1,0 +1,363 @@
+// Sections: records, camera masks, selection, renderer fade.
+#include "engine/camera/lod/LODGroupManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+
+namespace
+{
+LODGroupManager* s_Manager = nullptr;
+
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+float BitsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+bool IsAnimated(uint32_t flag)
+{
+    return flag == kLODCrossFadeFirst || flag == kLODCrossFadeLater;
+}
+
+// A positive float's bits have bit 31 clear: a fade band.
+bool IsBand(uint32_t flag)
+{
+    return flag != 0 && (flag & 0x80000000u) == 0;
+}
+
+int BitCount(uint8_t v)
+{
+    int n = 0;
+    for (; v; v &= uint8_t(v - 1))
+        ++n;
+    return n;
+}
+
+// One step of an animated cross-fade towards level bit `b`; false when it declines.
+bool CrossFadeStep(uint32_t b, uint32_t flag, float step, uint8_t& m, float& f)
+{
+    if (!(step > 0.0f))
+        return false;
+    if (flag == kLODCrossFadeLater)
+    {
+        if (m == (b >> 1))
+        {
+            m = uint8_t(b | (b >> 1));
+            f = 1.0f;
+            return true;
+        }
+        if (m == uint8_t(b | (b >> 1)))
+        {
+            f -= step;
+            if (f <= 0.0f)
+            {
+                m = uint8_t(b);
+                f = 0.0f;
+            }
+            return true;
+        }
+    }
+    if (b < 0x80)
+    {
+        if (m == uint8_t(b << 1))
+        {
+            m = uint8_t(b | (b << 1));
+            f = 0.0f;
+            return true;
+        }
+        if (m == uint8_t(b | (b << 1)))
+        {
+            f += step;
+            if (f >= 1.0f)
+            {
+                m = uint8_t(b);
+                f = 0.0f;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// ---- records
+
+LODGroupManager::LODGroupManager()
+{
+    // Record 0 is a placeholder: group indices start at 1.
+    m_Records.emplace_back();
+}
+
+LODGroupManager::~LODGroupManager()
+{
+    for (CameraData* c : m_Cameras)
+        DeleteWithLabel(c, kMemRenderer);
+}
+
+int32_t LODGroupManager::AddLODGroup()
+{
+    m_Records.emplace_back();
+    return int32_t(m_Records.size() - 1);
+}
+
+void LODGroupManager::UpdateLODGroup(int32_t index, const LODGroupDesc& group, const Vector3f& referencePoint,
+                                     float worldSize)
+{
+    if (index <= 0 || size_t(index) >= m_Records.size())
+        return;
+    LODGroupRecord& r = m_Records[size_t(index)];
+    r.referencePoint = referencePoint;
+    r.worldSize = worldSize;
+    const int32_t levels = int32_t(group.levels.size());
+    r.levelCount = levels < kMaximumLODLevels ? levels : kMaximumLODLevels;
+    float maximum = 0.0f;
+    const int32_t firstFading = group.fadeMode == 2 ? levels - 1 : 0;
+    for (int32_t i = 0; i < kMaximumLODLevels; ++i)
+    {
+        r.distances[i] = 0.0f;
+        r.fadeFlags[i] = 0;
+    }
+    for (int32_t i = 0; i < r.levelCount; ++i)
+    {
+        const LODGroupDesc::Level& level = group.levels[size_t(i)];
+        const float distance = worldSize / level.screenRelativeHeight;
+        r.distances[i] = distance;
+        if (distance > maximum)
+            maximum = distance;
+        uint32_t flag = 0;
+        if (std::fabs(worldSize) > 1e-6f)
+        {
+            if (i >= firstFading && group.fadeMode != 0)
+            {
+                if (group.animateCrossFading)
+                    flag = i == firstFading ? kLODCrossFadeFirst : kLODCrossFadeLater;
+                else if (level.fadeTransitionWidth > 1e-5f)
+                {
+                    const float previous = i == 0 ? 1.0f : group.levels[size_t(i - 1)].screenRelativeHeight;
+                    const float band =
+                        distance - worldSize / (level.screenRelativeHeight +
+                                                level.fadeTransitionWidth * (previous - level.screenRelativeHeight));
+                    flag = band > 0.0f ? FloatBits(band) : 0;
+                }
+            }
+            else if (i < firstFading && group.fadeMode == 2)
+                flag = kLODFadeInBand;
+        }
+        // The eighth level cannot fade to culled: there is no bit for it.
+        if (i == kMaximumLODLevels - 1 && flag != 0 && group.fadeMode != 0 && i >= firstFading)
+        {
+            if (level.rendererCount > 0)
+            {
+                char message[64];
+                std::snprintf(message, sizeof(message), "Cross-fading from LOD%d to Culled is disabled.", i);
+                LogReport(message, 0, __FILE__, __LINE__, kLogModeScriptingWarning, group.instanceId);
+                break;
+            }
+        }
+        r.fadeFlags[i] = flag;
+    }
+    r.maximumDistance = maximum;
+}
+
+// ---- camera masks
+
+void LODGroupManager::CalculateLODMasks(int32_t cameraId, const LODCameraParameters& camera, float deltaTime,
+                                        double now, const uint8_t** masks, const float** fades, size_t* count)
+{
+    CameraData* data = nullptr;
+    for (CameraData* c : m_Cameras)
+        if (c->cameraId == cameraId)
+            data = c;
+    if (!data)
+    {
+        data = NewWithLabel(CameraData, kMemRenderer);
+        data->cameraId = cameraId;
+        data->lastTime = 0.0;
+        m_Cameras.push_back(data);
+    }
+    // Groups added since the camera's arrays were made start drawn as nothing.
+    if (data->masks.size() < m_Records.size())
+    {
+        data->masks.resize_initialized(m_Records.size(), 0);
+        data->fades.resize_initialized(m_Records.size(), 0.0f);
+    }
+    if (now - data->lastTime > 0.001)
+    {
+        data->lastTime = now;
+        const float half =
+            camera.orthographic ? camera.orthographicSize : std::tan(camera.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+        const float scale = 2.0f * half / lodBias;
+        const float step = deltaTime / kFadeTime;
+        for (size_t g = 1; g < m_Records.size(); ++g)
+        {
+            const LODGroupRecord& r = m_Records[g];
+            float relative = scale;
+            if (!camera.orthographic)
+            {
+                const Vector3f d = camera.position - r.referencePoint;
+                relative = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            }
+            Select(r, relative, step, data->masks[g], data->fades[g]);
+        }
+    }
+    *masks = data->masks.data();
+    *fades = data->fades.data();
+    *count = data->masks.size();
+}
+
+void LODGroupManager::RemoveCameraData(int32_t cameraId)
+{
+    for (size_t i = 0; i < m_Cameras.size(); ++i)
+        if (m_Cameras[i]->cameraId == cameraId)
+        {
+            DeleteWithLabel(m_Cameras[i], kMemRenderer);
+            m_Cameras.erase(m_Cameras.begin() + i);
+            return;
+        }
+}
+
+void LODGroupManager::RemoveStaleCameraData(double now)
+{
+    for (size_t i = m_Cameras.size(); i-- > 0;)
+        if (now - m_Cameras[i]->lastTime > double(kFadeTime))
+        {
+            DeleteWithLabel(m_Cameras[i], kMemRenderer);
+            m_Cameras.erase(m_Cameras.begin() + i);
+        }
+}
+
+// ---- selection
+
+void LODGroupManager::Select(const LODGroupRecord& r, float relative, float step, uint8_t& m, float& f) const
+{
+    if (r.forcedMask != 0)
+    {
+        m = r.forcedMask;
+        f = 0.0f;
+        return;
+    }
+    const int32_t firstAllowed = maximumLODLevel < 0 ? 0 : maximumLODLevel;
+    if (firstAllowed >= r.levelCount || relative >= r.maximumDistance)
+    {
+        if (r.levelCount >= 1 && r.levelCount <= 7 && IsAnimated(r.fadeFlags[r.levelCount - 1]))
+        {
+            const uint8_t culled = uint8_t(1u << r.levelCount);
+            const uint8_t last = uint8_t(1u << (r.levelCount - 1));
+            if (step > 0.0f && m == last)
+            {
+                m = uint8_t(last | culled);
+                f = 1.0f;
+            }
+            else if (m == uint8_t(last | culled))
+            {
+                f -= step;
+                if (!(f > 0.0f))
+                {
+                    m = culled;
+                    f = 0.0f;
+                }
+            }
+            else
+            {
+                m = culled;
+                f = 0.0f;
+            }
+            return;
+        }
+        m = 0;
+        f = 0.0f;
+        return;
+    }
+    for (int32_t i = firstAllowed; i < r.levelCount; ++i)
+    {
+        const float distance = r.distances[i];
+        if (!(distance > relative))
+            continue;
+        const uint32_t b = 1u << i;
+        const uint32_t flag = r.fadeFlags[i];
+        if (IsBand(flag))
+        {
+            const float band = BitsFloat(flag);
+            if (band > distance - relative)
+            {
+                m = uint8_t(b | (b << 1));
+                f = (distance - relative) / band;
+            }
+            else
+            {
+                m = uint8_t(b);
+                f = 0.0f;
+            }
+        }
+        else if (flag == kLODFadeInBand)
+        {
+            const float previous = i == 0 ? r.worldSize : r.distances[i - 1];
+            m = uint8_t(b);
+            f = (relative - previous) / (distance - previous);
+        }
+        else if (IsAnimated(flag))
+        {
+            if (!CrossFadeStep(b, flag, step, m, f))
+            {
+                m = uint8_t(b);
+                f = 0.0f;
+            }
+        }
+        else
+        {
+            m = uint8_t(b);
+            f = 0.0f;
+        }
+        return;
+    }
+    m = 0;
+    f = 0.0f;
+}
+
+// ---- module and renderer fade
+
+void InitializeLODGroupManager()
+{
+    if (!s_Manager)
+        s_Manager = NewWithLabel(LODGroupManager, kMemRenderer);
+}
+
+void CleanupLODGroupManager()
+{
+    if (s_Manager)
+        DeleteWithLabel(s_Manager, kMemRenderer);
+    s_Manager = nullptr;
+}
+
+LODGroupManager* GetLODGroupManager()
+{
+    return s_Manager;
+}
+
+float CalculateRendererLODFade(uint8_t groupMask, uint8_t rendererMask, float fade)
+{
+    const int levels = BitCount(rendererMask);
+    if (levels == 1)
+        return fade < 0.0f ? 0.0f : -fade;
+    if ((rendererMask & ~groupMask) != 0 && levels <= 2)
+    {
+        if (fade <= 0.5f)
+            fade = fade < 0.001f ? 0.001f : fade > 0.499f ? 0.499f : fade;
+        else
+            fade = fade < 0.501f ? 0.501f : fade > 0.999f ? 0.999f : fade;
+        return (rendererMask & (groupMask >> 1)) ? 1.0f - fade : fade;
+    }
+    return 0.0f;
+}

@@ -1,0 +1,118 @@
+// The start-up check of the device against what the player needs, and the
+// deferred-path flags derived from the capabilities.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+struct RequirementCase
+{
+    int renderer;
+    int level;
+    int major, minor;
+    bool srgb;
+    int colorSpace;
+    const char* expected;
+};
+
+TEST(GpuRequirements, TheCheckAnswersPerRendererLevelAndVersion)
+{
+    const RequirementCase cases[] = {
+        // OpenGL ES 2 level: 2.0 passes, 1.9 is refused.
+        {8, 1, 2, 0, true, 0, ""},
+        {8, 1, 1, 9, true, 0,
+         "OpenGL ES 2.0 is required. Your GPU (Test GPU) or OpenGL ES drivers only supports OpenGL 1.9"},
+        // OpenGL ES 3.0 level: no version at all, 3.0 passes, 2.9 refused.
+        {11, 2, 0, 0, true, 0, "Your GPU (Test GPU) or driver doesn't support OpenGL ES 3"},
+        {11, 2, 3, 0, true, 0, ""},
+        {11, 2, 2, 9, true, 0,
+         "OpenGL ES 3.0 is required. Your GPU (Test GPU) or OpenGL ES drivers only supports OpenGL 2.9"},
+        // OpenGL ES 3.1 levels need above 3.0.
+        {11, 3, 3, 0, true, 0,
+         "OpenGL ES 3.1 is required. Your GPU (Test GPU) or OpenGL ES drivers only supports OpenGL 3.0"},
+        {11, 4, 3, 1, true, 0, ""},
+        // Desktop OpenGL: 3.1 fails, 3.2 passes.
+        {17, 5, 3, 1, true, 0,
+         "OpenGL 3.2 is required. Your GPU (Test GPU) or OpenGL drivers only supports OpenGL 3.1"},
+        {17, 5, 3, 2, true, 0, ""},
+        // Linear colour space without sRGB: refused on every real device,
+        // Metal included; gamma passes; the null device is exempt.
+        {16, 0, 0, 0, false, 1, "Your GPU (Test GPU) or driver doesn't support linear rendering"},
+        {11, 2, 3, 0, false, 1, "Your GPU (Test GPU) or driver doesn't support linear rendering"},
+        {16, 0, 0, 0, false, 0, ""},
+        {0, 0, 0, 0, false, 1, ""},
+        {4, 0, 0, 0, false, 1, ""},
+        // Levels the table does not name pass.
+        {11, 7, 0, 0, true, 0, ""},
+    };
+    for (const RequirementCase& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.rendererString = "Test GPU";
+        caps.gles.apiLevel = c.level;
+        caps.gles.glMajorVersion = c.major;
+        caps.gles.glMinorVersion = c.minor;
+        caps.hasSRGBTextures = c.srgb;
+        EXPECT_EQ(std::string(caps.CheckGPURequirements(c.renderer, c.colorSpace).c_str()), c.expected)
+            << "renderer " << c.renderer << " level " << c.level << " version " << c.major << "." << c.minor;
+    }
+}
+
+int s_ReadyCalls = 0;
+bool s_ReadySawShading = false;
+GraphicsCaps* s_ReadyCaps = nullptr;
+void OnCapsReady()
+{
+    ++s_ReadyCalls;
+    s_ReadySawShading = s_ReadyCaps->supportsDeferredShading;
+}
+
+struct DeferredCase
+{
+    int renderer;
+    int memoryMB;
+    bool depth;
+    bool bit7;
+    int renderTargets;
+    bool metalFeatureSet1;
+    bool lighting, shading;
+};
+
+TEST(GpuRequirements, DeferredPathsFollowMemoryDepthTargetsAndFeatureSet)
+{
+    const DeferredCase cases[] = {
+        {11, 512, true, true, 4, false, true, true},
+        {11, 512, true, true, 3, false, true, false},
+        {11, 449, true, true, 4, false, false, false},
+        {11, 450, true, true, 4, false, true, true},
+        {11, 0, true, true, 4, false, true, true}, // memory unknown
+        {11, 512, false, true, 4, false, false, false},
+        {11, 512, true, false, 4, false, false, false},
+        // Metal's deferred shading also needs feature set 1.
+        {16, 512, true, true, 4, false, true, false},
+        {16, 512, true, true, 4, true, true, true},
+    };
+    GetGlobalCallbacks().graphicsCapsReady.Register(OnCapsReady);
+    int calls = 0;
+    for (const DeferredCase& c : cases)
+    {
+        GraphicsCaps caps;
+        s_ReadyCaps = &caps;
+        caps.shaderCaps = c.bit7 ? 0x80u : 0x7Fu;
+        caps.renderTextureFormatCaps[kRTFormatDepth] = c.depth ? kFormatUsageRender : 0;
+        caps.maxMRTs = c.renderTargets;
+        caps.hasMetalFeatureSet1 = c.metalFeatureSet1;
+        caps.InitDeferredPathSupport(c.renderer, c.memoryMB);
+        EXPECT_EQ(caps.supportsDeferredLighting, c.lighting) << c.renderer << " " << c.memoryMB;
+        EXPECT_EQ(caps.supportsDeferredShading, c.shading) << c.renderer << " " << c.memoryMB;
+        ++calls;
+        EXPECT_EQ(s_ReadyCalls, calls) << "the ready callbacks run once per derivation";
+        EXPECT_EQ(s_ReadySawShading, c.shading) << "callbacks read the final record";
+    }
+    GetGlobalCallbacks().graphicsCapsReady.Unregister(OnCapsReady);
+}
+} // namespace

@@ -1,0 +1,418 @@
+// Compute kernels on the OpenGL ES device (llvmpipe, OpenGL ES 3.1 level):
+// buffers and textures written by kernels read back, indirect dispatch,
+// hidden counters and their copies, kernel and variant choice, constant
+// buffer packing, and the refusal of a device without compute.
+#include "engine/shaders/compute/ComputeShader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/LogReport.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+
+namespace
+{
+GfxDeviceGLES* s_Pending = nullptr;
+GfxDevice* Factory()
+{
+    return s_Pending;
+}
+
+std::vector<std::string> s_Errors;
+void CaptureLog(void*, const LogEntry& entry, LogType, bool)
+{
+    s_Errors.push_back(entry.message);
+}
+
+// Writes values[i] = i * i; 64 threads a group.
+const char* kSquares = R"(#version 310 es
+layout(local_size_x = 64) in;
+layout(std430, binding = 0) buffer Result { uint values[]; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    values[i] = i * i;
+}
+)";
+
+// Each pixel of a 16 x 16 image gets (x / 15, y / 15, Tint.b, 1).
+const char* kGradient = R"(#version 310 es
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(rgba8, binding = 2) writeonly uniform highp image2D Result;
+layout(std140, binding = 0) uniform Params { vec4 Tint; };
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(Result, p, vec4(float(p.x) / 15.0, float(p.y) / 15.0, Tint.b, 1.0));
+}
+)";
+
+// Threads whose index is a multiple of 3 append it through the buffer's counter.
+const char* kAppend = R"(#version 310 es
+layout(local_size_x = 32) in;
+layout(std430, binding = 1) buffer Items { uint items[]; };
+layout(binding = 0, offset = 0) uniform atomic_uint Items_counter;
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if (i % 3u == 0u)
+    {
+        uint slot = atomicCounterIncrement(Items_counter);
+        items[slot] = i;
+    }
+}
+)";
+
+// std140: Arr at 0 (3 x 16 bytes), M at 48 (64 bytes), V at 112, After at 124.
+const char* kPacked = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 1) uniform Values { vec4 Arr[3]; mat4 M; vec3 V; float After; };
+layout(std430, binding = 0) buffer Out { vec4 o[]; };
+void main() { o[0] = Arr[2] + M[0] + vec4(V, After); }
+)";
+
+const char* kUsesA = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 0) uniform BlockA { vec4 ValueA; };
+layout(std430, binding = 0) buffer Out { vec4 o[]; };
+void main() { o[0] = ValueA; }
+)";
+const char* kUsesB = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 1) uniform BlockB { vec4 ValueB; };
+layout(std430, binding = 0) buffer Out { vec4 o[]; };
+void main() { o[0] = ValueB; }
+)";
+
+int32_t Id(const char* name)
+{
+    return FastPropertyName(name).index;
+}
+
+class ComputeGLESTest : public ::testing::Test
+{
+protected:
+    // selectedApi 4: the OpenGL ES 3.1 level; 3: OpenGL ES 3.0.
+    void Start(int selectedApi, bool threaded = false)
+    {
+        EnsureShaderTestRuntime();
+        m_Threaded = threaded;
+        m_SavedMode = GetGfxThreadingMode();
+        if (threaded)
+        {
+            SetGfxClientForAnyRenderer(true);
+            SetGfxThreadingMode(1);
+        }
+        s_Pending = CreateTestDeviceGLES(11, selectedApi);
+        if (!s_Pending)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        SetGfxDeviceFactory(Factory);
+        ASSERT_TRUE(CreateGfxDevice());
+        GetGfxDevice().BeginFrame();
+        s_Errors.clear();
+        RegisterLogEntryCallback(CaptureLog);
+    }
+    void TearDown() override
+    {
+        UnregisterLogEntryCallback(CaptureLog);
+        if (!s_Pending)
+            return;
+        GetGfxDevice().EndFrame();
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
+        s_Pending = nullptr;
+        if (m_Threaded)
+        {
+            SetGfxThreadingMode(m_SavedMode);
+            SetGfxClientForAnyRenderer(false);
+        }
+    }
+    bool m_Threaded = false;
+    int m_SavedMode = 3;
+};
+
+TEST_F(ComputeGLESTest, AKernelWritesABufferThatReadsBackExactly)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ASSERT_NE(GetGfxCaps().shaderCaps & 0x4000u, 0u);
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    const int kernel = shader.FindKernel("Squares");
+    ASSERT_EQ(kernel, 0);
+    uint32_t sizes[3];
+    shader.GetKernelThreadGroupSizes(kernel, sizes);
+    EXPECT_EQ(sizes[0], 64u);
+    EXPECT_EQ(sizes[1], 1u);
+    ComputeBuffer result(1024, 4, 0);
+    ASSERT_NE(result.GetHandle(), 0u);
+    EXPECT_NE(GetGfxDevice().GetNativeComputeBufferPointer(result.GetHandle()), 0u);
+    EXPECT_TRUE(shader.SetBufferParam(kernel, Id("Result"), result.GetHandle()));
+    ASSERT_TRUE(shader.Dispatch(kernel, 1024 / 64, 1, 1));
+    std::vector<uint32_t> values(1024, 0xDEADBEEFu);
+    result.GetData(values.data(), 4096);
+    for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(values[i], i * i) << "entry " << i;
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
+TEST_F(ComputeGLESTest, KernelsRunThroughTheThreadedClient)
+{
+    Start(4, true);
+    if (IsSkipped())
+        return;
+    ASSERT_NE(&GetGfxDevice(), static_cast<GfxDevice*>(s_Pending)) << "a client stands in front of the device";
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    ComputeBuffer result(1024, 4, 0);
+    shader.SetBufferParam(0, Id("Result"), result.GetHandle());
+    ASSERT_TRUE(shader.Dispatch(0, 16, 1, 1));
+    std::vector<uint32_t> values(1024, 0);
+    result.GetData(values.data(), 4096);
+    EXPECT_EQ(values[1], 1u);
+    EXPECT_EQ(values[1023], 1046529u); // 1023 x 1023
+}
+
+TEST_F(ComputeGLESTest, IndirectDispatchReadsItsGroupCountsFromABuffer)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    ComputeBuffer result(1024, 4, 0);
+    std::vector<uint32_t> sentinel(1024, 7u);
+    result.SetData(sentinel.data(), 4096);
+    // Arguments at byte 4: two groups of 64 threads.
+    ComputeBuffer args(4, 4, kComputeBufferIndirectArgs);
+    const uint32_t counts[4] = {99, 2, 1, 1};
+    args.SetData(counts, sizeof(counts));
+    shader.SetBufferParam(0, Id("Result"), result.GetHandle());
+    ASSERT_TRUE(shader.DispatchIndirect(0, args.GetHandle(), 4));
+    std::vector<uint32_t> values(1024, 0);
+    result.GetData(values.data(), 4096);
+    EXPECT_EQ(values[0], 0u);
+    EXPECT_EQ(values[127], 16129u); // 127 x 127, the last thread of the second group
+    EXPECT_EQ(values[128], 7u) << "a third group never ran";
+    EXPECT_EQ(values[1023], 7u);
+}
+
+TEST_F(ComputeGLESTest, AKernelWritesATextureWhosePixelsReadBack)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Gradient", CoreString(kGradient));
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device.CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    const float tint[4] = {0, 0, 0.5f, 0};
+    EXPECT_TRUE(shader.SetValueParam(Id("Tint"), sizeof(tint), tint));
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), texture, 0));
+    EXPECT_FALSE(shader.SetTextureParam(1, Id("Result"), texture, 0)) << "one kernel only";
+    ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1));
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device.SetRenderTargets(setup);
+    // (x / 15, y / 15, 0.5) in bytes: 0.5 x 255 = 127.5.
+    struct Case
+    {
+        int x, y;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {0, 0, {0, 0, 128, 255}},
+        {15, 0, {255, 0, 128, 255}},
+        {0, 15, {0, 255, 128, 255}},
+        {5, 10, {85, 170, 128, 255}}, // 5 / 15 x 255 = 85, 10 / 15 x 255 = 170
+    };
+    for (const Case& c : cases)
+    {
+        const std::array<int, 4> got = ReadPixel(device, c.x, c.y);
+        EXPECT_TRUE(Near(got, c.expected, 1)) << c.x << "," << c.y << ": " << ToString(got);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device.GetBackBufferColorSurface();
+    back.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(back);
+    device.DestroyRenderSurface(surface);
+}
+
+TEST_F(ComputeGLESTest, HiddenCountersCountAppendsAndCopyIntoOtherBuffers)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Append", CoreString(kAppend));
+    ComputeBuffer items(64, 4, kComputeBufferAppend);
+    ComputeBuffer counts(4, 4, 0);
+    const uint32_t zeros[4] = {0, 0, 0, 0};
+    counts.SetData(zeros, sizeof(zeros));
+    ComputeBuffer::SetCounterValue(items, 5);
+    shader.SetBufferParam(0, Id("Items"), items.GetHandle());
+    ASSERT_TRUE(shader.Dispatch(0, 2, 1, 1));
+    // 64 threads: 0, 3, ..., 63 are 22 multiples of 3, appended after the 5 already counted.
+    ComputeBuffer::CopyCount(&items, &counts, 4);
+    uint32_t copied[4] = {};
+    counts.GetData(copied, sizeof(copied));
+    EXPECT_EQ(copied[0], 0u);
+    EXPECT_EQ(copied[1], 27u);
+    std::vector<uint32_t> appended(64, 0);
+    items.GetData(appended.data(), 256);
+    std::vector<uint32_t> got(appended.begin() + 5, appended.begin() + 27);
+    std::sort(got.begin(), got.end());
+    for (uint32_t i = 0; i < 22; ++i)
+        EXPECT_EQ(got[i], 3 * i);
+
+    // A buffer without a counter: setting and copying its count do nothing.
+    ComputeBuffer plain(4, 4, 0);
+    ComputeBuffer::SetCounterValue(plain, 9);
+    ComputeBuffer::CopyCount(&plain, &counts, 0);
+    counts.GetData(copied, sizeof(copied));
+    EXPECT_EQ(copied[0], 0u);
+    // An unaligned offset warns and still copies (the counter is 27).
+    s_Errors.clear();
+    ComputeBuffer::CopyCount(&items, &counts, 10);
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_EQ(s_Errors[0], "dstOffsetBytes must be a multiple of 4");
+    uint8_t bytes[16] = {};
+    counts.GetData(bytes, sizeof(bytes));
+    // 27 little-endian from byte 10 on.
+    EXPECT_EQ(bytes[9], 0u);
+    EXPECT_EQ(bytes[10], 27u);
+    EXPECT_EQ(bytes[11], 0u);
+}
+
+TEST_F(ComputeGLESTest, KernelsAndVariantsAreChosenForTheDevice)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ASSERT_EQ(GetGfxCaps().gles.apiLevel, 3);
+    {
+        ComputeShader shader;
+        shader.AddKernel(kComputeRendererGLES3, 1, "Low", CoreString(kSquares));
+        shader.AddKernel(kComputeRendererGLES3, 2, "First", CoreString(kSquares));
+        shader.AddKernel(kComputeRendererGLES3, 2, "Second", CoreString(kAppend));
+        shader.AddKernel(kComputeRendererGL, 8, "Desktop", CoreString(kSquares));
+        EXPECT_EQ(shader.GetPlatformVariant(kComputeRendererCurrent, 0).level, 2) << "the nearest lower level";
+        EXPECT_EQ(shader.GetKernelCount(), 2);
+        EXPECT_EQ(shader.FindKernel("First"), 0);
+        EXPECT_EQ(shader.FindKernel("Second"), 1);
+        EXPECT_EQ(shader.FindKernel("Low"), -1);
+        EXPECT_EQ(shader.FindKernel("Desktop"), -1);
+        // Explicit renderers match exactly.
+        EXPECT_EQ(shader.GetPlatformVariant(kComputeRendererGLES3, 1).kernels.size(), 1u);
+        EXPECT_EQ(shader.GetPlatformVariant(kComputeRendererGL, 8).kernels.size(), 1u);
+    }
+    {
+        ComputeShader shader;
+        shader.AddKernel(kComputeRendererGLES3, 4, "High", CoreString(kSquares));
+        ComputeShaderVariant& made = shader.GetPlatformVariant(kComputeRendererCurrent, 0);
+        EXPECT_EQ(made.level, 3);
+        EXPECT_TRUE(made.kernels.empty());
+        EXPECT_TRUE(made.constantBuffers.empty());
+        EXPECT_EQ(shader.GetVariantCount(), 2u);
+        EXPECT_EQ(&shader.GetPlatformVariant(kComputeRendererCurrent, 0), &made);
+        EXPECT_EQ(shader.GetVariantCount(), 2u);
+        // No kernel: dispatches are refused by index.
+        EXPECT_FALSE(shader.Dispatch(0, 1, 1, 1));
+        ASSERT_FALSE(s_Errors.empty());
+        EXPECT_EQ(s_Errors.back(), "Kernel index (0) out of range");
+        EXPECT_FALSE(shader.SetBufferParam(3, Id("Result"), 0));
+        EXPECT_EQ(s_Errors.back(), "Kernel index (3) out of range");
+    }
+    {
+        // A kernel that does not build stays in its place but cannot run.
+        ComputeShader shader;
+        shader.AddKernel(kComputeRendererGLES3, 3, "Broken", CoreString("#version 310 es\nnot a kernel\n"));
+        EXPECT_EQ(shader.GetKernelCount(), 1);
+        s_Errors.clear();
+        EXPECT_FALSE(shader.Dispatch(0, 1, 1, 1));
+        EXPECT_EQ(s_Errors.back(), "Kernel at index (0) is invalid");
+    }
+}
+
+TEST_F(ComputeGLESTest, ValuesArePackedByTheirShapeAndOnlyUsedBuffersAreSent)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Packed", CoreString(kPacked));
+    ASSERT_EQ(shader.GetKernelCount(), 1);
+    const uint8_t* data = shader.GetConstantData();
+    auto floatAt = [&](int byte) { return reinterpret_cast<const float*>(data + byte)[0]; };
+    std::vector<float> ones(20, 1.0f);
+    // A float4 array of 3 takes 48 bytes: M (byte 48) stays 0.
+    shader.SetValueParam(Id("Arr"), 80, ones.data());
+    EXPECT_EQ(floatAt(44), 1.0f);
+    EXPECT_EQ(floatAt(48), 0.0f);
+    // A 4 x 4 matrix takes 64 bytes: V (byte 112) stays 0.
+    std::vector<float> twos(20, 2.0f);
+    shader.SetValueParam(Id("M"), 80, twos.data());
+    EXPECT_EQ(floatAt(108), 2.0f);
+    EXPECT_EQ(floatAt(112), 0.0f);
+    // A float3 takes 12 bytes: After (byte 124) stays 0.
+    const float v[4] = {3, 4, 5, 6};
+    shader.SetValueParam(Id("V"), 16, v);
+    EXPECT_EQ(floatAt(120), 5.0f);
+    EXPECT_EQ(floatAt(124), 0.0f);
+    // The kernel sees them: Arr[2] + M[0] + (V, After) = 1 + 2 + (3, 4, 5, 0).
+    ComputeBuffer out(1, 16, 0);
+    shader.SetBufferParam(0, Id("Out"), out.GetHandle());
+    ASSERT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    float got[4] = {};
+    out.GetData(got, 16);
+    EXPECT_EQ(got[0], 6.0f);
+    EXPECT_EQ(got[1], 7.0f);
+    EXPECT_EQ(got[2], 8.0f);
+    EXPECT_EQ(got[3], 3.0f);
+
+    // Two kernels, two buffers: a dispatch sends only the buffers its kernel uses.
+    ComputeShader two;
+    two.AddKernel(kComputeRendererGLES3, 3, "A", CoreString(kUsesA));
+    two.AddKernel(kComputeRendererGLES3, 3, "B", CoreString(kUsesB));
+    const float b[4] = {9, 8, 7, 6};
+    two.SetValueParam(Id("ValueB"), 16, b);
+    EXPECT_EQ(two.GetDirtyMask(), 3u);
+    two.SetBufferParam(0, Id("Out"), out.GetHandle());
+    ASSERT_TRUE(two.Dispatch(0, 1, 1, 1));
+    EXPECT_EQ(two.GetDirtyMask(), 2u) << "buffer B waits for the kernel that uses it";
+    two.SetBufferParam(1, Id("Out"), out.GetHandle());
+    ASSERT_TRUE(two.Dispatch(1, 1, 1, 1));
+    EXPECT_EQ(two.GetDirtyMask(), 0u);
+    out.GetData(got, 16);
+    EXPECT_EQ(got[0], 9.0f);
+    EXPECT_EQ(got[3], 6.0f);
+    // An unknown name writes nothing and still answers true.
+    EXPECT_TRUE(two.SetValueParam(Id("Nobody"), 16, b));
+    EXPECT_EQ(two.GetDirtyMask(), 0u);
+}
+
+TEST_F(ComputeGLESTest, AnOpenGLES30DeviceRefusesDispatches)
+{
+    Start(3);
+    if (IsSkipped())
+        return;
+    ASSERT_EQ(GetGfxCaps().gles.apiLevel, 2);
+    ComputeShader shader(42);
+    shader.AddKernel(kComputeRendererGLES3, 2, "Squares", CoreString(kSquares));
+    EXPECT_EQ(shader.GetKernelCount(), 1);
+    EXPECT_FALSE(shader.Dispatch(0, 1, 1, 1));
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_EQ(s_Errors[0], "Platform does not support compute shaders");
+    ComputeBuffer buffer(4, 4, 0);
+    EXPECT_EQ(buffer.GetHandle(), 0u) << "no compute buffers either";
+}
+} // namespace
