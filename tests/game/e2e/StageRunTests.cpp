@@ -356,8 +356,10 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     fs::copy(ORVEX_STAGE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/input.txt") << "300 touch down 0 333 211\n302 touch up 0 333 211\n"
                                           "340 touch down 0 348 120\n342 touch up 0 348 120\n";
+    // Loading takes frames by the real clock's budgets, so the game scene may
+    // start later on a slow machine: the run leaves room for its 14 s of mix.
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=800 --capture='" + root +
+                                "/bundle' --home='" + root + "/home' --frames=1000 --capture='" + root +
                                 "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
                                 "/mix.wav' > '" + root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
