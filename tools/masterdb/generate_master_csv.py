@@ -143,6 +143,23 @@ KIND_TEXTS = {
 }
 
 
+# The work-slot category whose menu makes a kind (entry 0 of its row), as the
+# menu's inventory tabs and the collection marks read it: the field plot (0)
+# grows materials, consumables and gems, the forge (1) weapons, rings and
+# goods, the bench (2) guards, charms, special kinds and relics. The rows from
+# 1100 name the work slots themselves (1100 + 4 x category + level), so each
+# carries the category it names; the storehouse rows past 1119 stay in 4.
+def item_category(i):
+    if i >= 1100:
+        return min((i - 1100) // 4, 4)
+    g = group_of(i)
+    if g in (3, 4, 5, 6, 9, 12):
+        return 1
+    if g in (7, 8, 10, 13):
+        return 2
+    return 0
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -165,9 +182,9 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
-        rows.append([i, stat] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
+        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
                                                  weapon_kind] + mats)
-    write("items", ["id", "stat"] + lang_cols("name") + lang_cols("description") +
+    write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
            "material1", "count1", "material2", "count2", "material3", "count3"], rows)
 

@@ -1,7 +1,7 @@
 // The player on the game's bundle for the workshop menus: on a save past the
 // guided start (tests/support/game/MenuSaveWriter.cpp), continued from the
-// title, a tap on the field plot opens its menu, a tap on the storehouse
-// opens the picker with the owned entries beside the
+// title, a tap on the field plot opens its menu on its first tab of kinds,
+// a tap on the storehouse opens the picker with the owned entries beside the
 // entry detail, and its sell button sells the first entry: the money text
 // changes and the picker stays open on the entry left.
 
@@ -96,6 +96,12 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     EXPECT_LT(parchment(before), 4000);
     EXPECT_GT(parchment(menu), 20000);
     EXPECT_GT(parchment(picker), 20000);
+    // The plot's first tab lists the three materials the save knows: their
+    // grey ore icons (128 128 144) sit in the inventory's first cells, design
+    // (-231..-136, 29..59); the field there before holds no such grey.
+    auto ore = [](const Shot& s) { return s.Count(205, 433, 190, 60, 128, 128, 144); };
+    EXPECT_EQ(ore(before), 0);
+    EXPECT_GT(ore(menu), 900);
     // The sale pays once its visitor has come to the counter, 4.5 s (135
     // ticks) after it: the money text (gold, 255 219 77, in the box at the
     // top left) reads another number; the picker stays open on the entry left.
