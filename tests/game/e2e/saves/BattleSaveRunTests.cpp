@@ -2,10 +2,11 @@
 // the battle run bundle and its savegen slot (tests/support/game/
 // BattleLaneSlots.h) the four lanes fight at speed 3. Killed while they
 // fight, before any save, the slot on disk is the previous complete save,
-// byte for byte. Saved from the pause menu and then killed, the slot holds
-// the runs' results; a restart that continues it and saves again at once
-// keeps the members' levels and experience, the loot counts, the area rows
-// (run counters, kinds found, opponents met), the bestiary rows and the money.
+// byte for byte. Saved from the pause menu (the battle view closed first)
+// and then killed, the slot holds the runs' results; a restart that
+// continues it and saves again at once keeps the members' levels and
+// experience, the loot counts, the area rows (run counters, kinds found,
+// opponents met), the bestiary rows and the money.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <spawn.h>
@@ -46,11 +48,13 @@ int Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// Starts the player on the script with no frame limit, waits until its log
-// holds `line` `times` times (at most ten minutes), kills it with SIGKILL and
-// returns the log; empty when the player ended or the line never came.
+// Starts the player on the script with no frame limit, waits until `done`
+// answers true (at most ten minutes), kills it with SIGKILL and returns its
+// log; empty when the player ended first or `done` never came. The log is
+// written in blocks while the player runs, so a line is only a sign of
+// progress; a save is seen in its file.
 std::string PlayUntilKilled(const std::string& root, const std::string& home, const std::string& name,
-                            const std::string& script, const std::string& line, int times)
+                            const std::string& script, const std::function<bool(const std::string& log)>& done)
 {
     std::ofstream(root + "/" + name + ".script") << script;
     const std::string log = root + "/" + name + ".log";
@@ -65,7 +69,7 @@ std::string PlayUntilKilled(const std::string& root, const std::string& home, co
     for (int waited = 0; waited < 6000 && !heard; ++waited)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        heard = Count(ReadFile(log), line) >= times;
+        heard = done(ReadFile(log));
         if (!heard && ::waitpid(pid, nullptr, WNOHANG) == pid)
             return "";
     }
@@ -74,7 +78,7 @@ std::string PlayUntilKilled(const std::string& root, const std::string& home, co
     ::waitpid(pid, &status, 0);
     if (!heard || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
         return "";
-    return ReadFile(log);
+    return ReadFile(log) + " ";
 }
 
 // The record's fields as gamedatadump prints them, by name (a field's text
@@ -107,11 +111,13 @@ constexpr const char* kFight = "300 touch down 0 333 211\n302 touch up 0 333 211
                                "340 touch down 0 348 120\n342 touch up 0 348 120\n"
                                "470 key press 3\n"
                                "480 key press k\n";
-// The pause button (590, 26 in view points) and the pause menu's Save (333, 140).
-std::string PauseAndSave(int tick)
+// The battle view closed when it is open (the "b" key), the pause button
+// (590, 26 in view points) and the pause menu's Save (333, 140).
+std::string PauseAndSave(int tick, bool closeView)
 {
-    return std::to_string(tick) + " touch down 0 590 26\n" + std::to_string(tick + 2) + " touch up 0 590 26\n" +
-           std::to_string(tick + 20) + " touch down 0 333 140\n" + std::to_string(tick + 22) + " touch up 0 333 140\n";
+    return (closeView ? std::to_string(tick - 20) + " key press b\n" : std::string()) + std::to_string(tick) +
+           " touch down 0 590 26\n" + std::to_string(tick + 2) + " touch up 0 590 26\n" + std::to_string(tick + 20) +
+           " touch down 0 333 140\n" + std::to_string(tick + 22) + " touch up 0 333 140\n";
 }
 
 TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRuns)
@@ -134,7 +140,8 @@ TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRun
     // slot is the save it started from.
     ASSERT_TRUE(fresh());
     const std::string before = ReadFile(slot);
-    const std::string fought = PlayUntilKilled(root, home, "fight", kFight, "battle trace ", 10);
+    const std::string fought = PlayUntilKilled(
+        root, home, "fight", kFight, [](const std::string& log) { return Count(log, "battle trace ") >= 10; });
     ASSERT_FALSE(fought.empty()) << ReadFile(root + "/fight.log");
     EXPECT_NE(fought.find("lane 3 member 4 area 4 started"), std::string::npos) << fought;
     EXPECT_EQ(ReadFile(slot), before);
@@ -144,9 +151,12 @@ TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRun
     // in place: it holds the runs.
     ASSERT_TRUE(fresh());
     const std::map<std::string, std::string> fixture = Dump(root, slot);
+    // The slot file is replaced whole once a save is in place.
+    auto savedAnew = [&](const std::string& old)
+    { return [&, old](const std::string&) { return ReadFile(slot) != old; }; };
     ASSERT_TRUE(fixture.count("state60")) << ReadFile(root + "/dump.txt");
     const std::string saved =
-        PlayUntilKilled(root, home, "save", std::string(kFight) + PauseAndSave(900), "Save slot 0 in place", 1);
+        PlayUntilKilled(root, home, "save", std::string(kFight) + PauseAndSave(900, true), savedAnew(ReadFile(slot)));
     ASSERT_FALSE(saved.empty()) << ReadFile(root + "/save.log");
     EXPECT_EQ(saved.find("Exception: "), std::string::npos) << saved;
     const std::map<std::string, std::string> afterRuns = Dump(root, slot);
@@ -166,8 +176,8 @@ TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRun
     const std::string continued = PlayUntilKilled(
         root, home, "restart",
         "300 touch down 0 333 211\n302 touch up 0 333 211\n340 touch down 0 348 120\n342 touch up 0 348 120\n" +
-            PauseAndSave(560),
-        "Save slot 0 in place", 1);
+            PauseAndSave(560, false),
+        savedAnew(ReadFile(slot)));
     ASSERT_FALSE(continued.empty()) << ReadFile(root + "/restart.log");
     const std::map<std::string, std::string> restarted = Dump(root, slot);
     for (const char* field : kKept)
