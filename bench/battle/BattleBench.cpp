@@ -14,14 +14,14 @@
 // - BM_CollectionAfterTenMinutes: the lanes fighting for ten minutes of game
 //   time (200 s at speed 3), then the pauses of the collections in the last
 //   minute of game time, among them the forced one the periodic collector
-//   makes every 60 s of game time. Twelve thousand drawn ticks on the
-//   software rasterizer take some ten minutes.
+//   makes every 60 s of game time. Six thousand drawn ticks on the
+//   software rasterizer take some minutes.
 //
 // Counters: median and 99th percentile of the measured ticks' main-thread
 // time (ms), the collections and their longest pause (ms). The report ends
 // with the ratios against the idle scene.
 //
-//   bench_battle [--window=TICKS] (default 600 ticks, ten seconds)
+//   bench_battle [--window=TICKS] (default 600 ticks, twenty seconds)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,7 +44,8 @@ namespace fs = std::filesystem;
 
 // The game scene stands by tick 480 after Start (300) and Play (340); the
 // speed key comes first, then the driver's key. The window starts 120 ticks
-// after the lanes, when the members stand at their places.
+// (4 s) after the lanes, when the members stand at their places. A tick is
+// two 60 Hz refreshes, one frame of the game's 30.
 constexpr int kStartTick = 480, kWindowStart = 600;
 int g_Window = 600;
 
@@ -203,9 +204,10 @@ void BM_CollectionAfterTenMinutes(benchmark::State& state)
         state.SkipWithError("cannot copy the battle run bundle");
         return;
     }
-    // Ten minutes of game time at speed 3 are 200 s, 12000 ticks of 60 Hz;
-    // the last minute of game time is the last 1200 of them.
-    constexpr int kTen = 12000, kLastMinute = 1200;
+    // Ten minutes of game time at speed 3 are 200 s; a tick is two 60 Hz
+    // refreshes (the game's 30 frames a second), so 6000 ticks, and the last
+    // minute of game time is the last 600 of them.
+    constexpr int kTen = 6000, kLastMinute = 600;
     std::vector<Tick> ticks;
     for (auto _ : state)
         ticks = Play("ten-minutes", Script(true, false), kStartTick + kTen);
