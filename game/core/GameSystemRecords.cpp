@@ -184,7 +184,7 @@ void GameSystem::PlaceInGrid(int32_t member)
         Ref<TextList> row = (*r->state4)[i];
         if (!row.get())
             continue;
-        for (int32_t c = 0; c < 5; ++c)
+        for (int32_t c = 0; c < 5 && c + 6 < row->Count(); ++c)
             if (Int(row, c) > 0 && Is((*row)[c + 6], u"0"))
             {
                 row->set_Item(c + 6, System::Int32::ToString(member));
@@ -200,8 +200,12 @@ void GameSystem::RemoveFromGrid(int32_t member)
     const Ref<String> text = System::Int32::ToString(member);
     for (int32_t i = 0; i < 4; ++i)
     {
+        // A column not built yet has no row, and a row from an old or damaged
+        // save may stop before its member cells: neither holds the member.
         Ref<TextList> row = (*Record()->state4)[i];
-        for (int32_t c = 0; c < 5; ++c)
+        if (!row.get())
+            continue;
+        for (int32_t c = 0; c < 5 && c + 6 < row->Count(); ++c)
             if (String::Equals((*row)[c + 6], text))
             {
                 row->set_Item(c + 6, String::FromUtf16(u"0"));

@@ -44,6 +44,7 @@ struct HostConfig
     std::string captureDir; // PNG captures of presented frames
     int captureEvery = 1;
     std::string trace;      // one JSON line per tick
+    std::string frameTimes; // headless runs: each tick's main-thread time and collection pauses, for benchmarks
     std::string audioWav;   // headless runs: the audio mix as a WAV file; empty: no sound output
     std::string gameCenter; // Game Center fixture (JSON); empty: Game Center unavailable
     std::string icloud;     // key-value store file; empty: home/Library/iCloud.plist

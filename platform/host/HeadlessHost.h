@@ -2,7 +2,9 @@
 // Drives the application without a display: a virtual clock at 60 Hz that
 // moves one refresh at a time, the input script's events delivered per
 // display-link tick, GL through EGL surfaceless (or none), presented frames
-// counted and captured to PNG, and one JSON trace line per tick.
+// counted and captured to PNG, and one JSON trace line per tick. With
+// --frame-times, each tick's main-thread time and the managed collector's
+// pauses within it go to a file of their own, for the benchmarks.
 //
 // A tick runs refreshes until a display link fires (or one refresh when no
 // link is running): each refresh advances the clock, runs one run-loop pass
@@ -70,6 +72,7 @@ private:
     void postScriptEvents(int64_t tick);
     void deliver(const ScriptEvent& e);
     void writeTrace();
+    void writeFrameTime(int64_t wallNs);
 
     HostConfig m_Config;
     std::shared_ptr<darwin::VirtualClock> m_Clock;
@@ -78,6 +81,7 @@ private:
     int64_t m_Presents = 0;
     int64_t m_Captures = 0;
     FILE* m_Trace = nullptr;
+    FILE* m_FrameTimes = nullptr;
     std::function<std::string()> m_TraceExtra;
     std::unique_ptr<DeviceServices> m_Services;
 };

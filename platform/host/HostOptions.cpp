@@ -61,6 +61,7 @@ std::string HelpText()
            "  --audio-wav=FILE      headless: write the audio mix to FILE (WAV)\n"
            "  --capture-every=K     capture every K-th presented frame\n"
            "  --trace=FILE          one JSON line per tick\n"
+           "  --frame-times=FILE    headless: per tick its main-thread time and collection pauses (ns)\n"
            "  --frameworks=LIST     frameworks present, e.g. GameKit,GameController or +Metal,-GameKit\n"
            "  --gamecenter=FILE     Game Center fixture (JSON); without one Game Center is unavailable\n"
            "  --icloud=FILE         key-value store file (two homes may share one)\n"
@@ -225,6 +226,12 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
             if (!need())
                 return ParseResult::Error;
             cfg->trace = value;
+        }
+        else if (name == "frame-times")
+        {
+            if (!need())
+                return ParseResult::Error;
+            cfg->frameTimes = value;
         }
         else if (name == "frameworks")
         {

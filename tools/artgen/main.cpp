@@ -58,7 +58,8 @@ bool ReadItemNames(const std::string& path, std::vector<std::string>& names, std
         if (cells.size() < 3)
             cells.push_back(cell);
         if (cells.size() < 3)
-            return error = path + ": line " + std::to_string(row) + ": an item row has an id, a stat and a name", false;
+            return error = path + ": line " + std::to_string(row) + ": an item row has an id, a category and a name",
+                   false;
         char* end = nullptr;
         const long id = std::strtol(cells[0].c_str(), &end, 10);
         if (end == cells[0].c_str() || *end != '\0' || id != long(names.size()) || id >= artgen::kItemKinds)

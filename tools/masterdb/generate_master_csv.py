@@ -143,6 +143,23 @@ KIND_TEXTS = {
 }
 
 
+# The work-slot category whose menu makes a kind (entry 0 of its row), as the
+# menu's inventory tabs and the collection marks read it: the field plot (0)
+# grows materials, consumables and gems, the forge (1) weapons, rings and
+# goods, the bench (2) guards, charms, special kinds and relics. The rows from
+# 1100 name the work slots themselves (1100 + 4 x category + level), so each
+# carries the category it names; the storehouse rows past 1119 stay in 4.
+def item_category(i):
+    if i >= 1100:
+        return min((i - 1100) // 4, 4)
+    g = group_of(i)
+    if g in (3, 4, 5, 6, 9, 12):
+        return 1
+    if g in (7, 8, 10, 13):
+        return 2
+    return 0
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -165,9 +182,9 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
-        rows.append([i, stat] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
+        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
                                                  weapon_kind] + mats)
-    write("items", ["id", "stat"] + lang_cols("name") + lang_cols("description") +
+    write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
            "material1", "count1", "material2", "count2", "material3", "count3"], rows)
 
@@ -314,6 +331,16 @@ ROLE_TEXTS = {
     369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
 }
 
+
+def add_role_texts(table):
+    """Adds a screen's texts to the one text table. A text id has one role, so
+    an id that another screen already gave a different text is an error: the
+    two screens would show each other's words."""
+    for k, v in table.items():
+        if k in ROLE_TEXTS and ROLE_TEXTS[k] != v:
+            raise SystemExit("text %d is given twice: %r and %r" % (k, ROLE_TEXTS[k][0], v[0]))
+        ROLE_TEXTS[k] = v
+
 # The shop, the lists, the roster and the member screens: the texts they read
 # by row (ids no other screen has given a text), the shop's offers and the
 # permanent upgrades. English, French, German, Spanish.
@@ -332,31 +359,20 @@ LIST_TEXTS = {
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
     95: ["Spark arts", "Arts d'etincelle", "Funkenkunst", "Artes de chispa"],
     96: ["Element arts", "Arts des elements", "Elementkunst", "Artes de elemento"],
-    97: ["Hidden arts", "Arts caches", "Verborgene Kunst", "Artes ocultas"],
     188: ["Works at", "Travaille a", "Arbeitet bei", "Trabaja en"],
     189: ["Resting", "Au repos", "Ruht", "Descansando"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
     283: ["Tap the name, type a new one and press the pen.", "Touchez le nom, tapez-en un autre et appuyez sur la plume.",
           "Tippe auf den Namen, gib einen neuen ein und druck die Feder.",
           "Toca el nombre, escribe otro y pulsa la pluma."],
-    314: ["Vigour", "Vigueur", "Lebenskraft", "Vigor"],
-    315: ["Strength", "Force", "Starke", "Fuerza"],
-    316: ["Skill", "Adresse", "Geschick", "Destreza"],
-    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
-    318: ["Toughness", "Endurance", "Zahigkeit", "Aguante"],
-    319: ["Fortune", "Fortune", "Gluck", "Fortuna"],
     320: [" attack", " attaque", " Angriff", " ataque"],
     321: [" resistance", " resistance", " Widerstand", " resistencia"],
     322: ["Weapon", "Arme", "Waffe", "Arma"],
-    323: ["Guard", "Garde", "Schutz", "Guardia"],
-    324: ["Damage", "Degats", "Schaden", "Dano"],
-    346: ["Hidden art", "Art cache", "Verborgene Kunst", "Arte oculto"],
     351: ["Unlocked", "Debloque", "Freigeschaltet", "Desbloqueado"],
     352: ["Locked", "Verrouille", "Gesperrt", "Bloqueado"],
     359: ["Mastery", "Maitrise", "Meisterschaft", "Maestria"],
 }
-for _id, _t in LIST_TEXTS.items():
-    ROLE_TEXTS.setdefault(_id, _t)
+add_role_texts(LIST_TEXTS)
 
 # The shop's offers: rows 0-4 open a work slot of categories 0-4 (a price per
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
@@ -516,8 +532,7 @@ BATTLE_TEXTS = {
     276: [" beat ", " a battu ", " besiegte ", " vencio a "],
     314: ["HP", "PV", "LP", "PV"],
 }
-for _id, _texts in BATTLE_TEXTS.items():
-    ROLE_TEXTS.setdefault(_id, _texts)
+add_role_texts(BATTLE_TEXTS)
 
 # Texts of the story stage, the battle view, the visitors and the hints.
 GREETINGS = [
@@ -529,13 +544,10 @@ GREETINGS = [
     ["Thank you kindly.", "Merci bien.", "Vielen Dank.", "Muchas gracias."],
 ]
 STAGE_TEXTS = {
-    45: ["Not enough money", "Pas assez d'argent", "Nicht genug Geld", "No hay dinero suficiente"],
     76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
     77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
     174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
           "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
-    179: ["A new stage", "Une nouvelle etape", "Eine neue Etappe", "Una nueva etapa"],
-    182: ["The way is open to", "La route est ouverte vers", "Der Weg fuhrt nun nach", "El camino se abre hacia"],
     216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
           "<color=#2050a0>Guia</color>"],
     274: [" is back from the dispatch.", " revient de l'expedition.", " ist vom Auszug zuruck.",
@@ -552,15 +564,14 @@ STAGE_TEXTS = {
     338: ["Whoa, everything is so fast!", "Ouah, tout va si vite !", "Hui, alles geht so schnell!",
           "Vaya, todo va tan rapido!"],
     339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "Mas despacio!"],
-    350: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
 }
 for g in range(232, 265):
     STAGE_TEXTS[g] = GREETINGS[(g - 232) % len(GREETINGS)]
-for k, v in STAGE_TEXTS.items():
-    ROLE_TEXTS.setdefault(k, v)
+add_role_texts(STAGE_TEXTS)
 
 # The workshop menus' texts: the repeat button's two labels, the two refusals
-# of a refining job, the six member stats (314 + stat), the two groups' value
+# of a refining job, the six member stats (314 + stat; stat 0 is the hit
+# points, so 314 is also the unit of the battle's heal line), the two groups' value
 # names with their refined values, and the class of an id in no technique band.
 MENU_TEXTS = {
     309: ["Repeat", "Repeter", "Wiederholen", "Repetir"],
@@ -585,8 +596,7 @@ MENU_TEXTS = {
     343: ["Refined guard", "Garde raffinee", "Veredelter Schutz", "Guardia refinada"],
     346: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
 }
-for k, v in MENU_TEXTS.items():
-    ROLE_TEXTS.setdefault(k, v)
+add_role_texts(MENU_TEXTS)
 
 # The guide's pages (labels 0-34: the guided start step by step) and the
 # battle view's tips (labels 35-58).
@@ -647,9 +657,9 @@ def labels():
 # line, the storehouse's and the full list's message windows, the lead's idle
 # talk (226-231), the companions' voices (279, 280), the storehouse keeper's
 # chatter (289-291 with nothing owned, 292-294 at the party limit, 295-296
-# otherwise) and the level-up pop-up's stat names (314 + stat).
+# otherwise). The level-up pop-up names its stat with the menus' six stat
+# names (314 + stat).
 FIELD_TEXTS = {
-    47: ["Storehouse", "Entrepot", "Lager", "Almacen"],
     58: ["Nothing is stored yet.", "Rien n'est encore entrepose.", "Noch ist nichts eingelagert.",
          "Aun no hay nada guardado."],
     86: [" made ", " a fait ", " stellte her: ", " hizo "],
@@ -682,13 +692,10 @@ FIELD_TEXTS = {
           "Vende algo, por favor."],
     295: ["All in order.", "Tout est en ordre.", "Alles in Ordnung.", "Todo en orden."],
     296: ["Fine goods today.", "Belle marchandise aujourd'hui.", "Feine Ware heute.", "Buen genero hoy."],
-    314: ["Power", "Puissance", "Kraft", "Poder"],
-    315: ["Strength", "Force", "Starke", "Fuerza"],
-    316: ["Skill", "Adresse", "Geschick", "Destreza"],
-    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
-    318: ["Growing", "Culture", "Anbau", "Cultivo"],
-    319: ["Luck", "Chance", "Gluck", "Suerte"],
 }
+
+
+add_role_texts(FIELD_TEXTS)
 
 
 def texts():
@@ -696,8 +703,6 @@ def texts():
     for i in range(370):
         if i in ROLE_TEXTS:
             t = ROLE_TEXTS[i]
-        elif i in FIELD_TEXTS:
-            t = FIELD_TEXTS[i]
         elif i < len(UI_TEXTS):
             t = UI_TEXTS[i]
         else:

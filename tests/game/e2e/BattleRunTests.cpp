@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/game/BattleLaneSlots.h"
 
 namespace
 {
@@ -66,56 +67,6 @@ bool PanelBack(int r, int g, int b)
     return std::abs(r - 31) < 10 && std::abs(g - 26) < 10 && std::abs(b - 41) < 10;
 }
 
-std::string Member(const std::string& name, int hp, int stat)
-{
-    std::string row = "[\"" + name + "\"";
-    for (int k = 0; k < 6; ++k)
-        row += ", \"" + std::to_string(k == 0 ? hp : stat) + "\", \"0\"";
-    return row + ", \"999\", \"999\", \"999\", \"999\", \"999\", \"2\"]";
-}
-
-std::string Texts(int count)
-{
-    std::string row = "[";
-    for (int i = 0; i < count; ++i)
-        row += std::string(i ? ", " : "") + "\"0\"";
-    return row + "]";
-}
-
-// Slot 0: members 1 (strong, two weapons), 2 (weak), 3 (one weapon) and 4 on
-// the battle lanes 0 to 3 (their work slots' level 1), areas 0, 1, 4, 29 and
-// 32 to 39 open, the bestiary and the per-member counters empty, 5000 money.
-std::string Fixture()
-{
-    std::ostringstream s;
-    s << "{\"slots\": [{\"slot\": 0, \"slotLabel\": \"Lanes\", \"money\": 5000, \"storyStep\": 50, \"rows\": {";
-    s << "\"state60\": {\"1\": " << Member("Ada", 300, 60) << ", \"2\": " << Member("Bo", 6, 1)
-      << ", \"3\": " << Member("Cy", 120, 20) << ", \"4\": " << Member("Di", 150, 30) << "}, ";
-    s << "\"state290\": {\"5\": [\"140\", \"1\", \"0\", \"12\", \"18\", \"1\", \"3\", \"5\"], "
-         "\"6\": [\"305\", \"1\", \"0\", \"8\", \"10\", \"0\", \"0\", \"0\"], "
-         "\"15\": [\"150\", \"1\", \"0\", \"6\", \"9\", \"0\", \"0\", \"0\"]}, ";
-    s << "\"state4\": {";
-    for (int i = 0; i < 4; ++i)
-        s << (i ? ", " : "") << "\"" << i
-          << "\": [\"1\", \"0\", \"0\", \"0\", \"1\", \"0\", \"0\", \"0\", \"0\", \"0\", \"" << i + 1
-          << "\", \"0\", \"0\"]";
-    s << "}, \"state40\": {";
-    bool first = true;
-    for (int a : {0, 1, 4, 29, 32, 33, 34, 35, 36, 37, 38, 39})
-    {
-        s << (first ? "" : ", ") << "\"" << a << "\": " << Texts(22);
-        first = false;
-    }
-    s << "}, \"state300a\": {";
-    for (int e = 0; e < 300; ++e)
-        s << (e ? ", " : "") << "\"" << e << "\": " << Texts(4);
-    s << "}, \"state300b\": {";
-    for (int e = 0; e < 300; ++e)
-        s << (e ? ", " : "") << "\"" << e << "\": " << Texts(60);
-    s << "}}}]}";
-    return s.str();
-}
-
 // Touches in view points (half the screen pixels, from the top left).
 constexpr const char* kScript = "300 touch down 0 333 211\n" // the title's Start
                                 "302 touch up 0 333 211\n"
@@ -140,7 +91,7 @@ PlayerRun Player(const std::string& root, const std::string& captures, int frame
     fs::remove_all(home);
     fs::remove_all(captures);
     fs::create_directories(captures);
-    std::ofstream(root + "/slots.json") << Fixture();
+    std::ofstream(root + "/slots.json") << gametest::BattleLaneSlots();
     const std::string gen = std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json' '" + home +
                             "/AppGroups/group.orvex.sample' > /dev/null";
     EXPECT_EQ(std::system(gen.c_str()), 0);

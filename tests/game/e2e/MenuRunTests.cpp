@@ -1,9 +1,10 @@
 // The player on the game's bundle for the workshop menus: on a save past the
 // guided start (tests/support/game/MenuSaveWriter.cpp), continued from the
-// title, a tap on the field plot opens its menu, a tap on the storehouse
-// opens the picker with the owned entries beside the
-// entry detail, and its sell button sells the first entry: the money text
-// changes and the picker stays open on the entry left.
+// title, a tap on the field plot opens its menu on its first tab of kinds,
+// its close button closes it, a tap on the storehouse opens the picker with
+// the owned entries beside the entry detail, and its sell button sells the
+// first entry: the money text changes and the picker stays open on the entry
+// left.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ constexpr const char* kScript = "300 touch down 0 333 211\n" // the title's Star
                                 "342 touch up 0 348 120\n"
                                 "560 touch down 0 184 112\n" // the field plot, design (-150, 75)
                                 "562 touch up 0 184 112\n"
+                                "606 touch down 0 558 43\n" // the menu's close button, design (224, 144)
+                                "608 touch up 0 558 43\n"
                                 "620 touch down 0 84 88\n" // the storehouse, design (-250, 100)
                                 "622 touch up 0 84 88\n"
                                 "710 touch down 0 462 97\n" // the sell button, design (129, 90)
@@ -92,10 +95,18 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     // (8..228, -145..125), and then of the entry detail, design (40..290,
     // -162..138), fills a box of design (90..200, -92..-2) of grass before.
     auto parchment = [](const Shot& s) { return s.Count(847, 190, 220, 180, 246, 214, 170); };
-    const Shot before = shot(541), menu = shot(601), picker = shot(701), sold = shot(881);
+    const Shot before = shot(541), menu = shot(601), closed = shot(621), picker = shot(701), sold = shot(881);
     EXPECT_LT(parchment(before), 4000);
     EXPECT_GT(parchment(menu), 20000);
+    EXPECT_LT(parchment(closed), 4000) << "the close button closes the menu";
     EXPECT_GT(parchment(picker), 20000);
+    // The plot's first tab lists the three materials the save knows: their
+    // grey ore icons (128 128 144) sit in the inventory's first cells, design
+    // (-231..-136, 29..59); the field there before holds no such grey.
+    auto ore = [](const Shot& s) { return s.Count(205, 433, 190, 60, 128, 128, 144); };
+    EXPECT_EQ(ore(before), 0);
+    EXPECT_GT(ore(menu), 900);
+    EXPECT_EQ(ore(closed), 0);
     // The sale pays once its visitor has come to the counter, 4.5 s (135
     // ticks) after it: the money text (gold, 255 219 77, in the box at the
     // top left) reads another number; the picker stays open on the entry left.

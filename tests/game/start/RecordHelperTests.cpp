@@ -120,6 +120,28 @@ TEST_F(RecordHelpers, AFullOrClosedGridChangesNothingAndRemovalFreesTheCell)
     EXPECT_EQ(U((*(*Save()->state4)[3])[6]), "11");
 }
 
+TEST_F(RecordHelpers, RemovalPassesOverMissingAndShortRows)
+{
+    // Row 0 missing, row 1 cut short before its member cells, member 9 in
+    // cell 2 of row 2 (entry 8) and again in row 3, which keeps it: removal
+    // frees the first cell that holds the member only.
+    (*Save()->state4)[0] = nullptr;
+    (*Save()->state4)[1] = Row({"1", "1", "0"});
+    (*Save()->state4)[2] = Row({"1", "1", "1", "0", "0", "0", "0", "0", "9", "0", "0"});
+    (*Save()->state4)[3] = Row({"1", "0", "0", "0", "0", "0", "9", "0", "0", "0", "0"});
+    EXPECT_NO_THROW(GameSystem::RemoveFromGrid(9));
+    EXPECT_EQ(U((*(*Save()->state4)[2])[8]), "0");
+    EXPECT_EQ(U((*(*Save()->state4)[3])[6]), "9");
+    // A member in no cell changes nothing.
+    EXPECT_NO_THROW(GameSystem::RemoveFromGrid(12));
+    EXPECT_EQ(Cells((*Save()->state4)[1]), (std::vector<std::string>{"1", "1", "0"}));
+    EXPECT_EQ(U((*(*Save()->state4)[3])[6]), "9");
+    // Placing passes over the short row too: the first open free cell is
+    // row 2's category 0 (entry 6).
+    EXPECT_NO_THROW(system->PlaceInGrid(11));
+    EXPECT_EQ(U((*(*Save()->state4)[2])[6]), "11");
+}
+
 TEST_F(RecordHelpers, PlacingMemberTwoAtStepTwoAdvancesTheStory)
 {
     (*Save()->state4)[0] = Row({"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"});

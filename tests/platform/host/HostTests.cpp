@@ -26,6 +26,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <GLES3/gl3.h>
 #include <cstdlib>
@@ -54,7 +55,7 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
              EXPECT_EQ(c.kind, HostKind::Headless);
          }},
         {{"p", "--window=2", "--gl=none", "--device=iPad2,1", "--capture=/c", "--capture-every=3", "--trace=t",
-          "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1"},
+          "--frame-times=f", "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1"},
          ParseResult::Ok,
          {"--unknown=1"},
          [](const HostConfig& c)
@@ -66,6 +67,7 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
              EXPECT_EQ(c.captureDir, "/c");
              EXPECT_EQ(c.captureEvery, 3);
              EXPECT_EQ(c.trace, "t");
+             EXPECT_EQ(c.frameTimes, "f");
              EXPECT_EQ(c.script, "s");
              EXPECT_FALSE(c.terminateAtEnd);
              EXPECT_EQ(c.frameworks, (std::vector<std::string>{"GameController", "Metal"}));
@@ -263,7 +265,7 @@ struct RunResult
     int exitCode = -1;
     int64_t presents = 0, refreshes = 0, captures = 0;
     int frames = 0;
-    std::string trace;
+    std::string trace, frameTimes;
 };
 
 RunResult RunScripted(const TempDir& dir, const std::string& tag)
@@ -282,6 +284,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     cfg.frames = 10;
     cfg.script = dir.path + "/script.txt";
     cfg.trace = dir.path + "/" + tag + ".jsonl";
+    cfg.frameTimes = dir.path + "/" + tag + ".times";
     cfg.captureDir = dir.path + "/" + tag;
     cfg.captureEvery = 4;
     Game game;
@@ -301,6 +304,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     }
     r.frames = game.frames;
     r.trace = dir.read(tag + ".jsonl");
+    r.frameTimes = dir.read(tag + ".times");
     g_Game = nullptr;
     game.link.reset();
     game.window.reset();
@@ -552,6 +556,23 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     EXPECT_EQ(px[1], 255); // first frame: green 1
     EXPECT_EQ(px[2], 255);
     EXPECT_EQ(px[3], 255) << "captures are opaque";
+
+    // The frame times: a header, then per tick its number, a time and no
+    // collections (nothing managed runs here).
+    std::istringstream times(a.frameTimes);
+    std::string header;
+    std::getline(times, header);
+    EXPECT_EQ(header, "tick wall_ns collections pause_ns");
+    int64_t tick = 0, wall = 0, collections = 0, pause = 0, rows = 0;
+    while (times >> tick >> wall >> collections >> pause)
+    {
+        ++rows;
+        EXPECT_EQ(tick, rows);
+        EXPECT_GT(wall, 0);
+        EXPECT_EQ(collections, 0);
+        EXPECT_EQ(pause, 0);
+    }
+    EXPECT_EQ(rows, 10);
 
     RunResult b = RunScripted(dir, "b");
     EXPECT_EQ(b.trace, a.trace);

@@ -2,7 +2,8 @@
 // start for the menus' end-to-end run: the first column has the field plot
 // and the storehouse at level 1, member 2 (all stats at level 5) works the
 // plot, two entries are owned (kind 120 at 40, kind 121 at 25), the money is
-// 100 and the party holds ten.
+// 100 and the party holds ten. The plot's first list tab (materials) is
+// open and three of its kinds are known, so its menu shows them.
 
 #include <cstdio>
 #include <string>
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     // Member 2: a name, six stats at level 5 with no growth, no techniques.
     (*r->state60)[2] = Texts({"Brin", "5",   "0",   "5", "0", "5", "0", "5", "0", "5", "0", "5", "0", "999", "999",
                               "999",  "999", "999", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",   "0"});
+    (*r->state15)[1] = Texts({"1", "0", "0", "0", "0"});
+    for (int k : {1, 2, 3})
+        (*r->flags1001)[k] = true;
     r->stateList->Add(Texts({"120", "0", "0", "3", "7", "0", "0", "0", "2", "40"}));
     r->stateList->Add(Texts({"121", "0", "0", "2", "5", "0", "0", "0", "2", "25"}));
     slot->Save();

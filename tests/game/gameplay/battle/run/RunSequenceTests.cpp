@@ -247,11 +247,22 @@ TEST_F(RunSequences, DamagedDataStopsTheStepAndTheLaneCanStartAgain)
         int area;
         std::function<void()> damage;
     };
+    auto tiles = zaltro::New<SceneAssets::Objects>();
+    tiles->AddRange(GameState::assets->backgroundTilePrefabs);
     const Case cases[] = {
         {"an area beyond the table", 45, nullptr},
         {"an enemy id that is not a number", 5, nullptr},
         {"a consumable code that is not a number", 3, [this] { (*(*Save()->state4)[0])[11] = S("seven"); }},
         {"a missing settings row", 3, [this] { (*Save()->state4)[0] = nullptr; }},
+        {"a settings row cut short", 3,
+         [this]
+         {
+             auto row = zaltro::New<SaveTableRecord::TextList>();
+             for (const char* cell : {"1", "0", "0", "0", "1"})
+                 row->Add(S(cell));
+             (*Save()->state4)[0] = row;
+         }},
+        {"an empty list of background tiles", 3, [] { GameState::assets->backgroundTilePrefabs->Clear(); }},
     };
     const int before = LiveObjects();
     for (const Case& c : cases)
@@ -260,6 +271,8 @@ TEST_F(RunSequences, DamagedDataStopsTheStepAndTheLaneCanStartAgain)
         Ref<SaveTableRecord::TextList> settings = (*Save()->state4)[0];
         auto saved = zaltro::New<SaveTableRecord::TextList>();
         saved->AddRange(settings);
+        GameState::assets->backgroundTilePrefabs->Clear();
+        GameState::assets->backgroundTilePrefabs->AddRange(tiles);
         if (c.damage)
             c.damage();
         PlaceMember(0, 3, c.area);
@@ -268,6 +281,8 @@ TEST_F(RunSequences, DamagedDataStopsTheStepAndTheLaneCanStartAgain)
         Frame();
         EXPECT_EQ(LiveObjects(), before);
         (*Save()->state4)[0] = saved;
+        GameState::assets->backgroundTilePrefabs->Clear();
+        GameState::assets->backgroundTilePrefabs->AddRange(tiles);
         PlaceMember(0, 3, 3);
         StartRun(0);
         EXPECT_TRUE(C()->isWalking);
