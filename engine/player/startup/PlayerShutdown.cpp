@@ -223,7 +223,7 @@ void DestroyAllObjects()
         if (Object* object = InstanceIDToLoadedObject(id))
             Object::DestroyObjectWithPersistenceMode(object, 0);
     // Objects read for a load that was never integrated are in no map: they
-    // go here, while the modules their clean-up uses still run.
+    // go here, while the modules their destructors use still run.
     if (persistent)
         persistent->DestroyPendingObjects();
     GetEngineEventCallbacks().afterDestroyAllObjects().Invoke();
