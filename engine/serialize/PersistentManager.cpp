@@ -94,6 +94,8 @@ PersistentManager::PersistentManager() : m_Files(kMemSerialization)
 
 PersistentManager::~PersistentManager()
 {
+    // What is still waiting for integration belongs to no one else.
+    DestroyPendingObjects();
     MutexLockGuard guard(m_MainMutex);
     for (size_t i = 0; i < m_Files.size(); ++i)
         CloseFile(static_cast<int32_t>(i), true);

@@ -162,6 +162,10 @@ public:
     bool ReloadFromDisk(Object& object);
     void IntegratePending();
     size_t GetPendingCount();
+    // Frees, without awakening them, the objects produced for loading that
+    // were never registered (their load was not integrated); returns how
+    // many. Shut-down calls it once no thread loads any more.
+    size_t DestroyPendingObjects();
 
 private:
     struct IntegrationEntry
@@ -182,6 +186,7 @@ private:
     void LoadPendingObjects();
     void LoadAndIntegratePending();
     void LoadOne(InstanceID id, const PersistentObjectID& pid, bool persistent, LoadProgress& progress);
+    static void DestroyUnregisteredObject(Object* object);
 
 protected:
     void AddFileSlot();

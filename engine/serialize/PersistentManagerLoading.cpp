@@ -104,6 +104,20 @@ PersistentManager::IntegrationEntry* PersistentManager::FindOrProduceEntry(Seria
 
 Object* PersistentManager::LoadFromFile(InstanceID id, const PersistentObjectID& pid, bool persistent)
 {
+    // A batch decides what to read before it reads it; the main thread may
+    // register one of its objects meanwhile. Reading that object again would
+    // make a second copy that, once integrated, takes the first one's place
+    // in the instance map and leaves it unowned.
+    if (Object* live = InstanceIDToObjectLocked(id))
+    {
+        // A copy produced for it earlier stays unread (someone may hold it)
+        // and is no longer asked for; shut-down frees it.
+        MutexLockGuard integration(m_IntegrationMutex);
+        auto it = m_Integration.find(id);
+        if (it != m_Integration.end())
+            it->second.loaded = true;
+        return live;
+    }
     SerializedFile* file = OpenFileByIndex(pid.fileIndex).file;
     if (file == nullptr || !file->HasObject(pid.localID) || IsUnpersistent(pid.fileIndex, pid.localID))
         return nullptr;
@@ -171,13 +185,46 @@ Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
     }
     Object* object = it->second.object;
     m_Integration.erase(it);
+    Object* live = nullptr;
     {
         ObjectCreationLock lock;
-        GetInstanceIDMap().Insert(id, object);
+        live = GetInstanceIDMap().FindObject(id);
+        if (live == nullptr)
+            GetInstanceIDMap().Insert(id, object);
     }
     m_IntegrationMutex.Unlock();
+    if (live != nullptr && live != object)
+    {
+        // The id is taken by an object registered while this copy was read:
+        // the registered one stays, the copy was never seen by anyone.
+        DestroyUnregisteredObject(object);
+        return live;
+    }
     AwakeObject(*object, kAwakeAfterFileLoad);
     return object;
+}
+
+void PersistentManager::DestroyUnregisteredObject(Object* object)
+{
+    // Never awakened nor registered: no listener, no clean-up that would look
+    // up other objects, only what its destructor frees.
+    Object::DestructAndFree(object);
+}
+
+size_t PersistentManager::DestroyPendingObjects()
+{
+    MutexLockGuard guard(m_MainMutex);
+    std::vector<Object*> objects;
+    {
+        MutexLockGuard integration(m_IntegrationMutex);
+        for (auto& e : m_Integration)
+            if (e.second.object)
+                objects.push_back(e.second.object);
+        m_Integration.clear();
+    }
+    for (Object* object : objects)
+        DestroyUnregisteredObject(object);
+    return objects.size();
 }
 
 void PersistentManager::LoadOne(InstanceID id, const PersistentObjectID& pid, bool persistent, LoadProgress& progress)
@@ -327,14 +374,24 @@ void PersistentManager::LoadPendingObjects()
 void PersistentManager::IntegratePending()
 {
     AwakeAfterLoadQueue queue(kMemTempAlloc);
+    std::vector<Object*> copies;
     {
         MutexLockGuard integration(m_IntegrationMutex);
         for (auto& e : m_Integration)
             if (e.second.object)
-                queue.Add(*e.second.object);
+            {
+                // A copy of an object registered meanwhile must not replace it.
+                Object* live = InstanceIDToObjectLocked(e.first);
+                if (live != nullptr && live != e.second.object)
+                    copies.push_back(e.second.object);
+                else
+                    queue.Add(*e.second.object);
+            }
         m_Integration.clear();
         m_Integration.reserve(32);
     }
+    for (Object* copy : copies)
+        DestroyUnregisteredObject(copy);
     queue.RegisterObjects();
     queue.AwakeAll(kAwakeAfterFileLoad);
 }

@@ -1,3 +1,4 @@
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/serialize/AwakeAfterLoadQueue.h"
 #include "engine/serialize/PersistentManager.h"
@@ -234,6 +235,82 @@ TEST_F(PersistentManagerTest, ObjectsReadOnTheLoadingSideWaitUntilIntegrated)
     awake.RegisterObjects();
     awake.AwakeAll(kAwakeAfterFileLoad);
     EXPECT_EQ(PMRecorder::s_Awakened, (std::vector<std::string>{"PMTransform:3", "PMGameObject:3", "PMBehaviour:3"}));
+}
+
+// The loading side decides what a batch reads before it reads it; the main
+// thread may register one of those objects in between. Neither the second read
+// nor the integration of a copy may put a new object in the registered one's
+// place (the registered one would be left to no one).
+TEST_F(PersistentManagerTest, AnObjectRegisteredMeanwhileIsNeitherReadAgainNorReplaced)
+{
+    WriteLevel();
+    PersistentManager& pm = GetPersistentManager();
+    const InstanceID texture = pm.InstanceIDForPathAndLocalID(m_Level.c_str(), 3);
+    Object* live = PPtrToObject(texture);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(pm.FindOrLoadObjectOnThread(texture), live);
+    EXPECT_EQ(pm.GetPendingCount(), 0u) << "no second copy waits for integration";
+
+    // A copy already read when the id gets taken: integrating it, one by one
+    // or all at once, keeps the object that is registered.
+    for (bool one : {true, false})
+    {
+        SCOPED_TRACE(one ? "one" : "all");
+        const InstanceID material = pm.InstanceIDForPathAndLocalID(m_Level.c_str(), 4);
+        int64_t local = 4;
+        InstanceID id = 0;
+        LoadProgress progress;
+        EXPECT_FALSE(pm.LoadFileObjectsWithProgress(m_Level.c_str(), &local, &id, 1, false, progress));
+        ASSERT_EQ(id, material);
+        ASSERT_NE(pm.FindReadyObject(material), nullptr);
+        Object* registered = Object::ProduceFromFactory(&Object::s_TypeRecord, &PMMaterial::s_TypeRecord, material,
+                                                        kMemBaseObject, kCreateObjectDefault);
+        ASSERT_EQ(InstanceIDToLoadedObject(material), registered);
+        if (one)
+        {
+            pm.LockIntegration();
+            EXPECT_EQ(pm.IntegrateLoadedObject(material), registered);
+        }
+        else
+            pm.IntegratePending();
+        EXPECT_EQ(InstanceIDToLoadedObject(material), registered);
+        EXPECT_EQ(pm.GetPendingCount(), 0u);
+        Object::DestroyObject(registered);
+    }
+}
+
+// A load whose objects were read but never integrated (the player quit in
+// between) leaves them in no map: shut-down frees them, and a later use reads
+// them again.
+TEST_F(PersistentManagerTest, ObjectsOfALoadThatWasNeverIntegratedAreFreedAtShutDown)
+{
+    WriteLevel();
+    PersistentManager& pm = GetPersistentManager();
+    int64_t locals[] = {1, 3, 4};
+    InstanceID ids[3] = {};
+    LoadProgress progress;
+    EXPECT_FALSE(pm.LoadFileObjectsWithProgress(m_Level.c_str(), locals, ids, 3, false, progress));
+    ASSERT_EQ(pm.GetPendingCount(), 3u);
+    Object* pending = pm.FindPendingObject(ids[0]);
+    ASSERT_NE(pending, nullptr);
+    const MemoryLabel label = pending->GetMemoryLabel();
+    const int64_t before = MemoryManagerInstance().GetLabelStatistics(label).count;
+
+    EXPECT_EQ(pm.DestroyPendingObjects(), 3u);
+    EXPECT_EQ(pm.GetPendingCount(), 0u);
+    // One block per stand-in object: three fewer under their label.
+    EXPECT_EQ(MemoryManagerInstance().GetLabelStatistics(label).count, before - 3);
+    for (InstanceID id : ids)
+        EXPECT_EQ(InstanceIDToLoadedObject(id), nullptr) << id;
+    EXPECT_TRUE(PMRecorder::s_Awakened.empty()) << "nothing of the discarded load wakes";
+    Object* again = PPtrToObject(ids[1]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<PMRecorder*>(again)->m_Value, 3);
+
+    // What is still pending when the manager itself goes is freed with it
+    // (the fixture's tear-down destroys the manager with this copy waiting).
+    EXPECT_FALSE(pm.LoadFileObjectsWithProgress(m_Level.c_str(), locals + 2, ids + 2, 1, false, progress));
+    EXPECT_EQ(pm.GetPendingCount(), 1u);
 }
 
 TEST_F(PersistentManagerTest, PreallocatedIDsFollowTheLocalIDs)

@@ -222,6 +222,10 @@ void DestroyAllObjects()
     for (InstanceID id : restIDs)
         if (Object* object = InstanceIDToLoadedObject(id))
             Object::DestroyObjectWithPersistenceMode(object, 0);
+    // Objects read for a load that was never integrated are in no map: they
+    // go here, while the modules their destructors use still run.
+    if (persistent)
+        persistent->DestroyPendingObjects();
     GetEngineEventCallbacks().afterDestroyAllObjects().Invoke();
 }
 
