@@ -266,6 +266,8 @@ TEST_F(NetworkManagerTest, TheFrameStepRunsTheInstalledManager)
     GetFrameStepServices().updateNetworkManager();
     EXPECT_EQ(peer->closed.size(), 1u); // no manager installed: nothing ran
     SetGameManager(kManagerNetworkManager, before);
+    m->Update(); // the packet was still waiting for the manager's frame
+    EXPECT_EQ(peer->closed.size(), 2u);
 }
 
 TEST_F(NetworkManagerTest, ClientInitBytesForEachBatchRule)
