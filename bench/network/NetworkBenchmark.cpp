@@ -214,8 +214,9 @@ struct EnetPair
             enet_host_destroy(server);
     }
 
-    // Sends each payload reliably on channel 0, flushing after each as the
-    // kit does, while the server is serviced on a thread of its own.
+    // Sends each payload reliably on channel 0, servicing the client after
+    // each (which flushes it, as the kit does after every send), while the
+    // server is serviced on a thread of its own.
     bool Run(const std::vector<std::vector<uint8_t>>& payloads)
     {
         const int count = static_cast<int>(payloads.size());
@@ -240,7 +241,12 @@ struct EnetPair
         for (const std::vector<uint8_t>& p : payloads)
         {
             enet_peer_send(toServer, 0, enet_packet_create(p.data(), p.size(), ENET_PACKET_FLAG_RELIABLE));
-            enet_host_flush(client);
+            // Taking the acknowledgements as they come keeps the reliable
+            // window open, as the kit's network thread does.
+            ENetEvent ack;
+            while (enet_host_service(client, &ack, 0) > 0)
+            {
+            }
         }
         // The client answers acknowledgements until the server has everything.
         ENetEvent e;
