@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/network/LocalAddress.h"
 #include "engine/network/NetworkManager.h"
 #include "engine/objects/GameObject.h"
@@ -104,6 +105,11 @@ MasterServerInterface* MasterServerInterface::Get()
 
 void MasterServerInterface::RegisterModule()
 {
+    GetFrameStepServices().updateMasterServer = []
+    {
+        if (MasterServerInterface* m = MasterServerInterface::Get())
+            m->Update();
+    };
     if (TypeRegistry::FindByClassID(kClassID) == &s_TypeRecord)
         return;
     TypeRegistry::RegisterType({&s_TypeRecord});

@@ -9,6 +9,7 @@
 
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/network/ConnectionTester.h"
 #include "engine/network/MasterServerInterface.h"
 #include "engine/network/Ping.h"
@@ -1544,6 +1545,13 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
 void NetworkManager::RegisterModule()
 {
     SetScriptRPCNameHook(&NetworkManager::RegisterScriptRPCName);
+    // The player loop's network step (only while the game plays) runs the
+    // installed manager's frame; without one it does nothing.
+    GetFrameStepServices().updateNetworkManager = []
+    {
+        if (NetworkManager* m = NetworkManager::Get())
+            m->Update();
+    };
     if (TypeRegistry::FindByClassID(kClassID) == &s_TypeRecord)
         return;
     TypeRegistry::RegisterType({&s_TypeRecord});

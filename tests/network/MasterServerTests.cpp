@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/network/MasterServerInterface.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "tests/network/NetworkTestSupport.h"
@@ -389,6 +390,22 @@ TEST_F(MasterServerTest, AQueryOverLoopbackAndTheIdleQueryPeerClosing)
     s_Clock += 1.0;
     master->Update();
     EXPECT_FALSE(master->GetQueryPeer().IsActive());
+}
+
+TEST_F(MasterServerTest, TheFrameStepRunsTheInstalledInterface)
+{
+    ASSERT_NE(GetFrameStepServices().updateMasterServer, nullptr);
+    StandInMaster standIn;
+    standIn.reply = HostTable();
+    master->masterServerAddress = standIn.Address();
+    master->QueryHostList("shooter");
+    ASSERT_TRUE(Pump(nullptr, &standIn, [&] { return !master->GetHostList().empty(); }));
+    s_Clock += 21.0; // idle for more than 20 s: the frame closes the query peer
+    GetFrameStepServices().updateMasterServer();
+    EXPECT_FALSE(master->GetQueryPeer().IsActive());
+    // Nothing installed: the step has nothing to run.
+    SetGameManager(kManagerMasterServerInterface, nullptr);
+    GetFrameStepServices().updateMasterServer();
 }
 } // namespace
 } // namespace networktest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/registration/FrameStepServices.h"
+#include "engine/objects/GameManager.h"
 #include "tests/network/NetworkTestSupport.h"
 
 namespace networktest
@@ -247,6 +249,25 @@ TEST_F(NetworkManagerTest, NewIncomingConnectionOnAClientIsClosed)
     m->Update();
     ASSERT_EQ(peer->closed.size(), 1u);
     EXPECT_EQ(peer->closed[0], Loopback(4000));
+}
+
+TEST_F(NetworkManagerTest, TheFrameStepRunsTheInstalledManager)
+{
+    ASSERT_NE(GetFrameStepServices().updateNetworkManager, nullptr);
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* m = MakeScriptedManager(peer);
+    Object* before = GetGameManagerByIndex(kManagerNetworkManager);
+    SetGameManager(kManagerNetworkManager, m);
+    peer->Deliver({17}, Loopback(4000));
+    GetFrameStepServices().updateNetworkManager();
+    EXPECT_EQ(peer->closed.size(), 1u); // the packet was taken and handled
+    SetGameManager(kManagerNetworkManager, nullptr);
+    peer->Deliver({17}, Loopback(4001));
+    GetFrameStepServices().updateNetworkManager();
+    EXPECT_EQ(peer->closed.size(), 1u); // no manager installed: nothing ran
+    SetGameManager(kManagerNetworkManager, before);
+    m->Update(); // the packet was still waiting for the manager's frame
+    EXPECT_EQ(peer->closed.size(), 2u);
 }
 
 TEST_F(NetworkManagerTest, ClientInitBytesForEachBatchRule)
