@@ -390,6 +390,13 @@ TEST_F(LightmapSceneEvents, TheNewActiveSceneTakesTheCombinedState)
     EXPECT_NE(next->GetEnlightenSceneMapping().FindRendererInformation(700), nullptr);
     // The new scene keeps its own GI settings.
     EXPECT_EQ(next->GetGISettings().m_BounceScale, 3.0f);
+    // The scenes made the other per-scene managers they lacked; those go with the scenes.
+    for (SceneRecord* scene : {&previousScene, &nextScene})
+        for (int slot = SceneRecord::kFirstLevelManagerSlot;
+             slot < SceneRecord::kFirstLevelManagerSlot + SceneRecord::kLevelManagerCount; ++slot)
+            if (Object* manager = scene->GetLevelManager(slot);
+                manager && manager != m_Active.get() && manager != next.get())
+                DestroyObjectWithChecks(manager);
 }
 
 TEST(LightmapSettingsStoredForm, RoundTripWritesBakedEnvironmentWithoutBakedLightmapsAsRealtime)
