@@ -261,3 +261,54 @@ Matrix4x4f PlaceCascadeInGrid(const Matrix4x4f& worldToShadow, const ShadowCasca
     MultiplyMatrices4x4(cell, worldToShadow, out);
     return out;
 }
+
+namespace
+{
+float StableFitK(bool orthographic, float fovYDegrees)
+{
+    if (orthographic)
+        return 0.4f;
+    return 0.4f * std::clamp(1.0f - fovYDegrees / 180.0f, 0.0f, 1.0f);
+}
+} // namespace
+
+float ComputeCascadeEndFraction(int32_t shadowProjection, const Matrix4x4f& cameraProjection, bool orthographic,
+                                float fovYDegrees, float nearDistance, float farDistance, float shadowDistance)
+{
+    float a = 1.0f;
+    if (shadowProjection == 1)
+    {
+        Matrix4x4f inverse;
+        if (Matrix4x4f::InvertGeneral(cameraProjection, inverse) && farDistance > 0.0f)
+        {
+            Vector4f c = inverse.MultiplyVector4({1, 1, 1, 1});
+            if (std::fabs(c.w) > 0.0000001f)
+                c = {c.x / c.w, c.y / c.w, c.z / c.w, 1.0f};
+            const float ratio = Magnitude(Vector3f(c.x, c.y, c.z)) / farDistance;
+            const float r = ratio * ratio;
+            const float k = StableFitK(orthographic, fovYDegrees);
+            if (r > 0.0f && std::isfinite(r))
+                a = (k + std::sqrt(k * k + r * ((1.0f - k) * (1.0f - k) - k * k))) / r;
+        }
+    }
+    const float range = farDistance - nearDistance;
+    if (!(range > 0.0f))
+        return 0.0f;
+    const float e = (shadowDistance * a - nearDistance) / range;
+    return e <= 0.00001f || !std::isfinite(e) ? 0.0f : e;
+}
+
+ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,
+                                         const Vector3f& cameraForward, bool orthographic, float fovYDegrees,
+                                         float shadowDistance)
+{
+    ShadowCullSphere sphere;
+    sphere.center = cameraPosition;
+    if (shadowProjection != 1)
+        return sphere;
+    const float k = StableFitK(orthographic, fovYDegrees);
+    sphere.center = cameraPosition + cameraForward * (k * shadowDistance);
+    sphere.radius = (1.0f - k) * shadowDistance;
+    sphere.used = true;
+    return sphere;
+}

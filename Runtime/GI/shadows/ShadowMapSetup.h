@@ -9,6 +9,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
+#include "engine/core/math/Vector4f.h"
 
 // The smallest power of two >= x (1 for x <= 1).
 int32_t ShadowNextPowerOfTwo(int32_t x);
@@ -108,3 +109,24 @@ ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input);
 // Places a cascade's world-to-shadow matrix in its cell of the map's grid.
 Matrix4x4f PlaceCascadeInGrid(const Matrix4x4f& worldToShadow, const ShadowCascadeGrid& grid, int32_t column,
                               int32_t row);
+
+// How much of the camera's depth range the cascades cover: the end fraction
+// (shadow distance x a - near) / (far - near), a = 1 for close fit; stable
+// fit widens a so the cascade spheres reach the frustum's far corners.
+// Zero or below 0.00001 means no cascade has volume.
+float ComputeCascadeEndFraction(int32_t shadowProjection, const Matrix4x4f& cameraProjection, bool orthographic,
+                                float fovYDegrees, float nearDistance, float farDistance, float shadowDistance);
+
+// The sphere shadow casting is limited to: for stable fit (projection 1) it
+// sits k x distance ahead of the camera with radius (1 - k) x distance,
+// k = 0.4 (orthographic) or 0.4 x (1 - fov / 180), never below 0; close fit
+// gives radius 1e15 and no sphere.
+struct ShadowCullSphere
+{
+    Vector3f center;
+    float radius = 1.0e15f;
+    bool used = false;
+};
+ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,
+                                         const Vector3f& cameraForward, bool orthographic, float fovYDegrees,
+                                         float shadowDistance);

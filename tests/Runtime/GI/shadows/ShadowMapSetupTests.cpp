@@ -317,3 +317,58 @@ TEST(ShadowMapSetupTest, CascadesWithoutVolumeStayDisabled)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(ShadowMapSetupTest, CascadeEndFractions)
+{
+    // 90 degrees, aspect 1, near 1, far 100: the far corner (100, 100, -100)
+    // gives r = (100 sqrt 3 / 100)^2 = 3 and k = 0.4 x 0.5 = 0.2, so stable fit
+    // has a = (0.2 + sqrt(0.04 + 3 x 0.6)) / 3 = 0.518822.
+    Matrix4x4f projection;
+    projection.MakePerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    struct
+    {
+        int32_t projection;
+        float distance;
+        float expected;
+    } const cases[] = {
+        {0, 50.0f, 49.0f / 99.0f},                      // (50 - 1) / 99
+        {1, 50.0f, (50.0f * 0.518822f - 1.0f) / 99.0f}, // 0.251930
+        {0, 1.0f, 0.0f},                                // no depth left: no cascade
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ComputeCascadeEndFraction(c.projection, projection, false, 90.0f, 1.0f, 100.0f, c.distance),
+                    c.expected, 1e-5f)
+            << c.projection << " " << c.distance;
+}
+
+TEST(ShadowMapSetupTest, ShadowCullSpheres)
+{
+    struct
+    {
+        int32_t projection;
+        bool orthographic;
+        float fov;
+        Vector3f center;
+        float radius;
+        bool used;
+    } const cases[] = {
+        // k = 0.4 x (1 - 90 / 180) = 0.2: 10 ahead, radius 40.
+        {1, false, 90.0f, {0, 0, 10}, 40.0f, true},
+        // k = 0.4: 20 ahead, radius 30.
+        {1, true, 90.0f, {0, 0, 20}, 30.0f, true},
+        // 1 - 200 / 180 < 0: k = 0.
+        {1, false, 200.0f, {0, 0, 0}, 50.0f, true},
+        {0, false, 90.0f, {0, 0, 0}, 1.0e15f, false},
+    };
+    for (const auto& c : cases)
+    {
+        const ShadowCullSphere s =
+            ComputeShadowCullSphere(c.projection, {0, 0, 0}, {0, 0, 1}, c.orthographic, c.fov, 50);
+        EXPECT_NEAR(s.center.z, c.center.z, 1e-4f);
+        EXPECT_NEAR(s.radius, c.radius, c.radius * 1e-6f);
+        EXPECT_EQ(s.used, c.used);
+    }
+}
+} // namespace
