@@ -1,0 +1,37 @@
+#pragma once
+// The planes that bound a light's shadow casters for one camera: the camera
+// planes that face the light, and planes through the silhouette edges of the
+// camera volume as seen from the light, so that casters outside the view
+// whose shadows can still fall into it are kept. Never more than ten.
+#include <cstdint>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
+#include "engine/core/math/Vector3f.h"
+
+constexpr int32_t kMaxShadowCasterPlanes = 10;
+
+struct ShadowCasterPlanes
+{
+    Plane planes[kMaxShadowCasterPlanes];
+    int32_t count = 0;
+};
+
+struct ShadowCasterPlaneInput
+{
+    bool orthographic = false;
+    // Left, right, bottom, top, near, far; normals inwards.
+    const Plane* cameraPlanes = nullptr;
+    Matrix4x4f clipToWorld;
+    Vector3f cameraPosition;
+    // Directional lights give their direction (where the light travels), others their position.
+    bool directional = true;
+    Vector3f lightVector;
+    // Camera planes to leave out (nonzero: out), in the same order.
+    uint8_t excluded[6] = {};
+    // How far the edge end points lie along the way from the camera (perspective only).
+    float nearFraction = 1.0f;
+    float farFraction = 1.0f;
+};
+
+void CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneInput& input, ShadowCasterPlanes& out);

@@ -1,0 +1,132 @@
+#pragma once
+// Shadow map setup: the map size a light gets, the cascade split distances of
+// a directional light, the cascade grid inside one map, the corners of a
+// camera frustum slice, and the fit of one cascade's light view around the
+// points it must cover (snapped to whole texels so the map does not swim as
+// the camera moves).
+#include <cstdint>
+
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/core/math/Vector4f.h"
+
+// The smallest power of two >= x (1 for x <= 1).
+int32_t ShadowNextPowerOfTwo(int32_t x);
+
+struct ShadowMapDeviceLimits
+{
+    int32_t maxRenderTextureSize = 8192;
+    int32_t maxCubemapSize = 8192;
+    int32_t graphicsMemoryMB = 512;
+};
+
+// Kind 0 spot, 1 directional, 2 point; any other kind gives 8192.
+int32_t MaxShadowMapSize(int32_t kind, int32_t customResolution, int32_t resolutionShift,
+                         const ShadowMapDeviceLimits& limits);
+
+// Light type 0 spot, 1 directional, 2 point; others give 128. The screen
+// rectangle is the light's, as fractions of the screen.
+int32_t CalculateShadowMapSize(int32_t lightType, int32_t screenWidth, int32_t screenHeight, float rectWidth,
+                               float rectHeight, int32_t resolutionShift, int32_t customResolution,
+                               const ShadowMapDeviceLimits& limits);
+
+struct ShadowSplitSettings
+{
+    bool directional = true;
+    bool orthographicCamera = false;
+    bool tierUsesCascades = true;
+    int32_t qualityCascadeCount = 1;
+    float cascade2Split = 1.0f / 3.0f;
+    float cascade4Split[3] = {0.0667f, 0.2f, 0.467f};
+    float nearClip = 0.3f;
+    float shadowDistance = 50.0f;
+};
+
+struct ShadowSplits
+{
+    int32_t cascadeCount = 1;
+    float distances[5] = {};
+    float fractions[5] = {};
+};
+
+// Cascade count, five split distances and fractions. Counts other than 2 and
+// 4 keep the fractions (0, 1); slots past the last split go on from it,
+// each 1.01 times the one before.
+ShadowSplits ComputeShadowSplits(const ShadowSplitSettings& settings);
+
+struct ShadowCascadeGrid
+{
+    int32_t columns = 1;
+    int32_t rows = 1;
+    int32_t records = 1;
+};
+// 1 gives 1 x 1, 2 gives 2 x 1, 4 gives 2 x 2; any other count one record.
+ShadowCascadeGrid ComputeShadowCascadeGrid(int32_t cascadeCount);
+
+// The eight world-space corners of a perspective camera's frustum between
+// two view distances: near face first, each face (-x -y, +x -y, +x +y, -x +y).
+void ComputeFrustumSliceCorners(const Matrix4x4f& cameraToWorld, float fovYDegrees, float aspect, float nearDistance,
+                                float farDistance, Vector3f out[8]);
+
+struct ShadowCascadeFitInput
+{
+    // The light's local-to-world matrix: right, up and forward columns.
+    Matrix4x4f lightToWorld;
+    // Bounds of the collected shadow casters.
+    MinMaxBounds casterBounds;
+    // The points the cascade must cover.
+    const Vector3f* points = nullptr;
+    int32_t pointCount = 0;
+    int32_t cascadeWidth = 0;
+    int32_t cascadeHeight = 0;
+    int32_t cascadeCount = 1;
+    float nearPlaneOffset = 0.0f;
+    bool reversedDepth = false;
+};
+
+struct ShadowCascadeFit
+{
+    bool enabled = false;
+    // Light frame: at the casters' centre, backed off along the light.
+    Vector3f framePosition;
+    // The light-space box's sizes, texel sizes and the snapped view position.
+    float sizeX = 0.0f, sizeY = 0.0f, sizeZ = 0.0f;
+    float texelWidth = 0.0f, texelHeight = 0.0f;
+    Vector3f viewPosition;
+    float projectionNear = 0.0f, projectionFar = 0.0f;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    Matrix4x4f viewProjection;
+    Matrix4x4f worldToShadow;
+};
+
+// Fits one cascade's orthographic light view to the points (the minimum and
+// maximum of them on each light axis). No points, no finite sizes or empty
+// caster bounds leave it disabled with identity matrices.
+ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input);
+
+// Places a cascade's world-to-shadow matrix in its cell of the map's grid.
+Matrix4x4f PlaceCascadeInGrid(const Matrix4x4f& worldToShadow, const ShadowCascadeGrid& grid, int32_t column,
+                              int32_t row);
+
+// How much of the camera's depth range the cascades cover: the end fraction
+// (shadow distance x a - near) / (far - near), a = 1 for close fit; stable
+// fit widens a so the cascade spheres reach the frustum's far corners.
+// Zero or below 0.00001 means no cascade has volume.
+float ComputeCascadeEndFraction(int32_t shadowProjection, const Matrix4x4f& cameraProjection, bool orthographic,
+                                float fovYDegrees, float nearDistance, float farDistance, float shadowDistance);
+
+// The sphere shadow casting is limited to: for stable fit (projection 1) it
+// sits k x distance ahead of the camera with radius (1 - k) x distance,
+// k = 0.4 (orthographic) or 0.4 x (1 - fov / 180), never below 0; close fit
+// gives radius 1e15 and no sphere.
+struct ShadowCullSphere
+{
+    Vector3f center;
+    float radius = 1.0e15f;
+    bool used = false;
+};
+ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,
+                                         const Vector3f& cameraForward, bool orthographic, float fovYDegrees,
+                                         float shadowDistance);

@@ -1,0 +1,135 @@
+// The planes bounding a light's shadow casters, worked by hand for a box
+// view: x and y within [-1, 1], z within [0, 10] (an orthographic camera
+// whose clip space maps to (x, y, 5 + 5 z)).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GI/shadows/ShadowCasterPlanes.h"
+
+namespace
+{
+const Plane kBox[6] = {
+    Plane({1, 0, 0}, 1.0f),  Plane({-1, 0, 0}, 1.0f), Plane({0, 1, 0}, 1.0f),
+    Plane({0, -1, 0}, 1.0f), Plane({0, 0, 1}, 0.0f),  Plane({0, 0, -1}, 10.0f),
+};
+
+ShadowCasterPlaneInput BoxInput(bool directional, const Vector3f& light)
+{
+    ShadowCasterPlaneInput in;
+    in.orthographic = true;
+    in.cameraPlanes = kBox;
+    in.clipToWorld = Matrix4x4f(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 5, 0, 0, 0, 5, 1);
+    in.cameraPosition = {0, 0, 0};
+    in.directional = directional;
+    in.lightVector = light;
+    return in;
+}
+
+void ExpectPlanes(const ShadowCasterPlanes& got, const std::vector<Plane>& expected, const char* name)
+{
+    ASSERT_EQ(got.count, static_cast<int32_t>(expected.size())) << name;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(got.planes[i].normal.x, expected[i].normal.x, 1e-5f) << name << " plane " << i;
+        EXPECT_NEAR(got.planes[i].normal.y, expected[i].normal.y, 1e-5f) << name << " plane " << i;
+        EXPECT_NEAR(got.planes[i].normal.z, expected[i].normal.z, 1e-5f) << name << " plane " << i;
+        EXPECT_NEAR(got.planes[i].d, expected[i].d, 1e-4f) << name << " plane " << i;
+    }
+}
+
+TEST(ShadowCasterPlanesTest, HandWorkedBoxViews)
+{
+    const float r17 = std::sqrt(17.0f);
+    const float r164 = std::sqrt(164.0f);
+    struct Case
+    {
+        const char* name;
+        bool directional;
+        Vector3f light;
+        int excluded;
+        std::vector<Plane> planes;
+    };
+    const Case cases[] = {
+        // Light travelling down: only the bottom plane faces it. The
+        // silhouette edges bottom/left and bottom/right give the side planes
+        // again, extruded upwards (edge (0, 0, 1) x light (0, -1, 0) = (1, 0, 0),
+        // turned to the planes' normal sum); bottom/near and bottom/far give
+        // the near and far planes.
+        {"directional down",
+         true,
+         {0, -1, 0},
+         -1,
+         {Plane({0, 1, 0}, 1), Plane({1, 0, 0}, 1), Plane({-1, 0, 0}, 1), Plane({0, 0, 1}, 0), Plane({0, 0, -1}, 10)}},
+        {"directional down without near",
+         true,
+         {0, -1, 0},
+         4,
+         {Plane({0, 1, 0}, 1), Plane({1, 0, 0}, 1), Plane({-1, 0, 0}, 1), Plane({0, 0, -1}, 10)}},
+        // A point light at (0, 5, 5) above the top plane (distance -4): five
+        // planes face it; the top's edges with right, left, near and far give
+        // planes through the light: right/top (0, 0, 1) x ((0, 5, 5) - (1, 1, 0))
+        // = (-4, -1, 0); top/left (4, -1, 0) after turning; near/top
+        // (-2, 0, 0) x (-1, 4, 5) = (0, 10, -8) turned to (0, -10, 8); far/top
+        // (-2, 0, 0) x (-1, 4, -5) = (0, -10, -8). Each distance puts the first
+        // end point (and so the light) on the plane.
+        {"point above",
+         false,
+         {0, 5, 5},
+         -1,
+         {Plane({1, 0, 0}, 1), Plane({-1, 0, 0}, 1), Plane({0, 1, 0}, 1), Plane({0, 0, 1}, 0), Plane({0, 0, -1}, 10),
+          Plane(Vector3f(-4, -1, 0) / r17, 5 / r17), Plane(Vector3f(4, -1, 0) / r17, 5 / r17),
+          Plane(Vector3f(0, -10, 8) / r164, 10 / r164), Plane(Vector3f(0, -10, -8) / r164, 90 / r164)}},
+        // Within 0.01 outside the top plane: kept, moved through the light
+        // (d 1 + 0.005), and no silhouette edge forms with it.
+        {"point in the top plane's band",
+         false,
+         {0, 1.005f, 5},
+         -1,
+         {Plane({1, 0, 0}, 1), Plane({-1, 0, 0}, 1), Plane({0, 1, 0}, 1), Plane({0, -1, 0}, 1.005f),
+          Plane({0, 0, 1}, 0), Plane({0, 0, -1}, 10)}},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowCasterPlaneInput in = BoxInput(c.directional, c.light);
+        if (c.excluded >= 0)
+            in.excluded[c.excluded] = 1;
+        ShadowCasterPlanes out;
+        CalculateShadowCasterCullingPlanes(in, out);
+        ExpectPlanes(out, c.planes, c.name);
+    }
+}
+
+TEST(ShadowCasterPlanesTest, NeverMoreThanTenPlanes)
+{
+    // A perspective view and lights from every side, directional and point.
+    Matrix4x4f projection;
+    projection.MakePerspective(60.0f, 1.5f, 0.3f, 50.0f);
+    Plane planes[6];
+    ExtractFrustumPlanes(projection, planes);
+    ShadowCasterPlaneInput in;
+    in.orthographic = false;
+    in.cameraPlanes = planes;
+    Matrix4x4f::InvertGeneral(projection, in.clipToWorld);
+    in.farFraction = 0.5f;
+    int most = 0;
+    for (int directional = 0; directional < 2; ++directional)
+        for (int i = 0; i < 64; ++i)
+        {
+            const float a = static_cast<float>(i) * 0.7f;
+            const float b = static_cast<float>(i) * 0.3f;
+            const Vector3f v(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+            in.directional = directional != 0;
+            in.lightVector = in.directional ? v : v * 80.0f;
+            ShadowCasterPlanes out;
+            CalculateShadowCasterCullingPlanes(in, out);
+            EXPECT_LE(out.count, kMaxShadowCasterPlanes);
+            EXPECT_GE(out.count, 1);
+            most = std::max(most, out.count);
+        }
+    // Lights far outside the view see up to three faces and a ring of edges.
+    EXPECT_GE(most, 7);
+}
+} // namespace

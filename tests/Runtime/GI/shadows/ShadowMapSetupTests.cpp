@@ -1,0 +1,374 @@
+// Shadow map setup: map sizes, cascade splits and grids, frustum slices and
+// the fit of a cascade's light view, each against hand-worked values.
+#include <gtest/gtest.h>
+
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
+
+namespace
+{
+struct SizeCase
+{
+    const char* name;
+    int32_t type;
+    int32_t width, height;
+    float rectWidth, rectHeight;
+    int32_t shift, custom;
+    int32_t maxTexture, memoryMB;
+    int32_t expected;
+};
+
+TEST(ShadowMapSetupTest, MapSizesFollowTheLightTheScreenAndTheDevice)
+{
+    const SizeCase cases[] = {
+        // 640 x 3.8 = 2432 -> 4096, the large-memory directional limit with shift 0.
+        {"directional", 1, 640, 480, 1, 1, 0, 0, 8192, 512, 4096},
+        // Below 480 MB the directional limit with shift 0 is 2048.
+        {"directional small memory", 1, 640, 480, 1, 1, 0, 0, 8192, 256, 2048},
+        // 4096 >> 1 = 2048, the limit with a shift.
+        {"directional shifted", 1, 640, 480, 1, 1, 1, 0, 8192, 512, 2048},
+        // 4 x 3.8 = 15 -> 16, below the directional floor of 32.
+        {"directional floor", 1, 4, 4, 1, 1, 0, 0, 8192, 512, 32},
+        // A custom 300 -> 512, limited only by the device.
+        {"directional custom", 1, 640, 480, 1, 1, 0, 300, 8192, 512, 512},
+        // The device's 1024 caps the 4096.
+        {"device limit", 1, 640, 480, 1, 1, 0, 0, 1024, 512, 1024},
+        // max(640 x 0.25, 480 x 0.5) = 240, x 2 = 480 -> 512.
+        {"spot", 0, 640, 480, 0.25f, 0.5f, 0, 0, 8192, 512, 512},
+        // max(0.64, 0.48) pixels -> 0 -> 1, below the floor of 16.
+        {"spot floor", 0, 640, 480, 0.001f, 0.001f, 0, 0, 8192, 512, 16},
+        // 640 -> 1024, the large-memory point limit.
+        {"point", 2, 640, 480, 1, 1, 0, 0, 8192, 512, 1024},
+        // Below 480 MB points stop at 512.
+        {"point small memory", 2, 640, 480, 1, 1, 0, 0, 8192, 256, 512},
+        {"area", 3, 640, 480, 1, 1, 0, 0, 8192, 512, 128},
+    };
+    for (const SizeCase& c : cases)
+    {
+        ShadowMapDeviceLimits limits;
+        limits.maxRenderTextureSize = c.maxTexture;
+        limits.maxCubemapSize = c.maxTexture;
+        limits.graphicsMemoryMB = c.memoryMB;
+        EXPECT_EQ(
+            CalculateShadowMapSize(c.type, c.width, c.height, c.rectWidth, c.rectHeight, c.shift, c.custom, limits),
+            c.expected)
+            << c.name;
+    }
+}
+
+TEST(ShadowMapSetupTest, MaxSizesOfEachKind)
+{
+    ShadowMapDeviceLimits big;
+    ShadowMapDeviceLimits small;
+    small.graphicsMemoryMB = 100;
+    // kind, custom, shift, large memory, small memory
+    const int32_t cases[][5] = {
+        {0, 0, 0, 2048, 1024}, {1, 0, 0, 4096, 2048},  {1, 0, 2, 2048, 1024},
+        {2, 0, 0, 1024, 512},  {1, 64, 0, 8192, 8192}, {7, 0, 0, 8192, 8192},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(MaxShadowMapSize(c[0], c[1], c[2], big), c[3]) << c[0];
+        EXPECT_EQ(MaxShadowMapSize(c[0], c[1], c[2], small), c[4]) << c[0];
+    }
+}
+
+struct SplitCase
+{
+    const char* name;
+    bool directional, orthographic, tierCascades;
+    int32_t count;
+    float nearClip, distance;
+    int32_t expectedCount;
+    float distances[5];
+    float fractions[5];
+};
+
+TEST(ShadowMapSetupTest, CascadeSplitDistancesAndFractions)
+{
+    const SplitCase cases[] = {
+        // One cascade: (near, distance), then each slot 1.01 times the last.
+        {"one",
+         true,
+         false,
+         true,
+         1,
+         0.3f,
+         50.0f,
+         1,
+         {0.3f, 50.0f, 50.5f, 51.005f, 51.51505f},
+         {0, 1, 1.01f, 1.0201f, 1.030301f}},
+        // Two: 1 + 40 x 0.25 = 11.
+        {"two",
+         true,
+         false,
+         true,
+         2,
+         1.0f,
+         41.0f,
+         2,
+         {1.0f, 11.0f, 41.0f, 41.41f, 41.8241f},
+         {0, 0.25f, 1, 1.01f, 1.0201f}},
+        // Four: 1 + 100 x (0.1, 0.25, 0.5) = 11, 26, 51.
+        {"four", true, false, true, 4, 1.0f, 101.0f, 4, {1.0f, 11.0f, 26.0f, 51.0f, 101.0f}, {0, 0.1f, 0.25f, 0.5f, 1}},
+        {"tier without cascades",
+         true,
+         false,
+         false,
+         4,
+         1.0f,
+         101.0f,
+         1,
+         {1.0f, 101.0f, 102.01f, 103.0301f, 104.060401f},
+         {0, 1, 1.01f, 1.0201f, 1.030301f}},
+        {"orthographic camera",
+         true,
+         true,
+         true,
+         4,
+         1.0f,
+         101.0f,
+         1,
+         {1.0f, 101.0f, 102.01f, 103.0301f, 104.060401f},
+         {0, 1, 1.01f, 1.0201f, 1.030301f}},
+        {"spot light",
+         false,
+         false,
+         true,
+         4,
+         1.0f,
+         101.0f,
+         1,
+         {1.0f, 101.0f, 102.01f, 103.0301f, 104.060401f},
+         {0, 1, 1.01f, 1.0201f, 1.030301f}},
+    };
+    for (const SplitCase& c : cases)
+    {
+        ShadowSplitSettings s;
+        s.directional = c.directional;
+        s.orthographicCamera = c.orthographic;
+        s.tierUsesCascades = c.tierCascades;
+        s.qualityCascadeCount = c.count;
+        s.cascade2Split = 0.25f;
+        s.cascade4Split[0] = 0.1f;
+        s.cascade4Split[1] = 0.25f;
+        s.cascade4Split[2] = 0.5f;
+        s.nearClip = c.nearClip;
+        s.shadowDistance = c.distance;
+        const ShadowSplits splits = ComputeShadowSplits(s);
+        EXPECT_EQ(splits.cascadeCount, c.expectedCount) << c.name;
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_NEAR(splits.distances[i], c.distances[i], 1e-3f) << c.name << " distance " << i;
+            EXPECT_NEAR(splits.fractions[i], c.fractions[i], 1e-5f) << c.name << " fraction " << i;
+        }
+    }
+}
+
+TEST(ShadowMapSetupTest, CascadeGrids)
+{
+    // count, columns, rows, records; three cascades fall back to one cell.
+    const int32_t cases[][4] = {{1, 1, 1, 1}, {2, 2, 1, 2}, {3, 1, 1, 1}, {4, 2, 2, 4}, {0, 1, 1, 1}};
+    for (const auto& c : cases)
+    {
+        const ShadowCascadeGrid g = ComputeShadowCascadeGrid(c[0]);
+        EXPECT_EQ(g.columns, c[1]) << c[0];
+        EXPECT_EQ(g.rows, c[2]) << c[0];
+        EXPECT_EQ(g.records, c[3]) << c[0];
+    }
+}
+
+TEST(ShadowMapSetupTest, FrustumSliceCorners)
+{
+    // 90 degrees: half height = distance, half width = 2 x that at aspect 2;
+    // the camera sits at (10, 0, 0) looking down -z.
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.MakeTranslation({10, 0, 0});
+    Vector3f corners[8];
+    ComputeFrustumSliceCorners(cameraToWorld, 90.0f, 2.0f, 1.0f, 3.0f, corners);
+    const Vector3f expected[8] = {{8, -1, -1}, {12, -1, -1}, {12, 1, -1}, {8, 1, -1},
+                                  {4, -3, -3}, {16, -3, -3}, {16, 3, -3}, {4, 3, -3}};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].y, expected[i].y, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].z, expected[i].z, 1e-4f) << i;
+    }
+}
+
+// A light shining straight down: right +x, up +z, forward -y.
+Matrix4x4f DownLight()
+{
+    return Matrix4x4f(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+}
+
+struct FitFixture
+{
+    // Casters within (-1, 0, -1)..(1, 2, 1); the points a box (-3, 0, -2)..(5.2, 2, 2.4).
+    Vector3f points[8];
+    ShadowCascadeFitInput input;
+    FitFixture()
+    {
+        AABB box({1.1f, 1.0f, 0.2f}, {4.1f, 1.0f, 2.2f});
+        box.GetCorners(points);
+        input.lightToWorld = DownLight();
+        input.casterBounds = MinMaxBounds({-1, 0, -1}, {1, 2, 1});
+        input.points = points;
+        input.pointCount = 8;
+        input.cascadeWidth = 16;
+        input.cascadeHeight = 8;
+    }
+};
+
+TEST(ShadowMapSetupTest, CascadeFitFramesSnapsAndProjects)
+{
+    FitFixture f;
+    const ShadowCascadeFit fit = FitShadowCascade(f.input);
+    ASSERT_TRUE(fit.enabled);
+    // Caster centre (0, 1, 0), radius sqrt(3): the frame sits 1.2 sqrt(3) = 2.0785 above it.
+    EXPECT_NEAR(fit.framePosition.y, 3.0784610f, 1e-4f);
+    // Light x spans 8.2, light y (world z) 4.4, depth (world y) 2.
+    EXPECT_NEAR(fit.sizeX, 8.2f, 1e-4f);
+    EXPECT_NEAR(fit.sizeY, 4.4f, 1e-4f);
+    EXPECT_NEAR(fit.sizeZ, 2.0f, 1e-4f);
+    EXPECT_NEAR(fit.texelWidth, 0.5125f, 1e-5f);
+    EXPECT_NEAR(fit.texelHeight, 0.55f, 1e-5f);
+    // Box centre (1.1, 1, 0.2): x snaps by fmod(1.1, 0.5125) = 0.075 to 1.025,
+    // z by fmod(0.2, 0.55) = 0.2 to 0; half depth 1 backs off 1.2 upwards.
+    EXPECT_NEAR(fit.viewPosition.x, 1.025f, 1e-4f);
+    EXPECT_NEAR(fit.viewPosition.y, 2.2f, 1e-4f);
+    EXPECT_NEAR(fit.viewPosition.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(fit.projectionNear, 0.1f, 1e-5f);
+    EXPECT_NEAR(fit.projectionFar, 2.3f, 1e-5f);
+
+    // Through the view (x - 1.025, z, y - 2.2), the box (+-4.1, +-2.2, -0.1..-2.3)
+    // and the bias, world points land at these shadow coordinates.
+    struct
+    {
+        Vector3f world;
+        Vector3f shadow;
+    } const cases[] = {
+        {{1.025f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}},
+        {{5.125f, 2.1f, 2.2f}, {1.0f, 1.0f, 0.0f}},
+        {{-3.075f, -0.1f, -2.2f}, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        const Vector3f s = fit.worldToShadow.MultiplyPoint3(c.world);
+        EXPECT_NEAR(s.x, c.shadow.x, 1e-4f);
+        EXPECT_NEAR(s.y, c.shadow.y, 1e-4f);
+        EXPECT_NEAR(s.z, c.shadow.z, 1e-4f);
+    }
+
+    // Reversed depth turns the depth around: 1 at the near plane, 0 at the far one.
+    f.input.reversedDepth = true;
+    const ShadowCascadeFit reversed = FitShadowCascade(f.input);
+    for (const auto& c : cases)
+        EXPECT_NEAR(reversed.worldToShadow.MultiplyPoint3(c.world).z, 1.0f - c.shadow.z, 1e-4f);
+
+    // The lower right cell of a 2 x 2 grid: (u / 2 + 1/2, v / 2 + 1/2).
+    const Matrix4x4f placed = PlaceCascadeInGrid(fit.worldToShadow, ComputeShadowCascadeGrid(4), 1, 1);
+    const Vector3f centre = placed.MultiplyPoint3({1.025f, 1.0f, 0.0f});
+    EXPECT_NEAR(centre.x, 0.75f, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.75f, 1e-4f);
+    EXPECT_NEAR(centre.z, 0.5f, 1e-4f);
+}
+
+TEST(ShadowMapSetupTest, CascadesPadByTenTexelsOnlyWhenThereAreSeveral)
+{
+    FitFixture f;
+    f.input.cascadeCount = 2;
+    const ShadowCascadeFit fit = FitShadowCascade(f.input);
+    ASSERT_TRUE(fit.enabled);
+    // 8.2 + 8.2 / 16 x 10 = 13.325; 4.4 + 4.4 / 8 x 10 = 9.9.
+    EXPECT_NEAR(fit.sizeX, 13.325f, 1e-4f);
+    EXPECT_NEAR(fit.sizeY, 9.9f, 1e-4f);
+    EXPECT_NEAR(fit.texelWidth, 13.325f / 16.0f, 1e-5f);
+}
+
+TEST(ShadowMapSetupTest, CascadesWithoutVolumeStayDisabled)
+{
+    const Vector3f samePoint[2] = {{1, 1, 1}, {1, 1, 1}};
+    struct
+    {
+        const char* name;
+        bool emptyCasters;
+        int32_t pointCount;
+        const Vector3f* points;
+    } const cases[] = {
+        {"no points", false, 0, nullptr},
+        {"empty caster bounds", true, 8, nullptr},
+        {"no volume", false, 2, samePoint},
+    };
+    for (const auto& c : cases)
+    {
+        FitFixture f;
+        if (c.emptyCasters)
+            f.input.casterBounds = MinMaxBounds();
+        else
+        {
+            f.input.points = c.points;
+            f.input.pointCount = c.pointCount;
+        }
+        const ShadowCascadeFit fit = FitShadowCascade(f.input);
+        EXPECT_FALSE(fit.enabled) << c.name;
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        EXPECT_TRUE(Matrix4x4f::NearlyEqual(fit.worldToShadow, identity, 0.0f)) << c.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(ShadowMapSetupTest, CascadeEndFractions)
+{
+    // 90 degrees, aspect 1, near 1, far 100: the far corner (100, 100, -100)
+    // gives r = (100 sqrt 3 / 100)^2 = 3 and k = 0.4 x 0.5 = 0.2, so stable fit
+    // has a = (0.2 + sqrt(0.04 + 3 x 0.6)) / 3 = 0.518822.
+    Matrix4x4f projection;
+    projection.MakePerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    struct
+    {
+        int32_t projection;
+        float distance;
+        float expected;
+    } const cases[] = {
+        {0, 50.0f, 49.0f / 99.0f},                      // (50 - 1) / 99
+        {1, 50.0f, (50.0f * 0.518822f - 1.0f) / 99.0f}, // 0.251930
+        {0, 1.0f, 0.0f},                                // no depth left: no cascade
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ComputeCascadeEndFraction(c.projection, projection, false, 90.0f, 1.0f, 100.0f, c.distance),
+                    c.expected, 1e-5f)
+            << c.projection << " " << c.distance;
+}
+
+TEST(ShadowMapSetupTest, ShadowCullSpheres)
+{
+    struct
+    {
+        int32_t projection;
+        bool orthographic;
+        float fov;
+        Vector3f center;
+        float radius;
+        bool used;
+    } const cases[] = {
+        // k = 0.4 x (1 - 90 / 180) = 0.2: 10 ahead, radius 40.
+        {1, false, 90.0f, {0, 0, 10}, 40.0f, true},
+        // k = 0.4: 20 ahead, radius 30.
+        {1, true, 90.0f, {0, 0, 20}, 30.0f, true},
+        // 1 - 200 / 180 < 0: k = 0.
+        {1, false, 200.0f, {0, 0, 0}, 50.0f, true},
+        {0, false, 90.0f, {0, 0, 0}, 1.0e15f, false},
+    };
+    for (const auto& c : cases)
+    {
+        const ShadowCullSphere s =
+            ComputeShadowCullSphere(c.projection, {0, 0, 0}, {0, 0, 1}, c.orthographic, c.fov, 50);
+        EXPECT_NEAR(s.center.z, c.center.z, 1e-4f);
+        EXPECT_NEAR(s.radius, c.radius, c.radius * 1e-6f);
+        EXPECT_EQ(s.used, c.used);
+    }
+}
+} // namespace
