@@ -251,6 +251,8 @@ void ScheduleParticleJob(ParticleManager& manager, JobBatchSubmitter& submitter,
                      entry.dependency ? *entry.dependency : JobTicket());
 }
 
+} // namespace
+
 // World collision's share of the quality level's query budget.
 void AssignRaycastBudgets(ParticleManager& manager)
 {
@@ -299,7 +301,6 @@ void AssignRaycastBudgets(ParticleManager& manager)
         }
     }
 }
-} // namespace
 
 void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>& systems,
                              std::vector<ParticleSystem*>& dependencies)

@@ -51,6 +51,11 @@ ParticleManager& GetParticleManager();
 // Null before the class start-up made it and after its clean-up.
 ParticleManager* GetParticleManagerPtr();
 
+// The frame's share of the raycast budget: systems colliding with the world at
+// quality 0 take all their particles, the others share the quality's budget
+// evenly, then what is left in list order; quality 2 takes part every fifth frame.
+void AssignRaycastBudgets(ParticleManager& manager);
+
 // The order in which a root and its sub-emitters are updated in a frame, each
 // with the system whose job it waits for (null for the root).
 void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>& systems,

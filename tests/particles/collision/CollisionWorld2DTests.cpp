@@ -8,6 +8,7 @@
 
 #include "engine/core/registration/IParticlePhysics2D.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleManager.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
@@ -230,4 +231,48 @@ TEST_F(CollisionWorld, AParticleLeavingASurfaceItTouchesIsNotTurnedBack)
     EXPECT_EQ(s.Velocity(0).y, 1.0f);
     EXPECT_EQ(s.Position(0).y, 0.195f);
     EXPECT_TRUE(s.ps().GetState().context.collisionEvents.empty());
+}
+
+TEST_F(CollisionWorld, TheRaycastBudgetIsSharedAndQualityTwoTakesPartEveryFifthFrame)
+{
+    // A budget of 10 over quality-1 systems of 2, 50 and 50 particles: an
+    // even share of 3 each, capped by the count (2, 3, 3), then the 2 left
+    // go to the first that can take them (the second): 2, 5 and 3.
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.particleRaycastBudget = [] { return int32_t(10); };
+    Emitter a("A"), b("B"), c("C");
+    const int counts[3] = {2, 50, 50};
+    Emitter* emitters[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k)
+    {
+        World(*emitters[k], 1);
+        for (int i = 0; i < counts[k]; ++i)
+            emitters[k]->Add({float(i), 1, 0}, {0, -1, 0}, 0.2f);
+        emitters[k]->ps().AddToUpdateList();
+    }
+    AssignRaycastBudgets(GetParticleManager());
+    EXPECT_EQ(a.ps().GetState().raycastBudget, 2);
+    EXPECT_EQ(b.ps().GetState().raycastBudget, 5);
+    EXPECT_EQ(c.ps().GetState().raycastBudget, 3);
+
+    // Quality 2 sets its countdown to 4 when it is chosen and takes part when
+    // it reaches 0, then reloads it: frames 4, 9 and 14 of fifteen.
+    for (Emitter* e : emitters)
+        e->m().collision.enabled = false;
+    Emitter d("D");
+    World(d, 2);
+    for (int i = 0; i < 4; ++i)
+        d.Add({float(i), 1, 0}, {0, -1, 0}, 0.2f);
+    d.ps().AddToUpdateList();
+    std::vector<int> taking;
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        AssignRaycastBudgets(GetParticleManager());
+        if (d.ps().GetState().raycastBudget > 0)
+            taking.push_back(frame);
+        EXPECT_EQ(a.ps().GetState().raycastBudget, 0);
+    }
+    EXPECT_EQ(taking, (std::vector<int>{4, 9, 14}));
+    host = saved;
 }
