@@ -193,6 +193,9 @@ TEST(ParticleQuads, OrthographicSizeLimitsScaleWithTheViewWidth)
     // Perspective: per unit of (negative) view depth, limit x -width / near.
     SetParticleSizeLimits(f.job, 2.0f, 0.5f, false);
     EXPECT_FLOAT_EQ(f.job.maxSize, -2.0f);
+    // Size factor 2 and projection factor 4: 0.5 x -2 / 4 = -0.25 per depth.
+    SetParticleSizeLimits(f.job, 2.0f, 4.0f, false);
+    EXPECT_FLOAT_EQ(f.job.maxSize, -0.25f);
 }
 
 TEST(ParticleQuads, SortModesOrderByDistanceAndAge)
