@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -335,4 +336,5 @@ void RegisterForwardLightingServices()
     services.setupForwardBaseLights = &BaseLightsService;
     services.setupForwardAddLight = &AddLightService;
     services.appendObjectLightBlock = &ObjectLightBlockService;
+    services.acquireLightmaps = &AcquireForwardLightmaps;
 }

@@ -140,6 +140,11 @@ public:
     uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
     void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+    // The scale and offset (x, y scale; z, w offset) into the baked and the real-time lightmap.
+    const Vector4f& GetLightmapST() const { return m_LightmapST; }
+    const Vector4f& GetLightmapSTDynamic() const { return m_LightmapSTDynamic; }
+    void SetLightmapST(const Vector4f& st) { m_LightmapST = st; }
+    void SetLightmapSTDynamic(const Vector4f& st) { m_LightmapSTDynamic = st; }
 
     // Node fill steps shared by every builder.
     static void FillNodeCommonData(const BaseRenderer& renderer, RenderNode& node, float fade);
