@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -295,6 +296,11 @@ void SceneLightingService(ShaderPassContext& passContext)
 void CaptureService(SceneLightingEnvironment& out)
 {
     CaptureSceneLighting(GetRenderSettingsPtr(), out);
+    // The nodes carry the probes' samples; the loop only needs to know the
+    // scene has probes.
+    const LightProbes* probes = GetSceneLightProbes();
+    if (probes && probes->HoldsData())
+        out.tetrahedra = probes;
 }
 
 void BaseLightsService(const ObjectLightBlock& block, ShaderPassContext& passContext)

@@ -638,16 +638,28 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const auto findMainLight = GetForwardLightingServices().findMainLight;
     const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
     const bool perObjectLights = appendBlock && activeLights;
+    // A node lit by the scene's light probes takes its renderer's sample in
+    // place of the ambient harmonics; the nodes are read for it only when
+    // the scene has probes.
+    const bool sceneHasProbes = loop->lighting.tetrahedra != nullptr;
+    auto probeSampleOf = [&](const RenderObjectData& object) -> const float*
+    {
+        if (!sceneHasProbes)
+            return nullptr;
+        const RenderNode& node = NodeOf(*loop, object);
+        return node.lightProbeTetrahedron >= 0 && node.renderer ? node.renderer->GetLightProbeSample() : nullptr;
+    };
     // The node's layer is read only when there are lights to choose from.
     auto blockFor = [&](const RenderObjectData& object) -> uint32_t
     {
+        const float* probeSH = probeSampleOf(object);
         if (perObjectLights)
         {
             // Each object's own lights; a block equal to the one before it
             // (neighbours lit alike) is dropped for that one.
             const RenderNode& node = NodeOf(*loop, object);
             const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, node.layer, node.worldAABB,
-                                                loop->lighting.ambientSH, vertexLit);
+                                                probeSH ? probeSH : loop->lighting.ambientSH, vertexLit);
             const size_t size = loop->lightBlocks.size() - offset;
             if (lastBlock != SIZE_MAX && offset - lastBlock == size &&
                 std::memcmp(loop->lightBlocks.data() + lastBlock, loop->lightBlocks.data() + offset, size) == 0)
@@ -660,6 +672,18 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         }
         const ActiveLight* mainLight =
             activeLights ? findMainLight(activeLights, NodeOf(*loop, object).layer) : nullptr;
+        if (probeSH)
+        {
+            // A block of its own; the next ambient-lit object starts a new one.
+            ObjectLightBlock own = block;
+            own.mainLight = mainLight;
+            std::memcpy(own.sh, probeSH, sizeof own.sh);
+            const size_t offset = loop->lightBlocks.size();
+            loop->lightBlocks.resize_uninitialized(offset + sizeof(ObjectLightBlock));
+            std::memcpy(loop->lightBlocks.data() + offset, &own, sizeof own);
+            lastBlock = SIZE_MAX;
+            return uint32_t(offset);
+        }
         if (lastBlock == SIZE_MAX || mainLight != block.mainLight)
         {
             block.mainLight = mainLight;

@@ -14,6 +14,7 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
@@ -784,5 +785,66 @@ TEST_F(LitFrameTest, LightmappedRenderersDrawTheirDecodedLightmapTexel)
     Object::DestroyObject(settings);
     Object::DestroyObject(rgbm);
     Object::DestroyObject(doubleLDR);
+}
+
+// ---- light probes lighting what the forward loop draws
+
+TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    // Four probes whose edges from P3 = (-2, -1, -1) are the axes, 4 long:
+    // the cell's matrix is the identity / 4. The sphere's centre (0, 0, 0)
+    // is P3 + (2, 1, 1), at weights (0.5, 0.25, 0.25) and 0 for P3.
+    auto* probes = CreateObjectStorage<LightProbes>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(probes);
+    ProbeTetrahedralization& data = probes->GetWritableTetrahedralization();
+    const Vector3f p3(-2, -1, -1);
+    for (const Vector3f& p : {p3 + Vector3f(4, 0, 0), p3 + Vector3f(0, 4, 0), p3 + Vector3f(0, 0, 4), p3})
+    {
+        data.positions.push_back(p);
+        data.hullRays.push_back(Vector3f(0, 0, 0));
+    }
+    ProbeTetrahedron cell;
+    for (int k = 0; k < 4; ++k)
+        cell.indices[k] = k;
+    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.25f;
+    data.tetrahedra.push_back(cell);
+    // Flat colours: only the constant term, which the harmonics vectors
+    // carry as it is (red, green, blue, white).
+    const float colors[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (const auto& c : colors)
+    {
+        SphericalHarmonicsL2 sh;
+        for (int channel = 0; channel < 3; ++channel)
+            sh.GetCoefficient(channel, 0) = c[channel];
+        probes->GetWritableBakedCoefficients().push_back(sh);
+    }
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    settings->SetLightProbesID(probes->GetInstanceID());
+    SetGameManager(kManagerLightmapSettings, settings);
+
+    // A cube stands for the sphere: flat probes light every face alike.
+    MeshRenderer* sphere = MakeQuad("Sphere", {0, 0, 0}, lit, NewMesh("cube", 2.0f));
+    MeshRenderer* ambient = MakeQuad("Ambient", {3.5f, 0, 0}, lit);
+    sphere->SetFlags((sphere->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                     (1u << RendererFlags::kLightProbeUsageShift));
+    ambient->SetFlags(ambient->GetFlags() & ~RendererFlags::kLightProbeUsageMask);
+    RenderFrame();
+    // 0.5 red + 0.25 green + 0.25 blue on white: (128, 64, 64). The quad
+    // that does not use probes keeps the black ambient.
+    EXPECT_TRUE(Near(PixelAt(0, 0), {128, 64, 64, 255}, 2)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(3.5f, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(3.5f, 0));
+    // The renderer's hint is the cell found.
+    EXPECT_EQ(sphere->GetLightProbeHint(), 0);
+    // Moved to P3 + (1, 1, 2) (weights 0.25, 0.25, 0.5, 0): (64, 64, 128).
+    sphere->GetGameObject().GetTransformPtr()->SetPosition({-1, 0, 1});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(probes);
 }
 } // namespace
