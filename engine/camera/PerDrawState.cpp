@@ -61,7 +61,7 @@ int32_t ChooseReplacementSubShader(const Shader& drawn, const Shader* replacemen
     return FindReplacementSubShader(drawn, replacement, tag, value > 0 ? value : 0);
 }
 
-void SetNodeLightmapState(const LightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
+void SetNodeLightmapState(const DrawLightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
                           ShaderPassContext& context)
 {
     const bool noStatic = IsNone(staticIndex), noDynamic = IsNone(dynamicIndex);
@@ -84,7 +84,7 @@ void SetNodeLightmapState(const LightmapData& data, uint16_t staticIndex, uint16
     }
 }
 
-void SetShadowMaskTexture(bool usesShadowMask, const LightmapData& data, uint16_t staticIndex,
+void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uint16_t staticIndex,
                           ShaderPassContext& context)
 {
     const LightmapEntry e = EntryAt(data.lightmaps, staticIndex);

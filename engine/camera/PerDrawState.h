@@ -37,7 +37,7 @@ struct LightmapEntry
 };
 
 // The scene's lightmaps as the draws bind them.
-struct LightmapData
+struct DrawLightmapData
 {
     int32_t lightmapsMode = 0;
     int32_t directionality = 0;
@@ -52,9 +52,9 @@ int32_t ChooseReplacementSubShader(const Shader& drawn, const Shader* replacemen
                                    const Material* material);
 int32_t FindReplacementSubShader(const Shader& drawn, const Shader* replacement, ShaderTagID tag, ShaderTagID value);
 
-void SetNodeLightmapState(const LightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
+void SetNodeLightmapState(const DrawLightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
                           ShaderPassContext& context);
-void SetShadowMaskTexture(bool usesShadowMask, const LightmapData& data, uint16_t staticIndex,
+void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uint16_t staticIndex,
                           ShaderPassContext& context);
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context);
 void SetDeviceWorldMatrixAndType(const Matrix4x4f& world, uint32_t transformType);

@@ -23,9 +23,9 @@ int32_t Bound(const ShaderPassContext& context, const char* name)
     return context.properties.GetTexture(FastPropertyName(name), &id, &dimension) ? id.m_ID : -1;
 }
 
-LightmapData TwoLightmaps(int32_t directionality, int32_t mode)
+DrawLightmapData TwoLightmaps(int32_t directionality, int32_t mode)
 {
-    LightmapData data;
+    DrawLightmapData data;
     data.directionality = directionality;
     data.lightmapsMode = mode;
     data.lightmaps.push_back({Id(101), Id(102), Id(103)});
@@ -74,7 +74,7 @@ TEST(PerDrawState, NodeLightmapKeywordsAndTexturesFollowItsIndices)
 TEST(PerDrawState, ShadowMaskBindsTheLightmapsMaskOrTheFallback)
 {
     // No builtin textures exist here: the fallback is the empty id.
-    const LightmapData data = TwoLightmaps(0, 0);
+    const DrawLightmapData data = TwoLightmaps(0, 0);
     ShaderPassContext context;
     SetShadowMaskTexture(true, data, 1, context);
     EXPECT_TRUE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));

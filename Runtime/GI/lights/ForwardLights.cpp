@@ -5,6 +5,8 @@
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -294,6 +296,11 @@ void SceneLightingService(ShaderPassContext& passContext)
 void CaptureService(SceneLightingEnvironment& out)
 {
     CaptureSceneLighting(GetRenderSettingsPtr(), out);
+    // The nodes carry the probes' samples; the loop only needs to know the
+    // scene has probes.
+    const LightProbes* probes = GetSceneLightProbes();
+    if (probes && probes->HoldsData())
+        out.tetrahedra = probes;
 }
 
 void BaseLightsService(const ObjectLightBlock& block, ShaderPassContext& passContext)
@@ -335,4 +342,5 @@ void RegisterForwardLightingServices()
     services.setupForwardBaseLights = &BaseLightsService;
     services.setupForwardAddLight = &AddLightService;
     services.appendObjectLightBlock = &ObjectLightBlockService;
+    services.acquireLightmaps = &AcquireForwardLightmaps;
 }

@@ -1,11 +1,13 @@
 #include "Runtime/GI/probes/LightProbes.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -186,10 +188,24 @@ LightProbes* GetSceneLightProbes()
     return settings ? dynamic_object_cast<LightProbes>(settings->GetLightProbes()) : nullptr;
 }
 
+namespace
+{
+bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27])
+{
+    const LightProbes* probes = GetSceneLightProbes();
+    SphericalHarmonicsL2 out;
+    if (!probes || !probes->InterpolateAt(position, hint, out))
+        return false;
+    std::memcpy(sh, out.sh, sizeof out.sh);
+    return true;
+}
+} // namespace
+
 void RegisterLightProbesClass()
 {
     TypeRegistrationDesc desc{&LightProbes::s_TypeRecord};
     TypeRegistry::RegisterType(desc);
+    GetRenderNodeLightProbeServices().interpolate = &InterpolateSceneLightProbes;
     LightmapSettings::SetLightProbesHoldDataQuery(
         [](Object* object)
         {

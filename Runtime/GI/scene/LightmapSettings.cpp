@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/StoredReference.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -195,6 +196,30 @@ const char* GetLightmapsModeName(int32_t mode)
 LightmapSettings* GetLightmapSettings()
 {
     return dynamic_object_cast<LightmapSettings>(GetGameManagerByIndex(kManagerLightmapSettings));
+}
+
+void AcquireForwardLightmaps(ForwardLightmaps& out)
+{
+    static_assert(sizeof(LightmapTextureIDs) == 3 * sizeof(TextureID), "three ids per lightmap");
+    out = ForwardLightmaps();
+    LightmapSettings* settings = GetLightmapSettings();
+    if (!settings)
+        return;
+    SharedLightmapSettingsData* shared = settings->AcquireSharedData();
+    out.snapshot = shared;
+    out.release = [](void* snapshot) { static_cast<SharedLightmapSettingsData*>(snapshot)->Release(); };
+    out.lightmapsMode = shared->lightmapsMode;
+    out.baked = reinterpret_cast<const TextureID*>(shared->baked);
+    out.bakedCount = shared->baked ? shared->bakedCount : 0;
+    out.realtime = reinterpret_cast<const TextureID*>(shared->realtime);
+    out.realtimeCount = shared->realtime ? shared->realtimeCount : 0;
+    Vector4f decode = settings->GetLightmapDecodeValues();
+    Vector4f realtime = settings->GetRealtimeLightmapDecodeValues();
+    for (int i = 0; i < 4; ++i)
+    {
+        out.decode[i] = decode[i];
+        out.realtimeDecode[i] = realtime[i];
+    }
 }
 
 TextureID GetTextureIDOrBlack(Texture* texture)

@@ -154,5 +154,9 @@ private:
 
 // The active scene's lightmap settings, or null.
 LightmapSettings* GetLightmapSettings();
+// What a forward pass draws lightmaps with: the active scene's snapshot (one
+// reference the pass releases) and its decode values; none without settings.
+struct ForwardLightmaps;
+void AcquireForwardLightmaps(ForwardLightmaps& out);
 // The texture's id, or the builtin black texture's for null.
 TextureID GetTextureIDOrBlack(class Texture* texture);

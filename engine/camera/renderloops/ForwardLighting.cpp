@@ -26,8 +26,13 @@ void UnlitBaseLights(const ObjectLightBlock&, ShaderPassContext&)
 
 void NoAddLight(const ObjectLightBlock&, int32_t, ShaderPassContext&) {}
 
-constexpr ForwardLightingServices kDefaultServices = {&NoSceneLighting, &BlackEnvironment, &NoMainLight,
-                                                      &UnlitBaseLights, &NoAddLight,       nullptr};
+void NoLightmaps(ForwardLightmaps& out)
+{
+    out = ForwardLightmaps();
+}
+
+constexpr ForwardLightingServices kDefaultServices = {
+    &NoSceneLighting, &BlackEnvironment, &NoMainLight, &UnlitBaseLights, &NoAddLight, nullptr, &NoLightmaps};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

@@ -7,6 +7,7 @@
 // main light, light position and colour zero).
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/AABB.h"
 
@@ -15,6 +16,24 @@ struct ActiveLights;
 struct ObjectLightBlock;
 struct SceneLightingEnvironment;
 struct ShaderPassContext;
+
+// The scene's baked lightmaps as one forward pass draws them: a snapshot the
+// pass holds until its draws are done, whatever the main thread changes.
+struct ForwardLightmaps
+{
+    // The snapshot and how it is let go (null: nothing held).
+    void* snapshot = nullptr;
+    void (*release)(void* snapshot) = nullptr;
+    // 0 non-directional, 1 directional.
+    int32_t lightmapsMode = 0;
+    // Per lightmap three texture ids: colour, direction, shadow mask.
+    const TextureID* baked = nullptr;
+    int32_t bakedCount = 0;
+    const TextureID* realtime = nullptr;
+    int32_t realtimeCount = 0;
+    float decode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    float realtimeDecode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+};
 
 struct ForwardLightingServices
 {
@@ -38,6 +57,9 @@ struct ForwardLightingServices
     // default): every object gets the ambient harmonics and its main light.
     uint32_t (*appendObjectLightBlock)(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
                                        const AABB& bounds, const float* ambientSH, bool vertexLit);
+    // Once per forward pass on the main thread: takes the scene's lightmaps
+    // (a snapshot with a reference of its own). Default: none.
+    void (*acquireLightmaps)(ForwardLightmaps& out);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

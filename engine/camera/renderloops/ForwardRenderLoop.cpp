@@ -16,6 +16,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
@@ -204,6 +205,28 @@ void SubmitEntrySort(SortJobData& data, JobTicket& ticket)
     SubmitParallelJob(ticket, &CheckOrderRange, &data, jobs, &SortIfOutOfOrder);
 }
 
+// The scene's lightmaps for one pass: the snapshot's ids copied into the
+// entries the per-draw state binds.
+void CaptureForwardLightmaps(ForwardShaderRenderLoop& loop)
+{
+    static_assert(sizeof(LightmapEntry) == 3 * sizeof(TextureID), "an entry is three texture ids");
+    const auto acquire = GetForwardLightingServices().acquireLightmaps;
+    if (!acquire)
+        return;
+    acquire(loop.lightmaps);
+    const ForwardLightmaps& in = loop.lightmaps;
+    loop.lightmapData.lightmapsMode = 0;
+    loop.lightmapData.directionality = in.lightmapsMode == 1 ? 1 : 0;
+    auto copy = [](dynamic_array<LightmapEntry>& out, const TextureID* ids, int32_t count)
+    {
+        out.resize_uninitialized(size_t(count > 0 && ids ? count : 0));
+        if (!out.empty())
+            std::memcpy(static_cast<void*>(out.data()), ids, out.size() * sizeof(LightmapEntry));
+    };
+    copy(loop.lightmapData.lightmaps, in.baked, in.bakedCount);
+    copy(loop.lightmapData.dynamicLightmaps, in.realtime, in.realtimeCount);
+}
+
 bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
 {
     if (material.disabledPasses.empty())
@@ -337,6 +360,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     RenderJobProbeState probeState;
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              nullptr, loop.lighting.tetrahedra != nullptr);
+    SetLightmapDecodeValues(loop.lightmaps.decode, loop.lightmaps.realtimeDecode, scratch.passContext);
     ShadowDrawState shadowState;
     shadowState.passContext = &scratch.passContext;
     shadowState.loop = &loop;
@@ -385,7 +409,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         const bool sameState = current.material == last.material && current.pass == last.pass &&
                                current.flagWord == last.flagWord && current.lightmapWord == last.lightmapWord &&
                                current.lightBlock != nullptr && current.lightBlock == last.lightBlock;
-        const bool reapply = additive || previousAdditive ||
+        // A lightmapped node draws on its own: its scale-offset is its own.
+        const bool lightmapped = (entry.flags & kForwardEntryLightmapped) != 0;
+        const bool reapply = additive || previousAdditive || lightmapped ||
                              (!sameState && CompareForwardDrawState(current, last) != 0) || !batcher.CanJoin(node);
         previousAdditive = additive;
         const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
@@ -394,6 +420,13 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             batcher.Flush();
             last = current;
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            SetNodeLightmapState(loop.lightmapData, uint16_t(object.lightmapWord), uint16_t(object.lightmapWord >> 16),
+                                 scratch.passContext);
+            if (lightmapped && node.renderer)
+            {
+                batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
+                batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
+            }
             // The base pass reads the object's main light from the builtin
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)
@@ -590,6 +623,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Most objects draw one pass.
     loop->passEntries.reserve(objectCount);
     CaptureSceneLightingEnvironment(loop->lighting);
+    CaptureForwardLightmaps(*loop);
     size_t lastBlock = SIZE_MAX;
     // Every object's block holds the ambient harmonics and the main light
     // that reaches its layer. Neighbours with the same main light (with no
@@ -604,16 +638,28 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const auto findMainLight = GetForwardLightingServices().findMainLight;
     const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
     const bool perObjectLights = appendBlock && activeLights;
+    // A node lit by the scene's light probes takes its renderer's sample in
+    // place of the ambient harmonics; the nodes are read for it only when
+    // the scene has probes.
+    const bool sceneHasProbes = loop->lighting.tetrahedra != nullptr;
+    auto probeSampleOf = [&](const RenderObjectData& object) -> const float*
+    {
+        if (!sceneHasProbes)
+            return nullptr;
+        const RenderNode& node = NodeOf(*loop, object);
+        return node.lightProbeTetrahedron >= 0 && node.renderer ? node.renderer->GetLightProbeSample() : nullptr;
+    };
     // The node's layer is read only when there are lights to choose from.
     auto blockFor = [&](const RenderObjectData& object) -> uint32_t
     {
+        const float* probeSH = probeSampleOf(object);
         if (perObjectLights)
         {
             // Each object's own lights; a block equal to the one before it
             // (neighbours lit alike) is dropped for that one.
             const RenderNode& node = NodeOf(*loop, object);
             const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, node.layer, node.worldAABB,
-                                                loop->lighting.ambientSH, vertexLit);
+                                                probeSH ? probeSH : loop->lighting.ambientSH, vertexLit);
             const size_t size = loop->lightBlocks.size() - offset;
             if (lastBlock != SIZE_MAX && offset - lastBlock == size &&
                 std::memcmp(loop->lightBlocks.data() + lastBlock, loop->lightBlocks.data() + offset, size) == 0)
@@ -626,6 +672,18 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         }
         const ActiveLight* mainLight =
             activeLights ? findMainLight(activeLights, NodeOf(*loop, object).layer) : nullptr;
+        if (probeSH)
+        {
+            // A block of its own; the next ambient-lit object starts a new one.
+            ObjectLightBlock own = block;
+            own.mainLight = mainLight;
+            std::memcpy(own.sh, probeSH, sizeof own.sh);
+            const size_t offset = loop->lightBlocks.size();
+            loop->lightBlocks.resize_uninitialized(offset + sizeof(ObjectLightBlock));
+            std::memcpy(loop->lightBlocks.data() + offset, &own, sizeof own);
+            lastBlock = SIZE_MAX;
+            return uint32_t(offset);
+        }
         if (lastBlock == SIZE_MAX || mainLight != block.mainLight)
         {
             block.mainLight = mainLight;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -46,10 +48,19 @@ struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
     uint8_t flags = 0;
     bool coarseDistance = true;
     ForwardShadowData shadows;
+    // The scene's lightmaps for this pass: the snapshot held until the loop
+    // goes, and its entries as the draws bind them.
+    ForwardLightmaps lightmaps;
+    DrawLightmapData lightmapData;
 
     explicit ForwardShaderRenderLoop(MemoryLabel l)
         : Arg(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
     {
+    }
+    ~ForwardShaderRenderLoop() override
+    {
+        if (lightmaps.snapshot && lightmaps.release)
+            lightmaps.release(lightmaps.snapshot);
     }
 };
 

@@ -23,6 +23,8 @@ namespace BuiltinIndex
 {
 constexpr int32_t kProbesOcclusion = 46;
 constexpr int32_t kLODFade = 0x3F;
+constexpr int32_t kLightmapST = 0x40;
+constexpr int32_t kDynamicLightmapST = 0x41;
 constexpr int32_t kSHAr = 0x42; // then SHAg, SHAb, SHBr, SHBg, SHBb, SHC
 constexpr int32_t kSpecCube0HDR = 97;
 constexpr int32_t kSpecCube0BoxMax = 98;

@@ -25,11 +25,10 @@ int32_t BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRe
 {
     RenderNode& node = queue.nodes[size_t(request.nodeIndex)];
     FillNodeCommonData(*this, node, request.lodFade);
-    // Probe lighting belongs to the lighting module; until it exists a node
-    // carries no probe sample and no probe indices (its probe lookup bounds
-    // are the renderer's world bounds).
+    // No reflection probes yet: the probe lookup bounds are the renderer's
+    // world bounds.
     node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = 0xFFFF;
-    node.lightProbeTetrahedron = m_LightProbeHint;
+    FillNodeLighting(*this, node);
     FillNodeMaterials(*this, *request.pages, node);
     node.customData = nullptr;
     node.drawCallback = nullptr;
@@ -107,6 +106,31 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     n.layer = layer;
     n.rendererInstanceID = owner;
     n.renderer = const_cast<BaseRenderer*>(&r);
+}
+
+RenderNodeLightProbeServices& GetRenderNodeLightProbeServices()
+{
+    static RenderNodeLightProbeServices s_Services;
+    return s_Services;
+}
+
+void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
+{
+    n.lightProbeTetrahedron = -1;
+    uint32_t usage = (r.m_RendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    // A proxy volume that is not there: plain probes.
+    if (usage == 2 && n.lightProbeProxyVolumeIndex == 0xFFFF)
+        usage = 1;
+    if (usage != 1)
+        return;
+    const auto interpolate = GetRenderNodeLightProbeServices().interpolate;
+    if (!interpolate)
+        return;
+    int32_t hint = r.m_LightProbeHint;
+    if (!interpolate(r.m_TransformInfo.worldAABB.m_Center, hint, r.m_LightProbeSample))
+        return;
+    r.m_LightProbeHint = hint;
+    n.lightProbeTetrahedron = hint < 0 ? 0 : hint;
 }
 
 int BaseRenderer::FillNodeMaterials(const BaseRenderer& r, RenderNodePages& pages, RenderNode& n)

@@ -140,9 +140,24 @@ public:
     uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
     void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+    // The scale and offset (x, y scale; z, w offset) into the baked and the real-time lightmap.
+    const Vector4f& GetLightmapST() const { return m_LightmapST; }
+    const Vector4f& GetLightmapSTDynamic() const { return m_LightmapSTDynamic; }
+    void SetLightmapST(const Vector4f& st) { m_LightmapST = st; }
+    void SetLightmapSTDynamic(const Vector4f& st) { m_LightmapSTDynamic = st; }
 
     // Node fill steps shared by every builder.
     static void FillNodeCommonData(const BaseRenderer& renderer, RenderNode& node, float fade);
+    // The node's probe lighting: for a renderer lit by light probes, the
+    // scene's probes interpolated at its bounds' centre from its hint (the
+    // hint and the node's tetrahedron move to the cell found). The sample
+    // stays with the renderer (a node has no room for it); a node whose
+    // tetrahedron is -1 has none. Runs on the preparation jobs, one job per
+    // renderer at a time.
+    static void FillNodeLighting(BaseRenderer& renderer, RenderNode& node);
+    // The light-probe harmonics of the last node fill (27 floats).
+    const float* GetLightProbeSample() const { return m_LightProbeSample; }
+    int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     // Reserves the material slots in the builder's pages; loads nothing. 1 on
     // success, 0 when a slot's material could not be resolved here.
     static int FillNodeMaterials(const BaseRenderer& renderer, RenderNodePages& pages, RenderNode& node);
@@ -162,6 +177,7 @@ protected:
     uint16_t m_LightmapIndexDynamic = 0xFFFF;
     int32_t m_LightProbeHint = -1;
     uint32_t m_RendererFlags = 0;
+    float m_LightProbeSample[27] = {};
     InstanceID m_LightProbeVolumeOverride = 0;
     InstanceID m_ProbeAnchor = 0;
 
@@ -170,3 +186,13 @@ private:
 };
 
 bool IsFiniteAABB(const AABB& box);
+
+// How nodes reach the scene's light probes. The lighting module registers
+// the interpolation; without it no node has probe lighting.
+struct RenderNodeLightProbeServices
+{
+    // The probes' harmonics at `position` from the cell `hint` (moved to the
+    // cell found); false without probes.
+    bool (*interpolate)(const Vector3f& position, int32_t& hint, float sh[27]) = nullptr;
+};
+RenderNodeLightProbeServices& GetRenderNodeLightProbeServices();

@@ -155,6 +155,7 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
         }
         RenderNode& node = context.nodes[context.outputIndex];
         BaseRenderer::FillNodeCommonData(renderer, node, 0.0f);
+        BaseRenderer::FillNodeLighting(renderer, node);
         const bool filled = kOnJob ? FillNodeMaterialsLoaded(renderer, context.pages, node)
                                    : BaseRenderer::FillNodeMaterials(renderer, context.pages, node) != 0;
         auto* buffers =
@@ -176,7 +177,6 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
         node.customData = buffers;
         node.nodeFlags = 1u | (renderer.GetSubMeshCount() == 0 ? 2u : 0u);
         node.reflectionProbeIndices[1] = 0xFFFF;
-        node.lightProbeTetrahedron = -1;
         node.drawCallback = &DrawMeshRenderNode;
         node.secondCallback = nullptr;
         node.batchDrawCallback = nullptr;

@@ -6,12 +6,16 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -337,7 +341,8 @@ protected:
     {
         InitializeJobSystem(2);
         EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &RenderTexture::s_TypeRecord,
+                              &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
             if (TypeRegistry::FindByClassID(r->classID) != r)
                 TypeRegistry::RegisterType({r});
         RegisterCameraModule();
@@ -685,5 +690,161 @@ TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// ---- lightmapped drawing through the forward loop
+
+std::string ReadSourceFile(const char* relative)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A 2 x 2 point-sampled lightmap whose texel (0, 0) is `texel` and the others white, in
+// the usage mode given (1 double-LDR, 2 RGBM).
+Texture2D* MakeLightmap(ColorRGBA32 texel, int32_t usageMode)
+{
+    Texture2D* t = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(t);
+    t->Reset();
+    t->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1);
+    std::vector<ColorRGBA32> px(4, ColorRGBA32(255, 255, 255, 255));
+    px[0] = texel;
+    t->SetPixels32(0, px.data(), int64_t(px.size()));
+    t->SetUsageMode(usageMode);
+    // Point sampling: the quad's centre pixel reads texel (0, 0) alone.
+    t->SetFilterMode(0);
+    t->Apply(false, false);
+    return t;
+}
+
+TEST_F(LitFrameTest, LightmappedRenderersDrawTheirDecodedLightmapTexel)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    // The quad's second UV set spans it: (x + 1) / 2 over x in [-1, 1].
+    Mesh* quad = NewMesh("quad", 2.0f);
+    std::vector<Vector3f> positions(quad->GetVertexCount());
+    quad->GetVertices(positions.data());
+    std::vector<float> uv1;
+    for (const Vector3f& p : positions)
+    {
+        uv1.push_back((p.x + 1.0f) * 0.5f);
+        uv1.push_back((p.y + 1.0f) * 0.5f);
+    }
+    ASSERT_TRUE(quad->SetUv(1, uv1.data(), 2, uint32_t(positions.size())));
+    MeshRenderer* wall = MakeQuad("Wall", {-2.5f, 0, 0}, lit, quad);
+    MakeQuad("Plain", {2.5f, 0, 0}, lit, quad);
+    // Half scale: the quad's UVs land in [0, 0.5], whose middle (the quad's
+    // centre) is texel (0, 0)'s centre; the rest of the lightmap is white.
+    wall->SetLightmapIndex(0);
+    wall->SetLightmapST({0.5f, 0.5f, 0.0f, 0.0f});
+
+    Texture2D* rgbm = MakeLightmap(ColorRGBA32(128, 64, 32, 51), 2);
+    Texture2D* doubleLDR = MakeLightmap(ColorRGBA32(64, 64, 64, 255), 1);
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    dynamic_array<LightmapData> maps(kMemTempAlloc);
+    maps.push_back({rgbm->GetInstanceID(), 0, 0});
+    settings->SetLightmaps(maps);
+    SetGameManager(kManagerLightmapSettings, settings);
+    ASSERT_EQ(GetLightmapSettings(), settings);
+
+    // RGBM: alpha 51 is 0.2 of the range 5, so the texel's colour x 1 on a
+    // white albedo: (128, 64, 32). The plain quad has no lightmap and black
+    // ambient: black.
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {128, 64, 32, 255}, 2)) << ToString(PixelAt(-2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(2.5f, 0));
+    // The offset moves the quad onto texel (1, 0), white: RGBM white is
+    // 1 x 5 x 1, which saturates.
+    wall->SetLightmapST({0.5f, 0.5f, 0.5f, 0.0f});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {255, 255, 255, 255}, 2)) << ToString(PixelAt(-2.5f, 0));
+    wall->SetLightmapST({0.5f, 0.5f, 0.0f, 0.0f});
+
+    // Double-LDR first: 64 x 2 = 128.
+    maps[0] = {doubleLDR->GetInstanceID(), 0, 0};
+    settings->SetLightmaps(maps);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {128, 128, 128, 255}, 2)) << ToString(PixelAt(-2.5f, 0));
+
+    // An index past the lightmaps binds no texture: the wall still draws its
+    // lightmapped variant, black.
+    wall->SetLightmapIndex(1);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(-2.5f, 0));
+    // Index none (0xFFFE) draws the unlit-by-lightmap variant again.
+    wall->SetLightmapIndex(0xFFFE);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(-2.5f, 0));
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(rgbm);
+    Object::DestroyObject(doubleLDR);
+}
+
+// ---- light probes lighting what the forward loop draws
+
+TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    // Four probes whose edges from P3 = (-2, -1, -1) are the axes, 4 long:
+    // the cell's matrix is the identity / 4. The sphere's centre (0, 0, 0)
+    // is P3 + (2, 1, 1), at weights (0.5, 0.25, 0.25) and 0 for P3.
+    auto* probes = CreateObjectStorage<LightProbes>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(probes);
+    ProbeTetrahedralization& data = probes->GetWritableTetrahedralization();
+    const Vector3f p3(-2, -1, -1);
+    for (const Vector3f& p : {p3 + Vector3f(4, 0, 0), p3 + Vector3f(0, 4, 0), p3 + Vector3f(0, 0, 4), p3})
+    {
+        data.positions.push_back(p);
+        data.hullRays.push_back(Vector3f(0, 0, 0));
+    }
+    ProbeTetrahedron cell;
+    for (int k = 0; k < 4; ++k)
+        cell.indices[k] = k;
+    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.25f;
+    data.tetrahedra.push_back(cell);
+    // Flat colours: only the constant term, which the harmonics vectors
+    // carry as it is (red, green, blue, white).
+    const float colors[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (const auto& c : colors)
+    {
+        SphericalHarmonicsL2 sh;
+        for (int channel = 0; channel < 3; ++channel)
+            sh.GetCoefficient(channel, 0) = c[channel];
+        probes->GetWritableBakedCoefficients().push_back(sh);
+    }
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    settings->SetLightProbesID(probes->GetInstanceID());
+    SetGameManager(kManagerLightmapSettings, settings);
+
+    // A cube stands for the sphere: flat probes light every face alike.
+    MeshRenderer* sphere = MakeQuad("Sphere", {0, 0, 0}, lit, NewMesh("cube", 2.0f));
+    MeshRenderer* ambient = MakeQuad("Ambient", {3.5f, 0, 0}, lit);
+    sphere->SetFlags((sphere->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                     (1u << RendererFlags::kLightProbeUsageShift));
+    ambient->SetFlags(ambient->GetFlags() & ~RendererFlags::kLightProbeUsageMask);
+    RenderFrame();
+    // 0.5 red + 0.25 green + 0.25 blue on white: (128, 64, 64). The quad
+    // that does not use probes keeps the black ambient.
+    EXPECT_TRUE(Near(PixelAt(0, 0), {128, 64, 64, 255}, 2)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(3.5f, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(3.5f, 0));
+    // The renderer's hint is the cell found.
+    EXPECT_EQ(sphere->GetLightProbeHint(), 0);
+    // Moved to P3 + (1, 1, 2) (weights 0.25, 0.25, 0.5, 0): (64, 64, 128).
+    sphere->GetGameObject().GetTransformPtr()->SetPosition({-1, 0, 1});
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(probes);
 }
 } // namespace

@@ -1,0 +1,65 @@
+// A colour lit by the scene: the main light and the object's harmonics
+// (ambient or light probes), or, on a lightmapped renderer, its baked
+// lightmap through the renderer's scale-offset and the lightmap decode values.
+#! shader "Lightmapped/Diffuse"
+#! property _Color color 1 1 1 1
+#! tag RenderType Opaque
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! keywords
+#! keywords LIGHTMAP_ON
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord1;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightmapST;
+varying vec2 v_lightmapUV;
+varying vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_lightmapUV = _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+#ifdef LIGHTMAP_ON
+uniform sampler2D orvex_Lightmap;
+// x scale, y exponent on alpha, w 1 when the alpha carries the range (RGBM).
+uniform vec4 orvex_Lightmap_HDR;
+#else
+uniform vec4 orvex_SHAr;
+uniform vec4 orvex_SHAg;
+uniform vec4 orvex_SHAb;
+uniform vec4 orvex_SHBr;
+uniform vec4 orvex_SHBg;
+uniform vec4 orvex_SHBb;
+uniform vec4 orvex_SHC;
+#endif
+varying vec2 v_lightmapUV;
+varying vec3 v_normal;
+void main()
+{
+    vec3 albedo = _Color.rgb;
+#ifdef LIGHTMAP_ON
+    vec4 texel = texture2D(orvex_Lightmap, v_lightmapUV);
+    float range = orvex_Lightmap_HDR.w == 1.0 ? pow(texel.a, orvex_Lightmap_HDR.y) : 1.0;
+    vec3 light = texel.rgb * (orvex_Lightmap_HDR.x * range);
+#else
+    vec3 n = normalize(v_normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 nn = n.xyzz * n.yzzx;
+    vec3 light = vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)) +
+                 vec3(dot(orvex_SHBr, nn), dot(orvex_SHBg, nn), dot(orvex_SHBb, nn)) +
+                 orvex_SHC.rgb * (n.x * n.x - n.y * n.y);
+    light += _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+#endif
+    gl_FragColor = vec4(albedo * max(light, vec3(0.0)), 1.0);
+}
+#endif
