@@ -480,7 +480,7 @@ TEST_F(GfxDeviceMetalTest, EveryShaderVariantCompilesFromItsStoredSlice)
             ++programs;
         }
     }
-    EXPECT_EQ(shaders, 14u);
+    EXPECT_EQ(shaders, 15u);
     EXPECT_GT(programs, 2 * shaders);
 }
 
