@@ -369,6 +369,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::CanvasGroup, "OrvexEngine", "CanvasGroup", kUI, 
     c.Base<OrvexEngine::Behaviour>();
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Ctor<&OrvexEngine::CanvasGroup::ctor>();
+    c.Method<&OrvexEngine::CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid");
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasRenderer, "OrvexEngine", "CanvasRenderer", kUI, kPublicSealed)
 {

@@ -90,6 +90,10 @@ public:
     void ctor() {}
     // A group that does not block raycasts lets the pointer through its elements.
     bool AcceptsRaycastAt(Vector2, Ref<Camera>) override { return get_blocksRaycasts(); }
+    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
+    {
+        return AcceptsRaycastAt(screenPoint, eventCamera);
+    }
     float get_alpha();
     void set_alpha(float value);
     bool get_interactable();

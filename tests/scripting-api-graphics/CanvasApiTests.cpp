@@ -108,6 +108,11 @@ TEST_F(CanvasApi, GroupsAndRenderersChangeTheirNativeRecords)
     EXPECT_TRUE(group->get_interactable());
     EXPECT_TRUE(group->get_blocksRaycasts());
     EXPECT_FALSE(group->get_ignoreParentGroups());
+    // A raycast location is valid on the group exactly while it blocks raycasts.
+    EXPECT_TRUE(group->IsRaycastLocationValid(OrvexEngine::Vector2{3, 4}, nullptr));
+    m_Group->SetBlocksRaycasts(false);
+    EXPECT_FALSE(group->IsRaycastLocationValid(OrvexEngine::Vector2{3, 4}, nullptr));
+    m_Group->SetBlocksRaycasts(true);
 
     Ref<OrvexEngine::CanvasRenderer> renderer = Wrap<OrvexEngine::CanvasRenderer>(m_Renderer);
     renderer->SetColor(OrvexEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
