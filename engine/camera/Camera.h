@@ -191,6 +191,7 @@ public:
     void RestoreMatrixState(const CameraMatrixState& state);
     void CopyCurrentToPreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
     const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    void SetCurrentViewProjection(const Matrix4x4f& m) { m_CurrentViewProjection = m; }
 
     // --- viewport and target ---
     void GetRenderTargetSize(int32_t& width, int32_t& height) const;
@@ -246,6 +247,10 @@ public:
     void ReleaseTemporaries();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // The render's motion-vector texture (borrowed from the temporary pool,
+    // handed back with the other temporaries).
+    RenderTexture* GetMotionVectorTexture() const { return m_MotionVectorTexture; }
+    void SetMotionVectorTexture(RenderTexture* texture) { m_MotionVectorTexture = texture; }
 
     // --- conversions ---
     Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
@@ -377,6 +382,7 @@ private:
     RenderTexture* m_TargetBufferTextures[8] = {};
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
+    RenderTexture* m_MotionVectorTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_CurrentViewProjection;
     Matrix4x4f m_StoredProjectionMatrix;

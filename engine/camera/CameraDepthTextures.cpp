@@ -105,4 +105,5 @@ void Camera::ReleaseDepthTextures()
 void Camera::ReleaseTemporaries()
 {
     ReleaseDepthTextures();
+    GiveBack(m_MotionVectorTexture);
 }

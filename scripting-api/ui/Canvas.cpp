@@ -228,6 +228,29 @@ bool CanvasRenderer::get_hasMoved()
     return ZALTRO_ICALL(RENDERER_CALL("get_hasMoved()"), bool (*)(CanvasRenderer*))(this);
 }
 
+// ---- RectTransform
+#define ORVEX_RECT_VALUE(name)                                                                                         \
+    Vector2 RectTransform::get_##name()                                                                                \
+    {                                                                                                                  \
+        Vector2 value{};                                                                                               \
+        ZALTRO_ICALL("OrvexEngine.RectTransform::INTERNAL_get_" #name "(OrvexEngine.Vector2&)",                        \
+                     void (*)(RectTransform*, Vector2*))                                                               \
+        (this, &value);                                                                                                \
+        return value;                                                                                                  \
+    }                                                                                                                  \
+    void RectTransform::set_##name(Vector2 value)                                                                      \
+    {                                                                                                                  \
+        ZALTRO_ICALL("OrvexEngine.RectTransform::INTERNAL_set_" #name "(OrvexEngine.Vector2&)",                        \
+                     void (*)(RectTransform*, Vector2*))                                                               \
+        (this, &value);                                                                                                \
+    }
+ORVEX_RECT_VALUE(anchorMin)
+ORVEX_RECT_VALUE(anchorMax)
+ORVEX_RECT_VALUE(anchoredPosition)
+ORVEX_RECT_VALUE(sizeDelta)
+ORVEX_RECT_VALUE(pivot)
+#undef ORVEX_RECT_VALUE
+
 // ---- RectTransformUtility
 bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam)
 {
@@ -253,6 +276,66 @@ Rect RectTransformUtility::PixelAdjustRect(Ref<RectTransform> rectTransform, Ref
     (rectTransform.get(), canvas.get(), &value);
     return value;
 }
+namespace
+{
+float& AxisOf(Vector2& v, int32_t axis)
+{
+    return axis == 0 ? v.x : v.y;
+}
+Vector2 Swapped(Vector2 v)
+{
+    return Vector2{v.y, v.x};
+}
+// The rect-transform children of a rectangle, each flipped by `flip`.
+template <class Flip> void ForEachRectChild(Ref<RectTransform> rect, Flip flip)
+{
+    const int32_t count = rect->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Transform> child = rect->GetChild(i);
+        if (child && child->klass->name == "RectTransform" && child->klass->namespaze == "OrvexEngine")
+            flip(Ref<RectTransform>(static_cast<RectTransform*>(child.get())));
+    }
+}
+} // namespace
+
+void RectTransformUtility::FlipLayoutOnAxis(Ref<RectTransform> rect, int32_t axis, bool keepPositioning, bool recursive)
+{
+    if (!OrvexEngine::Object::IsAlive(rect) || (axis != 0 && axis != 1))
+        return;
+    if (recursive)
+        ForEachRectChild(rect, [axis](Ref<RectTransform> child) { FlipLayoutOnAxis(child, axis, false, true); });
+    Vector2 pivot = rect->get_pivot();
+    AxisOf(pivot, axis) = 1.0f - AxisOf(pivot, axis);
+    rect->set_pivot(pivot);
+    if (keepPositioning)
+        return;
+    Vector2 position = rect->get_anchoredPosition();
+    AxisOf(position, axis) = -AxisOf(position, axis);
+    rect->set_anchoredPosition(position);
+    Vector2 anchorMin = rect->get_anchorMin(), anchorMax = rect->get_anchorMax();
+    const float oldMin = AxisOf(anchorMin, axis);
+    AxisOf(anchorMin, axis) = 1.0f - AxisOf(anchorMax, axis);
+    AxisOf(anchorMax, axis) = 1.0f - oldMin;
+    rect->set_anchorMin(anchorMin);
+    rect->set_anchorMax(anchorMax);
+}
+
+void RectTransformUtility::FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive)
+{
+    if (!OrvexEngine::Object::IsAlive(rect))
+        return;
+    if (recursive)
+        ForEachRectChild(rect, [](Ref<RectTransform> child) { FlipLayoutAxes(child, false, true); });
+    rect->set_pivot(Swapped(rect->get_pivot()));
+    rect->set_sizeDelta(Swapped(rect->get_sizeDelta()));
+    if (keepPositioning)
+        return;
+    rect->set_anchoredPosition(Swapped(rect->get_anchoredPosition()));
+    rect->set_anchorMin(Swapped(rect->get_anchorMin()));
+    rect->set_anchorMax(Swapped(rect->get_anchorMax()));
+}
+
 #undef CANVAS_CALL
 #undef GROUP_CALL
 #undef RENDERER_CALL
@@ -286,6 +369,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::CanvasGroup, "OrvexEngine", "CanvasGroup", kUI, 
     c.Base<OrvexEngine::Behaviour>();
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Ctor<&OrvexEngine::CanvasGroup::ctor>();
+    c.Method<&OrvexEngine::CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid");
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasRenderer, "OrvexEngine", "CanvasRenderer", kUI, kPublicSealed)
 {

@@ -37,6 +37,16 @@ class RectTransform : public Transform
     ZALTRO_DECLARE(RectTransform)
 public:
     void ctor() {}
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
+    Vector2 get_pivot();
+    void set_pivot(Vector2 value);
 };
 
 class Canvas : public Behaviour
@@ -80,6 +90,10 @@ public:
     void ctor() {}
     // A group that does not block raycasts lets the pointer through its elements.
     bool AcceptsRaycastAt(Vector2, Ref<Camera>) override { return get_blocksRaycasts(); }
+    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
+    {
+        return AcceptsRaycastAt(screenPoint, eventCamera);
+    }
     float get_alpha();
     void set_alpha(float value);
     bool get_interactable();
@@ -119,5 +133,12 @@ public:
     static bool RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam);
     static Vector2 PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas);
     static Rect PixelAdjustRect(Ref<RectTransform> rectTransform, Ref<Canvas> canvas);
+    // Mirrors the layout along one axis (0 x, 1 y): the pivot always, the
+    // anchored position and the anchors too unless `keepPositioning`;
+    // `recursive` flips the rect-transform children first.
+    static void FlipLayoutOnAxis(Ref<RectTransform> rect, int32_t axis, bool keepPositioning, bool recursive);
+    // Swaps x and y of the pivot and size, and unless `keepPositioning` of
+    // the anchored position and the anchors.
+    static void FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive);
 };
 } // namespace OrvexEngine

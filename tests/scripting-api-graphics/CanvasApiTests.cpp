@@ -9,6 +9,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
@@ -107,6 +108,11 @@ TEST_F(CanvasApi, GroupsAndRenderersChangeTheirNativeRecords)
     EXPECT_TRUE(group->get_interactable());
     EXPECT_TRUE(group->get_blocksRaycasts());
     EXPECT_FALSE(group->get_ignoreParentGroups());
+    // A raycast location is valid on the group exactly while it blocks raycasts.
+    EXPECT_TRUE(group->IsRaycastLocationValid(OrvexEngine::Vector2{3, 4}, nullptr));
+    m_Group->SetBlocksRaycasts(false);
+    EXPECT_FALSE(group->IsRaycastLocationValid(OrvexEngine::Vector2{3, 4}, nullptr));
+    m_Group->SetBlocksRaycasts(true);
 
     Ref<OrvexEngine::CanvasRenderer> renderer = Wrap<OrvexEngine::CanvasRenderer>(m_Renderer);
     renderer->SetColor(OrvexEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
@@ -172,5 +178,78 @@ TEST_F(CanvasApi, PixelAdjustPointSnapsToHalfPixelsAtScaleTwoOnlyWhenPixelPerfec
         const OrvexEngine::Vector2 out = OrvexEngine::RectTransformUtility::PixelAdjustPoint(point, element, canvas);
         EXPECT_NEAR(out.x, c.expected, 1e-4f) << c.x << " pixel perfect " << c.pixelPerfect << " mode " << c.renderMode;
     }
+}
+// Flips mirror a rectangle on one axis or swap its axes. Flipping x of pivot
+// (0.2, 0.5), anchored position (10, 5), anchors (0, 0)..(0.3, 1): pivot
+// 1 - 0.2 = 0.8, position -10, anchors 1 - 0.3 = 0.7 .. 1 - 0 = 1; y stays.
+// Keeping the positioning changes the pivot alone. Swapping the axes of
+// size (100, 40) gives (40, 100). The recursive flips reach the child (the
+// element under the nested canvas) with its positioning flipped as well.
+TEST_F(CanvasApi, LayoutFlipsMirrorPivotAndAnchorsAndSwapAxes)
+{
+    auto* native = static_cast<UI::RectTransform*>(m_Child->GetTransformPtr());
+    auto* element = static_cast<UI::RectTransform*>(m_Element->GetTransformPtr());
+    auto place = [](UI::RectTransform* r)
+    {
+        r->SetPivot(Vector2f(0.2f, 0.5f));
+        r->SetAnchorMin(Vector2f(0.0f, 0.0f));
+        r->SetAnchorMax(Vector2f(0.3f, 1.0f));
+        r->SetAnchoredPosition(Vector2f(10.0f, 5.0f));
+        r->SetSizeDelta(Vector2f(100.0f, 40.0f));
+    };
+    struct Expected
+    {
+        float pivot[2], position[2], min[2], max[2], size[2];
+    };
+    auto expect = [](const UI::RectTransform* r, const Expected& e, const char* what)
+    {
+        const float got[10] = {
+            r->GetPivot().x,     r->GetPivot().y,     r->GetAnchoredPosition().x, r->GetAnchoredPosition().y,
+            r->GetAnchorMin().x, r->GetAnchorMin().y, r->GetAnchorMax().x,        r->GetAnchorMax().y,
+            r->GetSizeDelta().x, r->GetSizeDelta().y};
+        const float* want = &e.pivot[0];
+        for (int i = 0; i < 10; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-5f) << what << ", value " << i;
+    };
+    const Expected placed = {{0.2f, 0.5f}, {10, 5}, {0, 0}, {0.3f, 1}, {100, 40}};
+    const Expected flippedX = {{0.8f, 0.5f}, {-10, 5}, {0.7f, 0}, {1, 1}, {100, 40}};
+    const Expected pivotOnlyX = {{0.8f, 0.5f}, {10, 5}, {0, 0}, {0.3f, 1}, {100, 40}};
+    const Expected flippedY = {{0.2f, 0.5f}, {10, -5}, {0, 0}, {0.3f, 1}, {100, 40}};
+    const Expected swapped = {{0.5f, 0.2f}, {5, 10}, {0, 0}, {1, 0.3f}, {40, 100}};
+    const Expected sizeAndPivot = {{0.5f, 0.2f}, {10, 5}, {0, 0}, {0.3f, 1}, {40, 100}};
+    Ref<OrvexEngine::RectTransform> rect = Wrap<OrvexEngine::RectTransform>(native);
+    using Utility = OrvexEngine::RectTransformUtility;
+    struct Case
+    {
+        const char* what;
+        void (*flip)(Ref<OrvexEngine::RectTransform>);
+        Expected self, child;
+    } cases[] = {
+        {"x", [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutOnAxis(r, 0, false, false); }, flippedX,
+         placed},
+        {"x keeping positions", [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutOnAxis(r, 0, true, false); },
+         pivotOnlyX, placed},
+        {"y, recursive", [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutOnAxis(r, 1, false, true); },
+         flippedY, flippedY},
+        {"x keeping positions, recursive",
+         [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutOnAxis(r, 0, true, true); }, pivotOnlyX, flippedX},
+        {"axes", [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutAxes(r, false, false); }, swapped, placed},
+        {"axes keeping positions, recursive",
+         [](Ref<OrvexEngine::RectTransform> r) { Utility::FlipLayoutAxes(r, true, true); }, sizeAndPivot, swapped},
+    };
+    for (const Case& c : cases)
+    {
+        place(native);
+        place(element);
+        c.flip(rect);
+        expect(native, c.self, c.what);
+        expect(element, c.child, c.what);
+    }
+    // A null rectangle or an axis other than 0 and 1 changes nothing.
+    place(native);
+    Utility::FlipLayoutOnAxis(nullptr, 0, false, true);
+    Utility::FlipLayoutAxes(nullptr, false, true);
+    Utility::FlipLayoutOnAxis(rect, 2, false, false);
+    expect(native, placed, "nothing flipped");
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -509,7 +510,12 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     // The deferred paths draw their opaque objects forward until they exist.
     // No pass reads a list after its own, so each takes its list's items
     // (the lists were made for them) instead of copying them.
-    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false, kForwardListTaken);
+    // The motion vectors read the opaque list after the opaque pass.
+    const bool motion = context.camera && CameraWantsMotionVectors(*context.camera);
+    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
+                      motion ? kForwardListKept : kForwardListTaken);
+    if (motion)
+        RenderMotionVectors(context, passContext);
     RenderImageEffectStage(loop, true);
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       kForwardListTaken);

@@ -21,6 +21,7 @@
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -30,6 +31,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -199,6 +201,28 @@ void main()
 {
     float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
     gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+
+// The camera's motion vectors at this pixel: 0.5 + 2.5 x motion per channel.
+const char* kMotionView = R"(#! shader "CameraTest/MotionView"
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraMotionVectorsTexture;
+void main()
+{
+    vec2 m = texture2D(_CameraMotionVectorsTexture, gl_FragCoord.xy / 64.0).rg;
+    gl_FragColor = vec4(0.5 + 2.5 * m, 0.0, 1.0);
 }
 #endif
 )";
@@ -944,6 +968,63 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
                   {"nothing there", 2.5f, 0, {255, 255, 255, 255}}},
                  &PixelAt);
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "handed back after the render";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+// Motion vectors (depth mode 1 | 4): a quad moved by (1, 0.5) between two
+// frames shows its motion in texture units where it is now; the quad that
+// stayed and the empty background (a camera that did not move) show none.
+// Orthographic size 5 spans 10 units over the two units of clip space, and
+// texture units are half of clip units: (1, 0.5) x 2 / 10 / 2 = (0.1, 0.05),
+// viewed as 255 x (0.5 + 2.5 x (0.1, 0.05)) = (191, 159); no motion is 128.
+TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/MotionVectors.shader");
+    ASSERT_TRUE(in.good());
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static Shader* s_Motion;
+    s_Motion = LoadShader(source.c_str());
+    Shader* motionView = LoadShader(kMotionView);
+    ASSERT_TRUE(s_Motion && s_Motion->IsSupported() && motionView && motionView->IsSupported());
+    SetMotionVectorShaderGetter([] { return s_Motion; });
+    ASSERT_TRUE(IsMotionVectorRenderingSupported());
+    m_Camera->SetDepthTextureMode(1 | 4);
+    MeshRenderer* moving = MakeMeshObject("Moving", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Still", {2.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, motionView));
+    auto nextFrame = []
+    {
+        GetRendererUpdateManager().AdvanceFrameCounter();
+        GetCameraManager().SavePreviousCameraMatrices();
+    };
+    // The camera was set up after it joined the manager: one frame stores
+    // its view-projection, the next has nothing moving.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        nextFrame();
+        RenderFrameWithTargets();
+    }
+    ExpectPixels({{"nothing moved", -2.5f, 0, {128, 128, 0, 255}}, {"the background", 0, -3.5f, {128, 128, 0, 255}}},
+                 &PixelAt);
+    nextFrame();
+    moving->GetGameObject().GetTransformPtr()->SetPosition({-1.5f, 0.5f, 0});
+    RenderFrameWithTargets();
+    ExpectPixels({{"the moved quad", -1.5f, 0.5f, {191, 159, 0, 255}},
+                  {"the quad that stayed", 2.5f, 0, {128, 128, 0, 255}},
+                  {"the background", 0, -3.5f, {128, 128, 0, 255}},
+                  {"where the moved quad was", -3.2f, -0.8f, {128, 128, 0, 255}}},
+                 &PixelAt);
+    // The camera moved one unit right: the still scene moves -0.1 in x,
+    // 255 x (0.5 - 2.5 x 0.1) = 64. The pixels are read where the camera
+    // sees them now.
+    nextFrame();
+    m_Camera->GetGameObject().GetTransformPtr()->SetPosition({1.0f, 0, -10.0f});
+    RenderFrameWithTargets();
+    ExpectPixels({{"the background under a moving camera", -1.0f, -3.5f, {64, 128, 0, 255}},
+                  {"the still quad under a moving camera", 1.5f, 0, {64, 128, 0, 255}}},
+                 &PixelAt);
+    SetMotionVectorShaderGetter(nullptr);
+    EXPECT_EQ(m_Camera->GetMotionVectorTexture(), nullptr) << "handed back after the render";
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 

@@ -480,7 +480,9 @@ TEST_F(GfxDeviceMetalTest, EveryShaderVariantCompilesFromItsStoredSlice)
             ++programs;
         }
     }
-    EXPECT_EQ(shaders, 15u);
+    // The folder was found and read: it holds sixteen shaders today, and a
+    // new one joins the loop without changing this test.
+    EXPECT_GE(shaders, 16u);
     EXPECT_GT(programs, 2 * shaders);
 }
 

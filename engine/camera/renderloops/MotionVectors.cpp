@@ -1,0 +1,326 @@
+#include "engine/camera/renderloops/MotionVectors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+
+namespace
+{
+constexpr int32_t kMotionVectorFormat = 13; // two half-float channels
+constexpr uint32_t kHasLastPositionData = 1u << 9;
+constexpr int32_t kMinimumPasses = 3;
+
+Shader* (*s_ShaderGetter)() = nullptr;
+Material* s_Material = nullptr;
+
+Shader* MotionVectorShader()
+{
+    if (s_ShaderGetter)
+        return s_ShaderGetter();
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return nullptr;
+    const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    if (s.m_Mode == 0)
+        return nullptr;
+    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
+}
+
+ShaderLabSubShader* ActiveSubShader(Shader* shader)
+{
+    ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
+    return runtime && !runtime->subShaders.empty() ? &runtime->GetActiveSubShader() : nullptr;
+}
+
+int32_t FindMotionPass(const ShaderLabSubShader& sub)
+{
+    for (size_t i = 0; i < sub.passes.size(); ++i)
+        if (sub.passes[i]->passType == kPassMotionVectors)
+            return int32_t(i);
+    return -1;
+}
+
+// The hidden builtin material over the motion shader, made once (again when
+// the shader changes); none when the shader has too few passes.
+Material* MotionVectorMaterial(Shader* shader)
+{
+    if (s_Material && s_Material->GetShader() == shader)
+        return s_Material;
+    ShaderLabSubShader* sub = ActiveSubShader(shader);
+    if (!sub || int32_t(sub->passes.size()) < kMinimumPasses)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "This custom render path shader needs to have at least %i passes.",
+                      kMinimumPasses);
+        ErrorString(message);
+        return nullptr;
+    }
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = Material::CreateMaterial(shader, 61);
+    return s_Material;
+}
+
+bool Moved(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(a.m_Data[i] - b.m_Data[i]) > 1e-5f)
+            return true;
+    return false;
+}
+
+struct MotionVectorItem
+{
+    SharedMaterialData* material;
+    Shader* shader;
+    int32_t subShader;
+    int32_t passIndex;
+    int32_t listIndex;
+    Matrix4x4f previousM;
+};
+
+uint32_t TopBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits >> 24;
+}
+
+bool DrawsBefore(const RenderObjectData& a, int32_t ia, const RenderObjectData& b, int32_t ib)
+{
+    if (uint32_t(a.sortingValue) != uint32_t(b.sortingValue))
+        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+    if (int16_t(a.renderQueue) != int16_t(b.renderQueue))
+        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+    if (TopBits(a.sortDistance) != TopBits(b.sortDistance))
+        return TopBits(a.sortDistance) < TopBits(b.sortDistance);
+    if (a.geometryKey != b.geometryKey)
+        return a.geometryKey > b.geometryKey;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    return ia < ib;
+}
+
+void SetCameraMatrices(Material& material, const MotionCameraMatrices& m)
+{
+    material.SetMatrix(FastPropertyName("_PreviousVP"), m.previousVP.m_Data);
+    material.SetMatrix(FastPropertyName("_NonJitteredVP"), m.nonJitteredVP.m_Data);
+    // The camera pass turns screen positions and depth back into world
+    // positions with the inverse of this frame's matrix.
+    Matrix4x4f inverse;
+    if (!Matrix4x4f::InvertGeneral(m.nonJitteredVP, inverse))
+        inverse.MakeIdentity();
+    material.SetMatrix(FastPropertyName("_NonJitteredInverseVP"), inverse.m_Data);
+}
+
+void DrawScreenQuad(GfxDevice& device, float farPlane)
+{
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix(),
+                     savedWorld = device.GetWorldMatrix();
+    Matrix4x4f ortho, identity;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, farPlane);
+    identity.MakeIdentity();
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    const float z = -0.5f * farPlane;
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateTexCoord(0, 0.0f, 0.0f, 0.0f);
+    device.ImmediateVertex(0.0f, 0.0f, z);
+    device.ImmediateTexCoord(0, 0.0f, 1.0f, 0.0f);
+    device.ImmediateVertex(0.0f, 1.0f, z);
+    device.ImmediateTexCoord(0, 1.0f, 1.0f, 0.0f);
+    device.ImmediateVertex(1.0f, 1.0f, z);
+    device.ImmediateTexCoord(0, 1.0f, 0.0f, 0.0f);
+    device.ImmediateVertex(1.0f, 0.0f, z);
+    device.ImmediateEnd();
+    device.SetWorldMatrix(savedWorld);
+    device.SetViewMatrix(savedView);
+    device.SetProjectionMatrix(savedProjection);
+}
+} // namespace
+
+void SetMotionVectorShaderGetter(Shader* (*getter)())
+{
+    s_ShaderGetter = getter;
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = nullptr;
+}
+
+bool IsMotionVectorRenderingSupported()
+{
+    Shader* shader = MotionVectorShader();
+    return shader && shader->IsSupported() && ActiveSubShader(shader) &&
+           GetGfxCaps().SupportsRenderTextureFormat(kMotionVectorFormat);
+}
+
+bool CameraWantsMotionVectors(const Camera& camera)
+{
+    const int32_t mode = camera.GetDepthTextureMode();
+    return (mode & 1) && (mode & 4) && IsGfxDeviceCreated() && IsMotionVectorRenderingSupported();
+}
+
+void ComputeMotionCameraMatrices(const Camera& camera, MotionCameraMatrices& out)
+{
+    out.previousVP = camera.GetPreviousViewProjection();
+    Matrix4x4f projection = camera.GetProjectionMatrix();
+    GetGfxDevice().AdjustDeviceProjectionMatrix(projection, false, false);
+    MultiplyMatrices4x4(projection, camera.GetWorldToCameraMatrixOnly(), out.nonJitteredVP);
+}
+
+void StoreMotionCameraMatrices(Camera& camera, const MotionCameraMatrices& matrices)
+{
+    camera.SetCurrentViewProjection(matrices.nonJitteredVP);
+}
+
+void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passContext)
+{
+    Camera& camera = *context.camera;
+    if (!CameraWantsMotionVectors(camera))
+        return;
+    Shader* shader = MotionVectorShader();
+    ShaderLabSubShader* sub = ActiveSubShader(shader);
+    if (!sub || int32_t(sub->passes.size()) < kMinimumPasses)
+        return;
+    Material* material = MotionVectorMaterial(shader);
+    if (!material)
+        return;
+    MotionCameraMatrices matrices;
+    ComputeMotionCameraMatrices(camera, matrices);
+    const int32_t motionPass = FindMotionPass(*sub);
+    if (motionPass < 0)
+        return;
+
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    const bool ownDepth = !target || target->GetAntiAliasing() >= 2;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!pool)
+        return;
+    if (RenderTexture* old = camera.GetMotionVectorTexture())
+        pool->ReleaseTempBuffer(old);
+    int32_t width = 0, height = 0;
+    camera.GetRenderTargetSize(width, height);
+    RenderTexture* motion = pool->GetTempBuffer(width, height, ownDepth ? kDepthFormatMin24bits_Stencil : 0,
+                                                kMotionVectorFormat, 0, 0, 1, 1, 0);
+    camera.SetMotionVectorTexture(motion);
+    if (!motion || !motion->Create())
+        return;
+    motion->SetName("Camera MotionVectorsTexture");
+    motion->SetFilterMode(0);
+    RenderSurfaceBase* color = motion->GetColorSurface();
+    RenderSurfaceBase* depth = ownDepth ? motion->GetDepthSurface() : target->GetDepthSurface();
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    SetRenderTargetsFromSurfaces(1, &color, depth, &motion, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, width, height});
+    // Own depth starts empty: the scene's depth comes from the depth texture.
+    const float zero[4] = {0, 0, 0, 0};
+    device.Clear(ownDepth ? kGfxClearAll : kGfxClearColor, zero, 1.0f, 0);
+
+    // The camera's own motion over the whole screen.
+    SetCameraMatrices(*material, matrices);
+    material->SetPassOfSubShader(ownDepth ? 2 : 1, passContext, 0);
+    DrawScreenQuad(device, camera.GetFar());
+
+    // The opaque objects that moved, that draw motion of their own or that
+    // ask for it always, over it.
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const dynamic_array<RenderObjectData>& objects = context.opaqueList;
+    dynamic_array<MotionVectorItem> items(kMemTempJobAlloc);
+    items.reserve(objects.size());
+    SharedMaterialData* builtin = material->AcquireSharedMaterialData();
+    for (size_t k = 0; k < objects.size(); ++k)
+    {
+        const RenderObjectData& object = objects[k];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const uint32_t mode =
+            (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
+        if (mode == 0)
+            continue;
+        const Matrix4x4f previous =
+            node.renderer ? node.renderer->GetTransformInfoRaw().previousWorldMatrix : node.worldMatrix;
+        ShaderLabSubShader* own = ActiveSubShader(object.shader);
+        const int32_t ownPass = own ? FindMotionPass(*own) : -1;
+        const bool take = (node.rendererFlags & kHasLastPositionData) || ownPass >= 0 ||
+                          Moved(node.worldMatrix, previous) || mode == 2;
+        if (!take)
+            continue;
+        MotionVectorItem item;
+        if (ownPass >= 0 && object.material)
+        {
+            item.material = object.material;
+            item.shader = object.shader;
+            item.subShader = object.subShaderIndex;
+            item.passIndex = ownPass;
+        }
+        else
+        {
+            item.material = builtin;
+            item.shader = shader;
+            item.subShader = 0;
+            item.passIndex = motionPass;
+        }
+        item.listIndex = int32_t(k);
+        item.previousM = previous;
+        items.push_back(item);
+    }
+    std::sort(items.begin(), items.end(),
+              [&](const MotionVectorItem& a, const MotionVectorItem& b)
+              { return DrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex); });
+    {
+        RenderBatcher batcher(queue, false, false, 0);
+        const float depthBias = 0.0f;
+        ShaderPropertySheet& sheet = passContext.properties;
+        sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), matrices.nonJitteredVP.m_Data);
+        sheet.SetMatrix(FastPropertyName("_PreviousVP"), matrices.previousVP.m_Data);
+        sheet.SetFloat(FastPropertyName("_MotionVectorDepthBias"), depthBias);
+        for (const MotionVectorItem& item : items)
+        {
+            batcher.Flush();
+            const RenderObjectData& object = objects[item.listIndex];
+            const RenderNode& node = queue.nodes[object.nodeIndex];
+            const uint32_t mode =
+                (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
+            ApplyNodeLODFade(device, passContext, node.lodFade == 0.0f ? 0.0f : (node.lodFade > 0 ? 1.0f : -1.0f));
+            sheet.SetFloat(FastPropertyName("_HasLastPositionData"),
+                           (node.rendererFlags & kHasLastPositionData) ? 1.0f : 0.0f);
+            sheet.SetFloat(FastPropertyName("_ForceNoMotion"), mode == 2 ? 1.0f : 0.0f);
+            sheet.SetMatrix(FastPropertyName("_PreviousM"), item.previousM.m_Data);
+            batcher.ApplyPassAndRenderNode(passContext, *item.material, item.shader, item.subShader, item.passIndex,
+                                           object.nodeIndex, object.subMeshIndex);
+        }
+        batcher.Flush();
+    }
+    builtin->Release();
+
+    // Back to the camera's target, with the texture for later draws.
+    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+    device.SetViewport(viewport);
+    ShaderTexturePropertyName property{FastPropertyName("_CameraMotionVectorsTexture")};
+    SetTextureFromObject(passContext.properties, property, motion->GetInstanceID());
+    StoreMotionCameraMatrices(camera, matrices);
+}
