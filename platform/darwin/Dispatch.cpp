@@ -240,12 +240,11 @@ void DispatchOnce(OnceFlag& flag, const Block& block)
 
 bool Semaphore::Signal()
 {
-    bool woke;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_Value;
-        woke = m_Waiters > 0;
-    }
+    // Notified under the lock: a waiter that returns may destroy the
+    // semaphore at once, so nothing may touch it after the lock is released.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_Value;
+    const bool woke = m_Waiters > 0;
     m_Cv.notify_one();
     return woke;
 }

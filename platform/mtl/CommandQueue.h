@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // Command queues, command buffers and their encoders.
 //
 // A command buffer records what its encoders are asked to do (render
@@ -247,7 +248,7 @@ public:
 
     explicit CommandBuffer(std::shared_ptr<CommandQueue> queue) : m_Queue(std::move(queue)) {}
     const std::shared_ptr<CommandQueue>& commandQueue() const { return m_Queue; }
-    CommandBufferStatus status() const { return m_Status; }
+    CommandBufferStatus status() const { return m_Status.load(); }
     // The presents recorded.
     const std::vector<Command>& commands() const { return m_Commands; }
     const std::string& label() const { return m_Label; }
@@ -281,7 +282,8 @@ private:
     void requireRecording(const char* what) const;
     void complete();
     std::shared_ptr<CommandQueue> m_Queue;
-    CommandBufferStatus m_Status = CommandBufferStatus::NotEnqueued;
+    // Written on the GL thread at completion, read by waiters on others.
+    std::atomic<CommandBufferStatus> m_Status{CommandBufferStatus::NotEnqueued};
     std::vector<Command> m_Commands;
     std::vector<std::function<void(CommandBuffer&)>> m_Completed, m_Scheduled;
     std::string m_Label;
