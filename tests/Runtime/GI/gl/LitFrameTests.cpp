@@ -696,7 +696,10 @@ TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
 
 std::string ReadSourceFile(const char* relative)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::string path = ORVEX_SOURCE_DIR;
+    path += '/';
+    path += relative;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
