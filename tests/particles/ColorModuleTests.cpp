@@ -141,7 +141,8 @@ TEST(ColorModules, TheBufferIsStoredTimesLifetimeTimesSpeedAndTheStoredColourSta
     job.maxSize = 1e30f;
     PrepareParticleColors(job);
     GenerateParticleQuads(job);
-    ASSERT_EQ(job.vertices.size(), 8u);
+    // Two particles ask for four quads: 16 vertices.
+    ASSERT_EQ(job.vertices.size(), 16u);
     EXPECT_EQ(job.vertices[0].color, Rgba(10, 0, 255, 255));
     EXPECT_EQ(job.vertices[7].color, Rgba(4, 0, 100, 100));
 }

@@ -2,6 +2,8 @@
 // steps, bursts and their repeats, and old stored forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/particles/ParticleModuleSetTransfer.h"
 #include "engine/particles/ParticleSystemTypes.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -180,5 +182,38 @@ TEST(Emission, StoredBurstCountsOutsideTheSlotsAreCut)
         EXPECT_LE(current.burstCount, 8);
         EXPECT_GE(current.burstCount, 0);
         EXPECT_EQ(current.burstCount, r.kept) << r.count << " " << r.listed;
+    }
+}
+
+// Stored rates too large for a count (2e33 per second) or a distance that
+// overflows (3e38 per second, squared in its length) count a billion and
+// carry no fraction; a NaN rate counts nothing.
+TEST(Emission, OverflowingAmountsCountABillionAndNaNCountsNothing)
+{
+    struct Case
+    {
+        float rateOverTime, rateOverDistance, speed;
+        uint64_t expectedTime, expectedDistance;
+    };
+    const Case cases[] = {
+        {2e33f, 0.0f, 0.0f, 1000000000u, 0u},
+        {0.0f, 1.0f, 3e38f, 0u, 1000000000u},
+        {std::nanf(""), std::nanf(""), 1.0f, 0u, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rateOverTime << " " << c.rateOverDistance << " " << c.speed);
+        EmissionModule e;
+        e.rateOverTime.SetMode(kMinMaxCurveConstant, c.rateOverTime);
+        e.rateOverDistance.SetMode(kMinMaxCurveConstant, c.rateOverDistance);
+        EmissionState state;
+        state.Reset(3);
+        uint64_t rate = 0;
+        EXPECT_EQ(uint64_t(e.CountOverTime(state, rate, 0.0f, 1.0f, 5.0f)), c.expectedTime);
+        EXPECT_EQ(rate, c.expectedTime);
+        EXPECT_TRUE(std::isfinite(state.fraction) && state.fraction >= 0.0f && state.fraction < 1.0f);
+        state.fraction = 0.0f;
+        EXPECT_EQ(e.CountOverDistance(state, Vector3f(c.speed, 0, 0), 0.0f, 1.0f, 5.0f), c.expectedDistance);
+        EXPECT_TRUE(std::isfinite(state.fraction) && state.fraction >= 0.0f && state.fraction < 1.0f);
     }
 }

@@ -167,7 +167,8 @@ TEST(ParticleQuads, BillboardCornersAndTextureCoordinatesInOrder)
 {
     QuadFixture f(1);
     GenerateParticleQuads(f.job);
-    ASSERT_EQ(f.job.vertices.size(), 4u);
+    // One particle asks for four quads' room: 16 vertices.
+    ASSERT_EQ(f.job.vertices.size(), 16u);
     // Camera right (1, 0, 0) and up (0, 1, 0): corners c -/+ 0.5 right, +/- 0.5 up.
     const float expected[4][4] = {{-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}, {0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}};
     for (int v = 0; v < 4; ++v)
@@ -177,6 +178,38 @@ TEST(ParticleQuads, BillboardCornersAndTextureCoordinatesInOrder)
         EXPECT_FLOAT_EQ(f.job.vertices[v].uv[0], expected[v][2]) << v;
         EXPECT_FLOAT_EQ(f.job.vertices[v].uv[1], expected[v][3]) << v;
         EXPECT_EQ(f.job.vertices[v].color, 0xFF00FF00u);
+    }
+}
+
+// Systems of 5, 17 and 0 particles ask for 8 x 4, 20 x 4 and no vertices;
+// the rows past the last particle repeat its quad.
+TEST(ParticleQuads, RequestsRoundTheParticlesUpToFourAndRepeatTheLastQuad)
+{
+    const struct
+    {
+        size_t particles, vertices;
+    } cases[] = {{5, 32}, {17, 80}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.particles);
+        QuadFixture f(c.particles);
+        GenerateParticleQuads(f.job);
+        ASSERT_EQ(f.job.vertices.size(), c.vertices);
+        for (size_t v = c.particles * 4; v < c.vertices; ++v)
+        {
+            const ParticleQuadVertex& last = f.job.vertices[(c.particles - 1) * 4 + v % 4];
+            EXPECT_FLOAT_EQ(f.job.vertices[v].position[0], last.position[0]);
+            EXPECT_FLOAT_EQ(f.job.vertices[v].position[1], last.position[1]);
+            EXPECT_FLOAT_EQ(f.job.vertices[v].uv[0], last.uv[0]);
+        }
+        // The repeated quad is the last particle's: centred on x = particles - 1.
+        if (c.vertices > c.particles * 4)
+        {
+            float sum = 0.0f;
+            for (size_t v = c.vertices - 4; v < c.vertices; ++v)
+                sum += f.job.vertices[v].position[0];
+            EXPECT_NEAR(sum / 4.0f, float(c.particles - 1), 1e-4f);
+        }
     }
 }
 
@@ -596,7 +629,8 @@ TEST(ParticleVertexStreams, CustomStreamsCarryCentreSizeAndAge)
     BuildParticleVertexLayout(list, f.job.layout);
     ASSERT_EQ(f.job.layout.vertexStride, 12 + 4 + 24);
     GenerateParticleQuads(f.job);
-    ASSERT_EQ(f.job.customVertices.size(), 4u * 40u);
+    // One particle asks for four quads of 40-byte vertices.
+    ASSERT_EQ(f.job.customVertices.size(), 16u * 40u);
     for (int v = 0; v < 4; ++v)
     {
         float packed[6];

@@ -155,7 +155,8 @@ TEST(ParticleThreading, AGeometryJobKeepsTheStorageOfADestroyedSystem)
     } // destroyed: its deactivation waits for the geometry work before it clears
     EXPECT_TRUE(IsJobTicketComplete(job.ticket));
     EXPECT_EQ(job.storage->References(), 1);
-    EXPECT_EQ(job.vertices.size(), 40u);
+    // Ten particles ask for twelve quads: 48 vertices.
+    EXPECT_EQ(job.vertices.size(), 48u);
     EXPECT_EQ(job.storage->Count(), 0u);
     ParticleSystem::ReleaseShared(job.storage, job.modules);
 }

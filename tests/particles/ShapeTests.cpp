@@ -198,6 +198,56 @@ TEST(ShapeSampling, BurstSpreadSpacesOneCall)
     }
 }
 
+// A spread snaps the arc to steps of spread x arc; one finer than a float can
+// count (a denormal from stored data) places continuously, never at NaN.
+TEST(ShapeSampling, ArcSpreadSnapsAndAVanishingSpreadPlacesContinuously)
+{
+    struct Case
+    {
+        int32_t mode;
+        float spread;
+        bool snapsToQuarters;
+    };
+    const Case cases[] = {
+        {kMultiModeRandom, 0.25f, true},         {kMultiModeBurstSpread, 0.25f, true},
+        {kMultiModeRandom, 5.60519e-45f, false}, {kMultiModeLoop, 5.60519e-45f, false},
+        {kMultiModeBurstSpread, 1e-30f, false},  {kMultiModePingPong, 1e-30f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " spread " << c.spread);
+        ShapeModule shape;
+        shape.type = kShapeCircle;
+        shape.radiusThickness = 0.0f;
+        shape.arc.mode = c.mode;
+        shape.arc.spread = c.spread;
+        for (const Sample& s : EmitFrom(shape, 64))
+        {
+            ASSERT_TRUE(std::isfinite(s.p.x) && std::isfinite(s.p.y));
+            EXPECT_NEAR(Length(s.p), 1.0f, 2e-3f);
+            if (c.snapsToQuarters)
+            {
+                // Quarter turns: (1, 0), (0, 1), (-1, 0), (0, -1).
+                EXPECT_NEAR(std::fabs(s.p.x) + std::fabs(s.p.y), 1.0f, 2e-3f);
+            }
+        }
+    }
+}
+
+// A shape scaled past what a float can square (1e31, from stored data) still
+// starts its particles in unit directions, never NaN.
+TEST(ShapeSampling, AHugeScaleKeepsUnitDirections)
+{
+    ShapeModule shape;
+    shape.type = kShapeSphere;
+    shape.m_Scale = {1.9e31f, 1.0f, 1.0f};
+    for (const Sample& s : EmitFrom(shape, 16))
+    {
+        ASSERT_TRUE(std::isfinite(s.d.x) && std::isfinite(s.d.y) && std::isfinite(s.d.z));
+        EXPECT_NEAR(Length(s.d), 1.0f, 1e-3f);
+    }
+}
+
 TEST(ShapeSampling, LegacyTypesLeaveTheStartValues)
 {
     ShapeModule shape;

@@ -120,6 +120,10 @@ template <typename T> void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int r
             a = (2.0f * v0 - 2.0f * v1 + m0 + m1) * invDt * invDt * invDt;
             b = (-3.0f * v0 + 3.0f * v1 - 2.0f * m0 - m1) * invDt * invDt;
             c = out0;
+            // A segment too short for its cube (keys 1e-39 apart) holds its
+            // first value, as a step does, instead of infinite coefficients.
+            if (!std::isfinite(a) || !std::isfinite(b))
+                a = b = c = 0.0f;
         }
         Components(cache.coeff[0])[i] = a;
         Components(cache.coeff[1])[i] = b;

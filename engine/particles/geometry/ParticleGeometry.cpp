@@ -591,10 +591,13 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
 {
     const ParticleStorage& p = *job.storage;
     const uint32_t n = job.count;
+    // The request covers the particles rounded up to four, the generators'
+    // step; the rows past the last particle repeat its quad and are never drawn.
+    const size_t padded = ParticleQuadRequest(n);
     if constexpr (Custom)
-        job.customVertices.resize_uninitialized(size_t(n) * 4 * job.layout.vertexStride);
+        job.customVertices.resize_uninitialized(padded * 4 * job.layout.vertexStride);
     else
-        job.vertices.resize_uninitialized(size_t(n) * 4);
+        job.vertices.resize_uninitialized(padded * 4);
     const QuadSetup q = SetUpQuads(job);
     const ParticleRendererSettings& settings = job.settings;
     const Vector3f eye = job.cameraToWorld.GetPosition();
@@ -829,6 +832,20 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
             out[v].uv[0] = uv0.uv[kFlips[flip][v]][0];
             out[v].uv[1] = uv0.uv[kFlips[flip][v]][1];
         }
+    }
+    if (n > 0)
+    {
+        if constexpr (Custom)
+        {
+            const size_t quadBytes = size_t(4) * job.layout.vertexStride;
+            for (size_t k = n; k < padded; ++k)
+                std::memcpy(job.customVertices.data() + k * quadBytes,
+                            job.customVertices.data() + size_t(n - 1) * quadBytes, quadBytes);
+        }
+        else
+            for (size_t k = n; k < padded; ++k)
+                std::memcpy(job.vertices.data() + k * 4, job.vertices.data() + size_t(n - 1) * 4,
+                            4 * sizeof(ParticleQuadVertex));
     }
 }
 

@@ -4,6 +4,7 @@
 // world space; the render node's draw copies them into the device's
 // per-frame dynamic buffer and draws them with the shared quad indices, in
 // ranges of at most 16,384 quads (65,536 vertices a range).
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
@@ -89,6 +90,12 @@ struct ParticleGeometryJobData
 
 // The size limits of a camera whose near plane is `nearWidth` wide at
 // distance `nearPlane` (orthographic: the view's width).
+// The quads a billboard system's geometry asks for: its particle count
+// rounded up to four; its vertex request is four times that.
+inline size_t ParticleQuadRequest(uint32_t particles)
+{
+    return (size_t(particles) + 3) & ~size_t(3);
+}
 void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float nearPlane, bool orthographic);
 // The drawn colours: stored colours with the colour modules applied.
 void PrepareParticleColors(ParticleGeometryJobData& job);

@@ -14,6 +14,27 @@ float NonNegative(float x)
     return x > 0.0f ? x : 0.0f;
 }
 
+// The whole particles in an amount with its carried fraction; the rest is
+// carried on. Amounts past a billion (stored rates of 1e33, or an infinite
+// distance) count a billion, which no system holds, and carry nothing.
+uint64_t TakeWholeCount(float total, float& fraction)
+{
+    constexpr float kMaxCount = 1e9f;
+    if (!(total > 0.0f))
+    {
+        fraction = 0.0f;
+        return 0;
+    }
+    if (!(total < kMaxCount))
+    {
+        fraction = 0.0f;
+        return uint64_t(kMaxCount);
+    }
+    const uint64_t whole = uint64_t(total);
+    fraction = total - float(whole);
+    return whole;
+}
+
 // Truncation toward zero that saturates instead of overflowing.
 int32_t TruncToInt32(float x)
 {
@@ -133,9 +154,7 @@ int64_t EmissionModule::CountOverTime(EmissionState& state, uint64_t& rateCount,
     }
     else
         burstSum += CountBursts(state, true, duration, s0, s1);
-    const float total = state.fraction + rateAmount;
-    rateCount = uint64_t(total);
-    state.fraction = total - float(rateCount);
+    rateCount = TakeWholeCount(state.fraction + rateAmount, state.fraction);
     state.inverseCount = rateAmount < 0.0001f ? 1.0f : 1.0f / rateAmount;
     return int64_t(rateCount) + burstSum;
 }
@@ -148,9 +167,7 @@ uint64_t EmissionModule::CountOverDistance(EmissionState& state, const Vector3f&
     const float f = state.random.NextFloat();
     const float amount =
         NonNegative(rateOverDistance.Evaluate(t / duration, f)) * dt * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const float total = state.fraction + amount;
-    const uint64_t result = uint64_t(total);
-    state.fraction = total - float(result);
+    const uint64_t result = TakeWholeCount(state.fraction + amount, state.fraction);
     state.inverseCount = amount < 0.0001f ? 1.0f : 1.0f / amount;
     return result;
 }

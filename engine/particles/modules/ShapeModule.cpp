@@ -125,9 +125,21 @@ Vector3f UnitFromDraws(float u1, float u2)
 
 Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(l2 > 1e-30f))
+    float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (l2 <= 3.0e38f && !(l2 > 1e-30f))
         return fallback;
+    if (!(l2 <= 3.0e38f))
+    {
+        // Too long to square (a shape scaled by 1e31): scaled down by its
+        // largest component first; infinite or NaN vectors have no direction.
+        const float m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+        if (!std::isfinite(m))
+            return fallback;
+        const Vector3f u{v.x / m, v.y / m, v.z / m};
+        l2 = u.x * u.x + u.y * u.y + u.z * u.z;
+        const float r = InvSqrt(l2);
+        return {u.x * r, u.y * r, u.z * r};
+    }
     const float r = InvSqrt(l2);
     return {v.x * r, v.y * r, v.z * r};
 }
@@ -144,11 +156,17 @@ struct ShapeModule::Group
     bool setAxis;
 };
 
+namespace
+{
+// 2^24: past this a step count is no longer exact in a float.
+constexpr float kMaxSpreadSteps = 16777216.0f;
+} // namespace
+
 void MultiModeParameter::SampleRandom(XorShiftRandom4& random, float range, float step, float out[4])
 {
     float u[4];
     random.NextFloat(u);
-    if (step > 0.0f)
+    if (step > 0.0f && range / step <= kMaxSpreadSteps)
     {
         float c = std::trunc(range / step);
         if (c < range / step)
@@ -339,7 +357,12 @@ void ShapeModule::Emit(const ParticleSystemState& state, ParticleStorage& partic
     const bool edge = type == kShapeSingleSidedEdge;
     const MultiModeParameter& param = edge ? radius : arc;
     const float A = edge ? radius.value : arc.value / 360.0f * 2.0f * 3.1415927f;
-    const float step = A * param.spread;
+    // A spread so fine that the range holds more steps than a float counts
+    // exactly (a denormal one from stored data overflows the count to
+    // infinity) places continuously, as no spread does.
+    float step = A * param.spread;
+    if (!(step > 0.0f) || !(A / step <= kMaxSpreadSteps))
+        step = 0.0f;
     const int32_t mode = param.mode;
     float sa = 0.0f, ca = 1.0f;
     SinCos(angle / 360.0f * 2.0f * 3.1415927f, sa, ca);

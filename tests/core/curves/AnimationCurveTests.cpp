@@ -74,6 +74,22 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsFromSlopes)
     EXPECT_EQ(s.Evaluate(1.0f), 1.0f);
 }
 
+// Keys closer than a float's cube can span (5.8e-39 apart, from stored data)
+// hold the first key's value over their segment, never a NaN.
+TEST(AnimationCurve, ASegmentTooShortForItsCubeHoldsItsFirstValue)
+{
+    AnimationCurve c;
+    const Keyframe keys[] = {Key(2.8026e-45f, 0.0f, 0.0f, 5.83155e-39f),
+                             Key(5.83155e-39f, 9.40395e-38f, 9.40395e-38f, 1.5e-36f)};
+    c.Assign(keys, keys + 2);
+    for (float t : {0.0f, 2.8026e-45f, 1e-39f})
+    {
+        EXPECT_EQ(c.Evaluate(t), 0.0f) << t;
+        EXPECT_EQ(c.Evaluate(t, nullptr), 0.0f) << t;
+    }
+    EXPECT_FLOAT_EQ(c.Evaluate(1.0f), 9.40395e-38f);
+}
+
 TEST(AnimationCurve, WrapModesOutsideTheKeys)
 {
     struct Case
