@@ -3,7 +3,9 @@
 
 #include "engine/particles/MinMaxValues.h"
 #include "engine/particles/MinMaxValuesTransfer.h"
+#include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleRandom.h"
+#include "engine/particles/ParticleSystem.h"
 #include "tests/support/SerializeTestUtil.h"
 
 TEST(ParticleRandom, SeedingOfZeroAndItsFirstDraw)
@@ -120,6 +122,35 @@ TEST(MinMaxGradient, TwoColoursBlendInIntegers)
     EXPECT_EQ(c.a, 127);
     // Random 1: w = 255, (255 x 255 + 128) >> 8 = 254.
     EXPECT_EQ(g.Evaluate(0.0f, 1.0f).g, 254);
+}
+
+// A stored gradient claiming 9 keys of the 8 it can hold evaluates its 8,
+// through a particle system's read: the last key at time 1 is (255, 0, 0).
+TEST(MinMaxGradient, AStoredGradientOfNineKeysEvaluatesItsEight)
+{
+    auto ps = MakeObject<ParticleSystem>();
+    MinMaxGradient& color = ps->GetModules().initial.startColor;
+    color.SetMode(kMinMaxGradientGradient);
+    Gradient& g = color.EditMaxGradient();
+    for (int i = 0; i < 8; ++i)
+    {
+        // Red i / 7 at time i / 7 of the gradient's 65535 ticks.
+        g.m_Keys[i] = ColorRGBAf(float(i) / 7.0f, 0, 0, 1);
+        g.m_ColorTimes[i] = g.m_AlphaTimes[i] = uint16_t((65535 * i) / 7);
+    }
+    g.m_NumColorKeys = 9;
+    g.m_NumAlphaKeys = 9;
+    const std::vector<uint8_t> bytes = WriteObject(*ps);
+    auto back = MakeObject<ParticleSystem>();
+    ReadObject(*back, bytes);
+    const MinMaxGradient& read = back->GetModules().initial.startColor;
+    ASSERT_EQ(read.GetState(), kMinMaxGradientGradient);
+    ASSERT_NE(read.GetMaxGradient(), nullptr);
+    EXPECT_EQ(read.GetMaxGradient()->GetColorKeyCount(), 8);
+    EXPECT_EQ(read.Evaluate(1.0f, 0.0f), ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(read.Evaluate(0.0f, 0.0f), ColorRGBA32(0, 0, 0, 255));
+    // Halfway: halfway between keys 3 and 4, red 0.5 (127 or 128).
+    EXPECT_NEAR(read.Evaluate(0.5f, 0.0f).r, 127.5, 1.0);
 }
 
 namespace
