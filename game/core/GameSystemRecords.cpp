@@ -256,22 +256,12 @@ Ref<SlotBonus> GameSystem::CollectSupport(Ref<SlotGridController> slot)
 
 void GameSystem::SpreadToNeighbours(Ref<SlotGridController> source, int32_t value, Ref<IntList> ids)
 {
-    auto has = [&](int32_t id)
-    {
-        for (int32_t k = 0; k < ids->Count(); ++k)
-            if ((*ids)[k] == id)
-                return true;
-        return false;
-    };
     for (int32_t i = 0; i < entries->Count(); ++i)
     {
         Ref<WorkSlotRecord> e = (*entries)[i];
         if (e->slot.get() == source.get())
             continue;
-        const int32_t dCategory = e->category - source->category;
-        const int32_t dColumn = e->column - source->column;
-        const bool near = dCategory >= -1 && dCategory <= 1 && dColumn >= -1 && dColumn <= 1;
-        if ((has(525) && dCategory == 0) || (has(526) && dColumn == 0) || (has(527) && near))
+        if (SlotGridController::SpreadReaches(ids, e->category - source->category, e->column - source->column))
             SceneLinks::CallIntBool(e->slot, "GrantExperience", value, true);
     }
 }

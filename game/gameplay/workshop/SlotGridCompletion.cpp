@@ -370,6 +370,12 @@ void SlotGridController::GrantExperience(int32_t amount, bool shared)
     StartCoroutine(StartExperienceRoutine(amount).AsEnumerator());
 }
 
+bool SlotGridController::SpreadReaches(Ref<IntList> learned, int32_t dCategory, int32_t dColumn)
+{
+    const bool near = dCategory >= -1 && dCategory <= 1 && dColumn >= -1 && dColumn <= 1;
+    return (Has(learned, 525) && dCategory == 0) || (Has(learned, 526) && dColumn == 0) || (Has(learned, 527) && near);
+}
+
 void SlotGridController::ShareExperience(Ref<SlotGridController> slot, int32_t amount, Ref<IntList> learned)
 {
     Ref<zaltro::Array<Ref<GameObject>>> slots =
@@ -379,10 +385,7 @@ void SlotGridController::ShareExperience(Ref<SlotGridController> slot, int32_t a
         Ref<SlotGridController> other = (*slots)[i]->GetComponent<SlotGridController>();
         if (other == nullptr || other.get() == slot.get())
             continue;
-        const int32_t dCategory = other->category - slot->category;
-        const int32_t dColumn = other->column - slot->column;
-        if ((Has(learned, 525) && dCategory == 0) || (Has(learned, 526) && dColumn == 0) ||
-            (Has(learned, 527) && dCategory >= -1 && dCategory <= 1 && dColumn >= -1 && dColumn <= 1))
+        if (SpreadReaches(learned, other->category - slot->category, other->column - slot->column))
             other->GrantExperience(amount, true);
     }
 }

@@ -131,6 +131,11 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     static void CheckAllStatsMaxed(int32_t member);
     // The stat a category trains: 0 → 4, 1 → 1, 2 → 2, 3 → 3, else 0.
     static int32_t TrainedStat(int32_t category);
+    // Whether growth spread by a worker of these learned ids reaches a slot
+    // that many categories and columns away: 525 the same category, 526 the
+    // same column, 527 within one of both.
+    static bool SpreadReaches(Ref<System::Collections::Generic::List<int32_t>> learned, int32_t dCategory,
+                              int32_t dColumn);
     // The game system's sharing of growth with neighbouring slots.
     static void ShareExperience(Ref<SlotGridController> slot, int32_t amount,
                                 Ref<System::Collections::Generic::List<int32_t>> learned);

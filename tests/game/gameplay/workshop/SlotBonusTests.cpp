@@ -88,4 +88,35 @@ TEST_F(SlotBonuses, NeighboursShareTheirTraitsAlongTheirRule)
         EXPECT_FLOAT_EQ(b->lengthFactor, c.shares ? 0.9f : 1.0f) << c.rule << " " << c.category << " " << c.column;
     }
 }
+
+TEST_F(SlotBonuses, SpreadGrowthReachesItsRulesCellsOnAFourByFiveGrid)
+{
+    // The source is category 1, column 2 of four categories by five columns.
+    // Each map marks the cells (category row, column) that its rule reaches;
+    // S is the source, which nothing reaches.
+    struct Case
+    {
+        std::vector<int> learned;
+        const char* reach[4];
+    } cases[] = {
+        {{525}, {".....", "XXSXX", ".....", "....."}},      {{526}, {"..X..", "..S..", "..X..", "..X.."}},
+        {{527}, {".XXX.", ".XSX.", ".XXX.", "....."}},      {{525, 526}, {"..X..", "XXSXX", "..X..", "..X.."}},
+        {{524, 517}, {".....", "..S..", ".....", "....."}}, // collection rules spread nothing
+    };
+    for (const Case& c : cases)
+    {
+        auto learned = zaltro::New<System::Collections::Generic::List<int32_t>>();
+        for (int id : c.learned)
+            learned->Add(id);
+        for (int category = 0; category < 4; ++category)
+            for (int column = 0; column < 5; ++column)
+            {
+                if (category == 1 && column == 2)
+                    continue;
+                const bool expected = c.reach[category][column] == 'X';
+                EXPECT_EQ(SlotGridController::SpreadReaches(learned, category - 1, column - 2), expected)
+                    << c.learned[0] << " at " << category << ", " << column;
+            }
+    }
+}
 } // namespace
