@@ -118,7 +118,9 @@ TEST(ParticleSystemStoredForm, BadModuleValuesAreClamped)
     m.shape.radius.value = 0.0f;
     m.shape.placementMode = 5;
     m.shape.type = 40;
-    m.shape.m_Scale = Vector3f(-1, 1, 1);
+    m.shape.m_Scale = Vector3f(-1, 1.3e36f, 1);
+    m.shape.m_Position = Vector3f(0, 0, -1.3e36f);
+    m.shape.donutRadius = 1.3e36f;
     const std::vector<uint8_t> bytes = WriteObject(*ps);
     auto back = MakeObject<ParticleSystem>();
     ReadObject(*back, bytes);
@@ -133,6 +135,10 @@ TEST(ParticleSystemStoredForm, BadModuleValuesAreClamped)
     EXPECT_EQ(b.shape.placementMode, 2);
     EXPECT_EQ(b.shape.type, 17);
     EXPECT_FLOAT_EQ(b.shape.m_Scale.x, 0.0f);
+    // Lengths past a million units are cut to a million.
+    EXPECT_FLOAT_EQ(b.shape.m_Scale.y, 1e6f);
+    EXPECT_FLOAT_EQ(b.shape.m_Position.z, -1e6f);
+    EXPECT_FLOAT_EQ(b.shape.donutRadius, 1e6f);
 }
 
 TEST(ParticleSystemStoredForm, ALargeParticleLimitReservesWithinTheCap)

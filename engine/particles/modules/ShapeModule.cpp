@@ -260,6 +260,13 @@ void ShapeModule::CheckConsistency()
     range(arc.spread, 0.0f, 1.0f, 0.0f);
     radius.speed.Sanitize(1.0f);
     arc.speed.Sanitize(1.0f);
+    // Lengths past a million units (1e36 from stored data) overflow once the
+    // shape's scale, offset and size multiply: they are cut to a million.
+    constexpr float kMaxExtent = 1e6f;
+    for (float* c : {&length, &donutRadius, &radius.value, &randomPositionAmount, &m_Scale.x, &m_Scale.y, &m_Scale.z})
+        *c = std::min(*c, kMaxExtent);
+    for (float* c : {&m_Position.x, &m_Position.y, &m_Position.z})
+        *c = std::clamp(*c, -kMaxExtent, kMaxExtent);
 }
 
 void ShapeModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt)
