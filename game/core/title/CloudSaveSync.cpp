@@ -50,14 +50,19 @@ void CloudSaveSync::RefreshSlotLabels()
         slot = zaltro::New<SaveSlot>(s);
         Ref<OrvexEngine::UI::UIText> name = (*slotNameTexts)[s];
         name->SetText(Text(344));
-        try
+        // A file that could not be read was set aside and the slot starts
+        // anew: its line keeps text 344 instead of the new-game name.
+        if (!slot->damagedFile.get())
         {
-            Ref<String> label = slot->record->slotLabel;
-            name->SetText(String::IsNullOrEmpty(label) ? Text(203) : label);
-        }
-        catch (const zaltro::ManagedException&)
-        {
-            // The record could not be read: its line keeps text 344.
+            try
+            {
+                Ref<String> label = slot->record->slotLabel;
+                name->SetText(String::IsNullOrEmpty(label) ? Text(203) : label);
+            }
+            catch (const zaltro::ManagedException&)
+            {
+                // The record could not be read: its line keeps text 344.
+            }
         }
         (*slotTextsA)[s]->SetText(Text(204));
         (*slotTextsB)[s]->SetText(Text(205));

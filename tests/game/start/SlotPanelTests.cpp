@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 #include "System/Convert.h"
@@ -122,6 +124,23 @@ TEST_F(SlotPanel, TheSlotsShowTheirNamesAndTheCloudButtonsOnlyForGameCenter)
         EXPECT_EQ(U((*panel->slotTextsA)[3]->GetText()), "T202L0");
         EXPECT_EQ((*panel->cloudButtons)[5]->get_activeSelf(), kind == 2);
     }
+}
+
+// A slot file that cannot be read keeps text 344 on its line; the others
+// still show their names.
+TEST_F(SlotPanel, AnUnreadableSlotShowsText344)
+{
+    WriteSlot(0, "Mira");
+    WriteSlot(1, "Bo");
+    {
+        std::ofstream damaged(Path(1), std::ios::binary | std::ios::trunc);
+        damaged << "not a save record";
+    }
+    MakeFacade(6);
+    panel->RefreshSlotLabels();
+    EXPECT_EQ(Name(0), "Mira");
+    EXPECT_EQ(Name(1), "T344L0");
+    EXPECT_EQ(Name(2), "T203L0");
 }
 
 TEST_F(SlotPanel, AnEmptySlotStartsTheNewGameAndANamedOneTheGame)

@@ -15,7 +15,9 @@
 #include "game/core/platform/RailServices.h"
 #include "game/core/platform/SteamServices.h"
 #include "game/core/platform/StorefrontClients.h"
+#include "game/core/title/NewGameScreen.h"
 #include "tests/game/support/GameWorld.h"
+#include "ui-library/input/UIInputField.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -76,7 +78,13 @@ class FakeRail final : public RailClient
     }
     int32_t FilterText(Handle, Ref<String> text, bool replace, Ref<String>* filtered) override
     {
-        *filtered = T(text) == "rude name" && replace ? System::String::FromUtf8("**** name") : text;
+        // "rude name" is starred; "rude" alone filters to nothing.
+        if (replace && T(text) == "rude name")
+            *filtered = System::String::FromUtf8("**** name");
+        else if (replace && T(text) == "rude")
+            *filtered = System::String::FromUtf8("");
+        else
+            *filtered = text;
         return 0;
     }
 };
@@ -204,6 +212,40 @@ TEST_F(Storefronts, TheFacadeFiltersNamesThroughTheSecondStorefrontOnly)
     EXPECT_EQ(U(rail->FilterText(S("rude name"))), "**** name");
     PlatformServices::Instance = nullptr;
     EXPECT_EQ(U(MakeFacade(2)->FilterText(S("rude name"))), "rude name");
+}
+
+// A new game's name goes through the filter; one it empties keeps the name
+// panel up, so that no slot starts without a name.
+TEST_F(Storefronts, ANameTheFilterEmptiesKeepsTheNamePanelUp)
+{
+    MakeFacade(1);
+    Ref<NewGameScreen> screen = Make("New Game")->AddComponent<NewGameScreen>();
+    screen->saveSlot = zaltro::New<SaveSlot>(1);
+    screen->nameField = Make("Name")->AddComponent<OrvexEngine::UI::UIInputField>();
+    screen->heroToggles = zaltro::New<NewGameScreen::Objects>();
+    screen->heroToggles->Add(Make("Toggle 0"));
+    screen->heroToggles->Add(Make("Toggle 1"));
+    screen->panels = zaltro::New<NewGameScreen::Objects>();
+    screen->panels->Add(Make("Name Panel"));
+    screen->panels->Add(Make("Option Panel"));
+    (*screen->panels)[1]->SetActive(false);
+    const struct
+    {
+        const char* typed;
+        bool namePanelUp;
+        const char* saved;
+    } steps[] = {{"rude", true, ""}, {"rude name", false, "**** name"}};
+    for (const auto& step : steps)
+    {
+        (*screen->panels)[0]->SetActive(true);
+        (*screen->panels)[1]->SetActive(false);
+        screen->nameField->SetText(S(step.typed));
+        screen->ToggleView();
+        EXPECT_EQ((*screen->panels)[0]->get_activeSelf(), step.namePanelUp) << step.typed;
+        EXPECT_EQ((*screen->panels)[1]->get_activeSelf(), !step.namePanelUp) << step.typed;
+        EXPECT_EQ(U(screen->saveSlot->record->slotLabel), step.saved) << step.typed;
+    }
+    PlatformServices::Instance = nullptr;
 }
 
 TEST_F(Storefronts, TheLeavingClientSavesAndQuitsOnlyOnASuccessfulStateEvent)
