@@ -217,6 +217,17 @@ void RunOneFrame()
     EngineRunFrame();
 }
 
+void RunOneFrameUnpresented()
+{
+    g_ShellFlags.skipPresent = true;
+    if (!EngineIsPausedByApplication())
+    {
+        RunOneFrame();
+        EngineWaitForRendering();
+    }
+    g_ShellFlags.skipPresent = false;
+}
+
 // Forgets the API choice and the main context (between in-process tests).
 void ResetRenderingStateForTests()
 {

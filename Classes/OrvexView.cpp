@@ -147,10 +147,7 @@ void OrvexView::recreateRenderingSurface()
             delegate->onAfterMainDisplaySurfaceRecreate();
         if (g_ShellFlags.engineStarted)
         {
-            g_ShellFlags.skipPresent = true;
-            if (!EngineIsPausedByApplication())
-                RunOneFrame();
-            g_ShellFlags.skipPresent = false;
+            RunOneFrameUnpresented();
         }
     }
     _shouldRecreateView = false;

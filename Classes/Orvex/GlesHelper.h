@@ -115,3 +115,7 @@ void PresentSurfaceGLES(OrvexDisplaySurfaceGLES* surface);
 // One engine frame (input, then the player loop) with the main display's
 // context current.
 void RunOneFrame();
+// One engine frame that is drawn but not shown. The shell's present is
+// skipped until the graphics device has run the frame, whichever thread
+// runs it: a graphics thread would otherwise present it after the skip ended.
+void RunOneFrameUnpresented();

@@ -174,10 +174,7 @@ void OrvexAppController::showGameUI()
         updateAppOrientation(o);
 
     g_ShellFlags.engineStarted = true;
-    g_ShellFlags.skipPresent = true;
-    if (!EngineIsPausedByApplication())
-        RunOneFrame();
-    g_ShellFlags.skipPresent = false;
+    RunOneFrameUnpresented();
 
     repaint();
     ui::View::setAnimationsEnabled(true);

@@ -450,6 +450,12 @@ extern "C" void EngineRunFrame()
     PlayerLoopOnce(false);
 }
 
+extern "C" void EngineWaitForRendering()
+{
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->FinishCommands();
+}
+
 extern "C" void EngineFrameInput()
 {
     if (GetPlayerPauseState() != 0 || !IsSplashScreenFinished())

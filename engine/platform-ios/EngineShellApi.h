@@ -58,6 +58,9 @@ extern "C"
     void PlayerShutdown(void);
     void EngineFrameInput(void);
     void EngineRunFrame(void);
+    // Returns once the graphics device has run every command given so far,
+    // on the graphics thread too when it has one (presents included).
+    void EngineWaitForRendering(void);
     void EngineBeforeRepaint(void);
 
     // ---- pause, focus, memory

@@ -43,12 +43,13 @@ TEST(ShellLifeCycle, LaunchFramesResignActivateTerminate)
     ASSERT_TRUE(host->launch("OrvexAppController"));
     // The engine starts on the first pass of the run loop after activation:
     // graphics, first scene, then the game view's two warm-up frames (the
-    // first without present), the display link and focus. At launch the
+    // first without present, waited for so that a graphics thread cannot
+    // present it late), the display link and focus. At launch the
     // keyboard's two bars are kept from the engine's touches.
-    EXPECT_EQ(TakeCalls(),
-              (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
-                     "PlayerStartupGraphics", "PlayerStartFirstScene", "EngineFrameInput", "EngineRunFrame",
-                     "EngineBeforeRepaint", "EngineFrameInput", "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
+    EXPECT_EQ(TakeCalls(), (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
+                                  "PlayerStartupGraphics", "PlayerStartFirstScene", "EngineFrameInput",
+                                  "EngineRunFrame", "EngineWaitForRendering", "EngineBeforeRepaint", "EngineFrameInput",
+                                  "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
     EXPECT_TRUE(g_ShellFlags.engineStarted);
     EXPECT_TRUE(g_ShellFlags.graphicsInited);
     EXPECT_EQ(host->presents(), 1);

@@ -169,6 +169,8 @@ TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
     ASSERT_EQ(gles.exitCode, 0) << gles.err;
     const std::vector<std::string> g = ListPngs(glesDir);
     ASSERT_GE(g.size(), 12u);
+    // Every mode presents the same frames: as many captures, the same pixels.
+    std::vector<Image> first;
     for (const Case& c : cases)
     {
         const std::string dir = MakeTempDir(std::string("modes-") + (c.flag ? c.flag + 1 : "default"));
@@ -185,5 +187,14 @@ TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
         const std::vector<std::string> m = ListPngs(dir);
         ASSERT_GE(m.size(), 12u) << c.what;
         ExpectMatches(Load(m[9]), Load(g[9]), std::string(c.what) + ", frame 10");
+        if (first.empty())
+        {
+            for (const std::string& path : m)
+                first.push_back(Load(path));
+            continue;
+        }
+        ASSERT_EQ(m.size(), first.size()) << c.what;
+        for (size_t i = 0; i < m.size(); ++i)
+            EXPECT_TRUE(Load(m[i]).rgba == first[i].rgba) << c.what << ", capture " << i + 1;
     }
 }

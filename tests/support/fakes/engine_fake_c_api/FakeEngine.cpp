@@ -170,6 +170,10 @@ extern "C"
         if (fake_engine::Get().presentInFrame)
             ShellPresent(nullptr);
     }
+    void EngineWaitForRendering(void)
+    {
+        Record("EngineWaitForRendering");
+    }
     void EngineBeforeRepaint(void)
     {
         Record("EngineBeforeRepaint");
