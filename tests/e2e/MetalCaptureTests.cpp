@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace
 {
@@ -169,12 +170,18 @@ TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
     ASSERT_EQ(gles.exitCode, 0) << gles.err;
     const std::vector<std::string> g = ListPngs(glesDir);
     ASSERT_GE(g.size(), 12u);
-    // Every mode presents the same frames: as many captures, the same pixels.
+    // Every mode presents the same frames over 30 ticks: as many captures,
+    // the same pixels, and the same scene state in the trace's last line
+    // (less its present count, which a graphics thread's frame in flight
+    // leaves one behind while the tick ends).
     std::vector<Image> first;
+    std::string firstTrace;
     for (const Case& c : cases)
     {
         const std::string dir = MakeTempDir(std::string("modes-") + (c.flag ? c.flag + 1 : "default"));
         std::vector<std::string> args = Args(dir, dir, true);
+        std::replace(args.begin(), args.end(), std::string("--frames=12"), std::string("--frames=30"));
+        args.push_back("--trace=" + dir + "/trace.jsonl");
         if (c.flag)
             args.push_back(c.flag);
         PlayerRun run = RunPlayer(args, kLlvmpipe);
@@ -187,12 +194,24 @@ TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
         const std::vector<std::string> m = ListPngs(dir);
         ASSERT_GE(m.size(), 12u) << c.what;
         ExpectMatches(Load(m[9]), Load(g[9]), std::string(c.what) + ", frame 10");
+        std::string last;
+        {
+            std::ifstream in(dir + "/trace.jsonl");
+            for (std::string line; std::getline(in, line);)
+                last = line;
+        }
+        ASSERT_NE(last.find("\"tick\":30,"), std::string::npos) << c.what << ": " << last;
+        const size_t presents = last.find("\"presents\":");
+        ASSERT_NE(presents, std::string::npos) << last;
+        last.erase(presents, last.find(',', presents) + 1 - presents);
         if (first.empty())
         {
             for (const std::string& path : m)
                 first.push_back(Load(path));
+            firstTrace = last;
             continue;
         }
+        EXPECT_EQ(last, firstTrace) << c.what;
         ASSERT_EQ(m.size(), first.size()) << c.what;
         for (size_t i = 0; i < m.size(); ++i)
             EXPECT_TRUE(Load(m[i]).rgba == first[i].rgba) << c.what << ", capture " << i + 1;
