@@ -1,6 +1,7 @@
 // The particle scene in the player (its own bundle): the captured frames show
 // the campfire's particles only where their start speed and lifetime can
-// carry them and only in colours between its two start colours, the burst's
+// carry them and only in colours between its two start colours, born only
+// once its clip raises the emission rate, the burst's
 // particles gone one lifetime after it fired, the shower's stretched quads
 // longer along their fall than across, and runs on 0, 1 and 7 job workers
 // capture the same frames, byte for byte. A script
@@ -39,7 +40,8 @@ struct SceneRun
     std::vector<std::string> files;
 };
 
-// 60 frames of the virtual 60 Hz clock: frame n shows the scene at n / 60 s.
+// 60 frames at the player's 30 frames a second (every second refresh of the
+// virtual 60 Hz display): frame n shows the scene at n / 30 s.
 void RunParticleScene(const std::string& name, int workers, SceneRun& run)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
@@ -92,7 +94,12 @@ void ParticleRun::CheckCampfire()
     // the size margin, 0.71 x the size 0.5 (0.36): 27 pixels.
     const int left = PixelX(-3.0f - 0.3f - 0.69f) - 27, right = PixelX(-3.0f + 0.3f + 0.69f) + 27;
     const int bottom = PixelY(-3.0f) - 27, top = PixelY(-1.0f) + 27;
-    for (int n : {20, 40, 59})
+    // The campfire's stored rate is 0; its clip holds 0 for half a second
+    // (frame 15), then 80 a second: no ink at frame 10 (1/3 s), then ink
+    // that grows with the particles alive, born since 0.5 s and living 1 s:
+    // 40 at frame 30 (1 s), 80 at frame 59.
+    std::vector<int> inks;
+    for (int n : {10, 30, 59})
     {
         const Frame& f = frames[size_t(n)];
         int ink = 0;
@@ -109,8 +116,11 @@ void ParticleRun::CheckCampfire()
                 EXPECT_GE(p[0] + 2, p[1]) << n << ": " << x << "," << y;
                 EXPECT_LE(p[2], 53) << n << ": " << x << "," << y;
             }
-        EXPECT_GT(ink, 200) << n;
+        inks.push_back(ink);
     }
+    EXPECT_EQ(inks[0], 0) << "no particles before the clip raises the rate";
+    EXPECT_GT(inks[1], 200);
+    EXPECT_GT(inks[2], inks[1]) << "more particles alive the longer the rate holds";
 }
 
 void ParticleRun::CheckBurst()
