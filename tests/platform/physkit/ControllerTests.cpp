@@ -304,6 +304,21 @@ TEST_F(ControllerTest, AControllerStartingInsideTheFloorStepsOut)
     ExpectNear(log.heard[0].normal, 0, 1, 0, 2e-3f, "normal");
 }
 
+TEST_F(ControllerTest, PositionsAndMovesThatAreNotFiniteAreRefused)
+{
+    Controller* controller = Capsule(ExtendedVec3(0, 1.1, 0));
+    const float nan = std::nanf("");
+    const size_t messages = errors.messages.size();
+    EXPECT_EQ(controller->move(Vec3(nan, 0, 0), 0.001f, 0.02f, ControllerFilters()), 0u);
+    EXPECT_EQ(controller->move(Vec3(0, 1e38f, 1e38f), 0.001f, 0.02f, ControllerFilters()), 0u);
+    ASSERT_EQ(errors.messages.size(), messages + 2);
+    EXPECT_EQ(errors.messages.back().code, kErrorInvalidParameter);
+    EXPECT_FALSE(controller->setPosition(ExtendedVec3(0, std::nan(""), 0)));
+    EXPECT_EQ(controller->getPosition().x, 0.0);
+    EXPECT_NEAR(controller->getPosition().y, 1.1, 1e-6);
+    EXPECT_TRUE(log.heard.empty());
+}
+
 TEST_F(ControllerTest, TheManagerOwnsItsControllersAndTheirActors)
 {
     const uint32_t before = scene->getNbActors(ActorType::kRigidDynamic);
