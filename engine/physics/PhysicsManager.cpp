@@ -20,6 +20,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ControllerCallbacks.h"
 #include "engine/physics/KitGlue.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/Rigidbody.h"
@@ -587,11 +588,7 @@ void CreateScene(bool adaptiveForce, bool enablePCM)
     desc.flags = physkit::kSceneEnableCCD | (adaptiveForce ? physkit::kSceneAdaptiveForce : 0u) |
                  (enablePCM ? physkit::kSceneEnablePCM : 0u);
     g_Globals.scene = g_Globals.physics->createScene(desc);
-    if (g_Globals.controllers)
-    {
-        g_Globals.controllers->release();
-        g_Globals.controllers = physkit::CreateControllerManager(*g_Globals.scene);
-    }
+    RecreateControllerManager();
     g_Globals.scene->setGravity(physkit::Vec3(0.0f, -9.81f, 0.0f));
     if (g_Globals.defaultMaterial)
     {
@@ -684,7 +681,7 @@ void InitializePhysicsModule()
     g_Globals.cooking = physkit::CreateCooking(physkit::kVersion, *g_Globals.foundation,
                                                physkit::CookingParams(g_Globals.physics->getTolerancesScale()));
     CreateScene(false, true);
-    g_Globals.controllers = physkit::CreateControllerManager(*g_Globals.scene);
+    CreateControllerManager();
     gFrameSteps.physicsPreSimulation = &PhysicsRestorePosesStep;
     gFrameSteps.physicsSimulate = &PhysicsFixedUpdateStep;
     gFrameSteps.physicsPostSimulation = &PhysicsInterpolationStep;
@@ -698,9 +695,7 @@ void CleanupPhysicsModule()
     RemoveRaycastInterface();
     if (g_Globals.physics)
     {
-        if (g_Globals.controllers)
-            g_Globals.controllers->release();
-        g_Globals.controllers = nullptr;
+        ReleaseControllerManager();
         if (g_Globals.scene)
             g_Globals.scene->setSimulationEventCallback(nullptr);
         DestroyScene();

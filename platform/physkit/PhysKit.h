@@ -859,12 +859,148 @@ Physics* GetPhysics();
 bool InitExtensions(Physics& physics);
 void CloseExtensions();
 
+// ---------------------------------------------------------------- character controllers
+//
+// A controller is an upright capsule or box on a kinematic actor of its own,
+// moved by sweeping its shape through the scene and sliding along what it
+// meets. Positions are double precision so that a controller far from the
+// origin still moves by small steps; the up direction is +Y.
+
+struct ExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    ExtendedVec3() = default;
+    ExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+enum class ControllerShapeType : int32_t
+{
+    kBox = 0,
+    kCapsule = 1
+};
+
+// What a move ran into, on the controller's sides, above or below it.
+enum ControllerCollisionFlag : uint32_t
+{
+    kControllerCollisionSides = 1u << 0,
+    kControllerCollisionUp = 1u << 1,
+    kControllerCollisionDown = 1u << 2
+};
+
+class Controller;
+
+struct ControllerHit
+{
+    Controller* controller = nullptr; // the controller that moved
+    ExtendedVec3 worldPos;            // the contact point
+    Vec3 worldNormal;                 // of the surface that was met, towards the controller
+    Vec3 dir;                         // the direction of the sweep that met it
+    float length = 0.0f;              // the length of that sweep
+};
+
+struct ControllerShapeHit : ControllerHit
+{
+    Shape* shape = nullptr;
+    Actor* actor = nullptr;
+    uint32_t triangleIndex = 0xFFFFFFFFu;
+};
+
+struct ControllersHit : ControllerHit
+{
+    Controller* other = nullptr;
+};
+
+struct ControllerObstacleHit : ControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Receives every contact made during a move, as it is made.
+class UserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const ControllersHit& hit) = 0;
+    virtual void onObstacleHit(const ControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~UserControllerHitReport() = default;
+};
+
+// Decides whether two controllers block each other (true) or pass through.
+class ControllerFilterCallback
+{
+public:
+    virtual ~ControllerFilterCallback() = default;
+    virtual bool filter(const Controller& a, const Controller& b) = 0;
+};
+
+// The filters of one move. Shapes go through `filterCallback`'s pre-filter
+// (with `filterData`, when given); any answer but kNone blocks the move.
+// Other controllers go through `cctFilterCallback` alone; without one they block.
+struct ControllerFilters
+{
+    const FilterData* filterData = nullptr;
+    QueryFilterCallback* filterCallback = nullptr;
+    ControllerFilterCallback* cctFilterCallback = nullptr;
+    uint32_t filterFlags = kQueryStatic | kQueryDynamic | kQueryPrefilter;
+};
+
+struct ControllerDesc
+{
+    ControllerShapeType type = ControllerShapeType::kCapsule;
+    ExtendedVec3 position;      // the centre of the shape
+    float contactOffset = 0.1f; // the skin kept between the shape and what it meets
+    float slopeLimit = 0.707f;  // cosine: surfaces at least this flat count as below the controller
+    // Capsule: the radius and the height of the cylinder part.
+    float radius = 0.5f;
+    float height = 1.0f;
+    // Box: half extents along up (Y), side (X) and forward (Z).
+    float halfHeight = 1.0f;
+    float halfSideExtent = 0.5f;
+    float halfForwardExtent = 0.5f;
+    Material* material = nullptr;
+    UserControllerHitReport* reportCallback = nullptr;
+    void* userData = nullptr;
+    // Finite sizes above zero, a finite position and a material.
+    bool isValid() const;
+};
+
+class Controller
+{
+public:
+    virtual void release() = 0;
+    virtual ControllerShapeType getType() const = 0;
+    // Moves by `displacement`, sliding along what blocks it; a displacement
+    // not longer than `minDistance` does nothing. The report callback hears
+    // every contact. Returns the ControllerCollisionFlag bits of the move.
+    virtual uint32_t move(const Vec3& displacement, float minDistance, float elapsedTime,
+                          const ControllerFilters& filters) = 0;
+    // Places the controller without any test; false for a position that is not finite.
+    virtual bool setPosition(const ExtendedVec3& position) = 0;
+    virtual ExtendedVec3 getPosition() const = 0;
+    virtual float getContactOffset() const = 0;
+    // The kinematic actor carrying the controller's one shape.
+    virtual RigidDynamic* getActor() const = 0;
+    virtual void* getUserData() const = 0;
+    virtual void setUserData(void* userData) = 0;
+
+protected:
+    virtual ~Controller() = default;
+};
+
+// The controllers of one scene. Releasing the manager releases its controllers.
 class ControllerManager
 {
 public:
     virtual void release() = 0;
     virtual Scene& getScene() const = 0;
     virtual uint32_t getNbControllers() const = 0;
+    virtual Controller* getController(uint32_t index) const = 0;
+    // Null (and an invalid-parameter error) for an invalid description.
+    virtual Controller* createController(const ControllerDesc& desc) = 0;
+    // The controller whose actor this is, or null.
+    virtual Controller* findController(const Actor* actor) const = 0;
 
 protected:
     virtual ~ControllerManager() = default;

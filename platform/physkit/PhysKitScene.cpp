@@ -2146,16 +2146,6 @@ bool ValidPose(const Pose& p)
 class KitPhysics;
 KitPhysics* g_Physics = nullptr;
 
-class KitControllerManager final : public ControllerManager
-{
-public:
-    explicit KitControllerManager(Scene& scene) : m_Scene(scene) {}
-    void release() override { Delete(this); }
-    Scene& getScene() const override { return m_Scene; }
-    uint32_t getNbControllers() const override { return 0; }
-    Scene& m_Scene;
-};
-
 class KitPhysics final : public Physics
 {
 public:
@@ -2290,10 +2280,5 @@ bool InitExtensions(Physics&)
 }
 
 void CloseExtensions() {}
-
-ControllerManager* CreateControllerManager(Scene& scene)
-{
-    return detail::New<detail::KitControllerManager>(scene);
-}
 
 } // namespace physkit

@@ -141,6 +141,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::ControllerColliderHit, "OrvexEngine", "Controlle
                    zaltro::TypeAttr::Public)
 {
     using T = OrvexEngine::ControllerColliderHit;
+    c.Field("m_Controller", &T::m_Controller).Private();
     c.Field("m_Collider", &T::m_Collider).Private();
     c.Field("m_Point", &T::m_Point).Private();
     c.Field("m_Normal", &T::m_Normal).Private();

@@ -119,11 +119,19 @@ class ControllerColliderHit : public System::Object
 {
     ZALTRO_DECLARE(ControllerColliderHit)
 public:
+    Ref<Collider> m_Controller;
     Ref<Collider> m_Collider;
     Vector3 m_Point;
     Vector3 m_Normal;
     Vector3 m_MoveDirection;
     float m_MoveLength;
+
+    Ref<Collider> get_controller() const { return m_Controller; }
+    Ref<Collider> get_collider() const { return m_Collider; }
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    Vector3 get_moveDirection() const { return m_MoveDirection; }
+    float get_moveLength() const { return m_MoveLength; }
 };
 
 class Physics : public System::Object

@@ -8,6 +8,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics/PhysicsManager.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/PhysicsTestController.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ public:
         RegisterAllNativeClasses();
         PhysicsManager::RegisterModule();
         PhysicsTestCollider::Register();
+        PhysicsTestController::Register();
         physicstest::MessageLog::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();

@@ -36,6 +36,11 @@ void Record(void* receiver, int32_t messageID, MessageData& data)
         if (log->simulateOnEnter && r.message == "OnCollisionEnter")
             log->nestedStepRefused = !PhysicsManager::Get()->Simulate(0.02f);
     }
+    else if (messageID == kControllerColliderHit.messageID)
+    {
+        r.hit = *data.GetData<const ControllerHitRecord*>();
+        r.argument = r.hit.hitObjectID;
+    }
     else if (data.type == &Collider::s_TypeRecord)
     {
         Collider* c = data.GetData<Collider*>();
@@ -57,7 +62,7 @@ void MessageLog::Register()
 {
     TypeRegistry::RegisterType({&s_TypeRecord});
     for (const MessageDescriptor* m : {&kCollisionEnter, &kCollisionStay, &kCollisionExit, &kTriggerEnter,
-                                       &kTriggerStay, &kTriggerExit, &kJointBreak})
+                                       &kTriggerStay, &kTriggerExit, &kJointBreak, &kControllerColliderHit})
         MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, *m, &Record, nullptr, m->parameterType);
 }
 

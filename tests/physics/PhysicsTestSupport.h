@@ -11,6 +11,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
+#include "engine/physics/ControllerCallbacks.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/support/PhysicsTestCollider.h"
@@ -24,6 +25,7 @@ struct Received
     Vector3f normal;           // first contact normal as the receiver sees it
     Vector3f relativeVelocity; // as the receiver sees it
     size_t points = 0;
+    ControllerHitRecord hit; // a controller hit's record
 };
 
 class MessageLog : public Behaviour

@@ -11,6 +11,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics/PhysicsManager.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/PhysicsTestController.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ public:
         RegisterNovaClasses();
         PhysicsManager::RegisterModule();
         PhysicsTestCollider::Register();
+        PhysicsTestController::Register();
         physicstest::MessageLog::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
@@ -34,8 +36,8 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
-                                CoreString("OrvexEngine.PhysicsModule.dll")},
-                               dynamic_array<int32_t>(3, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.PhysicsModule.dll"), CoreString("PhysicsScriptTests.dll")},
+                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override
