@@ -268,7 +268,7 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
 }
 // The title's backdrop tells the current slot's chapter: a slot written by
 // savegen at chapter 0 shows the green backdrop, at chapter 3 (and at 7,
-// which counts as 3) the plum one.
+// which counts as 3) the plum one, drawn in the art palette's colours.
 TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
 {
     const std::string root =
@@ -294,6 +294,10 @@ TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
         const PlayerRun run = Player(root + "/bundle", home, root + "/captures", 150);
         ASSERT_EQ(run.exitCode, 0) << run.log;
         const Picture shot = Capture(root + "/captures/frame-000151.png");
+        // Above the menu's buttons (the top 270 rows), the backdrop and the
+        // wordmark: every pixel one of the art palette's colours, and no
+        // clear pixel of a backdrop letting the camera's ground through.
+        EXPECT_EQ(OffPalette(shot, 0, 480, 1334, 270), 0) << chapter;
         if (chapter == 0)
         {
             EXPECT_GT(shot.CountWhere(greenish), all / 3) << chapter;
