@@ -9,6 +9,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
+#include "game/core/WindowStackLinks.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
@@ -86,6 +87,12 @@ void GameProbe::Update()
                 }
     }
     Watch("money", std::to_string(SaveTables::Money()));
+    // What the money box shows: the text of its text object, and whether the
+    // object is drawn at all.
+    if (Ref<OrvexEngine::UI::UIText> text = WindowStack::Text(WindowStack::kMoneyText);
+        OrvexEngine::Object::IsAlive(text))
+        Watch("money text",
+              Text(text->GetText()) + (text->get_gameObject()->get_activeInHierarchy() ? "" : " (hidden)"));
     Watch("story step", std::to_string(SaveTables::StoryProgress()));
     Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
     for (int32_t k = 0; k < stock->get_Length(); ++k)

@@ -5,7 +5,7 @@
 // the save the test wrote. From then on it prints, with the number of its
 // own Update (from 1), every change of the values the tests look at: stock
 // counts, the entries' states, the members' stat cells, the facility rows' worker cells, money
-// and story step, the game speed and time scale, the newest log line, the
+// (the saved amount and the money box's text) and story step, the game speed and time scale, the newest log line, the
 // windows of the window stack, the menu bar's collapse, the work slots'
 // busy flags, the message window (and its title) and the save indicator. The key "o" opens
 // windows 1 and 4 of the stack (the back tests close them again), the key

@@ -50,6 +50,14 @@ void Sky(Sprite8& s, int32_t y0, int32_t y1, uint8_t top, uint8_t bottom)
         }
 }
 
+// Rows y0 to y1 in one colour.
+void Band(Sprite8& s, int32_t y0, int32_t y1, uint8_t colour)
+{
+    for (int32_t y = std::max(0, y0); y < std::min(s.h, y1); ++y)
+        for (int32_t x = 0; x < s.w; ++x)
+            s.Set(x, y, colour);
+}
+
 // A silhouette layer: every column filled from its ridge height down.
 void Layer(Sprite8& s, float base, float amplitude, int harmonics, uint64_t seed, uint8_t colour, uint8_t edge,
            int32_t period = 0)
@@ -131,7 +139,10 @@ Sprite8 TitleBackdrop(int chapter)
     switch (chapter)
     {
     case 0: // the meadow: green hills under a pale sky
+        // The first hills' ridge dips to row 128, below the sky's band: the
+        // sky's lowest colour goes on down to it, so no pixel stays clear.
         Sky(s, 0, 120, kSky, kIce);
+        Band(s, 120, 140, kIce);
         Layer(s, 110, 18, 3, seed, kLeaf, kLime);
         Layer(s, 180, 16, 4, seed + 1, kLeaf, kLime);
         Speckle(s, 190, 320, 3, seed + 2, kLime, 480);
@@ -149,7 +160,9 @@ Sprite8 TitleBackdrop(int chapter)
                     s.Set(x, y, kSky);
         break;
     case 2: // the sunset: ember sky over dark hills
+        // The dark hills' ridge dips to row 250, below the sky's band.
         Sky(s, 0, 240, kEmber, kGold);
+        Band(s, 240, 260, kGold);
         for (int32_t y = 0; y < 80; ++y)
             for (int32_t x = 0; x < 480; ++x)
                 if (Dither(x, y, 1.f - float(y) / 80.f))

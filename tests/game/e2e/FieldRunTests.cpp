@@ -413,10 +413,11 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 // the auto-save switch on, and offer A's stamp from 2020, long run out.
 // Menu button 1 opens the list on its first tab: entry 25 first with its
 // button lit, entry 3 after it. Its action pays: the 8 items go, 1300 money
-// come, 25 is done and 26 and 32 open, the message window shows and the
-// game saves with its indicator. A tap closes the message; the second tab
-// starts with the two offers and their countdowns, offer A drawn anew, and
-// the third row's details button tells what its asked-for kind is.
+// come (the money box shows 1350), 25 is done and 26 and 32 open, the
+// message window shows and the game saves with its indicator. A tap closes
+// the message; the second tab starts with the two offers and their
+// countdowns, offer A drawn anew, and the third row's details button tells
+// what its asked-for kind is.
 constexpr const char* kEntrySlots = R"({"slots": [{"slot": 0, "slotLabel": "Late", "storyStep": 51, "money": 50,
   "ints": {"counts1002": {"26": 8}, "counts350": {"3": 1, "25": 1}},
   "rows": {"state4": {"0": [1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]}}}]})";
@@ -459,6 +460,13 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     EXPECT_EQ(one("entry 26", "1"), paid);
     EXPECT_EQ(one("entry 32", "1"), paid);
     EXPECT_EQ(run.Of("entry 3").size(), 1u) << "entry 3 stays open";
+    // The money box's text object shows 50 from the start and 1350 from the
+    // frame of the payment on, drawn all the while.
+    const auto moneyText = run.Of("money text");
+    ASSERT_EQ(moneyText.size(), 2u) << run.log;
+    EXPECT_EQ(moneyText[0].value, "50");
+    EXPECT_EQ(moneyText[1].value, "1350");
+    EXPECT_EQ(moneyText[1].frame, paid);
     const auto message = run.Of("message window"), saving = run.Of("saving indicator");
     ASSERT_EQ(message.size(), 4u) << run.log;
     EXPECT_EQ(message[1].value, "open");
@@ -514,6 +522,25 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
             white += is(first, x, y, 255, 255, 255);
     EXPECT_LT(white, 88 * 88 / 4);
     EXPECT_TRUE(is(first, 987, 579, 76, 140, 76));
+    // The money box's digits in the money colour (255, 219, 76), in its top
+    // rows (y 688 to 726) that the list's panel leaves clear: "50" at frame
+    // 61 (from x 44 to 82), "1350" from the payment on (frame 81: to 128).
+    const Picture paidShot = Capture(run.captures + "/frame-000081.png");
+    auto moneyPixels = [](const Picture& p, int x0, int x1)
+    {
+        int n = 0;
+        for (int y = 688; y < 726; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += std::abs(c[0] - 255) < 40 && std::abs(c[1] - 219) < 40 && std::abs(c[2] - 76) < 40;
+            }
+        return n;
+    };
+    EXPECT_GT(moneyPixels(first, 40, 88), 100);
+    EXPECT_EQ(moneyPixels(first, 88, 140), 0);
+    EXPECT_GT(moneyPixels(paidShot, 40, 88), 100);
+    EXPECT_GT(moneyPixels(paidShot, 88, 140), 100);
     EXPECT_TRUE(is(first, 987, 469, 52, 80, 61));
     auto light = [](const Picture& p, int x0, int y0, int w, int h)
     {

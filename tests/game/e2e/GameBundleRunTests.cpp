@@ -2,15 +2,18 @@
 // game: the start-up scene, the title (whose menu loads the master data and
 // reads the current slot), Start and the slot panel with three empty slots,
 // the empty slot 0, the new-game scene (a typed name, character 1, the
-// second companion), the opening skipped, and the game scene with the money
-// and the log's first line; a second start reads the master-data cache the
-// first one wrote. On a save some way into a game, continued from the title,
-// the yard shows its built workshops and the workers at their stand points
-// under the HUD.
+// second companion; its drawn art in the palette's colours), the opening
+// skipped, and the game scene with the money and the log's first line; a
+// second start reads the master-data cache the first one wrote. On a save
+// some way into a game, continued from the title, the yard shows its built
+// workshops and the workers at their stand points under the HUD. And the
+// bundle the build writes stays within its size.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tools/artgen/Palette.h"
 
 namespace
 {
@@ -80,6 +84,28 @@ struct Picture
         return n;
     }
 };
+
+// Pixels of the box (from the bottom left) whose colour is none of the art
+// palette's sixteen (within 2 in each channel), leaving out those near
+// `ground` (within 10), the plain panel a sprite may stand on.
+int OffPalette(const Picture& p, int x0, int y0, int w, int h, const std::array<int, 3>* ground = nullptr)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, p.width); ++x)
+        {
+            const uint8_t* c = &p.rgba[(size_t(p.height - 1 - y) * size_t(p.width) + size_t(x)) * 4];
+            auto near = [&](int r, int g, int b, int by)
+            { return std::abs(c[0] - r) <= by && std::abs(c[1] - g) <= by && std::abs(c[2] - b) <= by; };
+            if (ground && near((*ground)[0], (*ground)[1], (*ground)[2], 10))
+                continue;
+            bool in = false;
+            for (const artgen::Colour& k : artgen::kPalette)
+                in = in || near(k.r, k.g, k.b, 2);
+            n += !in;
+        }
+    return n;
+}
 
 Picture Capture(const std::string& path)
 {
@@ -164,6 +190,48 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     const Picture name = Capture(root + "/captures/frame-000401.png");
     EXPECT_GT(name.Count(270, 115, 100, 200, 69, 51, 38), 15000);
     EXPECT_GT(name.Count(420, 515, 490, 54, 245, 235, 209), 20000);
+    // The new game's generated art in the palette's colours (tools/artgen/
+    // STYLE.md): the starry backdrop either side of the panel (a dither of
+    // plum #4a3052 and navy #28427e under gold #ecc44c and ice #a8deec
+    // stars); the two portrait buttons (the boxes from (470, 230) and (735,
+    // 230), their frames included): skin sand #f6d6aa with the ink #1a1624
+    // outline, the first in blue clothes (sky #4e8ece), the second with red
+    // hair (brick #943a3c) in green (leaf #549648). Every pixel of these
+    // boxes is one of the sixteen.
+    {
+        EXPECT_EQ(OffPalette(name, 0, 0, 260, 750), 0);
+        EXPECT_EQ(OffPalette(name, 1070, 0, 264, 750), 0);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1070, 0}})
+        {
+            EXPECT_GT(name.Count(x, y, 260, 750, 0x4a, 0x30, 0x52, 3), 50000) << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0x28, 0x42, 0x7e, 3), 50000) << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0xec, 0xc4, 0x4c, 3), 500) << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0xa8, 0xde, 0xec, 3), 500) << x;
+        }
+        EXPECT_EQ(OffPalette(name, 470, 230, 130, 130), 0);
+        EXPECT_EQ(OffPalette(name, 735, 230, 125, 130), 0);
+        const struct
+        {
+            const char* what;
+            int x;
+            int r, g, b;
+            int atLeast;
+        } portraits[] = {
+            {"the first's skin", 470, 0xf6, 0xd6, 0xaa, 3000},   {"the first's outline", 470, 0x1a, 0x16, 0x24, 500},
+            {"the first's clothes", 470, 0x4e, 0x8e, 0xce, 500}, {"the second's skin", 735, 0xf6, 0xd6, 0xaa, 3000},
+            {"the second's hair", 735, 0x94, 0x3a, 0x3c, 2000},  {"the second's clothes", 735, 0x54, 0x96, 0x48, 300},
+        };
+        for (const auto& c : portraits)
+            EXPECT_GE(name.Count(c.x, 230, 130, 130, c.r, c.g, c.b, 3), c.atLeast) << c.what;
+        // Frame 461, the companion page: the grey creature (stone #808090,
+        // ink outline) standing on the panel's plain ground; every pixel of
+        // its box but that ground is in the palette.
+        const Picture companion = Capture(root + "/captures/frame-000461.png");
+        const std::array<int, 3> panelGround{68, 52, 40};
+        EXPECT_EQ(OffPalette(companion, 610, 308, 112, 187, &panelGround), 0);
+        EXPECT_GT(companion.Count(610, 308, 112, 187, 0x80, 0x80, 0x90, 3), 5000);
+        EXPECT_GT(companion.Count(610, 308, 112, 187, 0x1a, 0x16, 0x24, 3), 1000);
+    }
     // The slot file is written by the option's confirm: the typed name,
     // character 1, the second companion (index 1), no money, story step 0.
     const std::string slotFile = root + "/home/AppGroups/group.orvex.sample/save0";
@@ -200,7 +268,7 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
 }
 // The title's backdrop tells the current slot's chapter: a slot written by
 // savegen at chapter 0 shows the green backdrop, at chapter 3 (and at 7,
-// which counts as 3) the plum one.
+// which counts as 3) the plum one, drawn in the art palette's colours.
 TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
 {
     const std::string root =
@@ -226,6 +294,10 @@ TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
         const PlayerRun run = Player(root + "/bundle", home, root + "/captures", 150);
         ASSERT_EQ(run.exitCode, 0) << run.log;
         const Picture shot = Capture(root + "/captures/frame-000151.png");
+        // Above the menu's buttons (the top 270 rows), the backdrop and the
+        // wordmark: every pixel one of the art palette's colours, and no
+        // clear pixel of a backdrop letting the camera's ground through.
+        EXPECT_EQ(OffPalette(shot, 0, 480, 1334, 270), 0) << chapter;
         if (chapter == 0)
         {
             EXPECT_GT(shot.CountWhere(greenish), all / 3) << chapter;
@@ -320,5 +392,27 @@ TEST(GameBundleRun, TheYardShowsTheBuiltWorkshopsAndTheWorkersAtTheirStandPoints
     EXPECT_GT(shot.Count(822, 98, 490, 62, 216, 204, 165, 12), 2 * 62 * 62);
     EXPECT_EQ(shot.Count(814, 190, 506, 60, 216, 204, 165, 12), 0);
     fs::remove_all(root);
+}
+
+// The game bundle as the build writes it stays under 40 MB (40,000,000
+// bytes), every file under its folder counted. The master-data cache is left
+// out: the game itself writes it into the bundle's streaming-assets folder
+// at its first start (./play runs on this very folder), the build does not.
+TEST(GameBundle, TheBuiltBundleStaysUnderFortyMegabytes)
+{
+    const fs::path bundle = ORVEX_GAME_BUNDLE_DIR;
+    const fs::path cache = bundle / "Data" / "Raw" / "master.cache";
+    ASSERT_TRUE(fs::exists(bundle / "Data" / "globalgamemanagers")) << bundle;
+    uintmax_t total = 0;
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(bundle))
+        if (e.is_regular_file() && e.path() != cache)
+        {
+            total += e.file_size();
+            ++files;
+        }
+    EXPECT_GT(files, 1);
+    EXPECT_LT(total, uintmax_t(40'000'000)) << files << " files";
+    std::printf("the game bundle: %ju bytes in %d files\n", total, files);
 }
 } // namespace

@@ -143,6 +143,18 @@ TEST_F(Completion, AnAreaAboveThirtyOneTakesTheLateTimeWord)
     EXPECT_TRUE((*Save()->state40)[5].get());
 }
 
+TEST_F(Completion, AnAreasTimeWordFollowsItsNumberModFour)
+{
+    // Entry 67: A4 (4 mod 4 = 0: the first opening and text 35), A31 (31 mod
+    // 4 = 3: the second opening and text 38), A32 (above 31: the second
+    // opening and text 350). With A5 and A6 of entry 25 and 40 that is every
+    // residue and both sides of 31.
+    system->CompleteEntry(67);
+    EXPECT_EQ(Window()[1], "T182L0 Area4L0 (T35L0)\nT182L0 Area31L0 (~T38L0)\nT182L0 Area32L0 (~T350L0)");
+    for (int area : {4, 31, 32})
+        EXPECT_EQ(Cells((*Save()->state40)[area]), std::vector<std::string>(22, "0")) << area;
+}
+
 TEST_F(Completion, StoryEntriesMoveTheStoryOn)
 {
     StartGameSystem();

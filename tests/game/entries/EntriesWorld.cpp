@@ -135,6 +135,7 @@ void EntriesWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         {64, "3", "Z4", "", "", "", "C1", "8"},
         {65, "3", "Z5", "", "", "", "C1", "8"},
         {66, "3", "K150@x30@x2", "", "", "", "C1", "8"},
+        {67, "3", "Z0", "", "", "", "A4@A31@A32", "9"},
         {75, "3", "Z0", "", "", "", "C1", "7"},
         {76, "3", "Z0", "", "", "", "C1", "7"},
     };
@@ -172,6 +173,8 @@ void EntriesWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
     area(6, {{5, "150"}, {24, "150"}});
     area(9, {{7, "150"}});
     area(33, {{10, "300"}});
+    for (int id : {4, 31, 32})
+        area(id, {});
 
     masterdb::Table* units = gametest::FindTable(tables, "units");
     auto unit = [&](int id, int column)

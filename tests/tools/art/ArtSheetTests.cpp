@@ -590,6 +590,33 @@ TEST(ArtSheets, EverySheetFrameTheGameDescriptionsNameExists)
     std::filesystem::remove_all(dir, ec);
 }
 
+TEST(ArtSheets, PicturesThatFillTheScreenOrTileHaveNoClearPixel)
+{
+    // What stands behind everything else: a clear pixel there shows the
+    // camera's ground colour through the picture.
+    struct Picture
+    {
+        const char* sheet;
+        std::string frame;
+    };
+    std::vector<Picture> pictures = {{"startup", "startup"}, {"newgame", "newgame"}};
+    for (int c = 0; c < 4; ++c)
+        pictures.push_back({"title", "title/" + std::to_string(c)});
+    for (int i = 0; i < 6; ++i)
+        pictures.push_back({"loading", "loading/" + std::to_string(i)});
+    for (int area = 0; area < 8; ++area)
+        for (int look = 0; look < 3; ++look)
+            pictures.push_back({"battle", "tile/" + std::to_string(area) + "/" + std::to_string(look)});
+    for (const char* ground : {"ground/grass", "ground/path", "ground/flowers"})
+        pictures.push_back({"field", ground});
+    for (const Picture& p : pictures)
+    {
+        const Frame* f = FindFrame(p.sheet, p.frame);
+        ASSERT_NE(f, nullptr) << p.frame;
+        EXPECT_EQ(f->image.CountDrawn(), f->image.w * f->image.h) << p.frame;
+    }
+}
+
 TEST(ArtSheets, TwoGenerationsGiveTheSameBytes)
 {
     // A hash per sheet over the PNG and the frame list, from two separate
