@@ -354,6 +354,10 @@ public:
     virtual ~MultithreadCpuUpdateManager();
     virtual void Release() { delete this; }
 
+    // Runs what is queued, stops the worker and ends the thread group's
+    // threads; later commands run at once. The destructor does it too, so a
+    // subclass owning the thread group calls it before letting the group go.
+    void ShutDown();
     // Returns once every queued command has run.
     void Flush();
     bool IsBusy() const;

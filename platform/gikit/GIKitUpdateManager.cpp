@@ -85,7 +85,7 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
     }
 }
 
-MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+void MultithreadCpuUpdateManager::ShutDown()
 {
     if (m_Worker.joinable())
     {
@@ -95,9 +95,16 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
         }
         m_QueueWake.notify_all();
         m_Worker.join();
+        // Commands posted while the worker drained ran there; later ones run at once.
     }
     if (m_Properties.m_ThreadGroup)
         m_Properties.m_ThreadGroup->DestroyThreads();
+    m_Properties.m_ThreadGroup = nullptr;
+}
+
+MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+{
+    ShutDown();
     for (auto& [guid, system] : m_Systems)
     {
         delete system->GetSolutionSpace();
