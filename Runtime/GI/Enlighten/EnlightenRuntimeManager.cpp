@@ -7,6 +7,7 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
 
 // A kit system whose written output marks the runtime's record.
@@ -40,7 +41,7 @@ public:
     {
         // The kit's worker and threads stop in the base; the group goes after.
         ShutDown();
-        delete m_Group;
+        DeleteWithLabel(m_Group, kMemGI);
     }
 
 protected:
@@ -105,7 +106,19 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
     // The kit frees its systems and solution spaces; the textures over our
     // texels go once it has stopped.
-    m_UpdateManager.reset();
+    DestroyUpdateManager();
+    for (auto& [hash, record] : m_Systems)
+        DeleteWithLabel(record, kMemGI);
+}
+
+void EnlightenRuntimeManager::DestroyUpdateManager()
+{
+    if (m_UpdateManager)
+    {
+        m_UpdateManager->Flush();
+        DeleteWithLabel(m_UpdateManager, kMemGI);
+        m_UpdateManager = nullptr;
+    }
     for (auto& [hash, record] : m_Systems)
         ReleaseSystemOutput(*record);
 }
@@ -126,13 +139,7 @@ void EnlightenRuntimeManager::ReleaseSystemOutput(SystemRecord& record)
 
 void EnlightenRuntimeManager::CreateUpdateManager()
 {
-    if (m_UpdateManager)
-    {
-        m_UpdateManager->Flush();
-        m_UpdateManager.reset();
-        for (auto& [hash, record] : m_Systems)
-            ReleaseSystemOutput(*record);
-    }
+    DestroyUpdateManager();
     m_LightsPresent.clear();
     m_Solve = GISolveState();
     m_WorkerThreadCount = GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent);
@@ -141,9 +148,9 @@ void EnlightenRuntimeManager::CreateUpdateManager()
         IsRGB9e5Output() ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM;
     const LightmapSettings* settings = GetLightmapSettings();
     properties.m_SolveType = settings ? settings->GetLightmapsMode() : 0;
-    auto* group = new HLRTThreadGroup(m_WorkerThreadCount);
+    HLRTThreadGroup* group = NewWithLabel(HLRTThreadGroup, kMemGI, m_WorkerThreadCount);
     properties.m_ThreadGroup = group;
-    m_UpdateManager = std::make_unique<HLRTManager>(properties, group);
+    m_UpdateManager = NewWithLabel(HLRTManager, kMemGI, properties, group);
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, true);
     for (auto& [hash, record] : m_Systems)
         RegisterWithKit(*record);
@@ -170,6 +177,7 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     system->ready = &record.ready;
     if (!m_UpdateManager->AddSystem(system))
     {
+        // Both are the kit's own objects, made by its allocation.
         delete space;
         delete system;
         ReleaseSystemOutput(record);
@@ -199,11 +207,14 @@ bool EnlightenRuntimeManager::AddSystem(const GISystemData& data)
         return true;
     if (!m_UpdateManager)
         CreateUpdateManager();
-    auto record = std::make_unique<SystemRecord>();
+    SystemRecord* record = NewWithLabel(SystemRecord, kMemGI);
     record->data = data;
     if (!RegisterWithKit(*record))
+    {
+        DeleteWithLabel(record, kMemGI);
         return false;
-    m_Systems[data.radiosityHash] = std::move(record);
+    }
+    m_Systems[data.radiosityHash] = record;
     return true;
 }
 
@@ -219,6 +230,7 @@ void EnlightenRuntimeManager::RemoveSystem(const Hash128& radiosityHash)
         m_UpdateManager->Flush();
     }
     ReleaseSystemOutput(*it->second);
+    DeleteWithLabel(it->second, kMemGI);
     m_Systems.erase(it);
 }
 

@@ -11,7 +11,6 @@
 // alive until the system is removed.
 #include <atomic>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/EnlightenUpdates.h"
@@ -42,7 +41,7 @@ public:
     // (Re)creates the kit's update manager with the thread count rule's
     // workers; systems registered before are registered again.
     void CreateUpdateManager();
-    HLRTManager* GetUpdateManager() const { return m_UpdateManager.get(); }
+    HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     void SetOutputFormat(int32_t format) { m_OutputFormat = format; }
     bool IsRGB9e5Output() const { return m_OutputFormat == kOutputRGB9e5; }
@@ -82,6 +81,7 @@ private:
     void UpdateGILights();
     bool RegisterWithKit(SystemRecord& record);
     void ReleaseSystemOutput(SystemRecord& record);
+    void DestroyUpdateManager();
 
     int32_t m_ProcessorCount;
     float m_CpuUsagePercent;
@@ -91,9 +91,9 @@ private:
     bool m_UpdatesSuspended = false;
     bool m_OutputsReady = false;
     int32_t m_UpdateCount = 0;
-    std::unique_ptr<HLRTManager> m_UpdateManager;
+    HLRTManager* m_UpdateManager = nullptr;
     GISolveState m_Solve;
-    std::map<Hash128, std::unique_ptr<SystemRecord>> m_Systems; // by radiosity hash
+    std::map<Hash128, SystemRecord*> m_Systems; // by radiosity hash
     // Lights last sent to the kit: (key, light instance id), sorted by key.
     std::vector<std::pair<Hash128, int32_t>> m_LightsPresent;
 };

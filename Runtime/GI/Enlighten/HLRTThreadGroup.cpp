@@ -1,6 +1,7 @@
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 
 #include "engine/core/log/Console.h"
+#include "engine/core/memory/MemoryManager.h"
 
 HLRTThreadGroup::HLRTThreadGroup(int32_t threadCount) : m_ThreadCount(threadCount > 0 ? threadCount : 1) {}
 
@@ -11,7 +12,7 @@ HLRTThreadGroup::~HLRTThreadGroup()
 
 void HLRTThreadGroup::Release()
 {
-    delete this;
+    DeleteWithLabel(this, kMemGI);
 }
 
 void* HLRTThreadGroup::ThreadBody(void* data)
@@ -41,8 +42,8 @@ void HLRTThreadGroup::CreateThreads()
     m_Data.resize_initialized(size_t(m_ThreadCount), nullptr);
     for (int32_t i = 0; i < m_ThreadCount; ++i)
     {
-        m_Threads[size_t(i)] = new Thread();
-        m_Data[size_t(i)] = new PerThread();
+        m_Threads[size_t(i)] = NewWithLabel(Thread, kMemGI);
+        m_Data[size_t(i)] = NewWithLabel(PerThread, kMemGI);
     }
     ConsolePrintf("Setting up %d worker threads for Enlighten.\n", m_ThreadCount);
     for (int32_t i = 0; i < m_ThreadCount; ++i)
@@ -65,9 +66,9 @@ void HLRTThreadGroup::DestroyThreads()
         m_Threads[i]->WaitForExit(false);
     }
     for (Thread* t : m_Threads)
-        delete t;
+        DeleteWithLabel(t, kMemGI);
     for (PerThread* d : m_Data)
-        delete d;
+        DeleteWithLabel(d, kMemGI);
     m_Threads.clear();
     m_Data.clear();
 }

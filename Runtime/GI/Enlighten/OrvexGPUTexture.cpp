@@ -1,8 +1,11 @@
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 
+#include "engine/core/memory/MemoryManager.h"
+
 void OrvexGPUTextureUpdater::Release()
 {
-    delete this;
+    this->~OrvexGPUTextureUpdater();
+    FreeWithLabel(this, kMemGI);
 }
 
 void OrvexGPUTexture::Release()
@@ -10,16 +13,17 @@ void OrvexGPUTexture::Release()
     if (m_Updater)
         m_Updater->Release();
     m_Updater = nullptr;
-    delete this;
+    this->~OrvexGPUTexture();
+    FreeWithLabel(this, kMemGI);
 }
 
 OrvexGPUTextureUpdater* CreateGPUTextureUpdater(int32_t formatCode, int32_t rowBytes, void* texels, int32_t width,
                                                 int32_t height, int32_t colorSpace, int32_t kind)
 {
-    return new OrvexGPUTextureUpdater(formatCode, rowBytes, texels, width, height, colorSpace, kind);
+    return NewWithLabel(OrvexGPUTextureUpdater, kMemGI, formatCode, rowBytes, texels, width, height, colorSpace, kind);
 }
 
 OrvexGPUTexture* CreateGPUTexture(OrvexGPUTextureUpdater* updater)
 {
-    return updater ? new OrvexGPUTexture(updater) : nullptr;
+    return updater ? NewWithLabel(OrvexGPUTexture, kMemGI, updater) : nullptr;
 }
