@@ -94,9 +94,12 @@ void SampleEnvironment(const float* values, int32_t resolution, const float n[3]
         sc = n[2] >= 0 ? n[0] : -n[0];
         tc = -n[1];
     }
-    if (ma == 0.0f)
+    // A zero or damaged direction (not a number) has no face to read.
+    if (!(ma > 0.0f))
         return;
     const float s = (sc / ma + 1.0f) * 0.5f, t = (tc / ma + 1.0f) * 0.5f;
+    if (!std::isfinite(s) || !std::isfinite(t))
+        return;
     const int col = std::clamp(int(s * float(resolution)), 0, resolution - 1);
     const int row = std::clamp(int(t * float(resolution)), 0, resolution - 1);
     const float* v =

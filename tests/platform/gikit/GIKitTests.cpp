@@ -197,6 +197,15 @@ TEST(GIKitBlocks, FalloffConeAndEnvironmentLookups)
         SampleEnvironment(cube, 1, dirs[f], out);
         EXPECT_EQ(out[0], float(f)) << f;
     }
+    // Directions from damaged data read nothing.
+    const float nan = std::nanf("");
+    const float damaged[3][3] = {{nan, 0.5f, 1}, {1, nan, 0}, {0, 0, 0}};
+    for (const auto& d : damaged)
+    {
+        float out[3] = {9, 9, 9};
+        SampleEnvironment(cube, 1, d, out);
+        EXPECT_EQ(out[0], 0.0f);
+    }
 }
 
 TEST(GIKitBlocks, EncodingsOfOutputTexels)
