@@ -1,5 +1,6 @@
 #include "Runtime/GI/GIModule.h"
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GI/scene/Skybox.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -97,4 +99,6 @@ void RegisterGIModule()
     // Data written under the old names reads into the current fields.
     InitializeLightClass();
     RegisterRenderSettingsFieldRenames();
+    // Real-time GI runs after the renderer and light updates, before the frame is drawn.
+    gFrameSteps.globalIlluminationUpdate = &EnlightenFrameStep;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
@@ -39,6 +40,7 @@
 #include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/DescriptionIncludes.h"
 #include "tools/datagen/JsonText.h"
+#include "tools/datagen/LightProbeDescriptions.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/ParticleDescriptions.h"
 #include "tools/datagen/SpriteAssets.h"
@@ -262,7 +264,7 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
             !OnlyKeys(a,
                       {"class", "script", "name", "fields", "art", "shape", "loopTime", "loopPose", "controller",
-                       "fontFile", "sprite", "atlas", "clip"},
+                       "fontFile", "sprite", "atlas", "clip", "probes"},
                       "an asset", error))
             return false;
         if (const JsonNode* clip = a.Find("clip"))
@@ -276,6 +278,9 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
         }
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
             return false;
+        if (const JsonNode* probes = a.Find("probes");
+            probes && (a.Find("class") == nullptr || a.Find("class")->text != "LightProbes"))
+            return error = At(*probes) + "only a \"LightProbes\" asset takes \"probes\"", false;
         if (const JsonNode* art = a.Find("art"))
         {
             artgen::Picture picture;
@@ -457,6 +462,36 @@ int ManagerIndex(const std::string& className)
         if (className == GetGameManagerClassName(index))
             return index;
     return -1;
+}
+
+// A scene's own managers: [{"class": a per-scene manager's class, "fields"}],
+// each class at most once.
+bool CheckSceneManagers(const JsonNode* managers, std::string& error)
+{
+    if (!Expect(managers, JsonNode::Kind::Array, "\"managers\"", error) || managers == nullptr)
+        return managers == nullptr;
+    for (const JsonNode& m : managers->items)
+    {
+        if (!Expect(&m, JsonNode::Kind::Object, "a scene manager", error) ||
+            !OnlyKeys(m, {"class", "fields"}, "a scene manager", error) ||
+            !Expect(m.Find("class"), JsonNode::Kind::String, "\"class\"", error) ||
+            !Expect(m.Find("fields"), JsonNode::Kind::Object, "\"fields\"", error))
+            return false;
+        const JsonNode* cls = m.Find("class");
+        if (cls == nullptr)
+            return error = At(m) + "a scene manager needs its \"class\"", false;
+        bool known = false;
+        for (int index = kManagerFirstLevel; index < kManagerCount; ++index)
+            known = known || cls->text == GetGameManagerClassName(index);
+        if (!known)
+            return error = At(*cls) + "\"" + cls->text + "\" is not a scene's manager", false;
+        for (const JsonNode& other : managers->items)
+            if (&other == &m)
+                break;
+            else if (other.Find("class")->text == cls->text)
+                return error = At(m) + "a second \"" + cls->text + "\" in one scene", false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -736,6 +771,30 @@ struct SceneBuilder
         return true;
     }
 
+    // The scene's own managers, stored in its level file where loading finds
+    // them by class; their fields wait with the components'.
+    bool Managers(const JsonNode* list)
+    {
+        if (list == nullptr)
+            return true;
+        for (const JsonNode& m : list->items)
+        {
+            const JsonNode* cls = m.Find("class");
+            const TypeRecord* type = TypeRegistry::FindByName(cls->text.c_str(), false);
+            if (type == nullptr || !ClassHasStoredForm(type))
+            {
+                waiting.push_back(cls->text);
+                continue;
+            }
+            Object* manager = level.Create(type);
+            if (manager == nullptr)
+                return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
+            if (const JsonNode* fields = m.Find("fields"))
+                pendingFields.emplace_back(manager, fields);
+        }
+        return true;
+    }
+
     // Fields are stored once every component of the scene exists, so that a
     // field may name a component of any object, a later one included.
     bool ApplyPendingFields()
@@ -875,6 +934,14 @@ struct SceneBuilder
                 return false;
             if (const JsonNode* shape = a.Find("shape"); shape && !Shape(*object, *shape))
                 return false;
+            if (const JsonNode* probes = a.Find("probes"))
+            {
+                auto* lightProbes = dynamic_object_cast<LightProbes>(object);
+                if (lightProbes == nullptr)
+                    return error = At(*probes) + "\"probes\" needs the light probes class", false;
+                if (!FillLightProbes(*lightProbes, *probes, error))
+                    return false;
+            }
             if (const JsonNode* fontFile = a.Find("fontFile");
                 fontFile && !FontFromFile(*static_cast<TextRendering::Font*>(object), *fontFile))
                 return false;
@@ -1433,6 +1500,8 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         for (const auto& [node, go] : made)
             if (!scene.Components(*node, *go))
                 return false;
+        if (!scene.Managers(d->scenes[i]->Find("managers")))
+            return false;
         if (!scene.ApplyPendingFields())
             return false;
         // Scene objects are stored active unless told otherwise; the builder
@@ -1559,7 +1628,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             }
             const JsonNode& scene = *sceneNode;
             if (!Expect(&scene, JsonNode::Kind::Object, "a scene", why) ||
-                !OnlyKeys(scene, {"path", "assets", "gameObjects"}, "a scene", why))
+                !OnlyKeys(scene, {"path", "assets", "gameObjects", "managers"}, "a scene", why))
+                return fail(why);
+            if (!CheckSceneManagers(scene.Find("managers"), why))
                 return fail(why);
             const JsonNode* scenePath = scene.Find("path");
             if (scenePath == nullptr)

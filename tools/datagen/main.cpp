@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GI/GIModule.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     Physics2DSettings::RegisterModule();
     PhysicsManager::RegisterModule();
     RegisterCameraModule();
+    // Lights, the scenes' lightmap settings and the light probes asset.
+    RegisterGIModule();
     RegisterMaterialClassAndNames();
     TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();

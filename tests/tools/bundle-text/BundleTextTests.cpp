@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/files/AsyncReadManager.h"
@@ -18,6 +20,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/serialize/PersistentManager.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
@@ -71,6 +74,7 @@ protected:
         RegisterPlayerClasses();
         Physics2DSettings::RegisterModule();
         RegisterCameraModule();
+        RegisterGIModule();
         RegisterMaterialClassAndNames();
         // The sample bundle's first scene also holds an animated beacon.
         RegisterAnimationClasses();
@@ -327,6 +331,72 @@ TEST_F(BundleTextTest, RenderTextureAssetsAreWrittenAndPrinted)
           "\"m_DepthFormat\": 1", "\"m_ColorFormat\": 2", "\"m_MipMap\": false", "\"m_GenerateMips\": true",
           "\"m_SRGB\": true", "\"m_FilterMode\": 0", "\"m_Dimension\": 2", "\"m_VolumeDepth\": 1"})
         EXPECT_TRUE(Has(assets, part)) << part << "\n" << assets;
+}
+
+// A light probes asset is built from its positions and flat colours, and a
+// scene's lightmap settings refer to it. Read back, the probes' cells light a
+// point from its cell's corners: (0.25, 0.25, 0) = 0.5 (0, 0, 0) + 0.25
+// (1, 0, 0) + 0.25 (0, 1, 0), so red, green and blue mix to (0.5, 0.25, 0.25).
+TEST_F(BundleTextTest, LightProbesAreBuiltFromTheirPositionsAndNamedByTheScenesLightmapSettings)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "LightProbes", "name": "Probes", "probes": {
+                "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+                "colours": [[1, 0, 0], [0, 1, 0], [0, 0, 1], [1, 1, 1]]}}],
+  "managers": [{"class": "LightmapSettings", "fields": {"m_LightProbes": {"asset": "Probes"},
+                "m_LightmapsMode": 0, "m_GISettings": {"m_BounceScale": 0.5}}}],
+  "gameObjects": []}]})"),
+              "");
+    const std::string level = Dump("level0");
+    for (const char* part :
+         {"\"m_LightProbes\": {\"m_FileID\": 1, \"m_PathID\": 2}", "\"m_LightmapsMode\": 0", "\"m_BounceScale\": 0.5"})
+        EXPECT_TRUE(Has(level, part)) << part << "\n" << level;
+
+    CreatePersistentManager();
+    const std::string path = m_Dir + "/out/Data/sharedassets0.assets";
+    auto* probes = dynamic_object_cast<LightProbes>(
+        PPtrToObject(GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 2)));
+    ASSERT_NE(probes, nullptr);
+    EXPECT_EQ(probes->GetProbeCount(), 4);
+    // One tetrahedron and an outer cell on each of its faces.
+    EXPECT_EQ(probes->GetTetrahedralization().tetrahedra.size(), 5u);
+    int32_t hint = 0;
+    SphericalHarmonicsL2 sh;
+    ASSERT_TRUE(probes->InterpolateAt(Vector3f{0.25f, 0.25f, 0.0f}, hint, sh));
+    EXPECT_NEAR(sh.GetCoefficient(0, 0), 0.5f, 1e-5f);
+    EXPECT_NEAR(sh.GetCoefficient(1, 0), 0.25f, 1e-5f);
+    EXPECT_NEAR(sh.GetCoefficient(2, 0), 0.25f, 1e-5f);
+    Object::DestroyObject(probes);
+    DestroyPersistentManager();
+}
+
+TEST_F(BundleTextTest, LightProbeAndSceneManagerDescriptionsNameTheirFaults)
+{
+    struct Case
+    {
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("assets": [{"class": "LightProbes", "name": "P", "probes": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+            "colours": [[1, 0, 0], [0, 1, 0], [0, 0, 1]]}}])",
+         "light probes need at least four positions, not 3"},
+        {R"("assets": [{"class": "LightProbes", "name": "P", "probes": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+            "colours": [[1, 0, 0]]}}])",
+         "\"probes\" needs one colour per position (4)"},
+        {R"("assets": [{"class": "Texture2D", "name": "P", "probes": {}}])",
+         "only a \"LightProbes\" asset takes \"probes\""},
+        {R"("managers": [{"class": "TagManager"}])", "\"TagManager\" is not a scene's manager"},
+        {R"("managers": [{"class": "LightmapSettings"}, {"class": "LightmapSettings"}])",
+         "a second \"LightmapSettings\" in one scene"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error =
+            Make(std::string(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A", )") +
+                 c.scene + R"(, "gameObjects": []}]})");
+        EXPECT_TRUE(Has(error, c.message)) << error;
+    }
 }
 
 // Prefabs of the Resources index go with the first scene's shared assets and

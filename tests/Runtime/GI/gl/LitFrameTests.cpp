@@ -345,6 +345,9 @@ protected:
                               &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
             if (TypeRegistry::FindByClassID(r->classID) != r)
                 TypeRegistry::RegisterType({r});
+        // The textures module resolves a material's texture to what the
+        // device binds; without it every material texture samples black.
+        RegisterTexturesModule();
         RegisterCameraModule();
         RegisterGIModule();
         EnsureMaterialClassesRegistered();
@@ -788,6 +791,89 @@ TEST_F(LitFrameTest, LightmappedRenderersDrawTheirDecodedLightmapTexel)
     Object::DestroyObject(settings);
     Object::DestroyObject(rgbm);
     Object::DestroyObject(doubleLDR);
+}
+
+// A lightmapped shader that also samples the material's own texture: each
+// sampler has its unit, and a red material texture under a white double-LDR
+// lightmap (texel 128: x 2 = 1) shows red, not black.
+const char* const kTexturedLightmapped = R"(#! shader "Test/TexturedLightmapped"
+#! property _MainTex texture white "Texture"
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! keywords LIGHTMAP_ON
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+attribute vec4 _glesMultiTexCoord1;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightmapST;
+varying vec2 v_uv;
+varying vec2 v_lightmapUV;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+    v_lightmapUV = _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+uniform sampler2D orvex_Lightmap;
+uniform vec4 orvex_Lightmap_HDR;
+varying vec2 v_uv;
+varying vec2 v_lightmapUV;
+void main()
+{
+    vec4 texel = texture2D(orvex_Lightmap, v_lightmapUV);
+    float range = orvex_Lightmap_HDR.w == 1.0 ? pow(texel.a, orvex_Lightmap_HDR.y) : 1.0;
+    gl_FragColor = vec4(texture2D(_MainTex, v_uv).rgb * texel.rgb * (orvex_Lightmap_HDR.x * range), 1.0);
+}
+#endif
+)";
+
+TEST_F(LitFrameTest, AMaterialTextureBesideTheLightmapKeepsItsOwnUnit)
+{
+    Shader* shader = LoadShader(kTexturedLightmapped);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Mesh* quad = NewMesh("quad", 2.0f);
+    std::vector<Vector3f> positions(quad->GetVertexCount());
+    quad->GetVertices(positions.data());
+    std::vector<float> uv;
+    for (const Vector3f& p : positions)
+    {
+        uv.push_back((p.x + 1.0f) * 0.5f);
+        uv.push_back((p.y + 1.0f) * 0.5f);
+    }
+    ASSERT_TRUE(quad->SetUv(0, uv.data(), 2, uint32_t(positions.size())));
+    ASSERT_TRUE(quad->SetUv(1, uv.data(), 2, uint32_t(positions.size())));
+    MeshRenderer* wall = MakeQuad("Wall", {0, 0, 0}, shader, quad);
+    wall->SetLightmapIndex(0);
+    wall->SetLightmapST({1.0f, 1.0f, 0.0f, 0.0f});
+    Texture2D* red = MakeLightmap(ColorRGBA32(255, 0, 0, 255), 0);
+    std::vector<ColorRGBA32> allRed(4, ColorRGBA32(255, 0, 0, 255));
+    red->SetPixels32(0, allRed.data(), 4);
+    red->Apply(false, false);
+    m_Materials.back()->SetTexture(FastPropertyName("_MainTex"), red->GetInstanceID());
+    Texture2D* lightmap = MakeLightmap(ColorRGBA32(128, 128, 128, 255), 1);
+    std::vector<ColorRGBA32> grey(4, ColorRGBA32(128, 128, 128, 255));
+    lightmap->SetPixels32(0, grey.data(), 4);
+    lightmap->Apply(false, false);
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    dynamic_array<LightmapData> maps(kMemTempAlloc);
+    maps.push_back({lightmap->GetInstanceID(), 0, 0});
+    settings->SetLightmaps(maps);
+    SetGameManager(kManagerLightmapSettings, settings);
+    RenderFrame();
+    // 255 red x 128 / 255 x 2 = 256 -> 255; green and blue 0.
+    EXPECT_TRUE(Near(PixelAt(0, 0), {255, 0, 0, 255}, 2)) << ToString(PixelAt(0, 0));
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(red);
+    Object::DestroyObject(lightmap);
 }
 
 // ---- light probes lighting what the forward loop draws

@@ -1,0 +1,289 @@
+// The real-time GI runtime over the GI kit: output wrappers, the worker
+// threads, what it sends of lights and solve settings, and whole frames
+// worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
+#include "Runtime/GI/lights/SharedLightData.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "tests/Runtime/GI/GITestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace
+{
+using gitest::LightFixture;
+
+TEST(EnlightenOutputWrappers, AWrapperOwnsItsUpdaterAndANullUpdaterGivesNoWrapper)
+{
+    uint8_t texels[16] = {};
+    OrvexGPUTextureUpdater* updater = CreateGPUTextureUpdater(Enlighten::kTextureFormatRGB9E5, 8, texels, 2, 2, 1, 0);
+    EXPECT_EQ(updater->GetTexelAddress(), texels);
+    EXPECT_EQ(updater->GetRowBytes(), 8);
+    EXPECT_EQ(updater->GetLockedMipLevel(), 0);
+    EXPECT_EQ(updater->GetMipLevelCount(), 1);
+    EXPECT_TRUE(updater->IsFormat(Enlighten::kTextureFormatRGB9E5));
+    EXPECT_FALSE(updater->IsFormat(Enlighten::kTextureFormatRGBM));
+    OrvexGPUTexture* texture = CreateGPUTexture(updater);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetTextureUpdater(), updater);
+    texture->Release(); // frees the updater with it; the leak check sees one of each
+    EXPECT_EQ(CreateGPUTexture(nullptr), nullptr);
+}
+
+TEST(EnlightenThreads, TheWorkerThreadCountFollowsTheCpuUsage)
+{
+    struct Case
+    {
+        int32_t processors;
+        float usage;
+        int32_t threads;
+    };
+    const Case cases[] = {{4, 100, 4}, {4, 0, 1}, {8, 50, 4}, {1, 100, 1}, {4, 30, 1}, {4, 150, 4}, {6, 40, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetGIWorkerThreadCount(c.processors, c.usage), c.threads) << c.processors << " " << c.usage;
+}
+
+// Three tasks on three threads each run to their end; a fourth task beyond
+// the threads runs in the caller.
+TEST(EnlightenThreads, TheThreadGroupRunsOneTaskPerThreadToItsEnd)
+{
+    HLRTThreadGroup group(3);
+    group.CreateThreads();
+    struct Count
+    {
+        std::atomic<int32_t> steps{0};
+        int32_t limit = 0;
+    };
+    Count counts[4];
+    Enlighten::Task tasks[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        counts[i].limit = 5 + i;
+        tasks[i].data = &counts[i];
+        tasks[i].step = [](void* data)
+        {
+            auto* c = static_cast<Count*>(data);
+            return ++c->steps < c->limit;
+        };
+    }
+    for (int round = 1; round <= 2; ++round)
+    {
+        for (Count& c : counts)
+            c.steps = 0;
+        group.RunTasks(tasks, 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(counts[i].steps.load(), 5 + i) << "round " << round;
+    }
+    group.DestroyThreads();
+}
+
+TEST(EnlightenUpdates, TheFalloffTableFollowsTheLightsFalloff)
+{
+    const float* t = GetInputLightFalloffTable();
+    EXPECT_EQ(t[0], 0.0f);
+    EXPECT_EQ(t[1], 0.0f);
+    EXPECT_EQ(t[15], 1.0f);
+    // d_8 = 0.25: 1 / (1 + 25 x 0.0625) = 0.390244. d_2^2 = 0.464286: 1 / (1 + 11.60714) = 0.0793201.
+    EXPECT_NEAR(t[8], 0.390244f, 1e-5f);
+    EXPECT_NEAR(t[2], 0.0793201f, 1e-5f);
+    for (int i = 2; i < 15; ++i)
+        EXPECT_LT(t[i], t[i + 1]) << i;
+}
+
+TEST_F(LightFixture, LightRecordsTakeTheirKindColourAndCone)
+{
+    struct Case
+    {
+        int32_t type;
+        bool send;
+        Enlighten::LightKind kind;
+    };
+    for (const Case c : {Case{0, true, Enlighten::kLightSpot}, Case{1, true, Enlighten::kLightDirectional},
+                         Case{2, true, Enlighten::kLightPoint}, Case{3, false, Enlighten::kLightDirectional}})
+    {
+        Light* light = MakeLight(c.type, Vector3f{1, 2, 3});
+        light->SetColor(ColorRGBAf(0.5f, 1.0f, 0.0f, 1.0f));
+        light->SetSpotAngle(90.0f);
+        const GILightRecord r = MakeGILightRecord(light->GetSharedData(), false);
+        EXPECT_EQ(r.send, c.send) << c.type;
+        if (!r.send)
+            continue;
+        EXPECT_EQ(r.kind, c.kind);
+        // 0.5 from gamma to linear: ((0.5 + 0.055) / 1.055)^2.4 = 0.214041.
+        EXPECT_NEAR(r.light.colour[0], 0.214041f, 1e-5f);
+        EXPECT_EQ(r.light.colour[1], 1.0f);
+        EXPECT_EQ(r.light.colour[2], 0.0f);
+        EXPECT_EQ(r.light.colour[3], 1.0f);
+        if (c.type == 1)
+            continue;
+        EXPECT_EQ(r.light.position[0], 1.0f);
+        EXPECT_EQ(r.light.position[2], 3.0f);
+        EXPECT_EQ(r.light.falloffTable, GetInputLightFalloffTable());
+        if (c.type == 0)
+        {
+            // Outer pi / 2; inner 2 atan(0.71875 tan(pi / 4)) = 2 x 0.62320 = 1.24640.
+            EXPECT_NEAR(r.light.outerAngle, 1.5707964f, 1e-6f);
+            EXPECT_NEAR(r.light.innerAngle, 1.24640f, 1e-4f);
+            EXPECT_EQ(r.light.direction[2], 1.0f); // along +Z
+        }
+    }
+}
+
+TEST_F(LightFixture, ALightsKeyChangesWithWhatItsRecordHolds)
+{
+    Light* light = MakeLight(2, Vector3f{0, 0, 0});
+    auto key = [&] { return GetGILightKey(light->GetSharedData(), MakeGILightRecord(light->GetSharedData(), false)); };
+    const Hash128 first = key();
+    EXPECT_EQ(key(), first);
+    light->SetColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    const Hash128 recoloured = key();
+    EXPECT_NE(recoloured, first);
+    light->SetRange(3.0f);
+    EXPECT_NE(key(), recoloured);
+}
+
+TEST(EnlightenUpdates, SolveParametersAreSentWhenTheyChangeOrAreForced)
+{
+    Enlighten::UpdateManagerProperties properties;
+    Enlighten::MultithreadCpuUpdateManager kit(properties);
+    GISolveState state;
+    GISettings gi;
+    EXPECT_TRUE(UpdateSolveParameters(kit, state, &gi, false)); // nothing sent yet
+    EXPECT_EQ(state.sent.version, 2);
+    EXPECT_EQ(state.sent.fifth, 0.2f);
+    EXPECT_EQ(state.sent.flags, 0x3C);
+    EXPECT_FALSE(UpdateSolveParameters(kit, state, &gi, false));
+    gi.m_AlbedoBoost = 3; // not one of the solve's values
+    EXPECT_FALSE(UpdateSolveParameters(kit, state, &gi, false));
+    EXPECT_TRUE(UpdateSolveParameters(kit, state, &gi, true));
+    gi.m_BounceScale = 0.5f;
+    EXPECT_TRUE(UpdateSolveParameters(kit, state, &gi, false));
+    EXPECT_EQ(state.sent.bounceScale, 0.5f);
+    EXPECT_TRUE(UpdateSolveParameters(kit, state, nullptr, false));
+    EXPECT_EQ(state.sent.bounceScale, 1.0f); // without settings: 1, 1 and 1
+}
+
+// A white wall (point 1, albedo 0.5, facing -Z) lit by a directional light
+// along +Z, seen by output texel 0 at weight 0.5: with indirect scale 1 the
+// texel is 0.5 x 0.5 x the light's linear colour.
+struct WallScene
+{
+    Enlighten::InputWorkspace input;
+    Enlighten::RadSystemCore core;
+    Enlighten::SystemAlbedoData albedo;
+    GISystemData data;
+    WallScene()
+    {
+        input.guid = Geo::GeoGuid{7, 7};
+        Enlighten::InputPoint panel, wall;
+        wall.albedoTexel = 1;
+        wall.normal[2] = -1;
+        input.points = {panel, wall};
+        core.guid = input.guid;
+        core.outputWidth = 2;
+        core.outputHeight = 1;
+        core.texelStart = {0, 1, 1};
+        core.entries = {{1, 0.5f}};
+        albedo.albedo = {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0};
+        albedo.emission = {0, 0, 0, 0, 0, 0, 0, 0};
+        data.radiosityHash = Hash128(0x1234, 0x5678);
+        data.input = &input;
+        data.core = &core;
+    }
+};
+
+float TexelRed(const EnlightenRuntimeManager& m, const Hash128& hash)
+{
+    const dynamic_array<uint8_t>* texels = m.GetSystemOutput(hash);
+    uint32_t packed;
+    std::memcpy(&packed, texels->data(), 4);
+    float rgb[3];
+    Enlighten::DecodeRGB9E5(packed, rgb);
+    return rgb[0];
+}
+
+TEST_F(LightFixture, EachFrameSendsTheLightsThatChangedAndSolves)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(4, 50);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    EXPECT_EQ(manager.GetWorkerThreadCount(), 2);
+    ASSERT_TRUE(manager.SetSystemAlbedo(scene.data.radiosityHash, scene.albedo));
+    Light* light = MakeLight(1, Vector3f{0, 0, -5});
+
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetLightsPresentCount(), 1u);
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.25f, 1e-4f);
+    EXPECT_TRUE(manager.TakeSystemOutputDirty(scene.data.radiosityHash));
+    EXPECT_FALSE(manager.TakeSystemOutputDirty(scene.data.radiosityHash));
+    manager.FrameStep(); // the outputs were taken and the solution holds
+    EXPECT_TRUE(manager.AreGIOutputsReady());
+    manager.Flush();
+
+    // A new colour goes under a new key; the old one is removed: 0.25 x 0.214041.
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetLightsPresentCount(), 1u);
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.0535103f, 2e-4f);
+
+    // An area light takes no part: the light is removed and the wall goes dark.
+    light->SetType(3);
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetLightsPresentCount(), 0u);
+    EXPECT_EQ(TexelRed(manager, scene.data.radiosityHash), 0.0f);
+    EXPECT_EQ(manager.GetUpdateCount(), 4);
+
+    manager.RemoveSystem(scene.data.radiosityHash);
+    EXPECT_EQ(manager.GetSystemOutput(scene.data.radiosityHash), nullptr);
+}
+
+TEST_F(LightFixture, WithRealtimeLightmapsOffAFrameDoesNothing)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(2, 100);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    MakeLight(1, Vector3f{0, 0, -5});
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+    SetGameManager(kManagerLightmapSettings, settings);
+    ASSERT_EQ(GetLightmapSettings(), settings);
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetUpdateCount(), 0);
+    EXPECT_EQ(manager.GetLightsPresentCount(), 0u);
+    settings->GetWritableGISettings().m_EnableRealtimeLightmaps = true;
+    settings->GetWritableGISettings().m_IndirectOutputScale = 2;
+    manager.SetSystemAlbedo(scene.data.radiosityHash, scene.albedo);
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetUpdateCount(), 1);
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.5f, 1e-4f); // 2 x 0.25
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+}
+
+TEST(EnlightenRuntime, ASystemWithoutDataIsRefused)
+{
+    EnlightenRuntimeManager manager(1, 100);
+    GISystemData empty;
+    empty.radiosityHash = Hash128(0, 0xAB);
+    LogCapture log;
+    EXPECT_FALSE(manager.AddSystem(empty));
+    EXPECT_EQ(log.Take(),
+              "Error adding Enlighten system data: 0000000000000000ab00000000000000. RadiosityData is missing.\n");
+    EXPECT_EQ(manager.GetSystemCount(), 0u);
+    EXPECT_EQ(manager.GetUpdateManager(), nullptr);
+}
+} // namespace
