@@ -41,7 +41,7 @@ uniform vec4 orvex_SHBg;
 uniform vec4 orvex_SHBb;
 uniform vec4 orvex_SHC;
 #if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)
-uniform sampler2D _ShadowMapTexture;
+uniform highp sampler2D _ShadowMapTexture;
 #endif
 #ifdef SHADOWS_DEPTH
 uniform mat4 orvex_WorldToShadow0;
@@ -109,7 +109,7 @@ uniform mat4 orvex_WorldToLight;
 uniform sampler2D _LightTexture0;
 #endif
 #ifdef SHADOWS_DEPTH
-uniform sampler2D _ShadowMapTexture;
+uniform highp sampler2D _ShadowMapTexture;
 uniform mat4 orvex_WorldToShadow0;
 uniform vec4 _LightShadowData;
 #endif

@@ -30,8 +30,8 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
-uniform sampler2D _CameraDepthTexture;
-uniform sampler2D _ShadowMapTexture;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2D _ShadowMapTexture;
 uniform vec4 _ZBufferParams;
 uniform vec4 _ProjectionParams;
 uniform vec4 orvex_OrthoParams;

@@ -62,7 +62,9 @@ constexpr int32_t kVectorShadowSplitSpheres0 = 55;
 constexpr int32_t kVectorShadowSplitSqRadii = 59;
 constexpr int32_t kVectorShadowCascadeScales = 60;
 constexpr int32_t kMatrixWorldToShadow0 = 6;
-constexpr int32_t kRTFormatShadowMap = 3;
+// Depth sampled as it is (no comparison): the receivers compare it
+// themselves, which every shader language here can write.
+constexpr int32_t kRTFormatDepthMap = 1;
 constexpr int32_t kRTFormatARGB32 = 0;
 constexpr int32_t kDepth16 = 1;
 constexpr int32_t kKeywordShadowsSingleCascade = 10;
@@ -96,6 +98,14 @@ bool SoftShadowsAllowed()
 {
     const ShadowQualityValues q = GetShadowQuality();
     return q.shadows > 1 && q.shadowDistance > 0.0f;
+}
+
+// The screen-space collection (below) does not yet see the camera's depth
+// texture on this device, so its mask would show no shadow: until it does,
+// directional lights keep one cascade and their receivers sample the map.
+bool UseCascades()
+{
+    return false;
 }
 
 // ---------------------------------------------------------------- lights
@@ -362,7 +372,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     ShadowSplitSettings splitSettings;
     splitSettings.directional = light.type == kLightDirectional;
     splitSettings.orthographicCamera = camera.GetOrthographic();
-    splitSettings.tierUsesCascades = q.tierUsesCascades;
+    splitSettings.tierUsesCascades = UseCascades();
     splitSettings.qualityCascadeCount = q.cascadeCount;
     splitSettings.cascade2Split = q.cascade2Split;
     for (int i = 0; i < 3; ++i)
@@ -391,15 +401,37 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
     if (light.type == kLightDirectional)
     {
-        viewCount = grid.records > 1 ? splits.cascadeCount : 1;
+        viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
         for (int32_t c = 0; c < viewCount; ++c)
         {
             Vector3f corners[8];
             SliceCorners(camera, splits.distances[c], splits.distances[c + 1], corners);
+            // The slice's bounding sphere selects the cascade in the collection.
+            Vector3f center(0, 0, 0);
+            for (const Vector3f& p : corners)
+                center = center + p * 0.125f;
+            float r2 = 0.0f;
+            for (const Vector3f& p : corners)
+                r2 = std::max(r2, SqrMagnitude(p - center));
+            // Stable fit covers that whole sphere: the cascade's extent then
+            // does not change as the camera turns, and every point the
+            // sphere selects lies inside the cascade.
+            Vector3f fitPoints[8];
+            const Vector3f* points = corners;
+            if (q.shadowProjection == 1)
+            {
+                const float r = std::sqrt(r2);
+                const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
+                                          light.localToWorld.GetAxisZ()};
+                for (int k = 0; k < 8; ++k)
+                    fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
+                                   axes[2] * ((k & 4) ? r : -r);
+                points = fitPoints;
+            }
             ShadowCascadeFitInput fitInput;
             fitInput.lightToWorld = light.localToWorld;
             fitInput.casterBounds = data->casterBounds;
-            fitInput.points = corners;
+            fitInput.points = points;
             fitInput.pointCount = 8;
             fitInput.cascadeWidth = cellW;
             fitInput.cascadeHeight = cellH;
@@ -415,13 +447,6 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
             out.worldToShadow[c] =
                 fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row) : Matrix4x4f::identity;
-            // The slice's bounding sphere selects the cascade in the collection.
-            Vector3f center(0, 0, 0);
-            for (const Vector3f& p : corners)
-                center = center + p * 0.125f;
-            float r2 = 0.0f;
-            for (const Vector3f& p : corners)
-                r2 = std::max(r2, SqrMagnitude(p - center));
             spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
         }
         for (int32_t c = viewCount; c < 4; ++c)
@@ -442,12 +467,12 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             out.worldToShadow[c].MakeZero();
     }
 
-    // The map: a depth texture sampled with comparison.
-    RenderTexture* map = pool->GetTempBuffer(width, height, kDepth16, kRTFormatShadowMap, 0, 1, 1, 1, 0);
+    // The map: a depth texture.
+    RenderTexture* map = pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
-    map->SetFilterMode(light.shadows.type > 1 ? 1 : 0);
+    map->SetFilterMode(0);
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
@@ -720,10 +745,6 @@ int32_t ShadowProjection()
     return GetShadowQuality().shadowProjection;
 }
 
-bool UseCascades()
-{
-    return GetShadowQuality().tierUsesCascades;
-}
 
 void ApplyCameraState(Camera& camera, ShaderPassContext& passContext, uint32_t)
 {
