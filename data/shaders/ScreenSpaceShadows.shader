@@ -32,9 +32,8 @@ void main()
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2D _ShadowMapTexture;
-uniform vec4 _ZBufferParams;
-uniform vec4 _ProjectionParams;
-uniform vec4 orvex_OrthoParams;
+// Near, far, 1 for an orthographic camera.
+uniform vec4 _ShadowDepthParams;
 uniform mat4 _ShadowViewToWorld;
 uniform mat4 orvex_WorldToShadow0;
 uniform mat4 orvex_WorldToShadow1;
@@ -54,10 +53,12 @@ void main()
 {
     float depth = texture2D(_CameraDepthTexture, v_uv).r;
     vec3 view;
-    if (orvex_OrthoParams.w > 0.5)
-        view = vec3(v_ray.xy, mix(_ProjectionParams.y, _ProjectionParams.z, depth));
+    float n = _ShadowDepthParams.x;
+    float f = _ShadowDepthParams.y;
+    if (_ShadowDepthParams.z > 0.5)
+        view = vec3(v_ray.xy, mix(n, f, depth));
     else
-        view = v_ray / (_ZBufferParams.x * depth + _ZBufferParams.y);
+        view = v_ray * (n / (f - depth * (f - n)));
     vec4 world = _ShadowViewToWorld * vec4(view, 1.0);
 #ifdef SHADOWS_SINGLE_CASCADE
     vec4 weights = vec4(1.0, 0.0, 0.0, 0.0);

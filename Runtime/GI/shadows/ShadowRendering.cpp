@@ -70,6 +70,14 @@ constexpr int32_t kDepth16 = 1;
 constexpr int32_t kKeywordShadowsSingleCascade = 10;
 
 ShadowQualityQuery s_QualityQuery = nullptr;
+// Maps drawn this frame that no cache holds yet: the screen-space
+// collection hands its map back through this list.
+struct PendingMap
+{
+    int32_t id;
+    RenderTexture* texture;
+};
+dynamic_array<PendingMap> s_PendingMaps(kMemShadow);
 Shader* (*s_CollectorShaderGetter)() = nullptr;
 Material* s_CollectorMaterial = nullptr;
 
@@ -100,12 +108,11 @@ bool SoftShadowsAllowed()
     return q.shadows > 1 && q.shadowDistance > 0.0f;
 }
 
-// The screen-space collection (below) does not yet see the camera's depth
-// texture on this device, so its mask would show no shadow: until it does,
-// directional lights keep one cascade and their receivers sample the map.
+// Directional lights go through cascades and the screen-space collection
+// when the graphics tier asks for them.
 bool UseCascades()
 {
-    return false;
+    return GetShadowQuality().tierUsesCascades;
 }
 
 // ---------------------------------------------------------------- lights
@@ -524,6 +531,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     device.SetViewMatrix(savedView);
     queue.ReleaseNodes();
 
+    s_PendingMaps.push_back({map->GetTextureID().m_ID, map});
     out.texture.id = map->GetTextureID();
     out.texture.dimension = kTexDim2D;
     out.texture.width = width;
@@ -536,6 +544,21 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         out.splitSpheres[i] = spheres[i];
     return true;
 }
+
+// The pending map behind a texture id, taken off the list (null: none).
+RenderTexture* TakePendingMap(int32_t id)
+{
+    for (size_t i = 0; i < s_PendingMaps.size(); ++i)
+        if (s_PendingMaps[i].id == id)
+        {
+            RenderTexture* texture = s_PendingMaps[i].texture;
+            s_PendingMaps.erase(s_PendingMaps.begin() + i);
+            return texture;
+        }
+    return nullptr;
+}
+
+void ReleaseTemp(RenderTexture* texture);
 
 // ---------------------------------------------------------------- the screen-space collection
 
@@ -589,8 +612,12 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     (void)light;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     Material* material = CollectorMaterial();
+    // Once collected (or not), the map itself goes back to the pool; a
+    // stereo camera keeps it for its other eye.
+    RenderTexture* map = camera.GetStereoEnabled() ? nullptr : TakePendingMap(shadowMap.id.m_ID);
     if (!material || !pool)
     {
+        ReleaseTemp(map);
         static bool s_Warned = false;
         if (!s_Warned)
             LogReport("Screenspace cascaded shadow map support is disabled in graphics settings", 0, __FILE__, __LINE__,
@@ -609,7 +636,10 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
 
     RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, kRTFormatARGB32, 0, 1, 1, 1, 0);
     if (!mask)
+    {
+        ReleaseTemp(map);
         return nullptr;
+    }
     mask->SetName("Screenspace ShadowMap");
     mask->SetFilterMode(0);
     RenderTexture::SetActiveTarget(mask, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
@@ -641,6 +671,10 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     for (int r = 0; r < 3; ++r)
         viewToWorld.Get(r, 2) = -viewToWorld.Get(r, 2);
     passContext.properties.SetMatrix(FastPropertyName("_ShadowViewToWorld"), viewToWorld.m_Data);
+    // How the depth texture's values turn into view depth: near, far, and
+    // 1 for an orthographic camera (depth linear between them).
+    const float depthParams[4] = {camera.GetNear(), farDistance, camera.GetOrthographic() ? 1.0f : 0.0f, 0.0f};
+    passContext.properties.SetVector(FastPropertyName("_ShadowDepthParams"), depthParams);
 
     const bool soft = shadowType == 2 && SoftShadowsAllowed();
     int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
@@ -670,6 +704,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
 
+    ReleaseTemp(map);
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_SOFT"));
     if (shadowType == 2)
         k.Enable(GetOrCreateShaderKeyword("SHADOWS_SOFT"));
@@ -745,7 +780,6 @@ int32_t ShadowProjection()
     return GetShadowQuality().shadowProjection;
 }
 
-
 void ApplyCameraState(Camera& camera, ShaderPassContext& passContext, uint32_t)
 {
     RenderTexture::SetActiveTarget(camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
@@ -776,6 +810,8 @@ const ShadowMapCacheEntry* FindCached(void* cache, InstanceID light)
 
 const ShadowMapCacheEntry* StoreCached(void* cache, const ShadowMapCacheEntry& entry, InstanceID light)
 {
+    if (entry.renderTexture)
+        TakePendingMap(entry.renderTexture->GetTextureID().m_ID);
     if (!cache)
     {
         // Nobody keeps the texture: it goes back now, and the draws of this
@@ -878,6 +914,7 @@ void RegisterShadowServices()
 
 void CleanupShadowRendering()
 {
+    s_PendingMaps.clear();
     if (s_CollectorMaterial)
         Object::DestroyObject(s_CollectorMaterial);
     s_CollectorMaterial = nullptr;

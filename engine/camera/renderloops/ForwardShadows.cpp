@@ -365,8 +365,7 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
             }
             else
             {
-                // The map goes back to the pool: the mask stands in its place.
-                s_ShadowServices.releaseTempTexture(entry.renderTexture);
+                // The collection gave the map back: the mask stands in its place.
                 entry.texture = record.shadowTexture;
                 entry.renderTexture = mask;
                 entry.screenSpace = 1;
@@ -374,10 +373,8 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
         }
         else
         {
-            // No collection: the map goes back to the pool, and the light
-            // draws without shadows.
-            if (!shadows.stereo)
-                s_ShadowServices.releaseTempTexture(entry.renderTexture);
+            // No collection (the map went back to the pool all the same):
+            // the light draws without shadows.
             record.shadowTexture = ShadowTextureBinding();
             entry = ShadowMapCacheEntry();
         }

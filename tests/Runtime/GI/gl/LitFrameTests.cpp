@@ -42,6 +42,7 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -888,8 +889,11 @@ protected:
         s_ShadowQuality.shadowProjection = 0;
         SetShadowQualityQuery(&ShadowQuality);
         SetScreenSpaceShadowShaderGetter(&CollectorShader);
-        // The maps and masks are temporaries.
+        // The maps and masks are temporaries; the collection reads the
+        // camera's depth texture through the materials' texture bindings.
         CreateTempRenderTexturePool();
+        m_SavedResolver = GetTextureBindingResolver();
+        SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
         m_Floor = MakeQuad("Floor", {0, 0, 0}, m_Lit, NewMesh("quad", 8.0f));
         m_Cube = MakeQuad("Cube", {0, 0, -3}, m_Lit, NewMesh("cube", 2.0f));
     }
@@ -899,6 +903,8 @@ protected:
         SetScreenSpaceShadowShaderGetter(nullptr);
         s_Collector = nullptr;
         LitFrameTest::TearDown();
+        if (!IsSkipped())
+            SetTextureBindingResolver(m_SavedResolver);
         DestroyTempRenderTexturePool();
     }
     Light* MakeShadowSun(float strength)
@@ -908,14 +914,21 @@ protected:
         sun->SetShadowStrength(strength);
         return sun;
     }
+    TextureBindingResolver m_SavedResolver = nullptr;
     Shader* m_Lit = nullptr;
     MeshRenderer* m_Floor = nullptr;
     MeshRenderer* m_Cube = nullptr;
 };
 
-TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEitherFit)
+TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
 {
     MakeShadowSun(0.6f);
+    // A perspective camera of 60 degrees (an orthographic one keeps one
+    // cascade): the floor, 10 ahead, spans 10 tan 30 = 5.774 to each side of
+    // the view, so floor point (x, y) shows at PixelAt(x, y) x 5 / 5.774.
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    auto floorPixel = [](float x, float y) { return PixelAt(x * 0.866f, y * 0.866f); };
     struct Case
     {
         const char* what;
@@ -923,12 +936,13 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEitherFit)
         int32_t cascades;
         int32_t projection;
     };
-    // The receivers sample the light's one map (the screen-space mask is
-    // not drawn yet, whatever the quality level asks).
+    // Without the tier's cascades the receivers sample the one map itself
+    // (four asked for still give one); with them the cascades are collected
+    // into the screen-space mask. The floor lies 10 deep: with four cascades
+    // (splits at 3.6, 10.2, 23.5 and 50) in the second.
     const Case cases[] = {
-        {"close fit", false, 1, 0},
-        {"stable fit", false, 1, 1},
-        {"close fit, 4 cascades asked", true, 4, 0},
+        {"map, close fit", false, 1, 0},  {"map, stable fit", false, 4, 1}, {"mask, 1 cascade", true, 1, 0},
+        {"mask, 2 cascades", true, 2, 0}, {"mask, 4 cascades", true, 4, 0}, {"mask, 4 stable cascades", true, 4, 1},
     };
     for (const Case& c : cases)
     {
@@ -936,14 +950,17 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEitherFit)
         s_ShadowQuality.cascadeCount = c.cascades;
         s_ShadowQuality.shadowProjection = c.projection;
         RenderFrame();
-        // Inside the footprint: 0.707 x (1 - 0.6) = 0.283, 72.
+        // Inside the footprint: 0.707 x (1 - 0.6) = 0.283, 72 (the mask
+        // holds 0.4 in 8 bits, 102 / 255).
         for (const std::array<float, 2>& p : {std::array<float, 2>{0, -3}, {0.5f, -1.8f}, {-0.5f, -3.8f}})
-            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {72, 72, 72, 255}, 3))
-                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {72, 72, 72, 255}, 3))
+                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
         // A margin outside it, and above the cube: lit, 180.
         for (const std::array<float, 2>& p : {std::array<float, 2>{2.0f, -3}, {-2.0f, -3}, {0, 2.5f}, {3, 3}})
-            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {180, 180, 180, 255}, 3))
-                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {180, 180, 180, 255}, 3))
+                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
+        // Maps, masks and the depth texture are back in the pool once the camera is done.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
     }
 }
 
