@@ -1,5 +1,7 @@
 #include "Runtime/GI/GIModule.h"
 
+#include <algorithm>
+
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
@@ -9,6 +11,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -29,6 +32,7 @@ void InitializeRenderSettingsClass()
 }
 void CleanupRenderSettingsClass()
 {
+    CleanupShadowRendering();
     CleanupLightManager();
 }
 
@@ -48,8 +52,8 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.viewDirection = Normalize(Vector3f{-back.x, -back.y, -back.z});
     p.nearDistance = camera.GetNear();
     p.farDistance = camera.GetFar();
-    // No shadows are drawn yet, so no light is in shadow range.
-    p.shadowDistance = 0.0f;
+    // Local lights within this distance of the view draw their shadows.
+    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
     CullLights(p, *results.activeLights);
 }
 
@@ -94,6 +98,7 @@ void RegisterGIModule()
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
     RegisterForwardLightingServices();
+    RegisterShadowServices();
     RegisterSkyboxService();
     RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.

@@ -8,6 +8,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
@@ -97,9 +98,19 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 Camera::~Camera()
 {
     DestroyRenderLoop(m_RenderLoop);
+    if (m_ShadowMapCache)
+        GetShadowSystemServices().destroyShadowMapCache(m_ShadowMapCache);
+    m_ShadowMapCache = nullptr;
     ForgetCameraCommandBuffers(*this);
     // A camera destroyed without its clean-up still leaves the list.
     LeaveCameraList();
+}
+
+void* Camera::GetShadowMapCache()
+{
+    if (!m_ShadowMapCache)
+        m_ShadowMapCache = GetShadowSystemServices().createShadowMapCache();
+    return m_ShadowMapCache;
 }
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

@@ -215,6 +215,12 @@ public:
     // The lights of the culling results being rendered (null outside a
     // render, or when lighting culled none); the render loops light with them.
     const ActiveLights* GetCurrentActiveLights() const { return m_CurrentActiveLights; }
+    // The culling results being rendered (null outside a render): the shadow
+    // code culls each light's casters from them.
+    const CameraCullingResults* GetCurrentCullingResults() const { return m_CurrentCullingResults; }
+    // The camera's shadow-map cache (lighting makes it on first use; null
+    // without lighting). Emptied when the camera releases its temporaries.
+    void* GetShadowMapCache();
     // Renders into the texture's surfaces (created on the way), or into the
     // back buffer without one.
     void SetTargetBuffersFromTexture(RenderTexture* texture);
@@ -376,6 +382,8 @@ private:
     uint8_t m_UseExplicitDepthSurface = 0;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     const ActiveLights* m_CurrentActiveLights = nullptr;
+    const CameraCullingResults* m_CurrentCullingResults = nullptr;
+    void* m_ShadowMapCache = nullptr;
     RenderSurfaceBase* m_TargetColorSurfaces[8] = {};
     int32_t m_TargetColorSurfaceCount = 1;
     RenderSurfaceBase* m_TargetDepthSurface = nullptr;

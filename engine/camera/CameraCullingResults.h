@@ -98,6 +98,9 @@ public:
     // The lights that reach the camera, made by lighting's culling step
     // (null without lighting, or when the request needs no lights).
     ActiveLights* activeLights = nullptr;
+    // The camera rendering these results (set while it renders them): the
+    // shadow code fits its maps to that camera's view.
+    Camera* renderingCamera = nullptr;
     uint8_t ready = 0;
 };
 

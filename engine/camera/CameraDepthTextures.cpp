@@ -69,8 +69,10 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
     // need the depth texture, and never the depth-normals one.
     if (deferred)
         mode = (mode | 1) & ~2;
-    // Screen-space shadows would also ask for depth: no shadow module casts
-    // any yet, so shadows are never on.
+    // A directional light's shadows collected in screen space read the
+    // scene's depth.
+    if (m_CurrentCullingResults && GetShadowSystemServices().wantsScreenSpaceShadows(m_CurrentCullingResults))
+        mode |= 1;
     if (mode == 0 || !IsGfxDeviceCreated() || !IsValidToRender())
         return;
     if (mode & 1)
@@ -105,5 +107,7 @@ void Camera::ReleaseDepthTextures()
 void Camera::ReleaseTemporaries()
 {
     ReleaseDepthTextures();
+    if (m_ShadowMapCache && !GetStereoEnabled())
+        GetShadowSystemServices().clearShadowMapCache(m_ShadowMapCache);
     GiveBack(m_MotionVectorTexture);
 }

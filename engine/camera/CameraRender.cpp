@@ -25,7 +25,7 @@ void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, Shader
 {
     RenderLoop& loop = camera.GetRenderLoop();
     BeginRenderLoopContext(camera, queue, loop);
-    ExecuteRenderPath(loop, camera.GetRenderingPath(), context, nullptr, false);
+    ExecuteRenderPath(loop, camera.GetRenderingPath(), context, camera.GetCurrentCullingResults(), false);
     ReleaseRenderLoopContext(loop);
 }
 
@@ -186,6 +186,8 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     m_CurrentTargetTexture = ResolvedTargetTexture();
     m_CurrentActiveLights = results.activeLights;
+    m_CurrentCullingResults = &results;
+    results.renderingCamera = this;
     RenderNodeQueue queue(kMemRenderer);
     // The preparation jobs also list the nodes they write for the render
     // path's draw lists, sorted as this camera's renders sort them.
@@ -219,6 +221,8 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
     m_CurrentTargetTexture = ResolvedTargetTexture();
     m_CurrentActiveLights = nullptr;
+    m_CurrentCullingResults = nullptr;
+    results.renderingCamera = nullptr;
     m_IsRendering = 0;
     if (messages)
     {

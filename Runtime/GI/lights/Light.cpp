@@ -1,5 +1,8 @@
 #include "Runtime/GI/lights/Light.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -334,6 +337,12 @@ void Light::SetShadowType(int32_t type)
 {
     EnsureUniqueSharedData();
     m_SharedData->shadows.type = type;
+}
+
+void Light::SetShadowStrength(float strength)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->shadows.strength = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 1.0f;
 }
 
 void Light::SetLightmappingMask(int32_t mask)

@@ -52,6 +52,8 @@ public:
     void SetCullingMask(uint32_t mask);
     void SetRenderMode(int32_t mode);
     void SetShadowType(int32_t type);
+    // 0 (no darkening) to 1 (ambient only in the shadow).
+    void SetShadowStrength(float strength);
     void SetLightmappingMask(int32_t mask);
     InstanceID GetFlare() const { return m_Flare; }
 

@@ -227,6 +227,45 @@ void CaptureForwardLightmaps(ForwardShaderRenderLoop& loop)
     copy(loop.lightmapData.dynamicLightmaps, in.realtime, in.realtimeCount);
 }
 
+// The receiver bounds of the pixel lights with shadows (the main light's
+// casters need none), then the casters of every light that has receivers.
+// Returns the main light when its shadows are drawn.
+const ActiveLight* PrepareForwardShadows(ForwardShaderRenderLoop& loop, bool perObjectLights)
+{
+    RenderLoopContext& context = *loop.context;
+    const ShadowSystemServices& services = GetShadowSystemServices();
+    if (!context.shadowState || !context.activeLights || !context.camera)
+        return nullptr;
+    loop.shadows.cache = context.camera->GetShadowMapCache();
+    const ActiveLight* main = services.mainShadowLight(context.activeLights);
+    if (perObjectLights)
+    {
+        Vector3f center;
+        bool typeFlag = false;
+        float distance = 0.0f, radius = 0.0f;
+        services.getShadowFadeParameters(context.shadowState, center, typeFlag, distance, radius);
+        for (size_t i = 0; i < loop.objects.size(); ++i)
+        {
+            const RenderObjectData& object = loop.objects[i];
+            const RenderNode& node = NodeOf(loop, object);
+            if ((node.rendererFlags & RendererFlags::kReceiveShadows) == 0 || loop.subShaders[i] < 0)
+                continue;
+            const auto* block =
+                reinterpret_cast<const ObjectLightBlock*>(loop.lightBlocks.data() + loop.lightBlockOffsets[i]);
+            const ActiveLight* const* lights = reinterpret_cast<const ActiveLight* const*>(block + 1);
+            for (int32_t k = 0; k < block->pixelLightCount; ++k)
+            {
+                ShadowLightDesc desc;
+                if (lights[k] == main || !services.describeLight(lights[k], desc) || desc.shadowType == 0)
+                    continue;
+                AddShadowReceiverBounds(node.worldAABB.GetMin(), node.worldAABB.GetMax(), lights[k],
+                                        context.worldToCamera, loop.shadows.additionalShadows, distance);
+            }
+        }
+    }
+    return PrepareForwardShadowCasters(loop, main, context.shadowState);
+}
+
 bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
 {
     if (material.disabledPasses.empty())
@@ -366,6 +405,10 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     shadowState.loop = &loop;
     DrawStateKey last;
     bool previousAdditive = false;
+    // The shadows the applied state receives: the main light's record, or
+    // none (shadow keywords cleared).
+    const LightShadowRecord* appliedShadow = nullptr;
+    const bool anyShadows = (loop.flags & 1) != 0;
     int32_t renderQueue = scratch.startQueue;
     const bool runCallbacks = loop.context->skipQueueEvents == 0;
     uint32_t callbackCursor = scratch.callbackCursor;
@@ -411,7 +454,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                                current.lightBlock != nullptr && current.lightBlock == last.lightBlock;
         // A lightmapped node draws on its own: its scale-offset is its own.
         const bool lightmapped = (entry.flags & kForwardEntryLightmapped) != 0;
-        const bool reapply = additive || previousAdditive || lightmapped ||
+        const bool receives = anyShadows && (node.rendererFlags & RendererFlags::kReceiveShadows) != 0;
+        const LightShadowRecord* wantedShadow = receives && mode == kPassForwardBase && block->mainLight &&
+                                                        block->mainLight == loop.shadows.mainShadow.light
+                                                    ? &loop.shadows.mainShadow
+                                                    : nullptr;
+        const bool reapply = additive || previousAdditive || lightmapped || wantedShadow != appliedShadow ||
                              (!sameState && CompareForwardDrawState(current, last) != 0) || !batcher.CanJoin(node);
         previousAdditive = additive;
         const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
@@ -431,6 +479,11 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)
                 lighting.setupForwardBaseLights(*block, scratch.passContext);
+            if (wantedShadow)
+                ApplyLightShadowState(shadowState, wantedShadow->light, *wantedShadow, wantedShadow->screenSpace != 0);
+            else
+                ClearShadowDrawState(shadowState);
+            appliedShadow = wantedShadow;
         }
         ApplyRenderJobNodeState(probeState, node, mode == kPassForwardBase ? block->sh : nullptr);
         if (!material)
@@ -441,12 +494,21 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         if (additive)
         {
             // One draw per additional pixel light of the block.
+            const ActiveLight* const* pixelLights = reinterpret_cast<const ActiveLight* const*>(block + 1);
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 lighting.setupForwardAddLight(*block, k, scratch.passContext);
+                const LightShadowRecord* record =
+                    receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
+                if (record)
+                    ApplyLightShadowState(shadowState, record->light, *record, record->screenSpace != 0);
+                else
+                    ClearShadowDrawState(shadowState);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
             }
+            ClearShadowDrawState(shadowState);
+            appliedShadow = nullptr;
             continue;
         }
         if (reapply)
@@ -827,9 +889,14 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Execution on the main thread: per-list lighting state, the camera's
     // events around the draws, then the render jobs.
     GfxDevice& device = GetGfxDevice();
-    // No list has shadow receivers until lights exist: this clears the
-    // shadow keywords and sets the fade constants.
-    RenderForwardShadowMaps(*loop, nullptr, 0, nullptr, passContext);
+    // Shadows: the camera's culling results come with the render (a pass
+    // without them, the depth texture's among them, draws none). The main
+    // light's casters and those of the pixel lights that reach receivers
+    // are culled, their maps rendered (or taken from the camera's cache)
+    // before the draws; this also clears the shadow keywords and sets the
+    // fade constants.
+    const ActiveLight* shadowMain = PrepareForwardShadows(*loop, perObjectLights);
+    RenderForwardShadowMaps(*loop, shadowMain, 0, context.shadowState, passContext);
     // The scene's ambient and fog values, read by every draw of the list.
     GetForwardLightingServices().setupSceneLighting(passContext);
     device.SetViewMatrix(context.worldToCamera);

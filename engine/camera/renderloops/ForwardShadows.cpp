@@ -93,6 +93,19 @@ ShadowTextureBinding DescribeRenderTexture(RenderTexture* texture)
     }
     return binding;
 }
+const ActiveLight* NoShadowLight(const ActiveLights*)
+{
+    return nullptr;
+}
+bool NoScreenSpaceShadows(const void*)
+{
+    return false;
+}
+void* NoCacheMade()
+{
+    return nullptr;
+}
+void NoCacheWork(void*) {}
 
 const ShadowSystemServices kDefaultShadowServices = {
     &NoLight,
@@ -113,6 +126,11 @@ const ShadowSystemServices kDefaultShadowServices = {
     &NoCameraState,
     &NoTempRelease,
     &DescribeRenderTexture,
+    &NoShadowLight,
+    &NoScreenSpaceShadows,
+    &NoCacheMade,
+    &NoCacheWork,
+    &NoCacheWork,
 };
 ShadowSystemServices s_ShadowServices = kDefaultShadowServices;
 
@@ -246,7 +264,11 @@ const ActiveLight* PrepareForwardShadowCasters(ForwardShaderRenderLoop& loop, co
     {
         PrepareLightShadowCasters(shadows.mainShadow, mainLight, cullingResults, shadows.cache);
         if (shadows.mainShadow.cachedEntry)
+        {
             shadows.mainShadow.shadowTexture = shadows.mainShadow.cachedEntry->texture;
+            shadows.mainShadow.worldToShadow = shadows.mainShadow.cachedEntry->worldToShadow[0];
+            shadows.mainShadow.screenSpace = shadows.mainShadow.cachedEntry->screenSpace;
+        }
         else if (!shadows.mainShadow.casterData)
             mainLight = nullptr;
     }
@@ -259,6 +281,7 @@ const ActiveLight* PrepareForwardShadowCasters(ForwardShaderRenderLoop& loop, co
         {
             record.shadowTexture = record.cachedEntry->texture;
             record.worldToShadow = record.cachedEntry->worldToShadow[0];
+            record.screenSpace = record.cachedEntry->screenSpace;
         }
     }
     return mainLight;
@@ -319,6 +342,7 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
         entry = ShadowMapCacheEntry();
     record.shadowTexture = entry.texture;
     record.worldToShadow = entry.worldToShadow[0];
+    record.screenSpace = entry.screenSpace;
     record.mask = nullptr;
     record.ownsMask = 0;
 
@@ -333,13 +357,26 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
         if (mask)
         {
             record.shadowTexture = s_ShadowServices.describeTexture(mask);
+            record.screenSpace = 1;
             if (shadows.stereo)
             {
                 record.mask = mask;
                 record.ownsMask = 1;
             }
             else
+            {
+                // The collection gave the map back: the mask stands in its place.
                 entry.texture = record.shadowTexture;
+                entry.renderTexture = mask;
+                entry.screenSpace = 1;
+            }
+        }
+        else
+        {
+            // No collection (the map went back to the pool all the same):
+            // the light draws without shadows.
+            record.shadowTexture = ShadowTextureBinding();
+            entry = ShadowMapCacheEntry();
         }
     }
     if (!cached && entry.texture.id.IsValid())
@@ -406,6 +443,14 @@ bool SetLightShadowConstants(ForwardShaderRenderLoop& loop, const ActiveLight* l
 }
 
 // ---------------------------------------------------------------- jobs
+
+const LightShadowRecord* FindLightShadowRecord(const ForwardShadowData& shadows, const ActiveLight* light)
+{
+    for (const LightShadowRecord& record : shadows.additionalShadows)
+        if (record.light == light)
+            return record.shadowTexture.id.IsValid() ? &record : nullptr;
+    return nullptr;
+}
 
 void ApplyLightShadowState(ShadowDrawState& state, const ActiveLight* light, const LightShadowRecord& record,
                            bool screenSpace)

@@ -22,6 +22,7 @@
 class Camera;
 class RenderTexture;
 struct ActiveLight;
+struct ActiveLights;
 struct ShadowCasterData;
 struct ShaderPassContext;
 struct ForwardShaderRenderLoop;
@@ -61,6 +62,10 @@ struct ShadowTextureBinding
 struct ShadowMapCacheEntry
 {
     ShadowTextureBinding texture;
+    // The temporary texture behind the binding (the pool takes it back when
+    // the camera's cache is cleared), and whether it is a screen-space mask.
+    RenderTexture* renderTexture = nullptr;
+    uint8_t screenSpace = 0;
     Matrix4x4f worldToShadow[4];
     float splitDistances[5] = {};
     Vector4f splitSpheres[4];
@@ -78,6 +83,8 @@ struct LightShadowRecord
     const ShadowMapCacheEntry* cachedEntry = nullptr;
     ShadowCasterData* casterData = nullptr;
     uint8_t ownsMask = 0;
+    // The receivers sample the screen-space mask, not the map.
+    uint8_t screenSpace = 0;
 };
 // An empty record: bounds from +infinity to -infinity.
 LightShadowRecord MakeEmptyLightShadowRecord();
@@ -132,6 +139,16 @@ struct ShadowSystemServices
     void (*applyCameraRenderState)(Camera& camera, ShaderPassContext& passContext, uint32_t setupFlags);
     void (*releaseTempTexture)(RenderTexture* texture);
     ShadowTextureBinding (*describeTexture)(RenderTexture* texture);
+    // The camera's main light when it casts shadows, else null.
+    const ActiveLight* (*mainShadowLight)(const ActiveLights* lights);
+    // Whether the render of these culling results collects a directional
+    // light's shadows in screen space (the camera then draws its depth texture).
+    bool (*wantsScreenSpaceShadows)(const void* cullingResults);
+    // The camera's shadow-map cache: made on first use, emptied after each
+    // render (its textures back to the pool), destroyed with the camera.
+    void* (*createShadowMapCache)();
+    void (*clearShadowMapCache)(void* cache);
+    void (*destroyShadowMapCache)(void* cache);
 };
 ShadowSystemServices& GetShadowSystemServices();
 void ResetShadowSystemServices();
@@ -168,6 +185,8 @@ struct ShadowDrawState
     ForwardShaderRenderLoop* loop = nullptr;
     uint8_t active = 0;
 };
+// The record of an additional light with shadows, or null.
+const LightShadowRecord* FindLightShadowRecord(const ForwardShadowData& shadows, const ActiveLight* light);
 void ApplyLightShadowState(ShadowDrawState& state, const ActiveLight* light, const LightShadowRecord& record,
                            bool screenSpace);
 // Clears the keywords of an active state.

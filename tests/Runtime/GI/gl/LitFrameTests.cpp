@@ -18,6 +18,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
@@ -41,8 +42,10 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -935,5 +938,192 @@ TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
     SetGameManager(kManagerLightmapSettings, nullptr);
     Object::DestroyObject(settings);
     Object::DestroyObject(probes);
+}
+// ---- shadows through the forward loop
+
+ShadowQualityValues s_ShadowQuality;
+void ShadowQuality(ShadowQualityValues& out)
+{
+    out = s_ShadowQuality;
+}
+Shader* s_Collector = nullptr;
+Shader* CollectorShader()
+{
+    return s_Collector;
+}
+
+// A floor (the quad of 8 at z = 0, facing the camera) under a cube of 2
+// centred at (0, 0, -3), lit by the data's diffuse shader. The sun turned
+// 45 degrees about X travels along (0, -0.707, 0.707): the cube's shadow
+// falls on the floor between y = -1 - 4 = -5 and y = 1 - 2 = -1 for x in
+// [-1, 1], below the cube as the camera sees it. Lit floor: white light,
+// white albedo, cosine 0.707: 180. In the shadow only the black ambient
+// and what the strength leaves: 0.707 x (1 - strength).
+class ShadowFrameTest : public LitFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        LitFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Lit = LoadShader(ReadSourceFile("data/shaders/Diffuse.shader").c_str());
+        s_Collector = LoadShader(ReadSourceFile("data/shaders/ScreenSpaceShadows.shader").c_str());
+        ASSERT_TRUE(m_Lit && m_Lit->IsSupported() && s_Collector && s_Collector->IsSupported());
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+        // The maps and masks are temporaries; the collection reads the
+        // camera's depth texture through the materials' texture bindings.
+        CreateTempRenderTexturePool();
+        m_SavedResolver = GetTextureBindingResolver();
+        SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+        m_Floor = MakeQuad("Floor", {0, 0, 0}, m_Lit, NewMesh("quad", 8.0f));
+        m_Cube = MakeQuad("Cube", {0, 0, -3}, m_Lit, NewMesh("cube", 2.0f));
+    }
+    void TearDown() override
+    {
+        SetShadowQualityQuery(nullptr);
+        SetScreenSpaceShadowShaderGetter(nullptr);
+        s_Collector = nullptr;
+        LitFrameTest::TearDown();
+        if (!IsSkipped())
+            SetTextureBindingResolver(m_SavedResolver);
+        DestroyTempRenderTexturePool();
+    }
+    Light* MakeShadowSun(float strength)
+    {
+        Light* sun = MakeSun(45.0f, 1.0f);
+        sun->SetShadowType(1);
+        sun->SetShadowStrength(strength);
+        return sun;
+    }
+    TextureBindingResolver m_SavedResolver = nullptr;
+    Shader* m_Lit = nullptr;
+    MeshRenderer* m_Floor = nullptr;
+    MeshRenderer* m_Cube = nullptr;
+};
+
+TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
+{
+    MakeShadowSun(0.6f);
+    // A perspective camera of 60 degrees (an orthographic one keeps one
+    // cascade): the floor, 10 ahead, spans 10 tan 30 = 5.774 to each side of
+    // the view, so floor point (x, y) shows at PixelAt(x, y) x 5 / 5.774.
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    auto floorPixel = [](float x, float y) { return PixelAt(x * 0.866f, y * 0.866f); };
+    struct Case
+    {
+        const char* what;
+        bool screenSpace;
+        int32_t cascades;
+        int32_t projection;
+    };
+    // Without the tier's cascades the receivers sample the one map itself
+    // (four asked for still give one); with them the cascades are collected
+    // into the screen-space mask. The floor lies 10 deep: with four cascades
+    // (splits at 3.6, 10.2, 23.5 and 50) in the second.
+    const Case cases[] = {
+        {"map, close fit", false, 1, 0},  {"map, stable fit", false, 4, 1}, {"mask, 1 cascade", true, 1, 0},
+        {"mask, 2 cascades", true, 2, 0}, {"mask, 4 cascades", true, 4, 0}, {"mask, 4 stable cascades", true, 4, 1},
+    };
+    for (const Case& c : cases)
+    {
+        s_ShadowQuality.tierUsesCascades = c.screenSpace;
+        s_ShadowQuality.cascadeCount = c.cascades;
+        s_ShadowQuality.shadowProjection = c.projection;
+        RenderFrame();
+        // Inside the footprint: 0.707 x (1 - 0.6) = 0.283, 72 (the mask
+        // holds 0.4 in 8 bits, 102 / 255).
+        for (const std::array<float, 2>& p : {std::array<float, 2>{0, -3}, {0.5f, -1.8f}, {-0.5f, -3.8f}})
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {72, 72, 72, 255}, 3))
+                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
+        // A margin outside it, and above the cube: lit, 180.
+        for (const std::array<float, 2>& p : {std::array<float, 2>{2.0f, -3}, {-2.0f, -3}, {0, 2.5f}, {3, 3}})
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {180, 180, 180, 255}, 3))
+                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
+        // Maps, masks and the depth texture are back in the pool once the camera is done.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(ShadowFrameTest, FullStrengthLeavesTheAmbientAlone)
+{
+    MakeShadowSun(1.0f);
+    RenderFrame();
+    // Black ambient: nothing in the shadow.
+    EXPECT_TRUE(Near(PixelAt(0, -3), {0, 0, 0, 255}, 2)) << ToString(PixelAt(0, -3));
+    EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << ToString(PixelAt(2, -3));
+}
+
+TEST_F(ShadowFrameTest, NoShadowWithoutACasterAReceiverOrALightThatCastsThem)
+{
+    Light* sun = MakeShadowSun(1.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t lightShadows;
+        uint32_t casting;
+        bool receives;
+        int32_t qualityShadows;
+    };
+    const Case cases[] = {
+        {"light without shadows", 0, 1, true, 2},
+        {"cube casts none", 1, 0, true, 2},
+        {"floor receives none", 1, 1, false, 2},
+        {"quality level without shadows", 1, 1, true, 0},
+    };
+    const uint32_t floorFlags = m_Floor->GetFlags();
+    for (const Case& c : cases)
+    {
+        s_ShadowQuality.shadows = c.qualityShadows;
+        sun->SetShadowType(c.lightShadows);
+        m_Cube->SetShadowCastingMode(c.casting);
+        m_Floor->SetFlags(c.receives ? floorFlags : floorFlags & ~RendererFlags::kReceiveShadows);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(0, -3));
+    }
+    // All back on: the shadow returns.
+    s_ShadowQuality.shadows = 2;
+    sun->SetShadowType(1);
+    m_Cube->SetShadowCastingMode(1);
+    m_Floor->SetFlags(floorFlags);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, -3), {0, 0, 0, 255}, 2)) << ToString(PixelAt(0, -3));
+}
+
+TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
+{
+    // A 90 degree spot of range 20 at (0, 3, -6) looking 45 degrees down at
+    // the floor. Its ray through the cube reaches the floor's (0, -2.5):
+    // d = (0, -5.5, 6), d^2 = 66.25, fade 1 / (1 + 25 x 66.25 / 400) =
+    // 0.1945, cosine 6 / 8.139 = 0.737, cookie 1 (2.4 degrees off the axis),
+    // intensity 2: 2 x 0.1945 x 0.737 = 0.287, 73 unshadowed; strength 0.5
+    // halves it, 37.
+    GameObject* go = MakeGameObject("Spot", {0, 3, -6});
+    go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(90.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+    const std::array<int, 4> side = PixelAt(3.5f, -2.5f);
+    EXPECT_GT(side[0], 20) << ToString(side);
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, -2.5f), {37, 37, 37, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+    // Outside the cube's shadow the light is as before.
+    EXPECT_TRUE(Near(PixelAt(3.5f, -2.5f), side, 2)) << ToString(PixelAt(3.5f, -2.5f)) << " vs " << ToString(side);
+    // Off again: nothing darkens it.
+    spot->SetShadowType(0);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
 }
 } // namespace

@@ -1,0 +1,921 @@
+// Shadow drawing. Sections: quality and permissions, lights, caster culling,
+// shadow maps (cascades, spot view, caster draws), the screen-space
+// collection, receiver constants, the cache, the services.
+#include "Runtime/GI/shadows/ShadowRendering.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/lights/SharedLightData.h"
+#include "Runtime/GI/shadows/ShadowCasterPlanes.h"
+#include "Runtime/GI/shadows/ShadowMapCache.h"
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/math/Plane.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/RenderNode.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+
+// One light's culled casters for one camera render, held by the forward
+// loop's record until its map is drawn.
+struct ShadowCasterData
+{
+    std::atomic<int32_t> refs{1};
+    SharedLightData* light = nullptr;
+    const CameraCullingResults* results = nullptr;
+    VisibleIndexList casters[kVisibleListCount];
+    MinMaxBounds casterBounds;
+    ShadowQualityValues quality;
+    float shadowDistance = 0.0f;
+    // The light's rectangle on screen, as fractions.
+    float screenRect[2] = {1.0f, 1.0f};
+};
+
+namespace
+{
+constexpr int32_t kVectorLightShadowBias = 52;
+constexpr int32_t kVectorLightSplitsNear = 53;
+constexpr int32_t kVectorLightSplitsFar = 54;
+constexpr int32_t kVectorShadowSplitSpheres0 = 55;
+constexpr int32_t kVectorShadowSplitSqRadii = 59;
+constexpr int32_t kVectorShadowCascadeScales = 60;
+constexpr int32_t kMatrixWorldToShadow0 = 6;
+// Depth sampled as it is (no comparison): the receivers compare it
+// themselves, which every shader language here can write.
+constexpr int32_t kRTFormatDepthMap = 1;
+constexpr int32_t kRTFormatARGB32 = 0;
+constexpr int32_t kDepth16 = 1;
+constexpr int32_t kKeywordShadowsSingleCascade = 10;
+
+ShadowQualityQuery s_QualityQuery = nullptr;
+// Maps drawn this frame that no cache holds yet: the screen-space
+// collection hands its map back through this list.
+struct PendingMap
+{
+    int32_t id;
+    RenderTexture* texture;
+};
+dynamic_array<PendingMap> s_PendingMaps(kMemShadow);
+Shader* (*s_CollectorShaderGetter)() = nullptr;
+Material* s_CollectorMaterial = nullptr;
+
+// ---------------------------------------------------------------- quality and permissions
+
+float FarOf(const Camera& camera)
+{
+    return camera.GetFar();
+}
+
+const SharedLightData* LightData(const ActiveLight* light)
+{
+    return light ? light->light : nullptr;
+}
+
+// 0 none, 1 hard, 2 soft: the light's own type as the quality level lets it.
+int32_t EffectiveShadowType(const SharedLightData& data)
+{
+    if (data.shadows.type == 0 || !AreShadowsEnabled(true))
+        return 0;
+    const ShadowQualityValues q = GetShadowQuality();
+    return q.shadows == 1 ? 1 : data.shadows.type;
+}
+
+bool SoftShadowsAllowed()
+{
+    const ShadowQualityValues q = GetShadowQuality();
+    return q.shadows > 1 && q.shadowDistance > 0.0f;
+}
+
+// Directional lights go through cascades and the screen-space collection
+// when the graphics tier asks for them.
+bool UseCascades()
+{
+    return GetShadowQuality().tierUsesCascades;
+}
+
+// ---------------------------------------------------------------- lights
+
+bool DescribeShadowLight(const ActiveLight* light, ShadowLightDesc& out)
+{
+    const SharedLightData* data = LightData(light);
+    if (!data)
+        return false;
+    out.type = data->type;
+    out.shadowType = EffectiveShadowType(*data);
+    out.shadowStrength = data->shadows.strength;
+    out.range = data->type == kLightArea ? data->areaRange : data->range;
+    out.position = data->localToWorld.GetPosition();
+    out.instanceID = data->lightInstanceID;
+    return true;
+}
+
+const ActiveLight* MainShadowLight(const ActiveLights* lights)
+{
+    if (!lights || !lights->hasMainLight || lights->lights.empty())
+        return nullptr;
+    const ActiveLight& main = lights->lights[0];
+    if (!main.light || main.light->type != kLightDirectional || EffectiveShadowType(*main.light) == 0)
+        return nullptr;
+    return &main;
+}
+
+// ---------------------------------------------------------------- caster culling
+
+Matrix4x4f SpotView(const SharedLightData& data)
+{
+    // The light looks down its +Z; a view looks down -Z.
+    Matrix4x4f view = data.worldToLocal;
+    for (int c = 0; c < 4; ++c)
+        view.Get(2, c) = -view.Get(2, c);
+    return view;
+}
+
+Matrix4x4f SpotProjection(const SharedLightData& data)
+{
+    const float nearPlane = std::max(data.shadows.nearPlane, std::min(data.range * 0.01f, 0.1f));
+    Matrix4x4f projection;
+    projection.MakePerspective(data.spotAngle, 1.0f, nearPlane, std::max(data.range, nearPlane * 2.0f));
+    return projection;
+}
+
+Matrix4x4f BiasMatrix()
+{
+    Matrix4x4f bias;
+    bias.MakeIdentity();
+    for (int r = 0; r < 3; ++r)
+    {
+        bias.Get(r, r) = 0.5f;
+        bias.Get(r, 3) = 0.5f;
+    }
+    return bias;
+}
+
+bool SphereTouchesBox(const Vector3f& center, float radius, const AABB& box)
+{
+    const Vector3f mn = box.GetMin(), mx = box.GetMax();
+    float d2 = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float v = center[i] < mn[i] ? mn[i] - center[i] : (center[i] > mx[i] ? center[i] - mx[i] : 0.0f);
+        d2 += v * v;
+    }
+    return d2 <= radius * radius;
+}
+
+void FreeCasterLists(ShadowCasterData& data)
+{
+    for (VisibleIndexList& list : data.casters)
+        if (list.indices)
+            list.Free();
+}
+
+ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* activeLight, const Vector3f&,
+                              const Vector3f&)
+{
+    const auto* results = static_cast<const CameraCullingResults*>(cullingResults);
+    SharedLightData* light = activeLight ? activeLight->light : nullptr;
+    if (!results || !light || !results->renderingCamera || EffectiveShadowType(*light) == 0)
+        return nullptr;
+    const Camera& camera = *results->renderingCamera;
+    const ShadowQualityValues quality = GetShadowQuality();
+    const float shadowDistance = std::min(FarOf(camera), quality.shadowDistance);
+    if (!(shadowDistance > 0.0f))
+        return nullptr;
+
+    // The planes casters must lie inside: those of the camera volume that
+    // face the light and the silhouette edges seen from it, out to the
+    // shadow distance.
+    Plane cameraPlanes[6];
+    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
+    ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
+    ShadowCasterPlaneInput input;
+    input.orthographic = camera.GetOrthographic();
+    input.cameraPlanes = cameraPlanes;
+    if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
+        return nullptr;
+    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    input.directional = light->type == kLightDirectional;
+    input.lightVector = input.directional ? light->localToWorld.GetAxisZ() : light->localToWorld.GetPosition();
+    input.nearFraction = 1.0f;
+    input.farFraction = shadowDistance / std::max(FarOf(camera), 1e-6f);
+    ShadowCasterPlanes planes;
+    CalculateShadowCasterCullingPlanes(input, planes);
+    Plane spotPlanes[6];
+    if (light->type == kLightSpot)
+    {
+        Matrix4x4f viewProjection;
+        MultiplyMatrices4x4(SpotProjection(*light), SpotView(*light), viewProjection);
+        ExtractFrustumPlanesFromMatrix(viewProjection, spotPlanes);
+    }
+
+    ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
+    light->Retain();
+    data->light = light;
+    data->results = results;
+    data->quality = quality;
+    data->shadowDistance = shadowDistance;
+    int32_t total = 0;
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const SceneNodeList& list = results->parameters.renderers[l];
+        if (!list.nodes || !list.bounds || list.count == 0)
+            continue;
+        VisibleIndexList& out = data->casters[l];
+        out.Allocate(list.count);
+        for (uint32_t i = 0; i < list.count; ++i)
+        {
+            const SceneNode& node = list.nodes[i];
+            if (!node.renderer || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 0 || node.layer >= 32 ||
+                (light->cullingMask & (1u << node.layer)) == 0)
+                continue;
+            const AABB& bounds = list.bounds[i];
+            if (!AABBInsidePlanes(bounds, planes.planes, planes.count))
+                continue;
+            if (light->type == kLightSpot && !AABBInsidePlanes(bounds, spotPlanes, 6))
+                continue;
+            if (light->type == kLightPoint &&
+                !SphereTouchesBox(light->localToWorld.GetPosition(), light->range, bounds))
+                continue;
+            out.indices[out.size++] = int32_t(i);
+            data->casterBounds.Encapsulate(bounds.GetMin());
+            data->casterBounds.Encapsulate(bounds.GetMax());
+            ++total;
+        }
+    }
+    if (total == 0)
+    {
+        FreeCasterLists(*data);
+        data->light->Release();
+        DeleteWithLabel(data, kMemTempJobAlloc);
+        return nullptr;
+    }
+    return data;
+}
+
+void ReleaseCasters(ShadowCasterData* data)
+{
+    if (!data || data->refs.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        return;
+    FreeCasterLists(*data);
+    if (data->light)
+        data->light->Release();
+    DeleteWithLabel(data, kMemTempJobAlloc);
+}
+
+// ---------------------------------------------------------------- shadow maps
+
+// The eight corners of the camera's view between two distances.
+void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
+{
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    if (!camera.GetOrthographic())
+    {
+        ComputeFrustumSliceCorners(cameraToWorld, camera.GetFov(), camera.GetAspect(), nearDistance, farDistance, out);
+        return;
+    }
+    const float h = camera.GetOrthographicSize(), w = h * camera.GetAspect();
+    const float distances[2] = {nearDistance, farDistance};
+    for (int f = 0; f < 2; ++f)
+    {
+        const float d = distances[f];
+        const Vector3f local[4] = {{-w, -h, -d}, {w, -h, -d}, {w, h, -d}, {-w, h, -d}};
+        for (int k = 0; k < 4; ++k)
+            out[f * 4 + k] = cameraToWorld.MultiplyPoint3(local[k]);
+    }
+}
+
+struct ShadowView
+{
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    RectInt viewport;
+    float texelSize = 0.0f;
+    bool enabled = false;
+};
+
+// Draws every caster's shadow-caster passes under the current view.
+int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext)
+{
+    int32_t drawn = 0;
+    RenderBatcher batcher(queue, false, false, 0);
+    for (size_t n = 0; n < queue.GetRendererNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.nodes[n];
+        if (node.kind != kRenderNodeRenderer)
+            continue;
+        for (int32_t m = 0; m < node.materialCount; ++m)
+        {
+            SharedMaterialData* material = node.materialSlots ? node.materialSlots[m].sharedMaterial : nullptr;
+            Shader* shader = material ? material->shader : nullptr;
+            ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+            if (!lab || lab->subShaders.empty())
+                continue;
+            const int32_t subShader = lab->activeSubShader;
+            const int32_t pass = lab->GetActiveSubShader().FindShadowCasterPass();
+            if (pass < 0)
+                continue;
+            const uint32_t subMesh = uint32_t(std::min<int32_t>(m, std::max<int32_t>(node.subMeshCount, 1) - 1));
+            batcher.ApplyPassAndRenderNode(passContext, *material, shader, subShader, pass, uint32_t(n), subMesh);
+            ++drawn;
+        }
+    }
+    batcher.Flush();
+    return drawn;
+}
+
+void ClearShadowTarget()
+{
+    const float white[4] = {1, 1, 1, 1};
+    ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0);
+}
+
+bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
+                            ShadowMapCacheEntry& out)
+{
+    out = ShadowMapCacheEntry();
+    if (!data || !data->light || !data->results || !data->results->renderingCamera || !IsGfxDeviceCreated())
+        return false;
+    const SharedLightData& light = *data->light;
+    const Camera& camera = *data->results->renderingCamera;
+    const ShadowQualityValues& q = data->quality;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (!pool || !DeviceSupportsShadows() || (light.type != kLightDirectional && light.type != kLightSpot))
+        return false;
+
+    // Size and cascades.
+    ShadowMapDeviceLimits limits;
+    limits.maxRenderTextureSize = caps.maxRenderTextureSize;
+    limits.maxCubemapSize = caps.maxCubeMapSize;
+    const int32_t resolution = light.shadows.resolution >= 0 ? light.shadows.resolution : q.shadowResolution;
+    const int32_t shift = 3 - std::clamp(resolution, 0, 3);
+    int32_t screenW = 0, screenH = 0;
+    camera.GetRenderTargetSize(screenW, screenH);
+    const int32_t size = CalculateShadowMapSize(light.type, screenW, screenH, data->screenRect[0], data->screenRect[1],
+                                                shift, light.shadows.customResolution, limits);
+    ShadowSplits splits;
+    ShadowSplitSettings splitSettings;
+    splitSettings.directional = light.type == kLightDirectional;
+    splitSettings.orthographicCamera = camera.GetOrthographic();
+    splitSettings.tierUsesCascades = UseCascades();
+    splitSettings.qualityCascadeCount = q.cascadeCount;
+    splitSettings.cascade2Split = q.cascade2Split;
+    for (int i = 0; i < 3; ++i)
+        splitSettings.cascade4Split[i] = q.cascade4Split[i];
+    splitSettings.nearClip = camera.GetNear();
+    splitSettings.shadowDistance = data->shadowDistance;
+    splits = ComputeShadowSplits(splitSettings);
+    const ShadowCascadeGrid grid = ComputeShadowCascadeGrid(splits.cascadeCount);
+    const int32_t width = size;
+    const int32_t height = splits.cascadeCount == 2 ? size / 2 : size;
+    const int32_t cellW = width / grid.columns, cellH = height / grid.rows;
+
+    // The casters as render nodes of their own.
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    if (!FinishRenderNodePreparation(
+            ScheduleRenderNodePreparation(queue, data->results->parameters.renderers, data->casters, nullptr, 0)) &&
+        queue.GetRendererNodeCount() == 0)
+        return false;
+
+    // The views.
+    ShadowView views[4];
+    int32_t viewCount = 0;
+    Vector4f spheres[4] = {Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
+    if (light.type == kLightDirectional)
+    {
+        viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
+        for (int32_t c = 0; c < viewCount; ++c)
+        {
+            Vector3f corners[8];
+            SliceCorners(camera, splits.distances[c], splits.distances[c + 1], corners);
+            // The slice's bounding sphere selects the cascade in the collection.
+            Vector3f center(0, 0, 0);
+            for (const Vector3f& p : corners)
+                center = center + p * 0.125f;
+            float r2 = 0.0f;
+            for (const Vector3f& p : corners)
+                r2 = std::max(r2, SqrMagnitude(p - center));
+            // Stable fit covers that whole sphere: the cascade's extent then
+            // does not change as the camera turns, and every point the
+            // sphere selects lies inside the cascade.
+            Vector3f fitPoints[8];
+            const Vector3f* points = corners;
+            if (q.shadowProjection == 1)
+            {
+                const float r = std::sqrt(r2);
+                const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
+                                          light.localToWorld.GetAxisZ()};
+                for (int k = 0; k < 8; ++k)
+                    fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
+                                   axes[2] * ((k & 4) ? r : -r);
+                points = fitPoints;
+            }
+            ShadowCascadeFitInput fitInput;
+            fitInput.lightToWorld = light.localToWorld;
+            fitInput.casterBounds = data->casterBounds;
+            fitInput.points = points;
+            fitInput.pointCount = 8;
+            fitInput.cascadeWidth = cellW;
+            fitInput.cascadeHeight = cellH;
+            fitInput.cascadeCount = viewCount;
+            fitInput.nearPlaneOffset = q.nearPlaneOffset;
+            const ShadowCascadeFit fit = FitShadowCascade(fitInput);
+            const int32_t column = c % grid.columns, row = c / grid.columns;
+            ShadowView& v = views[c];
+            v.enabled = fit.enabled;
+            v.view = fit.view;
+            v.projection = fit.projection;
+            v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
+            v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
+            out.worldToShadow[c] =
+                fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row) : Matrix4x4f::identity;
+            spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
+        }
+        for (int32_t c = viewCount; c < 4; ++c)
+            out.worldToShadow[c].MakeZero();
+    }
+    else
+    {
+        viewCount = 1;
+        ShadowView& v = views[0];
+        v.enabled = true;
+        v.view = SpotView(light);
+        v.projection = SpotProjection(light);
+        v.viewport = RectInt{0, 0, width, height};
+        Matrix4x4f viewProjection;
+        MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+        MultiplyMatrices4x4(BiasMatrix(), viewProjection, out.worldToShadow[0]);
+        for (int32_t c = 1; c < 4; ++c)
+            out.worldToShadow[c].MakeZero();
+    }
+
+    // The map: a depth texture.
+    RenderTexture* map = pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    if (!map)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTempBuffer(map);
+        return false;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
+    RenderTexture::SetActiveTarget(map, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
+    device.SetViewport(RectInt{0, 0, width, height});
+    device.DisableScissor();
+    ClearShadowTarget();
+    const Vector3f forward = light.localToWorld.GetAxisZ();
+    if (light.type == kLightDirectional)
+        device.SetBuiltinVectorParam(34, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+    else
+    {
+        const Vector3f p = light.localToWorld.GetPosition();
+        device.SetBuiltinVectorParam(34, Vector4f(p.x, p.y, p.z, 1.0f));
+    }
+    for (int32_t c = 0; c < viewCount; ++c)
+    {
+        const ShadowView& v = views[c];
+        if (!v.enabled)
+            continue;
+        device.SetProjectionMatrix(v.projection);
+        device.SetViewMatrix(v.view);
+        device.SetViewport(v.viewport);
+        if (light.type == kLightDirectional)
+        {
+            // Depth bias in the projection's depth units, the normal offset
+            // in texels of this cascade.
+            const float bias = -light.shadows.bias * v.projection.Get(2, 2);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias,
+                                         Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f));
+            if (splits.cascadeCount == 1)
+                device.SetScissorRect(
+                    RectInt{v.viewport.x + 1, v.viewport.y + 1, v.viewport.width - 2, v.viewport.height - 2});
+        }
+        else
+        {
+            // The depth range of this device runs -1..1: the bias doubles.
+            const float bias = light.shadows.bias * 2.0f;
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, Vector4f(bias, 0.0f, 0.0f, 0.0f));
+        }
+        DrawCasters(queue, passContext);
+        device.DisableScissor();
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    queue.ReleaseNodes();
+
+    s_PendingMaps.push_back({map->GetTextureID().m_ID, map});
+    out.texture.id = map->GetTextureID();
+    out.texture.dimension = kTexDim2D;
+    out.texture.width = width;
+    out.texture.height = height;
+    out.renderTexture = map;
+    out.cascadeCount = light.type == kLightDirectional ? viewCount : 1;
+    for (int i = 0; i < 5; ++i)
+        out.splitDistances[i] = splits.distances[i];
+    for (int i = 0; i < 4; ++i)
+        out.splitSpheres[i] = spheres[i];
+    return true;
+}
+
+// The pending map behind a texture id, taken off the list (null: none).
+RenderTexture* TakePendingMap(int32_t id)
+{
+    for (size_t i = 0; i < s_PendingMaps.size(); ++i)
+        if (s_PendingMaps[i].id == id)
+        {
+            RenderTexture* texture = s_PendingMaps[i].texture;
+            s_PendingMaps.erase(s_PendingMaps.begin() + i);
+            return texture;
+        }
+    return nullptr;
+}
+
+void ReleaseTemp(RenderTexture* texture);
+
+// ---------------------------------------------------------------- the screen-space collection
+
+Shader* CollectorShader()
+{
+    if (s_CollectorShaderGetter)
+        return s_CollectorShaderGetter();
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return nullptr;
+    const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+    if (s.m_Mode == 0)
+        return nullptr;
+    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
+}
+
+Material* CollectorMaterial()
+{
+    Shader* shader = CollectorShader();
+    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->subShaders.empty() || lab->GetSubShader(0).passes.empty())
+        return nullptr;
+    if (s_CollectorMaterial && s_CollectorMaterial->GetShader() == shader)
+        return s_CollectorMaterial;
+    if (s_CollectorMaterial)
+        Object::DestroyObject(s_CollectorMaterial);
+    s_CollectorMaterial = Material::CreateMaterial(shader, 61);
+    return s_CollectorMaterial;
+}
+
+// The pass of the filter asked for, by the passes' "ShadowmapFilter" tag; 0 when none has it.
+int32_t FindFilterPass(Material& material, const char* value)
+{
+    ShaderLabShader* lab = material.GetShader() ? material.GetShader()->GetShaderLabShader() : nullptr;
+    if (!lab || lab->subShaders.empty())
+        return 0;
+    const ShaderTagID key = GetShaderTagID(CoreString("ShadowmapFilter", kMemTempAlloc));
+    const ShaderTagID wanted = GetShaderTagID(CoreString(value, kMemTempAlloc));
+    const ShaderLabSubShader& sub = lab->GetSubShader(0);
+    for (size_t i = 0; i < sub.passes.size(); ++i)
+        if (sub.passes[i]->tags.Find(key) == wanted)
+            return int32_t(i);
+    return -1;
+}
+
+RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight* light,
+                                               const ShadowTextureBinding& shadowMap, int32_t shadowType,
+                                               int32_t shadowProjection, ShaderPassContext& passContext,
+                                               int32_t targetFlags)
+{
+    (void)light;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    Material* material = CollectorMaterial();
+    // Once collected (or not), the map itself goes back to the pool; a
+    // stereo camera keeps it for its other eye.
+    RenderTexture* map = camera.GetStereoEnabled() ? nullptr : TakePendingMap(shadowMap.id.m_ID);
+    if (!material || !pool)
+    {
+        ReleaseTemp(map);
+        static bool s_Warned = false;
+        if (!s_Warned)
+            LogReport("Screenspace cascaded shadow map support is disabled in graphics settings", 0, __FILE__, __LINE__,
+                      kLogModeScriptingWarning);
+        s_Warned = true;
+        return nullptr;
+    }
+    ShaderKeywordSet& k = passContext.keywords;
+    for (const char* name :
+         {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"})
+        k.Disable(GetOrCreateShaderKeyword(name));
+    k.Enable(GetOrCreateShaderKeyword("SHADOWS_DEPTH"));
+    const bool spheres = shadowType != 0 && shadowProjection == 1;
+    if (spheres)
+        k.Enable(GetOrCreateShaderKeyword("SHADOWS_SPLIT_SPHERES"));
+
+    RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, kRTFormatARGB32, 0, 1, 1, 1, 0);
+    if (!mask)
+    {
+        ReleaseTemp(map);
+        return nullptr;
+    }
+    mask->SetName("Screenspace ShadowMap");
+    mask->SetFilterMode(0);
+    RenderTexture::SetActiveTarget(mask, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
+    GfxDevice& device = GetGfxDevice();
+    int32_t w = mask->GetWidth(), h = mask->GetHeight();
+    device.SetViewport(RectInt{0, 0, w, h});
+    device.DisableScissor();
+    const float clearColor[4] = {1, 0, 1, 0};
+    ClearCurrentTarget(kGfxClearColor, clearColor, 1.0f, 0);
+
+    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    passContext.properties.SetTexture(kShadowMapTexture, shadowMap.id, shadowMap.dimension);
+    // The view's far-plane corners (x right, y up, z forward) reach the
+    // pixels' view rays; the matrix takes view positions to world.
+    const float farDistance = camera.GetFar();
+    float hh = 0.0f, hw = 0.0f;
+    if (camera.GetOrthographic())
+    {
+        hh = camera.GetOrthographicSize();
+        hw = hh * camera.GetAspect();
+    }
+    else
+    {
+        hh = farDistance * std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f);
+        hw = hh * camera.GetAspect();
+    }
+    Matrix4x4f viewToWorld = camera.GetCameraToWorldMatrix();
+    // Columns: right, up, forward (the camera looks down its -Z).
+    for (int r = 0; r < 3; ++r)
+        viewToWorld.Get(r, 2) = -viewToWorld.Get(r, 2);
+    passContext.properties.SetMatrix(FastPropertyName("_ShadowViewToWorld"), viewToWorld.m_Data);
+    // How the depth texture's values turn into view depth: near, far, and
+    // 1 for an orthographic camera (depth linear between them).
+    const float depthParams[4] = {camera.GetNear(), farDistance, camera.GetOrthographic() ? 1.0f : 0.0f, 0.0f};
+    passContext.properties.SetVector(FastPropertyName("_ShadowDepthParams"), depthParams);
+
+    const bool soft = shadowType == 2 && SoftShadowsAllowed();
+    int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
+    if (pass < 0)
+        pass = 0;
+    material->SetPassOfSubShader(pass, passContext, 0);
+
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix(),
+                     savedWorld = device.GetWorldMatrix();
+    Matrix4x4f ortho, identity;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    identity.MakeIdentity();
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    device.ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 4; ++i)
+    {
+        device.ImmediateTexCoord(0, uv[i][0], uv[i][1], 0.0f);
+        device.ImmediateTexCoord(1, corner[i][0], corner[i][1], farDistance);
+        device.ImmediateVertex(uv[i][0], uv[i][1], -0.1f);
+    }
+    device.ImmediateEnd();
+    device.SetWorldMatrix(savedWorld);
+    device.SetViewMatrix(savedView);
+    device.SetProjectionMatrix(savedProjection);
+
+    ReleaseTemp(map);
+    k.Disable(GetOrCreateShaderKeyword("SHADOWS_SOFT"));
+    if (shadowType == 2)
+        k.Enable(GetOrCreateShaderKeyword("SHADOWS_SOFT"));
+    k.Disable(GetOrCreateShaderKeyword("SHADOWS_DEPTH"));
+    k.Disable(GetOrCreateShaderKeyword("SHADOWS_CUBE"));
+    k.Enable(GetOrCreateShaderKeyword("SHADOWS_SCREEN"));
+    return mask;
+}
+
+// ---------------------------------------------------------------- receiver constants
+
+void SetCascadeData(const ShadowMapCacheEntry& entry, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 1; i < 4; ++i)
+        device.SetBuiltinMatrixParam(kMatrixWorldToShadow0 + i, entry.worldToShadow[i]);
+    const float* d = entry.splitDistances;
+    device.SetBuiltinVectorParam(kVectorLightSplitsNear, Vector4f(d[0], d[1], d[2], d[3]));
+    device.SetBuiltinVectorParam(kVectorLightSplitsFar, Vector4f(d[1], d[2], d[3], d[4]));
+    for (int i = 0; i < 4; ++i)
+        device.SetBuiltinVectorParam(kVectorShadowSplitSpheres0 + i, entry.splitSpheres[i]);
+    device.SetBuiltinVectorParam(kVectorShadowSplitSqRadii, Vector4f(entry.splitSpheres[0].w, entry.splitSpheres[1].w,
+                                                                     entry.splitSpheres[2].w, entry.splitSpheres[3].w));
+    float scales[4] = {1, 1, 1, 1};
+    const Vector3f first = entry.worldToShadow[0].GetAxisX();
+    for (int i = 1; i < 4; ++i)
+        scales[i] = (Magnitude(first) + 0.000001f) / (Magnitude(entry.worldToShadow[i].GetAxisX()) + 0.000001f);
+    device.SetBuiltinVectorParam(kVectorShadowCascadeScales, Vector4f(scales[0], scales[1], scales[2], scales[3]));
+    if (entry.cascadeCount < 2)
+        passContext.keywords.Enable(kKeywordShadowsSingleCascade);
+    else
+        passContext.keywords.Disable(kKeywordShadowsSingleCascade);
+}
+
+void SetLightColorAndCookie(const ActiveLight* light, ShaderPassContext&)
+{
+    const SharedLightData* data = LightData(light);
+    if (!data)
+        return;
+    const ColorRGBAf& c = data->renderData.color;
+    GetGfxDevice().SetBuiltinVectorParam(35, Vector4f(c.r, c.g, c.b, c.a));
+}
+
+void FadeParameters(const void* cullingResults, Vector3f& center, bool& typeFlag, float& L, float& D)
+{
+    center = Vector3f(0, 0, 0);
+    typeFlag = false;
+    L = 0.0f;
+    D = 0.0f;
+    const auto* results = static_cast<const CameraCullingResults*>(cullingResults);
+    if (!results || !results->renderingCamera)
+        return;
+    const Camera& camera = *results->renderingCamera;
+    const ShadowQualityValues q = GetShadowQuality();
+    L = std::min(FarOf(camera), q.shadowDistance);
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f back = cameraToWorld.GetAxisZ();
+    const ShadowCullSphere sphere =
+        ComputeShadowCullSphere(q.shadowProjection, cameraToWorld.GetPosition(), Vector3f(-back.x, -back.y, -back.z),
+                                camera.GetOrthographic(), camera.GetFov(), L);
+    center = sphere.center;
+    typeFlag = sphere.used;
+    D = sphere.used ? sphere.radius : L;
+}
+
+bool SoftUsable()
+{
+    return SoftShadowsAllowed();
+}
+
+int32_t ShadowProjection()
+{
+    return GetShadowQuality().shadowProjection;
+}
+
+void ApplyCameraState(Camera& camera, ShaderPassContext& passContext, uint32_t)
+{
+    RenderTexture::SetActiveTarget(camera.GetCurrentTargetTexture(), 0, -1, 0, 0);
+    camera.ApplyTargetAndViewport();
+    camera.SetupRender(passContext, camera.GetWorldToCameraMatrix());
+}
+
+void ReleaseTemp(RenderTexture* texture)
+{
+    if (texture)
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(texture);
+}
+
+bool WantsScreenSpace(const void* cullingResults)
+{
+    const auto* results = static_cast<const CameraCullingResults*>(cullingResults);
+    return results && UseCascades() && MainShadowLight(results->activeLights) != nullptr && CollectorMaterial();
+}
+
+// ---------------------------------------------------------------- the cache
+
+const ShadowMapCacheEntry* FindCached(void* cache, InstanceID light)
+{
+    const CachedShadowMap* found = cache ? static_cast<ShadowMapCache*>(cache)->Find(light) : nullptr;
+    return found ? &found->entry : nullptr;
+}
+
+const ShadowMapCacheEntry* StoreCached(void* cache, const ShadowMapCacheEntry& entry, InstanceID light)
+{
+    if (entry.renderTexture)
+        TakePendingMap(entry.renderTexture->GetTextureID().m_ID);
+    if (!cache)
+    {
+        // Nobody keeps the texture: it goes back now, and the draws of this
+        // pass still read it (the pool recycles it only on the next request).
+        ReleaseTemp(entry.renderTexture);
+        return nullptr;
+    }
+    CachedShadowMap map;
+    map.texture = entry.renderTexture;
+    map.entry = entry;
+    auto* shadowCache = static_cast<ShadowMapCache*>(cache);
+    if (shadowCache->Find(light))
+        ReleaseTemp(entry.renderTexture);
+    const CachedShadowMap* stored = shadowCache->Store(map, light);
+    return stored ? &stored->entry : nullptr;
+}
+
+void* MakeCache()
+{
+    return CreateShadowMapCache();
+}
+
+void ClearCache(void* cache)
+{
+    if (cache)
+        static_cast<ShadowMapCache*>(cache)->Clear(GetTempRenderTexturePool());
+}
+
+void DestroyCache(void* cache)
+{
+    DestroyShadowMapCache(static_cast<ShadowMapCache*>(cache));
+}
+} // namespace
+
+// ---------------------------------------------------------------- the services
+
+void SetShadowQualityQuery(ShadowQualityQuery query)
+{
+    s_QualityQuery = query;
+}
+
+ShadowQualityValues GetShadowQuality()
+{
+    ShadowQualityValues values;
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        values.tierUsesCascades = settings->GetTierSettings(GetGfxCaps().activeTier).useCascadedShadowMaps;
+    if (s_QualityQuery)
+        s_QualityQuery(values);
+    values.shadowDistance = std::isfinite(values.shadowDistance) ? std::max(values.shadowDistance, 0.0f) : 0.0f;
+    return values;
+}
+
+void SetScreenSpaceShadowShaderGetter(Shader* (*getter)())
+{
+    s_CollectorShaderGetter = getter;
+    if (s_CollectorMaterial)
+        Object::DestroyObject(s_CollectorMaterial);
+    s_CollectorMaterial = nullptr;
+}
+
+bool DeviceSupportsShadows()
+{
+    return IsGfxDeviceCreated() && GetGfxCaps().hasNativeShadowMap;
+}
+
+bool AreShadowsEnabled(bool requirePositiveDistance)
+{
+    if (!DeviceSupportsShadows())
+        return false;
+    const ShadowQualityValues q = GetShadowQuality();
+    if (q.shadows == 0)
+        return false;
+    return q.shadowDistance > 0.0f || !requirePositiveDistance;
+}
+
+void RegisterShadowServices()
+{
+    ShadowSystemServices& s = GetShadowSystemServices();
+    s.describeLight = &DescribeShadowLight;
+    s.cullShadowCasters = &CullCasters;
+    s.releaseShadowCasterData = &ReleaseCasters;
+    s.renderShadowMap = &RenderShadowMapService;
+    s.renderScreenSpaceShadows = &RenderScreenSpaceShadowsService;
+    s.setCascadeData = &SetCascadeData;
+    s.setLightColorAndCookie = &SetLightColorAndCookie;
+    s.getShadowFadeParameters = &FadeParameters;
+    s.softShadowsUsable = &SoftUsable;
+    s.shadowProjection = &ShadowProjection;
+    s.useCascadedShadowMaps = &UseCascades;
+    s.applyCameraRenderState = &ApplyCameraState;
+    s.releaseTempTexture = &ReleaseTemp;
+    s.findCachedShadowMap = &FindCached;
+    s.storeCachedShadowMap = &StoreCached;
+    s.mainShadowLight = &MainShadowLight;
+    s.wantsScreenSpaceShadows = &WantsScreenSpace;
+    s.createShadowMapCache = &MakeCache;
+    s.clearShadowMapCache = &ClearCache;
+    s.destroyShadowMapCache = &DestroyCache;
+}
+
+void CleanupShadowRendering()
+{
+    s_PendingMaps.clear();
+    if (s_CollectorMaterial)
+        Object::DestroyObject(s_CollectorMaterial);
+    s_CollectorMaterial = nullptr;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Shadows drawn for real: each shadowed light's casters culled from the
+// camera's scene lists, their depth rendered into a temporary shadow map with
+// their materials' "ShadowCaster" passes (a directional light's cascades in
+// one map, a spot light's single view), a directional light's cascades
+// collected into a screen-sized mask, and the receiver constants and
+// keywords of the forward passes. All of it reaches the forward loop through
+// the shadow services this file registers.
+#include <cstdint>
+
+#include "engine/camera/renderloops/ForwardShadows.h"
+
+class Shader;
+
+// What the current quality level and graphics tier say of shadows.
+struct ShadowQualityValues
+{
+    // 0 none, 1 hard only, 2 hard and soft.
+    int32_t shadows = 2;
+    // 0 close fit, 1 stable fit.
+    int32_t shadowProjection = 1;
+    float shadowDistance = 50.0f;
+    int32_t cascadeCount = 1;
+    float cascade2Split = 1.0f / 3.0f;
+    float cascade4Split[3] = {0.0667f, 0.2f, 0.467f};
+    float nearPlaneOffset = 3.0f;
+    // 0 low to 3 very high.
+    int32_t shadowResolution = 1;
+    // The graphics tier's "useCascadedShadowMaps": directional shadows go
+    // through cascades and the screen-space collection.
+    bool tierUsesCascades = false;
+};
+// The player registers the query of its quality level; without one the
+// values above stand (and the graphics settings' current tier, when loaded).
+typedef void (*ShadowQualityQuery)(ShadowQualityValues& out);
+void SetShadowQualityQuery(ShadowQualityQuery query);
+ShadowQualityValues GetShadowQuality();
+
+// The screen-space collection's shader: the graphics settings' builtin
+// entry, unless a getter is set (tests, tools).
+void SetScreenSpaceShadowShaderGetter(Shader* (*getter)());
+
+// Whether shadows can be drawn at all on this device and quality level.
+bool AreShadowsEnabled(bool requirePositiveDistance);
+bool DeviceSupportsShadows();
+
+// Fills the forward loop's shadow services; the cleanup lets the
+// collection's material go.
+void RegisterShadowServices();
+void CleanupShadowRendering();

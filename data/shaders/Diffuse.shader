@@ -1,0 +1,179 @@
+// A colour lit by the scene's lights: the main directional light and the
+// object's harmonics in the base pass, each further pixel light in an
+// additive pass, with the light's shadows where the renderer receives them
+// (a screen-space mask or the light's own shadow map), and a caster pass that
+// writes the object's depth into shadow maps.
+#! shader "Lit/Diffuse"
+#! property _Color color 1 1 1 1
+#! tag RenderType Opaque
+#! pass "FORWARD"
+#! tag LightMode ForwardBase
+#! keywords
+#! keywords SHADOWS_SCREEN
+#! keywords SHADOWS_DEPTH
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+varying vec3 v_screen;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+    v_screen = gl_Position.xyw;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 orvex_SHAr;
+uniform vec4 orvex_SHAg;
+uniform vec4 orvex_SHAb;
+uniform vec4 orvex_SHBr;
+uniform vec4 orvex_SHBg;
+uniform vec4 orvex_SHBb;
+uniform vec4 orvex_SHC;
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+#ifdef SHADOWS_DEPTH
+uniform mat4 orvex_WorldToShadow0;
+uniform vec4 _LightShadowData;
+#endif
+varying vec3 v_normal;
+varying vec3 v_world;
+varying vec3 v_screen;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 nn = n.xyzz * n.yzzx;
+    vec3 ambient = vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)) +
+                   vec3(dot(orvex_SHBr, nn), dot(orvex_SHBg, nn), dot(orvex_SHBb, nn)) +
+                   orvex_SHC.rgb * (n.x * n.x - n.y * n.y);
+    float shadow = 1.0;
+#ifdef SHADOWS_SCREEN
+    // The collection wrote the light's attenuation here, strength included.
+    shadow = texture2D(_ShadowMapTexture, v_screen.xy / v_screen.z * 0.5 + 0.5).r;
+#endif
+#ifdef SHADOWS_DEPTH
+    vec4 coord = orvex_WorldToShadow0 * vec4(v_world, 1.0);
+    coord.xyz /= coord.w;
+    if (coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0)
+        shadow = coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#endif
+    vec3 light = ambient + _LightColor0.rgb * (max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * shadow);
+    gl_FragColor = vec4(_Color.rgb * max(light, vec3(0.0)), 1.0);
+}
+#endif
+#! pass "FORWARD_DELTA"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#! keywords SPOT
+#! keywords SPOT SHADOWS_DEPTH
+#! keywords DIRECTIONAL
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_world = world.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+#if defined(SPOT) || defined(POINT)
+uniform mat4 orvex_WorldToLight;
+#endif
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2D _ShadowMapTexture;
+uniform mat4 orvex_WorldToShadow0;
+uniform vec4 _LightShadowData;
+#endif
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    float atten = 1.0;
+#ifdef DIRECTIONAL
+    vec3 toLight = _WorldSpaceLightPos0.xyz;
+#else
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
+#endif
+#ifdef SPOT
+    // The cone's cookie through the light's projection, the distance fade
+    // from the matrix's 1 / range scale.
+    vec4 lc = orvex_WorldToLight * vec4(v_world, 1.0);
+    float cookie = lc.z > 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a : 0.0;
+    atten = cookie / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));
+#endif
+#ifdef POINT
+    // The light matrix scales by 1 / range: the squared distance over the squared range.
+    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
+    atten = 1.0 / (1.0 + 25.0 * dot(lc, lc));
+#endif
+#ifdef SHADOWS_DEPTH
+    vec4 coord = orvex_WorldToShadow0 * vec4(v_world, 1.0);
+    coord.xyz /= coord.w;
+    if (coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0)
+        atten *= coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#endif
+    float diffuse = max(0.0, dot(n, normalize(toLight)));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
+}
+#endif
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+#! colormask 0
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 _WorldSpaceLightPos0;
+// x depth bias, y 1 for a directional light (bias in depth units) or 0 (bias
+// along the light's rays), z the normal offset.
+uniform vec4 orvex_LightShadowBias;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    vec3 n = normalize(mat3(orvex_ObjectToWorld) * _glesNormal);
+    world.xyz -= n * orvex_LightShadowBias.z;
+    if (orvex_LightShadowBias.y == 0.0)
+        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * orvex_LightShadowBias.x;
+    gl_Position = orvex_MatrixVP * world;
+    if (orvex_LightShadowBias.y != 0.0)
+        gl_Position.z += orvex_LightShadowBias.x * gl_Position.w;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0);
+}
+#endif
