@@ -316,8 +316,7 @@ Object* NetworkManager::InstantiateFromNetwork(netkit::BitStream& parameters, co
     return InstantiateFromStream(parameters, FindPlayerIndex(sender), timestampMs);
 }
 
-Object* NetworkManager::InstantiateFromStream(netkit::BitStream& parameters, int32_t senderIndex,
-                                              uint64_t timestampMs)
+Object* NetworkManager::InstantiateFromStream(netkit::BitStream& parameters, int32_t senderIndex, uint64_t timestampMs)
 {
     StatePacker packer(parameters, nullptr, nullptr, 0, true);
     InstantiationHeader h;

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3f.h"
 #include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/NetworkViewIDAllocator.h"
-#include "engine/core/math/Quaternion.h"
-#include "engine/core/math/Vector3f.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
 #include "engine/transfer/TransferMacros.h"

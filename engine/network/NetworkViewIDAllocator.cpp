@@ -33,6 +33,13 @@ bool NetworkViewIDAllocator::TakeViewID(uint32_t& id)
     for (size_t i = 0; i < m_Available.size(); ++i)
     {
         Range& r = m_Available[i];
+        // Allocated id 0 is the all-zero id that stands for no view: never
+        // handed out.
+        if (r.first == 0 && r.count > 0)
+        {
+            r.first = 1;
+            r.count -= 1;
+        }
         if (r.count == 0)
             continue;
         id = r.first;
@@ -49,7 +56,7 @@ uint64_t NetworkViewIDAllocator::CountAvailable() const
 {
     uint64_t n = 0;
     for (const Range& r : m_Available)
-        n += r.count;
+        n += r.first == 0 && r.count > 0 ? r.count - 1 : r.count;
     return n;
 }
 

@@ -25,7 +25,8 @@ public:
     // Server: the ids of a batch it allocated for itself become free to take
     // (its batches are told apart by the owners table, not as own batches).
     void AddAvailableRange(int32_t batch);
-    // The lowest free id of the first range that has one; false when none is left.
+    // The lowest free id of the first range that has one (never 0, the id of
+    // no view); false when none is left.
     bool TakeViewID(uint32_t& id);
     // Ids still free in all ranges.
     uint64_t CountAvailable() const;
