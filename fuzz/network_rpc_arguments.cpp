@@ -14,6 +14,7 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "core/app/NetworkTypes.h"
 #include "core/math/Geometry.h"
@@ -32,21 +33,22 @@
 
 namespace fuzznet
 {
-using namespace OrvexEngine;
+using OrvexEngine::NetworkPlayer;
+using OrvexEngine::Quaternion;
+using OrvexEngine::Vector3;
+using ViewID = OrvexEngine::NetworkViewID;
+using MessageInfo = OrvexEngine::NetworkMessageInfo;
 
 int64_t s_Elements = 0;
 
-class ArgumentSink : public NovaBehaviour
+class ArgumentSink : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(ArgumentSink)
 public:
-    void Scalars(int32_t, float, Ref<System::String>, Vector3, Quaternion, NetworkPlayer, NetworkViewID, bool,
-                 NetworkMessageInfo)
-    {
-    }
+    void Scalars(int32_t, float, Ref<System::String>, Vector3, Quaternion, NetworkPlayer, ViewID, bool, MessageInfo) {}
     void Arrays(Ref<zaltro::Array<int32_t>> a, Ref<zaltro::Array<float>> b, Ref<zaltro::Array<bool>> c,
                 Ref<zaltro::Array<uint8_t>> d, Ref<zaltro::Array<Vector3>> e, Ref<zaltro::Array<Quaternion>> f,
-                Ref<zaltro::Array<NetworkViewID>> g, Ref<zaltro::Array<NetworkPlayer>> h)
+                Ref<zaltro::Array<ViewID>> g, Ref<zaltro::Array<NetworkPlayer>> h)
     {
         for (int32_t n : {a.get() ? a->get_Length() : 0, b.get() ? b->get_Length() : 0, c.get() ? c->get_Length() : 0,
                           d.get() ? d->get_Length() : 0, e.get() ? e->get_Length() : 0, f.get() ? f->get_Length() : 0,

@@ -90,6 +90,13 @@ void RemoteTarget::Throws()
     zaltro::Throw<System::InvalidOperationException>(u"the call failed");
 }
 
+zaltro::Iterator RemoteTarget::Later(int32_t amount)
+{
+    Arrive("Later", Native(this)).amount = amount;
+    co_yield nullptr;
+    Arrive("LaterResumed", Native(this)).amount = amount;
+}
+
 void RemoteTarget::NotMarked(int32_t)
 {
     Arrive("NotMarked", Native(this));
@@ -235,6 +242,7 @@ ZALTRO_CLASS_NAMED(RemoteTarget, "NetworkTests", "RemoteTarget", "NetworkTests.d
     c.Method<&RemoteTarget::TakesDouble>("TakesDouble").Attr<OrvexEngine::RPC>();
     c.Method<&RemoteTarget::TakesStrings>("TakesStrings").Attr<OrvexEngine::RPC>();
     c.Method<&RemoteTarget::Throws>("Throws").Attr<OrvexEngine::RPC>();
+    c.Method<&RemoteTarget::Later>("Later").Attr<OrvexEngine::RPC>();
     c.Method<&RemoteTarget::NotMarked>("NotMarked");
     c.Method<&RemoteTarget::OnNetworkInstantiate>("OnNetworkInstantiate");
 }

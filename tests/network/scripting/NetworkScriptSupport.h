@@ -16,6 +16,7 @@
 #include "engine/objects/Behaviour.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "zaltro/array.h"
+#include "zaltro/iterator.h"
 
 namespace networktest
 {
@@ -51,6 +52,8 @@ public:
     void TakesDouble(double value);
     void TakesStrings(Ref<zaltro::Array<Ref<System::String>>> texts);
     void Throws();
+    // Runs up to its first wait when called, the rest a frame later.
+    zaltro::Iterator Later(int32_t amount);
     void NotMarked(int32_t amount);
     void OnNetworkInstantiate(OrvexEngine::NetworkMessageInfo info);
 };

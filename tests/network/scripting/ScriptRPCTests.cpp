@@ -281,6 +281,26 @@ TEST_F(ScriptRPCTest, EveryScriptWithTheMethodRunsAndAFailingOneIsLogged)
     (void)echoOnly;
 }
 
+TEST_F(ScriptRPCTest, AMethodThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* server = Server(peer);
+    netkit::BitStream later = Head(NetworkViewID::Allocated(5), kRPCServer);
+    later.WriteInt32(3);
+    peer->Deliver(Frame("Later", later), Loopback(4001));
+    server->Update();
+    // Up to its wait at once, on the target script's coroutine list.
+    ASSERT_EQ(Arrivals().size(), 1u);
+    EXPECT_EQ(Arrivals()[0].method, "Later");
+    auto* script = static_cast<NovaBehaviour*>(view->GetComponentAtIndex(2));
+    EXPECT_FALSE(script->GetCoroutines().IsEmpty());
+    // The rest with the next frame's delayed calls.
+    RunDelayedCalls();
+    ASSERT_EQ(Arrivals().size(), 2u);
+    EXPECT_EQ(Arrivals()[1].method, "LaterResumed");
+    EXPECT_EQ(Arrivals()[1].amount, 3);
+}
+
 TEST_F(ScriptRPCTest, TheServerRelaysAndBuffersByTheModeAndRunsTheCall)
 {
     ScriptedPeer* peer = nullptr;
