@@ -71,6 +71,7 @@ namespace
 {
 NetworkManager* s_Manager = nullptr;
 NovaBehaviour* s_Behaviour = nullptr;
+NovaScript* s_Script = nullptr; // held here too, for the leak checker's sake
 ScriptingMethodPtr s_Methods[3] = {};
 
 void Check(bool ok)
@@ -130,6 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     script->Init(CoreString(), CoreString("ArgumentSink"), CoreString("NetworkFuzz"), CoreString("NetworkFuzz.dll"),
                  false);
     script->ResolveClass();
+    s_Script = script;
     GameObject* go = CreateGameObject("Sink", "Transform", nullptr);
     s_Behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
         &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));

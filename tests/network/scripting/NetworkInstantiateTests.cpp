@@ -193,9 +193,10 @@ TEST_F(NetworkInstantiateTest, TheServersOwnInstantiationTakesItsOwnBatch)
 
     // The server destroys it: gone on the client, and from the buffer.
     const InstanceID clientCopy = onClient->GetInstanceID();
+    const InstanceID serverShip = ship->GetInstanceID();
     server->Destroy(NetworkViewID::Allocated(100));
     RunDelayedCalls();
-    EXPECT_EQ(InstanceIDToLoadedObject(ship->GetInstanceID()), nullptr);
+    EXPECT_EQ(InstanceIDToLoadedObject(serverShip), nullptr);
     EXPECT_TRUE(server->GetRPCBuffer().empty());
     ASSERT_TRUE(Pump({server, client},
                      [&]
