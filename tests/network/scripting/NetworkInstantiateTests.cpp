@@ -113,6 +113,8 @@ TEST_F(NetworkInstantiateTest, AClientsInstantiationReachesTheServerAndALateJoin
     EXPECT_STREQ(ObjectOfView(client, NetworkViewID::Allocated(2))->GetName(), "Turret");
     ASSERT_EQ(Count("OnNetworkInstantiate"), 1u);
     EXPECT_EQ(Arrivals()[0].info.m_Sender.index, 1);
+    // 97 ids are left, fewer than the minimum of 100: one more batch was asked for.
+    EXPECT_EQ(client->GetViewIDAllocator().m_PendingBatchRequests, 1);
 
     ASSERT_TRUE(Pump({server, client}, [&] { return Count("OnNetworkInstantiate") == 2; }));
     GameObject* onServer = ObjectOfView(server, NetworkViewID::Allocated(1));
@@ -131,6 +133,9 @@ TEST_F(NetworkInstantiateTest, AClientsInstantiationReachesTheServerAndALateJoin
     ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
     EXPECT_EQ(server->GetRPCBuffer().front().name, "__RPCNetworkInstantiate");
     EXPECT_EQ(server->GetRPCBuffer().front().sender, 1);
+
+    ASSERT_TRUE(Pump({server, client}, [&] { return client->GetViewIDAllocator().m_PendingBatchRequests == 0; }));
+    EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches(), (std::vector<int32_t>{0, 1, 2}));
 
     // A player joining later gets it from the buffer.
     NetworkManager* late = MakeManager();
