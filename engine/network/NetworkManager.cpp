@@ -240,6 +240,17 @@ void NetworkManager::NetworkLog(const char* format, ...) const
     LogReport(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
 }
 
+void NetworkManager::NetworkErrorFor(InstanceID context, const char* format, ...) const
+{
+    if (m_DebugLevel < 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    LogReport(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, context);
+}
+
 void NetworkManager::RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument)
 {
     MessageData data;
@@ -1112,6 +1123,18 @@ bool NetworkManager::IsGroupSendEnabled(const netkit::SystemAddress& address, in
 
 namespace
 {
+// The game object a view sits on; a view record without one is on the game
+// object of what it observes.
+Object* OwnerOf(const NetworkView& view)
+{
+    if (Object* go = PPtrToObject(view.gameObject))
+        return go;
+    Object* target = PPtrToObject(view.observed);
+    if (target && target->Is<Orvex::Component>())
+        return static_cast<Orvex::Component*>(target)->GetGameObjectPtr();
+    return target;
+}
+
 // The call's parameter bits, exactly as many as were sent.
 netkit::BitStream CallParameters(const netkit::RPCParameters& call)
 {
@@ -1144,16 +1167,38 @@ void NetworkManager::RPCScriptCall(netkit::RPCParameters* call)
     NetworkManager& self = *static_cast<NetworkManager*>(call->user);
     netkit::BitStream parameters = CallParameters(*call);
     NetworkViewID viewID;
-    if (!viewID.Read(parameters))
+    uint8_t mode = 0;
+    // Modes beyond 6 and those whose receiver bits are 3 name no receivers.
+    if (!viewID.Read(parameters) || !parameters.ReadUInt8(mode) || mode > kRPCAllBuffered || (mode & 3) == 3)
     {
         self.NetworkError("Malformed remote procedure call from %s", call->sender.ToString().c_str());
         return;
     }
-    // Script calls are made on a network view; none exists of a kind this
-    // system builds, so the call has nothing to run on.
-    if (!self.FindNetworkView(viewID))
+    const size_t argumentsAt = parameters.GetReadOffset();
+    NetworkView* view = self.FindNetworkView(viewID);
+    if (!view)
+    {
         self.NetworkError("Could not invoke a remote procedure call because the network view '%s' does not exist",
                           viewID.ToString().c_str());
+        return;
+    }
+    const NetworkPlayerRecord* r = self.FindPlayer(call->sender);
+    const int32_t group = view->group;
+    if (!r || group < 0 || group > 31 || (r->receiveGroupMask & (1u << group)) == 0)
+    {
+        self.NetworkInfo("Remote procedure call '%s' was ignored since the group of the network view is disabled.",
+                         call->name.c_str());
+        return;
+    }
+    const uint64_t time = call->hasTimestamp ? call->timestamp : netkit::GetTimeMs();
+    const std::string name = call->name;
+    if (self.m_PeerType == kServer)
+        self.PerformRPCRelay(name.c_str(), mode, viewID, group, call->hasTimestamp ? &call->timestamp : nullptr,
+                             call->sender, &parameters);
+    // Every mode a client sends reaches the server (0 the server alone, 1 all
+    // but the sender, 2 all), and a client runs what the server passes on.
+    parameters.SetReadOffset(argumentsAt);
+    self.InvokeScriptRPC(*view, name.c_str(), parameters, self.FindPlayerIndex(call->sender), time);
 }
 
 void NetworkManager::RegisterRPCs()
@@ -1471,6 +1516,8 @@ void NetworkManager::RPCNetworkInstantiate(netkit::RPCParameters* call)
         return;
     }
     parameters.ResetReadPointer();
+    self.InstantiateFromNetwork(parameters, call->sender, call->hasTimestamp ? call->timestamp : netkit::GetTimeMs());
+    parameters.ResetReadPointer();
     if (self.m_PeerType == kServer)
         self.PerformRPCRelay("__RPCNetworkInstantiate", kRPCAllBuffered, NetworkViewID(), group,
                              call->hasTimestamp ? &call->timestamp : nullptr, call->sender, &parameters);
@@ -1524,11 +1571,7 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
     if (NetworkView* view = self.FindNetworkView(viewID))
     {
         group = view->group;
-        if (Object* target = PPtrToObject(view->observed))
-            if (Object* owner = target->Is<Orvex::Component>()
-                                    ? static_cast<Orvex::Component*>(target)->GetGameObjectPtr()
-                                    : target)
-                DestroyObjectDelayed(owner, 0.0f); // at once
+        DestroyObjectDelayed(OwnerOf(*view), 0.0f); // at once
     }
     else
         self.NetworkError("Couldn't perform remote Network.Destroy because the network view '%s' could not be "
@@ -1536,6 +1579,7 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* call)
                           viewID.ToString().c_str());
     if (self.m_PeerType == kServer)
     {
+        self.RemoveBufferedCallsOfView(viewID);
         parameters.ResetReadPointer();
         self.BroadcastRPC("__RPCNetworkDestroy", &parameters, netkit::kHighPriority, call->sender,
                           call->hasTimestamp ? &call->timestamp : nullptr, group);

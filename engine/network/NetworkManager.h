@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3f.h"
 #include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/NetworkViewIDAllocator.h"
@@ -25,6 +27,10 @@
 
 class MessageDescriptor;
 class ConnectionTester;
+namespace Orvex
+{
+class Component;
+}
 struct PingRecord;
 
 // The program's own message ids (first byte of a packet).
@@ -179,6 +185,46 @@ public:
 
     // Client: asks the server for one more batch of view ids.
     bool RequestViewIDBatch();
+    // A free allocated view id of this player (the server takes a batch of
+    // its own when it has none left; a client asks for one more and answers
+    // the all-zero id). A client below the minimum asks for another batch.
+    NetworkViewID AllocateViewID();
+
+    // ---- script calls (the parameter layout is in RPCInvocation.h)
+    // Sends `name` with the arguments' bits to the view's receivers by the
+    // mode; the server relays and buffers a client's call. Runs it here at
+    // once where the mode includes this player (a server with modes 0 and 2,
+    // a client with 2). False when not connected or the view is unknown.
+    bool SendRPC(const char* name, const NetworkViewID& viewID, int32_t mode, const netkit::BitStream* arguments);
+    // Runs an arrived (or own) call on every script of the view's game
+    // object that has a method of the name marked as a remote call; the read
+    // position of `parameters` is at the arguments.
+    void InvokeScriptRPC(NetworkView& view, const char* name, netkit::BitStream& parameters, int32_t senderIndex,
+                         uint64_t timestampMs);
+
+    // ---- network instantiation
+    // Clones the registered prefab where this player placed it: view ids for
+    // every network view of the prefab are taken here, the clone is made at
+    // once and the call goes to every player, buffered for those that join
+    // later. Null when not connected, the prefab is not in the asset table or
+    // there are too few view ids.
+    Object* Instantiate(Object* prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    // The receiving side: reads the call's parameters from the start of the
+    // stream and clones the prefab; none when the asset, the prefab or the
+    // component is missing.
+    Object* InstantiateFromNetwork(netkit::BitStream& parameters, const netkit::SystemAddress& sender,
+                                   uint64_t timestampMs);
+    // Destroys the view's game object here and on every other player. The
+    // server also drops the view's buffered calls and the buffered
+    // instantiation that handed the id out, so later players never get it.
+    void Destroy(const NetworkViewID& viewID);
+    // Server: removes the buffered calls of a destroyed view (see Destroy).
+    void RemoveBufferedCallsOfView(const NetworkViewID& viewID);
+    // Which component is a network view: the view component is not among
+    // this system's classes, so whoever provides one installs the lookup
+    // (none: prefabs have no views).
+    typedef NetworkView* (*NetworkViewLookup)(Orvex::Component& component);
+    static void SetNetworkViewLookup(NetworkViewLookup lookup);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
     // ---- network views. The first list holds the views that synchronise
     // state, the second the others; a lookup walks both and logs a miss.
@@ -211,6 +257,8 @@ public:
     void NetworkError(const char* format, ...) const;
     void NetworkInfo(const char* format, ...) const;
     void NetworkLog(const char* format, ...) const;
+    // NetworkError with the given object as the entry's context.
+    void NetworkErrorFor(InstanceID context, const char* format, ...) const;
 
     netkit::Peer& GetPeer() { return *m_Peer; }
     // Puts another peer in place of the kit's (tests and fuzzing drive the
@@ -285,6 +333,7 @@ private:
     static void RPCRequestViewIDBatch(netkit::RPCParameters* call);
     static void RPCNetworkDestroy(netkit::RPCParameters* call);
     static void RPCScriptCall(netkit::RPCParameters* call);
+    Object* InstantiateFromStream(netkit::BitStream& parameters, int32_t senderIndex, uint64_t timestampMs);
 
     netkit::PeerPtr m_Peer;
     netkit::Packet* m_CurrentPacket = nullptr;

@@ -49,6 +49,9 @@ public:
     void UnpackState(NetworkManager& manager, netkit::BitStream& in, const NetworkMessageInfo& info, uint8_t messageID);
 
     NetworkViewID viewID;
+    // The game object the view sits on: arriving calls run on its scripts and
+    // a remote destroy removes it.
+    InstanceID gameObject = 0;
     InstanceID observed = 0;
     // Address 0: not owned by this player (on a client) or not set.
     netkit::SystemAddress ownerAddress{0, 0};

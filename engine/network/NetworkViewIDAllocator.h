@@ -22,6 +22,14 @@ public:
     int32_t AllocateBatch(int32_t playerIndex);
     // Client: a batch the server gave this player.
     void FeedAvailableBatch(int32_t batch);
+    // Server: the ids of a batch it allocated for itself become free to take
+    // (its batches are told apart by the owners table, not as own batches).
+    void AddAvailableRange(int32_t batch);
+    // The lowest free id of the first range that has one (never 0, the id of
+    // no view); false when none is left.
+    bool TakeViewID(uint32_t& id);
+    // Ids still free in all ranges.
+    uint64_t CountAvailable() const;
     // Owner of an allocated view id (see the rules in the .cpp), -1 when unknown.
     int32_t FindOwnerOfAllocatedID(uint32_t id) const;
 

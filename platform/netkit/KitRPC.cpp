@@ -116,6 +116,7 @@ std::string Peer::HandleRPCPacket(const uint8_t* data, uint32_t length, const Sy
     parameters.timestamp = frame.timestamp;
     parameters.recipient = this;
     parameters.user = it->second.user;
+    parameters.name = it->first;
     it->second.function(&parameters);
     return {};
 }

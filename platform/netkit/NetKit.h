@@ -126,6 +126,8 @@ struct RPCParameters
     uint64_t timestamp = 0;
     Peer* recipient = nullptr;
     void* user = nullptr;
+    // The registered name the call arrived under.
+    std::string name;
 };
 using RPCFunction = void (*)(RPCParameters* parameters);
 

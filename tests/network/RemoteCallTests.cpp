@@ -363,8 +363,9 @@ TEST_F(RemoteCallTest, ScriptMethodNamesFromTheHookAreAnsweredByEveryPeer)
     GetScriptRPCNameHook()("OnLaterCall");
     SetGameManager(kManagerNetworkManager, before);
     KeptLog kept;
-    peer->Deliver(Frame("OnHitTaken", 16, {0x41, 0x40}), Loopback(4001));
-    peer->Deliver(Frame("OnLaterCall", 16, {0x0F, 0xA3}), Loopback(4001));
+    // The view id and the relay mode byte (0: the server).
+    peer->Deliver(Frame("OnHitTaken", 24, {0x41, 0x40, 0x00}), Loopback(4001));
+    peer->Deliver(Frame("OnLaterCall", 24, {0x0F, 0xA3, 0x00}), Loopback(4001));
     peer->Deliver(Frame("OnHitTaken", 8, {0x41}), Loopback(4001));
     server->Update();
     EXPECT_EQ(kept.Count("is not registered"), 0u);
