@@ -10,6 +10,7 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/data/SaveTables.h"
+#include "game/gameplay/field/FieldTexts.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
@@ -84,6 +85,29 @@ void GameProbe::Update()
                     setter->set_enabled(true);
                     setter->SwitchOn();
                 }
+    }
+    // "d": the yard's dispatch workshop of column 0 is out on a run, as its
+    // item-get effect marks it when its worker walks out (the yard's gates
+    // of the game bundle start no run of their own yet).
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("d")))
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> gates =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
+        for (int32_t i = 0; i < gates->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*gates)[i]->GetComponent<SlotGridController>();
+                slot != nullptr && slot->column == 0)
+            {
+                slot->progress = 0.0f;
+                slot->busy = true;
+            }
+    }
+    // The yard's gates, apart from the battle view's slots.
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> gates =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
+        for (int32_t i = 0; i < gates->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*gates)[i]->GetComponent<SlotGridController>(); slot != nullptr)
+                Watch("gate " + std::to_string(slot->column) + " busy", slot->busy ? "yes" : "no");
     }
     Watch("money", std::to_string(SaveTables::Money()));
     Watch("story step", std::to_string(SaveTables::StoryProgress()));

@@ -496,6 +496,71 @@ TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
     fs::remove_all(root);
 }
 
+// Over a dispatch workshop that is out on a run the carried worker goes
+// home: the save also has Dana (5) at the expedition gate of column 0
+// (design (212, 72)), which the probe's key "d" marks out on a run, as its
+// item-get effect does when the worker walks out (the game bundle's gates
+// start no run of their own yet). Cato is carried from the forge onto it
+// and let go: he stands at the forge again, both facility cells keep their
+// workers and the gate stays busy.
+std::string BusyGateSlots()
+{
+    return R"({"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "ints": {"intsB": {"1": 3}},
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 5, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "5": ["Dana", 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+}
+constexpr const char* kDragToGate = "4 key press d\n"
+                                    "10 touch down 0 211 170\n" // Cato at the forge, screen (423, 411)
+                                    "10 touch down 1 213 170\n"
+                                    "14 touch move 0 380 120\n"
+                                    "14 touch move 1 382 120\n"
+                                    "18 touch move 0 545 73\n" // over the gate, design (212, 115)
+                                    "18 touch move 1 547 73\n"
+                                    "24 touch up 0 545 73\n"
+                                    "24 touch up 1 547 73\n";
+
+TEST(FieldRun, AWorkerLetGoOverABusyDispatchWorkshopGoesHome)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-field-gate-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, BusyGateSlots(), 40, kDragToGate, 39, DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const auto gate = run.Of("gate 0 busy");
+    ASSERT_EQ(gate.size(), 2u) << run.log;
+    EXPECT_EQ(gate[0].value, "no");
+    EXPECT_EQ(gate[1].value, "yes");
+    EXPECT_LT(gate[1].frame, 10) << "out before the drag";
+    const auto forge = run.Of("facility 0 cell 7"), gateCell = run.Of("facility 0 cell 10");
+    ASSERT_EQ(forge.size(), 1u) << run.log;
+    EXPECT_EQ(forge[0].value, "47");
+    ASSERT_EQ(gateCell.size(), 1u) << run.log;
+    EXPECT_EQ(gateCell[0].value, "5");
+    // The capture shows Cato at the forge's stand point again (design
+    // (-134..-110, 2..34)): a figure's dark outline (26, 22, 36) there, as in
+    // the first picture (he works on, so his frames differ).
+    const Picture before = Capture(run.captures + "/frame-000001.png");
+    const Picture after = Capture(run.captures + "/frame-000040.png");
+    auto outline = [](const Picture& p)
+    {
+        int n = 0;
+        for (int y = 379; y < 379 + 64; ++y)
+            for (int x = 399; x < 399 + 48; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += std::abs(c[0] - 26) < 12 && std::abs(c[1] - 22) < 12 && std::abs(c[2] - 36) < 12;
+            }
+        return n;
+    };
+    EXPECT_GT(outline(before), 60);
+    EXPECT_GT(outline(after), outline(before) / 2);
+    fs::remove_all(root);
+}
+
 // With the drag switch off nothing is lifted.
 TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 {
