@@ -140,6 +140,7 @@ void GameProbe::Update()
         for (int32_t i = 0; i < ui->windows->Count(); ++i)
             Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
     Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
+    Watch("battle view", GameState::battleMode ? "open" : "closed");
     if (OrvexEngine::Object::IsAlive(system->messageWindow))
     {
         Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");

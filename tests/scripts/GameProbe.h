@@ -7,12 +7,12 @@
 // counts, the entries' states, the members' stat cells, the facility rows'
 // worker cells, money and story step, the game speed and time scale, the
 // newest log line, the windows of the window stack, the menu bar's
-// collapse, the busy flags of the work slots and of the yard's dispatch
-// gates, the message window (and its title) and the save indicator. The key
-// "o" opens windows 1 and 4 of the stack (the back tests close them again),
-// the key "h" lets every work slot's job icon glow red through its colour
-// setter, the key "d" marks the yard's dispatch gate of column 0 out on a
-// run.
+// collapse, whether the battle view is open, the busy flags of the work
+// slots and of the yard's dispatch gates, the message window (and its
+// title) and the save indicator. The key "o" opens windows 1 and 4 of the
+// stack (the back tests close them again), the key "h" lets every work
+// slot's job icon glow red through its colour setter, the key "d" marks the
+// yard's dispatch gate of column 0 out on a run.
 #include <string>
 
 #include "core/objects/Component.h"
