@@ -3,13 +3,16 @@
 // the same internal calls, with no behaviours and no coroutines.
 //
 // The busy yard (the game's behaviours over the engine, on the field suites'
-// virtual clock): 16 work slots of categories 0 to 3 with running jobs (the
-// slot's frame update fills its bar and tints it), 40 characters walking or
-// working through their effect animators (20 workers, 20 idling about; a
-// frame every 0.15 s), and 4 speech balloons typing (a character every
-// 0.05 s, started again when done). Visitors are left out: their spawner
-// needs the stage's places. The frame is one engine frame of 1/60 s: the
-// update calls, then the coroutine passes.
+// virtual clock): 20 work slots, categories 0 to 4 in four columns, with a
+// worker each; the 16 of categories 0 to 3 run jobs (the slot's frame update
+// fills its bar and tints it), the 4 dispatch workers play their walk; 24
+// characters in idle life walking about through their effect animators (a
+// frame every 0.15 s); 6 visitors walking their queue through their movers
+// and animators (the spawner's queue needs the stage's places, so they walk
+// back and forth between two queue points at the visitors' speed); and 4
+// speech balloons typing (a character every 0.05 s, started again when
+// done). The frame is one engine frame of 1/60 s: the update calls, then the
+// coroutine passes.
 //
 // BM_BusyYardFrame against BM_PlainYardLoop; the report ends with the ratio
 // of their medians.
@@ -27,6 +30,7 @@
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
+#include "game/presentation/effects/OrbitMover.h"
 #include "tests/game/gameplay/workshop/SlotFixture.h"
 #include "tests/support/game/GameEngineSetup.h"
 
@@ -35,7 +39,9 @@ namespace
 using OrvexEngine::Vector3;
 using Sprites = System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>;
 
-constexpr int kSlots = 16, kWalkers = 20, kBalloons = 4;
+constexpr int kWalkers = 24, kVisitors = 6, kBalloons = 4;
+constexpr float kVisitorSpeed = 0.5f; // a queue step of 40 design pixels in 2 s
+const Vector3 kQueueA{40, -52, 0}, kQueueB{80, -52, 0};
 constexpr float kFrame = 1.0f / 60.0f, kStep = 0.15f, kTypeStep = 0.05f;
 
 class BusyYard : public fieldtest::SlotFixture
@@ -65,10 +71,32 @@ public:
                 slots.push_back(slot);
                 Animate(slot->workerObject, EffectNames::kEffect[5]);
             }
-        for (int i = 0; i < 4; ++i)
-            Animate(Make("Dispatch worker"), EffectNames::kEffect[2]);
+        for (int column = 0; column < 4; ++column)
+        {
+            Ref<SlotGridController> slot = MakeSlot(4, column, 1, 18 + column);
+            updates.push_back([slot] { slot->FrameUpdate(); });
+            slots.push_back(slot); // its frame update sets its bar too
+            Animate(slot->workerObject, EffectNames::kEffect[2]);
+        }
         for (int i = 0; i < kWalkers; ++i)
             Animate(Make("Idler"), EffectNames::kEffect[i % 4]);
+        for (int i = 0; i < kVisitors; ++i)
+        {
+            Ref<GameObject> visitor = Make("Visitor");
+            Animate(visitor, EffectNames::kEffect[0]);
+            Ref<OrbitMover> mover = visitor->AddComponent<OrbitMover>();
+            visitor->get_transform()->set_position(kQueueB);
+            mover->speed = kVisitorSpeed;
+            mover->MoveTo(kQueueA);
+            updates.push_back(
+                [mover]
+                {
+                    mover->FrameUpdate();
+                    if (mover->moveProgress >= 1.0f)
+                        mover->MoveTo(mover->moveTarget.x == kQueueA.x ? kQueueB : kQueueA);
+                });
+            visitors.push_back(visitor->get_transform());
+        }
         for (int i = 0; i < kBalloons; ++i)
         {
             Ref<GameObject> speaker = Make("Speaker");
@@ -89,6 +117,7 @@ public:
     }
 
     std::vector<Ref<SlotGridController>> slots;
+    std::vector<Ref<OrvexEngine::Transform>> visitors;
     std::vector<Ref<SpeechBubble>> bubbles;
     std::vector<Ref<OrvexEngine::SpriteRenderer>> renderers;
     Ref<Sprites> frames;
@@ -132,9 +161,10 @@ void BM_BusyYardFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BusyYardFrame)->Unit(benchmark::kMicrosecond);
 
-// The same changes by hand: each slot's bar scaled and tinted every frame,
-// each figure's sprite changed every 0.15 s (0, 1, 2, 1), each balloon's
-// text one character longer every 0.05 s, through the engine's own calls.
+// The same changes by hand: each running slot's bar scaled and tinted every
+// frame, each figure's sprite changed every 0.15 s (0, 1, 2, 1), each
+// visitor moved a frame's step along its queue leg, each balloon's text one
+// character longer every 0.05 s, through the engine's own calls.
 void BM_PlainYardLoop(benchmark::State& state)
 {
     struct Walker
@@ -154,7 +184,8 @@ void BM_PlainYardLoop(benchmark::State& state)
         barRenderers.push_back(slot->progressBar->GetComponent<OrvexEngine::SpriteRenderer>());
     }
     Ref<System::String> text = System::String::FromUtf8("Fine weather for the forge today");
-    float now = 0, nextChar = kTypeStep, progress = 0;
+    float now = 0, nextChar = kTypeStep, progress = 0, leg = 0;
+    bool toA = true;
     int32_t typed = 0;
     static constexpr int kCycle[4] = {0, 1, 2, 1};
     for (auto _ : state)
@@ -166,6 +197,11 @@ void BM_PlainYardLoop(benchmark::State& state)
             bars[i]->set_localScale(Vector3{progress, 1, 1});
             barRenderers[i]->set_color(OrvexEngine::Color{0, 1, 0, 1});
         }
+        leg += kFrame * kVisitorSpeed;
+        if (leg >= 1.0f)
+            leg = 0, toA = !toA;
+        for (const Ref<OrvexEngine::Transform>& v : g_yard->visitors)
+            v->set_position(toA ? Vector3::Lerp(kQueueB, kQueueA, leg) : Vector3::Lerp(kQueueA, kQueueB, leg));
         for (Walker& w : walkers)
             if (now >= w.next)
             {

@@ -11,6 +11,7 @@
 #include "game/core/GameSystem.h"
 #include "game/core/WindowStackLinks.h"
 #include "game/core/data/SaveTables.h"
+#include "game/gameplay/field/FieldTexts.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
@@ -86,6 +87,29 @@ void GameProbe::Update()
                     setter->SwitchOn();
                 }
     }
+    // "d": the yard's dispatch workshop of column 0 is out on a run, as its
+    // item-get effect marks it when its worker walks out (the yard's gates
+    // of the game bundle start no run of their own yet).
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("d")))
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> gates =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
+        for (int32_t i = 0; i < gates->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*gates)[i]->GetComponent<SlotGridController>();
+                slot != nullptr && slot->column == 0)
+            {
+                slot->progress = 0.0f;
+                slot->busy = true;
+            }
+    }
+    // The yard's gates, apart from the battle view's slots.
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> gates =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
+        for (int32_t i = 0; i < gates->get_Length(); ++i)
+            if (Ref<SlotGridController> slot = (*gates)[i]->GetComponent<SlotGridController>(); slot != nullptr)
+                Watch("gate " + std::to_string(slot->column) + " busy", slot->busy ? "yes" : "no");
+    }
     Watch("money", std::to_string(SaveTables::Money()));
     // What the money box shows: the text of its text object, and whether the
     // object is drawn at all.
@@ -123,6 +147,7 @@ void GameProbe::Update()
         for (int32_t i = 0; i < ui->windows->Count(); ++i)
             Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
     Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
+    Watch("battle view", GameState::battleMode ? "open" : "closed");
     if (OrvexEngine::Object::IsAlive(system->messageWindow))
     {
         Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");

@@ -4,12 +4,15 @@
 // change and loads the game scene at once, so a run starts on the yard of
 // the save the test wrote. From then on it prints, with the number of its
 // own Update (from 1), every change of the values the tests look at: stock
-// counts, the entries' states, the members' stat cells, the facility rows' worker cells, money
-// (the saved amount and the money box's text) and story step, the game speed and time scale, the newest log line, the
-// windows of the window stack, the menu bar's collapse, the work slots'
-// busy flags, the message window (and its title) and the save indicator. The key "o" opens
-// windows 1 and 4 of the stack (the back tests close them again), the key
-// "h" lets every work slot's job icon glow red through its colour setter.
+// counts, the entries' states, the members' stat cells, the facility rows'
+// worker cells, money (the saved amount and the money box's text) and story
+// step, the game speed and time scale, the newest log line, the windows of
+// the window stack, the menu bar's collapse, whether the battle view is open,
+// the busy flags of the work slots and of the yard's dispatch gates, the
+// message window (and its title) and the save indicator. The key "o" opens
+// windows 1 and 4 of the stack (the back tests close them again), the key "h"
+// lets every work slot's job icon glow red through its colour setter, the key
+// "d" marks the yard's dispatch gate of column 0 out on a run.
 #include <string>
 
 #include "core/objects/Component.h"

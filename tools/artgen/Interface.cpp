@@ -199,6 +199,12 @@ std::vector<SheetContent> MakeInterfaceSheets()
         Framed("gauge/hp", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothRed)); }), 3));
     ui.frames.push_back(
         Framed("gauge/progress", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothGreen)); }), 3));
+    // The work slots' bar: the progress fill with its pivot at its left end,
+    // so a bar scaled to its progress fills from the left.
+    Frame fill =
+        Framed("gauge/fill", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothGreen)); }), 3);
+    fill.pivotX = 0.0f;
+    ui.frames.push_back(fill);
     // The speech balloon: a nine-sliced body and its tail.
     ui.frames.push_back(Framed("balloon/body",
                                Icon(24,

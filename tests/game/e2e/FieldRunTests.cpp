@@ -258,7 +258,7 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
 
     // Half-way through the job the bar over the plot (40 x 16 design pixels
     // about design (-150, 141), screen (327..407, 649..666)) is green over
-    // about half its width: it grows from its middle.
+    // about half its width: it fills from its left end.
     const Picture middle = Capture(run.captures + "/frame-000056.png");
     auto green = [&](int x0, int w)
     {
@@ -273,8 +273,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     };
     EXPECT_GT(green(327, 80), 350);
     EXPECT_LT(green(327, 80), 800);
-    EXPECT_EQ(green(327, 14), 0) << "the bar's left end is not reached yet";
-    EXPECT_EQ(green(393, 14), 0) << "nor its right end";
+    EXPECT_GT(green(327, 14), 14 * 6) << "the bar's left end is green";
+    EXPECT_EQ(green(393, 14), 0) << "its right end is not reached yet";
 
     // The floating icon stands over the plot just after the job: the box
     // above the plot's marker, at design (-150, 150), screen (367, 675),
@@ -313,6 +313,106 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_GT(faces(after), 7 * 50 * 50);
     // Back closed both windows: the middle of the screen shows the yard again.
     EXPECT_EQ(Changed(middle, after, 560, 300, 200, 100), 0);
+    fs::remove_all(root);
+}
+
+// A job at speed 1 on a worker whose trained stat is at level 0 (no speed
+// bonus): Brin at the plot of column 0 with the plot's stat (4) at 0 and
+// trait 518 learned. Kind 1's base of 26 s × 0.8 (the trait) = 20 s, × 0.5
+// (the permanent upgrade at step 3) = 10 s: 300 frames of 1/30 s, 600 ticks
+// of the 60 Hz display link. It yields 1 (level 0: no extra chance) and
+// 1 x (26 / 5) = 5 growth points; levels 0 to 4 cost 1 point each
+// (trunc(l x l / 200 + 0.5) is below 1), so the stat ends at level 5 with 0
+// points.
+std::string LevelZeroSlots()
+{
+    return R"({"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "ints": {"intsB": {"1": 3}},
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 518, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+}
+
+TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundredTicks)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-field-speed1-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, LevelZeroSlots(), 340, "", 5);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const auto scale = run.Of("time scale");
+    ASSERT_EQ(scale.size(), 1u) << run.log;
+    EXPECT_EQ(scale[0].value, "1.0");
+
+    // The job ends 10 s of game time (600 ticks of the 60 Hz link, 300
+    // frames) after it starts. Its progress sums the frame times, so the
+    // sum reaches 1 in the 300th or 301st frame and the end is seen in the
+    // frame after: from 10.0 s to 10.1 s, 300 to 304 frames (the first
+    // frames after loading are shorter).
+    const auto busy = run.Of("slot 0/0 busy");
+    ASSERT_EQ(busy.size(), 2u) << run.log;
+    EXPECT_EQ(busy[0].value, "yes");
+    EXPECT_EQ(busy[1].value, "no");
+    EXPECT_GE(busy[1].frame - busy[0].frame, 300);
+    EXPECT_LE(busy[1].frame - busy[0].frame, 304);
+    EXPECT_GE(busy[1].time - busy[0].time, 10.0);
+    EXPECT_LE(busy[1].time - busy[0].time, 10.1);
+
+    // Stock one up, the stat's level and points, the log line: the member's
+    // name, text 86, the count, text 88 and the kind's name.
+    const auto stock = run.Of("stock 1");
+    ASSERT_EQ(stock.size(), 1u) << run.log;
+    EXPECT_EQ(stock[0].value, "1");
+    EXPECT_EQ(stock[0].frame, busy[1].frame);
+    const auto level = run.Of("member 2 cell 9");
+    ASSERT_EQ(level.size(), 2u) << run.log;
+    EXPECT_EQ(level[0].value, "0");
+    EXPECT_EQ(level[1].value, "5");
+    const auto points = run.Of("member 2 cell 10");
+    ASSERT_EQ(points.size(), 1u) << "0 points before and after";
+    EXPECT_EQ(points[0].value, "0");
+    const auto log = run.Of("log");
+    ASSERT_EQ(log.size(), 2u) << run.log;
+    EXPECT_EQ(log[1].value, "Brin made 1 of them, Lowen Ore.");
+
+    // At tick 300 of the job (frame 150 after its start) the bar over the
+    // plot, screen (327..407, 649..666), is green on its left half and not
+    // on its right half (a margin of 3 pixels about the middle, 367).
+    // (Captures every 5th frame from frame 1: the nearest is at most 2
+    // frames, under a pixel of the bar, away.)
+    auto nearest = [&](int frame)
+    {
+        char name[40];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", 1 + (frame - 1 + 2) / 5 * 5);
+        return Capture(run.captures + name);
+    };
+    const Picture half = nearest(busy[0].frame + 150);
+    // Columns of the bar with green in them: all of the left half, none of
+    // the right.
+    auto greenColumns = [&](int x0, int w)
+    {
+        int n = 0;
+        for (int x = x0; x < x0 + w; ++x)
+        {
+            bool green = false;
+            for (int y = 649; y < 667; ++y)
+            {
+                const uint8_t* p = half.At(x, y);
+                green |= p[0] < 24 && p[1] > 100 && p[2] < 24;
+            }
+            n += green;
+        }
+        return n;
+    };
+    EXPECT_EQ(greenColumns(330, 34), 34) << "the left half";
+    EXPECT_EQ(greenColumns(370, 34), 0) << "the right half";
+    // Just after the end the floating icon stands over the plot (24 x 24
+    // design pixels about design (-150, 150): screen (343..391, 651..699),
+    // above the bar's rows), where the picture at the middle showed none.
+    const Picture after = nearest(busy[1].frame + 5);
+    EXPECT_GT(Changed(half, after, 343, 668, 48, 30), 150);
     fs::remove_all(root);
 }
 
@@ -393,6 +493,71 @@ TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
     const Picture moved = Capture(run.captures + "/frame-000036.png");
     EXPECT_GT(Changed(before, moved, 583, 511, 48, 64), 200);
     EXPECT_GT(Changed(before, moved, 399, 379, 48, 64), 200);
+    fs::remove_all(root);
+}
+
+// Over a dispatch workshop that is out on a run the carried worker goes
+// home: the save also has Dana (5) at the expedition gate of column 0
+// (design (212, 72)), which the probe's key "d" marks out on a run, as its
+// item-get effect does when the worker walks out (the game bundle's gates
+// start no run of their own yet). Cato is carried from the forge onto it
+// and let go: he stands at the forge again, both facility cells keep their
+// workers and the gate stays busy.
+std::string BusyGateSlots()
+{
+    return R"({"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "ints": {"intsB": {"1": 3}},
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 5, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "5": ["Dana", 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+}
+constexpr const char* kDragToGate = "4 key press d\n"
+                                    "10 touch down 0 211 170\n" // Cato at the forge, screen (423, 411)
+                                    "10 touch down 1 213 170\n"
+                                    "14 touch move 0 380 120\n"
+                                    "14 touch move 1 382 120\n"
+                                    "18 touch move 0 545 73\n" // over the gate, design (212, 115)
+                                    "18 touch move 1 547 73\n"
+                                    "24 touch up 0 545 73\n"
+                                    "24 touch up 1 547 73\n";
+
+TEST(FieldRun, AWorkerLetGoOverABusyDispatchWorkshopGoesHome)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-field-gate-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, BusyGateSlots(), 40, kDragToGate, 39, DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const auto gate = run.Of("gate 0 busy");
+    ASSERT_EQ(gate.size(), 2u) << run.log;
+    EXPECT_EQ(gate[0].value, "no");
+    EXPECT_EQ(gate[1].value, "yes");
+    EXPECT_LT(gate[1].frame, 10) << "out before the drag";
+    const auto forge = run.Of("facility 0 cell 7"), gateCell = run.Of("facility 0 cell 10");
+    ASSERT_EQ(forge.size(), 1u) << run.log;
+    EXPECT_EQ(forge[0].value, "47");
+    ASSERT_EQ(gateCell.size(), 1u) << run.log;
+    EXPECT_EQ(gateCell[0].value, "5");
+    // The capture shows Cato at the forge's stand point again (design
+    // (-134..-110, 2..34)): a figure's dark outline (26, 22, 36) there, as in
+    // the first picture (he works on, so his frames differ).
+    const Picture before = Capture(run.captures + "/frame-000001.png");
+    const Picture after = Capture(run.captures + "/frame-000040.png");
+    auto outline = [](const Picture& p)
+    {
+        int n = 0;
+        for (int y = 379; y < 379 + 64; ++y)
+            for (int x = 399; x < 399 + 48; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += std::abs(c[0] - 26) < 12 && std::abs(c[1] - 22) < 12 && std::abs(c[2] - 36) < 12;
+            }
+        return n;
+    };
+    EXPECT_GT(outline(before), 60);
+    EXPECT_GT(outline(after), outline(before) / 2);
     fs::remove_all(root);
 }
 

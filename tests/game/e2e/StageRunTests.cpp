@@ -448,4 +448,106 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     EXPECT_NEAR(idle.level, 0.5 / std::sqrt(2.0), 0.05);
     fs::remove_all(root);
 }
+
+// A tap on a dispatch gate that is out on a run opens the battle view, on
+// the game's test bundle with its probe (tests/scripts/GameProbe.h): the
+// save has Dana (5) at the yard's gate of column 0, the probe's key "d"
+// marks it out on a run as its worker's walk out does, and a tap on the
+// gate (design (212, 100)) opens the view: the probe prints it open, the
+// four columns stand at design y 120, 40, -40, -120 over the screen's width
+// where the yard was, and the mix turns from the field tune to one of the
+// view's idle tunes (no lane of the view runs), at half the music volume.
+TEST(StageRun, ATapOnABusyDispatchGateOpensTheBattleViewToItsTune)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-stage-view-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/captures");
+    const std::string container = root + "/home/AppGroups/group.orvex.sample";
+    std::ofstream(root + "/slots.json") << R"({"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 5, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "5": ["Dana", 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
+    ASSERT_EQ(
+        std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "' > /dev/null").c_str()), 0);
+    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    // The music at full volume, as a new player's settings have it (the
+    // probe goes past the title, which would set it).
+    fs::create_directories(root + "/home/Library/Preferences");
+    std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "\t<key>music_volume</key>\n\t<real>1</real>\n</dict>\n</plist>\n";
+    // The tap in view points (half the screen pixels, from the top left).
+    std::ofstream(root + "/input.txt") << "4 key press d\n90 touch down 0 545 87\n92 touch up 0 545 87\n";
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
+                                "/bundle' --home='" + root + "/home' --frames=300 --capture='" + root +
+                                "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
+                                "/mix.wav' > '" + root + "/log.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    {
+        std::ifstream in(root + "/log.txt");
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+    // The probe's lines: the gate out on a run, then the view open after the tap.
+    int gateAt = -1, openAt = -1, openLines = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        int frame = 0;
+        double t = 0;
+        char value[32] = {0};
+        if (std::sscanf(line.c_str(), "probe %d (%lf s): gate 0 busy = %31s", &frame, &t, value) == 3 &&
+            std::string(value) == "yes")
+            gateAt = frame;
+        if (std::sscanf(line.c_str(), "probe %d (%lf s): battle view = %31s", &frame, &t, value) == 3 &&
+            std::string(value) == "open")
+            openAt = frame, ++openLines;
+    }
+    ASSERT_GE(gateAt, 1) << log;
+    EXPECT_LT(gateAt, 10);
+    ASSERT_GE(openAt, 90) << log;
+    EXPECT_LE(openAt, 96);
+    EXPECT_EQ(openLines, 1);
+
+    // Two seconds after the tap the four columns (design rows of 80 about
+    // y 120, 40, -40, -120: screen rows about 615, 455, 295, 135 from the
+    // bottom) cover the yard across the screen: a band through each row's
+    // middle differs from the yard's picture before the tap over most of
+    // the screen's width.
+    const Picture yard = Capture(root + "/captures", 81), view = Capture(root + "/captures", 151);
+    ASSERT_EQ(yard.width, view.width);
+    for (int row : {615, 455, 295, 135})
+    {
+        int changed = 0;
+        for (int x = 40; x < view.width - 40; ++x)
+        {
+            const int y = view.height - 1 - row;
+            const uint8_t* a = &yard.rgba[(size_t(y) * size_t(yard.width) + size_t(x)) * 4];
+            const uint8_t* b = &view.rgba[(size_t(y) * size_t(view.width) + size_t(x)) * 4];
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+        }
+        EXPECT_GT(changed, (view.width - 80) * 6 / 10) << "row " << row;
+    }
+
+    // The mix at 30 frames a second: the field tune before the tap (from
+    // frame 30 to 85), one of the view's idle tunes from a second after it.
+    const Mix mix = ReadWav(root + "/mix.wav");
+    ASSERT_GT(mix.rate, 0);
+    auto window = [&](double from, double to)
+    { return Envelope(mix.mono.data() + size_t(from * mix.rate), size_t((to - from) * mix.rate), mix.rate); };
+    const double tap = openAt / 30.0;
+    ASSERT_GE(mix.mono.size(), size_t((tap + 5.5) * mix.rate));
+    const std::vector<double> before = window(1.0, tap - 0.3), after = window(tap + 1.5, tap + 5.5);
+    EXPECT_GT(Follow(before, Track("field")).correlation, 0.8);
+    const Match idleA = Follow(after, Track("panel_idle_a")), idleB = Follow(after, Track("panel_idle_b"));
+    const Match idle = idleA.correlation > idleB.correlation ? idleA : idleB;
+    EXPECT_GT(idle.correlation, 0.8);
+    EXPECT_GT(idle.correlation, Follow(after, Track("field")).correlation + 0.2);
+    EXPECT_NEAR(idle.level, 0.5 / std::sqrt(2.0), 0.05);
+    fs::remove_all(root);
+}
 } // namespace

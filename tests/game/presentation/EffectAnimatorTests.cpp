@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <vector>
 
 #include "audio/Audio.h"
@@ -22,6 +23,7 @@
 #include "game/presentation/windows/UIManager.h"
 #include "tests/game/presentation/FieldFixture.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/iterator.h"
 
 namespace
 {
@@ -133,6 +135,36 @@ TEST_F(EffectAnimators, PosesHoldTheirFrameWhateverTheSpeed)
         EXPECT_EQ(Shown(renderer, (*animator).*c.list), c.frame) << c.number;
         RunFor(3.0);
         EXPECT_EQ(Shown(renderer, (*animator).*c.list), c.frame) << c.number;
+    }
+}
+
+// Whether the routine the animator started last has run to its end (its
+// frame is done; nothing of it is stepped here).
+bool Ended(const Ref<System::Collections::IEnumerator>& routine)
+{
+    zaltro::CoroutineEnumerator* e = zaltro::Cast<zaltro::CoroutineEnumerator>(routine).get();
+    return e->frame == nullptr || std::coroutine_handle<>::from_address(e->frame).done();
+}
+
+TEST_F(EffectAnimators, APoseHoldsOneSecondWhateverTheSpeedAndTimeScale)
+{
+    // A walk unit at these would last 0.125 s to 80 s; the pose's wait is the
+    // fixed 1 s: still holding at 0.875 s, over at 1.125 s (frames of 0.125 s).
+    struct Case
+    {
+        float speed, timeScale;
+    } cases[] = {{0.5f, 0.25f}, {1.0f, 1.0f}, {20.0f, 4.0f}};
+    DeltaTime() = 0.125f;
+    for (const Case& c : cases)
+    {
+        animator->timeScale = c.timeScale;
+        animator->Play(Name(4), c.speed);
+        Frames(7);
+        EXPECT_FALSE(Ended(animator->currentRoutine)) << c.speed << " " << c.timeScale;
+        EXPECT_EQ(Shown(renderer, animator->framesPose), 0);
+        Frames(2);
+        EXPECT_TRUE(Ended(animator->currentRoutine)) << c.speed << " " << c.timeScale;
+        EXPECT_EQ(Shown(renderer, animator->framesPose), 0) << "the pose stays shown";
     }
 }
 

@@ -1,19 +1,24 @@
-// The battle slot panel's rules: the columns' layout for the screen's shape,
-// the tip line, the keep chance and its rolls, the stat ladder's caps and the
-// rewards' stock and money bags. Expected values are worked from the rules by
+// The battle slot panel's rules: the columns' layout for the screen's shape
+// and a notched screen's pieces and edges, the tip line, the keep chance and
+// its rolls, the stat ladder's caps, the rewards' stock and money bags, the
+// stages 32 to 38 that open the next, and the fee that leaves a slot idle. Expected values are worked from the rules by
 // hand (costs: QuadraticReward(998) = round(998 × 998 / 200) = 4980, capped
 // at 3000).
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Transform.h"
+#include "engine/objects/GameObject.h"
 #include "game/core/AchievementManager.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
 #include "tests/game/stage/StageFixture.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 
 #include <algorithm>
@@ -130,6 +135,77 @@ TEST_F(SlotPanel, SetupPlacesTheColumnsAndTheTipLineRotates)
     EXPECT_EQ(U(panel->tipText->GetText()), "T281L0\nlabels-1-a");
 }
 
+TEST_F(SlotPanel, ANotchedScreenShowsTheNotchPiecesAndStepsTheEdgesInward)
+{
+    namespace Rects = OrvexEngine::UI::RectGeometry;
+    std::vector<Ref<OrvexEngine::GameObject>> rects;
+    auto rect = [&](const char* name)
+    {
+        ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
+        rects.push_back(Ref<OrvexEngine::GameObject>(reinterpret_cast<OrvexEngine::GameObject*>(
+            GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native)))));
+        return rects.back();
+    };
+    Ref<PlatformServices> platform = Make("Platform")->AddComponent<PlatformServices>();
+    platform->set_enabled(false);
+    PlatformServices::Instance = platform;
+    struct Case
+    {
+        bool notch;
+        int w, h;
+        float column, edge, headerY; // headers 30 high: 80 − 30 below the notch
+        bool piecesShown;
+    } cases[] = {{true, 2436, 1125, 580.0f, 30.0f, 50.0f, true}, {false, 1334, 750, 569.1733f, 0.0f, 0.0f, false}};
+    for (const Case& c : cases)
+    {
+        platform->isNotchScreen = c.notch;
+        Sounds().screenWidth = c.w;
+        Sounds().screenHeight = c.h;
+        Ref<BattleSlotPanel> panel = Make("Panel")->AddComponent<BattleSlotPanel>();
+        panel->columns = zaltro::New<BattleSlotPanel::Objects>();
+        panel->columnBacks = zaltro::New<BattleSlotPanel::Objects>();
+        for (int i = 0; i < 4; ++i)
+        {
+            panel->columns->Add(rect("Column"));
+            panel->columnBacks->Add(rect("Back"));
+        }
+        panel->tipText = Make("Tip")->AddComponent<OrvexEngine::UI::UIText>();
+        panel->notchLeft = Make("NotchLeft");
+        panel->notchRight = Make("NotchRight");
+        panel->notchLeft->SetActive(false);
+        panel->notchRight->SetActive(false);
+        panel->edgeLeft = rect("EdgeLeft");
+        panel->edgeRight = rect("EdgeRight");
+        panel->headerRects = zaltro::Array<Ref<OrvexEngine::GameObject>>::New(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            (*panel->headerRects)[i] = rect("Header");
+            Rects::SetSizeDelta((*panel->headerRects)[i]->get_transform(), OrvexEngine::Vector2{100, 30});
+        }
+        Draw({40, 40});
+        fieldtest::DeltaTime() = 0.25f;
+        Frame();
+        SCOPED_TRACE(c.w);
+        EXPECT_EQ(panel->notchLeft->get_activeSelf(), c.piecesShown);
+        EXPECT_EQ(panel->notchRight->get_activeSelf(), c.piecesShown);
+        EXPECT_FLOAT_EQ(Rects::AnchoredPosition(panel->edgeLeft->get_transform()).x, c.edge);
+        EXPECT_FLOAT_EQ(Rects::AnchoredPosition(panel->edgeRight->get_transform()).x, -c.edge);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FLOAT_EQ(Rects::AnchoredPosition((*panel->headerRects)[i]->get_transform()).y, c.headerY);
+        const float ys[4] = {120, 40, -40, -120};
+        for (int i = 0; i < 4; ++i)
+        {
+            Ref<OrvexEngine::Transform> t = (*panel->columns)[i]->get_transform();
+            EXPECT_FLOAT_EQ(t->get_localPosition().y, ys[i]);
+            EXPECT_NEAR(Rects::SizeDelta(t).x, c.column, 1e-3);
+            EXPECT_FLOAT_EQ(Rects::SizeDelta(t).y, 80.0f);
+        }
+    }
+    PlatformServices::Instance = nullptr;
+    for (const Ref<OrvexEngine::GameObject>& go : rects)
+        OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
+}
+
 TEST_F(SlotPanel, KeepChances)
 {
     struct Case
@@ -232,6 +308,33 @@ protected:
         for (int id : {5, 6})
             traits->rows.push_back(
                 {std::to_string(id), "Tech" + std::to_string(id), "t", "t", "t", "d", "d", "d", "d", "100"});
+        // Areas 31 to 39: the name, then value 23 the flag row a cleared run
+        // of the area marks (100 + the area).
+        masterdb::Table* areas = gametest::FindTable(tables, "areas");
+        areas->columns = {"id"};
+        for (int c = 0; c < 30; ++c)
+            areas->columns.push_back("c" + std::to_string(c));
+        for (auto& row : areas->rows)
+            row.resize(31, "0");
+        for (int id = 31; id < 39; ++id)
+        {
+            std::vector<std::string> row(31, "0");
+            row[0] = std::to_string(id);
+            row[1] = "Area" + std::to_string(id);
+            row[24] = std::to_string(100 + id);
+            areas->rows.push_back(row);
+        }
+        for (auto& row : areas->rows)
+            if (row[0] == "39")
+            {
+                row[1] = "Area39";
+                row[24] = "139";
+            }
+        areas->rows.erase(std::unique(areas->rows.begin(), areas->rows.end(),
+                                      [](const auto& a, const auto& b) { return a[0] == b[0]; }),
+                          areas->rows.end());
+        std::sort(areas->rows.begin(), areas->rows.end(),
+                  [](const auto& a, const auto& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
     }
     std::string LastLog()
     {
@@ -341,5 +444,90 @@ TEST_F(SlotResults, AResultRaisesStatsMastersTechniquesAndChargesTheFee)
     EXPECT_EQ(Shown(message_->bodyText), "T174L0");
     EXPECT_EQ(Shown(message_->footerText), "T18L0");
     EXPECT_EQ(LastLog(), "Member3T274L0");
+}
+
+TEST_F(SlotResults, AClearedStageOf32To38OpensTheNextWithItsMessage)
+{
+    // A run of member 3 back from area s: when s is 32 to 38, the member's
+    // flag in row 100 + s is set and area s + 1 is not open yet, area s + 1
+    // opens (22 cells of "0") and the message reads text 179, then text 182,
+    // the name in quotes and text 350 in brackets, then text 74.
+    struct Case
+    {
+        int area, flag;
+        bool nextOpen, opens;
+    } cases[] = {
+        {31, 1, false, false}, {32, 1, false, true},  {35, 1, false, true}, {38, 1, false, true},
+        {39, 1, false, false}, {34, 0, false, false}, {36, 1, true, false},
+    };
+    SetMember(3, {0, 100, 100, 100, 100, 100});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.area);
+        SaveTables::Money() = 100000;
+        Ref<SaveTables::TextList> flags = zaltro::New<SaveTables::TextList>();
+        for (int k = 0; k < 60; ++k)
+            flags->Add(S(k == 3 ? std::to_string(c.flag).c_str() : "0"));
+        (*SaveTables::FlagRows())[100 + c.area] = flags;
+        Ref<SaveTables::TextList> next;
+        if (c.nextOpen)
+        {
+            next = zaltro::New<SaveTables::TextList>();
+            next->Add(S("5"));
+        }
+        if (c.area + 1 < 40)
+            (*SaveTables::CategoryRows())[c.area + 1] = next;
+        message_->titleText->SetText(S(""));
+        (*panel->battleSlots)[2]->areaId = c.area;
+        panel->ApplyBattleResult(3, List({}), 0, 2, true, (*panel->battleSlots)[2]);
+        if (c.area + 1 < 40)
+        {
+            Ref<SaveTables::TextList> row = (*SaveTables::CategoryRows())[c.area + 1];
+            EXPECT_EQ(row != nullptr && row->Count() == 22 && U((*row)[0]) == "0", c.opens);
+        }
+        if (!c.opens)
+        {
+            EXPECT_EQ(Shown(message_->titleText), "");
+            continue;
+        }
+        EXPECT_EQ(Shown(message_->titleText), "T179L0");
+        EXPECT_EQ(Shown(message_->bodyText), "T182L0 \u201cArea" + std::to_string(c.area + 1) + "\u201d (T350L0)");
+        EXPECT_EQ(Shown(message_->footerText), "T74L0");
+    }
+}
+
+TEST_F(SlotResults, TooLittleMoneyForTheFeeLeavesTheSlotIdle)
+{
+    // Stats 1 to 5 at 100: the fee is 500 / 5 = 100. The column's supply
+    // place 11 is empty and refills from kind 7 (value 12), of which 2 are
+    // stored: a run that goes on takes one; an idle slot takes nothing.
+    struct Case
+    {
+        int money;
+        bool runs;
+    } cases[] = {{99, false}, {100, true}, {0, false}};
+    SetMember(3, {0, 100, 100, 100, 100, 100});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.money);
+        Ref<SaveTables::TextList> facility = SaveTables::FacilityRow(2);
+        facility->set_Item(11, S("0"));
+        facility->set_Item(12, S("7"));
+        (*SaveTables::StockCounts())[7] = 2;
+        SaveTables::Money() = c.money;
+        message_->titleText->SetText(S(""));
+        (*panel->battleSlots)[2]->slot->busy = true;
+        panel->ApplyBattleResult(3, List({}), 0, 2, true, (*panel->battleSlots)[2]);
+        EXPECT_FALSE((*panel->battleSlots)[2]->slot->busy);
+        EXPECT_EQ(SaveTables::Money(), c.runs ? c.money - 100 : c.money);
+        EXPECT_EQ((*SaveTables::StockCounts())[7], c.runs ? 1 : 2);
+        EXPECT_EQ(U((*facility)[11]), c.runs ? "7" : "0");
+        EXPECT_EQ(Shown(message_->titleText), c.runs ? "" : "T45L0");
+        if (!c.runs)
+        {
+            EXPECT_EQ(Shown(message_->bodyText), "T174L0");
+            EXPECT_EQ(Shown(message_->footerText), "T18L0");
+        }
+    }
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -25,12 +26,14 @@
 #include "game/presentation/balloons/BalloonTexts.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/OrbitMover.h"
 #include "game/presentation/windows/UIManager.h"
 #include "graphics/Sprite.h"
 #include "tests/game/stage/StageFixture.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/icall.h"
+#include "zaltro/iterator.h"
 
 namespace
 {
@@ -62,6 +65,8 @@ const EventRow kEvents[] = {
     {6, "", "0|0~1|1~3|2", "^8"},
     {7, "", "2|0~5|1", "^9900$^16"},
     {63, "4", "2|0", "^16"},
+    {8, "", "2|0~5|1", "^10000$100~Me$^16"},
+    {9, "", "2|0~5|1", "99~Hello all$^16"},
     // Scripts that cannot be played: the error names the token.
     {20, "", "2|0", ""},
     {21, "", "2|0", "^16$"},
@@ -159,6 +164,16 @@ protected:
                      ->textObject->GetComponent<OrvexEngine::UI::UIText>()
                      ->GetText());
     }
+
+    // Whether the animator's last routine has run to its end (nothing of it
+    // is stepped here): a pose's does after its second, idle life's does not.
+    static bool Ended(const Ref<OrvexEngine::GameObject>& figure)
+    {
+        Ref<System::Collections::IEnumerator> routine = figure->GetComponent<EffectAnimator>()->currentRoutine;
+        zaltro::CoroutineEnumerator* e = zaltro::Cast<zaltro::CoroutineEnumerator>(routine).get();
+        return e->frame == nullptr || std::coroutine_handle<>::from_address(e->frame).done();
+    }
+    bool LeadBalloonOpen() { return OrvexEngine::Object::IsAlive(lead->GetComponent<SpeechBubble>()->balloon); }
 
     Ref<OrvexEngine::GameObject> lead;
     Ref<SoundPlayer> music;
@@ -263,6 +278,91 @@ TEST_F(Story, ATapCompletesTheLineTheNextClosesItAndTheScriptGoesOn)
     EXPECT_EQ(player->lastOutcome, 7);
     EXPECT_EQ(music->fieldTrack, 0);
     EXPECT_FALSE(CoreLinks::StoryRunning());
+}
+
+TEST_F(Story, SelectorHundredActsOnTheLeadAndSpeaksThroughIt)
+{
+    // "^10000": the lead (not a cast member) walks 138 up at speed 0.5 for
+    // 2 s, then 1 s; "100~Me" opens the lead's own balloon at 1 + 3 = 4 s.
+    lead->get_transform()->set_position(Vector3{7, -20, 0});
+    player->Begin(8);
+    RunFor(1.05);
+    Ref<OrbitMover> mover = lead->GetComponent<OrbitMover>();
+    EXPECT_FLOAT_EQ(mover->speed, 0.5f);
+    EXPECT_EQ(mover->moveTarget, (Vector3{7, 118, 0}));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE((*player->spawned)[i]->GetComponent<OrbitMover>()->moveTarget, (Vector3{float(i) * 100, 88, 0}))
+            << "cast member " << i << " stays";
+    EXPECT_FALSE(LeadBalloonOpen());
+    RunFor(3.1);
+    EXPECT_TRUE(LeadBalloonOpen());
+    EXPECT_FALSE(BalloonOpen(0));
+    EXPECT_FALSE(BalloonOpen(1));
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(Story, ATapCompletesEveryBalloonOfALineSpokenByTheWholeCast)
+{
+    // "99~Hello all": both cast members type it; 9 letters take 0.45 s.
+    player->Begin(9);
+    RunFor(1.15);
+    ASSERT_TRUE(BalloonOpen(0));
+    ASSERT_TRUE(BalloonOpen(1));
+    EXPECT_LT(BalloonText(0).size(), 9u);
+    EXPECT_LT(BalloonText(1).size(), 9u);
+    Tap();
+    EXPECT_FALSE(player->typing);
+    EXPECT_EQ(BalloonText(0).rfind("Hello all", 0), 0u) << BalloonText(0);
+    EXPECT_EQ(BalloonText(1).rfind("Hello all", 0), 0u) << BalloonText(1);
+    RunFor(1.0);
+    EXPECT_TRUE(BalloonOpen(0) && BalloonOpen(1)) << "a shown line waits for its tap";
+    Tap();
+    Frame();
+    EXPECT_FALSE(BalloonOpen(0));
+    EXPECT_FALSE(BalloonOpen(1));
+    RunFor(2.2); // "^16", 1 s, then the 1 s after the last token
+    EXPECT_FALSE(player->running);
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(Story, BeginAndEndEventSetTheStageAndGiveItBack)
+{
+    // Before: the guide window open, the lead walking and saying a line.
+    Ref<OrvexEngine::GameObject> guide = Make("Guide");
+    ui->guideWindow = guide;
+    lead->GetComponent<EffectAnimator>()->Play(S(EffectNames::kEffect[1]), 1.0f);
+    lead->GetComponent<SpeechBubble>()->Show(S("Hm"), false, 1.0f);
+    ASSERT_TRUE(LeadBalloonOpen());
+    player->Begin(1); // two lines, outcome 7
+    // Begin: the story tune, the guide hidden, the lead posed facing down
+    // (a pose: over after its second; the walk would go on) with its balloon
+    // closed.
+    EXPECT_EQ(music->fieldTrack, 1);
+    EXPECT_FALSE(guide->get_activeSelf());
+    Frame(); // a closed balloon is gone at the frame's end
+    EXPECT_FALSE(LeadBalloonOpen());
+    EXPECT_EQ(Shown(lead->GetComponent<OrvexEngine::SpriteRenderer>(), figureFrames), 1);
+    EXPECT_FALSE(Ended(lead));
+    RunFor(1.0);
+    EXPECT_TRUE(Ended(lead));
+    // The first line typed, a tap closes it; the second ends the event a
+    // second after it has typed.
+    RunFor(0.5);
+    Tap();
+    RunFor(2.0);
+    ASSERT_FALSE(player->running);
+    // EndEvent: the field tune, the lead back in its idle life (whose first
+    // wait is 20 units or more, so it has not ended a second on), its balloon
+    // closed, and the outcome applied once (the entry completion reports
+    // once that this suite has no entry row for it).
+    EXPECT_EQ(music->fieldTrack, 0);
+    EXPECT_EQ(player->lastOutcome, 7);
+    EXPECT_FALSE(LeadBalloonOpen());
+    RunFor(1.5);
+    EXPECT_FALSE(Ended(lead));
+    EXPECT_EQ(Shown(lead->GetComponent<OrvexEngine::SpriteRenderer>(), figureFrames), 1);
+    EXPECT_EQ(ErrorsNaming("was not completed"), 1);
+    EXPECT_EQ(Errors(), 1);
 }
 
 TEST_F(Story, ALastSpokenLineEndsTheEventASecondAfterItTyped)

@@ -52,6 +52,35 @@ TEST_F(Completion, TheQualityFactorShowsAGreatOrPoorResultOnlyBeyondItsThreshold
     }
 }
 
+TEST_F(Completion, TheQualityFactorIsCutAtTwo)
+{
+    // An entry job of kind 300 (value 9: 10) on a forge whose worker's stats
+    // are at 0: value A = trunc(10 × X) + trunc(0 × 0.5 × X) = trunc(10 × X),
+    // capped at 3 × 10; value B = trunc(0.5 × 0 × X) + A. So A shows X after
+    // the cut: drawn 1.9 → 19, 2.5 → 20 (not 25), worker 48's 1.1 × 1.9 = 2.09
+    // → 20 (not 20.9), 3.5 → 20 (not the cap 30).
+    struct Case
+    {
+        int worker;
+        float x;
+        int value;
+    } cases[] = {{3, 1.9f, 19}, {3, 2.5f, 20}, {48, 1.9f, 20}, {3, 3.5f, 20}};
+    for (const Case& c : cases)
+    {
+        Ref<SlotGridController> slot = MakeSlot(1, 0, 1, c.worker);
+        SetQueue(slot->Cell(), {"300", "0"});
+        slot->UpdateJobState();
+        ASSERT_TRUE(slot->busy) << c.worker << " " << c.x;
+        Draw({1000}, {c.x});
+        slot->progress = 1.0f;
+        slot->FrameUpdate();
+        ASSERT_NE(slot->result, nullptr) << c.worker << " " << c.x;
+        EXPECT_EQ(slot->result->valueA, c.value) << c.worker << " " << c.x;
+        EXPECT_EQ(slot->result->valueB, c.value) << c.worker << " " << c.x;
+        SaveTables::EntryRows()->Clear();
+    }
+}
+
 TEST_F(Completion, AStockJobAddsItsCountAndLogsTheLine)
 {
     StockJobWith(3, 1.0f);
@@ -63,13 +92,20 @@ TEST_F(Completion, AStockJobAddsItsCountAndLogsTheLine)
 
 TEST_F(Completion, GemsPickTheRefineLevel)
 {
+    // The gem's number past 1000 counts down by 6 while it is 7 or more, one
+    // more refine count n for each step: 1001 → level 1, n 1; 1007 → 1, 2;
+    // 1012 → 6, 2. The count shows in the refined values: with worker 5's
+    // stats at 10, X 1.0, kind 300's value 10 of 20 and the level-1 tier's
+    // sizes 0.5, q = 0.2 n + 0.8 and
+    //   C = 20 + trunc(q × 10 × 0.7 × 0.5) = 20 + trunc(q × 3.5): n 1 → 23, n 2 → 24;
+    //   D = trunc(q × 0.5 × 10 × 0.7) + C:                       n 1 → 26, n 2 → 28.
     struct Case
     {
-        int gem, refineLevel;
-    } cases[] = {{1001, 1}, {1007, 1}, {1012, 6}};
+        int gem, refineLevel, n, valueC, valueD;
+    } cases[] = {{1001, 1, 1, 23, 26}, {1007, 1, 2, 24, 28}, {1012, 6, 2, 24, 28}};
     for (const Case& c : cases)
     {
-        Ref<SlotGridController> slot = MakeSlot(3, 1, 1, 5);
+        Ref<SlotGridController> slot = MakeSlot(3, 1, 1, 5, 10);
         auto row = zaltro::New<SaveTables::TextList>();
         for (const char* v : {"300", "1", "0", "5", "6", "0", "0", "0", "4", "90"})
             row->Add(S(v));
@@ -83,6 +119,8 @@ TEST_F(Completion, GemsPickTheRefineLevel)
         slot->FrameUpdate();
         ASSERT_NE(slot->result, nullptr);
         EXPECT_EQ(slot->result->refineLevel, c.refineLevel) << c.gem;
+        EXPECT_EQ(slot->result->valueC, c.valueC) << c.gem << ": n " << c.n;
+        EXPECT_EQ(slot->result->valueD, c.valueD) << c.gem << ": n " << c.n;
         EXPECT_EQ(slot->result->producer, 5);
         EXPECT_EQ((*SaveTables::GridRows())[40].get(), nullptr) << "the place is cleared";
         EXPECT_EQ(SaveTables::EntryRows()->Count(), 1) << "the refined entry joins the list";
