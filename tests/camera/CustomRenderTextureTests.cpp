@@ -18,8 +18,7 @@ class CustomRenderTextureTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        for (TypeRecord* r :
-             {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord, &CustomRenderTexture::s_TypeRecord})
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord, &CustomRenderTexture::s_TypeRecord})
             if (TypeRegistry::FindByClassID(r->classID) != r)
                 TypeRegistry::RegisterType({r});
         // Object casts read the records' runtime indices.

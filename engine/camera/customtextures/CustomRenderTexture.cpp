@@ -215,7 +215,7 @@ void CustomRenderTexture::AddWrappedZones(const CustomRenderTextureUpdateZone& z
     }
     // The radius comes from the size as stored, pixels in pixel space.
     const float r = std::sqrt((zone.size.x / 2) * (zone.size.x / 2) + (zone.size.y / 2) * (zone.size.y / 2));
-    const bool right = cx + r > 1, left = cx - r < 0, top = cy + r > 1, bottom = cy - r < 0;
+    const bool right = cx + r > 1, left = cx - r<0, top = cy + r> 1, bottom = cy - r < 0;
     if (right)
         AddShiftedZone(zone, id, -d, 0);
     if (left)
@@ -335,8 +335,8 @@ void CustomRenderTexture::AddMaterialInputs(Material* material)
     if (!material)
         return;
     const ShaderPropertySheet& sheet = material->GetProperties();
-    for (int32_t i = sheet.GetKindStart(ShaderPropertySheet::kTexture); i < sheet.GetKindEnd(ShaderPropertySheet::kTexture);
-         ++i)
+    for (int32_t i = sheet.GetKindStart(ShaderPropertySheet::kTexture);
+         i < sheet.GetKindEnd(ShaderPropertySheet::kTexture); ++i)
     {
         const auto* value = reinterpret_cast<const ShaderTextureValue*>(sheet.GetValueBytesAt(i));
         if (value->textureID == 0)

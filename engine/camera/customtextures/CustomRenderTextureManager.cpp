@@ -93,7 +93,8 @@ void CustomRenderTextureManager::AddTexture(CustomRenderTexture* texture)
 
 void CustomRenderTextureManager::RemoveTexture(CustomRenderTexture* texture)
 {
-    for (auto* list : {&m_All, &m_PendingInit, &m_RealtimeInit, &m_RealtimeUpdate, &m_PendingUpdate, &m_MaterialChanged})
+    for (auto* list :
+         {&m_All, &m_PendingInit, &m_RealtimeInit, &m_RealtimeUpdate, &m_PendingUpdate, &m_MaterialChanged})
         Remove(*list, texture);
 }
 

@@ -40,7 +40,8 @@ namespace
     "uniform vec4 CustomRenderTextureSizesAndRotations[16];\n"                                                         \
     "uniform vec4 CustomRenderTextureParameters;\n"                                                                    \
     "uniform vec4 _CustomRenderTextureInfo;\n"                                                                         \
-    "const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 0.0), vec2(1.0, 1.0),\n" \
+    "const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 0.0), vec2(1.0, "       \
+    "1.0),\n"                                                                                                          \
     "                                vec2(0.0, 1.0));\n"                                                               \
     "out vec2 v_uv;\n"                                                                                                 \
     "void main()\n"                                                                                                    \
@@ -63,23 +64,23 @@ namespace
     "#version 300 es\n"
 
 const char* kZones = "#! shader \"CRTTest/Zones\"\n" CRT_PASS_HEADER("RED") CRT_ZONE_VERTEX
-                     "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = vec4(1.0, 0.0, 0.0, "
-                     "1.0); }\n#endif\n" CRT_PASS_HEADER("GREEN") CRT_ZONE_VERTEX
-                     "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = vec4(0.0, 1.0, 0.0, "
-                     "1.0); }\n#endif\n";
+    "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = vec4(1.0, 0.0, 0.0, "
+    "1.0); }\n#endif\n" CRT_PASS_HEADER("GREEN") CRT_ZONE_VERTEX
+    "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = vec4(0.0, 1.0, 0.0, "
+    "1.0); }\n#endif\n";
 
 // The texture's previous content plus a quarter of red.
 const char* kAddSelf = "#! shader \"CRTTest/AddSelf\"\n"
                        "#! property _SelfTexture2D texture black\n" CRT_PASS_HEADER("ADD") CRT_ZONE_VERTEX
-                       "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _SelfTexture2D;\nin vec2 v_uv;\n"
-                       "out vec4 o;\nvoid main() { o = texture(_SelfTexture2D, v_uv) + vec4(0.25, 0.0, 0.0, 0.0); "
-                       "o.a = 1.0; }\n#endif\n";
+    "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _SelfTexture2D;\nin vec2 v_uv;\n"
+    "out vec4 o;\nvoid main() { o = texture(_SelfTexture2D, v_uv) + vec4(0.25, 0.0, 0.0, 0.0); "
+    "o.a = 1.0; }\n#endif\n";
 
 // Another texture's content.
 const char* kReadOther = "#! shader \"CRTTest/ReadOther\"\n"
                          "#! property _Other texture black\n" CRT_PASS_HEADER("READ") CRT_ZONE_VERTEX
-                         "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _Other;\nin vec2 v_uv;\n"
-                         "out vec4 o;\nvoid main() { o = texture(_Other, v_uv); }\n#endif\n";
+    "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _Other;\nin vec2 v_uv;\n"
+    "out vec4 o;\nvoid main() { o = texture(_Other, v_uv); }\n#endif\n";
 
 // The engine's blit, under the name it is looked up by.
 const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
@@ -339,7 +340,8 @@ TEST_F(CustomRenderTextureGLTest, DoubleBufferingReadsThePreviousContentAndSwapZ
     } cases[] = {{false, 64}, {true, 128}};
     for (const Case& c : cases)
     {
-        CustomRenderTexture* s = NewCustom(c.swap ? "Swap" : "NoSwap", 16, NewMaterial(kAddSelf), ColorRGBAf(0, 0, 0, 1));
+        CustomRenderTexture* s =
+            NewCustom(c.swap ? "Swap" : "NoSwap", 16, NewMaterial(kAddSelf), ColorRGBAf(0, 0, 0, 1));
         s->SetDoubleBuffered(true);
         CustomRenderTextureUpdateZone zones[2];
         zones[1].needSwap = c.swap;
