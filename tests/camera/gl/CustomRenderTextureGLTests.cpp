@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/GUITextureDrawing.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -21,6 +24,7 @@
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -125,6 +129,7 @@ float DeltaTime()
     return s_DeltaTime;
 }
 Shader* s_Blit = nullptr;
+Shader* s_GUITexture = nullptr;
 
 class CustomRenderTextureGLTest : public ::testing::Test
 {
@@ -132,13 +137,14 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord, &Texture2D::s_TypeRecord})
             if (TypeRegistry::FindByClassID(r->classID) != r)
                 TypeRegistry::RegisterType({r});
         RegisterCameraModule();
         EnsureMaterialClassesRegistered();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         StartCameraModule();
+        TypeRegistry::BuildRuntimeTypeIndices();
         s_Device = CreateTestDeviceGLES(11);
         if (!s_Device)
             return;
@@ -171,7 +177,20 @@ protected:
         SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
         s_Blit = LoadShader(kBlitCopy);
         ASSERT_TRUE(s_Blit && s_Blit->IsSupported());
-        SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+        // The GUI texture shader as the data ship it.
+        std::string path = ORVEX_SOURCE_DIR;
+        path += "/data/shaders/GUITexture.shader";
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        s_GUITexture = LoadShader(text.str().c_str());
+        ASSERT_TRUE(s_GUITexture && s_GUITexture->IsSupported());
+        SetShaderByNameFinder(
+            [](const CoreString& name) {
+                return name == "Hidden/BlitCopy"              ? s_Blit
+                       : name == "Hidden/Internal-GUITexture" ? s_GUITexture
+                                                              : nullptr;
+            });
         // A fresh manager for each test: its lists start empty.
         DestroyCustomRenderTextureManager();
         CreateCustomRenderTextureManager();
@@ -193,6 +212,7 @@ protected:
         m_Shaders.clear();
         SetShaderByNameFinder(nullptr);
         ForgetBlitMaterials();
+        ForgetGUITextureMaterials();
         SetTextureBindingResolver(m_SavedResolver);
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     }
@@ -445,5 +465,74 @@ TEST_F(CustomRenderTextureGLTest, TheSecondBufferFollowsTheTexturesDescription)
     t->SetDoubleBuffered(false);
     t->UpdateDoubleBuffer();
     EXPECT_EQ(t->GetDoubleBufferRenderTexture(), nullptr);
+}
+// ---------------------------------------------------------------- GUI textures
+
+// A 4 x 4 texture: column 0 red, columns 1 and 2 green, column 3 blue. GUI
+// coordinates run y down over the 64 x 64 back buffer, so GUI rows 4 to 24
+// are the buffer's rows 40 to 60. Colour 0x80808080 doubled by the shader
+// shows the texture as it is. A plain draw over (8, 4, 48, 20) shows green
+// in the middle and the clear colour outside. With one-texel borders left
+// and right at scale 1 the outer columns are one pixel wide and sample
+// texels 0 and 3 at their centres: red at x 8, blue at x 55.
+TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    m_Textures.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<ColorRGBAf> pixels(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels[size_t(4 * y + x)] = x == 0   ? ColorRGBAf(1, 0, 0, 1)
+                                        : x == 3 ? ColorRGBAf(0, 0, 1, 1)
+                                                 : ColorRGBAf(0, 1, 0, 1);
+    texture->SetPixels(0, 0, 4, 4, 16, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    // Nearest texels: each cell shows its own column.
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+
+    GfxDevice& device = GetGfxDevice();
+    const std::array<int, 4> clear = {0, 0, 128, 255};
+    struct Case
+    {
+        const char* what;
+        int32_t left, right;
+        std::vector<PixelCase> pixels;
+    } cases[] = {
+        {"plain", 0, 0, {{"middle", 30, 50, {0, 255, 0, 255}}, {"below", 30, 20, clear}, {"left", 4, 50, clear}}},
+        {"borders",
+         1,
+         1,
+         {{"left cell", 8, 50, {255, 0, 0, 255}},
+          {"middle cell", 30, 50, {0, 255, 0, 255}},
+          {"right cell", 55, 50, {0, 0, 255, 255}},
+          {"past the rectangle", 57, 50, clear}}},
+    };
+    auto begin = [&device]
+    {
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
+        const float blue[4] = {0, 0, 128 / 255.0f, 1};
+        device.Clear(kGfxClearColor, blue, 1.0f, 0);
+        Matrix4x4f gui, identity;
+        gui.MakeOrthographic(0, float(kBackBufferSize), float(kBackBufferSize), 0, -1, 100);
+        identity.MakeIdentity();
+        device.SetProjectionMatrix(gui);
+        device.SetViewMatrix(identity);
+        device.SetWorldMatrix(identity);
+    };
+    for (const Case& c : cases)
+    {
+        begin();
+        DrawGUITextureWithBorders(Rectf(8, 4, 48, 20), texture, c.left, c.right, 0, 0, 0x80808080u, nullptr, 1.0f, -1);
+        for (const PixelCase& p : c.pixels)
+            EXPECT_TRUE(Near(ReadPixel(device, p.x, p.y), p.rgba))
+                << c.what << ", " << p.what << ": " << ToString(ReadPixel(device, p.x, p.y));
+    }
+    // No texture, or a pass the material lacks: nothing drawn.
+    begin();
+    DrawGUITextureSimple(Rectf(0, 0, 64, 64), nullptr, 0x80808080u, nullptr, -1);
+    DrawGUITextureSimple(Rectf(0, 0, 64, 64), texture, 0x80808080u, nullptr, 1);
+    EXPECT_TRUE(Near(ReadPixel(device, 30, 50), clear)) << ToString(ReadPixel(device, 30, 50));
 }
 } // namespace
