@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/shaders/Shader.h"
@@ -51,7 +52,7 @@ void CreateCustomRenderTextureManager()
 {
     if (s_Manager)
         return;
-    s_Manager = new CustomRenderTextureManager();
+    s_Manager = NewWithLabel(CustomRenderTextureManager, kMemTexture);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&OnDeviceInitializedCallback);
 }
 
@@ -60,7 +61,7 @@ void DestroyCustomRenderTextureManager()
     if (!s_Manager)
         return;
     GetEngineEventCallbacks().engineGraphicsInitialized().Unregister(&OnDeviceInitializedCallback);
-    delete s_Manager;
+    DeleteWithLabel(s_Manager, kMemTexture);
     s_Manager = nullptr;
 }
 

@@ -446,6 +446,27 @@ TEST_F(CustomRenderTextureGLTest, ARealtimeTextureUpdatesOncePerPeriodAndTheMana
     }
 }
 
+// A cube is initialised face by face and updates only the faces of its
+// mask: 0b000101 paints faces 0 and 2 red, the others keep the blue clear.
+TEST_F(CustomRenderTextureGLTest, ACubeUpdatesTheFacesOfItsMask)
+{
+    CustomRenderTexture* t = NewCustom("Sky", 16, NewMaterial(kZones), ColorRGBAf(0, 0, 1, 1));
+    t->Release();
+    t->SetDimension(kTexDimCUBE);
+    t->SetCubemapFaceMask(0x5);
+    RunFrame();
+    ASSERT_TRUE(t->IsCreated());
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActiveTarget(t, 0, face, 0, 0);
+        const std::array<int, 4> expected =
+            face == 0 || face == 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 0, 255, 255};
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 8, 8), expected))
+            << "face " << face << ": " << ToString(ReadPixel(GetGfxDevice(), 8, 8));
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
 // A double-buffered texture whose size changes gets a new second buffer of
 // the new size; one that stops double buffering loses it.
 TEST_F(CustomRenderTextureGLTest, TheSecondBufferFollowsTheTexturesDescription)
