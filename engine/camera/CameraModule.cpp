@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -45,6 +46,13 @@ void AdvanceMotionVectorFrame()
 {
     GetRendererUpdateManager().AdvanceFrameCounter();
     GetCameraManager().SavePreviousCameraMatrices();
+}
+
+// The player loop's texture step: custom render textures, once a frame.
+void UpdateCustomRenderTextures()
+{
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Update(false);
 }
 
 void VisibilityBookkeeping()
@@ -107,6 +115,7 @@ void RegisterCameraModule()
     camera.cleanup = &StopCameraModule;
     TypeRegistry::RegisterType(camera);
     GraphicsSettings::RegisterClass();
+    TypeRegistry::RegisterType({&CustomRenderTexture::s_TypeRecord});
     // Data written under the old name reads into the current field.
     RegisterCameraFieldRenames();
 }
@@ -114,6 +123,7 @@ void RegisterCameraModule()
 void StartCameraModule()
 {
     CreateCameraManager();
+    CreateCustomRenderTextureManager();
     RendererUpdateManager::Create();
     // Mesh renderers' world bounds follow their transforms from the mesh's local bounds.
     GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &UpdateRendererTransformsWithOwnBounds,
@@ -130,6 +140,7 @@ void StartCameraModule()
     services.hasOnscreenCameras = &HasOnscreenCameras;
     services.rendererFrameBookkeeping = &VisibilityBookkeeping;
     services.prepareSceneForRender = &PrepareSceneForRender;
+    services.updateTextures = &UpdateCustomRenderTextures;
 }
 
 void StopCameraModule()
@@ -144,11 +155,13 @@ void StopCameraModule()
         services.hasOnscreenCameras = nullptr;
         services.rendererFrameBookkeeping = nullptr;
         services.prepareSceneForRender = nullptr;
+        services.updateTextures = nullptr;
     }
     GetRendererCameraHooks().fillCurrentCamera = nullptr;
     ReleaseSpareRenderNodeStorage();
     SetRenderTextureReleaseHooks(nullptr, nullptr);
     SetTempRenderTextureCameraViewportQuery(nullptr);
+    DestroyCustomRenderTextureManager();
     DestroyCameraManager();
 }
 

@@ -2,12 +2,16 @@
 // any texture: the white texture for untextured elements, the size, wrap
 // mode and texel size for images and raw images, and filtered texels for
 // the alpha hit test.
+#include <cstddef>
+
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/camera/GUITextureDrawing.h"
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 
@@ -15,6 +19,32 @@ using graphicsbindings::Self;
 
 namespace
 {
+// The scripts' texture-drawing record, passed by reference as the managed
+// side lays it out.
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    uint32_t color; // Color32, red in the lowest byte
+    float borderWidths[4];
+    float cornerRadius;
+    int32_t pass;
+    ScriptingObjectPtr texture;
+    ScriptingObjectPtr material;
+};
+static_assert(offsetof(DrawTextureArguments, color) == 48 && offsetof(DrawTextureArguments, texture) == 80);
+
+void Graphics_Internal_DrawTexture(DrawTextureArguments* args)
+{
+    if (args == nullptr)
+        RaiseNullReferenceException("%s", "");
+    DrawGUITexture(args->screenRect, graphicsbindings::Resolve<Texture>(args->texture), args->sourceRect,
+                   args->leftBorder, args->rightBorder, args->topBorder, args->bottomBorder, args->color, 1.0f,
+                   args->cornerRadius, args->borderWidths, graphicsbindings::Resolve<Material>(args->material),
+                   args->pass);
+}
+
 ScriptingObjectPtr Texture2D_get_whiteTexture()
 {
     Texture2D* white = GetWhiteTexture();
@@ -82,6 +112,7 @@ void RegisterTextureDefaultsInternalCalls()
 {
     using graphicsbindings::Fn;
     RegisterInternalCall("OrvexEngine.Texture2D::get_whiteTexture", Fn(&Texture2D_get_whiteTexture));
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawTexture", Fn(&Graphics_Internal_DrawTexture));
     RegisterInternalCall("OrvexEngine.Texture::Internal_GetWidth", Fn(&Texture_Internal_GetWidth));
     RegisterInternalCall("OrvexEngine.Texture::Internal_GetHeight", Fn(&Texture_Internal_GetHeight));
     RegisterInternalCall("OrvexEngine.Texture::get_wrapMode", Fn(&Texture_get_wrapMode));

@@ -116,6 +116,9 @@ enum ClassIDType : int32_t
     kClassID_SpriteAtlas = 420,
     // The scene's light probes: ours, chosen clear of every id the system gives.
     kClassID_LightProbes = 430,
+    // The render texture a material computes: ours, chosen clear of every id
+    // the system gives.
+    kClassID_CustomRenderTexture = 440,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

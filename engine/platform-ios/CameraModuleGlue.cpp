@@ -2,6 +2,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/player/screen/ScreenManager.h"
@@ -29,6 +30,11 @@ float DeltaTime()
     TimeManager* t = GetTimeManagerPtr();
     return t ? t->GetDeltaTime() : 0.0f;
 }
+int32_t FrameCount()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetFrameCount() : 0;
+}
 } // namespace
 
 void RegisterCameraModuleWithPlayer()
@@ -42,4 +48,5 @@ void RegisterCameraModuleWithPlayer()
     host.screenHeight = &ScreenHeight;
     host.isDisplayActive = &DisplayActive;
     host.deltaTime = &DeltaTime;
+    SetCustomRenderTextureClock(&FrameCount, &DeltaTime);
 }

@@ -5,6 +5,12 @@
 
 namespace OrvexEngine
 {
+void Graphics::Internal_DrawTexture(Internal_DrawTextureArguments& args)
+{
+    ZALTRO_ICALL("OrvexEngine.Graphics::Internal_DrawTexture(OrvexEngine.Internal_DrawTextureArguments&)",
+                 void (*)(Internal_DrawTextureArguments*))
+    (&args);
+}
 Ref<zaltro::Array<Plane>> GeometryUtility::CalculateFrustumPlanes(Ref<Camera> camera)
 {
     // The null-reference exception comes from the first read of a null camera.

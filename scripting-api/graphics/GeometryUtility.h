@@ -9,6 +9,7 @@
 #include "core/math/Geometry.h"
 #include "core/math/MathTypes.h"
 #include "graphics/Camera.h"
+#include "graphics/Material.h"
 
 namespace OrvexEngine
 {
@@ -22,10 +23,29 @@ public:
     static bool TestPlanesAABB(Ref<zaltro::Array<Plane>> planes, Bounds bounds);
 };
 
+// What a texture draw hands to the engine; passed by reference only, since
+// it holds object references.
+struct Internal_DrawTextureArguments
+{
+    Rect screenRect;
+    Rect sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    Color32 color;
+    Vector4 borderWidths;
+    float cornerRadius;
+    int32_t pass;
+    Ref<Texture> texture;
+    Ref<Material> mat;
+};
+
 class Graphics : public System::Object
 {
     ZALTRO_DECLARE(Graphics)
 public:
+    static void Internal_DrawTexture(Internal_DrawTextureArguments& args);
     struct Statics
     {
         int32_t kMaxDrawMeshInstanceCount;

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "core/app/Debug.h"
+#include "core/math/MathTypes.h"
 #include "core/objects/MarkerAttributes.h"
+#include "graphics/GeometryUtility.h"
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -519,6 +522,115 @@ void GUI::set_enabled(bool value)
 void GUI::set_changed(bool value)
 {
     ZALTRO_ICALL(GUI_CALL("set_changed(System.Boolean)"), void (*)(bool))(value);
+}
+
+Ref<Material> GUI::get_blendMaterial()
+{
+    return ZALTRO_ICALL(GUI_CALL("get_blendMaterial()"), Material * (*)())();
+}
+Ref<Material> GUI::get_blitMaterial()
+{
+    return ZALTRO_ICALL(GUI_CALL("get_blitMaterial()"), Material * (*)())();
+}
+Ref<Material> GUI::get_roundedRectMaterial()
+{
+    return ZALTRO_ICALL(GUI_CALL("get_roundedRectMaterial()"), Material * (*)())();
+}
+
+void GUI::DrawTexture(Rect position, Ref<Texture> image)
+{
+    DrawTexture(position, image, 0);
+}
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode)
+{
+    DrawTexture(position, image, scaleMode, true);
+}
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend)
+{
+    DrawTexture(position, image, scaleMode, alphaBlend, 0.0f);
+}
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect)
+{
+    DrawTexture(position, image, scaleMode, alphaBlend, imageAspect, get_color(), 0.0f, 0.0f);
+}
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                      Color color, float borderWidth, float borderRadius)
+{
+    DrawTexture(position, image, scaleMode, alphaBlend, imageAspect, color,
+                Vector4{borderWidth, borderWidth, borderWidth, borderWidth}, borderRadius);
+}
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                      Color color, Vector4 borderWidths, float borderRadius)
+{
+    GUIUtility::CheckOnGUI();
+    if (Event::get_current()->get_type() != 7) // repaint only
+        return;
+    if (!OrvexEngine::Object::IsAlive(image))
+    {
+        Debug::LogWarning(System::String::FromUtf8("null texture passed to GUI.DrawTexture"));
+        return;
+    }
+    if (imageAspect == 0.0f)
+        imageAspect = float(image->get_width()) / float(image->get_height());
+    const float dx = borderWidths.x, dy = borderWidths.y, dz = borderWidths.z, dw = borderWidths.w;
+    const bool noBorders = dx * dx + dy * dy + dz * dz + dw * dw < 9.99999944e-11f;
+    Ref<Material> material;
+    if (noBorders && !(borderRadius > Mathf::Epsilon))
+        material = alphaBlend ? get_blendMaterial() : get_blitMaterial();
+    else
+        material = get_roundedRectMaterial();
+    Internal_DrawTextureArguments args{};
+    args.texture = image;
+    CalculateScaledTextureRects(position, scaleMode, imageAspect, args.screenRect, args.sourceRect);
+    args.color = Color32::FromColor(color);
+    args.borderWidths = borderWidths;
+    args.cornerRadius = borderRadius;
+    args.pass = -1;
+    args.mat = material;
+    Graphics::Internal_DrawTexture(args);
+}
+
+bool GUI::CalculateScaledTextureRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect,
+                                      Rect& sourceRect)
+{
+    const float destAspect = position.m_Width / position.m_Height;
+    switch (scaleMode)
+    {
+    case 0:
+        screenRect = position;
+        sourceRect = Rect{0, 0, 1, 1};
+        return true;
+    case 1:
+        screenRect = position;
+        if (imageAspect < destAspect)
+        {
+            const float s = imageAspect / destAspect;
+            sourceRect = Rect{0, (1 - s) * 0.5f, 1, s};
+        }
+        else
+        {
+            const float s = destAspect / imageAspect;
+            sourceRect = Rect{0.5f - s * 0.5f, 0, s, 1};
+        }
+        return true;
+    case 2:
+        sourceRect = Rect{0, 0, 1, 1};
+        if (imageAspect < destAspect)
+        {
+            const float s = imageAspect / destAspect;
+            screenRect = Rect{position.m_XMin + position.m_Width * (1 - s) * 0.5f, position.m_YMin,
+                              s * position.m_Width, position.m_Height};
+        }
+        else
+        {
+            const float s = destAspect / imageAspect;
+            screenRect = Rect{position.m_XMin, position.m_YMin + position.m_Height * (1 - s) * 0.5f, position.m_Width,
+                              s * position.m_Height};
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 Ref<GUISkin> GUI::get_skin()

@@ -11,6 +11,7 @@
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
+#include "graphics/Material.h"
 #include "web/Texture2D.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
@@ -283,6 +284,23 @@ public:
     static void set_skin(Ref<GUISkin> value);
     static void DoSetSkin(Ref<GUISkin> value);
 
+    // Draws the image over the position in the repaint pass (scale modes:
+    // 0 stretch, 1 scale and crop, 2 scale to fit); border widths or a
+    // radius draw a rounded rectangle.
+    static void DrawTexture(Rect position, Ref<Texture> image);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                            Color color, float borderWidth, float borderRadius);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                            Color color, Vector4 borderWidths, float borderRadius);
+    // False for an unknown mode, leaving both rectangles as they were.
+    static bool CalculateScaledTextureRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect,
+                                            Rect& sourceRect);
+    static Ref<Material> get_blendMaterial();
+    static Ref<Material> get_blitMaterial();
+    static Ref<Material> get_roundedRectMaterial();
     static void Label(Rect position, Ref<System::String> text);
     static void Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
     static void Box(Rect position, Ref<System::String> text);

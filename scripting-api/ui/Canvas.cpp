@@ -228,6 +228,48 @@ bool CanvasRenderer::get_hasMoved()
     return ZALTRO_ICALL(RENDERER_CALL("get_hasMoved()"), bool (*)(CanvasRenderer*))(this);
 }
 
+namespace
+{
+using Object9 = void (*)(System::Object*, System::Object*, System::Object*, System::Object*, System::Object*,
+                         System::Object*, System::Object*, System::Object*, System::Object*);
+template <class T> System::Object* AsObject(const Ref<T>& list)
+{
+    return static_cast<System::Object*>(list.get());
+}
+} // namespace
+void CanvasRenderer::SplitUIVertexStreams(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                          Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                          Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SplitUIVertexStreamsInternal(System.Object,System.Object,System.Object,System.Object,"
+                               "System.Object,System.Object,System.Object,System.Object,System.Object)"),
+                 Object9)
+    (AsObject(verts), AsObject(positions), AsObject(colors), AsObject(uv0S), AsObject(uv1S), AsObject(uv2S),
+     AsObject(uv3S), AsObject(normals), AsObject(tangents));
+}
+void CanvasRenderer::SplitUIVertexStreams(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                          Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                          Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents,
+                                          Ref<IntList> indices)
+{
+    SplitUIVertexStreams(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
+    ZALTRO_ICALL(RENDERER_CALL("SplitIndicesStreamsInternal(System.Object,System.Object)"),
+                 void (*)(System::Object*, System::Object*))
+    (AsObject(verts), AsObject(indices));
+}
+void CanvasRenderer::CreateUIVertexStream(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                          Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                          Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents,
+                                          Ref<IntList> indices)
+{
+    ZALTRO_ICALL(RENDERER_CALL("CreateUIVertexStreamInternal(System.Object,System.Object,System.Object,System.Object,"
+                               "System.Object,System.Object,System.Object,System.Object,System.Object,System.Object)"),
+                 void (*)(System::Object*, System::Object*, System::Object*, System::Object*, System::Object*,
+                          System::Object*, System::Object*, System::Object*, System::Object*, System::Object*))
+    (AsObject(verts), AsObject(positions), AsObject(colors), AsObject(uv0S), AsObject(uv1S), AsObject(uv2S),
+     AsObject(uv3S), AsObject(normals), AsObject(tangents), AsObject(indices));
+}
+
 // ---- RectTransform
 #define ORVEX_RECT_VALUE(name)                                                                                         \
     Vector2 RectTransform::get_##name()                                                                                \
@@ -276,6 +318,39 @@ Rect RectTransformUtility::PixelAdjustRect(Ref<RectTransform> rectTransform, Ref
     (rectTransform.get(), canvas.get(), &value);
     return value;
 }
+Ray RectTransformUtility::ScreenPointToRay(Ref<Camera> cam, Vector2 screenPos)
+{
+    if (OrvexEngine::Object::IsAlive(cam))
+        return cam->ScreenPointToRay(Vector3{screenPos.x, screenPos.y, 0.0f});
+    Ray ray{};
+    ray.ctor(Vector3{screenPos.x, screenPos.y, -100.0f}, Vector3{0.0f, 0.0f, 1.0f});
+    return ray;
+}
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                              Ref<Camera> cam, Vector3& worldPoint)
+{
+    worldPoint = Vector3{0.0f, 0.0f, 0.0f};
+    const Ray ray = ScreenPointToRay(cam, screenPoint);
+    Plane plane{};
+    plane.ctor(rect->get_rotation() * Vector3{0.0f, 0.0f, -1.0f}, rect->get_position());
+    float distance = 0.0f;
+    if (!plane.Raycast(ray, distance))
+        return false;
+    worldPoint = ray.PointAt(distance);
+    return true;
+}
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                              Ref<Camera> cam, Vector2& localPoint)
+{
+    localPoint = Vector2{0.0f, 0.0f};
+    Vector3 world{};
+    if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, world))
+        return false;
+    const Vector3 local = rect->InverseTransformPoint(world);
+    localPoint = Vector2{local.x, local.y};
+    return true;
+}
+
 namespace
 {
 float& AxisOf(Vector2& v, int32_t axis)

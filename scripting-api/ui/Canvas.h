@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "System/Collections/Generic/List.h"
 #include "System/Exception.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
@@ -14,6 +15,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Material.h"
 #include "graphics/Mesh.h"
+#include "text/Text.h"
 #include "web/Texture2D.h"
 #include "zaltro/delegate.h"
 
@@ -81,6 +83,9 @@ public:
     // Raises the will-render event at once (the UI's pending layout and
     // graphics rebuild now), then lets the canvases rebuild their batches.
     static void ForceCanvasUpdate();
+    // Runs the will-render event now: the UI library lays out and rebuilds
+    // what is pending.
+    static void ForceUpdateCanvases() { SendWillRenderCanvases(); }
 };
 
 class CanvasGroup : public Behaviour, public UI::RaycastLocationFilter
@@ -124,6 +129,26 @@ public:
     void set_cull(bool value);
     int32_t get_absoluteDepth();
     bool get_hasMoved();
+
+    // Vertex records to parallel streams (one entry per record) and back
+    // (one record per index). Every list must exist.
+    using Vector3List = System::Collections::Generic::List<Vector3>;
+    using Vector2List = System::Collections::Generic::List<Vector2>;
+    using Vector4List = System::Collections::Generic::List<Vector4>;
+    using Color32List = System::Collections::Generic::List<Color32>;
+    using IntList = System::Collections::Generic::List<int32_t>;
+    using VertexList = System::Collections::Generic::List<UIVertex>;
+    static void SplitUIVertexStreams(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                     Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                     Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents,
+                                     Ref<IntList> indices);
+    static void SplitUIVertexStreams(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                     Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                     Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents);
+    static void CreateUIVertexStream(Ref<VertexList> verts, Ref<Vector3List> positions, Ref<Color32List> colors,
+                                     Ref<Vector2List> uv0S, Ref<Vector2List> uv1S, Ref<Vector2List> uv2S,
+                                     Ref<Vector2List> uv3S, Ref<Vector3List> normals, Ref<Vector4List> tangents,
+                                     Ref<IntList> indices);
 };
 
 class RectTransformUtility : public System::Object
@@ -133,6 +158,17 @@ public:
     static bool RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam);
     static Vector2 PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas);
     static Rect PixelAdjustRect(Ref<RectTransform> rectTransform, Ref<Canvas> canvas);
+    // The camera's ray through the screen point; without a camera a ray
+    // from (x, y, -100) along +z.
+    static Ray ScreenPointToRay(Ref<Camera> cam, Vector2 screenPos);
+    // Where the screen point's ray meets the rectangle's plane (false and
+    // the zero point when it does not); a null rectangle raises the
+    // null-reference exception.
+    static bool ScreenPointToWorldPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam,
+                                                   Vector3& worldPoint);
+    // The same point in the rectangle's local x and y.
+    static bool ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam,
+                                                   Vector2& localPoint);
     // Mirrors the layout along one axis (0 x, 1 y): the pivot always, the
     // anchored position and the anchors too unless `keepPositioning`;
     // `recursive` flips the rect-transform children first.

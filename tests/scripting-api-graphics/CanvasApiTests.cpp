@@ -4,6 +4,8 @@
 // rectangles, and every call on a destroyed object raises.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/meshes/Mesh.h"
@@ -251,5 +253,152 @@ TEST_F(CanvasApi, LayoutFlipsMirrorPivotAndAnchorsAndSwapAxes)
     Utility::FlipLayoutAxes(nullptr, false, true);
     Utility::FlipLayoutOnAxis(rect, 2, false, false);
     expect(native, placed, "nothing flipped");
+}
+// Without a camera the ray of screen point (x, y) starts at (x, y, -100)
+// along +z. A rectangle at z = 5 facing the screen is met at (x, y, 5); one
+// whose plane holds the ray's direction gives no hit and the zero point; one
+// behind the ray's start is not met either. Turned 45 degrees about x, the
+// rectangle through the origin holds the points with y = z, so (3, 4) meets
+// it at (3, 4, 4), whose local y is 4 cos 45 + 4 sin 45 = 5.657. The turn
+// that carries z onto x, (0.5, 0.5, 0.5, 0.5), is exact in floats, so its
+// plane holds the ray's direction exactly.
+TEST_F(CanvasApi, ScreenPointsMeetRectanglesWhereTheirRaysCrossThePlane)
+{
+    using Utility = OrvexEngine::RectTransformUtility;
+    const OrvexEngine::Ray ray = Utility::ScreenPointToRay(nullptr, OrvexEngine::Vector2{5, 7});
+    EXPECT_EQ(ray.get_origin().x, 5.0f);
+    EXPECT_EQ(ray.get_origin().y, 7.0f);
+    EXPECT_EQ(ray.get_origin().z, -100.0f);
+    EXPECT_EQ(ray.get_direction().z, 1.0f);
+
+    const float h225 = std::sin(3.14159265f / 8), c225 = std::cos(3.14159265f / 8);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Quaternionf rotation;
+        bool hit;
+        float world[3];
+        float local[2];
+    } cases[] = {
+        {"facing the screen at z 5", {0, 0, 5}, {0, 0, 0, 1}, true, {3, 4, 5}, {3, 4}},
+        {"turned along the ray", {0, 0, 5}, {0.5f, 0.5f, 0.5f, 0.5f}, false, {0, 0, 0}, {0, 0}},
+        {"behind the ray's start", {0, 0, -200}, {0, 0, 0, 1}, false, {0, 0, 0}, {0, 0}},
+        {"tilted 45 degrees about x", {0, 0, 0}, {h225, 0, 0, c225}, true, {3, 4, 4}, {3, 5.6569f}},
+    };
+    auto* native = static_cast<UI::RectTransform*>(m_Child->GetTransformPtr());
+    Ref<OrvexEngine::RectTransform> rect = Wrap<OrvexEngine::RectTransform>(native);
+    for (const Case& c : cases)
+    {
+        native->SetPosition(c.position);
+        native->SetRotation(c.rotation);
+        OrvexEngine::Vector3 world{9, 9, 9};
+        EXPECT_EQ(Utility::ScreenPointToWorldPointInRectangle(rect, OrvexEngine::Vector2{3, 4}, nullptr, world), c.hit)
+            << c.what;
+        EXPECT_NEAR(world.x, c.world[0], 1e-4f) << c.what;
+        EXPECT_NEAR(world.y, c.world[1], 1e-4f) << c.what;
+        EXPECT_NEAR(world.z, c.world[2], 1e-4f) << c.what;
+        OrvexEngine::Vector2 local{9, 9};
+        EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(rect, OrvexEngine::Vector2{3, 4}, nullptr, local), c.hit)
+            << c.what;
+        EXPECT_NEAR(local.x, c.local[0], 1e-3f) << c.what;
+        EXPECT_NEAR(local.y, c.local[1], 1e-3f) << c.what;
+    }
+    OrvexEngine::Vector3 world{};
+    EXPECT_EQ(Raised(
+                  [&] {
+                      Utility::ScreenPointToWorldPointInRectangle(nullptr, OrvexEngine::Vector2{3, 4}, nullptr, world);
+                  })
+                  .rfind("NullReferenceException", 0),
+              0u);
+}
+
+// Forcing the canvases runs the will-render listeners at once.
+int s_WillRender = 0;
+void CountWillRender()
+{
+    ++s_WillRender;
+}
+TEST_F(CanvasApi, ForcingTheCanvasesRunsTheWillRenderEvent)
+{
+    auto listener = zaltro::BindStatic<System::Action<>, &CountWillRender>();
+    OrvexEngine::Canvas::add_willRenderCanvases(listener);
+    s_WillRender = 0;
+    OrvexEngine::Canvas::ForceUpdateCanvases();
+    OrvexEngine::Canvas::ForceUpdateCanvases();
+    OrvexEngine::Canvas::remove_willRenderCanvases(listener);
+    OrvexEngine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(s_WillRender, 2);
+}
+
+// Three records split into streams of three entries each and the indices
+// 0, 1, 2; built again from those streams they are the same records.
+// Indices 2, 0 build records 2 and 0; an index past the streams raises.
+TEST_F(CanvasApi, VertexStreamsSplitAndRebuildTheSameRecords)
+{
+    using namespace System::Collections::Generic;
+    using OrvexEngine::CanvasRenderer;
+    using zaltro::New;
+    auto verts = New<CanvasRenderer::VertexList>();
+    for (int i = 0; i < 3; ++i)
+    {
+        OrvexEngine::UIVertex v{};
+        const float f = float(i + 1);
+        v.position = OrvexEngine::Vector3{f, 2 * f, 3 * f};
+        v.normal = OrvexEngine::Vector3{0, 0, -f};
+        v.color = OrvexEngine::Color32{uint8_t(10 * i), 20, 30, 255};
+        v.uv0 = OrvexEngine::Vector2{0.5f * f, 0.25f};
+        v.uv1 = OrvexEngine::Vector2{f, 1};
+        v.uv2 = OrvexEngine::Vector2{2, f};
+        v.uv3 = OrvexEngine::Vector2{-f, 3};
+        v.tangent = OrvexEngine::Vector4{1, 0, 0, -f};
+        verts->Add(v);
+    }
+    auto positions = New<CanvasRenderer::Vector3List>();
+    auto colors = New<CanvasRenderer::Color32List>();
+    auto uv0 = New<CanvasRenderer::Vector2List>(), uv1 = New<CanvasRenderer::Vector2List>();
+    auto uv2 = New<CanvasRenderer::Vector2List>(), uv3 = New<CanvasRenderer::Vector2List>();
+    auto normals = New<CanvasRenderer::Vector3List>();
+    auto tangents = New<CanvasRenderer::Vector4List>();
+    auto indices = New<CanvasRenderer::IntList>();
+    indices->Add(99); // replaced, not appended to
+    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, indices);
+    ASSERT_EQ(positions->get_Count(), 3);
+    ASSERT_EQ(indices->get_Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((*indices)[i], i);
+    EXPECT_EQ((*positions)[2].y, 6.0f);
+    EXPECT_EQ((*colors)[1].r, 10);
+    EXPECT_EQ((*uv3)[1].x, -2.0f);
+    EXPECT_EQ((*tangents)[2].w, -3.0f);
+    EXPECT_EQ((*normals)[0].z, -1.0f);
+
+    auto rebuilt = New<CanvasRenderer::VertexList>();
+    CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, indices);
+    ASSERT_EQ(rebuilt->get_Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&(*rebuilt)[i], &(*verts)[i], sizeof(OrvexEngine::UIVertex)), 0) << i;
+
+    auto picked = New<CanvasRenderer::IntList>();
+    picked->Add(2);
+    picked->Add(0);
+    CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, picked);
+    ASSERT_EQ(rebuilt->get_Count(), 2);
+    EXPECT_EQ(std::memcmp(&(*rebuilt)[0], &(*verts)[2], sizeof(OrvexEngine::UIVertex)), 0);
+    EXPECT_EQ(std::memcmp(&(*rebuilt)[1], &(*verts)[0], sizeof(OrvexEngine::UIVertex)), 0);
+
+    picked->Add(3);
+    EXPECT_EQ(Raised(
+                  [&] {
+                      CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0, uv1, uv2, uv3, normals,
+                                                           tangents, picked);
+                  })
+                  .rfind("ArgumentException", 0),
+              0u);
+    EXPECT_EQ(
+        Raised([&]
+               { CanvasRenderer::SplitUIVertexStreams(verts, nullptr, colors, uv0, uv1, uv2, uv3, normals, tangents); })
+            .rfind("NullReferenceException", 0),
+        0u);
 }
 } // namespace

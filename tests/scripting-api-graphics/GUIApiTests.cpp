@@ -9,13 +9,18 @@
 #include "core/objects/GameObject.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/textures/Texture2D.h"
+#include "graphics/GeometryUtility.h"
 #include "graphics/SendMouseEvents.h"
 #include "imgui/GUI.h"
 #include "imgui/TextEditor.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "tests/support/LogCapture.h"
+#include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
 namespace GraphicsApiTests
@@ -39,7 +44,55 @@ public:
             GUIHeard().push_back("click");
     }
 };
+
+// What each texture draw handed to the engine.
+struct DrawnTexture
+{
+    OrvexEngine::Rect screen, source;
+    uint8_t color[4];
+    float borderWidths[4];
+    float radius;
+    int32_t pass;
+    void* texture;
+    void* material;
+};
+std::vector<DrawnTexture>& Drawn()
+{
+    static std::vector<DrawnTexture> drawn;
+    return drawn;
+}
+Ref<OrvexEngine::Texture>& ProbeTexture()
+{
+    static Ref<OrvexEngine::Texture> texture;
+    return texture;
+}
+
+// Draws the probe texture (64 x 64) over a 100 x 50 position in each scale
+// mode, opaque, rounded, and a null texture.
+class GUIDrawProbe : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GUIDrawProbe)
+public:
+    void OnGUI()
+    {
+        using OrvexEngine::GUI;
+        const OrvexEngine::Rect position{10, 20, 100, 50};
+        GUI::DrawTexture(position, ProbeTexture());
+        GUI::DrawTexture(position, ProbeTexture(), 1);
+        GUI::DrawTexture(position, ProbeTexture(), 2);
+        GUI::DrawTexture(position, ProbeTexture(), 0, false);
+        GUI::DrawTexture(position, ProbeTexture(), 0, true, 0.0f, OrvexEngine::Color{1, 0.5f, 0, 1}, 0.0f, 2.0f);
+        GUI::DrawTexture(position, nullptr);
+    }
+};
 } // namespace GraphicsApiTests
+
+ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIDrawProbe, "GraphicsApiTests", "GUIDrawProbe", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GraphicsApiTests::GUIDrawProbe::OnGUI>("OnGUI");
+}
 
 ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIProbe, "GraphicsApiTests", "GUIProbe", "GraphicsApiTests.dll",
                    zaltro::TypeAttr::Public)
@@ -309,4 +362,107 @@ TEST_F(GUIApi, EventEqualityByTypeModifiersAndKeyOrPosition)
     // (65 * 37) | 1
     EXPECT_EQ(make(4, 1, 65, 0)->GetHashCode(), (65 * 37) | 1);
     GetGUIState(0).clipState.mouseInClip = 0;
+}
+
+namespace
+{
+void RecordDrawTexture(OrvexEngine::Internal_DrawTextureArguments* args)
+{
+    GraphicsApiTests::DrawnTexture d{};
+    d.screen = args->screenRect;
+    d.source = args->sourceRect;
+    d.color[0] = args->color.r, d.color[1] = args->color.g, d.color[2] = args->color.b, d.color[3] = args->color.a;
+    d.borderWidths[0] = args->borderWidths.x, d.borderWidths[1] = args->borderWidths.y;
+    d.borderWidths[2] = args->borderWidths.z, d.borderWidths[3] = args->borderWidths.w;
+    d.radius = args->cornerRadius;
+    d.pass = args->pass;
+    d.texture = args->texture.get();
+    d.material = args->mat.get();
+    GraphicsApiTests::Drawn().push_back(d);
+}
+Material* s_GUIMaterials[3];
+ScriptingObjectPtr GUIMaterial(int i)
+{
+    return GetOrCreateScriptingWrapper(s_GUIMaterials[i]);
+}
+} // namespace
+
+// In the repaint pass each draw hands over its rectangles: the 64 x 64
+// image (aspect 1) over 100 x 50 (aspect 2): mode 0 stretches (source 0, 0,
+// 1, 1); mode 1 crops, s = 1 / 2, source (0, 0.25, 1, 0.5); mode 2 fits,
+// s = 1 / 2, screen (10 + 100 x 0.25, 20, 50, 50) = (35, 20, 50, 50). Alpha
+// blending takes the blend material, no blending the blit material, a
+// radius the rounded-rectangle one. A null image warns. The layout pass
+// draws nothing and warns of nothing.
+TEST_F(GUIApi, DrawTextureHandsItsRectanglesColourAndMaterialToTheEngine)
+{
+    for (Material*& m : s_GUIMaterials)
+        m = Material::CreateMaterial(nullptr, 0);
+    zaltro::AddInternalCall("OrvexEngine.Graphics::Internal_DrawTexture", reinterpret_cast<void*>(&RecordDrawTexture));
+    zaltro::AddInternalCall("OrvexEngine.GUI::get_blendMaterial",
+                            reinterpret_cast<void*>(+[]() { return GUIMaterial(0); }));
+    zaltro::AddInternalCall("OrvexEngine.GUI::get_blitMaterial",
+                            reinterpret_cast<void*>(+[]() { return GUIMaterial(1); }));
+    zaltro::AddInternalCall("OrvexEngine.GUI::get_roundedRectMaterial",
+                            reinterpret_cast<void*>(+[]() { return GUIMaterial(2); }));
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1);
+    GraphicsApiTests::ProbeTexture() = Wrap<OrvexEngine::Texture>(texture);
+    GraphicsApiTests::Drawn().clear();
+    GameObject* go = MakeObject("Painter", {0, 0, 0}, false, false);
+    Wrap<OrvexEngine::GameObject>(go)->AddComponent<GraphicsApiTests::GUIDrawProbe>();
+
+    LogCapture log;
+    Deliver(InputEvent::kMouseMove, 0, 0); // layout and mouse passes: nothing drawn
+    EXPECT_TRUE(GraphicsApiTests::Drawn().empty());
+    EXPECT_EQ(log.Take().find("null texture"), std::string::npos);
+    Deliver(InputEvent::kRepaint, 0, 0);
+    const auto& drawn = GraphicsApiTests::Drawn();
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_NE(log.Take().find("null texture passed to GUI.DrawTexture"), std::string::npos);
+    struct Case
+    {
+        const char* what;
+        float screen[4], source[4];
+        Material* material;
+    } cases[] = {
+        {"stretch", {10, 20, 100, 50}, {0, 0, 1, 1}, s_GUIMaterials[0]},
+        {"scale and crop", {10, 20, 100, 50}, {0, 0.25f, 1, 0.5f}, s_GUIMaterials[0]},
+        {"scale to fit", {35, 20, 50, 50}, {0, 0, 1, 1}, s_GUIMaterials[0]},
+        {"opaque", {10, 20, 100, 50}, {0, 0, 1, 1}, s_GUIMaterials[1]},
+        {"rounded", {10, 20, 100, 50}, {0, 0, 1, 1}, s_GUIMaterials[2]},
+    };
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const GraphicsApiTests::DrawnTexture& d = drawn[i];
+        const Case& c = cases[i];
+        const float screen[4] = {d.screen.m_XMin, d.screen.m_YMin, d.screen.m_Width, d.screen.m_Height};
+        const float source[4] = {d.source.m_XMin, d.source.m_YMin, d.source.m_Width, d.source.m_Height};
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(screen[k], c.screen[k]) << c.what << " screen " << k;
+            EXPECT_FLOAT_EQ(source[k], c.source[k]) << c.what << " source " << k;
+        }
+        EXPECT_EQ(d.material, static_cast<void*>(GetOrCreateScriptingWrapper(c.material))) << c.what;
+        EXPECT_EQ(d.texture, GraphicsApiTests::ProbeTexture().get()) << c.what;
+        EXPECT_EQ(d.pass, -1) << c.what;
+    }
+    // The colour travels as 8 bits a channel (0.5 truncates to 127); the
+    // radius and the border widths as given.
+    EXPECT_EQ(drawn[4].color[0], 255);
+    EXPECT_EQ(drawn[4].color[1], 127);
+    EXPECT_EQ(drawn[4].color[2], 0);
+    EXPECT_EQ(drawn[4].radius, 2.0f);
+    EXPECT_EQ(drawn[4].borderWidths[3], 0.0f);
+
+    // Unknown scale modes report false and leave the rectangles alone.
+    OrvexEngine::Rect screen{1, 2, 3, 4}, source{5, 6, 7, 8};
+    EXPECT_FALSE(
+        OrvexEngine::GUI::CalculateScaledTextureRects(OrvexEngine::Rect{0, 0, 10, 10}, 3, 1.0f, screen, source));
+    EXPECT_EQ(screen.m_XMin, 1.0f);
+    EXPECT_EQ(source.m_Height, 8.0f);
+    GraphicsApiTests::ProbeTexture() = nullptr;
+    Object::DestroyObject(texture);
+    for (Material* m : s_GUIMaterials)
+        Object::DestroyObject(m);
 }

@@ -2,8 +2,12 @@
 // rectangle-utility calls, registered by full managed name.
 #include "engine/text-and-canvas/canvas/CanvasBindings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
@@ -351,6 +355,168 @@ bool Utility_RectangleContainsScreenPoint(ScriptingObjectPtr rectTransform, cons
     }
     return distance == 0.0f;
 }
+// ---- UI vertex streams
+
+// The record scripts build UI meshes from (76 bytes, as the managed side lays it out).
+struct UIVertexRecord
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+    float uv[4][2];
+    float tangent[4];
+};
+static_assert(sizeof(UIVertexRecord) == 76);
+
+// A managed List<T> of value records seen from native code: its backing
+// array and count. Every list argument must be a list; null raises the
+// null-reference exception, anything else the argument exception.
+class ManagedList
+{
+public:
+    ManagedList(ScriptingObjectPtr list, size_t elementSize) : m_List(list), m_ElementSize(elementSize)
+    {
+        if (list == nullptr)
+            RaiseNullReferenceException("%s", "");
+        ScriptingClassPtr klass = ScriptingObjectGetClass(list);
+        m_Items = GetListItemsField(klass);
+        m_Size = m_Items ? ScriptingClassGetField(klass, "_size") : nullptr;
+        m_Version = m_Items ? ScriptingClassGetField(klass, "_version") : nullptr;
+        if (!m_Items || !m_Size)
+            RaiseArgumentException("%s", "The object is not a list");
+        ScriptingClassPtr arrayClass = ScriptingClassFromType(ScriptingFieldGetType(m_Items));
+        m_ElementClass = arrayClass ? ScriptingClassFromType(ScriptingClassGetElementType(arrayClass)) : nullptr;
+        if (m_ElementClass && size_t(ScriptingClassValueSize(m_ElementClass)) != elementSize)
+            RaiseArgumentException("%s", "The list holds elements of another type");
+    }
+    int32_t Count() const { return Field<int32_t>(m_Size); }
+    ScriptingArrayPtr Items() const { return Field<ScriptingArrayPtr>(m_Items); }
+    // Element i of the first Count() ones.
+    void* At(int32_t i) const { return ScriptingArrayElementAddress(Items(), size_t(i), m_ElementSize); }
+    // Count becomes n, with room for n elements; old contents are not kept.
+    void Resize(int32_t n)
+    {
+        if (ScriptingArrayGetLength(Items()) < n)
+        {
+            if (!m_ElementClass)
+                RaiseArgumentException("%s", "The list's element type is unknown");
+            ScriptingArrayPtr grown = ScriptingArrayNew(m_ElementClass, m_ElementSize, size_t(n));
+            std::memcpy(Address(m_Items), &grown, sizeof grown);
+        }
+        std::memcpy(Address(m_Size), &n, sizeof n);
+        if (m_Version)
+        {
+            const int32_t version = Field<int32_t>(m_Version) + 1;
+            std::memcpy(Address(m_Version), &version, sizeof version);
+        }
+    }
+
+private:
+    char* Address(ScriptingFieldPtr field) const
+    {
+        return reinterpret_cast<char*>(m_List) + ScriptingFieldGetOffset(field);
+    }
+    template <class T> T Field(ScriptingFieldPtr field) const
+    {
+        T value;
+        std::memcpy(&value, Address(field), sizeof value);
+        return value;
+    }
+    ScriptingObjectPtr m_List;
+    size_t m_ElementSize;
+    ScriptingFieldPtr m_Items = nullptr;
+    ScriptingFieldPtr m_Size = nullptr;
+    ScriptingFieldPtr m_Version = nullptr;
+    ScriptingClassPtr m_ElementClass = nullptr;
+};
+
+// The nine streams of the records: positions, colours, uv0 to uv3, normals, tangents.
+struct VertexStreams
+{
+    ManagedList positions, colors, uv0, uv1, uv2, uv3, normals, tangents;
+    VertexStreams(ScriptingObjectPtr p, ScriptingObjectPtr c, ScriptingObjectPtr u0, ScriptingObjectPtr u1,
+                  ScriptingObjectPtr u2, ScriptingObjectPtr u3, ScriptingObjectPtr n, ScriptingObjectPtr t)
+        : positions(p, 12), colors(c, 4), uv0(u0, 8), uv1(u1, 8), uv2(u2, 8), uv3(u3, 8), normals(n, 12),
+          tangents(t, 16)
+    {
+    }
+    ManagedList* Uv(int k) { return k == 0 ? &uv0 : k == 1 ? &uv1 : k == 2 ? &uv2 : &uv3; }
+};
+
+void Renderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions,
+                                           ScriptingObjectPtr colors, ScriptingObjectPtr uv0, ScriptingObjectPtr uv1,
+                                           ScriptingObjectPtr uv2, ScriptingObjectPtr uv3, ScriptingObjectPtr normals,
+                                           ScriptingObjectPtr tangents)
+{
+    ManagedList records(verts, sizeof(UIVertexRecord));
+    VertexStreams streams(positions, colors, uv0, uv1, uv2, uv3, normals, tangents);
+    const int32_t n = records.Count();
+    for (ManagedList* list : {&streams.positions, &streams.colors, &streams.uv0, &streams.uv1, &streams.uv2,
+                              &streams.uv3, &streams.normals, &streams.tangents})
+        list->Resize(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        UIVertexRecord v;
+        std::memcpy(&v, records.At(i), sizeof v);
+        std::memcpy(streams.positions.At(i), v.position, 12);
+        std::memcpy(streams.colors.At(i), v.color, 4);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(streams.Uv(k)->At(i), v.uv[k], 8);
+        std::memcpy(streams.normals.At(i), v.normal, 12);
+        std::memcpy(streams.tangents.At(i), v.tangent, 16);
+    }
+}
+
+// A split stream holds one vertex per record, so its triangles are the records in order.
+void Renderer_SplitIndicesStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr indices)
+{
+    ManagedList records(verts, sizeof(UIVertexRecord));
+    ManagedList out(indices, sizeof(int32_t));
+    const int32_t n = records.Count();
+    out.Resize(n);
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(out.At(i), &i, sizeof i);
+}
+
+// One record per index, from the streams at that index; an index outside
+// the streams raises the argument exception.
+void Renderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions,
+                                           ScriptingObjectPtr colors, ScriptingObjectPtr uv0, ScriptingObjectPtr uv1,
+                                           ScriptingObjectPtr uv2, ScriptingObjectPtr uv3, ScriptingObjectPtr normals,
+                                           ScriptingObjectPtr tangents, ScriptingObjectPtr indices)
+{
+    ManagedList records(verts, sizeof(UIVertexRecord));
+    VertexStreams streams(positions, colors, uv0, uv1, uv2, uv3, normals, tangents);
+    ManagedList in(indices, sizeof(int32_t));
+    const int32_t count = in.Count();
+    const int32_t vertexCount = streams.positions.Count();
+    std::vector<int32_t> order(size_t(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::memcpy(&order[size_t(i)], in.At(i), sizeof(int32_t));
+        if (order[size_t(i)] < 0 || order[size_t(i)] >= vertexCount)
+            RaiseArgumentException("%s", "An index lies outside the vertex streams");
+    }
+    // A stream shorter than the positions leaves those fields zero.
+    auto copy = [](ManagedList& list, int32_t index, void* to, size_t bytes)
+    {
+        if (index < list.Count())
+            std::memcpy(to, list.At(index), bytes);
+    };
+    records.Resize(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t k = order[size_t(i)];
+        UIVertexRecord v{};
+        copy(streams.positions, k, v.position, 12);
+        copy(streams.colors, k, v.color, 4);
+        for (int u = 0; u < 4; ++u)
+            copy(*streams.Uv(u), k, v.uv[u], 8);
+        copy(streams.normals, k, v.normal, 12);
+        copy(streams.tangents, k, v.tangent, 16);
+        std::memcpy(records.At(i), &v, sizeof v);
+    }
+}
 } // namespace
 
 void RegisterCanvasInternalCalls()
@@ -405,6 +571,9 @@ void RegisterCanvasInternalCalls()
     RENDERER_CALL("set_cull", Renderer_set_cull);
     RENDERER_CALL("get_absoluteDepth", Renderer_get_absoluteDepth);
     RENDERER_CALL("get_hasMoved", Renderer_get_hasMoved);
+    RENDERER_CALL("SplitUIVertexStreamsInternal", Renderer_SplitUIVertexStreamsInternal);
+    RENDERER_CALL("SplitIndicesStreamsInternal", Renderer_SplitIndicesStreamsInternal);
+    RENDERER_CALL("CreateUIVertexStreamInternal", Renderer_CreateUIVertexStreamInternal);
 #undef RENDERER_CALL
 #define UTILITY_CALL(name, fn) RegisterInternalCall("OrvexEngine.RectTransformUtility::" name, Fn(&fn))
     UTILITY_CALL("INTERNAL_CALL_RectangleContainsScreenPoint", Utility_RectangleContainsScreenPoint);

@@ -399,6 +399,27 @@ TEST_F(BundleTextTest, LightProbeAndSceneManagerDescriptionsNameTheirFaults)
     }
 }
 
+// A custom render texture is described by its render texture fields and its
+// own, zones included, and refers to its update material by name.
+TEST_F(BundleTextTest, CustomRenderTextureAssetsAreWrittenAndPrinted)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "Material", "name": "Ripples", "fields": {}},
+             {"class": "CustomRenderTexture", "name": "Water", "fields": {"m_Width": 64, "m_Height": 64,
+              "m_Material": {"asset": "Ripples"}, "m_UpdateMode": 1, "m_UpdatePeriod": 0.5,
+              "m_DoubleBuffered": true, "m_WrapUpdateZones": true, "m_UpdateZoneSpace": 1,
+              "m_UpdateZones": [{"updateZoneCenter": {"x": 8, "y": 8, "z": 0}, "updateZoneSize": {"x": 4, "y": 4,
+                                 "z": 1}, "rotation": 0, "passIndex": 1, "needSwap": true}]}}],
+  "gameObjects": []}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    for (const char* part : {"\"m_Name\": \"Water\"", "\"m_Width\": 64", "\"m_UpdateMode\": 1",
+                             "\"m_UpdatePeriod\": 0.5", "\"m_DoubleBuffered\": true", "\"m_WrapUpdateZones\": true",
+                             "\"passIndex\": 1", "\"needSwap\": true", "\"m_CubemapFaceMask\": 63"})
+        EXPECT_TRUE(Has(assets, part)) << part << "\n" << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Material\": {\"m_FileID\": 0, \"m_PathID\": ")) << assets;
+}
+
 // Prefabs of the Resources index go with the first scene's shared assets and
 // are listed by lower-case path, sorted, in ResourceManager's container.
 TEST_F(BundleTextTest, ResourcesAreStoredWithTheFirstSceneAndIndexedByPath)
