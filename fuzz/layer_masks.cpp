@@ -25,7 +25,10 @@ namespace
 {
 void Quiet(void*, const char*, size_t) {}
 
-LayerMaskFuzzClips* Setup()
+LayerMaskFuzzClips* s_Clips = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetConsolePrintHook(&Quiet);
     RegisterAllNativeClasses();
@@ -43,15 +46,15 @@ LayerMaskFuzzClips* Setup()
             const std::vector<uint8_t> bytes = LayerMaskSeedBytes(variant);
             WriteSeed(dir, variant, std::string(bytes.begin(), bytes.end()));
         }
+        // The build runs the target once to write its seeds; that run fuzzes nothing.
         std::exit(0);
     }
-    return new LayerMaskFuzzClips();
+    s_Clips = new LayerMaskFuzzClips();
+    return 0;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static LayerMaskFuzzClips* clips = Setup();
-    FuzzLayerMaskBytes(*clips, data, size);
+    FuzzLayerMaskBytes(*s_Clips, data, size);
     return 0;
 }
