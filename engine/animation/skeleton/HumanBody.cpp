@@ -104,9 +104,14 @@ bool Present(const Human& human, int32_t bone)
     return human.humanBoneIndex[bone] >= 0;
 }
 
+// A bone's global position; a bone the human lacks reads as the origin
+// (the body's required bones are always present in a made human).
 V4 P(const Human& human, const SkeletonPose* global, int32_t bone)
 {
-    const float3& t = global->m_X[uint32_t(human.humanBoneIndex[bone])].t;
+    const int32_t node = human.humanBoneIndex[bone];
+    if (node < 0 || uint32_t(node) >= global->m_Count)
+        return V4{};
+    const float3& t = global->m_X[uint32_t(node)].t;
     return V4{t.x, t.y, t.z, 0};
 }
 
@@ -373,6 +378,8 @@ float4 ComputeHintPosition(const Human& human, const SkeletonPose* global, int32
         return To4(middle);
     const Skeleton* skeleton = human.skeleton.Get();
     const int32_t end = human.humanBoneIndex[limb[3]];
+    if (end < 0 || uint32_t(end) >= global->m_Count)
+        return To4(middle);
     const int32_t axes = skeleton->m_Node[uint32_t(end)].m_AxesId;
     // A foot without a joint frame turns as its node does.
     const V4 post = axes >= 0 && uint32_t(axes) < skeleton->m_AxesCount

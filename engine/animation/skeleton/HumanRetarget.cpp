@@ -55,12 +55,15 @@ void HumanPoseToSkeleton(const Human& human, const HumanPose& a, const HumanPose
     // The hips against the body's centre and orientation, without its scale.
     const xform body = ComputeBodyTransform(human, global);
     const int32_t hips = human.humanBoneIndex[kHips];
-    const V4 back = Conjugate(Of(body.q));
-    const xform& hipsGlobal = global->m_X[uint32_t(hips)];
-    xform& hipsLocal = local->m_X[uint32_t(hips)];
-    hipsLocal.t = To3(Rotate(back, Of(hipsGlobal.t) - Of(body.t)));
-    hipsLocal.q = To4(QuatMul(back, Of(hipsGlobal.q)));
-    hipsLocal.s = hipsGlobal.s;
+    if (hips >= 0)
+    {
+        const V4 back = Conjugate(Of(body.q));
+        const xform& hipsGlobal = global->m_X[uint32_t(hips)];
+        xform& hipsLocal = local->m_X[uint32_t(hips)];
+        hipsLocal.t = To3(Rotate(back, Of(hipsGlobal.t) - Of(body.t)));
+        hipsLocal.q = To4(QuatMul(back, Of(hipsGlobal.q)));
+        hipsLocal.s = hipsGlobal.s;
+    }
     if (b != nullptr)
     {
         HumanPoseCopy(o, *b, true);

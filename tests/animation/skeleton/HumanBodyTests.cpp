@@ -184,6 +184,11 @@ TEST(HumanBody, TheBodyTransformIsTheMassWeightedCentreFacingAsTheTrunk)
     // No present bone weighs: the centre is the origin.
     std::fill(std::begin(rig.human.humanBoneMass), std::end(rig.human.humanBoneMass), 0.0f);
     ExpectNear(ComputeBodyTransform(rig.human, rig.global).t, float3{0, 0, 0, 0}, "weightless");
+    // A human made without a bone the orientation needs reads it at the
+    // origin instead of past the pose: the body still faces some way.
+    rig.human.humanBoneIndex[kRightUpperArm] = -1;
+    const float4 q = ComputeBodyTransform(rig.human, rig.global).q;
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f);
 }
 
 // A hand's hint is its elbow; a foot's its knee, a quarter of the human's
@@ -203,4 +208,7 @@ TEST(HumanBody, HintsStandAtTheElbowsAndBesideTheKnees)
     rig.local->m_X[kRightFootNode].q = float4{kH, 0, 0, kH};
     SkeletonPoseLocalToGlobal(rig.skeleton, rig.local, rig.global);
     ExpectNear(ComputeHintPosition(rig.human, rig.global, 1), float4{0.1f, 0.55f, -0.5f, 0}, "right knee");
+    // Without its foot a leg's hint is its knee.
+    rig.human.humanBoneIndex[kRightFoot] = -1;
+    ExpectNear(ComputeHintPosition(rig.human, rig.global, 1), float4{0.1f, 0.55f, 0, 0}, "footless knee");
 }
