@@ -4,8 +4,11 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/support/AnimationBindingFuzzBody.h"
 #include "tests/support/AnimationFuzzBodies.h"
+#include "tests/support/LayerMaskFuzzBody.h"
+#include "tests/support/LayerMaskSeeds.h"
 #include "tests/support/LogCapture.h"
 
 using namespace controllerdesc;
@@ -96,6 +99,80 @@ TEST(AnimationFuzzInputTest, DamagedControllersAreRefusedOrRunSafely)
     controller->m_AnimationClips.resize(2);
     const std::vector<uint8_t> valid = WriteObject(*controller);
     FeedDamagedCopies(valid, &FuzzAnimatorControllerBytes);
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t w = 0;
+    std::memcpy(&w, &bytes[at], 4);
+    return w;
+}
+
+void SetWord(std::vector<uint8_t>& bytes, size_t at, uint32_t w)
+{
+    std::memcpy(&bytes[at], &w, 4);
+}
+
+// Where the first mask element of a stored controller starts: "Arm"'s path
+// hash followed by its weight 1.
+size_t FirstMaskElement(const std::vector<uint8_t>& bytes)
+{
+    const uint32_t hash = AnimatorNameID("Arm"), one = 0x3F800000u;
+    for (size_t at = 4; at + 8 <= bytes.size(); at += 4)
+        if (WordAt(bytes, at) == hash && WordAt(bytes, at + 4) == one)
+            return at;
+    return 0;
+}
+
+// Stored controllers of masked and additive layers, whole and damaged, played
+// over clips that bind transforms inside and outside the masks: the whole
+// ones play, and no damaged one crashes or reads past its masks.
+TEST(AnimationFuzzInputTest, DamagedLayerMasksAreRefusedOrPlayedSafely)
+{
+    InitializePlayableSystem();
+    {
+        LayerMaskFuzzClips clips;
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            const std::vector<uint8_t> valid = LayerMaskSeedBytes(variant);
+            EXPECT_TRUE(FuzzLayerMaskBytes(clips, valid.data(), valid.size())) << variant;
+            FeedDamagedCopies(valid, [&](const uint8_t* data, size_t size) { FuzzLayerMaskBytes(clips, data, size); });
+        }
+    }
+    CleanupPlayableSystem();
+}
+
+// A mask whose stored count its elements do not fill (one more, or a count
+// past the data) and a layer blending mode other than override (0) and
+// additive (1) are refused, each with a message.
+TEST(AnimationFuzzInputTest, MaskCountsPastTheirElementsAndUnknownBlendingModesAreRefused)
+{
+    const std::vector<uint8_t> valid = LayerMaskSeedBytes(0);
+    const size_t element = FirstMaskElement(valid);
+    ASSERT_GT(element, 0u);
+    // The count before the two elements; after them the layer's binding, its
+    // blending mode (1, additive) and its weight 0.5.
+    ASSERT_EQ(WordAt(valid, element - 4), 2u);
+    const size_t mode = element + 16 + 4;
+    ASSERT_EQ(WordAt(valid, mode), 1u);
+    ASSERT_EQ(WordAt(valid, mode + 4), 0x3F000000u);
+    const struct
+    {
+        size_t at;
+        uint32_t word;
+    } cases[] = {
+        {element - 4, 3u}, {element - 4, 0x7FFFFFFFu}, {element - 4, 0xFFFFFFFFu}, {mode, 2u}, {mode, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> bytes = valid;
+        SetWord(bytes, c.at, c.word);
+        LogCapture log;
+        auto controller = MakeObject<AnimatorController>();
+        ReadObject(*controller, bytes);
+        EXPECT_EQ(controller->GetControllerConstant(true), nullptr) << c.at << " " << c.word;
+        EXPECT_FALSE(log.Take().empty()) << c.at << " " << c.word;
+    }
 }
 } // namespace
 

@@ -184,6 +184,21 @@ bool RendererMaterialAnimationBinding::Resolve(Object& component, const GenericB
     return true;
 }
 
+namespace
+{
+// Registered now, so that binding finds the name by its hash. Only into a
+// built registry: before it is built, names wait in a queue that keeps the
+// name object and its text, which is for static names and never for this
+// frame's.
+void RegisterPropertyName(const char* name)
+{
+    if (!AreFastPropertyNamesInitialized())
+        return;
+    const FastPropertyName registered(name);
+    (void)registered;
+}
+} // namespace
+
 bool RendererMaterialAnimationBinding::GenerateBinding(const char* path, bool pptr, GenericBinding& out) const
 {
     if (pptr || std::strncmp(path, kMaterialPrefix, std::strlen(kMaterialPrefix)) != 0)
@@ -192,9 +207,7 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* path, bool pp
     const char* dot = std::strchr(rest, '.');
     if (dot == nullptr)
     {
-        // Registered now, so that binding finds the name by its hash.
-        const FastPropertyName registered(rest);
-        (void)registered;
+        RegisterPropertyName(rest);
         out.attribute = kMaterialFloatKind | ComputePropertyNameHash(rest);
         return true;
     }
@@ -233,8 +246,7 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* path, bool pp
     default:
         return false;
     }
-    const FastPropertyName registered(name.c_str());
-    (void)registered;
+    RegisterPropertyName(name.c_str());
     out.attribute = ComputePropertyNameHash(name.c_str()) | (component << 28) | (color ? kMaterialColorKind : 0);
     return true;
 }

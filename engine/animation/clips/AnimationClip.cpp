@@ -17,6 +17,7 @@
 #include "engine/animation/clips/ClipCompiler.h"
 #include "engine/animation/clips/ClipTransfers.h"
 #include "engine/animation/clips/CompressedAnimationCurve.h"
+#include "engine/animation/clips/MuscleCurveTable.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
@@ -235,8 +236,6 @@ bool AnimationClip::IsLooping() const
     const ClipMuscleConstant* c = GetMuscleClip();
     return c ? c->m_LoopTime : false;
 }
-
-int HumanCurveIndexFromHash(uint32_t hash);
 
 bool AnimationClip::IsHumanMotion() const
 {

@@ -1,11 +1,15 @@
-// Names of the avatar's curve kinds by CRC-32: root motion, root, goals,
-// fingers and translation degrees of freedom. The body muscle names come with
-// the avatar (they are not listed here yet), so their ids answer -1.
+// Names of the avatar's curve kinds by CRC-32: root motion, root, goals, the
+// body muscles (named as the human body model names them), fingers and
+// translation degrees of freedom.
+#include "engine/animation/clips/MuscleCurveTable.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/animation/skeleton/HumanBody.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/core/hash/Crc32.h"
 
 namespace
@@ -33,6 +37,8 @@ std::vector<std::pair<uint32_t, int>> BuildTable()
         for (int i = 0; i < 4; ++i)
             names[14 + 7 * g + 3 + i] = std::string(goals[g]) + "Q" + xyzw[i];
     }
+    for (int m = 0; m < kHumanMuscleCount; ++m)
+        names[42 + m] = GetMuscleName(m);
     const char* const fingers[] = {"Thumb", "Index", "Middle", "Ring", "Little"};
     const char* const dofs[] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
     for (int hand = 0; hand < 2; ++hand)
@@ -47,8 +53,7 @@ std::vector<std::pair<uint32_t, int>> BuildTable()
             names[137 + 3 * b + i] = std::string(tdof[b]) + "TDOF" + xyz[i];
     std::vector<std::pair<uint32_t, int>> table;
     for (int i = 0; i < 161; ++i)
-        if (!names[i].empty())
-            table.push_back({ComputeCrc32(names[i].data(), names[i].size()), i});
+        table.push_back({ComputeCrc32(names[i].data(), names[i].size()), i});
     std::sort(table.begin(), table.end());
     return table;
 }

@@ -890,6 +890,77 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
     CleanupPlayableSystem();
 }
 
+// Two clips at weights 0.3 and 0.3 give their average, the sums divided by
+// the 0.6 the two weights make: "mix" (0.1 and 0.2) is
+// (0 + 0.3 * 0.1 + 0.3 * 0.2) / 0.6 = 0x1.333334p-3 in float steps, and
+// "big", which only the first clip has, is 0.3 * 2.139 / 0.3, 2.139 again.
+// "rest" belongs to the third clip alone, at weight 0: neither input wrote
+// it, so the pass leaves it at its default 7, unmarked. One clip at 0.999 is
+// still a mix: summed and divided, 0.999 * 2.139 / 0.999 ends one step below
+// 2.139 (0x1.11cabep+1), where the one clip at weight 1 gives 2.139 as it is.
+TEST(AnimatorControllerPlayableTest, EqualPartWeightsAverageAndANearlyWholeWeightIsStillSummed)
+{
+    InitializePlayableSystem();
+    AnimationClip* first = FloatClip({{"mix", 0.1f}, {"big", 2.139f}});
+    AnimationClip* second = FloatClip({{"mix", 0.2f}});
+    AnimationClip* third = FloatClip({{"rest", 4.5f}});
+    AnimatorController* controller = DirectBlendController(first, second, third);
+    const struct
+    {
+        float a, b;
+        float mix, big;
+    } cases[] = {
+        {0.3f, 0.3f, 0x1.333334p-3f, 0x1.11cacp+1f},
+        {0.999f, 0.0f, 0x1.99999ap-4f, 0x1.11cabep+1f},
+        {1.0f, 0.0f, 0x1.99999ap-4f, 0x1.11cacp+1f},
+    };
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const ClipBindingSet& set = *playable.GetBindingSet();
+        ASSERT_EQ(set.floatBindingCount, 3);
+        const size_t mix = FloatSlotOf(set, "mix"), big = FloatSlotOf(set, "big"), rest = FloatSlotOf(set, "rest");
+        ASSERT_LT(std::max({mix, big, rest}), 3u);
+        AnimatorPose defaults;
+        defaults.floats = {7.0f, 7.0f, 7.0f};
+        defaults.floatSet = {1, 1, 1};
+        AnimatorEvaluationBlock block;
+        block.defaults = &defaults;
+        NoStateMessages sender;
+        for (const auto& c : cases)
+        {
+            const std::string at = std::to_string(c.a) + " " + std::to_string(c.b);
+            playable.SetFloat(Id("a"), c.a);
+            playable.SetFloat(Id("b"), c.b);
+            playable.SetFloat(Id("c"), 0.0f);
+            for (int i = 0; i < 2; ++i)
+                playable.UpdateStateMachines(0, 1.0f, &sender);
+            AnimatorPose fresh;
+            playable.EvaluatePose(fresh, nullptr);
+            AnimationEvaluationOutput output;
+            output.pose.floats = {1.0f, 2.0f, 3.0f};
+            output.pose.floatSet = {1, 1, 1};
+            EvaluationPassContext context;
+            RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kAnimationPass);
+            for (const AnimatorPose* pose : {&fresh, &output.pose})
+            {
+                ASSERT_EQ(pose->floats.size(), 3u) << at;
+                EXPECT_EQ(pose->floats[mix], c.mix) << at;
+                EXPECT_EQ(pose->floats[big], c.big) << at;
+                EXPECT_EQ(pose->floatSet[mix], 1) << at;
+                EXPECT_EQ(pose->floatSet[big], 1) << at;
+                EXPECT_EQ(pose->floatSet[rest], 0) << at;
+            }
+            EXPECT_EQ(output.pose.floats[rest], 7.0f) << at;
+        }
+    }
+    Object::DestroyObject(controller);
+    for (AnimationClip* clip : {third, second, first})
+        Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+
 // Playables of the same clips read one binding set; a clip built again
 // afterwards gives the playables made from then on a set of its new curves,
 // and the older playables keep theirs.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/clips/MuscleCurveTable.h"
 #include "engine/core/hash/Crc32.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -371,3 +373,40 @@ TEST(AnimationEventWindowTest, AHugeJumpDoesNotHang)
     EXPECT_GT(fired, 0);
 }
 } // namespace
+
+// The avatar curves' slots by the CRC-32 of their names, from the first and
+// last name of each run; a name outside the table has none. A clip whose
+// animator float curves name a slot past the root's (13) is a human motion.
+TEST(MuscleCurveTable, AvatarCurveNamesHaveTheirSlots)
+{
+    const struct
+    {
+        const char* name;
+        int slot;
+    } rows[] = {
+        {"MotionT.x", 0},
+        {"RootQ.w", 13},
+        {"LeftFootT.x", 14},
+        {"RightHandQ.w", 41},
+        {"Spine Front-Back", 42},
+        {"Left Forearm Stretch", 84},
+        {"Right Hand In-Out", 96},
+        {"LeftHand.Thumb.1 Stretched", 97},
+        {"RightHand.Little.3 Stretched", 136},
+        {"SpineTDOF.x", 137},
+        {"RightShoulderTDOF.z", 160},
+        {"m_LocalPosition.x", -1},
+        {"Spine", -1},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(HumanCurveIndexFromHash(ComputeCrc32(row.name, std::strlen(row.name))), row.slot) << row.name;
+        auto clip = MakeObject<AnimationClip>();
+        FloatCurve f;
+        f.attribute = row.name;
+        f.classID = kClassID_Animator;
+        f.curve.GetKeysForEditing().push_back(FKey(0, 0));
+        clip->m_FloatCurves.push_back(f);
+        EXPECT_EQ(clip->IsHumanMotion(), row.slot > 13) << row.name;
+    }
+}

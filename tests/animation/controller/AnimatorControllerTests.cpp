@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -190,3 +191,36 @@ TEST(AnimatorControllerTest, StoredDataThatPointsOutsideItsArraysIsRefused)
     }
 }
 } // namespace
+
+// The well-known value names by index, each with the CRC-32 of its name
+// (reflected 0xEDB88320, worked out bit by bit here): the first, the gravity
+// weight the clip builder looks up, a dotted foot weight and the last; the
+// table is the same one on every call.
+TEST(ConstantIdTable, WellKnownNamesHaveTheirIdsByIndex)
+{
+    auto crc = [](const char* text)
+    {
+        uint32_t c = 0xFFFFFFFFu;
+        for (const char* p = text; *p; ++p)
+        {
+            c ^= uint8_t(*p);
+            for (int i = 0; i < 8; ++i)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const struct
+    {
+        int index;
+        const char* name;
+    } rows[] = {{0, "T"}, {12, "Result"}, {43, "GravityWeight"}, {67, "LeftFoot.WeightT"}, {102, "DynamicCurve"}};
+    const ConstantIdEntry* table = GetConstantIdTable();
+    for (const auto& row : rows)
+    {
+        EXPECT_STREQ(table[row.index].name, row.name);
+        EXPECT_EQ(table[row.index].id, crc(row.name)) << row.name;
+        EXPECT_EQ(GetConstantId(row.index), crc(row.name)) << row.name;
+    }
+    EXPECT_EQ(GetConstantId(kConstantIdGravityWeight), crc("GravityWeight"));
+    EXPECT_EQ(GetConstantIdTable(), table);
+}
