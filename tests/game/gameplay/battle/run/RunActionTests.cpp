@@ -619,7 +619,7 @@ TEST_F(RunTechnique, DrainStrikes)
         (*C()->player->stats)[1] = c.dealt + 5;
         C()->player->hp = 50;
         foe->hp = 500;
-        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 8.0);
         EXPECT_EQ(500 - foe->hp, c.dealt);
         EXPECT_EQ(C()->player->hp, 50 + c.healed);
     }
@@ -636,6 +636,8 @@ TEST_F(RunTechnique, SpecialTechniques)
         int technique, accuracy, memberHp, foeHp;
         std::initializer_list<int> draws;
         int foeAfter, memberAfter;
+        int handB = 0;          // a weapon of this much in hand B
+        int criticalDraws = -1; // the 0 to 99 draws the routine makes (-1: not counted)
     };
     // The member: stat 1 = 20, a weapon of 10 in hand A; the foe: defence 2 + 4.
     const Case cases[] = {
@@ -648,7 +650,10 @@ TEST_F(RunTechnique, SpecialTechniques)
         {"21 pays a quarter and deals it", 21, 20, 100, 500, {}, 475, 75},    //
         {"35 always critical: no defence", 35, 20, 100, 500, {}, 470, 100},   // 30 + 20 - 20 (floor 6)
         {"34 without the critical draw", 34, 20, 100, 500, {60}, 476, 100},   //
-        {"18 always gives status 8", 18, 20, 100, 500, {}, 476, 100},         //
+        // Hand A's draw (0) makes it critical, 20 + 10 with no defence; hand B
+        // is critical without a draw of its own: 20 + 1 = 21.
+        {"34: the second hand critical without a draw", 34, 20, 100, 500, {}, 500 - 30 - 21, 100, 1, 1},
+        {"18 always gives status 8", 18, 20, 100, 500, {}, 476, 100}, //
     };
     for (const Case& c : cases)
     {
@@ -658,8 +663,17 @@ TEST_F(RunTechnique, SpecialTechniques)
         foe->hp = c.foeHp;
         for (int& s : *foe->statusCounters)
             s = 0;
+        C()->player->offAttackMin = C()->player->offAttackMax = c.handB;
         Draw(c.draws);
-        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        gametest::FakeEngine::intRanges.clear();
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 8.0);
+        if (c.criticalDraws >= 0)
+        {
+            int draws = 0;
+            for (auto range : gametest::FakeEngine::intRanges)
+                draws += range == std::pair<int, int>{0, 100};
+            EXPECT_EQ(draws, c.criticalDraws);
+        }
         EXPECT_EQ(foe->hp, c.foeAfter);
         EXPECT_EQ(C()->player->hp, c.memberAfter);
         EXPECT_EQ((*C()->player->stats)[2], c.accuracy); // the copy's changes never reach the member
