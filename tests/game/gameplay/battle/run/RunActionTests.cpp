@@ -91,6 +91,8 @@ TEST_F(RunAction, TheEnemysStatusesComeInOrder)
         std::initializer_list<int> draws;
         std::vector<std::string> lines;
         int hpAfter;
+        int action = -1;
+        std::vector<std::pair<int, int>> after = {}; // status, turns
     };
     const Case cases[] = {
         // The countdown's last turn takes the remaining HP.
@@ -113,6 +115,30 @@ TEST_F(RunAction, TheEnemysStatusesComeInOrder)
         // The first draw is the critical roll.
         {"confused and turned down", {{2, 2}}, {}, 30, 30, {0, 49}, {"ET110L0", "ET112L0"}, 30},
         {"status 6 only for skills", {{6, 2}, {1, 2}}, {}, 30, 30, {}, {"ET109L0"}, 30},
+        // Status 23 turns skill 101 into a critical normal attack and is spent;
+        // 29 is left to the strike, which doubles 5 + 5 and spends it: the
+        // critical ignores the member's defence, 10 x 2 = 20 (text 85).
+        {"23 with 29: a critical normal attack",
+         {{23, 1}, {29, 2}},
+         {},
+         30,
+         30,
+         {},
+         {"ET265L0", "[Member3]T83L020T85L0"},
+         30,
+         101,
+         {{23, 0}, {29, 0}}},
+        // Status 4 makes the strike miss (the taunt, text 134): 29 is still there.
+        {"23 with 29 and a missed strike",
+         {{23, 1}, {29, 2}, {4, 2}},
+         {},
+         30,
+         30,
+         {},
+         {"ET265L0", "ET134L0"},
+         30,
+         101,
+         {{23, 0}, {29, 2}}},
     };
     for (const Case& c : cases)
     {
@@ -124,8 +150,11 @@ TEST_F(RunAction, TheEnemysStatusesComeInOrder)
             (*e->statusCounters)[s] = turns;
         C()->enemy = e;
         Draw(c.draws);
-        EXPECT_EQ(Play(C()->ActionRoutine(false, -1, false), 6.0), c.lines);
+        C()->player->hp = 100;
+        EXPECT_EQ(Play(C()->ActionRoutine(false, c.action, false), 6.0), c.lines);
         EXPECT_EQ(e->hp, c.hpAfter);
+        for (auto [s, turns] : c.after)
+            EXPECT_EQ((*e->statusCounters)[s], turns) << s;
     }
 }
 
@@ -590,7 +619,7 @@ TEST_F(RunTechnique, DrainStrikes)
         (*C()->player->stats)[1] = c.dealt + 5;
         C()->player->hp = 50;
         foe->hp = 500;
-        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 8.0);
         EXPECT_EQ(500 - foe->hp, c.dealt);
         EXPECT_EQ(C()->player->hp, 50 + c.healed);
     }
@@ -607,6 +636,8 @@ TEST_F(RunTechnique, SpecialTechniques)
         int technique, accuracy, memberHp, foeHp;
         std::initializer_list<int> draws;
         int foeAfter, memberAfter;
+        int handB = 0;          // a weapon of this much in hand B
+        int criticalDraws = -1; // the 0 to 99 draws the routine makes (-1: not counted)
     };
     // The member: stat 1 = 20, a weapon of 10 in hand A; the foe: defence 2 + 4.
     const Case cases[] = {
@@ -619,7 +650,10 @@ TEST_F(RunTechnique, SpecialTechniques)
         {"21 pays a quarter and deals it", 21, 20, 100, 500, {}, 475, 75},    //
         {"35 always critical: no defence", 35, 20, 100, 500, {}, 470, 100},   // 30 + 20 - 20 (floor 6)
         {"34 without the critical draw", 34, 20, 100, 500, {60}, 476, 100},   //
-        {"18 always gives status 8", 18, 20, 100, 500, {}, 476, 100},         //
+        // Hand A's draw (0) makes it critical, 20 + 10 with no defence; hand B
+        // is critical without a draw of its own: 20 + 1 = 21.
+        {"34: the second hand critical without a draw", 34, 20, 100, 500, {}, 500 - 30 - 21, 100, 1, 1},
+        {"18 always gives status 8", 18, 20, 100, 500, {}, 476, 100}, //
     };
     for (const Case& c : cases)
     {
@@ -629,8 +663,17 @@ TEST_F(RunTechnique, SpecialTechniques)
         foe->hp = c.foeHp;
         for (int& s : *foe->statusCounters)
             s = 0;
+        C()->player->offAttackMin = C()->player->offAttackMax = c.handB;
         Draw(c.draws);
-        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        gametest::FakeEngine::intRanges.clear();
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 8.0);
+        if (c.criticalDraws >= 0)
+        {
+            int draws = 0;
+            for (auto range : gametest::FakeEngine::intRanges)
+                draws += range == std::pair<int, int>{0, 100};
+            EXPECT_EQ(draws, c.criticalDraws);
+        }
         EXPECT_EQ(foe->hp, c.foeAfter);
         EXPECT_EQ(C()->player->hp, c.memberAfter);
         EXPECT_EQ((*C()->player->stats)[2], c.accuracy); // the copy's changes never reach the member
@@ -662,6 +705,74 @@ TEST_F(RunSkill, CountersNeverChain)
     Play(C()->PhysicalHitRoutine(false, false, 10, false, false), 12.0);
     EXPECT_EQ(C()->player->hp, 90);
     EXPECT_EQ(foe->hp, 476);
+}
+
+TEST_F(RunSkill, WhichHandsStrike)
+{
+    struct Case
+    {
+        const char* what;
+        bool counterAttack;
+        int itemA, itemB; // the hands' save rows (0: no row); ids from 660 on are kind items
+        bool kindA, kindB;
+        std::initializer_list<int> traits;
+        int dealt;
+        std::vector<std::string> lines;
+    };
+    // Hand A strikes with 20 + 10 - 2 - 4 = 24, hand B with 20 + 1 - 2 - 4 = 15.
+    const Case cases[] = {
+        {"two weapons: A, then B", false, 130, 131, false, false, {}, 24 + 15, {}},
+        {"a weapon in B only: B's range", false, 800, 131, true, false, {}, 15, {}},
+        {"a weapon in A only", false, 130, 0, false, false, {}, 24, {}},
+        {"no weapon: the two messages", false, 800, 0, true, false, {}, 0, {"[Member3]T68L0", "[Member3]T69L0E"}},
+        {"a kind item in B without 255", false, 130, 800, false, true, {}, 24, {}},
+        {"255 strikes with the kind item in B", false, 130, 800, false, true, {255}, 24 + 15, {}},
+        {"255 with kind items in both", false, 800, 800, true, true, {255}, 24 + 15, {}},
+        // The counter-attack goes by the kind flags alone.
+        {"counter with a kind item in A", true, 130, 131, true, false, {}, 24, {}},
+        {"counter with kind items in both", true, 0, 0, true, true, {}, 24 + 15, {}},
+        {"counter with a kind item in B only: no strike", true, 130, 131, false, true, {}, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto row = [this](int place, int item)
+        {
+            if (item)
+                SetEquipment(3, place, {item, 0, 0, 0, 0, 0, 0, 0});
+            else
+                (*Save()->state290)[3 * 5 + place] = nullptr;
+        };
+        row(0, c.itemA);
+        row(1, c.itemB);
+        C()->player->mainAttackMin = C()->player->mainAttackMax = 10;
+        C()->player->offAttackMin = C()->player->offAttackMax = 1;
+        C()->player->mainHandShield = c.kindA;
+        C()->player->offHandShield = c.kindB;
+        C()->player->traitIds = zaltro::New<IntList>();
+        for (int t : c.traits)
+            C()->player->traitIds->Add(t);
+        foe->hp = 500;
+        const auto lines = Play(c.counterAttack ? C()->CounterAttackRoutine(true)
+                                                : C()->PhysicalAttackRoutine(true, false, false, false),
+                                12.0);
+        EXPECT_EQ(500 - foe->hp, c.dealt);
+        if (!c.lines.empty())
+        {
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
+    // The enemy strikes once, with hand A, whatever it holds in B: 5 + 5 against
+    // the member's defence and stat 4 falls to its floor (int)(10 x 0.2) = 2.
+    foe->offAttackMin = foe->offAttackMax = 200;
+    C()->player->hp = 100;
+    const int before = C()->spawnedObjects->Count();
+    Play(C()->PhysicalAttackRoutine(false, false, false, false), 6.0);
+    EXPECT_EQ(C()->player->hp, 98);
+    int sparks = 0;
+    for (int i = before; i < C()->spawnedObjects->Count(); ++i)
+        sparks += U((*C()->spawnedObjects)[i]->get_name()).rfind("Spark", 0) == 0;
+    EXPECT_EQ(sparks, 2); // one strike's two sparks
 }
 
 TEST_F(RunSkill, ARandomSkillCastsAnotherSkillTwice)

@@ -6,12 +6,19 @@
 
 #include <functional>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteRenderer.h"
+#include "engine/textures/Texture2D.h"
+#include "graphics/Sprite.h"
+
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
+#include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/Setters.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
@@ -56,6 +63,20 @@ protected:
         RunFor(seconds);
         updates.clear();
         return shown;
+    }
+    // The item id (737 to 742) whose sprite the renderer shows, -1 for none of them.
+    static int ToolShown(Ref<OrvexEngine::SpriteRenderer> renderer)
+    {
+        auto* native = reinterpret_cast<::SpriteRenderer*>(
+            GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(renderer.get())));
+        for (int id = 737; id <= 742; ++id)
+        {
+            auto* sprite = reinterpret_cast<::Sprite*>(GetCachedPtrFromScriptingWrapper(
+                reinterpret_cast<ScriptingObjectPtr>((*GameState::assets->itemSprites)[id].get())));
+            if (native->GetSpriteID() == sprite->GetInstanceID())
+                return id;
+        }
+        return -1;
     }
     void StartStopped()
     {
@@ -164,12 +185,33 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
         bool kindA;
         std::initializer_list<int> traits;
         int strikes;
+        int item = 0;  // the lane's consumable
+        int tool = -1; // the item sprite in hand A after the strikes (-1: none shown)
     };
-    for (const Case& c : {Case{4, true, {}, 9}, Case{1, false, {}, 0}, Case{2, false, {267}, 3}})
+    // The tool: A knows 738 and 739 (else 737), B knows 741 and 742 (else 740).
+    const Case cases[] = {
+        {4, true, {}, 9, 0, 737},    {1, false, {}, 0, 0, -1},   {2, false, {267}, 3, 0, 740},
+        {2, false, {}, 3, 739, 740}, {2, true, {}, 3, 739, 739}, {2, false, {}, 3, 742, 742},
+    };
+    // Distinct sprites for the six tools, cut from one small texture.
+    ::Texture2D* native = CreateObjectFromCode<::Texture2D>();
+    native->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1);
+    Ref<OrvexEngine::Texture2D> texture(reinterpret_cast<OrvexEngine::Texture2D*>(GetOrCreateScriptingWrapper(native)));
+    for (int id = 737; id <= 742; ++id)
     {
-        SCOPED_TRACE(c.sprites);
+        OrvexEngine::Rect r{};
+        r.ctor(0, 0, 8, 8);
+        (*GameState::assets->itemSprites)[id] = OrvexEngine::Sprite::Create(texture, r, {0.5f, 0.5f});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.sprites) + (c.kindA ? " A " : " B ") + std::to_string(c.item));
         Member(3, {100, 20, 20, 0, 20, 0}, c.traits);
         StartStopped();
+        C()->slotItemCode = c.item;
+        Ref<OrvexEngine::SpriteRenderer> hand =
+            C()->playerAnimator->propRightA->GetComponent<OrvexEngine::SpriteRenderer>();
+        hand->set_sprite(nullptr);
         Ref<OrvexEngine::GameObject> point =
             Place(c.kindA ? (*GameState::assets->pointPrefabsA)[0] : (*GameState::assets->pointPrefabsB)[0]);
         Ref<SpriteSetter> setter = point->GetComponent<SpriteSetter>();
@@ -190,9 +232,76 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
             EXPECT_EQ((*C()->player->stats)[1], 20 + 25);
             EXPECT_EQ(lines[lines.size() - 2], "[Member3]T121L0T315L0+25 ");
         }
+        EXPECT_EQ(ToolShown(hand), c.tool);
         C()->EndRun();
         Frame();
     }
+    for (int id = 737; id <= 742; ++id)
+        (*GameState::assets->itemSprites)[id] = nullptr;
+    ::Object::DestroyObject(native);
+}
+
+TEST_F(RunSequences, EachLaneRunsOneTurnLoop)
+{
+    // Every position passed over (a tag no sequence knows), so a pass is its
+    // 2.5 s walk or scroll, one marker and the next position: lane 0 reaches
+    // position p at 2.5 p s, lane 1 (started 1.25 s later) at 1.25 + 2.5 p s.
+    // A second loop on a lane would move it twice as fast and spawn two markers a pass.
+    Member(5, {100, 20, 20, 0, 20, 0});
+    auto start = [this](int lane, int member)
+    {
+        PlaceMember(lane, member, 3);
+        StartRun(lane);
+        for (int i = 0; i < C(lane)->positionObjects->Count(); ++i)
+            Tag((*C(lane)->positionObjects)[i], "Scenery");
+    };
+    auto markers = [this](int lane)
+    {
+        int n = 0;
+        Ref<OrvexEngine::Transform> figure = lanes[lane].figure->get_transform();
+        for (int i = 0; i < figure->get_childCount(); ++i)
+            n += U(figure->GetChild(i)->get_gameObject()->get_name()).rfind("Marker", 0) == 0;
+        return n;
+    };
+    const int before = LiveObjects();
+    start(0, 3);
+    RunFor(1.25);
+    start(1, 5);
+    struct Sample
+    {
+        double at;
+        int position0, position1;
+    };
+    // floor(t / 2.5) and floor((t - 1.25) / 2.5), away from the steps.
+    const Sample samples[] = {{3.0, 1, 0}, {4.5, 1, 1}, {11.0, 4, 3}, {21.0, 8, 7}};
+    double now = 1.25;
+    for (const Sample& s : samples)
+    {
+        SCOPED_TRACE(s.at);
+        RunFor(s.at - now);
+        now = s.at;
+        EXPECT_EQ(C(0)->position, s.position0);
+        EXPECT_EQ(C(1)->position, s.position1);
+        EXPECT_EQ(markers(0), s.position0);
+        EXPECT_EQ(markers(1), s.position1);
+    }
+    // Lane 0's last pass hands over to the clearing once; lane 1 goes on at its own pace.
+    RunFor(26.0 - now);
+    EXPECT_EQ(C(0)->position, 10);
+    EXPECT_EQ(markers(0), 10);
+    EXPECT_TRUE(lanes[0].cleared->get_activeSelf());
+    EXPECT_EQ(C(1)->position, 9);
+    // Ended and started again (as Run again does), the lane still has one loop.
+    C(0)->EndRun();
+    Frame();
+    start(0, 3);
+    RunFor(5.5);
+    EXPECT_EQ(C(0)->position, 2);
+    EXPECT_EQ(markers(0), 2);
+    for (int lane = 0; lane < 2; ++lane)
+        C(lane)->EndRun();
+    Frame();
+    EXPECT_EQ(LiveObjects(), before);
 }
 
 TEST_F(RunSequences, FourLanesRunSideBySideAndEveryEndingCleansUp)
