@@ -128,12 +128,21 @@ bool TextureDescriptor::HasProperty(const std::string& name)
 
 bool Texture::DeclaresMethod(const std::string& selector)
 {
-    static const char* const kMethods[] = {
-        "textureType", "pixelFormat", "width", "height", "depth", "arrayLength", "sampleCount", "usage",
-        "mipmapLevelCount", "label", "setLabel:", "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
-        "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
-        "getBytes:bytesPerRow:fromRegion:mipmapLevel:",
-        "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:"};
+    static const char* const kMethods[] = {"textureType",
+                                           "pixelFormat",
+                                           "width",
+                                           "height",
+                                           "depth",
+                                           "arrayLength",
+                                           "sampleCount",
+                                           "usage",
+                                           "mipmapLevelCount",
+                                           "label",
+                                           "setLabel:",
+                                           "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
+                                           "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
+                                           "getBytes:bytesPerRow:fromRegion:mipmapLevel:",
+                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:"};
     return std::any_of(std::begin(kMethods), std::end(kMethods), [&](const char* m) { return selector == m; });
 }
 

@@ -333,8 +333,8 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     {
         if (f >= 48 && f <= 59)
             return f2;
-        return (f >= 1 && f <= 9) || (f >= 13 && f <= 22) || (f >= 30 && f <= 33) || (f >= 41 && f <= 47) ||
-               f == 62 || f == 63;
+        return (f >= 1 && f <= 9) || (f >= 13 && f <= 22) || (f >= 30 && f <= 33) || (f >= 41 && f <= 47) || f == 62 ||
+               f == 63;
     };
     UploadFormat upload;
     for (int f = 0; f < kTexFormatCount; ++f)

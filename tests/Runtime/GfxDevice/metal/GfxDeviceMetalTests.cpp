@@ -556,8 +556,8 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         {"family 3 v2 without 3 v1 on 8.0.2", {7}, 80002, true, false, false, true, false, false, false, true, 22},
         {"families 2 and 3 v1 on 8.1.0", {1, 4}, 80100, true, true, true, false, false, false, false, false, 22},
         {"families 2 and 3 v1 on 10.0.0", {1, 4}, 100000, true, true, true, false, false, true, false, false, 22},
-        {"a device that cannot be asked for sample counts", standIn, 100000, false, true, true, true, false, true,
-         true, false, 0x1FFFFFFFEull},
+        {"a device that cannot be asked for sample counts", standIn, 100000, false, true, true, true, false, true, true,
+         false, 0x1FFFFFFFEull},
     };
     std::string console;
     for (const Case& c : cases)
@@ -569,8 +569,7 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         auto caps = std::make_unique<GraphicsCaps>();
         console.clear();
         SetConsolePrintHook(
-            [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); },
-            &console);
+            [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
         FillMetalCaps(*caps, device().GetMetalDevice());
         SetConsolePrintHook(nullptr);
         EXPECT_EQ(console.rfind("Initializing Metal device caps: Orvex GL GPU\n", 0), 0u) << console;
@@ -688,8 +687,7 @@ TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
         if (!c.bytes.empty())
             std::memcpy(bytes.get(), c.bytes.data(), c.bytes.size());
         std::string entry, source;
-        EXPECT_EQ(ParseMetalProgramBlob(c.bytes.empty() ? nullptr : bytes.get(), c.bytes.size(), &entry, &source),
-                  c.ok)
+        EXPECT_EQ(ParseMetalProgramBlob(c.bytes.empty() ? nullptr : bytes.get(), c.bytes.size(), &entry, &source), c.ok)
             << c.what;
         EXPECT_EQ(entry, c.entry) << c.what;
         EXPECT_EQ(source, c.source) << c.what;
