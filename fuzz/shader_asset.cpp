@@ -1,22 +1,29 @@
 // Reads arbitrary bytes as a stored shader (parsed form, program blobs and
 // dependencies) and wakes it into its runtime form without a device, then
-// reads the same bytes as a decompressed program blob, entry by entry.
-// Hostile counts, lengths and offsets are refused, never read past.
+// reads the same bytes as a decompressed program blob, entry by entry, and
+// the code of its Metal sub-programs (and the bytes themselves) as Metal
+// program code. Hostile counts, lengths and offsets are refused, never read
+// past.
 // fuzz-libs: shader_source
 // fuzz-sources: tests/shaders/ShaderTestSupport.cpp
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/files/archive/Compression.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderProgramBlob.h"
@@ -69,6 +76,54 @@ void WriteSeedsIfAsked()
         const dynamic_array<uint8_t>& blob = read->GetProgramBlob();
         WriteSeed(dir, ++n, std::string(blob.begin(), blob.end()));
     }
+    // The Metal slice of each shader as the player decompresses it, and two
+    // hostile forms of its first sub-program's code: the source offset at
+    // the code's size, and the entry point's terminator overwritten.
+    for (const char* file : {"ErrorShader", "UnlitTexture", "UIText"})
+    {
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR "/data/shaders/") + file + ".shader";
+        SerializedShader parsed;
+        Shader::PlatformBlobs blobs;
+        std::string error;
+        if (!CompileShaderSource(ReadText(path), path, parsed, blobs, error))
+            continue;
+        for (size_t slice = 0; slice < blobs.platforms.size(); ++slice)
+        {
+            if (blobs.platforms[slice] != kShaderPlatformMetal)
+                continue;
+            dynamic_array<uint8_t> compressed(kMemTempAlloc);
+            compressed.assign(blobs.compressedBlob.begin(), blobs.compressedBlob.end());
+            dynamic_array<uint8_t> blob(kMemTempAlloc);
+            Lz4Decompressor lz4;
+            DecompressPlatformBlob(&lz4, compressed, blob, blobs.decompressedLengths[slice],
+                                   blobs.compressedLengths[slice], blobs.offsets[slice]);
+            WriteSeed(dir, ++n, std::string(blob.begin(), blob.end()));
+            const uint8_t *start = nullptr, *end = nullptr;
+            if (GetShaderProgramBlobEntryCount(blob) == 0 || !GetShaderProgramBlobEntry(blob, 0, &start, &end))
+                continue;
+            SerializedSubProgram* sp = ParseShaderProgramBlobEntry(start, end);
+            if (!sp)
+                continue;
+            const std::vector<uint8_t> code(sp->m_Code.begin(), sp->m_Code.end());
+            DeleteWithLabel(sp, kMemShader);
+            std::string bytes(blob.begin(), blob.end());
+            const size_t at = bytes.find(std::string(code.begin(), code.end()));
+            if (code.size() < 5 || at == std::string::npos)
+                continue;
+            std::string atSize = bytes;
+            const uint32_t size = uint32_t(code.size());
+            std::memcpy(&atSize[at], &size, 4);
+            WriteSeed(dir, ++n, atSize);
+            uint32_t offset = 0;
+            std::memcpy(&offset, code.data(), 4);
+            std::string noTerminator = bytes;
+            if (offset >= 5 && offset <= code.size())
+                noTerminator[at + offset - 1] = 'x';
+            WriteSeed(dir, ++n, noTerminator);
+            // The code alone, as the device's program reads it.
+            WriteSeed(dir, ++n, std::string(code.begin(), code.end()));
+        }
+    }
     // The build runs the target once to write its seeds; that run fuzzes nothing.
     std::exit(0);
 }
@@ -101,9 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t *start, *end;
         if (!GetShaderProgramBlobEntry(blob, i, &start, &end))
             continue;
-        ReadShaderProgramBlobEntryType(start, end);
+        const int32_t type = ReadShaderProgramBlobEntryType(start, end);
         if (SerializedSubProgram* sp = ParseShaderProgramBlobEntry(start, end))
+        {
+            if (type == kShaderGpuProgramMetalVS || type == kShaderGpuProgramMetalFS)
+            {
+                // An exactly sized copy, so a read past the code is caught.
+                std::vector<uint8_t> code(sp->m_Code.begin(), sp->m_Code.end());
+                std::string entry, source;
+                ParseMetalProgramBlob(code.data(), code.size(), &entry, &source);
+            }
             DeleteWithLabel(sp, kMemShader);
+        }
     }
+    std::string entry, source;
+    ParseMetalProgramBlob(bytes.data(), bytes.size(), &entry, &source);
     return 0;
 }

@@ -1008,6 +1008,12 @@ struct GfxDeviceShellHooks
     // frame's textures) and ends after its present.
     void (*frameStartMetal)() = nullptr;
     void (*frameEndMetal)() = nullptr;
+    // The operating system's version as major * 10000 + minor * 100 + patch
+    // (null: unknown, read as 0).
+    int32_t (*systemVersionNumber)() = nullptr;
+    // The device's physical memory in megabytes, rounded as the shell
+    // reports it (null: unknown, read as 0).
+    int32_t (*physicalMemoryRoundedMB)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

@@ -137,6 +137,43 @@ struct GraphicsCaps
     // filled by the back-end from what it can create.
     uint32_t formatUsage[kGraphicsFormatCount] = {};
 
+    // Limits and features the Metal device reports (the OpenGL ES device
+    // leaves them at these defaults).
+    int32_t defaultStreamChannels = 0;
+    float physicalMemoryValue = 0.0f;
+    bool usesReverseZ = false;
+    int32_t maxRandomWriteTargets = 0;
+    bool hasMultisampleBlit = false;
+    bool hasSeparateMRTBlend = false;
+    bool hasTimerQuery = false;
+    bool hasMemorylessSurfaces = false;
+    // Memoryless multisampled surfaces may be asked for.
+    bool metalOSFlag = false;
+    bool hasVolumeTextureSampling = false;
+    bool hasDepthStencilTextures = false;
+    bool isDesktopFeatureLevel = false;
+    bool isOpenGLES2 = false;
+    // The threaded client records render passes for the device instead of
+    // emulating them with render-target changes.
+    bool hasNativeRenderPasses = false;
+    int32_t singlePassStereoSupport = 0;
+    int32_t copyImageSupport = 0;
+    // Bit n set: sample count n is supported (n = 1 .. 32).
+    uint64_t colorSampleCountMasks[28] = {};
+    uint64_t depthSampleCountMasks[28] = {};
+    uint64_t extraSampleCountMasks[3] = {};
+    // Per vertex format: bit n allows n + 1 components.
+    uint32_t vertexFormatDimensionMasks[13] = {};
+
+    // The Metal device's feature-set answers, as its code paths read them.
+    bool metalGpuFamily3v2 = false;
+    bool metalBelowGpuFamily3 = false;
+    bool metalHasDepthResolve = false;
+    bool metalHasIndirectArguments = false;
+    bool metalOSBefore81 = false;
+    bool metalHasTextureViewLevelsSlices = false;
+    bool metalHasTextureUsage = false;
+
     GraphicsCapsGLES gles;
 
     // Empty when the player can run on the device of `renderer` (0 or 4: no

@@ -369,6 +369,8 @@ extern "C" void PlayerStartupGraphics()
     hooks.getBackBufferMetal = GetBackBufferMetal;
     hooks.frameStartMetal = ShellStartFrameRendering;
     hooks.frameEndMetal = ShellEndFrameRendering;
+    hooks.systemVersionNumber = GetSystemVersionNumber;
+    hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);

@@ -14,6 +14,7 @@ namespace plat::mtl
 namespace
 {
 std::mutex g_FeatureMutex;
+bool g_RespondsToSampleCount = true;
 std::set<uint32_t> DefaultFeatureSets()
 {
     return {kFeatureSet_iOS_GPUFamily1_v1, kFeatureSet_iOS_GPUFamily2_v1, kFeatureSet_iOS_GPUFamily1_v2,
@@ -37,6 +38,18 @@ void SetSupportedFeatureSets(std::set<uint32_t> sets)
 void ResetSupportedFeatureSets()
 {
     SetSupportedFeatureSets(DefaultFeatureSets());
+}
+
+void SetRespondsToSampleCountQuery(bool responds)
+{
+    std::lock_guard<std::mutex> lock(g_FeatureMutex);
+    g_RespondsToSampleCount = responds;
+}
+
+bool Device::respondsToSupportsTextureSampleCount() const
+{
+    std::lock_guard<std::mutex> lock(g_FeatureMutex);
+    return g_RespondsToSampleCount;
 }
 
 bool Device::supportsFeatureSet(uint32_t featureSet) const

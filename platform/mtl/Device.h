@@ -55,6 +55,9 @@ public:
     std::shared_ptr<Library> newLibraryWithSource(const std::string& source, std::string* error);
     std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& d, std::string* error);
     bool supportsTextureSampleCount(uint32_t count) const;
+    // Whether the device answers `supportsTextureSampleCount:` at all (older
+    // systems' devices do not; see the test hook below).
+    bool respondsToSupportsTextureSampleCount() const;
     bool supportsFeatureSet(uint32_t featureSet) const;
 
     static constexpr uint32_t kMaxTextureSize = 16384;
@@ -77,4 +80,7 @@ CreateDeviceFn LookUpFunction(const std::string& name);
 // families 1 to 3 up to their latest versions, and no family 4).
 void SetSupportedFeatureSets(std::set<uint32_t> sets);
 void ResetSupportedFeatureSets();
+// Test hook: whether the device responds to `supportsTextureSampleCount:`
+// (by default it does).
+void SetRespondsToSampleCountQuery(bool responds);
 } // namespace plat::mtl

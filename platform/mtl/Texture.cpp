@@ -126,6 +126,26 @@ bool TextureDescriptor::HasProperty(const std::string& name)
     return std::any_of(std::begin(kProperties), std::end(kProperties), [&](const char* p) { return name == p; });
 }
 
+bool Texture::DeclaresMethod(const std::string& selector)
+{
+    static const char* const kMethods[] = {"textureType",
+                                           "pixelFormat",
+                                           "width",
+                                           "height",
+                                           "depth",
+                                           "arrayLength",
+                                           "sampleCount",
+                                           "usage",
+                                           "mipmapLevelCount",
+                                           "label",
+                                           "setLabel:",
+                                           "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
+                                           "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
+                                           "getBytes:bytesPerRow:fromRegion:mipmapLevel:",
+                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:"};
+    return std::any_of(std::begin(kMethods), std::end(kMethods), [&](const char* m) { return selector == m; });
+}
+
 Texture::Texture(const TextureDescriptor& d, std::shared_ptr<std::vector<uint8_t>> storage)
     : m_Desc(d), m_Storage(std::move(storage)), m_OutsideStorage(m_Storage != nullptr)
 {

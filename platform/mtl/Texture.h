@@ -145,6 +145,9 @@ public:
     // Slices a level has: faces x array length for cubes, the array length
     // otherwise (3D textures have one slice of `depth` images).
     uint32_t sliceCount() const;
+    // Whether the texture protocol declares an instance method of that
+    // selector (texture views are not among them).
+    static bool DeclaresMethod(const std::string& selector);
 
     // Row pitch of level 0.
     size_t bytesPerRow() const { return size_t(m_Desc.width) * BytesPerPixel(m_Desc.pixelFormat); }

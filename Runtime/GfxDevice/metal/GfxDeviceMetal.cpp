@@ -295,6 +295,118 @@ private:
 
 // ---------------------------------------------------------------- creation, caps, frame
 
+void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
+{
+    ConsolePrintf("Initializing Metal device caps: %s\n", d.name().c_str());
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    const int32_t v = hooks.systemVersionNumber ? hooks.systemVersionNumber() : 0;
+    const bool f2 = d.supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily2_v1);
+    const bool f3 = d.supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1);
+    const bool f3v2 = d.supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2);
+
+    caps.rendererString = d.name().c_str();
+    caps.vendorString = "Apple";
+    caps.driverLibraryString = "Metal";
+    caps.fixedVersionString = caps.driverLibraryString;
+    caps.driverVersionString = caps.fixedVersionString;
+    caps.shaderCaps = 0xCFF7;
+    caps.activeTier = 1;
+    caps.defaultStreamChannels = 134;
+    caps.physicalMemoryValue = float(hooks.physicalMemoryRoundedMB ? hooks.physicalMemoryRoundedMB() : 0);
+    caps.usesReverseZ = true;
+    caps.usesOpenGLDepthRange = false;
+    caps.maxAnisotropy = 16;
+    caps.maxTextureUnits = 31;
+    caps.maxTextureSize = caps.maxCubeMapSize = caps.maxRenderTextureSize = 4096;
+    caps.max3DTextureSize = 2048;
+    caps.maxMRTs = 4;
+    caps.maxRandomWriteTargets = 8;
+    caps.hasAnisoFilter = caps.hasMipMaxLevel = caps.hasMultisampleBlit = caps.hasSeparateMRTBlend = true;
+    caps.hasTimerQuery = false;
+    caps.hasMemorylessSurfaces = v > 99999;
+    caps.metalOSFlag = v >= 100000 && f3v2;
+
+    // Texture formats the table allows and this device can upload (the
+    // table's PVRTC and other formats without an upload path stay false).
+    std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
+    auto allowedTexture = [&](int f)
+    {
+        if (f >= 48 && f <= 59)
+            return f2;
+        return (f >= 1 && f <= 9) || (f >= 13 && f <= 22) || (f >= 30 && f <= 33) || (f >= 41 && f <= 47) || f == 62 ||
+               f == 63;
+    };
+    UploadFormat upload;
+    for (int f = 0; f < kTexFormatCount; ++f)
+        if (allowedTexture(f) && GetUploadFormat(f, &upload))
+            caps.textureFormatCaps[f] = kFormatUsageSample;
+    for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
+        caps.textureFormatCaps[f] |= kFormatUsageRender;
+    // Render-texture formats the table allows and this device stores as they
+    // are: 0-6, 8, 10-19, 22-25 always, 26 and 27 with family 3 v2.
+    std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
+    for (int f : {kRTFormatARGB32, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatShadowMap, kRTFormatARGBFloat,
+                  kRTFormatRFloat, kRTFormatRHalf, kRTFormatR8})
+        caps.renderTextureFormatCaps[f] = kFormatUsageRender;
+    for (int f : {26, 27})
+        caps.renderTextureFormatCaps[f] = f3v2 ? kFormatUsageRender : 0;
+    std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
+    for (int format = 1; format < kTexFormatCount; ++format)
+        if (caps.textureFormatCaps[format])
+            caps.formatUsage[GetGraphicsFormat(format, false)] |= caps.textureFormatCaps[format];
+
+    // Sample counts: bit n for count n the device supports (every count when
+    // it cannot be asked).
+    uint64_t mask = 0;
+    const bool asks = d.respondsToSupportsTextureSampleCount();
+    for (uint32_t n = 1; n <= 32; ++n)
+        if (!asks || d.supportsTextureSampleCount(n))
+            mask |= uint64_t(1) << n;
+    for (uint64_t& m : caps.colorSampleCountMasks)
+        m = mask;
+    for (uint64_t& m : caps.depthSampleCountMasks)
+        m = mask;
+    for (uint64_t& m : caps.extraSampleCountMasks)
+        m = mask;
+
+    caps.hasMirrorOnceWrap = false;
+    caps.has3DTextures = true;
+    caps.npotTextureSupport = 2;
+    caps.hasSRGBTextures = true;
+    caps.supportsWideColorGamut = f3v2;
+    caps.hasVolumeTextureSampling = caps.hasDepthTextures = caps.hasDepthStencilTextures = true;
+    caps.isDesktopFeatureLevel = false;
+    // Half, 8-bit and 16-bit formats (1-10) need at least two components.
+    for (int i = 0; i < 13; ++i)
+        caps.vertexFormatDimensionMasks[i] = (i >= 1 && i <= 10) ? 14 : 15;
+    caps.singlePassStereoSupport = 0;
+    caps.copyImageSupport = 31;
+    caps.isOpenGLES2 = false;
+    caps.hasNativeRenderPasses = true;
+
+    caps.metalGpuFamily3v2 = f3v2;
+    caps.metalBelowGpuFamily3 = !f3v2 && !f3;
+    caps.metalHasDepthResolve = f3;
+    caps.metalHasIndirectArguments = f3;
+    caps.metalOSBefore81 = v < 80100;
+    caps.metalHasTextureViewLevelsSlices =
+        mtl::Texture::DeclaresMethod("newTextureViewWithPixelFormat:textureType:levels:slices:");
+    caps.metalHasTextureUsage = mtl::TextureDescriptor::HasProperty("usage");
+
+    // What the rest of the engine reads of this device besides the table.
+    caps.has2DArrayTextures = true;
+    caps.maxTextureArraySlices = 2048;
+    caps.hasShadowSamplers = true;
+    caps.hasInstancing = true;
+    caps.hasRenderToCubemap = true;
+    caps.hasMipMappedRenderTextures = true;
+    caps.hasNativeDepthTexture = true;
+    caps.hasNativeShadowMap = true;
+    caps.hasHalfFloatLinearFiltering = true;
+    caps.hasFloatLinearFiltering = false;
+    caps.hasRandomWrite = f3;
+}
+
 GfxDevice* CreateMetalGfxDevice()
 {
     GfxDeviceMetal* device = NewWithLabel(GfxDeviceMetal, kMemGfxDevice);
@@ -328,56 +440,7 @@ bool GfxDeviceMetal::Init()
         return false;
     m_Renderer = 16;
     m_Queue = m_Device->newCommandQueue();
-    ConsolePrintf("Initializing Metal device caps: %s\n", m_Device->name().c_str());
-    GraphicsCaps& caps = GetGfxCaps();
-    caps.rendererString = m_Device->name().c_str();
-    caps.vendorString = "Orvex";
-    caps.fixedVersionString = "Metal";
-    const bool family3 = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1);
-    const bool family2 = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily2_v1);
-    caps.maxTextureSize = family3 ? 16384 : family2 ? 8192 : 4096;
-    caps.maxCubeMapSize = caps.maxTextureSize;
-    caps.maxRenderTextureSize = caps.maxTextureSize;
-    caps.max3DTextureSize = 2048;
-    caps.maxTextureUnits = 16;
-    caps.maxMRTs = family2 ? 8 : 4;
-    caps.maxAnisotropy = 16;
-    caps.npotTextureSupport = 2;
-    caps.hasAnisoFilter = true;
-    caps.hasSRGBTextures = true;
-    caps.has3DTextures = true;
-    caps.has2DArrayTextures = true;
-    caps.maxTextureArraySlices = 2048;
-    caps.hasDepthTextures = true;
-    caps.hasShadowSamplers = true;
-    caps.hasMipMaxLevel = true;
-    caps.hasInstancing = true;
-    caps.usesOpenGLDepthRange = false;
-    caps.hasRenderToCubemap = true;
-    caps.hasMipMappedRenderTextures = true;
-    caps.hasNativeDepthTexture = true;
-    caps.hasNativeShadowMap = true;
-    caps.hasHalfFloatLinearFiltering = true;
-    caps.hasFloatLinearFiltering = false;
-    caps.hasRandomWrite = family3;
-    uint32_t* t = caps.textureFormatCaps;
-    std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
-    for (int f : {kTexFormatAlpha8, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatR8,
-                  kTexFormatETC1RGB, kTexFormatETC2RGB, kTexFormatETC2RGBA8, kTexFormatETC2RGBA1, kTexFormatASTCRGB4x4,
-                  kTexFormatASTCRGBA4x4, kTexFormatASTCRGB8x8, kTexFormatASTCRGBA8x8, kTexFormatBGR24})
-        t[f] = kFormatUsageSample;
-    for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
-        t[f] = kFormatUsageSample | kFormatUsageRender;
-    uint32_t* rt = caps.renderTextureFormatCaps;
-    std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
-    for (int f : {kRTFormatARGB32, kRTFormatDefault, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatDefaultHDR,
-                  kRTFormatARGBFloat, kRTFormatRFloat, kRTFormatRHalf, kRTFormatR8})
-        rt[f] = kFormatUsageRender;
-    std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
-    for (int format = 1; format < kTexFormatCount; ++format)
-        if (t[format])
-            caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];
-
+    FillMetalCaps(GetGfxCaps(), *m_Device);
     m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
     m_WhiteTexture = m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
     const uint8_t white[4] = {255, 255, 255, 255};

@@ -26,6 +26,13 @@
 // Null when the Metal framework gives no device (no GL underneath).
 GfxDevice* CreateMetalGfxDevice();
 
+struct GraphicsCaps;
+// Fills the capabilities record from the device's answers (its feature sets,
+// sample counts and declared methods) and the shell's system version and
+// memory; prints "Initializing Metal device caps: " and the device's name
+// first. Creation calls it on the process-wide record.
+void FillMetalCaps(GraphicsCaps& caps, const plat::mtl::Device& device);
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:

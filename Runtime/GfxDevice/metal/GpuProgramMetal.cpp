@@ -42,6 +42,23 @@ std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& devic
     return library;
 }
 
+bool ParseMetalProgramBlob(const uint8_t* blob, size_t size, std::string* entry, std::string* source)
+{
+    uint32_t offset = 0;
+    if (!blob || size < 5)
+        return false;
+    std::memcpy(&offset, blob, 4);
+    if (offset >= size || offset < 5)
+        return false;
+    // The entry point ends at its NUL, which must come before the source.
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(blob + 4, 0, offset - 4));
+    if (!nul)
+        return false;
+    entry->assign(reinterpret_cast<const char*>(blob + 4), size_t(nul - (blob + 4)));
+    source->assign(reinterpret_cast<const char*>(blob + offset), size - offset);
+    return true;
+}
+
 GpuProgramMetal* GpuProgramMetal::CreateFromBlob(plat::mtl::Device& device, int programType, const uint8_t* blob,
                                                  size_t size)
 {
@@ -49,23 +66,11 @@ GpuProgramMetal* GpuProgramMetal::CreateFromBlob(plat::mtl::Device& device, int 
     p->m_Device = &device;
     p->m_StageKind = programType == kShaderGpuProgramMetalVS ? 1 : 2;
     p->m_Stage = p->m_StageKind;
-    uint32_t offset = 0;
-    if (blob && size >= 4)
-        std::memcpy(&offset, blob, 4);
-    if (!blob || size < 5 || offset >= size || offset < 5)
+    if (!ParseMetalProgramBlob(blob, size, &p->m_Entry, &p->m_Source))
     {
         p->m_NotSupported = true;
         return p;
     }
-    // The entry point ends at its NUL, which must come before the source.
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(blob + 4, 0, offset - 4));
-    if (!nul)
-    {
-        p->m_NotSupported = true;
-        return p;
-    }
-    p->m_Entry.assign(reinterpret_cast<const char*>(blob + 4), size_t(nul - (blob + 4)));
-    p->m_Source.assign(reinterpret_cast<const char*>(blob + offset), size - offset);
     if (!p->GetFunction(kMetalNoRemapKey))
         p->m_NotSupported = true;
     else

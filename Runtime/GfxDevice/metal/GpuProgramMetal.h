@@ -28,6 +28,13 @@ std::string MetalRemapDefines(uint64_t key);
 std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& device, const std::string& source,
                                                         bool fastMath, uint64_t key);
 
+// A stored Metal sub-program's code: a 32-bit source offset, the entry
+// point ending at its NUL before that offset, and the source from the offset
+// to the end. False, with nothing read past `size`, for code shorter than
+// five bytes, an offset below 5 or at or past the size, or an entry point
+// without its terminator.
+bool ParseMetalProgramBlob(const uint8_t* blob, size_t size, std::string* entry, std::string* source);
+
 class GpuProgramMetal : public GpuProgram
 {
 public:

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -132,6 +134,8 @@ protected:
         s_BackBuffer = nullptr;
         SetGfxDeviceShellHooks(GfxDeviceShellHooks());
         mtl::SetCompletionHold(false);
+        mtl::ResetSupportedFeatureSets();
+        mtl::SetRespondsToSampleCountQuery(true);
         plat::frameworks::SetPresent({"GameKit", "GameController"});
     }
     GpuProgramMetal* Program(const char* glsl)
@@ -511,5 +515,181 @@ TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
         {
             EXPECT_EQ(error.rfind("x.shader:3: ", 0), 0u) << c.what << ": " << error;
         }
+    }
+}
+
+namespace
+{
+int32_t s_SystemVersion = 0;
+int32_t TestSystemVersion()
+{
+    return s_SystemVersion;
+}
+int32_t TestMemory()
+{
+    return 2048;
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampleCounts)
+{
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    hooks.systemVersionNumber = TestSystemVersion;
+    hooks.physicalMemoryRoundedMB = TestMemory;
+    SetGfxDeviceShellHooks(hooks);
+    const std::set<uint32_t> standIn = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; // families 1-3, latest versions
+    // f2 = set 1, f3 = set 4, f3v2 = set 7; v = major * 10000 + minor * 100 + patch.
+    // Sample masks: counts 1, 2, 4 are bits 1, 2, 4 = 2 + 4 + 16 = 22; without the
+    // query every count 1..32 is set: bits 1..32 = 0x1FFFFFFFE.
+    struct Case
+    {
+        const char* what;
+        std::set<uint32_t> sets;
+        int32_t version;
+        bool respondsToSampleCount;
+        bool f2, f3, f3v2, below3, memoryless, osFlag, before81;
+        uint64_t sampleMask;
+    };
+    const Case cases[] = {
+        {"the stand-in's answers on 10.0.0", standIn, 100000, true, true, true, true, false, true, true, false, 22},
+        {"no family 2 or 3 on 9.3.5", {0, 2, 5, 8}, 90305, true, false, false, false, true, false, false, false, 22},
+        {"family 3 v2 without 3 v1 on 8.0.2", {7}, 80002, true, false, false, true, false, false, false, true, 22},
+        {"families 2 and 3 v1 on 8.1.0", {1, 4}, 80100, true, true, true, false, false, false, false, false, 22},
+        {"families 2 and 3 v1 on 10.0.0", {1, 4}, 100000, true, true, true, false, false, true, false, false, 22},
+        {"a device that cannot be asked for sample counts", standIn, 100000, false, true, true, true, false, true, true,
+         false, 0x1FFFFFFFEull},
+    };
+    std::string console;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mtl::SetSupportedFeatureSets(c.sets);
+        mtl::SetRespondsToSampleCountQuery(c.respondsToSampleCount);
+        s_SystemVersion = c.version;
+        auto caps = std::make_unique<GraphicsCaps>();
+        console.clear();
+        SetConsolePrintHook(
+            [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+        FillMetalCaps(*caps, device().GetMetalDevice());
+        SetConsolePrintHook(nullptr);
+        EXPECT_EQ(console.rfind("Initializing Metal device caps: Orvex GL GPU\n", 0), 0u) << console;
+
+        // Identification and limits, the same for every device.
+        EXPECT_STREQ(caps->rendererString.c_str(), "Orvex GL GPU");
+        EXPECT_STREQ(caps->vendorString.c_str(), "Apple");
+        EXPECT_STREQ(caps->driverLibraryString.c_str(), "Metal");
+        EXPECT_STREQ(caps->fixedVersionString.c_str(), "Metal");
+        EXPECT_STREQ(caps->driverVersionString.c_str(), "Metal");
+        EXPECT_EQ(caps->shaderCaps, 0xCFF7u);
+        EXPECT_EQ(caps->activeTier, 1);
+        EXPECT_EQ(caps->defaultStreamChannels, 134);
+        EXPECT_EQ(caps->physicalMemoryValue, 2048.0f);
+        EXPECT_TRUE(caps->usesReverseZ);
+        EXPECT_FALSE(caps->usesOpenGLDepthRange);
+        EXPECT_EQ(caps->maxAnisotropy, 16);
+        EXPECT_EQ(caps->maxTextureUnits, 31);
+        EXPECT_EQ(caps->maxTextureSize, 4096);
+        EXPECT_EQ(caps->maxCubeMapSize, 4096);
+        EXPECT_EQ(caps->maxRenderTextureSize, 4096);
+        EXPECT_EQ(caps->max3DTextureSize, 2048);
+        EXPECT_EQ(caps->maxMRTs, 4);
+        EXPECT_EQ(caps->maxRandomWriteTargets, 8);
+        EXPECT_TRUE(caps->hasAnisoFilter && caps->hasMipMaxLevel && caps->hasMultisampleBlit &&
+                    caps->hasSeparateMRTBlend);
+        EXPECT_FALSE(caps->hasTimerQuery);
+        EXPECT_FALSE(caps->hasMirrorOnceWrap);
+        EXPECT_TRUE(caps->has3DTextures && caps->hasSRGBTextures && caps->hasVolumeTextureSampling &&
+                    caps->hasDepthTextures && caps->hasDepthStencilTextures);
+        EXPECT_EQ(caps->npotTextureSupport, 2);
+        EXPECT_FALSE(caps->isDesktopFeatureLevel);
+        EXPECT_FALSE(caps->isOpenGLES2);
+        EXPECT_EQ(caps->singlePassStereoSupport, 0);
+        EXPECT_EQ(caps->copyImageSupport, 31);
+        EXPECT_TRUE(caps->hasNativeRenderPasses);
+        const uint32_t dims[13] = {15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 15};
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ(caps->vertexFormatDimensionMasks[i], dims[i]) << "vertex format " << i;
+        EXPECT_FALSE(caps->metalHasTextureViewLevelsSlices) << "the stand-in has no texture views";
+        EXPECT_TRUE(caps->metalHasTextureUsage);
+
+        // What the feature sets and the system version decide.
+        EXPECT_EQ(caps->metalGpuFamily3v2, c.f3v2);
+        EXPECT_EQ(caps->supportsWideColorGamut, c.f3v2);
+        EXPECT_EQ(caps->metalBelowGpuFamily3, c.below3);
+        EXPECT_EQ(caps->metalHasDepthResolve, c.f3);
+        EXPECT_EQ(caps->metalHasIndirectArguments, c.f3);
+        EXPECT_EQ(caps->metalOSBefore81, c.before81);
+        EXPECT_EQ(caps->hasMemorylessSurfaces, c.memoryless);
+        EXPECT_EQ(caps->metalOSFlag, c.osFlag);
+        // ASTC 4x4 (48, 54) and 8x8 (51, 57) upload here, with family 2.
+        for (int f : {48, 51, 54, 57})
+            EXPECT_EQ(caps->SupportsTextureFormat(f), c.f2) << "texture format " << f;
+        for (int f : {26, 27})
+            EXPECT_EQ(caps->SupportsRenderTextureFormat(f), c.f3v2) << "render-texture format " << f;
+        for (const uint64_t* masks : {caps->colorSampleCountMasks, caps->depthSampleCountMasks})
+            for (int i = 0; i < 28; ++i)
+                EXPECT_EQ(masks[i], c.sampleMask) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(caps->extraSampleCountMasks[i], c.sampleMask) << i;
+
+        // Formats: always (1 Alpha8, 4 RGBA32, 45 ETC2 RGB, 63 R8), never
+        // (10-12 DXT, 24-27 BC), not written (0, 23, 34 ETC1, 60), and the
+        // stand-in's refusals (30-33 PVRTC, 49 ASTC 5x5: nothing to sample
+        // them with here).
+        for (int f : {1, 4, 45, 63})
+            EXPECT_TRUE(caps->SupportsTextureFormat(f)) << "texture format " << f;
+        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 49, 60})
+            EXPECT_FALSE(caps->SupportsTextureFormat(f)) << "texture format " << f;
+        for (int f : {0, 1, 2, 3, 11, 14, 15, 16})
+            EXPECT_TRUE(caps->SupportsRenderTextureFormat(f)) << "render-texture format " << f;
+        for (int f : {7, 9, 20, 21})
+            EXPECT_FALSE(caps->SupportsRenderTextureFormat(f)) << "render-texture format " << f;
+    }
+    mtl::ResetSupportedFeatureSets();
+    mtl::SetRespondsToSampleCountQuery(true);
+}
+
+TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
+{
+    // Offset word 12, "vs_main" and its NUL at 4..11, source from 12 on.
+    auto make = [](uint32_t offset, const std::string& entryAndSource)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &offset, 4);
+        b.insert(b.end(), entryAndSource.begin(), entryAndSource.end());
+        return b;
+    };
+    const std::string good = std::string("vs_main") + '\0' + "void vs_main() {}";
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        const char* entry;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"the entry point, then the source", make(12, good), true, "vs_main", "void vs_main() {}"},
+        {"one byte of source", make(12, std::string("vs_main") + '\0' + "x"), true, "vs_main", "x"},
+        {"an empty entry point", make(5, std::string(1, '\0') + "s"), true, "", "s"},
+        {"source offset at the size (33 bytes)", make(33, good), false, "", ""},
+        {"source offset past the size", make(0xFFFFFFF0u, good), false, "", ""},
+        {"source offset inside the offset word", make(3, good), false, "", ""},
+        {"no terminator before the source", make(12, "vs_mainXvoid vs_main() {}"), false, "", ""},
+        {"no terminator at all", make(10, "abcdefgh"), false, "", ""},
+        {"shorter than the offset word and one byte", {12, 0, 0, 0}, false, "", ""},
+        {"empty", {}, false, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        // An exactly sized copy, so a read past its end is caught.
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[c.bytes.size() + (c.bytes.empty() ? 1 : 0)]);
+        if (!c.bytes.empty())
+            std::memcpy(bytes.get(), c.bytes.data(), c.bytes.size());
+        std::string entry, source;
+        EXPECT_EQ(ParseMetalProgramBlob(c.bytes.empty() ? nullptr : bytes.get(), c.bytes.size(), &entry, &source), c.ok)
+            << c.what;
+        EXPECT_EQ(entry, c.entry) << c.what;
+        EXPECT_EQ(source, c.source) << c.what;
     }
 }
