@@ -125,9 +125,8 @@ Vector3f UnitFromDraws(float u1, float u2)
 
 Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
-    float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (l2 <= 3.0e38f && !(l2 > 1e-30f))
-        return fallback;
+    Vector3f u = v;
+    float l2 = u.x * u.x + u.y * u.y + u.z * u.z;
     if (!(l2 <= 3.0e38f))
     {
         // Too long to square (a shape scaled by 1e31): scaled down by its
@@ -135,13 +134,13 @@ Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
         const float m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
         if (!std::isfinite(m))
             return fallback;
-        const Vector3f u{v.x / m, v.y / m, v.z / m};
+        u = {v.x / m, v.y / m, v.z / m};
         l2 = u.x * u.x + u.y * u.y + u.z * u.z;
-        const float r = InvSqrt(l2);
-        return {u.x * r, u.y * r, u.z * r};
     }
+    if (!(l2 > 1e-30f))
+        return fallback;
     const float r = InvSqrt(l2);
-    return {v.x * r, v.y * r, v.z * r};
+    return {u.x * r, u.y * r, u.z * r};
 }
 } // namespace
 
@@ -166,7 +165,7 @@ void MultiModeParameter::SampleRandom(XorShiftRandom4& random, float range, floa
 {
     float u[4];
     random.NextFloat(u);
-    if (step > 0.0f && range / step <= kMaxSpreadSteps)
+    if (step > 0.0f)
     {
         float c = std::trunc(range / step);
         if (c < range / step)

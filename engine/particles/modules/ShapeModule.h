@@ -64,7 +64,8 @@ struct MultiModeParameter
     float spread = 0.0f;
     MinMaxCurve speed{kMinMaxCurveConstant, 1.0f};
 
-    // Four places in [0, range] (or on multiples of step), one draw per lane.
+    // Four places in [0, range] (or on multiples of step, which the caller
+    // keeps to at most 2^24 steps of the range), one draw per lane.
     static void SampleRandom(XorShiftRandom4& random, float range, float step, float out[4]);
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
