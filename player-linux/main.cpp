@@ -4,6 +4,7 @@
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/loading/PreloadOperationQueue.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/core/ExitProcess.h"
@@ -174,9 +175,12 @@ bool HasArgument(int argc, char** argv, const char* prefix)
     return false;
 }
 // "--job-workers=N" (0 to 128) sets the job system's worker count before the
-// engine starts, so that runs on any number of workers can be compared; it
-// is taken off the command line. False with a message for a bad count.
-bool TakeJobWorkers(int& argc, char** argv)
+// engine starts, so that runs on any number of workers can be compared;
+// "--lockstep-loading" makes every load end at a frame that follows the
+// frames alone (scripted runs tapping at fixed ticks come out alike on a slow
+// machine). Both are taken off the command line. False with a message for a
+// bad count.
+bool TakeEngineSwitches(int& argc, char** argv)
 {
     int out = 1;
     bool ok = true;
@@ -195,6 +199,11 @@ bool TakeJobWorkers(int& argc, char** argv)
                 InitializeJobSystem(int(n));
             continue;
         }
+        if (std::strcmp(argv[i], "--lockstep-loading") == 0)
+        {
+            PreloadOperationQueue::SetLockstep(true);
+            continue;
+        }
         argv[out++] = argv[i];
     }
     argv[out] = nullptr;
@@ -206,7 +215,7 @@ bool TakeJobWorkers(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     ReserveHeapInLargePages();
-    if (!TakeJobWorkers(argc, argv))
+    if (!TakeEngineSwitches(argc, argv))
         return 1;
     plat::HostConfig config = plat::HostConfig::Headless();
     // Without an explicit choice, a window when there is somewhere to show one.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -12,6 +13,7 @@ namespace
 {
 PreloadModuleHooks s_Hooks;
 PreloadOperationQueue* s_Queue = nullptr;
+std::atomic<bool> s_Lockstep{false};
 Mutex s_QueueCreation;
 
 // Sanitizer instrumentation multiplies stack frames; the thread keeps its
@@ -129,6 +131,8 @@ void* PreloadOperationQueue::ThreadLoop(void* param)
         self.m_PauseMutex.Lock();
         self.m_PauseMutex.Unlock();
         GetEngineEventCallbacks().preloadThreadIteration().Invoke<>();
+        if (s_Lockstep.load(std::memory_order_relaxed) && !self.m_Thread.IsQuitSignaled())
+            self.WaitForLockstepPerform();
         if (self.m_Thread.IsQuitSignaled())
         {
             if (s_Hooks.detachThread)
@@ -167,6 +171,13 @@ PreloadManagerOperation* PreloadOperationQueue::PopHighestPriority()
 void PreloadOperationQueue::PerformNext()
 {
     PreloadManagerOperation* operation = PopHighestPriority();
+    // The leave to perform is used up only once the operation counts as
+    // taken, so the main thread never lets a second one go meanwhile.
+    if (s_Lockstep.load(std::memory_order_relaxed))
+    {
+        std::lock_guard<std::mutex> guard(m_LockstepMutex);
+        m_LockstepGo = false;
+    }
     if (operation == nullptr)
         return;
     operation->m_PerformStart = PreloadClockNanoseconds();
@@ -256,6 +267,12 @@ void PreloadOperationQueue::UpdateOnMainThread()
         WaitForAll();
         return;
     }
+    if (s_Lockstep.load(std::memory_order_relaxed))
+    {
+        UpdateLockstep();
+        GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(false);
+        return;
+    }
     int budget = BudgetForThreadPriority(m_Thread.GetPriority());
     uint64_t start = PreloadClockNanoseconds();
     int remaining = budget;
@@ -278,6 +295,16 @@ void PreloadOperationQueue::WaitForAll()
         const uint64_t performedBefore = PerformedCount();
         const auto stepStart = std::chrono::steady_clock::now();
         IntegrateStep(kIntegrateWaitingAll, 16);
+        if (s_Lockstep.load(std::memory_order_relaxed))
+        {
+            bool nothingTaken;
+            {
+                MutexLockGuard guard(m_QueueMutex);
+                nothingTaken = m_Integrating.empty() && !m_Pending.empty();
+            }
+            if (nothingTaken)
+                GrantLockstepPerform();
+        }
         bool firstPerformed = false;
         bool anyLeft = false;
         {
@@ -306,10 +333,71 @@ void PreloadOperationQueue::WaitForAll()
     m_Thread.SetPriority(savedPriority);
 }
 
+void PreloadOperationQueue::SetLockstep(bool on)
+{
+    s_Lockstep.store(on, std::memory_order_relaxed);
+}
+
+bool PreloadOperationQueue::IsLockstep()
+{
+    return s_Lockstep.load(std::memory_order_relaxed);
+}
+
+void PreloadOperationQueue::GrantLockstepPerform()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_LockstepMutex);
+        m_LockstepGo = true;
+    }
+    m_LockstepCondition.notify_all();
+}
+
+void PreloadOperationQueue::WaitForLockstepPerform()
+{
+    std::unique_lock<std::mutex> lock(m_LockstepMutex);
+    m_LockstepCondition.wait(lock, [this] { return m_LockstepGo; });
+}
+
+void PreloadOperationQueue::UpdateLockstep()
+{
+    // A perform that never ends would otherwise hang the frame for good.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;)
+    {
+        // The thread performs nothing unless let, so everything taken is
+        // performed here and integration never waits for the thread's lock.
+        if (IntegrateStep(0, INT_MAX))
+            continue;
+        bool taken, pending;
+        {
+            MutexLockGuard guard(m_QueueMutex);
+            taken = !m_Integrating.empty();
+            pending = !m_Pending.empty();
+        }
+        // What is taken and not integrated waits for its activation or for
+        // the next frame; with nothing taken and nothing pending, all is done.
+        if (taken || !pending)
+            return;
+        // The integration step above started the thread if it was not running.
+        const uint64_t performedBefore = PerformedCount();
+        GrantLockstepPerform();
+        while (PerformedCount() == performedBefore)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                std::fprintf(stderr, "lockstep loading: an operation was not performed within a minute\n");
+                return;
+            }
+            WaitForPerformed(performedBefore, std::chrono::microseconds(11000));
+        }
+    }
+}
+
 void PreloadOperationQueue::Stop()
 {
     m_Thread.SignalQuit();
     m_WorkSemaphore.Signal();
+    GrantLockstepPerform();
     for (;;)
     {
         const uint64_t performedBefore = PerformedCount();

@@ -11,7 +11,9 @@
 // integrated, so a performed operation whose scene activation is held back
 // keeps everything behind it waiting.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
@@ -98,11 +100,26 @@ public:
 
     // The per-frame integration budget for a preload-thread priority.
     static int BudgetForThreadPriority(int priority);
+
+    // Lockstep loading, for scripted runs that must come out alike on any
+    // machine: the thread performs one operation only when the main thread
+    // lets it, and the main thread's step waits for that operation and then
+    // integrates it without a time budget. A load then ends at a frame that
+    // follows the frames alone, not the machine's speed. Operations go one at
+    // a time: one held back from activation keeps those behind it from being
+    // performed as well. Set before the first load.
+    static void SetLockstep(bool on);
+    static bool IsLockstep();
     Thread& GetThread() { return m_Thread; }
 
 private:
     static void* ThreadLoop(void* self);
     void PerformNext();
+    // Lockstep: the main thread lets the thread take one operation, and the
+    // thread waits for that before each one.
+    void GrantLockstepPerform();
+    void WaitForLockstepPerform();
+    void UpdateLockstep();
     PreloadManagerOperation* PopHighestPriority();
 
     Thread m_Thread;
@@ -116,6 +133,9 @@ private:
     // Set by the thread as its loop returns, a moment before it stops
     // counting as running: enough for a stopping main thread to join it.
     std::atomic<bool> m_LoopReturned{false};
+    std::mutex m_LockstepMutex;
+    std::condition_variable m_LockstepCondition;
+    bool m_LockstepGo = false;
 };
 
 PreloadOperationQueue& GetPreloadOperationQueue();

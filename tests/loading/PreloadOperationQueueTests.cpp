@@ -39,6 +39,8 @@ public:
     {
         if (waitFor)
             sawWaitedDone = waitFor->IsDone();
+        if (performSeconds > 0.0)
+            ThreadSleep(performSeconds);
         m_Journal.Performed(m_ID);
     }
     // A zero budget only starts the thread (see WaitUntilPerformed).
@@ -57,6 +59,7 @@ public:
     bool mustComplete = false;
     bool canContinue = true;
     uint64_t integrateCostMs = 0;
+    double performSeconds = 0.0; // real time the thread takes to perform
     PreloadManagerOperation* waitFor = nullptr;
     bool sawWaitedDone = false;
 
@@ -76,6 +79,7 @@ protected:
     void TearDown() override
     {
         DestroyPreloadOperationQueue();
+        PreloadOperationQueue::SetLockstep(false);
         for (TestOperation* op : m_Ops)
             op->Release();
         SetEngineClockSource(nullptr);
@@ -186,6 +190,50 @@ TEST_F(PreloadQueueTest, HeldBackActivationBlocksLaterOperationsUntilAllowedOrFo
     queue.UpdateOnMainThread();
     EXPECT_EQ(DoneCount(), 4);
     EXPECT_EQ(m_Journal.integrated, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// In lockstep the thread takes nothing until a frame lets it, and the frame
+// waits for the slow perform and integrates it, so every load ends in the
+// frame that first saw it, however long the thread takes.
+TEST_F(PreloadQueueTest, LockstepFramesWaitForEachPerformAndTheThreadWaitsForTheFrame)
+{
+    PreloadOperationQueue::SetLockstep(true);
+    PreloadOperationQueue& queue = GetPreloadOperationQueue();
+    Add(1)->performSeconds = 0.04;
+    Add(2, 5)->performSeconds = 0.02;
+    Add(3);
+    queue.IntegrateStep(0, 0); // starts the thread
+    ThreadSleep(0.05);
+    EXPECT_TRUE(m_Journal.performed.empty()) << "nothing is performed before a frame lets it";
+    queue.UpdateOnMainThread();
+    EXPECT_EQ(m_Journal.performed, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(m_Journal.integrated, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(DoneCount(), 3);
+
+    // A held-back operation is performed and waits; the one behind it is not
+    // even performed until the first is let go.
+    TestOperation* held = Add(4);
+    held->allowActivation = false;
+    Add(5)->performSeconds = 0.01;
+    for (int frame = 0; frame < 3; ++frame)
+        queue.UpdateOnMainThread();
+    EXPECT_EQ(m_Journal.performed, (std::vector<int>{2, 1, 3, 4}));
+    EXPECT_EQ(DoneCount(), 3);
+    held->allowActivation = true;
+    queue.UpdateOnMainThread();
+    EXPECT_EQ(m_Journal.performed, (std::vector<int>{2, 1, 3, 4, 5}));
+    EXPECT_EQ(DoneCount(), 5);
+
+    // Waiting for everything lets the thread go on its own; stopping frees a
+    // thread that waits to be let.
+    Add(6);
+    queue.WaitForAll();
+    EXPECT_EQ(DoneCount(), 6);
+    Add(7);
+    queue.IntegrateStep(0, 0);
+    queue.Stop();
+    EXPECT_EQ(m_Journal.performed, (std::vector<int>{2, 1, 3, 4, 5, 6}));
+    EXPECT_FALSE(queue.HasPendingOperations());
 }
 
 TEST_F(PreloadQueueTest, OperationThatMustBeIntegratedFirstHoldsTheThread)

@@ -256,7 +256,8 @@ TEST(GameStartRun, ThePauseMenuSavesResumesAtTheChosenSpeedAndGoesBackToTheTitle
     WriteSlot(root, home, R"({"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 500, "storyStep": 12})");
     const std::string slot0 = home + "/AppGroups/group.orvex.sample/save0";
     const auto writtenBefore = fs::last_write_time(slot0);
-    const PlayerRun run = Player(root + "/bundle", home, 330, 5, kPauseRoad);
+    // Taps at fixed ticks: the loads end at the same frames on any machine.
+    const PlayerRun run = Player(root + "/bundle", home, 330, 5, kPauseRoad, "--lockstep-loading");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     // The grass (84, 150, 72) of the field in the middle, then dimmed.

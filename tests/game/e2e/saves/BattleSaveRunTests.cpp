@@ -48,9 +48,11 @@ int Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// Starts the player on the script with no frame limit, waits until `done`
-// answers true (at most ten minutes), kills it with SIGKILL and returns its
-// log; empty when the player ended first or `done` never came. The log is
+// Starts the player on the script with no frame limit (its loads in
+// lockstep, so the taps at fixed ticks find their screens on a busy machine),
+// waits until `done` answers true (at most ten minutes), kills it with
+// SIGKILL and returns its log; empty when the player ended first or `done`
+// never came. The log is
 // written in blocks while the player runs, so a line is only a sign of
 // progress; a save is seen in its file.
 std::string PlayUntilKilled(const std::string& root, const std::string& home, const std::string& name,
@@ -60,7 +62,7 @@ std::string PlayUntilKilled(const std::string& root, const std::string& home, co
     const std::string log = root + "/" + name + ".log";
     const std::string command = std::string("exec '") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
                                 "/bundle' --home='" + home + "' --script='" + root + "/" + name +
-                                ".script' -randomSeed 1234 > '" + log + "' 2>&1";
+                                ".script' --lockstep-loading -randomSeed 1234 > '" + log + "' 2>&1";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
