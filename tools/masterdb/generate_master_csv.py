@@ -698,6 +698,125 @@ FIELD_TEXTS = {
 add_role_texts(FIELD_TEXTS)
 
 
+# The remaining screens' and the battle's texts: the dispatch gate and its
+# supplies, the piece details, the help pages, the battle's hit tails, taunts
+# and opening moves, and the words of the smaller windows. English, French,
+# German, Spanish.
+REST_TEXTS = {
+    30: ["Details", "Details", "Details", "Detalles"],
+    31: ["Supplies", "Provisions", "Vorrat", "Provisiones"],
+    32: ["Open", "Ouvert", "Offen", "Abierto"],
+    33: ["Closed", "Ferme", "Geschlossen", "Cerrado"],
+    34: ["Soon", "Bientot", "Bald", "Pronto"],
+    39: ["Set out", "En route", "Aufbrechen", "Partir"],
+    40: ["Provision", "Provision", "Proviant", "Provision"],
+    41: ["There is nothing to show here.", "Il n'y a rien a montrer ici.", "Hier gibt es nichts zu zeigen.",
+         "No hay nada que mostrar aqui."],
+    42: ["Take along", "Emporter", "Mitnehmen", "Llevar"],
+    43: ["In stock", "En stock", "Auf Lager", "En almacen"],
+    46: ["Ready", "Pret", "Bereit", "Listo"],
+    51: ["New", "Nouveau", "Neu", "Nuevo"],
+    52: ["Sold", "Vendu", "Verkauft", "Vendido"],
+    53: ["Price", "Prix", "Preis", "Precio"],
+    54: ["Stock", "Reserve", "Bestand", "Existencias"],
+    57: ["Owned", "Possede", "Im Besitz", "En posesion"],
+    59: ["Piece", "Piece", "Stuck", "Pieza"],
+    60: ["Use", "Utiliser", "Benutzen", "Usar"],
+    61: ["Busy", "Occupe", "Beschaftigt", "Ocupado"],
+    62: ["Free", "Libre", "Frei", "Libre"],
+    64: ["No one in the party can use this.", "Personne du groupe ne peut s'en servir.",
+         "Niemand in der Gruppe kann das benutzen.", "Nadie del grupo puede usarlo."],
+    65: ["No worker", "Aucun ouvrier", "Kein Arbeiter", "Sin trabajador"],
+    66: ["Put a worker in this workshop first.", "Placez d'abord un ouvrier dans cet atelier.",
+         "Setze zuerst einen Arbeiter in diese Werkstatt.", "Pon primero un trabajador en este taller."],
+    75: ["Training", "Entrainement", "Training", "Entrenamiento"],
+    78: ["a rare guest", "un hote rare", "einen seltenen Gast", "un huesped raro"],
+    79: ["a wandering master", "un maitre errant", "einen wandernden Meister", "un maestro errante"],
+    82: ["Escaped", "Enfui", "Entkommen", "Escapado"],
+    84: [" damage.", " de degats.", " Schaden.", " de dano."],
+    85: [" damage! A critical hit!", " de degats ! Coup critique !", " Schaden! Ein kritischer Treffer!",
+         " de dano! Golpe critico!"],
+    115: ["None of the workers can use this.", "Aucun ouvrier ne peut s'en servir.",
+          "Kein Arbeiter kann das brauchen.", "Ningun trabajador puede usarlo."],
+    130: ["That had to hurt.", "Ca a du faire mal.", "Das tat bestimmt weh.", "Eso tuvo que doler."],
+    131: ["What a blow!", "Quel coup !", "Was fur ein Schlag!", "Que golpe!"],
+    132: ["It staggers back.", "Il recule en titubant.", "Es taumelt zuruck.", "Retrocede tambaleando."],
+    133: ["Right on target.", "En plein dans le mille.", "Genau ins Ziel.", "Justo en el blanco."],
+    134: [" grumbles.", " grommelle.", " murrt.", " refunfuna."],
+    135: [" stamps its feet.", " tape du pied.", " stampft auf.", " patalea."],
+    136: [" looks embarrassed.", " a l'air gene.", " schaut verlegen.", " parece avergonzado."],
+    137: [" swings at thin air.", " frappe dans le vide.", " schlagt ins Leere.", " golpea el aire."],
+    158: [" is fine again.", " va de nouveau bien.", " ist wieder wohlauf.", " vuelve a estar bien."],
+    161: [" is poisoned.", " est empoisonne.", " ist vergiftet.", " esta envenenado."],
+    162: [" is burning.", " brule.", " brennt.", " se quema."],
+    163: [" is bleeding.", " saigne.", " blutet.", " sangra."],
+    164: [" feels weak.", " se sent faible.", " fuhlt sich schwach.", " se siente debil."],
+    165: [" slows down.", " ralentit.", " wird langsamer.", " va mas lento."],
+    166: [" cannot see.", " n'y voit rien.", " kann nichts sehen.", " no ve nada."],
+    167: [" falls silent.", " se tait.", " verstummt.", " enmudece."],
+    168: [" is cursed.", " est maudit.", " ist verflucht.", " esta maldito."],
+    169: [" is soaked.", " est trempe.", " ist durchnasst.", " esta empapado."],
+    170: [" shivers.", " frissonne.", " zittert.", " tiembla."],
+    171: [" is dazed.", " est hebete.", " ist benommen.", " esta aturdido."],
+    172: [" focuses.", " se concentre.", " konzentriert sich.", " se concentra."],
+    176: ["Welcome back!", "Bon retour !", "Willkommen zuruck!", "Bienvenido de nuevo!"],
+    177: ["The workshop grows.", "L'atelier grandit.", "Die Werkstatt wachst.", "El taller crece."],
+    214: ["Workshop", "Atelier", "Werkstatt", "Taller"],
+    215: ["Gate", "Porte", "Tor", "Puerta"],
+    217: ["Stage", "Scene", "Buhne", "Escenario"],
+    218: ["Yard", "Cour", "Hof", "Patio"],
+    219: ["Tap a kind to see what it needs; tap it again to start making it.",
+          "Touchez un type pour voir ce qu'il demande ; touchez-le encore pour le fabriquer.",
+          "Tippe eine Art an, um zu sehen, was sie braucht; tippe noch einmal, um sie herzustellen.",
+          "Toca un tipo para ver lo que necesita; tocalo otra vez para fabricarlo."],
+    220: ["Each workshop needs a worker. The worker's stat decides how fast and how well a job goes.",
+          "Chaque atelier a besoin d'un ouvrier. Sa statistique decide de la vitesse et de la qualite.",
+          "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Gute der Arbeit.",
+          "Cada taller necesita un trabajador. Su valor decide la rapidez y la calidad del trabajo."],
+    221: ["Upgrades raise the workshop's level: more kinds and better results.",
+          "Les ameliorations montent le niveau de l'atelier : plus de types, de meilleurs resultats.",
+          "Ausbauten heben die Stufe der Werkstatt: mehr Arten, bessere Ergebnisse.",
+          "Las mejoras suben el nivel del taller: mas tipos y mejores resultados."],
+    222: ["Send a worker out from the gate to fight in an area and bring back loot.",
+          "Envoyez un ouvrier par la porte combattre dans une zone et rapporter du butin.",
+          "Schicke einen Arbeiter durch das Tor, um in einem Gebiet zu kampfen und Beute zu holen.",
+          "Envia a un trabajador por la puerta a luchar en una zona y traer botin."],
+    223: ["A provision goes along on a dispatch and is used when it is needed.",
+          "Une provision part avec l'envoi et sert quand il le faut.",
+          "Proviant geht mit auf die Reise und wird benutzt, wenn er gebraucht wird.",
+          "Una provision va con el envio y se usa cuando hace falta."],
+    224: ["Repeat makes the same kind again each time a job ends, as long as the money lasts.",
+          "Repeter refait le meme type a chaque fin de tache, tant que l'argent suffit.",
+          "Wiederholen stellt dieselbe Art nach jeder Arbeit erneut her, solange das Geld reicht.",
+          "Repetir vuelve a hacer el mismo tipo al acabar cada trabajo, mientras dure el dinero."],
+    225: ["Help", "Aide", "Hilfe", "Ayuda"],
+    265: [" charges in!", " fonce !", " sturmt los!", " carga!"],
+    266: [" lunges forward!", " se jette en avant !", " springt vor!", " se lanza!"],
+    267: [" attacks!", " attaque !", " greift an!", " ataca!"],
+    268: [" swings wildly!", " frappe au hasard !", " schlagt wild um sich!", " golpea a lo loco!"],
+    277: [" spots the rare ", " apercoit le rare ", " entdeckt den seltenen ", " avista al raro "],
+    278: [" comes upon the master ", " tombe sur le maitre ", " trifft auf den Meister ", " se topa con el maestro "],
+    286: ["Chapter", "Chapitre", "Kapitel", "Capitulo"],
+    288: ["There is nothing to choose here.", "Il n'y a rien a choisir ici.", "Hier gibt es nichts zu wahlen.",
+          "No hay nada que elegir aqui."],
+    297: ["Lock", "Verrouiller", "Sperren", "Bloquear"],
+    313: ["Queue", "File", "Warteschlange", "Cola"],
+    325: ["Speed", "Vitesse", "Tempo", "Velocidad"],
+    326: ["Reach", "Portee", "Reichweite", "Alcance"],
+    327: ["Weight", "Poids", "Gewicht", "Peso"],
+    340: ["Check the guide when in doubt.", "Consultez le guide en cas de doute.", "Im Zweifel hilft der Leitfaden.",
+          "Si dudas, mira la guia."],
+    341: ["Upgrades pay off in the long run.", "Les ameliorations paient a la longue.",
+          "Ausbauten lohnen sich auf Dauer.", "Las mejoras compensan a la larga."],
+    348: ["Collection", "Collection", "Sammlung", "Coleccion"],
+    349: ["Records", "Archives", "Aufzeichnungen", "Registros"],
+    360: ["Look", "Apparence", "Aussehen", "Aspecto"],
+}
+
+
+add_role_texts(REST_TEXTS)
+
+
 def texts():
     rows = []
     for i in range(370):
@@ -706,9 +825,7 @@ def texts():
         elif i < len(UI_TEXTS):
             t = UI_TEXTS[i]
         else:
-            t = ["Message {0}: {1} waits.", "Message {0} : {1} attend.", "Nachricht {0}: {1} wartet.",
-                 "Mensaje {0}: {1} espera."]
-            t = [x.format(i, proper(i)) for x in t]
+            raise SystemExit("text %d has no words" % i)
         rows.append([i] + t)
     write("texts", ["id"] + lang_cols("text"), rows)
 

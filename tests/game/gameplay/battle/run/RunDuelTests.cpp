@@ -277,3 +277,52 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
         EXPECT_EQ(U((*(*Save()->state40)[7])[cell]), "1");
 }
 } // namespace
+
+namespace
+{
+class RunDuelFirstBlow : public RunHitPoints
+{
+protected:
+    void SetUp() override
+    {
+        battleworld::BattleWorld::SetUp();
+        // The duel's member with attack 26: 10 + 26 - 2 - 4 = 30 damage, the
+        // whole 30 HP of unit 120 at the first strike.
+        Member(3, {100, 26, 20, 0, 20, 0});
+        SetEquipment(3, 0, {130, 0, 0, 10, 10, 0, 0, 0});
+        PlaceMember(0, 3, 7);
+    }
+};
+
+// An enemy knocked out by the round's first action never takes its own: no
+// enemy attack line, and the member keeps all of its HP.
+TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
+{
+    std::vector<std::string> shown;
+    updates.push_back(
+        [&]
+        {
+            if (shown.empty() || shown.back() != Message(0))
+                shown.push_back(Message(0));
+        });
+    StartRun(0);
+    RunFor(8.0);
+    updates.clear();
+    const std::vector<std::string> expected = {
+        "T72L0",
+        "[Member3]T67L0![Mon120L0]!",
+        "[Member3]T265L0",
+        "![Mon120L0]T83L030T84L0",
+        "[Member3]T70L0![Mon120L0]",
+    };
+    std::string all;
+    for (const std::string& line : shown)
+        all += line + "\n";
+    ASSERT_GE(shown.size(), expected.size()) << all;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(shown[i], expected[i]) << all;
+    for (const std::string& line : shown)
+        EXPECT_NE(line, "![Mon120L0]T265L0") << all;
+    EXPECT_EQ(C()->player->hp, 100);
+}
+} // namespace
