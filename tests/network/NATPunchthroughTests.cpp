@@ -153,7 +153,11 @@ protected:
         EXPECT_TRUE(server->InitializeServer(4, 0, "127.0.0.1", true));
         EXPECT_TRUE(server->natPunchthroughAttached);
         const uint64_t guid = server->GetPeer().GetMyGuid().g;
-        EXPECT_TRUE(Pump({server}, &f, [&] { return f.systems.count(guid) != 0; }));
+        // Both sides have the connection; the frame after that has taken
+        // the server's 14 (queued as the connection became connected).
+        EXPECT_TRUE(Pump({server}, &f,
+                         [&] { return f.systems.count(guid) != 0 && server->GetPeer().IsConnected(f.Address()); }));
+        server->Update();
         return server;
     }
 };
