@@ -292,6 +292,7 @@ bool NetworkManager::ConnectToFacilitator()
         return false;
     }
     AttachNatPunchthrough();
+    m_NatPunchthroughClient.UseFacilitator(facilitatorAddress);
     const std::string host = facilitatorAddress.ToString(false);
     if (m_Peer->Connect(host.c_str(), facilitatorAddress.port, "", 0, 0, 12, 500) !=
         netkit::ConnectResult::kAttemptStarted)
@@ -745,6 +746,7 @@ void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
     m_Peer->CloseConnection(facilitatorAddress, true, 0, netkit::kLowPriority);
     previousFacilitatorAddress = facilitatorAddress;
     facilitatorAddress = address;
+    m_NatPunchthroughClient.UseFacilitator(address);
     if (!m_Peer->IsConnected(previousFacilitatorAddress))
         return;
     const std::string host = address.ToString(false);

@@ -111,6 +111,7 @@ bool NatPunchthroughClient::OpenNAT(const Guid& target, const SystemAddress& fac
 {
     if (m_Peer == nullptr || target.g == 0)
         return false;
+    m_Facilitator = facilitator;
     BitStream s;
     s.WriteUInt8(kIdNatPunchthroughRequest);
     s.WriteUInt64(target.g);
@@ -142,7 +143,7 @@ void NatPunchthroughClient::Finish(Attempt& a, bool succeeded, const SystemAddre
 
 bool NatPunchthroughClient::OnReceive(const Packet& packet)
 {
-    if (m_Peer == nullptr || packet.length == 0)
+    if (m_Peer == nullptr || packet.length == 0 || packet.systemAddress != m_Facilitator)
         return false;
     const uint8_t id = packet.data[0];
     if (id == kIdNatGetReady)

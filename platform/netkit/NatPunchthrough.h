@@ -59,6 +59,9 @@ public:
     // Asks `facilitator` (connected) for a route to `target`. False when not
     // attached, the GUID is 0 or the request could not be sent.
     bool OpenNAT(const Guid& target, const SystemAddress& facilitator);
+    // The facilitator whose 41 and 43 this client takes (OpenNAT names it
+    // too); those of any other system reach the caller untouched.
+    void UseFacilitator(const SystemAddress& facilitator) { m_Facilitator = facilitator; }
     void OnDetach() override;
     void Update() override;
     bool OnReceive(const Packet& packet) override;
@@ -77,6 +80,7 @@ private:
     void SendPunch(uint8_t kind, uint32_t session, const SystemAddress& to);
     void Finish(Attempt& attempt, bool succeeded, const SystemAddress& route);
     std::map<uint32_t, Attempt> m_Attempts;
+    SystemAddress m_Facilitator;
 };
 
 // The NAT type codes of the detection result.

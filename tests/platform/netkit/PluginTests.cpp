@@ -169,6 +169,57 @@ TEST(OutOfBandTest, ForeignAndMalformedDatagramsReachNothing)
     b->DetachPlugin(&taker);
 }
 
+TEST(NatPunchthroughClientTest, TakesTheFacilitatorsMessagesOnlyAndFailsAnUnansweredAttempt)
+{
+    PeerPtr facilitator = StartPeer();
+    PeerPtr b = StartPeer();
+    NatPunchthroughClient client;
+    b->AttachPlugin(&client);
+    ASSERT_EQ(b->Connect("127.0.0.1", facilitator->GetInternalID().port, "", 0, 0, 12, 500),
+              ConnectResult::kAttemptStarted);
+    Drain(*facilitator, 150);
+    EXPECT_EQ(Drain(*b, 150), (std::vector<Bytes>{{kIdConnectionRequestAccepted}}));
+    // The route names a socket that is bound and never read.
+    const int sink = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(bound);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)), 0);
+    ASSERT_EQ(getsockname(sink, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    SystemAddress route;
+    route.FromString("127.0.0.1", ntohs(bound.sin_port));
+    const Bytes now = EncodeNatConnectNow(NatConnectNow{5, true, Guid{77}, route});
+    BitStream message;
+    message.WriteBytes(now.data(), now.size());
+
+    // Not yet its facilitator: the 43 reaches the caller as it came.
+    ASSERT_TRUE(facilitator->Send(message, kHighPriority, kReliableOrdered, 0, b->GetInternalID(), false));
+    EXPECT_EQ(Drain(*b, 150), (std::vector<Bytes>{now}));
+    EXPECT_EQ(client.RunningAttempts(), 0u);
+
+    // Its facilitator: taken; no answer within a second gives 73 with the
+    // initiator bit (80), from the route, under GUID 77.
+    client.UseFacilitator(facilitator->GetInternalID());
+    ASSERT_TRUE(facilitator->Send(message, kHighPriority, kReliableOrdered, 0, b->GetInternalID(), false));
+    std::vector<Packet> headers;
+    EXPECT_EQ(Drain(*b, 1300, &headers), (std::vector<Bytes>{{kIdNatPunchthroughFailed, 0x80}}));
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].systemAddress, route);
+    EXPECT_EQ(headers[0].guid.g, 77u);
+    // Ten punches of 4 + 12 bytes reached the route: FF 4E 4B 50, session 5, B's GUID.
+    Bytes first(64);
+    const ssize_t got = recv(sink, first.data(), first.size(), MSG_DONTWAIT);
+    ASSERT_EQ(got, 16);
+    EXPECT_EQ(Bytes(first.begin(), first.begin() + 8), (Bytes{0xFF, 0x4E, 0x4B, kOutOfBandPunch, 0, 0, 0, 5}));
+    int punches = 1;
+    while (recv(sink, first.data(), first.size(), MSG_DONTWAIT) == 16)
+        ++punches;
+    EXPECT_EQ(punches, 10);
+    close(sink);
+    b->DetachPlugin(&client);
+}
+
 TEST(NatMessagesTest, DecodersTakeExactlyTheirBytes)
 {
     // Connect-now: 43, session 1, role 1, GUID 0102030405060708, then
