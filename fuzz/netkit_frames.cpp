@@ -1,5 +1,6 @@
 // The networking kit's readers of outside bytes: the handshake frame decoder,
-// the remote procedure call frame decoder, and the bit stream's reads driven
+// the remote procedure call frame decoder, the NAT plugins' message decoders
+// and the type detection's verdict, and the bit stream's reads driven
 // by the input itself. No input may read
 // past the stream, move the read position past the written bits, or make the
 // text reader write past its buffer.
@@ -14,6 +15,7 @@
 #include "fuzz/SeedCorpus.h"
 #include "platform/netkit/BitStream.h"
 #include "platform/netkit/KitFrames.h"
+#include "platform/netkit/NatPunchthrough.h"
 #include "platform/netkit/NetKit.h"
 
 namespace
@@ -31,6 +33,11 @@ void WriteSeedsIfAsked()
         EncodeRefusal(kIdInvalidPassword),
         {0x00, 0x02, 0xC1, 0x84, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8},
         {0x1B, 0, 0, 0, 0, 0, 0, 0, 9, 0x0B, 0x02, 0x61, 0x62, 0x00, 0x00, 0x00, 0x03, 0xA0},
+        EncodeNatConnectNow(NatConnectNow{1, true, Guid{0x0102030405060708ull}, SystemAddress{0x0100007Fu, 25000}}),
+        EncodeNatGetReady(2, Guid{9}),
+        {0x40, 0, 0, 0, 0, 0, 0, 1, 2},
+        {0x42, 0, 0, 0, 7},
+        {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4},
     };
     int n = 0;
     for (const std::vector<uint8_t>& s : seeds)
@@ -62,6 +69,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t header = (call.hasTimestamp ? 9 : 0) + 2 + call.name.size() + 4;
         Check(!call.name.empty() && header + (call.parameterBits + 7u) / 8u == size);
         Check(call.parameters == data + header);
+    }
+
+    NatConnectNow now;
+    if (DecodeNatConnectNow(data, size, now))
+    {
+        Check(size == 20 && now.other.g != 0);
+        Check(EncodeNatConnectNow(now) == std::vector<uint8_t>(data, data + size));
+    }
+    uint32_t session = 0;
+    Guid guid;
+    if (DecodeNatGetReady(data, size, session, guid))
+        Check(EncodeNatGetReady(session, guid) == std::vector<uint8_t>(data, data + size));
+    if (DecodeNatRequest(data, size, guid))
+        Check(size == 9);
+    if (DecodeNatReady(data, size, session))
+        Check(size == 5);
+    if (DecodePunch(data, size, session, guid))
+        Check(size == 12 && guid.g != 0);
+    if (size >= 7)
+    {
+        SystemAddress seen, own;
+        BitStream a(data + 1, 6);
+        if (a.ReadAddress(seen) && BitStream(data + 1, 6).ReadAddress(own))
+            Check(NatTypeDetectionClient::TypeOf(data[0], seen, own) <= kNatTypeSymmetric);
     }
 
     // The bytes are the stream; read back to front, they are also the reads.

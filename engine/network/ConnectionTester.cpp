@@ -6,15 +6,20 @@
 #include "engine/network/NetworkManager.h"
 
 ConnectionTester::ConnectionTester(const netkit::SystemAddress& tester, int32_t mode, double start)
-    : testMode(mode), testerAddress(tester), startTime(start), m_Peer(netkit::Peer::Create())
+    : testMode(mode), testerAddress(tester), startTime(start), m_Peer(netkit::Peer::Create()),
+      m_NatTypeDetection(std::make_unique<netkit::NatTypeDetectionClient>())
 {
+    m_Peer->AttachPlugin(m_NatTypeDetection.get());
     if (m_Peer->Startup(1, 30, 0) != netkit::StartupResult::kStarted)
         return;
     const std::string host = tester.ToString(false);
     m_Peer->Connect(host.c_str(), tester.port, "", 0, 0, 12, 500);
 }
 
-ConnectionTester::~ConnectionTester() = default;
+ConnectionTester::~ConnectionTester()
+{
+    m_Peer->DetachPlugin(m_NatTypeDetection.get());
+}
 
 void ConnectionTester::Finish(int32_t newStatus)
 {
@@ -35,8 +40,7 @@ void ConnectionTester::RequestTest(NetworkManager& manager)
     if (testMode == 1)
     {
         manager.NetworkInfo("Starting NAT connection test.");
-        out.WriteUInt8(kIdNATTypeDetectionRequest);
-        m_Peer->Send(out, netkit::kHighPriority, netkit::kReliable, 0, testerAddress, false);
+        m_NatTypeDetection->DetectNATType(testerAddress);
         return;
     }
     const int32_t port = manager.GetLocalPort();

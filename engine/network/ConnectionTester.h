@@ -4,15 +4,17 @@
 // never tested, -2 error or time-out, 2 reachable from outside (or NAT type
 // 0), 3 the public-address test passed, 5 to 8 the NAT types 3, 4, 1 and 2.
 #include <cstdint>
+#include <memory>
 
+#include "platform/netkit/NatPunchthrough.h"
 #include "platform/netkit/NetKit.h"
 
 class NetworkManager;
 
 // The kit's NAT type detection: the request a tester answers with 108 and
 // the NAT type code in byte 1.
-constexpr uint8_t kIdNATTypeDetectionRequest = 107;
-constexpr uint8_t kIdNATTypeDetectionResult = 108;
+constexpr uint8_t kIdNATTypeDetectionRequest = netkit::kIdNatTypeDetectionRequest;
+constexpr uint8_t kIdNATTypeDetectionResult = netkit::kIdNatTypeDetectionResult;
 constexpr uint8_t kMsgConnectionTestRequest = 253;
 constexpr uint8_t kMsgConnectionTestResult = 254;
 
@@ -39,4 +41,6 @@ public:
 private:
     void Finish(int32_t newStatus);
     netkit::PeerPtr m_Peer;
+    // Attached to the tester's peer for the whole test; detached with it.
+    std::unique_ptr<netkit::NatTypeDetectionClient> m_NatTypeDetection;
 };

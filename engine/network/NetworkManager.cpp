@@ -1,6 +1,7 @@
 #include "engine/network/NetworkManager.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -152,6 +153,7 @@ void NetworkManager::CleanupBeforeDestroy()
     for (PingRecord* r : m_PingQueue)
         PingRecord::Release(r);
     m_PingQueue.clear();
+    DetachNatPunchthrough();
     m_Peer.reset();
     Super::CleanupBeforeDestroy();
 }
@@ -185,6 +187,7 @@ ORVEX_IMPLEMENT_TRANSFERS(NetworkManager)
 
 void NetworkManager::ReplacePeer(netkit::PeerPtr peer)
 {
+    DetachNatPunchthrough();
     if (m_Peer)
         m_Peer->Shutdown(0, 0, netkit::kLowPriority);
     m_Peer = std::move(peer);
@@ -259,7 +262,110 @@ void NetworkManager::RaiseScriptMessage(const MessageDescriptor& message, int32_
     SendMessageToAllActiveGameObjects(message, data);
 }
 
-bool NetworkManager::InitializeServer(int32_t connections, uint16_t port, const char* host)
+void NetworkManager::AttachNatPunchthrough()
+{
+    m_Peer->AttachPlugin(&m_NatPunchthroughClient);
+    natPunchthroughAttached = true;
+}
+
+void NetworkManager::DetachNatPunchthrough()
+{
+    if (m_Peer)
+        m_Peer->DetachPlugin(&m_NatPunchthroughClient);
+    natPunchthroughAttached = false;
+}
+
+bool NetworkManager::ResolveFacilitatorAddress()
+{
+    if (facilitatorAddress.address != 0 && facilitatorAddress.IsAssigned())
+        return true;
+    const uint16_t port = facilitatorAddress.port;
+    return !facilitatorHostName.empty() && facilitatorAddress.FromString(facilitatorHostName.c_str(), port);
+}
+
+bool NetworkManager::ConnectToFacilitator()
+{
+    if (!m_Peer->IsActive() || !ResolveFacilitatorAddress())
+    {
+        ErrorString("Cannot resolve facilitator address, make sure you are connected to the internet before "
+                    "connecting to a server.");
+        return false;
+    }
+    AttachNatPunchthrough();
+    m_NatPunchthroughClient.UseFacilitator(facilitatorAddress);
+    const std::string host = facilitatorAddress.ToString(false);
+    if (m_Peer->Connect(host.c_str(), facilitatorAddress.port, "", 0, 0, 12, 500) !=
+        netkit::ConnectResult::kAttemptStarted)
+    {
+        char text[128];
+        snprintf(text, sizeof(text), "Failed to connect to NAT facilitator at %s\n",
+                 facilitatorAddress.ToString().c_str());
+        ErrorString(text);
+        return false;
+    }
+    return true;
+}
+
+int32_t NetworkManager::ConnectByGUID(const char* guidText, const char* password)
+{
+    // Decimal digits of a non-zero 64-bit value.
+    netkit::Guid target;
+    const std::string digits = guidText ? guidText : "";
+    bool valid = !digits.empty() && digits.size() <= 20;
+    for (char c : digits)
+    {
+        if (c < '0' || c > '9' || target.g > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10)
+        {
+            valid = false;
+            break;
+        }
+        target.g = target.g * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!valid || target.g == 0)
+    {
+        NetworkError("Invalid GUID '%s' of the server to connect to.", digits.c_str());
+        return -3;
+    }
+    if (!m_Peer->IsActive() && m_Peer->Startup(kClientConnections, 30, 0) != netkit::StartupResult::kStarted)
+    {
+        ErrorString("Failed to initialize network interface.");
+        return -3;
+    }
+    natTargetGUID = target;
+    m_ServerPassword = password ? password : "";
+    if (!ConnectToFacilitator())
+    {
+        DetachNatPunchthrough();
+        return -3;
+    }
+    NetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+int32_t NetworkManager::PingNATTargets(const std::vector<std::string>& internalIPs, uint16_t port, const char* password)
+{
+    if (!m_Peer->IsActive() && m_Peer->Startup(kClientConnections, 30, 0) != netkit::StartupResult::kStarted)
+    {
+        ErrorString("Failed to initialize network interface.");
+        return -3;
+    }
+    bool pinged = false;
+    for (const std::string& ip : internalIPs)
+    {
+        const bool sent = m_Peer->Ping(ip.c_str(), port);
+        if (!sent)
+            NetworkError("Failed to ping NAT target %s:%u", ip.c_str(), static_cast<unsigned>(port));
+        pinged = pinged || sent;
+    }
+    if (!pinged)
+        return -3;
+    m_ServerPassword = password ? password : "";
+    pingingNATTargets = true;
+    pingingNATTargetsSince = netkit::GetTimeMs() / 1000;
+    return 0;
+}
+
+bool NetworkManager::InitializeServer(int32_t connections, uint16_t port, const char* host, bool useNat)
 {
     if (connections < 0 || connections > 0xFFFF)
     {
@@ -278,6 +384,8 @@ bool NetworkManager::InitializeServer(int32_t connections, uint16_t port, const 
     m_SendGroupMask = 0xFFFFFFFFu; // every group's views send state
     m_ViewIDAllocator.Clear(m_ViewIDAllocator.GetBatchSize(), minimumAllocatableViewIDs, 0, 0);
     NetworkInfo("Running as server. Player ID is 0.");
+    if (useNat)
+        ConnectToFacilitator();
     return true;
 }
 
@@ -638,6 +746,7 @@ void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
     m_Peer->CloseConnection(facilitatorAddress, true, 0, netkit::kLowPriority);
     previousFacilitatorAddress = facilitatorAddress;
     facilitatorAddress = address;
+    m_NatPunchthroughClient.UseFacilitator(address);
     if (!m_Peer->IsConnected(previousFacilitatorAddress))
         return;
     const std::string host = address.ToString(false);
@@ -656,6 +765,16 @@ void NetworkManager::HandleConnectionAccepted()
 {
     const netkit::SystemAddress& from = m_CurrentPacket->systemAddress;
     const std::string sender = from.ToString();
+    if (natPunchthroughAttached && from == facilitatorAddress && m_PeerType != kServer)
+    {
+        NetworkInfo("Connected to facilitator at %s\n", sender.c_str());
+        m_FacilitatorText = sender.substr(0, 32);
+        NetworkInfo("Doing NAT punch through to %s using %s\n", natTargetGUID.ToString().c_str(),
+                    m_FacilitatorText.c_str());
+        if (!m_NatPunchthroughClient.OpenNAT(natTargetGUID, facilitatorAddress))
+            NetworkError("Failed to send the NAT punchthrough request to %s", m_FacilitatorText.c_str());
+        return;
+    }
     if (from == facilitatorAddress && m_PeerType == kServer)
     {
         NetworkInfo("Connected to facilitator at %s\n", sender.c_str());
@@ -762,7 +881,8 @@ int32_t NetworkManager::Connect(const char* ip, uint16_t port, const char* passw
         ip = "";
     if (!password)
         password = "";
-    natPunchthroughAttached = false; // the kit's punch-through client is never attached here
+    if (natPunchthroughAttached)
+        DetachNatPunchthrough();
     if (!m_Peer->IsActive() && m_Peer->Startup(kClientConnections, 30, 0) != netkit::StartupResult::kStarted)
     {
         ErrorString("Failed to initialize network interface.");
@@ -842,7 +962,8 @@ void NetworkManager::OnApplicationQuit()
     Disconnect(100, true);
     m_Tester.reset();
     minimumAllocatableViewIDs = 100;
-    natPunchthroughAttached = false;
+    if (natPunchthroughAttached)
+        DetachNatPunchthrough();
     facilitatorAddress = AddressZero(kFacilitatorPort);
     connectionTesterAddress = AddressZero(kConnectionTesterPort);
     m_ConnectionTesterStatus = -1;

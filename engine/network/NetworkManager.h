@@ -23,6 +23,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
 #include "engine/transfer/TransferMacros.h"
+#include "platform/netkit/NatPunchthrough.h"
 #include "platform/netkit/NetKit.h"
 
 class MessageDescriptor;
@@ -146,7 +147,23 @@ public:
     // Starts the peer as a server for `connections` clients on `port` (0: a
     // free one) bound to `host` ("" for any address). The smallest start-up
     // that sets the fields the manager's operations expect of a server.
-    bool InitializeServer(int32_t connections, uint16_t port, const char* host = "");
+    // With `useNat` the server also connects to the facilitator, so clients
+    // behind address translation can reach it by its GUID.
+    bool InitializeServer(int32_t connections, uint16_t port, const char* host = "", bool useNat = false);
+    // The NAT-assisted starts, the smallest ones that set the fields the
+    // manager's operations expect. A server attaches the punch-through
+    // client and connects to facilitatorAddress; false when that cannot
+    // start.
+    bool ConnectToFacilitator();
+    // A client asks the facilitator for a route to the server of GUID
+    // `guidText` (decimal digits) and connects once the punch-through
+    // succeeds: 0 started, -3 not started (bad GUID, no facilitator, the
+    // peer refused).
+    int32_t ConnectByGUID(const char* guidText, const char* password);
+    // A client pings the server's internal addresses on `port` and connects
+    // to the first that answers; none within 6 s raises OnFailedToConnect(-5).
+    // 0 when at least one ping went out, else -3.
+    int32_t PingNATTargets(const std::vector<std::string>& internalIPs, uint16_t port, const char* password);
 
     void HandlePacket(uint8_t messageID);
     void InitializeNewClient(const netkit::SystemAddress& relayAddress);
@@ -296,6 +313,10 @@ public:
     bool messageQueueRunning = true;
     int32_t minimumAllocatableViewIDs = 100;
     netkit::SystemAddress facilitatorAddress;
+    // The facilitator's host, resolved into facilitatorAddress when that is still unset.
+    std::string facilitatorHostName;
+    // The server a NAT-assisted connect reaches by punch-through.
+    netkit::Guid natTargetGUID;
     netkit::SystemAddress connectionTesterAddress;
     netkit::SystemAddress proxyAddress;
     // The proxy's host, resolved into proxyAddress when that is still unset.
@@ -327,6 +348,9 @@ private:
                           netkit::BitStream& message);
     void RaiseScriptMessage(const MessageDescriptor& message, int32_t argument, bool hasArgument = true);
     bool ResolveServiceAddress();
+    bool ResolveFacilitatorAddress();
+    void AttachNatPunchthrough();
+    void DetachNatPunchthrough();
     void RegisterRPCs();
     static void RPCNetworkInstantiate(netkit::RPCParameters* call);
     static void RPCReceiveViewIDBatch(netkit::RPCParameters* call);
@@ -344,6 +368,9 @@ private:
     std::list<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_Views[2];
     std::unique_ptr<ConnectionTester> m_Tester;
+    // The facilitator's address text of the last punch-through request.
+    std::string m_FacilitatorText;
+    netkit::NatPunchthroughClient m_NatPunchthroughClient;
     std::deque<PingRecord*> m_PingQueue;
     std::thread m_PingThread;
     std::atomic<bool> m_PingRunning{false};

@@ -51,7 +51,8 @@ bool SerializeTransform(StatePacker& packer, Transform& t)
     packer.Serialize(position, kPositionTolerance);
     packer.Serialize(rotation, kRotationTolerance);
     packer.Serialize(scale, kPositionTolerance);
-    if (packer.IsReading())
+    // A state cut short applies nothing.
+    if (packer.IsReading() && packer.IsOk())
     {
         t.SetLocalPosition(position);
         t.SetLocalRotation(rotation);
@@ -70,7 +71,7 @@ bool SerializeRigidbody(StatePacker& packer, Object* body)
     packer.Serialize(state.rotation, kRotationTolerance);
     packer.Serialize(state.velocity, kPositionTolerance);
     packer.Serialize(state.angularVelocity, kPositionTolerance);
-    if (packer.IsReading())
+    if (packer.IsReading() && packer.IsOk())
         physics->SetBodyState(AsBody(body), state);
     return packer.HasChanged();
 }
@@ -180,12 +181,8 @@ void NetworkView::UnpackState(NetworkManager& manager, netkit::BitStream& in, co
                               uint8_t messageID)
 {
     (void)info; // scripts would receive it; the observed kinds here do not
-    if (messageID == kMsgInitialState)
-    {
-        initialStateReceived = true;
-        lastState.clear();
-    }
-    else if (!initialStateReceived && stateSynchronization == kReliableDeltaCompressed)
+    const bool initial = messageID == kMsgInitialState;
+    if (!initial && !initialStateReceived && stateSynchronization == kReliableDeltaCompressed)
     {
         manager.NetworkError("Received state update for view ID %s but no initial state has ever been sent. "
                              "Ignoring message.\n",
@@ -196,7 +193,9 @@ void NetworkView::UnpackState(NetworkManager& manager, netkit::BitStream& in, co
     std::vector<uint8_t> newState;
     if (delta)
         newState.reserve(lastState.size());
-    StatePacker packer(in, delta ? &newState : nullptr, lastState.data(), lastState.size(), true);
+    // The full state reads against nothing; an update against the last state.
+    StatePacker packer(in, delta ? &newState : nullptr, initial ? nullptr : lastState.data(),
+                       initial ? 0 : lastState.size(), true);
     Object* o = PPtrToObject(observed);
     switch (Classify(o))
     {
@@ -216,6 +215,14 @@ void NetworkView::UnpackState(NetworkManager& manager, netkit::BitStream& in, co
                   __FILE__, __LINE__, kLogModeLog, context);
         break;
     }
+    if (!packer.IsOk())
+    {
+        // Nothing was applied; the last state stays the reference.
+        manager.NetworkError("Malformed state for view ID %s", viewID.ToString().c_str());
+        return;
+    }
+    if (initial)
+        initialStateReceived = true;
     manager.NetworkLog("Received state update for view ID %s\n", viewID.ToString().c_str());
     lastState.swap(newState);
 }

@@ -35,6 +35,18 @@ constexpr size_t kEnetChannels = 1 + kOrderingChannels;
 
 std::once_flag gEnetOnce;
 bool gEnetReady = false;
+// The first three bytes of every out-of-band datagram. An ENet datagram
+// starting FF would have its compression flag set, which no peer of the kit
+// uses, so the two never meet.
+constexpr uint8_t kOutOfBandMagic[3] = {0xFF, 0x4E, 0x4B};
+// Out-of-band datagrams waiting for the plugins; more are dropped.
+constexpr size_t kMaxQueuedOutOfBand = 256;
+
+class KitPeer;
+// The peer whose host the current thread is servicing (ENet's intercept
+// callback has no user pointer).
+thread_local KitPeer* tServicing = nullptr;
+int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
 SystemAddress FromEnet(const ENetAddress& a)
 {
@@ -89,6 +101,7 @@ public:
         host_ = enet_host_create(&address, maxConnections + kSpareSlots, kEnetChannels, 0, 0);
         if (host_ == nullptr)
             return StartupResult::kSocketFailed;
+        host_->intercept = &InterceptDatagram;
         maxConnections_ = maxConnections;
         sleepMs_ = threadSleepMs == 0 ? 1 : threadSleepMs;
         running_ = true;
@@ -129,7 +142,11 @@ public:
         while (waiting && GetTimeMs() < end)
         {
             const uint64_t left = end - GetTimeMs();
-            if (enet_host_service(host_, &event, static_cast<enet_uint32>(std::min<uint64_t>(left, 10))) < 0)
+            tServicing = this;
+            const int serviced =
+                enet_host_service(host_, &event, static_cast<enet_uint32>(std::min<uint64_t>(left, 10)));
+            tServicing = nullptr;
+            if (serviced < 0)
                 break;
             if (event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
@@ -145,6 +162,7 @@ public:
         for (Packet* p : queue_)
             FreePacket(p);
         queue_.clear();
+        outOfBand_.clear();
     }
 
     bool IsActive() const override
@@ -238,12 +256,103 @@ public:
 
     Packet* Receive() override
     {
+        // The plugins run here, on the caller's thread, without the lock:
+        // first the datagrams for them, then their timers, then each packet.
+        // Without a plugin the datagrams are dropped.
+        std::deque<OutOfBand> datagrams;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            datagrams.swap(outOfBand_);
+        }
+        if (!plugins_.empty())
+        {
+            for (const OutOfBand& d : datagrams)
+                for (Plugin* plugin : std::vector<Plugin*>(plugins_))
+                    plugin->OnOutOfBand(d.from, d.kind, d.body.data(), d.body.size());
+            for (Plugin* plugin : std::vector<Plugin*>(plugins_))
+                plugin->Update();
+        }
+        for (;;)
+        {
+            Packet* p = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty())
+                    return nullptr;
+                p = queue_.front();
+                queue_.pop_front();
+            }
+            bool taken = false;
+            for (Plugin* plugin : std::vector<Plugin*>(plugins_))
+                if (!taken && plugin->OnReceive(*p))
+                    taken = true;
+            if (!taken)
+                return p;
+            FreePacket(p);
+        }
+    }
+
+    bool SendOutOfBand(const SystemAddress& target, uint8_t kind, const uint8_t* body, size_t length) override
+    {
+        if (length > kMaxOutOfBandBody || (length > 0 && body == nullptr) || !target.IsAssigned())
+            return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.empty())
-            return nullptr;
-        Packet* p = queue_.front();
-        queue_.pop_front();
-        return p;
+        if (host_ == nullptr)
+            return false;
+        return SendDatagram(target, kind, body, length);
+    }
+
+    void PushPacket(const SystemAddress& from, const Guid& guid, const uint8_t* data, size_t length) override
+    {
+        if (length == 0 || data == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Conn c;
+        c.address = from;
+        c.guid = guid;
+        Deliver(c, data, length);
+    }
+
+    // ENet's intercept: a datagram that starts with the kit's magic is ours
+    // (1), anything else goes on to ENet (0). Runs under the lock, inside
+    // the host's service.
+    int OnDatagram(ENetHost* host)
+    {
+        if (host != host_ || host->receivedDataLength < 4 ||
+            std::memcmp(host->receivedData, kOutOfBandMagic, sizeof(kOutOfBandMagic)) != 0)
+            return 0;
+        const SystemAddress from = FromEnet(host->receivedAddress);
+        const uint8_t kind = host->receivedData[3];
+        const uint8_t* body = host->receivedData + 4;
+        const size_t length = host->receivedDataLength - 4;
+        Conn c;
+        c.address = from;
+        if (kind == kOutOfBandPing && length == 8)
+        {
+            // Packet 1 for the caller; the pong echoes the time with our GUID.
+            uint8_t packet[9] = {kIdPing};
+            std::memcpy(packet + 1, body, 8);
+            Deliver(c, packet, sizeof(packet));
+            uint8_t pong[16];
+            std::memcpy(pong, body, 8);
+            for (int i = 0; i < 8; ++i)
+                pong[8 + i] = static_cast<uint8_t>(guid_.g >> (56 - 8 * i));
+            SendDatagram(from, kOutOfBandPong, pong, sizeof(pong));
+        }
+        else if (kind == kOutOfBandPong && length == 16)
+        {
+            uint8_t packet[9] = {kIdPong};
+            std::memcpy(packet + 1, body, 8);
+            for (int i = 0; i < 8; ++i)
+                c.guid.g = (c.guid.g << 8) | body[8 + i];
+            Deliver(c, packet, sizeof(packet));
+        }
+        else if (kind != kOutOfBandPing && kind != kOutOfBandPong && length <= kMaxOutOfBandBody &&
+                 outOfBand_.size() < kMaxQueuedOutOfBand)
+            outOfBand_.push_back(OutOfBand{from, kind, std::vector<uint8_t>(body, body + length)});
+        else
+            ++droppedFrames_;
+        return 1;
     }
 
     void DeallocatePacket(Packet* packet) override { FreePacket(packet); }
@@ -343,6 +452,28 @@ public:
     }
 
 private:
+    struct OutOfBand
+    {
+        SystemAddress from;
+        uint8_t kind = 0;
+        std::vector<uint8_t> body;
+    };
+
+    bool SendDatagram(const SystemAddress& target, uint8_t kind, const uint8_t* body, size_t length)
+    {
+        std::vector<uint8_t> bytes(kOutOfBandMagic, kOutOfBandMagic + sizeof(kOutOfBandMagic));
+        bytes.push_back(kind);
+        if (length > 0)
+            bytes.insert(bytes.end(), body, body + length);
+        ENetAddress to;
+        to.host = target.address;
+        to.port = target.port;
+        ENetBuffer buffer;
+        buffer.data = bytes.data();
+        buffer.dataLength = bytes.size();
+        return enet_socket_send(host_->socket, &to, &buffer, 1) == static_cast<int>(bytes.size());
+    }
+
     static void FreePacket(Packet* p)
     {
         if (p == nullptr)
@@ -538,8 +669,10 @@ private:
                 if (!running_)
                     return;
                 ENetEvent event;
+                tServicing = this;
                 while (enet_host_service(host_, &event, 0) > 0)
                     OnEvent(event);
+                tServicing = nullptr;
                 const uint64_t now = GetTimeMs();
                 for (auto it = conns_.begin(); it != conns_.end();)
                 {
@@ -581,10 +714,15 @@ private:
     std::map<ENetPeer*, Conn> conns_;
     std::map<ENetPeer*, std::string> pendingPassword_;
     std::deque<Packet*> queue_;
+    std::deque<OutOfBand> outOfBand_;
     std::string incomingPassword_;
     std::set<std::string> bans_;
     uint64_t droppedFrames_ = 0;
 };
+int InterceptDatagram(ENetHost* host, ENetEvent*)
+{
+    return tServicing != nullptr ? tServicing->OnDatagram(host) : 0;
+}
 } // namespace
 
 Peer* Peer::Create()

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/netkit/BitStream.h"
 
@@ -19,6 +20,8 @@ namespace netkit
 // Ids of the packets the kit itself delivers, by number.
 enum PacketId : uint8_t
 {
+    // An unconnected ping arrived (the kit has answered it with a pong).
+    kIdPing = 1,
     kIdRemoteProcedureCall = 11,
     kIdConnectionRequestAccepted = 14,
     kIdConnectionAttemptFailed = 15,
@@ -33,7 +36,30 @@ enum PacketId : uint8_t
     kIdModifiedPacket = 26,
     // Not an event: the marker the program puts before an 8-byte time.
     kIdTimestamp = 27,
+    // The answer to an unconnected ping: 8 bytes of the pinging side's time follow.
+    kIdPong = 28,
+    // The NAT punch-through client's results (NatPunchthrough.h).
+    kIdNatTargetNotConnected = 69,
+    kIdNatTargetConnectionLost = 71,
+    kIdNatPunchthroughFailed = 73,
+    kIdNatPunchthroughSucceeded = 74,
+    // The NAT type detection client's result: the type code in byte 1.
+    kIdNatTypeDetectionResult = 108,
 };
+
+// Kinds of the kit's out-of-band datagrams, sent outside any connection
+// (FORMATS.md). Pings and pongs the peer handles itself; the others go to
+// the attached plugins.
+enum OutOfBandKind : uint8_t
+{
+    kOutOfBandPing = 0x01,
+    kOutOfBandPong = 0x1C,
+    kOutOfBandPunch = 0x50,
+    kOutOfBandPunchAnswer = 0x51,
+    kOutOfBandTypeProbe = 0x54,
+};
+// The largest body an out-of-band datagram may carry.
+constexpr size_t kMaxOutOfBandBody = 512;
 
 enum Priority : int
 {
@@ -113,6 +139,36 @@ uint64_t GetTimeMs();
 void SleepMs(uint32_t ms);
 
 class Peer;
+
+// An addition a peer runs on its caller's thread, inside `Receive`: it sees
+// each arrived packet before the caller (and may take it), every
+// out-of-band datagram of the kinds the peer does not answer itself, and
+// one `Update` per `Receive` for its timers. The peer does not own it.
+class Plugin
+{
+public:
+    virtual ~Plugin() = default;
+    virtual void OnAttach(Peer& peer) { m_Peer = &peer; }
+    virtual void OnDetach() { m_Peer = nullptr; }
+    virtual void Update() {}
+    // True: the plugin took the packet; the caller never sees it.
+    virtual bool OnReceive(const Packet& packet)
+    {
+        (void)packet;
+        return false;
+    }
+    virtual void OnOutOfBand(const SystemAddress& from, uint8_t kind, const uint8_t* body, size_t length)
+    {
+        (void)from;
+        (void)kind;
+        (void)body;
+        (void)length;
+    }
+    Peer* GetPeer() const { return m_Peer; }
+
+protected:
+    Peer* m_Peer = nullptr;
+};
 
 // What a remote procedure's handler is given: the parameter bits (valid only
 // during the call), the sender, the frame's time stamp when it had one, the
@@ -211,6 +267,36 @@ public:
         return GetInternalID();
     }
 
+    // ---- plugins and out-of-band datagrams
+    // A plugin attached twice is kept once; detaching tells it so.
+    void AttachPlugin(Plugin* plugin);
+    void DetachPlugin(Plugin* plugin);
+    bool IsAttached(const Plugin* plugin) const;
+    // Sends the datagram of `kind` with `body` straight to `target`, outside
+    // any connection. False when not started, the body is longer than
+    // kMaxOutOfBandBody or the socket refuses it.
+    virtual bool SendOutOfBand(const SystemAddress& target, uint8_t kind, const uint8_t* body, size_t length)
+    {
+        (void)target;
+        (void)kind;
+        (void)body;
+        (void)length;
+        return false;
+    }
+    // Pings `host` (a dotted IPv4 text) at `port` outside any connection; a
+    // peer there answers with a pong, which arrives here as packet 28 and
+    // there as packet 1. False when the text is no address or nothing was sent.
+    bool Ping(const char* host, uint16_t port);
+    // Queues a packet for the caller as if it came from `from` (how plugins
+    // deliver their results).
+    virtual void PushPacket(const SystemAddress& from, const Guid& guid, const uint8_t* data, size_t length)
+    {
+        (void)from;
+        (void)guid;
+        (void)data;
+        (void)length;
+    }
+
     // Remote procedures, carried as packets of id 11 through `Send`. A
     // handler runs inside `HandleRPCPacket`, on the thread that calls it.
     void RegisterRPC(const char* name, RPCFunction function, void* user);
@@ -236,6 +322,9 @@ private:
         void* user = nullptr;
     };
     std::map<std::string, RegisteredRPC> rpcs_;
+
+protected:
+    std::vector<Plugin*> plugins_;
 };
 
 struct PeerDeleter

@@ -272,6 +272,42 @@ TEST_F(MasterServerTest, AOneCharacterNameIsRegisteredButNeverUpdated)
     EXPECT_EQ(standIn.updates.size(), 1u);
 }
 
+TEST_F(MasterServerTest, ARedirectOnAServerMovesTheHostUpdatesToTheNewMasterServer)
+{
+    StandInMaster first, second;
+    NetworkManager* m = InstalledManager();
+    m->m_DebugLevel = 1;
+    ASSERT_TRUE(m->InitializeServer(4, 0, "127.0.0.1"));
+    master->masterServerAddress = first.Address();
+    master->RegisterHost("type", "game", "");
+    ASSERT_TRUE(Pump(m, &first, [&] { return master->GetIdentifier() == 7; }));
+    ASSERT_EQ(first.updates.size(), 1u);
+
+    // The first master server names the second and the facilitator 127.0.0.1:50005.
+    KeptLog kept;
+    netkit::BitStream redirect;
+    redirect.WriteUInt8(kMsgMasterRedirect);
+    redirect.WriteAddress(second.Address());
+    redirect.WriteAddress(Loopback(50005));
+    ASSERT_TRUE(first.peer->Send(redirect, netkit::kHighPriority, netkit::kReliableOrdered, 0,
+                                 m->GetPeer().GetInternalID(), false));
+    ASSERT_TRUE(Pump(m, &second, [&] { return second.updates.size() == 1; }));
+    // The server connects to the second master server and, once connected,
+    // registers its stored texts there as a new row (no row id); the first
+    // hears nothing more and its connection is closed.
+    EXPECT_FALSE(second.updates[0].hasRowId);
+    EXPECT_EQ(second.updates[0].table, "type");
+    EXPECT_EQ(second.updates[0].cells[1].text, "game");
+    EXPECT_EQ(master->masterServerAddress, second.Address());
+    EXPECT_EQ(m->previousMasterServerAddress, first.Address());
+    EXPECT_EQ(m->facilitatorAddress, Loopback(50005));
+    EXPECT_FALSE(m->GetPeer().IsConnected(first.Address()));
+    EXPECT_EQ(kept.Count("Redirecting master server host updates to " + second.Address().ToString()), 1u);
+    EXPECT_EQ(kept.Count("Changing facilitator location to 127.0.0.1:50005"), 1u);
+    first.Serve();
+    EXPECT_EQ(first.updates.size(), 1u);
+}
+
 TEST_F(MasterServerTest, HostListRowsAndTheirChecks)
 {
     KeptLog kept;

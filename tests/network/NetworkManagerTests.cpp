@@ -2,6 +2,8 @@
 // the refusals of the kit's handshake, and the dispatch of scripted packets
 // (disconnection cases, the server's player list, malformed packets, the
 // settings). Every wait is bounded and ends by itself.
+#include <enet/enet.h>
+
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/objects/GameManager.h"
+#include "platform/netkit/KitFrames.h"
 #include "tests/network/NetworkTestSupport.h"
 
 namespace networktest
@@ -183,6 +186,83 @@ const Refusal kRefusals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(NetworkKit, RefusalTest, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// A plain ENet host on 127.0.0.1 that plays a server's side of the kit's
+// handshake by hand: it either drops every transport connection at once, or
+// answers the hello with the already-connected refusal (C2 10).
+class HandshakeStandIn
+{
+public:
+    explicit HandshakeStandIn(bool refuseAsConnected) : m_Refuse(refuseAsConnected)
+    {
+        ENetAddress address;
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        m_Host = enet_host_create(&address, 2, 1 + netkit::kOrderingChannels, 0, 0);
+    }
+    ~HandshakeStandIn() { enet_host_destroy(m_Host); }
+    bool Started() const { return m_Host != nullptr; }
+    uint16_t Port() const { return m_Host->address.port; }
+    void Serve()
+    {
+        ENetEvent event;
+        while (enet_host_service(m_Host, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_CONNECT && !m_Refuse)
+                enet_peer_disconnect_now(event.peer, 0);
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                netkit::Frame frame;
+                if (event.channelID == 0 && netkit::DecodeFrame(event.packet->data, event.packet->dataLength, frame) &&
+                    frame.tag == netkit::kFrameHello)
+                {
+                    const std::vector<uint8_t> refusal = netkit::EncodeRefusal(netkit::kIdAlreadyConnected);
+                    enet_peer_send(event.peer, 0,
+                                   enet_packet_create(refusal.data(), refusal.size(), ENET_PACKET_FLAG_RELIABLE));
+                }
+                enet_packet_destroy(event.packet);
+            }
+        }
+        enet_host_flush(m_Host);
+    }
+
+private:
+    bool m_Refuse;
+    ENetHost* m_Host = nullptr;
+};
+
+TEST_F(NetworkManagerTest, AFailedAttemptAndAnAlreadyConnectedAnswerOverLoopback)
+{
+    struct Case
+    {
+        bool refuseAsConnected;
+        int32_t id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 15, "The connection request to 127.0.0.1:"},
+        {true, 16, "because this system is already connected."},
+    };
+    for (const Case& c : cases)
+    {
+        Messages().clear();
+        HandshakeStandIn standIn(c.refuseAsConnected);
+        ASSERT_TRUE(standIn.Started());
+        NetworkManager* client = MakeManager();
+        KeptLog kept;
+        ASSERT_EQ(client->Connect("127.0.0.1", standIn.Port(), ""), 0);
+        const uint64_t end = netkit::GetTimeMs() + 2000;
+        while (Messages().empty() && netkit::GetTimeMs() < end)
+        {
+            standIn.Serve();
+            client->Update();
+            netkit::SleepMs(1);
+        }
+        EXPECT_EQ(Messages(), (std::vector<Received>{{"OnFailedToConnect", c.id}})) << c.id;
+        EXPECT_EQ(kept.Count(c.text), 1u) << c.id;
+        EXPECT_EQ(client->GetPeerType(), kDisconnected);
+    }
+}
 
 TEST_F(NetworkManagerTest, ServerPasswordLetsTheRightClientIn)
 {

@@ -171,6 +171,30 @@ TEST_F(RemoteCallTest, InstantiationFromAnUnlistedSenderOrAGroupBeyond31IsIgnore
     EXPECT_TRUE(m->GetRPCBuffer().empty());
 }
 
+TEST_F(RemoteCallTest, AnInstantiationInAGroupTheSenderHasDisabledIsIgnored)
+{
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* m = ServerWithTwoPlayers(peer);
+    m->m_DebugLevel = 1;
+    // Player 1 no longer receives group 2: everything but bit 2, FFFFFFFB.
+    NetworkPlayerRecord* player = m->FindPlayer(Loopback(4001));
+    ASSERT_NE(player, nullptr);
+    player->receiveGroupMask = 0xFFFFFFFBu;
+    KeptLog kept;
+    peer->Deliver(Frame("__RPCNetworkInstantiate", 40, {0, 0, 0, 2, 0xEE}), Loopback(4001));
+    m->Update();
+    EXPECT_EQ(kept.Count("Network.Instantiate was ignored since the group of the network view is disabled."), 1u);
+    EXPECT_TRUE(peer->sent.empty());
+    EXPECT_TRUE(m->GetRPCBuffer().empty());
+    // Group 1 is still enabled: relayed to player 2 and buffered.
+    peer->Deliver(Frame("__RPCNetworkInstantiate", 40, {0, 0, 0, 1, 0xEE}), Loopback(4001));
+    m->Update();
+    ASSERT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(peer->sent[0].target, Loopback(4002));
+    ASSERT_EQ(m->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m->GetRPCBuffer().front().group, 1);
+}
+
 TEST_F(RemoteCallTest, RemoveRPCsMatchesPlayerViewAndGroup)
 {
     struct Case

@@ -369,6 +369,64 @@ TEST_F(StateSyncTest, ReceivedStatesAreCheckedBeforeTheyApply)
     EXPECT_EQ(v->lastState, next);
 }
 
+TEST_F(StateSyncTest, AStateMessageCutAtEachFieldIsRefusedAndAppliesNothing)
+{
+    ScriptedPeer* peer = nullptr;
+    NetworkManager* m = MakeScriptedManager(peer);
+    ASSERT_EQ(m->Connect("127.0.0.1", 25000, ""), 0);
+    peer->Deliver({14}, Loopback(25000));
+    peer->Deliver(kClientInit, Loopback(25000));
+    m->Update();
+    Transform* t = nullptr;
+    NetworkView* v = MakeView(m, NetworkViewID::Allocated(60), t);
+    // The server's encoder: the full state of view 60 at (7, 8, 9).
+    ScriptedPeer* speer = nullptr;
+    NetworkManager* server = MakeScriptedManager(speer);
+    ASSERT_TRUE(server->InitializeServer(8, 0));
+    Transform* st = nullptr;
+    NetworkView* sv = MakeView(server, NetworkViewID::Allocated(60), st);
+    st->SetLocalPosition(Vector3f(7, 8, 9));
+    netkit::BitStream message;
+    Bytes full;
+    sv->PackState(*server, message, full, nullptr, 0, kMsgInitialState, true);
+    const Bytes initial(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+    // 1B, 8 time bytes, 80, the view id 60 in 2 bytes, then the state: each
+    // float a changed bit and, when changed, 32 bits. Position x ends at
+    // bit 33 of the state, so 5 state bytes hold x but not y.
+    ASSERT_EQ(initial[9], kMsgInitialState);
+    ASSERT_GT(initial.size(), 17u);
+    struct Case
+    {
+        size_t length;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, "Unhandled message 27 from 127.0.0.1:25000"},                    // the time marker alone
+        {9, "Unhandled message 27 from 127.0.0.1:25000"},                    // no id after the time
+        {10, "Malformed state update from 127.0.0.1:25000"},                 // no view id
+        {11, "Malformed state update from 127.0.0.1:25000"},                 // half a view id
+        {12, "Malformed state for view ID AllocatedID: 60"},                 // no state
+        {17, "Malformed state for view ID AllocatedID: 60"},                 // x but not y
+        {initial.size() - 1, "Malformed state for view ID AllocatedID: 60"}, // scale z cut
+    };
+    for (const Case& c : cases)
+    {
+        KeptLog kept;
+        peer->Deliver(Bytes(initial.begin(), initial.begin() + static_cast<std::ptrdiff_t>(c.length)), Loopback(25000));
+        m->Update();
+        EXPECT_EQ(kept.Count(c.line), 1u) << c.length;
+        EXPECT_EQ(t->GetLocalPosition().x, 0.0f) << c.length;
+        EXPECT_FALSE(v->initialStateReceived) << c.length;
+        EXPECT_TRUE(v->lastState.empty()) << c.length;
+    }
+    // Whole, it applies.
+    peer->Deliver(initial, Loopback(25000));
+    m->Update();
+    EXPECT_TRUE(v->initialStateReceived);
+    EXPECT_EQ(t->GetLocalPosition().x, 7.0f);
+    EXPECT_EQ(t->GetLocalPosition().z, 9.0f);
+}
+
 TEST_F(StateSyncTest, StateFromSomeoneOtherThanTheServerIsIgnored)
 {
     // A client that lists a second system (as a relayed client would see it).

@@ -353,3 +353,33 @@ TEST_F(ScriptRPCTest, BadHeadsUnknownViewsAndUnlistedSendersAreDropped)
 }
 } // namespace
 } // namespace networktest
+
+namespace networktest
+{
+namespace
+{
+TEST_F(ScriptRPCTest, AThousandCallsFromOneSenderRunInTheOrderSent)
+{
+    NetworkManager* server = nullptr;
+    NetworkManager* client = nullptr;
+    Connect(server, client);
+    const NetworkViewID id = NetworkViewID::Scene(0, 7);
+    ViewObject("Target", server, id, {target});
+    ViewObject("Target", client, id, {target});
+    constexpr int32_t kCalls = 1000;
+    for (int32_t i = 0; i < kCalls; ++i)
+    {
+        netkit::BitStream args;
+        args.WriteInt32(i);
+        ASSERT_TRUE(client->SendRPC("Plain", id, kRPCServer, &args)) << i;
+    }
+    ASSERT_TRUE(Pump({server, client}, [&] { return Arrivals().size() == static_cast<size_t>(kCalls); }));
+    // The server ran "Plain" with 0, 1, ..., 999 in that order.
+    for (int32_t i = 0; i < kCalls; ++i)
+    {
+        EXPECT_EQ(Arrivals()[i].method, "Plain");
+        EXPECT_EQ(Arrivals()[i].amount, i) << i;
+    }
+}
+} // namespace
+} // namespace networktest
