@@ -6,17 +6,6 @@
 
 namespace netkit
 {
-namespace
-{
-uint64_t ReadBigEndian(const uint8_t* p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-} // namespace
-
 bool EncodeRPCFrame(BitStream& out, const char* name, const BitStream* parameters, const uint64_t* timestamp)
 {
     const size_t nameLength = name ? strlen(name) : 0;

@@ -7,14 +7,6 @@ namespace netkit
 {
 namespace
 {
-uint64_t Big(const uint8_t* p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 SystemAddress AddressAt(const uint8_t* p)
 {
     // The four address bytes complemented, then the port.
@@ -24,7 +16,7 @@ SystemAddress AddressAt(const uint8_t* p)
     uint32_t held = 0;
     std::memcpy(&held, bytes, 4);
     a.address = held;
-    a.port = static_cast<uint16_t>(Big(p + 4, 2));
+    a.port = static_cast<uint16_t>(ReadBigEndian(p + 4, 2));
     return a;
 }
 
@@ -44,9 +36,9 @@ bool DecodeNatConnectNow(const uint8_t* data, size_t length, NatConnectNow& out)
     // 43, session 4, role 1, other GUID 8, other address 6.
     if (data == nullptr || length != 20 || data[0] != kIdNatConnectNow || data[5] > 1)
         return false;
-    out.session = static_cast<uint32_t>(Big(data + 1, 4));
+    out.session = static_cast<uint32_t>(ReadBigEndian(data + 1, 4));
     out.initiator = data[5] == 1;
-    out.other.g = Big(data + 6, 8);
+    out.other.g = ReadBigEndian(data + 6, 8);
     out.otherAddress = AddressAt(data + 14);
     return out.other.g != 0;
 }
@@ -55,8 +47,8 @@ bool DecodeNatGetReady(const uint8_t* data, size_t length, uint32_t& session, Gu
 {
     if (data == nullptr || length != 13 || data[0] != kIdNatGetReady)
         return false;
-    session = static_cast<uint32_t>(Big(data + 1, 4));
-    initiator.g = Big(data + 5, 8);
+    session = static_cast<uint32_t>(ReadBigEndian(data + 1, 4));
+    initiator.g = ReadBigEndian(data + 5, 8);
     return true;
 }
 
@@ -64,7 +56,7 @@ bool DecodeNatRequest(const uint8_t* data, size_t length, Guid& target)
 {
     if (data == nullptr || length != 9 || data[0] != kIdNatPunchthroughRequest)
         return false;
-    target.g = Big(data + 1, 8);
+    target.g = ReadBigEndian(data + 1, 8);
     return true;
 }
 
@@ -72,7 +64,7 @@ bool DecodeNatReady(const uint8_t* data, size_t length, uint32_t& session)
 {
     if (data == nullptr || length != 5 || data[0] != kIdNatReady)
         return false;
-    session = static_cast<uint32_t>(Big(data + 1, 4));
+    session = static_cast<uint32_t>(ReadBigEndian(data + 1, 4));
     return true;
 }
 
@@ -80,8 +72,8 @@ bool DecodePunch(const uint8_t* body, size_t length, uint32_t& session, Guid& se
 {
     if (body == nullptr || length != 12)
         return false;
-    session = static_cast<uint32_t>(Big(body, 4));
-    sender.g = Big(body + 4, 8);
+    session = static_cast<uint32_t>(ReadBigEndian(body, 4));
+    sender.g = ReadBigEndian(body + 4, 8);
     return sender.g != 0;
 }
 

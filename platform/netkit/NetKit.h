@@ -187,6 +187,15 @@ struct RPCParameters
 };
 using RPCFunction = void (*)(RPCParameters* parameters);
 
+// The unsigned number in `bytes` bytes at p, most significant first.
+inline uint64_t ReadBigEndian(const uint8_t* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
 // A remote procedure call frame as it travels (FORMATS.md), decoded.
 struct RPCFrame
 {

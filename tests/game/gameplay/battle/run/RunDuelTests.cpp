@@ -217,10 +217,11 @@ protected:
     {
         battleworld::BattleWorld::SetUp();
         // Stats 100 HP, attack 20, accuracy 20, power 0, defence 20, luck 0; a sword of 10 in hand A.
-        Member(3, {100, 20, 20, 0, 20, 0});
+        Member(3, {100, MemberAttack(), 20, 0, 20, 0});
         SetEquipment(3, 0, {130, 0, 0, 10, 10, 0, 0, 0});
         PlaceMember(0, 3, 7); // every position unit 120: 30 HP, attack 5 + 5, defence 2 + 4
     }
+    virtual int MemberAttack() const { return 20; }
 };
 
 TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
@@ -276,22 +277,12 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
     for (int cell = 15; cell <= 19; ++cell)
         EXPECT_EQ(U((*(*Save()->state40)[7])[cell]), "1");
 }
-} // namespace
 
-namespace
-{
-class RunDuelFirstBlow : public RunHitPoints
+class RunDuelFirstBlow : public RunDuel
 {
 protected:
-    void SetUp() override
-    {
-        battleworld::BattleWorld::SetUp();
-        // The duel's member with attack 26: 10 + 26 - 2 - 4 = 30 damage, the
-        // whole 30 HP of unit 120 at the first strike.
-        Member(3, {100, 26, 20, 0, 20, 0});
-        SetEquipment(3, 0, {130, 0, 0, 10, 10, 0, 0, 0});
-        PlaceMember(0, 3, 7);
-    }
+    // 10 + 26 - 2 - 4 = 30 damage: the whole 30 HP of unit 120 at the first strike.
+    int MemberAttack() const override { return 26; }
 };
 
 // An enemy knocked out by the round's first action never takes its own: no
