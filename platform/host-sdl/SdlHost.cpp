@@ -20,6 +20,7 @@
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/TextInput.h"
 #include "platform/uikit/Window.h"
 
 #include <GLES3/gl3.h>
@@ -86,6 +87,8 @@ struct SdlHost::Impl
     // size in points then: the mouse maps through these.
     DrawnArea drawn;
     cg::Size viewSize;
+    // Whether the window's keyboard types into an input that edits.
+    bool typing = false;
 };
 
 SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_unique<Impl>())
@@ -296,6 +299,17 @@ void SdlHost::pumpEvents()
 {
     ui::Application& app = ui::Application::Shared();
     auto toView = [this](int x, int y) { return WindowPointToView(x, y, m_Impl->drawn, m_Impl->viewSize); };
+    // While an input edits (the system keyboard is up), the desktop keyboard
+    // stands in for it: its text, backspace and return reach the input.
+    const bool editing = ui::Keyboard::IsVisible();
+    if (editing != m_Impl->typing)
+    {
+        if (editing)
+            Sdl().StartTextInput();
+        else
+            Sdl().StopTextInput();
+        m_Impl->typing = editing;
+    }
     SDL_Event e;
     while (Sdl().PollEvent(&e))
     {
@@ -333,8 +347,18 @@ void SdlHost::pumpEvents()
             else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE)
                 ReportKeyState(kMouseButtonKeyBase + (e.button.button == SDL_BUTTON_RIGHT ? 1 : 2), false);
             break;
+        case SDL_TEXTINPUT:
+            if (m_Impl->typing)
+                ui::Keyboard::Type(e.text.text);
+            break;
         case SDL_KEYDOWN:
-            // Held keys repeat; the engine wants the press once.
+            // Held keys repeat; the engine wants the press once. An input
+            // takes repeated backspaces, as from the system keyboard.
+            if (m_Impl->typing && e.key.keysym.sym == SDLK_BACKSPACE)
+                ui::Keyboard::Backspace();
+            else if (m_Impl->typing && !e.key.repeat &&
+                     (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+                ui::Keyboard::Return();
             if (!e.key.repeat)
                 ReportKeyState(KeyCodeForSdl(e.key.keysym.sym), true);
             break;

@@ -21,6 +21,8 @@ namespace plat::host
     X(Quit)                                                                                                            \
     X(GetError)                                                                                                        \
     X(PollEvent)                                                                                                       \
+    X(StartTextInput)                                                                                                  \
+    X(StopTextInput)                                                                                                   \
     X(CreateWindow)                                                                                                    \
     X(DestroyWindow)                                                                                                   \
     X(GetWindowSize)                                                                                                   \

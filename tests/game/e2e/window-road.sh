@@ -8,8 +8,8 @@
 #   tests/game/e2e/window-road.sh build/default OUT-DIR
 #
 # Needs Xvfb, xdotool and ImageMagick's import. A saved game (savegen) is
-# continued, since typing a name needs the on-screen keyboard the window
-# does not have.
+# continued; the window's typing into an edited input is shown by the SDL
+# host's own test.
 set -eu
 build=$(cd "$1" && pwd)
 out=$2

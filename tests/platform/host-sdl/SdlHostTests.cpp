@@ -9,6 +9,7 @@
 #include "platform/sensors/Controller.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "tests/support/TempDir.h"
@@ -230,6 +231,117 @@ TEST(SdlHost, TheWindowTurnsWithTheInterface)
     EXPECT_EQ(opened[1], 720);
     EXPECT_EQ(turned[0], 720);
     EXPECT_EQ(turned[1], 480);
+}
+
+namespace
+{
+// A name field that edits from launch; the display link types at it as a
+// person at the window's keyboard would, and types once more after return
+// ended the editing.
+struct Typing
+{
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::TextField> field;
+    std::shared_ptr<ca::DisplayLink> link;
+    int returns = 0;
+};
+Typing* g_Typing = nullptr;
+
+void PushText(const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+}
+
+class TypingDelegate : public ui::ApplicationDelegate
+{
+public:
+    bool applicationDidFinishLaunching(ui::Application&) override
+    {
+        Typing& t = *g_Typing;
+        auto vc = std::make_shared<ui::ViewController>();
+        vc->setView(std::make_shared<ui::View>(ui::Screen::Main()->bounds()));
+        t.window = std::make_shared<ui::Window>(ui::Screen::Main()->bounds());
+        t.window->setRootViewController(vc);
+        t.window->makeKeyAndVisible();
+        t.field = std::make_shared<ui::TextField>(cg::Rect{{20, 40}, {200, 30}});
+        t.field->shouldReturn = []
+        {
+            ++g_Typing->returns;
+            return true;
+        };
+        vc->view()->addSubview(t.field);
+        t.field->becomeFirstResponder();
+        t.link = ca::DisplayLink::Create(
+            [](ca::DisplayLink& l)
+            {
+                if (l.fires() == 2)
+                {
+                    PushText("Ada");
+                    PushKey(SDLK_BACKSPACE);
+                    PushText("o");
+                }
+                else if (l.fires() == 3)
+                    PushKey(SDLK_RETURN);
+                else if (l.fires() == 4)
+                    PushText("zzz");
+            });
+        t.link->addToRunLoop(ns::kRunLoopCommonModes);
+        return true;
+    }
+    void applicationWillTerminate(ui::Application&) override { g_Typing->link->invalidate(); }
+};
+} // namespace
+
+// The window has no on-screen keyboard: while an input edits, the desktop
+// keyboard's text, backspace and return go to it, and nothing once it ended.
+TEST(SdlHost, AnInputThatEditsTakesTheWindowKeyboard)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    ASSERT_TRUE(ui::RegisterDelegateClass<TypingDelegate>("TypingController"));
+    TempDir dir;
+    HostConfig cfg;
+    cfg.kind = HostKind::Windowed;
+    cfg.home = dir.path;
+    cfg.bundle = dir.path;
+    ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
+    cfg.frames = 6;
+    Typing typing;
+    g_Typing = &typing;
+    std::string text;
+    bool editing = true;
+    {
+        host::SdlHost host(cfg);
+        std::string error;
+        ASSERT_TRUE(host.open(&error)) << error;
+        ui::SetApplicationRunner([&] { return host.run(); });
+        EXPECT_EQ(ui::UIApplicationMain(0, nullptr, nullptr, "TypingController"), 0);
+        ui::SetApplicationRunner(nullptr);
+        text = typing.field->text();
+        editing = typing.field->isFirstResponder();
+        typing.field.reset();
+        typing.window.reset();
+        typing.link.reset();
+        ui::Application::Shared().reset();
+    }
+    g_Typing = nullptr;
+    EXPECT_EQ(text, "Ado");
+    EXPECT_EQ(typing.returns, 1);
+    EXPECT_FALSE(editing);
 }
 
 TEST(SdlKeys, SymbolsBecomeTheEnginesKeyCodes)
