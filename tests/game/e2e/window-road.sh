@@ -8,8 +8,8 @@
 #   tests/game/e2e/window-road.sh build/default OUT-DIR
 #
 # Needs Xvfb, xdotool and ImageMagick's import. A saved game (savegen) is
-# continued; the window's typing into an edited input is shown by the SDL
-# host's own test.
+# continued; then a new game on an empty slot takes a name typed at the
+# window's keyboard (the window must have the X focus for keys to reach it).
 set -eu
 build=$(cd "$1" && pwd)
 out=$2
@@ -41,4 +41,14 @@ click 333 100; shot 6-resumed    # Resume
 click 590 26                     # pause again
 click 333 180; shot 7-confirm    # Title, then the confirmation
 click 333 215 5; shot 8-title    # yes: back to the title
+click 333 211                    # Start
+click 348 178 4; shot 9-new-game # slot 1 is empty: the new-game scene
+click 333 103                    # the name field
+xdotool windowfocus --sync "$window"
+xdotool type --delay 150 "Bea"
+xdotool key BackSpace
+xdotool type --delay 150 "o"
+sleep 1; shot 10-typed           # "Beo"
+xdotool key Return
+click 333 296 3; shot 11-company # Confirm: the companion's choice
 echo "screenshots in $out/shots"
