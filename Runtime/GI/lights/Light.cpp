@@ -345,6 +345,18 @@ void Light::SetShadowStrength(float strength)
     m_SharedData->shadows.strength = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 1.0f;
 }
 
+void Light::SetShadowCustomResolution(int32_t resolution)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->shadows.customResolution = resolution > 0 ? std::min(resolution, 8192) : -1;
+}
+
+void Light::SetShadowBias(float bias)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->shadows.bias = std::isfinite(bias) ? std::clamp(bias, 0.0f, 10.0f) : 0.05f;
+}
+
 void Light::SetLightmappingMask(int32_t mask)
 {
     EnsureUniqueSharedData();

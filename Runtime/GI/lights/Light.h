@@ -54,6 +54,9 @@ public:
     void SetShadowType(int32_t type);
     // 0 (no darkening) to 1 (ambient only in the shadow).
     void SetShadowStrength(float strength);
+    // Texels per side of the light's map; 0 or below leaves it to the quality level.
+    void SetShadowCustomResolution(int32_t resolution);
+    void SetShadowBias(float bias);
     void SetLightmappingMask(int32_t mask);
     InstanceID GetFlare() const { return m_Flare; }
 

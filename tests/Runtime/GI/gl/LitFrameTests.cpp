@@ -1126,4 +1126,147 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
 }
+
+TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
+{
+    // A point light of range 20 at (0, 0, -6), 3 units over the fixture's
+    // cube (2 wide, from z = -4 to -2). The cube's face nearest the light, 2
+    // away, throws its edges 6 / 2 = 3 times as far on the floor: the shadow
+    // is the square |x|, |y| <= 3, of which the cube itself hides |x|, |y| < 1
+    // from the camera. Unshadowed, floor point (2, 0): d^2 = 36 + 4 = 40,
+    // fade 1 / (1 + 25 x 40 / 400) = 0.2857, cosine 6 / 6.325 = 0.9487:
+    // 0.2711, 69; (2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0)
+    // and (0, 3.6): d^2 = 48.96, 0.2463 x 0.8575 = 0.2112, 54.
+    Light* point = MakePoint({0, 0, -6}, 20.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2, 0), {69, 69, 69, 255}, 3)) << ToString(PixelAt(2, 0));
+    EXPECT_TRUE(Near(PixelAt(-2, 2), {62, 62, 62, 255}, 3)) << ToString(PixelAt(-2, 2));
+
+    // Shadows of strength 0.5 halve the light inside the square: 35 and 31;
+    // a margin outside it the light is whole.
+    point->SetShadowType(1);
+    point->SetShadowStrength(0.5f);
+    for (bool soft : {false, true})
+    {
+        point->SetShadowType(soft ? 2 : 1);
+        RenderFrame();
+        for (const std::array<float, 2>& p : {std::array<float, 2>{2, 0}, {0, -2}, {-2, 0}})
+            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {35, 35, 35, 255}, 3))
+                << soft << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+        EXPECT_TRUE(Near(PixelAt(-2, 2), {31, 31, 31, 255}, 3)) << soft << ": " << ToString(PixelAt(-2, 2));
+        for (const std::array<float, 2>& p : {std::array<float, 2>{3.6f, 0}, {0, 3.6f}, {-3.6f, 0}})
+            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {54, 54, 54, 255}, 3))
+                << soft << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+        // The cube map goes back to the pool with the camera's cache.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    }
+    // Moved to the side, over (3, 0, -6), the light throws the cube's shadow
+    // the other way: the floor's (2, 0) is lit again.
+    point->GetGameObject().GetTransformPtr()->SetPosition({3, 0, -6});
+    RenderFrame();
+    // d^2 = 36 + 1 = 37: 1 / (1 + 25 x 37 / 400) = 0.3019, cosine 6 / 6.083
+    // = 0.9864: 0.2978, 76.
+    EXPECT_TRUE(Near(PixelAt(2, 0), {76, 76, 76, 255}, 3)) << ToString(PixelAt(2, 0));
+}
+
+// A spot's map of 16 texels (its custom resolution), a caster's edge on
+// the spot's axis: the hard shadow steps at that texel boundary and the soft
+// one ramps over one texel about it.
+TEST_F(ShadowFrameTest, SoftShadowsTakeFourTapsAcrossOneTexel)
+{
+    // The fixture's cube steps aside; the caster is a quad of 2 from x = 0
+    // to 2 at z = -2.5, on layer 9, which the camera does not draw but the
+    // spot's casters include.
+    m_Cube->SetEnabled(false);
+    MeshRenderer* caster = MakeQuad("Caster", {1, 0, -2.5f}, m_Lit);
+    caster->GetGameObject().SetLayer(9);
+    m_Camera->SetCullingMask(~(1u << 9));
+    // A 90 degree spot of range 50 at (0, 0, -5) looking at the floor, 5
+    // away. Map coordinate u = 0.5 + 0.5 x / z: the caster covers the texels
+    // whose centres lie within u 0.5 to 0.9, texels 8 to 13 of 16, so the
+    // shadow's edge is texel 8's left side, u = 0.5, floor x = 0.
+    GameObject* go = MakeGameObject("Spot", {0, 0, -5});
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(1.0f);
+    spot->SetRange(50.0f);
+    spot->SetSpotAngle(90.0f);
+    spot->SetShadowCustomResolution(16);
+    // The pixels: PixelAt(-0.15) and (0.15) are those whose centres sit at
+    // x = -0.078 and 0.078, within half a texel (floor 0.3125) of the edge;
+    // PixelAt(-0.5) and (0.5) at x = -0.547 and 0.547, beyond it. The cookie
+    // is full this near the axis. Lit: at 0.078, d^2 = 25.006, fade 1 / (1 +
+    // 25 x 25.006 / 2500) = 0.8000, cosine 0.9999: 204; at 0.547, d^2 =
+    // 25.299, 0.7981 x 0.9941 = 0.7934: 202.
+    struct Case
+    {
+        const char* what;
+        int32_t shadowType;
+        int32_t qualityShadows;
+        // At x = -0.547, -0.078, 0.078, 0.547.
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"no shadows", 0, 2, {202, 204, 204, 202}},
+        // Hard: one tap, lit left of the edge, none right of it.
+        {"hard", 1, 2, {202, 204, 0, 0}},
+        // Soft: taps half a texel (u 1 / 32) each side. Near the edge two of
+        // the four fall on each side: 0.5 of the light, 102; beyond it all
+        // four agree.
+        {"soft", 2, 2, {202, 102, 102, 0}},
+        // A quality level of hard shadows only draws the soft light hard.
+        {"soft, quality hard only", 2, 1, {202, 204, 0, 0}},
+    };
+    const float xs[4] = {-0.5f, -0.15f, 0.15f, 0.5f};
+    for (const Case& c : cases)
+    {
+        spot->SetShadowType(c.shadowType);
+        s_ShadowQuality.shadows = c.qualityShadows;
+        RenderFrame();
+        for (int i = 0; i < 4; ++i)
+        {
+            const int e = c.expected[size_t(i)];
+            EXPECT_TRUE(Near(PixelAt(xs[i], 0), {e, e, e, 255}, 3))
+                << c.what << " at " << xs[i] << ": " << ToString(PixelAt(xs[i], 0));
+        }
+    }
+}
+
+// Shadows fade out over the last fifth of the shadow distance: with close
+// fit by view depth, fade = 5 depth / L - 4 (L the shadow distance), the
+// shadowed value moving from the shadow towards the light.
+TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
+{
+    MakeShadowSun(1.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t projection;
+        float distance;
+        int expected;
+    };
+    // The floor lies 10 deep; lit it shows 180.3. Close fit: L = 20 gives a
+    // negative fade (0, full shadow); L = 12, 50 / 12 - 4 = 0.1667, 30; L =
+    // 11, 50 / 11 - 4 = 0.5455, 98. Stable fit fades by the distance from the
+    // centre of the shadow sphere: for this orthographic camera 0.4 L ahead
+    // of it, radius D = 0.6 L. L = 12: centre (0, 0, -5.2), D = 7.2; the
+    // floor's (0, -3) lies sqrt(9 + 27.04) = 6.003 from it: fade = 6.003 x 5
+    // / 12 + 1 - 5 x 7.2 / 12 = 0.5014, 90.
+    const Case cases[] = {
+        {"close fit, far", 0, 20.0f, 0},
+        {"close fit, 12", 0, 12.0f, 30},
+        {"close fit, 11", 0, 11.0f, 98},
+        {"stable fit, 12", 1, 12.0f, 90},
+    };
+    for (const Case& c : cases)
+    {
+        s_ShadowQuality.shadowProjection = c.projection;
+        s_ShadowQuality.shadowDistance = c.distance;
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -3), {c.expected, c.expected, c.expected, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(0, -3));
+        EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(2, -3));
+    }
+}
 } // namespace
