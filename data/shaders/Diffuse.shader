@@ -26,7 +26,7 @@ void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
     v_screen = gl_Position.xyw;
 }
@@ -138,7 +138,7 @@ void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
 }
 #endif
@@ -272,7 +272,7 @@ varying vec3 v_world;
 void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
-    vec3 n = normalize(mat3(orvex_ObjectToWorld) * _glesNormal);
+    vec3 n = normalize((orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
     world.xyz -= n * orvex_LightShadowBias.z;
     if (orvex_LightShadowBias.y == 0.0)
         world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * orvex_LightShadowBias.x;

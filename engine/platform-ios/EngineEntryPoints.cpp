@@ -30,6 +30,7 @@
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
 #include "engine/platform-ios/CameraModuleGlue.h"
+#include "engine/platform-ios/GIModuleGlue.h"
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
@@ -253,7 +254,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterMeshesModule();
     RegisterSpritesModule();
     RegisterCameraModuleWithPlayer();
-    RegisterGIModule();
+    RegisterGIModuleWithPlayer();
     InstallShellWebConnections();
     RegisterWebModuleWithPlayer();
     RegisterAudioModule();
