@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/textures/Cubemap.h"
@@ -192,6 +193,10 @@ void Light::CleanupBeforeDestroy()
         GetLightManager().RemoveLight(*this);
     if (m_SharedData)
     {
+        // A record the frame's jobs still hold keeps its buffers until the
+        // last holder lets it go.
+        if (m_SharedData->GetRefCount() == 1)
+            m_SharedData->commandBuffers.RemoveAllEvents();
         m_SharedData->Release();
         m_SharedData = nullptr;
     }
@@ -355,6 +360,34 @@ void Light::SetShadowBias(float bias)
 {
     EnsureUniqueSharedData();
     m_SharedData->shadows.bias = std::isfinite(bias) ? std::clamp(bias, 0.0f, 10.0f) : 0.05f;
+}
+
+bool Light::AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (event < 0 || event >= kLightEventCount)
+    {
+        LogReport(
+            FormatString("Light event %d is out of range (0 to %d)", int(event), int(kLightEventCount - 1)).c_str(), 0,
+            __FILE__, __LINE__, kLogModeScriptingError);
+        return false;
+    }
+    if (!buffer)
+        return false;
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.Add(event, buffer, passMask);
+    return true;
+}
+
+void Light::RemoveCommandBuffers(int32_t event)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.RemoveAll(event);
+}
+
+void Light::RemoveAllCommandBuffers()
+{
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.RemoveAllEvents();
 }
 
 void Light::SetLightmappingMask(int32_t mask)

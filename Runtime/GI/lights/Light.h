@@ -58,6 +58,12 @@ public:
     void SetShadowCustomResolution(int32_t resolution);
     void SetShadowBias(float bias);
     void SetLightmappingMask(int32_t mask);
+    // Command buffers the light's shadow rendering replays at a light event
+    // (0 to 5) for the passes in the mask; false for an event out of range.
+    bool AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask = 0xFFFFFFFFu);
+    void RemoveCommandBuffers(int32_t event);
+    void RemoveAllCommandBuffers();
+    int32_t GetCommandBufferCount() const { return m_SharedData->commandBuffers.Count(); }
     InstanceID GetFlare() const { return m_Flare; }
 
 private:

@@ -180,9 +180,8 @@ Matrix4x4f BiasMatrix()
 Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
 {
     static const float kAxes[6][3][3] = {
-        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
     };
     Matrix4x4f view;
     view.MakeIdentity();
@@ -529,8 +528,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    RenderTexture* map = point ? pool->GetTempBuffer(width, height, kDepth16, kRTFormatARGB32, kCubeCreation, 1, 1, 1, 0)
-                               : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    RenderTexture* map = point
+                             ? pool->GetTempBuffer(width, height, kDepth16, kRTFormatARGB32, kCubeCreation, 1, 1, 1, 0)
+                             : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
@@ -542,10 +542,18 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
+    // The pass masks the light's command buffers are run with: a spot's one
+    // view, a directional light's cascades from bit 6, a point light's faces.
+    const LightCommandBuffers& events = light.commandBuffers;
+    const uint32_t allPasses = point ? 63u : (light.type == kLightDirectional ? 960u : 1024u);
+    auto passMask = [&](int32_t view) -> uint32_t
+    { return point ? 1u << view : (light.type == kLightDirectional ? 64u << view : 1024u); };
     RenderTexture::SetActiveTarget(map, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
     device.SetViewport(RectInt{0, 0, width, height});
     device.DisableScissor();
     ClearShadowTarget();
+    if (!point)
+        events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
     const Vector3f forward = light.localToWorld.GetAxisZ();
     // This device's depth runs -1..1: biases in depth units double.
     const float depthRangeScale = caps.usesOpenGLDepthRange ? 2.0f : 1.0f;
@@ -577,13 +585,17 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             RenderTexture::SetActiveTarget(map, 0, c, 0, uint32_t(targetFlags) & 0xCu);
             device.SetViewport(v.viewport);
             ClearShadowTarget();
+            if (c == 0)
+                events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
             device.SetProjectionMatrix(v.projection);
             device.SetViewMatrix(v.view);
             Matrix4x4f viewProjection;
             MultiplyMatrices4x4(v.projection, v.view, viewProjection);
             Plane facePlanes[6];
             ExtractFrustumPlanesFromMatrix(viewProjection, facePlanes);
+            events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
             DrawCasters(queue, passContext, facePlanes, 4);
+            events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
             continue;
         }
         device.SetProjectionMatrix(v.projection);
@@ -605,9 +617,12 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             const float bias = light.shadows.bias * depthRangeScale;
             device.SetBuiltinVectorParam(kVectorLightShadowBias, Vector4f(bias, 0.0f, 0.0f, 0.0f));
         }
+        events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
         DrawCasters(queue, passContext);
+        events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
+    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
     device.SetInvertCulling(savedInvertCulling);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
@@ -691,7 +706,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
                                                int32_t shadowProjection, ShaderPassContext& passContext,
                                                int32_t targetFlags)
 {
-    (void)light;
+    const SharedLightData* lightData = LightData(light);
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     Material* material = CollectorMaterial();
     // Once collected (or not), the map itself goes back to the pool; a
@@ -758,6 +773,9 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     const float depthParams[4] = {camera.GetNear(), farDistance, camera.GetOrthographic() ? 1.0f : 0.0f, 0.0f};
     passContext.properties.SetVector(FastPropertyName("_ShadowDepthParams"), depthParams);
 
+    if (lightData)
+        lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
+
     const bool soft = shadowType == 2 && SoftShadowsAllowed();
     int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
     if (pass < 0)
@@ -793,6 +811,8 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_DEPTH"));
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_CUBE"));
     k.Enable(GetOrCreateShaderKeyword("SHADOWS_SCREEN"));
+    if (lightData)
+        lightData->commandBuffers.Execute(kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
     return mask;
 }
 

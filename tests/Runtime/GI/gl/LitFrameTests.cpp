@@ -23,9 +23,11 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
@@ -1268,5 +1270,83 @@ TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
             << c.what << ": " << ToString(PixelAt(0, -3));
         EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(2, -3));
     }
+}
+
+// Command buffers a light replays at its shadow steps, with the pass masks
+// of its kind (a spot's one view is 1024, a directional light's cascades
+// 64 << i). The scene of the spot test above: its shadowed floor point
+// shows 37, lit 73; the floor's (3.5, -2.5) is d = (3.5, -5.5, 6) from the
+// spot, d^2 = 78.5: fade 1 / (1 + 25 x 78.5 / 400) = 0.1693, cosine 6 /
+// 8.860 = 0.6772, 23 degrees off the axis (cookie 1), intensity 2: 0.2293,
+// 58; in shadow of strength 0.5, 29.
+TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
+{
+    GameObject* go = MakeGameObject("Spot", {0, 3, -6});
+    go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(90.0f);
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    const float none[4] = {0, 0, 0, 0};
+    // Depth 0 over the whole map leaves no caster in front of anything: all
+    // the cone is in shadow. Depth 1 after the casters were drawn wipes them out.
+    auto* fill = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "fill");
+    fill->ClearRenderTarget(kGfxClearDepth, none, 0.0f, 0);
+    auto* wipe = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "wipe");
+    wipe->ClearRenderTarget(kGfxClearDepth, none, 1.0f, 0);
+    struct Case
+    {
+        const char* what;
+        RenderingCommandBuffer* buffer;
+        int32_t event;
+        uint32_t mask;
+        int shadowed, side;
+    };
+    const Case cases[] = {
+        {"nothing added", nullptr, 0, 0, 37, 58},
+        {"filled before the map", fill, 0, 1024, 37, 29},
+        {"filled before the pass", fill, 4, 1024, 37, 29},
+        {"filled, but for cascades only", fill, 0, 960, 37, 58},
+        {"wiped after the pass", wipe, 5, 1024, 73, 58},
+        {"wiped after the map", wipe, 1, 0xFFFFFFFFu, 73, 58},
+        // Events 2 and 3 belong to the screen-space mask, which a spot has not.
+        {"wiped around a mask", wipe, 3, 0xFFFFFFFFu, 37, 58},
+    };
+    for (const Case& c : cases)
+    {
+        spot->RemoveAllCommandBuffers();
+        if (c.buffer)
+        {
+            ASSERT_TRUE(spot->AddCommandBuffer(c.event, c.buffer, c.mask));
+        }
+        EXPECT_EQ(spot->GetCommandBufferCount(), c.buffer ? 1 : 0);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -2.5f), {c.shadowed, c.shadowed, c.shadowed, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(0, -2.5f));
+        EXPECT_TRUE(Near(PixelAt(3.5f, -2.5f), {c.side, c.side, c.side, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(3.5f, -2.5f));
+    }
+    // Events past the last one are refused; the light keeps what it had.
+    EXPECT_FALSE(spot->AddCommandBuffer(6, fill));
+    EXPECT_FALSE(spot->AddCommandBuffer(-1, fill));
+    EXPECT_EQ(spot->GetCommandBufferCount(), 1);
+    // The light's records share the buffers: a copy made while a holder
+    // keeps the old record still replays the same buffer.
+    SharedLightData* held = spot->GetSharedDataPtr();
+    held->Retain();
+    spot->SetIntensity(2.0f);
+    EXPECT_NE(spot->GetSharedDataPtr(), held);
+    EXPECT_EQ(spot->GetCommandBufferCount(), 1);
+    EXPECT_EQ(wipe->GetRefCount(), 3) << "ours, the held record's and the copy's";
+    held->Release();
+    EXPECT_EQ(wipe->GetRefCount(), 2);
+    spot->RemoveAllCommandBuffers();
+    EXPECT_EQ(wipe->GetRefCount(), 1);
+    fill->Release();
+    wipe->Release();
 }
 } // namespace
