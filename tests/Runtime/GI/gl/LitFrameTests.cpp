@@ -1171,6 +1171,42 @@ TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
     EXPECT_TRUE(Near(PixelAt(2, 0), {76, 76, 76, 255}, 3)) << ToString(PixelAt(2, 0));
 }
 
+// The four side faces of a point light's cube: a light 1.5 over the floor
+// at (0, 0, -1.5) and four small cubes (0.5 wide, z from -1.25 to -0.75)
+// 1.5 off its axis towards +x, -y, -x and +y. The one towards +x shadows
+// floor x from 1.25 x 1.5 / 0.75 = 2.5 out to the floor's edge near y = 0;
+// the floor's (3, 0) lies 3 along x and 1.5 along z from the light, in the
+// +x face. Lit it takes d^2 = 11.25: 1 / (1 + 25 x 11.25 / 400) = 0.5872,
+// cosine 1.5 / 3.354 = 0.4472: 0.2626, 67; shadows of strength 0.5 leave 34.
+// (3, 2.5) passes the cube at y = 1.25, outside it: d^2 = 17.5, 0.4776 x
+// 0.3586 = 0.1713, 44, lit.
+TEST_F(ShadowFrameTest, EachFaceOfAPointLightsCubeHoldsItsOwnCasters)
+{
+    m_Cube->SetEnabled(false);
+    Mesh* small = NewMesh("cube", 0.5f);
+    for (const Vector3f& p :
+         {Vector3f{1.5f, 0, -1}, Vector3f{0, -1.5f, -1}, Vector3f{-1.5f, 0, -1}, Vector3f{0, 1.5f, -1}})
+        MakeQuad("Caster", p, m_Lit, small);
+    Light* point = MakePoint({0, 0, -1.5f}, 20.0f);
+    point->SetShadowType(1);
+    point->SetShadowStrength(0.5f);
+    RenderFrame();
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        int expected;
+    };
+    const Case cases[] = {
+        {"+x face, shadowed", 3, 0, 34}, {"-y face, shadowed", 0, -3, 34}, {"-x face, shadowed", -3, 0, 34},
+        {"+y face, shadowed", 0, 3, 34}, {"+x face, lit", 3, 2.5f, 44},    {"-x face, lit", -3, -2.5f, 44},
+        {"+y face, lit", -2.5f, 3, 44},  {"-y face, lit", 2.5f, -3, 44},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(PixelAt(c.x, c.y), {c.expected, c.expected, c.expected, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(c.x, c.y));
+}
+
 // A spot's map of 16 texels (its custom resolution), a caster's edge on
 // the spot's axis: the hard shadow steps at that texel boundary and the soft
 // one ramps over one texel about it.
