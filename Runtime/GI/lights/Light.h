@@ -65,6 +65,12 @@ public:
     void RemoveAllCommandBuffers();
     int32_t GetCommandBufferCount() const { return m_SharedData->commandBuffers.Count(); }
     InstanceID GetFlare() const { return m_Flare; }
+    // A halo of the light's colour around it, sized by its range and the
+    // scene's halo strength, while it is enabled and active.
+    void SetDrawHalo(bool draw);
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    // Adds, refreshes or drops the light's halo.
+    void UpdateHalo();
 
 private:
     void SyncTransformFromComponent();

@@ -23,6 +23,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -879,6 +880,69 @@ TEST_F(LitFrameTest, AMaterialTextureBesideTheLightmapKeepsItsOwnUnit)
     Object::DestroyObject(settings);
     Object::DestroyObject(red);
     Object::DestroyObject(lightmap);
+}
+
+// ---- light halos
+
+Shader* s_HaloShader = nullptr;
+Shader* HaloShader()
+{
+    return s_HaloShader;
+}
+
+// A white point light of range 4 with a halo, 5 in front of the camera (no
+// render settings: halo strength 0.5). The halo's half side is 0.5 x 4 = 2;
+// its colour the light's times sRGB-encode(0.5) = 0.7354: 188. The falloff
+// texture holds 1 - r^2 over the square's half side, added over black.
+TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
+{
+    s_HaloShader = LoadShader(ReadSourceFile("data/shaders/LightHalo.shader").c_str());
+    ASSERT_TRUE(s_HaloShader && s_HaloShader->IsSupported());
+    SetLightHaloShaderGetter(&HaloShader);
+    Light* point = MakePoint({0, 0, -5}, 4.0f);
+    point->SetDrawHalo(true);
+    EXPECT_NE(point->GetHaloHandle(), 0);
+    RenderFrame();
+    // The pixels' centres: PixelAt(0, 0) at r = 0.11, (1, 0) at r^2 = 1.0375
+    // (alpha 1 - 1.0375 / 4 = 0.7406, 139), (1.5, 0) at r^2 = 2.2095 (0.4476,
+    // 84); (2.5, 0) lies outside the square.
+    EXPECT_TRUE(Near(PixelAt(0, 0), {187, 187, 187, 255}, 2)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(1, 0), {139, 139, 139, 255}, 3)) << ToString(PixelAt(1, 0));
+    EXPECT_TRUE(Near(PixelAt(0, -1.5f), {84, 84, 84, 255}, 3)) << ToString(PixelAt(0, -1.5f));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
+    struct Case
+    {
+        const char* what;
+        float z;
+        uint32_t cameraMask;
+        int centre;
+    };
+    // 3 from the camera (-z = 1.5 x 2): f = 129, 188 x 129 >> 8 = 94; 1.5
+    // from it, nearer than the size: not drawn; on a layer the camera leaves
+    // out: not drawn.
+    const Case cases[] = {
+        {"fading in", -7.0f, 0xFFFFFFFFu, 94},
+        {"nearer than its size", -8.5f, 0xFFFFFFFFu, 0},
+        {"outside the camera's mask", -5.0f, ~1u, 0},
+    };
+    for (const Case& c : cases)
+    {
+        point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, c.z});
+        m_Camera->SetCullingMask(c.cameraMask);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c.centre, c.centre, c.centre, 255}, 2))
+            << c.what << ": " << ToString(PixelAt(0, 0));
+    }
+    // Without the flag the halo goes.
+    m_Camera->SetCullingMask(0xFFFFFFFFu);
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -5});
+    point->SetDrawHalo(false);
+    EXPECT_EQ(point->GetHaloHandle(), 0);
+    EXPECT_EQ(GetLightHaloList().size(), 0u);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    SetLightHaloShaderGetter(nullptr);
+    s_HaloShader = nullptr;
 }
 
 // ---- light probes lighting what the forward loop draws
