@@ -15,7 +15,6 @@
 
 class Shader;
 class Transform;
-struct CameraCullingResults;
 struct ShaderPassContext;
 
 struct LightHalo
