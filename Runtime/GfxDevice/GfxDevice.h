@@ -377,6 +377,7 @@ public:
     }
     virtual void SetRasterState(const DeviceRasterState* state) { m_CurrentRaster = state; }
     virtual void SetInvertCulling(bool invert) { m_InvertCulling = invert; }
+    bool GetInvertCulling() const { return m_InvertCulling; }
     virtual void SetForcedCullMode(int mode) { m_ForcedCullMode = mode; }
     virtual void SetMirroredFrontFace(bool mirrored) { m_MirroredFrontFace = mirrored; }
     void SetDepthBias(float bias, float slopeBias);

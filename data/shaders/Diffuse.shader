@@ -1,8 +1,10 @@
 // A colour lit by the scene's lights: the main directional light and the
 // object's harmonics in the base pass, each further pixel light in an
 // additive pass, with the light's shadows where the renderer receives them
-// (a screen-space mask or the light's own shadow map), and a caster pass that
-// writes the object's depth into shadow maps.
+// (a screen-space mask, the light's own shadow map, or a point light's cube
+// of distances; soft shadows take four taps; all fade out towards the shadow
+// distance), and a caster pass that writes the object's depth into shadow
+// maps, or its distance from a point light into the light's cube.
 #! shader "Lit/Diffuse"
 #! property _Color color 1 1 1 1
 #! tag RenderType Opaque
@@ -11,6 +13,7 @@
 #! keywords
 #! keywords SHADOWS_SCREEN
 #! keywords SHADOWS_DEPTH
+#! keywords SHADOWS_DEPTH SHADOWS_SOFT
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
@@ -23,7 +26,7 @@ void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
     v_screen = gl_Position.xyw;
 }
@@ -40,12 +43,51 @@ uniform vec4 orvex_SHBr;
 uniform vec4 orvex_SHBg;
 uniform vec4 orvex_SHBb;
 uniform vec4 orvex_SHC;
-#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)
+#ifdef SHADOWS_SCREEN
 uniform highp sampler2D _ShadowMapTexture;
 #endif
-#ifdef SHADOWS_DEPTH
-uniform mat4 orvex_WorldToShadow0;
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)
 uniform vec4 _LightShadowData;
+// How far the shadows have faded out towards the shadow distance: 0 in
+// full, 1 gone. The distance is the view depth, or the distance from the
+// centre of the sphere shadows are kept in when the type (w) is 1.
+uniform mat4 orvex_MatrixV;
+uniform vec4 orvex_ShadowFadeCenterAndType;
+float ShadowFade(vec3 world)
+{
+    float viewDepth = -(orvex_MatrixV * vec4(world, 1.0)).z;
+    float sphereDistance = distance(world, orvex_ShadowFadeCenterAndType.xyz);
+    float d = mix(viewDepth, sphereDistance, orvex_ShadowFadeCenterAndType.w);
+    return clamp(d * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+#endif
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2D _ShadowMapTexture;
+uniform mat4 orvex_WorldToShadow0;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+float DepthTap(vec2 uv, float z)
+{
+    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+}
+// The share of the light reaching the point through the map: one tap, or
+// soft, the mean of four taps half a texel off on each diagonal.
+float SampleShadowDepth(vec3 world)
+{
+    vec4 coord = orvex_WorldToShadow0 * vec4(world, 1.0);
+    coord.xyz /= coord.w;
+    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0))
+        return 1.0;
+#ifdef SHADOWS_SOFT
+    float lit = 0.25 * (DepthTap(coord.xy + _ShadowOffsets0.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets1.xy, coord.z) +
+                        DepthTap(coord.xy + _ShadowOffsets2.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets3.xy, coord.z));
+#else
+    float lit = DepthTap(coord.xy, coord.z);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
 #endif
 varying vec3 v_normal;
 varying vec3 v_world;
@@ -64,10 +106,10 @@ void main()
     shadow = texture2D(_ShadowMapTexture, v_screen.xy / v_screen.z * 0.5 + 0.5).r;
 #endif
 #ifdef SHADOWS_DEPTH
-    vec4 coord = orvex_WorldToShadow0 * vec4(v_world, 1.0);
-    coord.xyz /= coord.w;
-    if (coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0)
-        shadow = coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+    shadow = SampleShadowDepth(v_world);
+#endif
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)
+    shadow = mix(shadow, 1.0, ShadowFade(v_world));
 #endif
     vec3 light = ambient + _LightColor0.rgb * (max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * shadow);
     gl_FragColor = vec4(_Color.rgb * max(light, vec3(0.0)), 1.0);
@@ -79,8 +121,11 @@ void main()
 #! zwrite off
 #! ztest lequal
 #! keywords POINT
+#! keywords POINT SHADOWS_CUBE
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT
 #! keywords SPOT
 #! keywords SPOT SHADOWS_DEPTH
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
 #! keywords DIRECTIONAL
 #ifdef VERTEX
 attribute vec4 _glesVertex;
@@ -93,7 +138,7 @@ void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
 }
 #endif
@@ -108,10 +153,72 @@ uniform mat4 orvex_WorldToLight;
 #ifdef SPOT
 uniform sampler2D _LightTexture0;
 #endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+uniform vec4 _LightShadowData;
+// How far the shadows have faded out towards the shadow distance: 0 in
+// full, 1 gone. The distance is the view depth, or the distance from the
+// centre of the sphere shadows are kept in when the type (w) is 1.
+uniform mat4 orvex_MatrixV;
+uniform vec4 orvex_ShadowFadeCenterAndType;
+float ShadowFade(vec3 world)
+{
+    float viewDepth = -(orvex_MatrixV * vec4(world, 1.0)).z;
+    float sphereDistance = distance(world, orvex_ShadowFadeCenterAndType.xyz);
+    float d = mix(viewDepth, sphereDistance, orvex_ShadowFadeCenterAndType.w);
+    return clamp(d * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+#endif
 #ifdef SHADOWS_DEPTH
 uniform highp sampler2D _ShadowMapTexture;
 uniform mat4 orvex_WorldToShadow0;
-uniform vec4 _LightShadowData;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+float DepthTap(vec2 uv, float z)
+{
+    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+}
+// The share of the light reaching the point through the map: one tap, or
+// soft, the mean of four taps half a texel off on each diagonal.
+float SampleShadowDepth(vec3 world)
+{
+    vec4 coord = orvex_WorldToShadow0 * vec4(world, 1.0);
+    coord.xyz /= coord.w;
+    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0))
+        return 1.0;
+#ifdef SHADOWS_SOFT
+    float lit = 0.25 * (DepthTap(coord.xy + _ShadowOffsets0.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets1.xy, coord.z) +
+                        DepthTap(coord.xy + _ShadowOffsets2.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets3.xy, coord.z));
+#else
+    float lit = DepthTap(coord.xy, coord.z);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
+#endif
+#ifdef SHADOWS_CUBE
+// The map holds each direction's nearest caster distance over the range,
+// spread over four 8-bit channels.
+uniform highp samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+float CubeTap(vec3 direction, float distance01)
+{
+    vec4 c = textureCube(_ShadowMapTexture, direction);
+    return distance01 <= dot(c, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)) ? 1.0 : 0.0;
+}
+float SampleShadowCube(vec3 world)
+{
+    vec3 direction = world - _LightPositionRange.xyz;
+    float distance01 = length(direction) * _LightPositionRange.w;
+#ifdef SHADOWS_SOFT
+    float o = 0.0078125 * length(direction);
+    float lit = 0.25 * (CubeTap(direction + vec3(o, o, o), distance01) + CubeTap(direction + vec3(-o, -o, o), distance01) +
+                        CubeTap(direction + vec3(-o, o, -o), distance01) + CubeTap(direction + vec3(o, -o, -o), distance01));
+#else
+    float lit = CubeTap(direction, distance01);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
 #endif
 varying vec3 v_normal;
 varying vec3 v_world;
@@ -137,10 +244,10 @@ void main()
     atten = 1.0 / (1.0 + 25.0 * dot(lc, lc));
 #endif
 #ifdef SHADOWS_DEPTH
-    vec4 coord = orvex_WorldToShadow0 * vec4(v_world, 1.0);
-    coord.xyz /= coord.w;
-    if (coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0)
-        atten *= coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+    atten *= mix(SampleShadowDepth(v_world), 1.0, ShadowFade(v_world));
+#endif
+#ifdef SHADOWS_CUBE
+    atten *= mix(SampleShadowCube(v_world), 1.0, ShadowFade(v_world));
 #endif
     float diffuse = max(0.0, dot(n, normalize(toLight)));
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
@@ -148,7 +255,8 @@ void main()
 #endif
 #! pass "SHADOWCASTER"
 #! tag LightMode ShadowCaster
-#! colormask 0
+#! keywords
+#! keywords SHADOWS_CUBE
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
@@ -158,22 +266,41 @@ uniform vec4 _WorldSpaceLightPos0;
 // x depth bias, y 1 for a directional light (bias in depth units) or 0 (bias
 // along the light's rays), z the normal offset.
 uniform vec4 orvex_LightShadowBias;
+#ifdef SHADOWS_CUBE
+varying vec3 v_world;
+#endif
 void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
-    vec3 n = normalize(mat3(orvex_ObjectToWorld) * _glesNormal);
+    vec3 n = normalize((orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
     world.xyz -= n * orvex_LightShadowBias.z;
     if (orvex_LightShadowBias.y == 0.0)
         world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * orvex_LightShadowBias.x;
     gl_Position = orvex_MatrixVP * world;
     if (orvex_LightShadowBias.y != 0.0)
         gl_Position.z += orvex_LightShadowBias.x * gl_Position.w;
+#ifdef SHADOWS_CUBE
+    v_world = world.xyz;
+#endif
 }
 #endif
 #ifdef FRAGMENT
 precision highp float;
+#ifdef SHADOWS_CUBE
+// A point light's map: the distance over the range (below 1, so the clear
+// colour stays farther than any caster) in four 8-bit channels.
+uniform vec4 _LightPositionRange;
+varying vec3 v_world;
+#endif
 void main()
 {
+#ifdef SHADOWS_CUBE
+    float d = min(length(v_world - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);
+    gl_FragColor = e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+#else
+    // Depth maps have no colour to write.
     gl_FragColor = vec4(0.0);
+#endif
 }
 #endif

@@ -21,7 +21,7 @@ void main()
 {
     gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
     v_lightmapUV = _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
 }
 #endif
 #ifdef FRAGMENT

@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LightHaloList.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -123,6 +124,7 @@ void RegisterCameraModule()
 void StartCameraModule()
 {
     CreateCameraManager();
+    CreateLightHaloList();
     CreateCustomRenderTextureManager();
     RendererUpdateManager::Create();
     // Mesh renderers' world bounds follow their transforms from the mesh's local bounds.
@@ -162,6 +164,7 @@ void StopCameraModule()
     SetRenderTextureReleaseHooks(nullptr, nullptr);
     SetTempRenderTextureCameraViewportQuery(nullptr);
     DestroyCustomRenderTextureManager();
+    DestroyLightHaloList();
     DestroyCameraManager();
 }
 

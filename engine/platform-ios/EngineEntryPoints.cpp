@@ -33,6 +33,7 @@
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/GIModuleGlue.h"
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/ParticlesModuleGlue.h"
@@ -253,7 +254,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterMeshesModule();
     RegisterSpritesModule();
     RegisterCameraModuleWithPlayer();
-    RegisterGIModule();
+    RegisterGIModuleWithPlayer();
     InstallShellWebConnections();
     RegisterWebModuleWithPlayer();
     RegisterAudioModule();

@@ -1,5 +1,6 @@
 #include "tests/e2e/E2eSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GI/GIModule.h"
 
 #include "data/SampleBundle.h"
 #include "engine/animation/animator/Animator.h"
@@ -126,6 +127,8 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         // The sample's first scene keeps a material among its assets.
         RegisterMaterialClassAndNames();
         RegisterAnimationClasses();
+        // Lights, as scenes of lit fixtures hold them.
+        RegisterGIModule();
         TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/LightHaloList.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/textures/Cubemap.h"
@@ -192,6 +195,10 @@ void Light::CleanupBeforeDestroy()
         GetLightManager().RemoveLight(*this);
     if (m_SharedData)
     {
+        // A record the frame's jobs still hold keeps its buffers until the
+        // last holder lets it go.
+        if (m_SharedData->GetRefCount() == 1)
+            m_SharedData->commandBuffers.RemoveAllEvents();
         m_SharedData->Release();
         m_SharedData = nullptr;
     }
@@ -252,6 +259,7 @@ void Light::UpdateDerivedData()
     EnsureUniqueSharedData();
     m_SharedData->hasCookie = m_SharedData->cookie != 0 && InstanceIDToObject(m_SharedData->cookie) != nullptr;
     m_SharedData->Precompute();
+    UpdateHalo();
 }
 
 void Light::AddToManager()
@@ -261,6 +269,7 @@ void Light::AddToManager()
     m_SharedData->Precompute();
     GetLightManager().AddLight(*this);
     m_Listed = true;
+    UpdateHalo();
 }
 
 void Light::RemoveFromManager()
@@ -268,8 +277,62 @@ void Light::RemoveFromManager()
     if (m_Listed)
         GetLightManager().RemoveLight(*this);
     m_Listed = false;
+    if (m_HaloHandle != 0)
+        if (LightHaloList* halos = GetLightHaloListPtr())
+            halos->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
     m_FlareHandle = -1;
+}
+
+namespace
+{
+// The sRGB encoding of one channel (0 and below 0; above 1 by the 2.2 power).
+float EncodeSRGB(float x)
+{
+    if (!(x > 0.0f))
+        return 0.0f;
+    if (x <= 0.0031308f)
+        return 12.92f * x;
+    if (x < 1.0f)
+        return 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f;
+    return x == 1.0f ? 1.0f : std::pow(x, 1.0f / 2.2f);
+}
+} // namespace
+
+void Light::UpdateHalo()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (m_SharedData->drawHalo && go && go->IsActive() && GetEnabled() && m_Listed)
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const float strength = settings ? settings->m_HaloStrength : 0.5f;
+        LightHaloList& halos = GetLightHaloList();
+        if (m_HaloHandle == 0 || !halos.Find(m_HaloHandle))
+            m_HaloHandle = halos.AddHalo();
+        if (m_HaloHandle == 0)
+            return;
+        ColorRGBAf c = m_SharedData->renderData.color;
+        if (GetLightingColorSpace() == 1)
+            c = ColorRGBAf(EncodeSRGB(c.r), EncodeSRGB(c.g), EncodeSRGB(c.b), c.a);
+        c = c * EncodeSRGB(strength);
+        const float reach = m_SharedData->type == kLightArea
+                                ? std::max(m_SharedData->areaSize.x, m_SharedData->areaSize.y)
+                                : m_SharedData->range;
+        halos.UpdateHalo(m_HaloHandle, LightTransform(*this), c.ToBytes(), 1u << (go->GetLayer() & 31),
+                         strength * reach);
+        return;
+    }
+    if (m_HaloHandle != 0)
+        if (LightHaloList* halos = GetLightHaloListPtr())
+            halos->DeleteHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->drawHalo = draw;
+    UpdateHalo();
 }
 
 void Light::FlushTransformChanges()
@@ -343,6 +406,46 @@ void Light::SetShadowStrength(float strength)
 {
     EnsureUniqueSharedData();
     m_SharedData->shadows.strength = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 1.0f;
+}
+
+void Light::SetShadowCustomResolution(int32_t resolution)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->shadows.customResolution = resolution > 0 ? std::min(resolution, 8192) : -1;
+}
+
+void Light::SetShadowBias(float bias)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->shadows.bias = std::isfinite(bias) ? std::clamp(bias, 0.0f, 10.0f) : 0.05f;
+}
+
+bool Light::AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (event < 0 || event >= kLightEventCount)
+    {
+        LogReport(
+            FormatString("Light event %d is out of range (0 to %d)", int(event), int(kLightEventCount - 1)).c_str(), 0,
+            __FILE__, __LINE__, kLogModeScriptingError);
+        return false;
+    }
+    if (!buffer)
+        return false;
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.Add(event, buffer, passMask);
+    return true;
+}
+
+void Light::RemoveCommandBuffers(int32_t event)
+{
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.RemoveAll(event);
+}
+
+void Light::RemoveAllCommandBuffers()
+{
+    EnsureUniqueSharedData();
+    m_SharedData->commandBuffers.RemoveAllEvents();
 }
 
 void Light::SetLightmappingMask(int32_t mask)

@@ -54,8 +54,23 @@ public:
     void SetShadowType(int32_t type);
     // 0 (no darkening) to 1 (ambient only in the shadow).
     void SetShadowStrength(float strength);
+    // Texels per side of the light's map; 0 or below leaves it to the quality level.
+    void SetShadowCustomResolution(int32_t resolution);
+    void SetShadowBias(float bias);
     void SetLightmappingMask(int32_t mask);
+    // Command buffers the light's shadow rendering replays at a light event
+    // (0 to 5) for the passes in the mask; false for an event out of range.
+    bool AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask = 0xFFFFFFFFu);
+    void RemoveCommandBuffers(int32_t event);
+    void RemoveAllCommandBuffers();
+    int32_t GetCommandBufferCount() const { return m_SharedData->commandBuffers.Count(); }
     InstanceID GetFlare() const { return m_Flare; }
+    // A halo of the light's colour around it, sized by its range and the
+    // scene's halo strength, while it is enabled and active.
+    void SetDrawHalo(bool draw);
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    // Adds, refreshes or drops the light's halo.
+    void UpdateHalo();
 
 private:
     void SyncTransformFromComponent();

@@ -1,5 +1,8 @@
 #include "Runtime/GI/lights/SharedLightData.h"
 
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/core/memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +28,58 @@ SharedLightData::SharedLightData(MemoryLabel label) : memLabel(label)
     localToWorld.MakeIdentity();
     worldToLocal.MakeIdentity();
 }
+
+// ---------------------------------------------------------------- command buffers
+
+LightCommandBuffers::LightCommandBuffers(const LightCommandBuffers& other)
+{
+    if (other.events && other.events->CountBuffers() > 0)
+    {
+        events = NewWithLabel(RenderEventCommandBuffers, kMemRenderer, RenderEventCommandBuffers::kLightEvents);
+        events->ShareBuffersOf(*other.events);
+    }
+}
+
+LightCommandBuffers::~LightCommandBuffers()
+{
+    if (events)
+        DeleteWithLabel(events, kMemRenderer);
+}
+
+void LightCommandBuffers::Add(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (!buffer || event < 0 || event >= kLightEventCount)
+        return;
+    if (!events)
+        events = NewWithLabel(RenderEventCommandBuffers, kMemRenderer, RenderEventCommandBuffers::kLightEvents);
+    events->AddCommandBuffer(event, buffer, passMask);
+}
+
+void LightCommandBuffers::RemoveAll(int32_t event)
+{
+    if (events && event >= 0 && event < kLightEventCount)
+        events->RemoveAll(event);
+}
+
+void LightCommandBuffers::RemoveAllEvents()
+{
+    if (events)
+        events->RemoveAllEvents();
+}
+
+int32_t LightCommandBuffers::Count() const
+{
+    return events ? events->CountBuffers() : 0;
+}
+
+void LightCommandBuffers::Execute(int32_t event, uint32_t passMask, ShaderPassContext& context,
+                                  const RenderNodeQueue* nodes) const
+{
+    if (events && event >= 0 && event < kLightEventCount)
+        events->Execute(event, passMask, context, nodes);
+}
+
+// ---------------------------------------------------------------- the record
 
 void SharedLightData::Release()
 {

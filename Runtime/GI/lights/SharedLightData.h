@@ -77,6 +77,42 @@ int32_t GetLightingColorSpace();
 typedef bool (*LightsUseLinearIntensityQuery)();
 void SetLightsUseLinearIntensityQuery(LightsUseLinearIntensityQuery query);
 
+class RenderEventCommandBuffers;
+class RenderingCommandBuffer;
+struct RenderNodeQueue;
+struct ShaderPassContext;
+
+// The light events whose command buffers the shadow code replays.
+enum LightEvent : int32_t
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+    kLightEventBeforeShadowMapPass = 4,
+    kLightEventAfterShadowMapPass = 5,
+    kLightEventCount = 6,
+};
+
+// A light's command buffers per light event, made on the first one added.
+// A copy of the record holds the same buffers (one more reference each), so
+// a buffer keeps the commands its owner records into it after adding it.
+struct LightCommandBuffers
+{
+    RenderEventCommandBuffers* events = nullptr;
+
+    LightCommandBuffers() = default;
+    LightCommandBuffers(const LightCommandBuffers& other);
+    LightCommandBuffers& operator=(const LightCommandBuffers&) = delete;
+    ~LightCommandBuffers();
+    void Add(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask);
+    void RemoveAll(int32_t event);
+    void RemoveAllEvents();
+    int32_t Count() const;
+    // Replays the event's buffers whose pass mask shares a bit with `passMask`.
+    void Execute(int32_t event, uint32_t passMask, ShaderPassContext& context, const RenderNodeQueue* nodes) const;
+};
+
 // A copy of a record starts with its own single holder.
 struct LightRefCount
 {
@@ -119,6 +155,7 @@ struct SharedLightData
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
     float bounceIntensity = 1.0f;
+    LightCommandBuffers commandBuffers;
 
     // Another holder's reference (atomic); Release drops one and frees the
     // record with the last.

@@ -68,6 +68,9 @@ constexpr int32_t kRTFormatDepthMap = 1;
 constexpr int32_t kRTFormatARGB32 = 0;
 constexpr int32_t kDepth16 = 1;
 constexpr int32_t kKeywordShadowsSingleCascade = 10;
+constexpr int32_t kVectorLightPositionRange = 42;
+// The temporary pool's creation flag of a cube map.
+constexpr uint32_t kCubeCreation = 0x1u;
 
 ShadowQualityQuery s_QualityQuery = nullptr;
 // Maps drawn this frame that no cache holds yet: the screen-space
@@ -170,6 +173,26 @@ Matrix4x4f BiasMatrix()
         bias.Get(r, 3) = 0.5f;
     }
     return bias;
+}
+
+// A point light's view of cube face `face`: the rows are the face's axes,
+// the view sits at the light.
+Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
+{
+    static const float kAxes[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    Matrix4x4f view;
+    view.MakeIdentity();
+    for (int r = 0; r < 3; ++r)
+    {
+        const float* a = kAxes[face][r];
+        for (int c = 0; c < 3; ++c)
+            view.Get(r, c) = a[c];
+        view.Get(r, 3) = -(a[0] * position.x + a[1] * position.y + a[2] * position.z);
+    }
+    return view;
 }
 
 bool SphereTouchesBox(const Vector3f& center, float radius, const AABB& box)
@@ -316,7 +339,10 @@ struct ShadowView
 };
 
 // Draws every caster's shadow-caster passes under the current view.
-int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext)
+// With planes, only the casters whose bounds lie inside them (a cube face's
+// four side planes).
+int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext, const Plane* planes = nullptr,
+                    int planeCount = 0)
 {
     int32_t drawn = 0;
     RenderBatcher batcher(queue, false, false, 0);
@@ -324,6 +350,8 @@ int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext
     {
         const RenderNode& node = queue.nodes[n];
         if (node.kind != kRenderNodeRenderer)
+            continue;
+        if (planes && !AABBInsidePlanes(node.worldAABB, planes, planeCount))
             continue;
         for (int32_t m = 0; m < node.materialCount; ++m)
         {
@@ -362,7 +390,12 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     const ShadowQualityValues& q = data->quality;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     const GraphicsCaps& caps = GetGfxCaps();
-    if (!pool || !DeviceSupportsShadows() || (light.type != kLightDirectional && light.type != kLightSpot))
+    if (!pool || !DeviceSupportsShadows() || light.type == kLightArea)
+        return false;
+    const bool point = light.type == kLightPoint;
+    // Point lights keep distances in colour: 8-bit channels, the one
+    // render-texture format every device here draws into.
+    if (point && (!caps.hasRenderToCubemap || !caps.SupportsRenderTextureFormat(kRTFormatARGB32)))
         return false;
 
     // Size and cascades.
@@ -400,7 +433,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         return false;
 
     // The views.
-    ShadowView views[4];
+    ShadowView views[6];
     int32_t viewCount = 0;
     Vector4f spheres[4] = {Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
@@ -459,6 +492,25 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         for (int32_t c = viewCount; c < 4; ++c)
             out.worldToShadow[c].MakeZero();
     }
+    else if (point)
+    {
+        // Six faces, each a 90 degree view along one axis.
+        viewCount = 6;
+        const Vector3f p = light.localToWorld.GetPosition();
+        const float nearPlane = std::max(light.shadows.nearPlane, std::min(0.1f, light.range * 0.01f));
+        Matrix4x4f projection;
+        projection.MakePerspective(90.0f, 1.0f, nearPlane, std::max(light.range * 1.01f, nearPlane * 2.0f));
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            ShadowView& v = views[f];
+            v.enabled = true;
+            v.view = CubeFaceView(f, p);
+            v.projection = projection;
+            v.viewport = RectInt{0, 0, width, height};
+        }
+        for (int32_t c = 0; c < 4; ++c)
+            out.worldToShadow[c].MakeZero();
+    }
     else
     {
         viewCount = 1;
@@ -474,8 +526,11 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             out.worldToShadow[c].MakeZero();
     }
 
-    // The map: a depth texture.
-    RenderTexture* map = pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    // The map: a depth texture, or for a point light a cube of encoded
+    // distances with a depth buffer of its own.
+    RenderTexture* map = point
+                             ? pool->GetTempBuffer(width, height, kDepth16, kRTFormatARGB32, kCubeCreation, 1, 1, 1, 0)
+                             : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
@@ -487,23 +542,62 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
+    // The pass masks the light's command buffers are run with: a spot's one
+    // view, a directional light's cascades from bit 6, a point light's faces.
+    const LightCommandBuffers& events = light.commandBuffers;
+    const uint32_t allPasses = point ? 63u : (light.type == kLightDirectional ? 960u : 1024u);
+    auto passMask = [&](int32_t view) -> uint32_t
+    { return point ? 1u << view : (light.type == kLightDirectional ? 64u << view : 1024u); };
     RenderTexture::SetActiveTarget(map, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
     device.SetViewport(RectInt{0, 0, width, height});
     device.DisableScissor();
     ClearShadowTarget();
+    if (!point)
+        events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
     const Vector3f forward = light.localToWorld.GetAxisZ();
+    // This device's depth runs -1..1: biases in depth units double.
+    const float depthRangeScale = caps.usesOpenGLDepthRange ? 2.0f : 1.0f;
     if (light.type == kLightDirectional)
         device.SetBuiltinVectorParam(34, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
     else
     {
         const Vector3f p = light.localToWorld.GetPosition();
         device.SetBuiltinVectorParam(34, Vector4f(p.x, p.y, p.z, 1.0f));
+        if (point)
+        {
+            device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
+            device.SetBuiltinVectorParam(kVectorLightShadowBias,
+                                         Vector4f(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f));
+        }
     }
+    // The faces' views are mirrored against the camera's: a point light
+    // draws its casters' far sides.
+    const bool savedInvertCulling = device.GetInvertCulling();
+    if (point)
+        device.SetInvertCulling(!savedInvertCulling);
     for (int32_t c = 0; c < viewCount; ++c)
     {
         const ShadowView& v = views[c];
         if (!v.enabled)
             continue;
+        if (point)
+        {
+            RenderTexture::SetActiveTarget(map, 0, c, 0, uint32_t(targetFlags) & 0xCu);
+            device.SetViewport(v.viewport);
+            ClearShadowTarget();
+            if (c == 0)
+                events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
+            device.SetProjectionMatrix(v.projection);
+            device.SetViewMatrix(v.view);
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+            Plane facePlanes[6];
+            ExtractFrustumPlanesFromMatrix(viewProjection, facePlanes);
+            events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
+            DrawCasters(queue, passContext, facePlanes, 4);
+            events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
+            continue;
+        }
         device.SetProjectionMatrix(v.projection);
         device.SetViewMatrix(v.view);
         device.SetViewport(v.viewport);
@@ -520,20 +614,23 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         }
         else
         {
-            // The depth range of this device runs -1..1: the bias doubles.
-            const float bias = light.shadows.bias * 2.0f;
+            const float bias = light.shadows.bias * depthRangeScale;
             device.SetBuiltinVectorParam(kVectorLightShadowBias, Vector4f(bias, 0.0f, 0.0f, 0.0f));
         }
+        events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
         DrawCasters(queue, passContext);
+        events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
+    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
+    device.SetInvertCulling(savedInvertCulling);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     queue.ReleaseNodes();
 
     s_PendingMaps.push_back({map->GetTextureID().m_ID, map});
     out.texture.id = map->GetTextureID();
-    out.texture.dimension = kTexDim2D;
+    out.texture.dimension = point ? kTexDimCUBE : kTexDim2D;
     out.texture.width = width;
     out.texture.height = height;
     out.renderTexture = map;
@@ -609,7 +706,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
                                                int32_t shadowProjection, ShaderPassContext& passContext,
                                                int32_t targetFlags)
 {
-    (void)light;
+    const SharedLightData* lightData = LightData(light);
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     Material* material = CollectorMaterial();
     // Once collected (or not), the map itself goes back to the pool; a
@@ -676,6 +773,9 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     const float depthParams[4] = {camera.GetNear(), farDistance, camera.GetOrthographic() ? 1.0f : 0.0f, 0.0f};
     passContext.properties.SetVector(FastPropertyName("_ShadowDepthParams"), depthParams);
 
+    if (lightData)
+        lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
+
     const bool soft = shadowType == 2 && SoftShadowsAllowed();
     int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
     if (pass < 0)
@@ -711,6 +811,8 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_DEPTH"));
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_CUBE"));
     k.Enable(GetOrCreateShaderKeyword("SHADOWS_SCREEN"));
+    if (lightData)
+        lightData->commandBuffers.Execute(kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
     return mask;
 }
 

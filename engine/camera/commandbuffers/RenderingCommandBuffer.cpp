@@ -597,6 +597,13 @@ RenderEventCommandBuffers::RenderEventCommandBuffers(const RenderEventCommandBuf
             m_Events[e].push_back({NewWithLabel(RenderingCommandBuffer, kMemRenderer, *entry.buffer), entry.mask});
 }
 
+void RenderEventCommandBuffers::ShareBuffersOf(const RenderEventCommandBuffers& other)
+{
+    for (int e = 0; e < m_EventCount && e < other.m_EventCount; ++e)
+        for (const Entry& entry : other.m_Events[e])
+            AddCommandBuffer(e, entry.buffer, entry.mask);
+}
+
 RenderEventCommandBuffers::~RenderEventCommandBuffers()
 {
     RemoveAllEvents();

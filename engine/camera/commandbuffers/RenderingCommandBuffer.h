@@ -148,6 +148,9 @@ public:
 
     // Takes a reference on the buffer.
     void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask = 0xFFFFFFFFu);
+    // Adds every buffer of `other` (same events and masks), sharing them:
+    // each takes one more reference rather than being cloned.
+    void ShareBuffersOf(const RenderEventCommandBuffers& other);
     // Replays the event's buffers whose mask shares a bit with `passMask`, in order.
     void Execute(int event, uint32_t passMask, ShaderPassContext& context, const RenderNodeQueue* nodes);
     void RemoveAll(int event);

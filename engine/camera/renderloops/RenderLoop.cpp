@@ -2,6 +2,8 @@
 // which the passes over them run.
 #include "engine/camera/renderloops/RenderLoop.h"
 
+#include "engine/camera/LightHaloList.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -516,6 +518,10 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
                       motion ? kForwardListKept : kForwardListTaken);
     if (motion)
         RenderMotionVectors(context, passContext);
+    // Halos glow over the opaque scene, under what is transparent.
+    if (context.camera && GetLightHaloListPtr() && GetLightHaloListPtr()->ShouldRender())
+        GetLightHaloListPtr()->Render(GetGlobalShaderPassContext(), context.worldToCamera,
+                                      context.camera->GetCullingMask());
     RenderImageEffectStage(loop, true);
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       kForwardListTaken);

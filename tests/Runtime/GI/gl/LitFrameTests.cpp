@@ -23,9 +23,12 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/LightHaloList.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
@@ -879,6 +882,69 @@ TEST_F(LitFrameTest, AMaterialTextureBesideTheLightmapKeepsItsOwnUnit)
     Object::DestroyObject(lightmap);
 }
 
+// ---- light halos
+
+Shader* s_HaloShader = nullptr;
+Shader* HaloShader()
+{
+    return s_HaloShader;
+}
+
+// A white point light of range 4 with a halo, 5 in front of the camera (no
+// render settings: halo strength 0.5). The halo's half side is 0.5 x 4 = 2;
+// its colour the light's times sRGB-encode(0.5) = 0.7354: 188. The falloff
+// texture holds 1 - r^2 over the square's half side, added over black.
+TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
+{
+    s_HaloShader = LoadShader(ReadSourceFile("data/shaders/LightHalo.shader").c_str());
+    ASSERT_TRUE(s_HaloShader && s_HaloShader->IsSupported());
+    SetLightHaloShaderGetter(&HaloShader);
+    Light* point = MakePoint({0, 0, -5}, 4.0f);
+    point->SetDrawHalo(true);
+    EXPECT_NE(point->GetHaloHandle(), 0);
+    RenderFrame();
+    // The pixels' centres: PixelAt(0, 0) at r = 0.11, (1, 0) at r^2 = 1.0375
+    // (alpha 1 - 1.0375 / 4 = 0.7406, 139), (1.5, 0) at r^2 = 2.2095 (0.4476,
+    // 84); (2.5, 0) lies outside the square.
+    EXPECT_TRUE(Near(PixelAt(0, 0), {187, 187, 187, 255}, 2)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(1, 0), {139, 139, 139, 255}, 3)) << ToString(PixelAt(1, 0));
+    EXPECT_TRUE(Near(PixelAt(0, -1.5f), {84, 84, 84, 255}, 3)) << ToString(PixelAt(0, -1.5f));
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
+    struct Case
+    {
+        const char* what;
+        float z;
+        uint32_t cameraMask;
+        int centre;
+    };
+    // 3 from the camera (-z = 1.5 x 2): f = 129, 188 x 129 >> 8 = 94; 1.5
+    // from it, nearer than the size: not drawn; on a layer the camera leaves
+    // out: not drawn.
+    const Case cases[] = {
+        {"fading in", -7.0f, 0xFFFFFFFFu, 94},
+        {"nearer than its size", -8.5f, 0xFFFFFFFFu, 0},
+        {"outside the camera's mask", -5.0f, ~1u, 0},
+    };
+    for (const Case& c : cases)
+    {
+        point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, c.z});
+        m_Camera->SetCullingMask(c.cameraMask);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c.centre, c.centre, c.centre, 255}, 2))
+            << c.what << ": " << ToString(PixelAt(0, 0));
+    }
+    // Without the flag the halo goes.
+    m_Camera->SetCullingMask(0xFFFFFFFFu);
+    point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -5});
+    point->SetDrawHalo(false);
+    EXPECT_EQ(point->GetHaloHandle(), 0);
+    EXPECT_EQ(GetLightHaloList().size(), 0u);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    SetLightHaloShaderGetter(nullptr);
+    s_HaloShader = nullptr;
+}
+
 // ---- light probes lighting what the forward loop draws
 
 TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
@@ -1125,5 +1191,262 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     spot->SetShadowType(0);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+}
+
+TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
+{
+    // A point light of range 20 at (0, 0, -6), 3 units over the fixture's
+    // cube (2 wide, from z = -4 to -2). The cube's face nearest the light, 2
+    // away, throws its edges 6 / 2 = 3 times as far on the floor: the shadow
+    // is the square |x|, |y| <= 3, of which the cube itself hides |x|, |y| < 1
+    // from the camera. Unshadowed, floor point (2, 0): d^2 = 36 + 4 = 40,
+    // fade 1 / (1 + 25 x 40 / 400) = 0.2857, cosine 6 / 6.325 = 0.9487:
+    // 0.2711, 69; (2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0)
+    // and (0, 3.6): d^2 = 48.96, 0.2463 x 0.8575 = 0.2112, 54.
+    Light* point = MakePoint({0, 0, -6}, 20.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2, 0), {69, 69, 69, 255}, 3)) << ToString(PixelAt(2, 0));
+    EXPECT_TRUE(Near(PixelAt(-2, 2), {62, 62, 62, 255}, 3)) << ToString(PixelAt(-2, 2));
+
+    // Shadows of strength 0.5 halve the light inside the square: 35 and 31;
+    // a margin outside it the light is whole.
+    point->SetShadowType(1);
+    point->SetShadowStrength(0.5f);
+    for (bool soft : {false, true})
+    {
+        point->SetShadowType(soft ? 2 : 1);
+        RenderFrame();
+        for (const std::array<float, 2>& p : {std::array<float, 2>{2, 0}, {0, -2}, {-2, 0}})
+            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {35, 35, 35, 255}, 3))
+                << soft << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+        EXPECT_TRUE(Near(PixelAt(-2, 2), {31, 31, 31, 255}, 3)) << soft << ": " << ToString(PixelAt(-2, 2));
+        for (const std::array<float, 2>& p : {std::array<float, 2>{3.6f, 0}, {0, 3.6f}, {-3.6f, 0}})
+            EXPECT_TRUE(Near(PixelAt(p[0], p[1]), {54, 54, 54, 255}, 3))
+                << soft << " (" << p[0] << ", " << p[1] << "): " << ToString(PixelAt(p[0], p[1]));
+        // The cube map goes back to the pool with the camera's cache.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    }
+    // Moved to the side, over (3, 0, -6), the light throws the cube's shadow
+    // the other way: the floor's (2, 0) is lit again.
+    point->GetGameObject().GetTransformPtr()->SetPosition({3, 0, -6});
+    RenderFrame();
+    // d^2 = 36 + 1 = 37: 1 / (1 + 25 x 37 / 400) = 0.3019, cosine 6 / 6.083
+    // = 0.9864: 0.2978, 76.
+    EXPECT_TRUE(Near(PixelAt(2, 0), {76, 76, 76, 255}, 3)) << ToString(PixelAt(2, 0));
+}
+
+// The four side faces of a point light's cube: a light 1.5 over the floor
+// at (0, 0, -1.5) and four small cubes (0.5 wide, z from -1.25 to -0.75)
+// 1.5 off its axis towards +x, -y, -x and +y. The one towards +x shadows
+// floor x from 1.25 x 1.5 / 0.75 = 2.5 out to the floor's edge near y = 0;
+// the floor's (3, 0) lies 3 along x and 1.5 along z from the light, in the
+// +x face. Lit it takes d^2 = 11.25: 1 / (1 + 25 x 11.25 / 400) = 0.5872,
+// cosine 1.5 / 3.354 = 0.4472: 0.2626, 67; shadows of strength 0.5 leave 34.
+// (3, 2.5) passes the cube at y = 1.25, outside it: d^2 = 17.5, 0.4776 x
+// 0.3586 = 0.1713, 44, lit.
+TEST_F(ShadowFrameTest, EachFaceOfAPointLightsCubeHoldsItsOwnCasters)
+{
+    m_Cube->SetEnabled(false);
+    Mesh* small = NewMesh("cube", 0.5f);
+    for (const Vector3f& p :
+         {Vector3f{1.5f, 0, -1}, Vector3f{0, -1.5f, -1}, Vector3f{-1.5f, 0, -1}, Vector3f{0, 1.5f, -1}})
+        MakeQuad("Caster", p, m_Lit, small);
+    Light* point = MakePoint({0, 0, -1.5f}, 20.0f);
+    point->SetShadowType(1);
+    point->SetShadowStrength(0.5f);
+    RenderFrame();
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        int expected;
+    };
+    const Case cases[] = {
+        {"+x face, shadowed", 3, 0, 34}, {"-y face, shadowed", 0, -3, 34}, {"-x face, shadowed", -3, 0, 34},
+        {"+y face, shadowed", 0, 3, 34}, {"+x face, lit", 3, 2.5f, 44},    {"-x face, lit", -3, -2.5f, 44},
+        {"+y face, lit", -2.5f, 3, 44},  {"-y face, lit", 2.5f, -3, 44},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(PixelAt(c.x, c.y), {c.expected, c.expected, c.expected, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(c.x, c.y));
+}
+
+// A spot's map of 16 texels (its custom resolution), a caster's edge on
+// the spot's axis: the hard shadow steps at that texel boundary and the soft
+// one ramps over one texel about it.
+TEST_F(ShadowFrameTest, SoftShadowsTakeFourTapsAcrossOneTexel)
+{
+    // The fixture's cube steps aside; the caster is a quad of 2 from x = 0
+    // to 2 at z = -2.5, on layer 9, which the camera does not draw but the
+    // spot's casters include.
+    m_Cube->SetEnabled(false);
+    MeshRenderer* caster = MakeQuad("Caster", {1, 0, -2.5f}, m_Lit);
+    caster->GetGameObject().SetLayer(9);
+    m_Camera->SetCullingMask(~(1u << 9));
+    // A 90 degree spot of range 50 at (0, 0, -5) looking at the floor, 5
+    // away. Map coordinate u = 0.5 + 0.5 x / z: the caster covers the texels
+    // whose centres lie within u 0.5 to 0.9, texels 8 to 13 of 16, so the
+    // shadow's edge is texel 8's left side, u = 0.5, floor x = 0.
+    GameObject* go = MakeGameObject("Spot", {0, 0, -5});
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(1.0f);
+    spot->SetRange(50.0f);
+    spot->SetSpotAngle(90.0f);
+    spot->SetShadowCustomResolution(16);
+    // The pixels: PixelAt(-0.15) and (0.15) are those whose centres sit at
+    // x = -0.078 and 0.078, within half a texel (floor 0.3125) of the edge;
+    // PixelAt(-0.5) and (0.5) at x = -0.547 and 0.547, beyond it. The cookie
+    // is full this near the axis. Lit: at 0.078, d^2 = 25.006, fade 1 / (1 +
+    // 25 x 25.006 / 2500) = 0.8000, cosine 0.9999: 204; at 0.547, d^2 =
+    // 25.299, 0.7981 x 0.9941 = 0.7934: 202.
+    struct Case
+    {
+        const char* what;
+        int32_t shadowType;
+        int32_t qualityShadows;
+        // At x = -0.547, -0.078, 0.078, 0.547.
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"no shadows", 0, 2, {202, 204, 204, 202}},
+        // Hard: one tap, lit left of the edge, none right of it.
+        {"hard", 1, 2, {202, 204, 0, 0}},
+        // Soft: taps half a texel (u 1 / 32) each side. Near the edge two of
+        // the four fall on each side: 0.5 of the light, 102; beyond it all
+        // four agree.
+        {"soft", 2, 2, {202, 102, 102, 0}},
+        // A quality level of hard shadows only draws the soft light hard.
+        {"soft, quality hard only", 2, 1, {202, 204, 0, 0}},
+    };
+    const float xs[4] = {-0.5f, -0.15f, 0.15f, 0.5f};
+    for (const Case& c : cases)
+    {
+        spot->SetShadowType(c.shadowType);
+        s_ShadowQuality.shadows = c.qualityShadows;
+        RenderFrame();
+        for (int i = 0; i < 4; ++i)
+        {
+            const int e = c.expected[size_t(i)];
+            EXPECT_TRUE(Near(PixelAt(xs[i], 0), {e, e, e, 255}, 3))
+                << c.what << " at " << xs[i] << ": " << ToString(PixelAt(xs[i], 0));
+        }
+    }
+}
+
+// Shadows fade out over the last fifth of the shadow distance: with close
+// fit by view depth, fade = 5 depth / L - 4 (L the shadow distance), the
+// shadowed value moving from the shadow towards the light.
+TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
+{
+    MakeShadowSun(1.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t projection;
+        float distance;
+        int expected;
+    };
+    // The floor lies 10 deep; lit it shows 180.3. Close fit: L = 20 gives a
+    // negative fade (0, full shadow); L = 12, 50 / 12 - 4 = 0.1667, 30; L =
+    // 11, 50 / 11 - 4 = 0.5455, 98. Stable fit fades by the distance from the
+    // centre of the shadow sphere: for this orthographic camera 0.4 L ahead
+    // of it, radius D = 0.6 L. L = 12: centre (0, 0, -5.2), D = 7.2; the
+    // floor's (0, -3) lies sqrt(9 + 27.04) = 6.003 from it: fade = 6.003 x 5
+    // / 12 + 1 - 5 x 7.2 / 12 = 0.5014, 90.
+    const Case cases[] = {
+        {"close fit, far", 0, 20.0f, 0},
+        {"close fit, 12", 0, 12.0f, 30},
+        {"close fit, 11", 0, 11.0f, 98},
+        {"stable fit, 12", 1, 12.0f, 90},
+    };
+    for (const Case& c : cases)
+    {
+        s_ShadowQuality.shadowProjection = c.projection;
+        s_ShadowQuality.shadowDistance = c.distance;
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -3), {c.expected, c.expected, c.expected, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(0, -3));
+        EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(2, -3));
+    }
+}
+
+// Command buffers a light replays at its shadow steps, with the pass masks
+// of its kind (a spot's one view is 1024, a directional light's cascades
+// 64 << i). The scene of the spot test above: its shadowed floor point
+// shows 37, lit 73; the floor's (3.5, -2.5) is d = (3.5, -5.5, 6) from the
+// spot, d^2 = 78.5: fade 1 / (1 + 25 x 78.5 / 400) = 0.1693, cosine 6 /
+// 8.860 = 0.6772, 23 degrees off the axis (cookie 1), intensity 2: 0.2293,
+// 58; in shadow of strength 0.5, 29.
+TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
+{
+    GameObject* go = MakeGameObject("Spot", {0, 3, -6});
+    go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(90.0f);
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    const float none[4] = {0, 0, 0, 0};
+    // Depth 0 over the whole map leaves no caster in front of anything: all
+    // the cone is in shadow. Depth 1 after the casters were drawn wipes them out.
+    auto* fill = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "fill");
+    fill->ClearRenderTarget(kGfxClearDepth, none, 0.0f, 0);
+    auto* wipe = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "wipe");
+    wipe->ClearRenderTarget(kGfxClearDepth, none, 1.0f, 0);
+    struct Case
+    {
+        const char* what;
+        RenderingCommandBuffer* buffer;
+        int32_t event;
+        uint32_t mask;
+        int shadowed, side;
+    };
+    const Case cases[] = {
+        {"nothing added", nullptr, 0, 0, 37, 58},
+        {"filled before the map", fill, 0, 1024, 37, 29},
+        {"filled before the pass", fill, 4, 1024, 37, 29},
+        {"filled, but for cascades only", fill, 0, 960, 37, 58},
+        {"wiped after the pass", wipe, 5, 1024, 73, 58},
+        {"wiped after the map", wipe, 1, 0xFFFFFFFFu, 73, 58},
+        // Events 2 and 3 belong to the screen-space mask, which a spot has not.
+        {"wiped around a mask", wipe, 3, 0xFFFFFFFFu, 37, 58},
+    };
+    for (const Case& c : cases)
+    {
+        spot->RemoveAllCommandBuffers();
+        if (c.buffer)
+        {
+            ASSERT_TRUE(spot->AddCommandBuffer(c.event, c.buffer, c.mask));
+        }
+        EXPECT_EQ(spot->GetCommandBufferCount(), c.buffer ? 1 : 0);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -2.5f), {c.shadowed, c.shadowed, c.shadowed, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(0, -2.5f));
+        EXPECT_TRUE(Near(PixelAt(3.5f, -2.5f), {c.side, c.side, c.side, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(3.5f, -2.5f));
+    }
+    // Events past the last one are refused; the light keeps what it had.
+    EXPECT_FALSE(spot->AddCommandBuffer(6, fill));
+    EXPECT_FALSE(spot->AddCommandBuffer(-1, fill));
+    EXPECT_EQ(spot->GetCommandBufferCount(), 1);
+    // The light's records share the buffers: a copy made while a holder
+    // keeps the old record still replays the same buffer.
+    SharedLightData* held = spot->GetSharedDataPtr();
+    held->Retain();
+    spot->SetIntensity(2.0f);
+    EXPECT_NE(spot->GetSharedDataPtr(), held);
+    EXPECT_EQ(spot->GetCommandBufferCount(), 1);
+    EXPECT_EQ(wipe->GetRefCount(), 3) << "ours, the held record's and the copy's";
+    held->Release();
+    EXPECT_EQ(wipe->GetRefCount(), 2);
+    spot->RemoveAllCommandBuffers();
+    EXPECT_EQ(wipe->GetRefCount(), 1);
+    fill->Release();
+    wipe->Release();
 }
 } // namespace

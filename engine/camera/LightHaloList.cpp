@@ -1,0 +1,245 @@
+// Light halos. Sections: colour and geometry, the list, drawing, the global list.
+#include "engine/camera/LightHaloList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
+
+namespace
+{
+LightHaloList* s_HaloList = nullptr;
+Shader* (*s_HaloShaderGetter)() = nullptr;
+Material* s_HaloMaterial = nullptr;
+
+Shader* HaloShader()
+{
+    if (s_HaloShaderGetter)
+        return s_HaloShaderGetter();
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return nullptr;
+    const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
+    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
+}
+
+// One material per halo shader, made on first use.
+Material* HaloMaterial()
+{
+    Shader* shader = HaloShader();
+    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->subShaders.empty())
+        return nullptr;
+    if (lab->GetActiveSubShader().passes.empty())
+    {
+        LogReport("This custom render path shader needs to have at least 1 passes.", 0, __FILE__, __LINE__,
+                  kLogModeScriptingError);
+        return nullptr;
+    }
+    if (s_HaloMaterial && s_HaloMaterial->GetShader() == shader)
+        return s_HaloMaterial;
+    CleanupLightHaloMaterial();
+    s_HaloMaterial = Material::CreateMaterial(shader, 61);
+    return s_HaloMaterial;
+}
+} // namespace
+
+// ---------------------------------------------------------------- colour and geometry
+
+ColorRGBA32 FadeHaloColor(ColorRGBA32 color, float viewZ, float size, bool linearColorSpace)
+{
+    if (viewZ > -2.0f * size)
+    {
+        const int32_t f = int32_t(std::floor(255.0f * (-viewZ / size - 1.0f) + 0.5f)) + 1;
+        auto scale = [f](uint8_t c) { return uint8_t((int32_t(c) * f) >> 8); };
+        color = ColorRGBA32(scale(color.r), scale(color.g), scale(color.b), scale(color.a));
+    }
+    if (linearColorSpace)
+    {
+        const ColorRGBAf linear = GammaToLinearSpace(ColorRGBAf(color));
+        const uint8_t alpha = color.a;
+        color = linear.ToBytes();
+        color.a = alpha;
+    }
+    return color;
+}
+
+void BuildHaloVertices(const Vector3f& p, float s, ColorRGBA32 color, HaloVertex out[kHaloVertexCount])
+{
+    const HaloVertex centre{p.x, p.y, p.z + 0.333f * s, color, 0.5f, 0.5f};
+    // The ring from the left edge's middle round the square: corners and
+    // edge midpoints with their texture coordinates.
+    const float ring[8][4] = {
+        {-s, 0, 0, 0.5f}, {-s, -s, 0, 0}, {0, -s, 0.5f, 0}, {s, -s, 1, 0},
+        {s, 0, 1, 0.5f},  {s, s, 1, 1},   {0, s, 0.5f, 1},  {-s, s, 0, 1},
+    };
+    int n = 0;
+    out[n++] = centre;
+    for (int i = 0; i < 9; ++i)
+    {
+        const float* r = ring[i % 8];
+        out[n++] = centre;
+        out[n++] = HaloVertex{p.x + r[0], p.y + r[1], p.z, color, r[2], r[3]};
+    }
+    out[n++] = centre;
+    out[n++] = centre;
+}
+
+// ---------------------------------------------------------------- the list
+
+int32_t LightHaloList::AddHalo()
+{
+    LightHalo halo;
+    halo.handle = m_Halos.empty() ? 1 : m_Halos.back().handle + 1;
+    m_Halos.push_back(halo);
+    return halo.handle;
+}
+
+void LightHaloList::UpdateHalo(int32_t handle, Transform* transform, ColorRGBA32 color, uint32_t layerMask, float size)
+{
+    for (LightHalo& halo : m_Halos)
+        if (halo.handle == handle)
+        {
+            halo.transform = transform;
+            halo.color = color;
+            halo.layerMask = layerMask;
+            halo.size = size;
+            return;
+        }
+}
+
+void LightHaloList::DeleteHalo(int32_t handle)
+{
+    for (size_t i = 0; i < m_Halos.size(); ++i)
+        if (m_Halos[i].handle == handle)
+        {
+            m_Halos.erase(m_Halos.begin() + i);
+            return;
+        }
+}
+
+const LightHalo* LightHaloList::Find(int32_t handle) const
+{
+    for (const LightHalo& halo : m_Halos)
+        if (halo.handle == handle)
+            return &halo;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- drawing
+
+int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& worldToCamera, uint32_t cullingMask)
+{
+    if (m_Halos.empty() || !IsGfxDeviceCreated())
+        return 0;
+    Material* material = HaloMaterial();
+    if (!material)
+        return 0;
+    // The halos in view, in list order.
+    dynamic_array<const LightHalo*> visible(kMemTempAlloc);
+    for (LightHalo& halo : m_Halos)
+    {
+        if (halo.transform)
+            halo.worldPosition = halo.transform->GetPosition();
+        halo.viewPosition = worldToCamera.MultiplyPoint3(halo.worldPosition);
+        if (halo.viewPosition.z > -halo.size || (halo.layerMask & cullingMask) == 0)
+            continue;
+        visible.push_back(&halo);
+    }
+    if (visible.empty())
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    const uint32_t vertexCount = uint32_t(visible.size()) * kHaloVertexCount;
+    if (!vbo.GetChunk(sizeof(HaloVertex), vertexCount, 0, kPrimitiveTriangleStrip, chunk) || !chunk.vertices)
+        return 0;
+    // Batches of 64 halos, each writing its own range of the chunk.
+    const bool linear = QueryShaderColorSpace() == 1;
+    auto* vertices = static_cast<HaloVertex*>(chunk.vertices);
+    for (size_t first = 0; first < visible.size(); first += kHalosPerBatch)
+    {
+        const size_t end = std::min(visible.size(), first + kHalosPerBatch);
+        for (size_t i = first; i < end; ++i)
+        {
+            const LightHalo& halo = *visible[i];
+            BuildHaloVertices(halo.viewPosition, halo.size,
+                              FadeHaloColor(halo.color, halo.viewPosition.z, halo.size, linear),
+                              vertices + i * kHaloVertexCount);
+        }
+    }
+    vbo.ReleaseChunk(chunk, vertexCount, 0);
+
+    // The vertices are in view space already.
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    static const FastPropertyName kHaloFalloff("_HaloFalloff");
+    if (Texture2D* falloff = GetHaloTexture())
+        passContext.properties.SetTexture(kHaloFalloff, falloff->GetTextureID());
+    const uint32_t mask = material->SetPassOfSubShader(0, passContext, 0);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    const uint32_t chunkChannels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    if (mask != 0xFFFFFFFFu)
+        vbo.DrawChunk(chunk, mask, chunkChannels, device.GetVertexDeclaration(layout), nullptr, 0);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    return int32_t(visible.size());
+}
+
+// ---------------------------------------------------------------- the global list
+
+LightHaloList* GetLightHaloListPtr()
+{
+    return s_HaloList;
+}
+
+LightHaloList& GetLightHaloList()
+{
+    if (!s_HaloList)
+        CreateLightHaloList();
+    return *s_HaloList;
+}
+
+void CreateLightHaloList()
+{
+    if (!s_HaloList)
+        s_HaloList = NewWithLabel(LightHaloList, kMemDefault);
+}
+
+void DestroyLightHaloList()
+{
+    if (s_HaloList)
+        DeleteWithLabel(s_HaloList, kMemDefault);
+    s_HaloList = nullptr;
+    CleanupLightHaloMaterial();
+}
+
+void SetLightHaloShaderGetter(Shader* (*getter)())
+{
+    s_HaloShaderGetter = getter;
+    CleanupLightHaloMaterial();
+}
+
+void CleanupLightHaloMaterial()
+{
+    if (s_HaloMaterial)
+        Object::DestroyObject(s_HaloMaterial);
+    s_HaloMaterial = nullptr;
+}

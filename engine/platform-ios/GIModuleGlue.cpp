@@ -1,0 +1,41 @@
+#include "engine/platform-ios/GIModuleGlue.h"
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
+#include "engine/player/settings/QualitySettings.h"
+
+namespace
+{
+// Without loaded quality settings the lighting defaults stand.
+int32_t PixelLightCount()
+{
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    return quality ? quality->GetCurrent().pixelLightCount : 4;
+}
+
+void ShadowQuality(ShadowQualityValues& out)
+{
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    if (!quality)
+        return;
+    const QualitySetting& level = quality->GetCurrent();
+    out.shadows = level.shadows;
+    out.shadowProjection = level.shadowProjection;
+    out.shadowDistance = level.shadowDistance;
+    out.cascadeCount = level.shadowCascades;
+    out.cascade2Split = level.shadowCascade2Split;
+    out.cascade4Split[0] = level.shadowCascade4Split.x;
+    out.cascade4Split[1] = level.shadowCascade4Split.y;
+    out.cascade4Split[2] = level.shadowCascade4Split.z;
+    out.nearPlaneOffset = level.shadowNearPlaneOffset;
+    out.shadowResolution = level.shadowResolution;
+}
+} // namespace
+
+void RegisterGIModuleWithPlayer()
+{
+    RegisterGIModule();
+    SetPixelLightCountQuery(&PixelLightCount);
+    SetShadowQualityQuery(&ShadowQuality);
+}
