@@ -145,6 +145,9 @@ uint32_t SubstanceSystem::ShuffleOutputs(proceduralkit::LinkerHandle* handle, Pr
         if (const uint32_t error = proceduralkit::DeclareOutput(handle, &renamed, shuffle))
             return error;
         output.SetLinkedUID(renamed);
+        // This kit links what is selected and nothing more: the shuffled
+        // output is the one to keep (its source comes with it).
+        output.selectedUID = renamed;
         if (output.alphaSource != 0)
             for (SubstanceInput& input : data.inputs)
                 if (input.alteredTexturesUID.Contains(output.AlphaGraphUID()))
@@ -377,9 +380,21 @@ void SubstanceSystem::LinkPending()
         SubstanceCommand c;
         c.data = g;
         const int32_t b = g->loadingBehavior;
-        if (g->flags & kProcLinkFailed)
+        const InstanceID material = g->materialID;
+        // Data that did not link (failed, or baked and discarded) comes back
+        // without a re-queue, which would only ask for the same link again;
+        // its request is settled.
+        if ((g->flags & kProcLinkFailed) || g->linked == nullptr)
+        {
             c.kind = kSubstanceTakeBack;
-        else if (!(g->flags & kProcGenerateRequested) && (b == kProcLoadNothing || b == kProcLoadNothingCached) &&
+            PostResponse(std::move(c), true);
+            SubstanceCommand settled;
+            settled.kind = kSubstanceNoResults;
+            settled.material = material;
+            PostResponse(std::move(settled), true);
+            continue;
+        }
+        if (!(g->flags & kProcGenerateRequested) && (b == kProcLoadNothing || b == kProcLoadNothingCached) &&
                  playing)
             c.kind = kSubstanceTakeBack;
         else
