@@ -109,7 +109,7 @@ SubstanceSystem::SubstanceSystem(int32_t processorUsage) : m_ProcessorUsage(proc
         UnlockResponses();
         Dispatch(responses);
         if (m_Ready.load() < 1)
-            ThreadSleep(1);
+            ThreadSleep(0.001);
     }
 }
 
@@ -511,7 +511,7 @@ void SubstanceSystem::WaitForAll(WaitProgress* progress)
                 *progress->output = progress->total == 0 ? 1.0f : progress->done * progress->scale / progress->total;
             before = now;
         }
-        ThreadSleep(1);
+        ThreadSleep(0.001);
     }
     m_Waiting = false;
 }
