@@ -46,7 +46,8 @@ enum NodeOp : uint8_t
     kOpLevels = 4,           // inputs: source; params: in low, in high, out low, out high (per channel, clamped)
     kOpNormalFromHeight = 5, // inputs: height (red); params: intensity
     kOpInputValue = 6,       // params: input uid; the input's four floats as a colour
-    kOpShuffle = 7, // inputs: four nodes; params: the channel taken from each, then optionally 4 x (level at 0, at 1) and a use-levels flag (made by the linker)
+    kOpShuffle = 7, // inputs: four nodes; params: the channel taken from each, then optionally 4 x (level at 0, at 1)
+                    // and a use-levels flag (made by the linker)
 };
 
 // What an input holds; the engine reads values as four floats or four ints.

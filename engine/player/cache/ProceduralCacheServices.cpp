@@ -53,7 +53,7 @@ double PlayerTime()
     return GetTimeManager().GetCurTime();
 }
 
-const SubstanceCacheServices kServices = {&FolderPath, &ReadList, &WriteList, &AddFile,
+const SubstanceCacheServices kServices = {&FolderPath, &ReadList, &WriteList,      &AddFile,
                                           &Touch,      &Reserve,  &GetCacheTimeNow};
 } // namespace
 

@@ -130,8 +130,8 @@ struct SubstanceInput
     int32_t internalType = 0;
     uint32_t internalIndex = 0;
     uint32_t internalIdentifier = 0;
-    uint32_t linkedIdentifier = 0;      // not stored
-    std::vector<uint8_t> stringBuffer;  // the bytes last handed to the kit (not stored)
+    uint32_t linkedIdentifier = 0;     // not stored
+    std::vector<uint8_t> stringBuffer; // the bytes last handed to the kit (not stored)
     std::vector<CoreString> componentLabels;
     float minimum = -3.40282347e38f;
     float maximum = 3.40282347e38f;

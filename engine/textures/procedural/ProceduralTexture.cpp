@@ -296,9 +296,10 @@ bool ProceduralTexture::GetPixels32(ColorRGBA32* destination)
     const char* ownerName = owner ? owner->GetName() : "";
     if (m_Output.format != 1)
     {
-        WarningString(FormatString("Substance %s should be set to RAW in order to use GetPixels32 on its texture outputs.",
-                                   ownerName)
-                          .c_str());
+        WarningString(
+            FormatString("Substance %s should be set to RAW in order to use GetPixels32 on its texture outputs.",
+                         ownerName)
+                .c_str());
         return false;
     }
     if (owner && !(owner->GetFlags() & kProcReadable))

@@ -9,10 +9,10 @@
 #include <map>
 
 #include "engine/files/FileHelpers.h"
+#include "engine/files/archive/Compression.h"
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
-#include "engine/files/archive/Compression.h"
 
 namespace
 {

@@ -138,8 +138,8 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& data, bool& changed, i
             if (input.flags & (kInputChanged | kInputHinted))
             {
                 if (!(input.flags & kInputNoHint))
-                    if (const uint32_t code = proceduralkit::PushInput(handle, proceduralkit::kPushHint,
-                                                                       input.internalIndex, input.internalType, nullptr))
+                    if (const uint32_t code = proceduralkit::PushInput(
+                            handle, proceduralkit::kPushHint, input.internalIndex, input.internalType, nullptr))
                         PostError(*this, data, code, "Failed to apply substance input as hint");
                 changed = true;
                 input.flags &= ~kInputChanged;
@@ -206,8 +206,8 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& data, bool& changed, i
 
 // ---------------------------------------------------------------- outputs
 
-void SubstanceSystem::SelectOutputs(ProceduralMaterialData& data, bool& changed, int pass,
-                                    std::set<uint32_t>& touched, const std::set<uint32_t>& cached)
+void SubstanceSystem::SelectOutputs(ProceduralMaterialData& data, bool& changed, int pass, std::set<uint32_t>& touched,
+                                    const std::set<uint32_t>& cached)
 {
     if (pass == 0)
         for (const TextureOutputRecord& o : data.outputs)

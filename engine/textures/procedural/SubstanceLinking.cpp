@@ -262,9 +262,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     }
     if (linked.empty())
         goto done;
-    binary = static_cast<LinkedSubstance*>(AllocateWithLabel(sizeof(LinkedSubstance), 32, kMemSubstance,
-                                                             kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                                             __LINE__));
+    binary = static_cast<LinkedSubstance*>(AllocateWithLabel(
+        sizeof(LinkedSubstance), 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (binary == nullptr)
     {
         failAll("Could not allocate memory for Substance data (PackSubstances)", linked[0]->materialID);
@@ -394,8 +393,7 @@ void SubstanceSystem::LinkPending()
             PostResponse(std::move(settled), true);
             continue;
         }
-        if (!(g->flags & kProcGenerateRequested) && (b == kProcLoadNothing || b == kProcLoadNothingCached) &&
-                 playing)
+        if (!(g->flags & kProcGenerateRequested) && (b == kProcLoadNothing || b == kProcLoadNothingCached) && playing)
             c.kind = kSubstanceTakeBack;
         else
         {
