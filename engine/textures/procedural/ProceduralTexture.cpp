@@ -10,6 +10,7 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageBlit.h"
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -186,8 +187,11 @@ void ProceduralTexture::UploadBakedData()
     desc.colorSpace = UploadColorSpace();
     desc.textureQuality = Texture::GetTextureQuality();
     // Stored data is outside data: it must hold what it announces.
-    if (ComputeMipChainSize(p.width, p.height, p.textureFormat, p.mipLevels < 1 ? 1 : p.mipLevels) >
-        int64_t(m_BakedData.size()))
+    constexpr int32_t kMaxTextureSide = 16384;
+    if (p.width > kMaxTextureSide || p.height > kMaxTextureSide || !IsValidTextureFormat(p.textureFormat) ||
+        p.mipLevels > ComputeMipCount(p.width, p.height, 1) ||
+        ComputeMipChainSize(p.width, p.height, p.textureFormat, p.mipLevels < 1 ? 1 : p.mipLevels) >
+            int64_t(m_BakedData.size()))
     {
         ErrorString(FormatString("The baked data of %s is shorter than its size", GetName()).c_str());
         return;
