@@ -87,8 +87,9 @@ bool FillProceduralGraph(SubstanceArchive& package, const JsonNode& description,
             if (!Floats(n.Find("inputs"), "a node's \"inputs\"", links, error) ||
                 !Floats(n.Find("params"), "a node's \"params\"", node.params, error))
                 return false;
+            // A reference the kit cannot hold is left for its reading to refuse.
             for (float l : links)
-                node.inputs.push_back(uint32_t(l < 0 ? 0xFFFFFFFFu : l));
+                node.inputs.push_back(l >= 0 && l < 4294967040.0f ? uint32_t(l) : uint32_t(0xFFFFFFFFu));
             g.nodes.push_back(std::move(node));
         }
     if (outputs)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/serialize/PersistentManager.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -255,6 +256,9 @@ void ProceduralTexture::RebuildGPUTexture()
         return;
     if (!m_BakedData.empty())
         UploadBakedData();
+    else if (PersistentManager* manager = GetPersistentManagerPtr(); manager && IsPersistent())
+        // The uploaded pixels were let go: read them again from the file.
+        manager->ReloadFromDisk(*this);
 }
 
 // ---------------------------------------------------------------- material binding

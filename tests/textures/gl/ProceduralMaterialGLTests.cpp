@@ -444,3 +444,21 @@ TEST_F(ProceduralMaterialGL, LoadingBehavioursDecideWhatIsGeneratedWhen)
     }
 }
 } // namespace
+
+namespace
+{
+// A texture-quality change goes through the procedural materials: a
+// generated output is released and generated again.
+TEST_F(ProceduralMaterialGL, ATextureQualityChangeGeneratesTheOutputsAgain)
+{
+    ProceduralMaterial* m = MakeMaterial(kProcLoadGenerate, 0, 40);
+    m_System->WaitForAll();
+    ProceduralTexture* gradient = TextureOf(m, 0);
+    Overwrite(gradient);
+    Texture::SetTextureQuality(1, true);
+    EXPECT_NE(m->GetFlags() & kProcQualityReload, 0u);
+    EXPECT_EQ(gradient->GetOutputRecord().uploadState, 4);
+    EXPECT_TRUE(Near(DeviceTexel(gradient, 0, 0), {223, 0, 32, 255})) << ToString(DeviceTexel(gradient, 0, 0));
+    Texture::SetTextureQuality(0, false);
+}
+} // namespace

@@ -339,6 +339,38 @@ TEST_F(ProceduralMaterialTest, OutputShufflesFollowTheTextureUsage)
     }
 }
 
+// A linked material asked twice before the worker takes the queue: the
+// second request refreshes the queued copy, so one computation is queued and
+// one generation pending; the system is busy until it is done.
+TEST_F(ProceduralMaterialTest, TwoRequestsBeforeTheHandOverMakeOneComputation)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    auto* m = Make<ProceduralMaterial>();
+    m->SetPackage(package);
+    m->GetTextures().push_back({t->GetInstanceID()});
+    SubstanceInput size = Input("$outputsize", 8);
+    size.internalIdentifier = 40;
+    m->GetData().inputs = {size};
+    m->AwakeAfterLoad(kAwakeDefault);
+    system->WaitForAll();
+    ASSERT_NE(m->GetData().linked, nullptr);
+    ASSERT_EQ(m->GetPendingGenerations(), 0);
+    m->RequestGeneration();
+    m->RequestGeneration();
+    EXPECT_EQ(m->GetPendingGenerations(), 1);
+    EXPECT_EQ(system->GetPendingWork(), 1);
+    EXPECT_TRUE(system->IsBusy());
+    system->WaitForAll();
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    EXPECT_EQ(system->GetPendingFences(), 0);
+}
+
 TEST_F(ProceduralMaterialTest, AClonesSharesItsSourceTexturesUntilItsFirstRequest)
 {
     CreateProceduralMaterialManager();
