@@ -286,4 +286,5 @@ void RegisterGraphicsInternalCalls()
     RegisterMeshInternalCalls();
     RegisterTextureDefaultsInternalCalls();
     RegisterSpriteInternalCalls();
+    RegisterCustomRenderTextureInternalCalls();
 }

@@ -11,6 +11,7 @@ void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureDefaultsInternalCalls();
 void RegisterSpriteInternalCalls();
+void RegisterCustomRenderTextureInternalCalls();
 
 // All of them.
 void RegisterGraphicsInternalCalls();

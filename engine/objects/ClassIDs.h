@@ -119,6 +119,11 @@ enum ClassIDType : int32_t
     // The render texture a material computes: ours, chosen clear of every id
     // the system gives.
     kClassID_CustomRenderTexture = 440,
+    // The procedural package, material and texture: ours, chosen clear of
+    // every id the system gives.
+    kClassID_SubstanceArchive = 450,
+    kClassID_ProceduralMaterial = 451,
+    kClassID_ProceduralTexture = 452,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

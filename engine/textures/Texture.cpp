@@ -7,6 +7,8 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture, "Texture", "", kClassID_Texture, true, false)
@@ -236,12 +238,14 @@ void Texture::SetTextureQuality(int32_t level, bool reload)
         false,
         [](Texture* t, void*)
         {
-            if (!t->HasDataOnDiskOrInMemory())
+            // Procedural outputs are reloaded by their materials below.
+            if (!t->HasDataOnDiskOrInMemory() || t->Is<ProceduralTexture>())
                 return;
             t->UnloadFromGfxDevice(false);
             t->UploadToGfxDevice();
         },
         nullptr);
+    ReloadAllProceduralMaterials(true, true);
 }
 
 void Texture::ReloadAllTextures(bool unload, bool load, bool forced)
@@ -255,10 +259,13 @@ void Texture::ReloadAllTextures(bool unload, bool load, bool forced)
         [](Texture* t, void* user)
         {
             const Flags& f = *static_cast<Flags*>(user);
+            if (t->Is<ProceduralTexture>())
+                return;
             if (f.unload)
                 t->UnloadFromGfxDevice(f.forced);
             if (f.load)
                 t->UploadToGfxDevice();
         },
         &flags);
+    ReloadAllProceduralMaterials(unload, load);
 }

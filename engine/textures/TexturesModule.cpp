@@ -6,6 +6,7 @@
 #include "engine/textures/AsyncTextureUpload.h"
 
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderLab.h"
@@ -18,6 +19,8 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 
@@ -28,10 +31,12 @@ void RegisterTextureClassRecords()
     for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
                           &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord})
         TypeRegistry::RegisterType({r});
+    RegisterProceduralClasses();
 }
 
 void ShutdownTextures()
 {
+    DestroyProceduralMaterialManager();
     CleanupBuiltinTextures();
     RenderSurfaceOwnerMap::Destroy();
     SetGrabPassApplyFunction(nullptr);
@@ -95,7 +100,23 @@ void RegisterTexturesModule()
     hooks.asyncUploadStep = &RunAsyncUploadStep;
     hooks.pendingTextureUpload = &PendingTextureUpload;
     hooks.textureUploadFinished = &IsTextureUploadFinished;
+    // Procedural work in flight is part of a load's completion.
+    hooks.proceduralHasPendingWork = []
+    {
+        SubstanceSystem* system = GetProceduralMaterialManager();
+        return system && system->IsBusy();
+    };
+    hooks.proceduralUpdate = [](bool stopping)
+    {
+        if (SubstanceSystem* system = GetProceduralMaterialManager())
+            system->Update(stopping);
+    };
     SetPreloadModuleHooks(hooks);
+    GetFrameStepServices().updateProceduralMaterials = []
+    {
+        if (SubstanceSystem* system = GetProceduralMaterialManager())
+            system->Update(false);
+    };
 }
 
 bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBindingInfo* info)

@@ -352,6 +352,17 @@ uint32_t DeclareOutput(LinkerHandle* handle, uint32_t* newUid, const ShuffleReco
         node.inputs.push_back(it->node);
         node.params.push_back(float(shuffle.sourceChannels[c]));
     }
+    if (shuffle.useLevels)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 2; ++k)
+            {
+                if (!std::isfinite(shuffle.levels[c][k]))
+                    return kErrorBadArgument;
+                node.params.push_back(shuffle.levels[c][k]);
+            }
+        node.params.push_back(1.0f);
+    }
     handle->graph.nodes.push_back(std::move(node));
     *newUid = handle->Fresh();
     handle->graph.outputs.push_back(GraphOutput{*newUid, uint32_t(handle->graph.nodes.size() - 1), "shuffled"});
@@ -558,8 +569,13 @@ struct Evaluator
         case kOpShuffle:
         {
             Colour c;
+            const bool levels = p.size() >= 13 && p[12] != 0.0f;
             for (size_t i = 0; i < 4; ++i)
+            {
                 c[i] = At(n.inputs[i], x, y)[size_t(std::clamp(int32_t(p[i]), 0, 3))];
+                if (levels)
+                    c[i] = p[4 + 2 * i] + c[i] * (p[5 + 2 * i] - p[4 + 2 * i]);
+            }
             return c;
         }
         default:

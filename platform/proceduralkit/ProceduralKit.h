@@ -46,7 +46,8 @@ enum NodeOp : uint8_t
     kOpLevels = 4,           // inputs: source; params: in low, in high, out low, out high (per channel, clamped)
     kOpNormalFromHeight = 5, // inputs: height (red); params: intensity
     kOpInputValue = 6,       // params: input uid; the input's four floats as a colour
-    kOpShuffle = 7,          // inputs: four nodes; params: the channel taken from each (made by the linker)
+    kOpShuffle = 7, // inputs: four nodes; params: the channel taken from each, then optionally 4 x (level at 0, at 1)
+                    // and a use-levels flag (made by the linker)
 };
 
 // What an input holds; the engine reads values as four floats or four ints.
@@ -121,11 +122,15 @@ uint32_t ReleaseLinkerHandle(LinkerHandle* handle);
 uint32_t PushAssembly(LinkerHandle* handle, const uint8_t* bytes, size_t size);
 
 // A new output whose channel c is channel `sourceChannels[c]` of output
-// `sourceUids[c]` (uid 0: the channel is 1 for alpha, else 0).
+// `sourceUids[c]` (uid 0: the channel is 1 for alpha, else 0). With
+// `useLevels`, a channel value v becomes levels[c][0] + v (levels[c][1] -
+// levels[c][0]).
 struct ShuffleRecord
 {
     uint32_t sourceUids[4];
     uint8_t sourceChannels[4];
+    float levels[4][2] = {{0, 1}, {0, 1}, {0, 1}, {0, 1}};
+    uint32_t useLevels = 0;
 };
 uint32_t DeclareOutput(LinkerHandle* handle, uint32_t* newUid, const ShuffleRecord& shuffle);
 

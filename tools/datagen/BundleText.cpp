@@ -36,6 +36,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
+#include "engine/textures/procedural/SubstanceArchive.h"
 #include "tools/artgen/ArtGenerator.h"
 #include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/DescriptionIncludes.h"
@@ -43,6 +44,7 @@
 #include "tools/datagen/LightProbeDescriptions.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/ParticleDescriptions.h"
+#include "tools/datagen/ProceduralGraphDescriptions.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
@@ -264,7 +266,7 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
             !OnlyKeys(a,
                       {"class", "script", "name", "fields", "art", "shape", "loopTime", "loopPose", "controller",
-                       "fontFile", "sprite", "atlas", "clip", "probes"},
+                       "fontFile", "sprite", "atlas", "clip", "probes", "graph"},
                       "an asset", error))
             return false;
         if (const JsonNode* clip = a.Find("clip"))
@@ -281,6 +283,9 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
         if (const JsonNode* probes = a.Find("probes");
             probes && (a.Find("class") == nullptr || a.Find("class")->text != "LightProbes"))
             return error = At(*probes) + "only a \"LightProbes\" asset takes \"probes\"", false;
+        if (const JsonNode* graph = a.Find("graph");
+            graph && (a.Find("class") == nullptr || a.Find("class")->text != "SubstanceArchive"))
+            return error = At(*graph) + "only a \"SubstanceArchive\" asset takes \"graph\"", false;
         if (const JsonNode* art = a.Find("art"))
         {
             artgen::Picture picture;
@@ -940,6 +945,14 @@ struct SceneBuilder
                 if (lightProbes == nullptr)
                     return error = At(*probes) + "\"probes\" needs the light probes class", false;
                 if (!FillLightProbes(*lightProbes, *probes, error))
+                    return false;
+            }
+            if (const JsonNode* graph = a.Find("graph"))
+            {
+                auto* package = dynamic_object_cast<SubstanceArchive>(object);
+                if (package == nullptr)
+                    return error = At(*graph) + "\"graph\" needs the procedural package class", false;
+                if (!FillProceduralGraph(*package, *graph, error))
                     return false;
             }
             if (const JsonNode* fontFile = a.Find("fontFile");

@@ -28,6 +28,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/player/cache/ProceduralCacheServices.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
@@ -166,6 +167,7 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
         return false;
     }
+    InstallProceduralMaterialServices();
     const core::string error = LoadGlobalGameManagers(kGlobalGameManagersFile, kGlobalGameManagersAssetsFile);
     if (!error.empty())
     {

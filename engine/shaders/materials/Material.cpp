@@ -116,6 +116,7 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
     transfer.Transfer(m_SavedProperties, "m_SavedProperties");
 }
 ORVEX_IMPLEMENT_TRANSFERS(Material)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Material)
 
 // ---------------------------------------------------------------- 2. object life
 

@@ -24,7 +24,11 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/ProceduralTexture.h"
+#include "engine/textures/procedural/SubstanceArchive.h"
 #include "engine/transfer/AllTransfers.h"
+#include "platform/proceduralkit/ProceduralKit.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/BundleText.h"
 
@@ -904,7 +908,6 @@ TEST_F(BundleTextTest, TheApiExerciseDescriptionIndexesItsCrate)
     EXPECT_TRUE(Has(Dump("globalgamemanagers"), "{\"first\": \"props/crate\""));
     EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Crate\""));
 }
-} // namespace
 
 TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
 {
@@ -971,3 +974,84 @@ TEST_F(BundleTextTest, SpritesAreCutFromDescribedArtAndPackedIntoAtlases)
     for (const Case& c : cases)
         EXPECT_NE(Make(c.text).find(c.message), std::string::npos) << c.message << "\n" << Make(c.text);
 }
+
+// A procedural package is written from its graph, and a material refers to
+// it and to its output texture by name. Read back, the material's texture
+// and package resolve, its input keeps its value and the outputs it alters,
+// and the package's assembly reads as the graph described.
+TEST_F(BundleTextTest, ProceduralMaterialsCarryTheirGraphTexturesAndInputs)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [
+    {"class": "SubstanceArchive", "name": "Tiles_package", "graph": {
+       "nodes": [{"op": "gradient", "params": [1, 0, 0, 1, 0, 0, 1, 1, 0]}],
+       "outputs": [{"uid": 100, "node": 0, "name": "gradient"}],
+       "inputs": [{"uid": 30, "type": 8, "name": "$outputsize", "defaults": [2, 2]}]}},
+    {"class": "ProceduralTexture", "name": "Tiles_gradient",
+     "fields": {"m_SubstanceTextureUID": 429496729600, "Format": 1, "AlphaSourceIsGrayscale": false}},
+    {"class": "ProceduralMaterial", "name": "Tiles", "fields": {
+       "m_Textures": [{"asset": "Tiles_gradient"}], "m_SubstancePackage": {"asset": "Tiles_package"},
+       "m_LoadingBehavior": 4, "m_PrototypeName": "tiles",
+       "m_Inputs": [{"name": "$outputsize", "label": "Size", "group": "", "visibleIf": "", "type": 1,
+                     "value": {"scalar[0]": 2, "scalar[1]": 2, "scalar[2]": 0, "scalar[3]": 0, "texture": null,
+                               "stringvalue": ""},
+                     "internalType": 8, "internalIndex": 0, "internalIdentifier": 30, "componentLabels": [],
+                     "minimum": 0, "maximum": 12, "step": 1, "flags": 0, "alteredTexturesUID": [100],
+                     "enumValues": []}]}}],
+  "gameObjects": []}]})"),
+              "");
+    CreatePersistentManager();
+    const std::string path = m_Dir + "/out/Data/sharedassets0.assets";
+    auto* material = dynamic_object_cast<ProceduralMaterial>(
+        PPtrToObject(GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 4)));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetData().loadingBehavior, 4);
+    EXPECT_STREQ(material->GetData().prototypeName.c_str(), "tiles");
+    ASSERT_EQ(material->GetTextures().size(), 1u);
+    auto* texture = dynamic_object_cast<ProceduralTexture>(PPtrToObject(material->GetTextures()[0].instanceID));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetOutputRecord().GraphUID(), 100u);
+    EXPECT_EQ(texture->GetOutputRecord().format, 1);
+    ASSERT_EQ(material->GetData().inputs.size(), 1u);
+    const SubstanceInput& input = material->GetData().inputs[0];
+    EXPECT_EQ(input.value.scalar[1], 2.0f);
+    EXPECT_TRUE(input.alteredTexturesUID.Contains(100));
+    auto* package = dynamic_object_cast<SubstanceArchive>(PPtrToObject(material->GetPackageID()));
+    ASSERT_NE(package, nullptr);
+    proceduralkit::Graph graph;
+    ASSERT_EQ(proceduralkit::ReadAssembly(package->GetAssembly().data(), package->GetAssembly().size(), graph),
+              proceduralkit::kOk);
+    ASSERT_EQ(graph.outputs.size(), 1u);
+    EXPECT_EQ(graph.outputs[0].identifier, "gradient");
+    EXPECT_EQ(graph.inputs[0].defaults[1], 2.0f);
+    for (Object* o : {static_cast<Object*>(material), static_cast<Object*>(texture), static_cast<Object*>(package)})
+        Object::DestroyObject(o);
+    DestroyPersistentManager();
+}
+
+TEST_F(BundleTextTest, ProceduralGraphDescriptionsNameTheirFaults)
+{
+    struct Case
+    {
+        const char* graph;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"nodes": [{"op": "swirl"}]})", "no node operation is named \"swirl\""},
+        {R"({"nodes": [{"op": "blend", "inputs": [3, 4], "params": [0.5]}]})", "the graph does not hold together"},
+        {R"({"outputs": [{"uid": 0, "node": 0, "name": "x"}]})", "an output's \"uid\" must be a whole number"},
+        {R"({"edges": []})", "\"graph\" has no entry \"edges\""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error =
+            Make(std::string(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A", )") +
+                 R"("assets": [{"class": "SubstanceArchive", "name": "P", "graph": )" + c.graph +
+                 R"(}], "gameObjects": []}]})");
+        EXPECT_TRUE(Has(error, c.message)) << error;
+    }
+    const std::string error = Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "Texture2D", "name": "P", "graph": {}}], "gameObjects": []}]})");
+    EXPECT_TRUE(Has(error, "only a \"SubstanceArchive\" asset takes \"graph\"")) << error;
+}
+} // namespace

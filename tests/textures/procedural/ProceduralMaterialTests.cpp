@@ -1,0 +1,424 @@
+// Procedural materials without a device: their stored forms read back as
+// written (with the flags every read drops, old forms converted), input
+// values are clamped, "$time" follows its rate, clones keep their source's
+// textures until their first request, the output shuffles of normal maps
+// computed through the system, and the budget and processor tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/ProceduralTexture.h"
+#include "engine/textures/procedural/SubstanceArchive.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
+#include "engine/transfer/AllTransfers.h"
+#include "platform/proceduralkit/ProceduralKit.h"
+#include "tests/support/SerializeTestUtil.h"
+
+// A material as an old build stored it: one "m_MaximumSize" for both sides,
+// node version 2, no "m_GenerateMipmaps" and no "m_LoadingBehavior".
+class OldProceduralMaterial : public Material
+{
+    ORVEX_DECLARE_OBJECT_CLASS(OldProceduralMaterial, Material)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using Material::Material;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(2);
+        int32_t maximumSize = 10;
+        transfer.Transfer(maximumSize, "m_MaximumSize");
+        std::vector<ProceduralTextureReference> textures;
+        transfer.Transfer(textures, "m_Textures");
+        transfer.Align();
+        uint32_t flags = 0x1 | kProcReadable;
+        transfer.Transfer(flags, "m_Flags");
+        CoreString prototype;
+        transfer.Transfer(prototype, "m_PrototypeName");
+        transfer.Align();
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(OldProceduralMaterial, "OldProceduralMaterial", "", 970, false, false)
+ORVEX_IMPLEMENT_TRANSFERS(OldProceduralMaterial)
+
+namespace
+{
+namespace pk = proceduralkit;
+
+class ProceduralMaterialTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitFastPropertyNames();
+        ShaderModuleInitialize();
+        RegisterAllNativeClasses();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord})
+            if (!TypeRegistry::FindByClassID(r->classID))
+                TypeRegistry::RegisterType({r});
+        if (!TypeRegistry::FindByClassID(kClassID_Material))
+            RegisterMaterialClass();
+        if (!TypeRegistry::FindByClassID(kClassID_ProceduralMaterial))
+            RegisterProceduralClasses();
+        TypeRegistry::RegisterType({&OldProceduralMaterial::s_TypeRecord});
+        TypeRegistry::BuildRuntimeTypeIndices();
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            Object::DestroyObject(o);
+        DestroyProceduralMaterialManager();
+    }
+    template <typename T> T* Make()
+    {
+        auto* o = CreateObjectStorage<T>(kMemBaseObject, kCreateObjectDefault);
+        Object::AssignNewInstanceID(o);
+        o->Reset();
+        m_Objects.push_back(o);
+        return o;
+    }
+    std::vector<Object*> m_Objects;
+};
+
+SubstanceInput Input(const char* name, int32_t internalType, uint32_t flags = 0, float lo = 0, float hi = 0)
+{
+    SubstanceInput in;
+    in.name = name;
+    in.internalType = internalType;
+    in.flags = flags;
+    in.minimum = lo;
+    in.maximum = hi;
+    return in;
+}
+
+// ---------------------------------------------------------------- stored forms
+
+TEST_F(ProceduralMaterialTest, AMaterialReadsBackAsWrittenLessTheFlagsReadsDrop)
+{
+    auto* m = Make<ProceduralMaterial>();
+    m->SetName("Stone");
+    m->SetSize(7, 8);
+    m->SetGenerateMipmaps(false);
+    m->GetTextures().push_back({0});
+    ProceduralMaterialData& d = m->GetData();
+    d.flags = kProcReadable | kProcInputChanged | kProcAnimated;
+    d.loadingBehavior = kProcLoadGenerateCached;
+    d.hash.hashData.bytes[15] = 0xAB;
+    SubstanceInput in = Input("$time", 0, kInputHinted | kInputClamp, -1, 5);
+    in.label = "Time";
+    in.value.scalar[0] = 2.5f;
+    in.value.stringvalue = "text";
+    in.componentLabels = {CoreString("t")};
+    in.enumValues.push_back({3, CoreString("three")});
+    in.alteredTexturesUID.Insert(9);
+    in.alteredTexturesUID.Insert(4);
+    d.inputs.push_back(in);
+    const std::vector<uint8_t> bytes = WriteObject(*m);
+    // The write stored 0x20000 and dropped it from memory.
+    EXPECT_EQ(d.flags & kProcInputChanged, 0u);
+    auto* back = Make<ProceduralMaterial>();
+    EXPECT_EQ(ReadObject(*back, bytes), bytes.size());
+    EXPECT_EQ(back->GetLog2Width(), 7);
+    EXPECT_EQ(back->GetLog2Height(), 8);
+    EXPECT_FALSE(back->GetGenerateMipmaps());
+    EXPECT_EQ(back->GetTextures().size(), 1u);
+    EXPECT_EQ(back->GetFlags(), kProcReadable | kProcAnimated);
+    EXPECT_EQ(back->GetData().loadingBehavior, kProcLoadGenerateCached);
+    EXPECT_EQ(back->GetData().hash.hashData.bytes[15], 0xAB);
+    // No prototype name was stored: the material's name stands for it.
+    EXPECT_STREQ(back->GetData().prototypeName.c_str(), "Stone");
+    ASSERT_EQ(back->GetData().inputs.size(), 1u);
+    const SubstanceInput& r = back->GetData().inputs[0];
+    EXPECT_STREQ(r.label.c_str(), "Time");
+    EXPECT_EQ(r.value.scalar[0], 2.5f);
+    EXPECT_STREQ(r.value.stringvalue.c_str(), "text");
+    EXPECT_EQ(r.enumValues.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(r.alteredTexturesUID.begin(), r.alteredTexturesUID.end()),
+              (std::vector<uint32_t>{4, 9}));
+    // Every read input is dirty and no longer hinted.
+    EXPECT_EQ(r.flags, kInputClamp | kInputDirty);
+    // The converting read of its own tree gives the same.
+    auto* converted = Make<ProceduralMaterial>();
+    EXPECT_EQ(ConvertRead(*converted, BuildTree(*m), bytes), bytes.size());
+    EXPECT_EQ(converted->GetLog2Height(), 8);
+    EXPECT_EQ(converted->GetData().inputs[0].flags, kInputClamp | kInputDirty);
+}
+
+TEST_F(ProceduralMaterialTest, AnOldMaterialConvertsItsSizeMipmapsAndLoadingBehaviour)
+{
+    auto* old = Make<OldProceduralMaterial>();
+    old->SetName("Old");
+    const std::vector<uint8_t> bytes = WriteObject(*old);
+    auto* m = Make<ProceduralMaterial>();
+    m->SetGenerateMipmaps(false);
+    m->GetData().loadingBehavior = kProcLoadBaked;
+    ConvertRead(*m, BuildTree(*old), bytes);
+    EXPECT_EQ(m->GetLog2Width(), 10);
+    EXPECT_EQ(m->GetLog2Height(), 10);
+    EXPECT_TRUE(m->GetGenerateMipmaps());
+    EXPECT_EQ(m->GetData().loadingBehavior, 1);
+    EXPECT_EQ(m->GetFlags(), kProcReadable);
+    EXPECT_STREQ(m->GetData().prototypeName.c_str(), "Old");
+}
+
+TEST_F(ProceduralMaterialTest, ATextureReadsBackAndAFormatOutsideItsRangeBecomesZero)
+{
+    auto* t = Make<ProceduralTexture>();
+    TextureOutputRecord& r = t->GetOutputRecordForWrite();
+    r.substanceTextureUID = (uint64_t(77) << 32) | 5;
+    r.type = 3;
+    r.alphaSource = 2;
+    r.alphaSourceIsInverted = true;
+    r.mipmaps = 4;
+    r.format = 2;
+    t->SetBakedData({1, 2, 3, 4}, TextureParameters{1, 1, 1, 4});
+    std::vector<uint8_t> bytes = WriteObject(*t);
+    auto* back = Make<ProceduralTexture>();
+    EXPECT_EQ(ReadObject(*back, bytes), bytes.size());
+    EXPECT_EQ(back->GetOutputRecord().GraphUID(), 77u);
+    EXPECT_EQ(back->GetOutputRecord().alphaSource, 2);
+    EXPECT_TRUE(back->GetOutputRecord().alphaSourceIsInverted);
+    EXPECT_EQ(back->GetOutputRecord().format, 2);
+    EXPECT_EQ(back->GetBakedData(), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(back->GetBakedParameters().textureFormat, 4);
+    // Stored formats upload as: 0 -> 33, 2 -> 32, 1 and 3 -> 4.
+    back->UpdateUploadFormat();
+    EXPECT_EQ(back->GetOutputRecord().uploadFormat, 32);
+    r.format = 7;
+    bytes = WriteObject(*t);
+    ReadObject(*back, bytes);
+    EXPECT_EQ(back->GetOutputRecord().format, 0);
+    back->UpdateUploadFormat();
+    EXPECT_EQ(back->GetOutputRecord().uploadFormat, 33);
+}
+
+// ---------------------------------------------------------------- inputs
+
+TEST_F(ProceduralMaterialTest, InputValuesAreClampedRoundedAndSnapped)
+{
+    struct Case
+    {
+        int32_t internalType;
+        uint32_t flags;
+        float lo, hi, given, expected;
+    };
+    // Integers round by adding a half and truncating toward zero: 2.5 -> 3,
+    // -0.7 -> (int)(-0.2) = 0; clamped to [0, 2] 2.5 gives 2. Floats clamp only.
+    const Case cases[] = {
+        {4, kInputClamp, 0, 2, 2.5f, 2}, {4, 0, 0, 2, 2.5f, 3},           {4, kInputClamp, 0, 2, -0.7f, 0},
+        {0, kInputClamp, 0, 1, 1.5f, 1}, {0, kInputClamp, 0, 1, -3, 0},   {0, 0, 0, 1, 1.5f, 1.5f},
+        {8, kInputClamp, 1, 4, 9, 4},    {8, kInputClamp, 1, 4, 0.2f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.internalType) + " " + std::to_string(c.given));
+        SubstanceInput in = Input("v", c.internalType, c.flags, c.lo, c.hi);
+        SubstanceValue v;
+        v.scalar[0] = c.given;
+        in.ClampValue(v);
+        EXPECT_EQ(v.scalar[0], c.expected);
+    }
+    // An enumeration of 3 and 5 set to 4 takes its first item; 5.9 keeps 5.
+    SubstanceInput e = Input("e", 4);
+    e.type = 7;
+    e.enumValues = {{3, CoreString("three")}, {5, CoreString("five")}};
+    SubstanceValue v;
+    v.scalar[0] = 4;
+    e.ClampValue(v);
+    EXPECT_EQ(v.scalar[0], 3);
+    v.scalar[0] = 5.9f;
+    e.ClampValue(v);
+    EXPECT_EQ(v.scalar[0], 5.9f);
+}
+
+TEST_F(ProceduralMaterialTest, SettingAnInputMarksItAndCachedMaterialsLeaveTheirCache)
+{
+    auto* m = Make<ProceduralMaterial>();
+    ProceduralMaterialData& d = m->GetData();
+    d.loadingBehavior = kProcLoadGenerateCached;
+    d.inputs = {Input("level", 0), Input("other", 0)};
+    d.inputs[1].label = "Other label";
+    SubstanceValue v;
+    v.scalar[0] = 0;
+    m->SetInputValue("level", v);
+    EXPECT_EQ(d.inputs[0].flags, 0u); // unchanged value: nothing marked
+    v.scalar[0] = 0.25f;
+    m->SetInputValue("Other label", v); // found by its label
+    EXPECT_EQ(d.inputs[1].flags, kInputChanged | kInputDirty);
+    EXPECT_EQ(d.inputs[0].flags, kInputDirty);
+    EXPECT_EQ(d.flags, kProcInputChanged | kProcAllOutputsDirty);
+    // "$outputsize" while it is folded into the binary unlinks even unchanged.
+    d.inputs.push_back(Input("$outputsize", 8));
+    d.flags = kProcConstantBuiltins;
+    m->SetInputValue("$outputsize", SubstanceValue());
+    EXPECT_EQ(d.flags & kProcConstantBuiltins, 0u);
+    EXPECT_NE(d.flags & kProcAllOutputsDirty, 0u);
+}
+
+TEST_F(ProceduralMaterialTest, TimeFollowsTheAnimationRate)
+{
+    // Without the system nothing is generated; the values are stored.
+    auto* m = Make<ProceduralMaterial>();
+    m->GetData().inputs = {Input("$time", 0)};
+    auto time = [m] { return m->GetData().inputs[0].value.scalar[0]; };
+    m->UpdateTime(0.5f);
+    EXPECT_EQ(time(), 0.5f);
+    // Rate 42 ms: 0.541 is not past 0.5 + 0.042, 0.543 is; earlier always updates.
+    m->UpdateTime(0.541f);
+    EXPECT_EQ(time(), 0.5f);
+    m->UpdateTime(0.543f);
+    EXPECT_EQ(time(), 0.543f);
+    m->UpdateTime(0.1f);
+    EXPECT_EQ(time(), 0.1f);
+    m->SetAnimationUpdateRate(0);
+    m->UpdateTime(5);
+    EXPECT_EQ(time(), 0.1f);
+}
+
+// ---------------------------------------------------------------- computing without a device
+
+std::vector<uint8_t> NormalAssembly()
+{
+    // A constant colour (0.2, 0.4, 0.6, 0.8) as the only output, uid 50.
+    pk::Graph g;
+    g.nodes.push_back({pk::kOpConstant, {}, {0.2f, 0.4f, 0.6f, 0.8f}});
+    g.outputs.push_back({50, 0, "normal"});
+    g.inputs.push_back({40, pk::kInputInt2, "$outputsize", {1, 1, 0, 0}, false});
+    return pk::WriteAssembly(g);
+}
+
+// Usage 4 (a normal map) flips green: 0.4 -> 0.6; usage 3 packs green into
+// green (flipped) and red into alpha, with red and blue at 1:
+//   (1, 1 - 0.4, 1, 0.2) -> 255, 153, 255, 51. Usage 0 keeps the colour,
+//   alpha from its own alpha channel: 51, 102, 153, 204.
+TEST_F(ProceduralMaterialTest, OutputShufflesFollowTheTextureUsage)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    struct Case
+    {
+        int32_t usage;
+        uint8_t expected[4];
+    };
+    const Case cases[] = {{0, {51, 102, 153, 204}}, {4, {51, 153, 153, 204}}, {3, {255, 153, 255, 51}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.usage);
+        auto* t = Make<ProceduralTexture>();
+        TextureOutputRecord& r = t->GetOutputRecordForWrite();
+        r.format = 1;
+        r.alphaSourceIsGrayscale = false;
+        r.substanceTextureUID = uint64_t(50) << 32;
+        auto* m = Make<ProceduralMaterial>();
+        t->SetOwnerMaterial(m->GetInstanceID());
+        t->AwakeAfterLoad(kAwakeDefault);
+        // Set after waking: a woken texture stores usage 3 as 4.
+        t->SetUsageMode(c.usage);
+        m->SetName("Normals");
+        m->SetPackage(package);
+        m->GetTextures().push_back({t->GetInstanceID()});
+        SubstanceInput size = Input("$outputsize", 8);
+        size.internalIdentifier = 40;
+        size.value.scalar[0] = size.value.scalar[1] = 1;
+        m->GetData().inputs = {size};
+        m->GetData().flags = kProcReadable;
+        m->AwakeAfterLoad(kAwakeDefault);
+        system->WaitForAll();
+        ColorRGBA32 pixels[4];
+        ASSERT_TRUE(t->GetPixels32(pixels));
+        EXPECT_EQ(std::vector<int>({pixels[0].r, pixels[0].g, pixels[0].b, pixels[0].a}),
+                  std::vector<int>(c.expected, c.expected + 4));
+        EXPECT_EQ(t->GetDataWidth(), 2);
+    }
+}
+
+// A linked material asked twice before the worker takes the queue: the
+// second request refreshes the queued copy, so one computation is queued and
+// one generation pending; the system is busy until it is done.
+TEST_F(ProceduralMaterialTest, TwoRequestsBeforeTheHandOverMakeOneComputation)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    auto* m = Make<ProceduralMaterial>();
+    m->SetPackage(package);
+    m->GetTextures().push_back({t->GetInstanceID()});
+    SubstanceInput size = Input("$outputsize", 8);
+    size.internalIdentifier = 40;
+    m->GetData().inputs = {size};
+    m->AwakeAfterLoad(kAwakeDefault);
+    system->WaitForAll();
+    ASSERT_NE(m->GetData().linked, nullptr);
+    ASSERT_EQ(m->GetPendingGenerations(), 0);
+    m->RequestGeneration();
+    m->RequestGeneration();
+    EXPECT_EQ(m->GetPendingGenerations(), 1);
+    EXPECT_EQ(system->GetPendingWork(), 1);
+    EXPECT_TRUE(system->IsBusy());
+    system->WaitForAll();
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    EXPECT_EQ(system->GetPendingFences(), 0);
+}
+
+TEST_F(ProceduralMaterialTest, AClonesSharesItsSourceTexturesUntilItsFirstRequest)
+{
+    CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->SetName("Rock_normal");
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    auto* source = Make<ProceduralMaterial>();
+    source->SetName("Rock");
+    source->GetData().prototypeName = "Rock";
+    source->SetPackage(package);
+    source->GetTextures().push_back({t->GetInstanceID()});
+    source->GetData().loadingBehavior = kProcLoadNothing;
+    source->AwakeAfterLoad(kAwakeDefault);
+    ProceduralMaterial* clone = ProceduralMaterial::CloneForRenderer(*source);
+    m_Objects.push_back(clone);
+    EXPECT_EQ(clone->GetTextures()[0].instanceID, t->GetInstanceID());
+    EXPECT_EQ(clone->GetFlags() & (kProcClone | kProcCloneTextures), kProcClone | kProcCloneTextures);
+    clone->RequestGeneration();
+    auto* own = dynamic_object_cast<ProceduralTexture>(InstanceIDToObject(clone->GetTextures()[0].instanceID));
+    ASSERT_NE(own, nullptr);
+    m_Objects.push_back(own);
+    EXPECT_NE(own, t);
+    EXPECT_STREQ(own->GetName(), "Rock_normal (Clone)");
+    EXPECT_EQ(own->GetOwnerMaterial(), clone->GetInstanceID());
+    EXPECT_EQ(clone->GetFlags() & kProcCloneTextures, 0u);
+    GetProceduralMaterialManager()->WaitForAll();
+    // The clone's binary is kept by the package for the next clone.
+    EXPECT_EQ(package->GetPackageData()->savedBinaries.count("Rock"), 1u);
+    EXPECT_TRUE(clone->GetData().linked && clone->GetData().linked->shared);
+}
+
+TEST_F(ProceduralMaterialTest, BudgetsAndProcessorSlotsFollowTheirTables)
+{
+    // Active: 0 64 MiB, 2 256 MiB, 3 none, above 3 64 MiB; inactive above 3: 1 byte.
+    EXPECT_EQ(SubstanceActiveBudget(0), 64ull << 20);
+    EXPECT_EQ(SubstanceActiveBudget(2), 256ull << 20);
+    EXPECT_EQ(SubstanceActiveBudget(3), 0u);
+    EXPECT_EQ(SubstanceActiveBudget(9), 64ull << 20);
+    EXPECT_EQ(SubstanceInactiveBudget(4), 1u);
+    EXPECT_EQ(SubstanceInactiveBudget(1), 128ull << 20);
+    // Usage 2 on one processor: slot 0 only; on six: slots 0 to 2. Usage 1: slot 0.
+    EXPECT_TRUE(SubstanceProcessorSlotUsed(2, 1, 0));
+    EXPECT_FALSE(SubstanceProcessorSlotUsed(2, 1, 1));
+    EXPECT_TRUE(SubstanceProcessorSlotUsed(2, 6, 2));
+    EXPECT_FALSE(SubstanceProcessorSlotUsed(2, 6, 3));
+    EXPECT_FALSE(SubstanceProcessorSlotUsed(1, 8, 1));
+    EXPECT_TRUE(SubstanceProcessorSlotUsed(0, 8, 31));
+}
+} // namespace
