@@ -825,7 +825,8 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     // The key: program, vertex layout and strides, blend, attachment formats.
     std::string key;
     auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    put(&m_Program, sizeof m_Program);
+    put(&m_VertexProgram, sizeof m_VertexProgram);
+    put(&m_FragmentProgram, sizeof m_FragmentProgram);
     put(&layout, sizeof layout);
     put(strides, sizeof(uint32_t) * size_t(streamCount));
     put(&instanceMask, sizeof instanceMask);
@@ -851,13 +852,13 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     if (m_FailedPipelines.count(key))
         return nullptr;
     mtl::RenderPipelineDescriptor d;
-    d.label = m_Program->name;
-    d.vertexFunction = m_Program->GetFunction(kMetalNoRemapKey);
-    d.fragmentFunction = m_Program->GetFragmentFunction(kMetalNoRemapKey);
+    d.label = m_VertexProgram->name;
+    d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
+    d.fragmentFunction = m_FragmentProgram->GetFunction(kMetalNoRemapKey);
     auto vd = std::make_shared<mtl::VertexDescriptor>();
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (!((m_Program->ChannelMask() >> c) & 1u))
+        if (!((m_VertexProgram->ChannelMask() >> c) & 1u))
             continue;
         const ChannelInfo& ch = layout.channels[c];
         const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
@@ -905,7 +906,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     if (!state)
     {
         // Reported once; the key stays failed.
-        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_Program->name.c_str(),
+        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_VertexProgram->name.c_str(),
                       error.empty() ? "no function" : error.c_str());
         m_FailedPipelines[key] = true;
         return nullptr;
@@ -917,7 +918,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
 bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                                  uint32_t instanceStreamMask)
 {
-    if (!m_Program || !m_Program->IsSupported())
+    if (!m_VertexProgram || !m_FragmentProgram)
         return false;
     mtl::RenderCommandEncoder* e = Encoder();
     if (!e)
@@ -952,11 +953,10 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     }
     else
         e->setScissorRect({0, 0, e->width(), e->height()});
-    // Constant blocks: the builtin matrices of this draw, then the stage's memory.
-    if (m_Program->UsesBuiltinMatrices() || m_BuiltinValues.changed)
+    // Constant blocks: the builtin matrices of this draw, then each stage's memory.
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    if (m_VertexProgram->UsesBuiltinMatrices() || m_FragmentProgram->UsesBuiltinMatrices() || m_BuiltinValues.changed)
     {
-        dynamic_array<uint8_t> stream(kMemTempAlloc);
-        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
         float matrices[kBuiltinMatrixSlotCount][16];
         ComputeBuiltinMatrices(matrices);
         // Metal's clip space keeps depth in 0..1: the projection is adjusted
@@ -966,14 +966,19 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         MultiplyMatrices4x4(projection, m_ViewMatrix, vp);
         std::memcpy(matrices[kBuiltinMatrixP], projection.m_Data, 64);
         std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
-        m_Program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
-        m_Program->ApplyValues(stream.data(), stream.size());
-        if (!textures.empty())
-            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        for (GpuProgramMetal* program : programs)
+        {
+            dynamic_array<uint8_t> stream(kMemTempAlloc);
+            dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+            program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
+            program->ApplyValues(stream.data(), stream.size());
+            if (!textures.empty())
+                SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        }
     }
     for (int stage = 0; stage < 2; ++stage)
     {
-        std::vector<uint8_t>& c = m_Program->Constants(stage);
+        std::vector<uint8_t>& c = programs[stage]->Constants(stage);
         if (c.empty())
             continue;
         if (c.size() <= 4096)
@@ -987,7 +992,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         }
     }
     e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
-    for (const auto& t : m_Program->Parameters().GetTextureParams())
+    for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {
         const int unit = t.unit;
         if (unit < 0 || unit >= 16)
@@ -1399,14 +1404,22 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
 {
     if (!program)
         return;
-    // Pipelines made from the program go with it.
-    const std::string prefix(reinterpret_cast<const char*>(&program), sizeof program);
+    // Pipelines made from the program (as either stage) go with it.
+    auto uses = [&](const std::string& key)
+    {
+        for (size_t at : {size_t(0), sizeof(GpuProgram*)})
+            if (key.compare(at, sizeof program, reinterpret_cast<const char*>(&program), sizeof program) == 0)
+                return true;
+        return false;
+    };
     for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
-        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_Pipelines.erase(it) : std::next(it);
+        it = uses(it->first) ? m_Pipelines.erase(it) : std::next(it);
     for (auto it = m_FailedPipelines.begin(); it != m_FailedPipelines.end();)
-        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_FailedPipelines.erase(it) : std::next(it);
-    if (program == m_Program)
-        m_Program = nullptr;
+        it = uses(it->first) ? m_FailedPipelines.erase(it) : std::next(it);
+    if (program == m_VertexProgram)
+        m_VertexProgram = nullptr;
+    if (program == m_FragmentProgram)
+        m_FragmentProgram = nullptr;
     GfxDevice::DestroyGpuProgram(program);
 }
 
@@ -1414,10 +1427,19 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
                                           const uint8_t* valueStream, size_t valueStreamSize)
 {
     (void)params;
+    // A vertex program starts the set that its fragment program joins; an
+    // unsupported program leaves its stage empty, and nothing draws.
     GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
-    m_Program = p && p->IsSupported() ? p : nullptr;
-    if (m_Program && valueStream && valueStreamSize)
-        m_Program->ApplyValues(valueStream, valueStreamSize);
+    GpuProgramMetal* usable = p && p->IsSupported() ? p : nullptr;
+    if (p && p->Stage() == 2)
+        m_FragmentProgram = usable;
+    else
+    {
+        m_VertexProgram = usable;
+        m_FragmentProgram = nullptr;
+    }
+    if (usable && valueStream && valueStreamSize)
+        usable->ApplyValues(valueStream, valueStreamSize);
 }
 
 // ---------------------------------------------------------------- readback and final blit

@@ -78,8 +78,11 @@ public:
 
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    // A vertex program binds with no fragment program; the fragment program
+    // of the pass binds after it.
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
+    bool UsesPerStagePrograms() const override { return true; }
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
@@ -147,7 +150,9 @@ private:
     uint32_t m_ClearStencilValue = 0;
     bool m_PassDirty = true;
 
-    GpuProgramMetal* m_Program = nullptr;
+    // The bound programs of the two stages.
+    GpuProgramMetal* m_VertexProgram = nullptr;
+    GpuProgramMetal* m_FragmentProgram = nullptr;
     std::map<std::string, std::shared_ptr<plat::mtl::RenderPipelineState>> m_Pipelines;
     std::map<std::string, bool> m_FailedPipelines;
     std::map<std::pair<const void*, const void*>, std::shared_ptr<plat::mtl::DepthStencilState>> m_DepthStates;

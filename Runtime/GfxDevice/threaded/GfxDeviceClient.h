@@ -67,6 +67,7 @@ public:
     // worker has stopped) and starts the worker thread when threaded.
     void SetRealDevice(GfxDevice* device, bool owned);
     GfxDevice* GetRealDevice() const { return m_Real; }
+    bool UsesPerStagePrograms() const override { return m_Real && m_Real->UsesPerStagePrograms(); }
     GfxDeviceWorker& GetWorker() { return *m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }

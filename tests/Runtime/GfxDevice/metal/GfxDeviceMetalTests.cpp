@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -61,6 +62,7 @@ const float kRed[4] = {1, 0, 0, 1};
 const float kGreen[4] = {0, 1, 0, 1};
 const float kBlue[4] = {0, 0, 1, 1};
 const float kBlack[4] = {0, 0, 0, 1};
+const float kWhite[4] = {1, 1, 1, 1};
 
 // The shell's back buffer: a 64 x 64 colour texture and a depth-stencil one.
 struct BackBuffer
@@ -138,23 +140,35 @@ protected:
         mtl::SetRespondsToSampleCountQuery(true);
         plat::frameworks::SetPresent({"GameKit", "GameController"});
     }
-    GpuProgramMetal* Program(const char* glsl)
+    // The two stages' programs of a program text, as the stored slice holds them.
+    struct Stages
+    {
+        GpuProgramMetal* vertex;
+        GpuProgramMetal* fragment;
+    };
+    GpuProgramMetal* StageProgram(int type, const std::string& entry, const std::string& library)
+    {
+        const std::vector<uint8_t> blob = MakeMetalProgramBlob(entry, library);
+        CoreString source(kMemShader);
+        source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+        CreateGpuProgramOutput out;
+        auto* p = static_cast<GpuProgramMetal*>(m_Device->CreateGpuProgram(type, source, out));
+        m_Programs.push_back(p);
+        EXPECT_TRUE(p->IsSupported()) << library;
+        return p;
+    }
+    Stages Program(const char* glsl)
     {
         MetalStageTranslation t;
         std::string error;
         EXPECT_TRUE(TranslateToMetal(glsl, "test.shader", &t, &error)) << error;
-        const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.library);
-        CoreString source(kMemShader);
-        source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
-        CreateGpuProgramOutput out;
-        auto* p = static_cast<GpuProgramMetal*>(m_Device->CreateGpuProgram(kShaderGpuProgramMetalVS, source, out));
-        m_Programs.push_back(p);
-        EXPECT_TRUE(p->IsSupported()) << t.library;
-        return p;
+        return {StageProgram(kShaderGpuProgramMetalVS, "vs_main", t.vertexLibrary),
+                StageProgram(kShaderGpuProgramMetalFS, "fs_main", t.fragmentLibrary)};
     }
-    void Use(GpuProgramMetal* p, const ShaderPropertySheet* sheet = nullptr)
+    void Use(const Stages& p, const ShaderPropertySheet* sheet = nullptr)
     {
-        device().SetShaders(p, &p->Parameters(), sheet);
+        device().SetShaders(p.vertex, &p.vertex->Parameters(), sheet);
+        device().SetShaders(p.fragment, &p.fragment->Parameters(), sheet);
     }
     void ClearTo(const float color[4]) { device().Clear(kGfxClearAll, color, 1.0f, 0); }
     GfxDeviceMetal& device() { return *m_Device; }
@@ -301,6 +315,69 @@ TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
     EXPECT_TRUE(Near(ReadPixel(device(), 36, 56), {0, 0, 0, 255})) << "above the diagonal";
 }
 
+TEST_F(GfxDeviceMetalTest, EachStageBindsItsOwnProgram)
+{
+    // One vertex program with two fragment programs: each pair is its own pipeline.
+    const Stages colored = Program(kColored);
+    const Stages tinted = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Tint;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * _Tint; }
+#endif
+)");
+    EXPECT_EQ(colored.vertex->GetStage(), 1);
+    EXPECT_EQ(colored.fragment->GetStage(), 2);
+    EXPECT_EQ(colored.vertex->Source().find("orvex_function fragment"), std::string::npos);
+    EXPECT_EQ(colored.fragment->Source().find("orvex_function vertex"), std::string::npos);
+    EXPECT_NE(tinted.vertex->ChannelMask(), 0u) << "the vertex program knows the attributes";
+    EXPECT_EQ(tinted.fragment->ChannelMask(), 0u);
+    ASSERT_EQ(tinted.fragment->Values().size(), 1u) << "_Tint lives in the fragment program";
+    EXPECT_TRUE(tinted.vertex->Values().empty());
+
+    ClearTo(kBlack);
+    ShaderPropertySheet sheet;
+    const float halfGreen[4] = {0, 0.5f, 0, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), halfGreen);
+    const size_t pipelines = device().PipelineCount();
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    device().SetShaders(colored.fragment, &colored.fragment->Parameters(), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite));
+    // The same vertex program with the tinting fragment program.
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    device().SetShaders(tinted.fragment, &tinted.fragment->Parameters(), &sheet);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_EQ(device().PipelineCount(), pipelines + 2);
+
+    // A material's values reach the fragment program bound beside the vertex one.
+    const float blue[4] = {0, 0, 1, 1};
+    ShaderPropertySheet material;
+    material.SetVector(FastPropertyName("_Tint"), blue);
+    device().ApplyShaderProperties(material);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+
+    // A vertex program alone draws nothing: its binding dropped the fragment program.
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255}));
+
+    // Destroying a fragment program drops the pipelines made with it.
+    device().DestroyGpuProgram(tinted.fragment);
+    m_Programs.erase(std::find(m_Programs.begin(), m_Programs.end(), tinted.fragment));
+    EXPECT_EQ(device().PipelineCount(), pipelines + 1);
+}
+
 TEST_F(GfxDeviceMetalTest, ProgramsCompileOncePerRemapKeyAndReadTheirBlob)
 {
     mtl::Device& metal = device().GetMetalDevice();
@@ -378,29 +455,123 @@ TEST_F(GfxDeviceMetalTest, ValuesAreConvertedByTheirTypes)
 attribute vec4 _glesVertex;
 uniform float _Scale;
 uniform int _Count;
+uniform bool _Flip;
 uniform vec4 _Offset;
-void main() { gl_Position = _glesVertex * _Scale + _Offset * float(_Count); }
+void main() { gl_Position = _glesVertex * _Scale * (_Flip ? -1.0 : 1.0) + _Offset * float(_Count); }
 #endif
 #ifdef FRAGMENT
 void main() { gl_FragColor = vec4(1.0); }
 #endif
-)");
-    ASSERT_EQ(p->Values().size(), 3u);
-    const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, offset[4] = {1, 2, 3, 4};
+)")
+                             .vertex;
+    ASSERT_EQ(p->Values().size(), 4u);
+    const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, flip[4] = {0.5f, 0, 0, 0},
+                offset[4] = {1, 2, 3, 4};
     p->WriteValue(0, scale, 4);
     p->WriteValue(1, count, 4);
-    p->WriteValue(2, offset, 4);
+    p->WriteValue(2, flip, 4);
+    p->WriteValue(3, offset, 4);
     const std::vector<uint8_t>& c = p->Constants(0);
-    // std140: _Scale at 0, _Count at 4, _Offset at 16 (Metal's offsets too).
+    // std140: _Scale at 0, _Count at 4, _Flip at 8, _Offset at 16 (Metal's offsets too).
     ASSERT_EQ(c.size(), 32u);
+    EXPECT_TRUE(p->Constants(1).empty()) << "a vertex program has no fragment block";
     float f;
     int32_t i;
     std::memcpy(&f, &c[0], 4);
     std::memcpy(&i, &c[4], 4);
     EXPECT_EQ(f, 0.5f);
     EXPECT_EQ(i, -3);
+    EXPECT_EQ(c[8], 1) << "bool 0.5 stores 1";
     std::memcpy(&f, &c[28], 4);
     EXPECT_EQ(f, 4.0f);
+}
+
+TEST(MetalConstants, ValuesConvertByTheirDataTypes)
+{
+    // Each case writes into 32 bytes of 0xAA; only `bytes` at `at` may change.
+    // Expected bytes are little-endian and worked by hand:
+    //   half 1.0 = 0x3C00; 2.0 = 0x4000; 3.0 = 1.5 x 2^1 = 0x4000 | 0x200;
+    //   4.0 = 0x4400; 0.5 = 0x3800; -2.0 = 0xC000; -0.0 = 0x8000;
+    //   0.1 = 1.6 x 2^-4: exponent 11 (0x2C00), mantissa 0.6 x 1024 = 614.4 -> 614 (0x266) = 0x2E66;
+    //   65520 = 1023.5 mantissa units past 2^15: the tie rounds away from zero, past 65504, to 0x7C00;
+    //   2^-24 is the smallest denormal, 0x0001;
+    //   a quiet NaN keeps exponent 31 and its top mantissa bit (0x200), with 0x100 forced: 0x7F00.
+    //   short -3.7 -> -3 = 0xFFFD; int -3.7 -> -3 = 0xFFFFFFFD; float 1.5 = 0x3FC00000, -2 = 0xC0000000.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        int type, cols;
+        bool matrix;
+        int arraySize;
+        uint32_t offset;
+        std::vector<float> values;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+        size_t dstSize = 32;
+    };
+    const Case cases[] = {
+        {"bool 0.5", 2, 1, false, 1, 0, {0.5f, 0, 0, 0}, 0, {0x01}},
+        {"bool 0", 2, 1, false, 1, 3, {0.0f, 0, 0, 0}, 3, {0x00}},
+        {"bool4 with a negative", 2, 4, false, 1, 4, {0, -2, 0.5f, 0}, 4, {0, 1, 1, 0}},
+        {"short -3.7", 4, 1, false, 1, 2, {-3.7f, 0, 0, 0}, 2, {0xFD, 0xFF}},
+        {"short 3.99", 4, 1, false, 1, 0, {3.99f, 0, 0, 0}, 0, {0x03, 0x00}},
+        {"short2", 4, 2, false, 1, 0, {-1.5f, 2.5f, 9, 9}, 0, {0xFF, 0xFF, 0x02, 0x00}},
+        {"short past its range saturates", 4, 1, false, 1, 0, {40000.0f, 0, 0, 0}, 0, {0xFF, 0x7F}},
+        {"half 1.0", 3, 1, false, 1, 0, {1.0f, 0, 0, 0}, 0, {0x00, 0x3C}},
+        {"half -2.0", 3, 1, false, 1, 6, {-2.0f, 0, 0, 0}, 6, {0x00, 0xC0}},
+        {"half 0.1", 3, 1, false, 1, 0, {0.1f, 0, 0, 0}, 0, {0x66, 0x2E}},
+        {"half tie past the largest", 3, 1, false, 1, 0, {65520.0f, 0, 0, 0}, 0, {0x00, 0x7C}},
+        {"half smallest denormal", 3, 1, false, 1, 0, {5.9604644775390625e-8f, 0, 0, 0}, 0, {0x01, 0x00}},
+        {"half NaN", 3, 1, false, 1, 0, {nan, 0, 0, 0}, 0, {0x00, 0x7F}},
+        {"half3 leaves its fourth slot", 3, 3, false, 1, 8, {1, 2, 3, 99}, 8, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42}},
+        {"half4[2] packs eight halves",
+         3,
+         4,
+         false,
+         2,
+         0,
+         {1, 2, 3, 4, 0.5f, 0, 0, -0.0f},
+         0,
+         {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42, 0x00, 0x44, 0x00, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}},
+        {"int -3.7", 1, 1, false, 1, 4, {-3.7f, 0, 0, 0}, 4, {0xFD, 0xFF, 0xFF, 0xFF}},
+        {"int past its range saturates", 1, 1, false, 1, 0, {3e9f, 0, 0, 0}, 0, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"an unknown type is int", 7, 1, false, 1, 0, {2.9f, 0, 0, 0}, 0, {0x02, 0x00, 0x00, 0x00}},
+        {"float2 as it is",
+         0,
+         2,
+         false,
+         1,
+         8,
+         {1.5f, -2.0f, 7, 7},
+         8,
+         {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0}},
+        {"a short stream writes what it holds", 3, 4, false, 1, 0, {1.0f, 2.0f}, 0, {0x00, 0x3C, 0x00, 0x40}},
+        {"nothing past the destination", 3, 4, false, 1, 14, {1, 2, 3, 4}, 14, {0x00, 0x3C}, 16},
+        {"an array stops at its size", 2, 4, false, 1, 0, {1, 1, 1, 1, 1, 1, 1, 1}, 0, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> dst(32, 0xAA);
+        const GpuProgramMetal::Value v{0, c.offset, c.type, c.cols, c.matrix, c.arraySize};
+        const size_t written =
+            WriteMetalConstantValue(v, c.values.data(), int32_t(c.values.size()), dst.data(), c.dstSize);
+        EXPECT_EQ(written, c.bytes.size()) << c.what;
+        std::vector<uint8_t> expected(32, 0xAA);
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.at);
+        EXPECT_EQ(dst, expected) << c.what;
+    }
+
+    // A half matrix: sixteen halves, 32 bytes, the element's values in order.
+    std::vector<float> m(16);
+    for (int i = 0; i < 16; ++i)
+        m[size_t(i)] = i == 15 ? 1.0f : 0.0f;
+    std::vector<uint8_t> dst(40, 0xAA);
+    EXPECT_EQ(WriteMetalConstantValue({0, 0, 3, 4, true, 1}, m.data(), 16, dst.data(), dst.size()), 32u);
+    EXPECT_EQ(dst[30], 0x00);
+    EXPECT_EQ(dst[31], 0x3C);
+    EXPECT_EQ(dst[0], 0x00);
+    EXPECT_EQ(dst[32], 0xAA);
 }
 
 TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
