@@ -427,6 +427,7 @@ GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice) {}
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    EndComputeEncoder();
     if (m_Encoder)
         m_Encoder->endEncoding();
     if (m_CommandBuffer)
@@ -665,6 +666,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 void GfxDeviceMetal::EndEncoder()
 {
+    EndComputeEncoder();
     if (m_Encoder)
     {
         m_Encoder->endEncoding();
@@ -752,6 +754,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         return nullptr;
     if (!m_CommandBuffer)
         m_CommandBuffer = m_Queue->commandBuffer();
+    EndComputeEncoder();
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     m_PassDirty = false;
@@ -1308,6 +1311,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         mtl::TextureDescriptor::Texture2D(format, uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)),
                                           (createFlags & kSurfaceCreateMipmap) != 0);
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (createFlags & kSurfaceCreateRandomWrite)
+        d.usage |= mtl::kTextureUsageShaderWrite;
     if (samples > 1)
     {
         d.textureType = mtl::kTextureType2DMultisample;

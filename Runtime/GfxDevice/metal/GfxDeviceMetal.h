@@ -84,6 +84,40 @@ public:
                               size_t valueStreamSize) override;
     bool UsesPerStagePrograms() const override { return true; }
 
+    // Compute (in ComputeMetal.cpp). Every compute buffer keeps a 4-byte
+    // counter in front of its data; kernels bind the whole storage.
+    ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    uintptr_t GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // Kernel data: the kernel's source ("computeMain"), then threads per
+    // threadgroup x, y and z as three uint32.
+    ComputeProgramHandle CreateComputeProgram(const CoreString& source) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override;
+    // The random-write targets of fragment shaders: indices 0 to 7, a
+    // texture or a buffer each.
+    void SetRandomWriteTargetTexture(int index, TextureID texture);
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer);
+    void ClearRandomWriteTargets();
+    bool HasRandomWriteTargets() const { return m_HighestRandomWrite != -1; }
+    int32_t RandomWriteTexture(int index) const { return m_RandomWriteTextures[index & 7]; }
+    ComputeBufferID RandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index & 7]; }
+    int HighestRandomWriteIndex() const { return m_HighestRandomWrite; }
+    // Whether a compute encoder is open (a dispatch closes it).
+    bool HasComputeEncoder() const { return m_ComputeEncoder != nullptr; }
+
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // Draws a surface over a texture with the final-blit program (the
@@ -126,7 +160,26 @@ private:
         bool owned = true;
     };
     plat::mtl::RenderCommandEncoder* Encoder();
+    // Ends the render pass and any open compute encoder.
     void EndEncoder();
+    void EndComputeEncoder();
+    struct ComputeBufferMetal
+    {
+        std::shared_ptr<plat::mtl::Buffer> storage;
+        uint32_t size = 0, flags = 0;
+        // The command buffer that last bound it (the CPU waits for it).
+        std::shared_ptr<plat::mtl::CommandBuffer> user;
+    };
+    struct ComputeProgramMetal
+    {
+        std::shared_ptr<plat::mtl::ComputePipelineState> pipeline;
+        uint32_t threads[3];
+    };
+    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID id);
+    // CPU access waits for the GPU work that uses the buffer.
+    void WaitForComputeBuffer(ComputeBufferMetal& buffer);
+    void BindComputeBuffer(ComputeBufferID id, int32_t index);
+    bool PrepareComputeEncoder();
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
@@ -179,5 +232,15 @@ private:
     size_t m_ScratchIndex = 0;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    // Compute.
+    std::shared_ptr<plat::mtl::ComputeCommandEncoder> m_ComputeEncoder;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    plat::mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
+    std::map<const plat::mtl::Function*, std::shared_ptr<plat::mtl::ComputePipelineState>> m_ComputePipelines;
+    std::unordered_map<ComputeBufferID, ComputeBufferMetal> m_ComputeBuffers;
+    ComputeBufferID m_NextComputeBuffer = 1;
+    int32_t m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_HighestRandomWrite = -1;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
 };

@@ -3,6 +3,7 @@
 // edge cases and its frame pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -863,4 +864,315 @@ TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
         EXPECT_EQ(entry, c.entry) << c.what;
         EXPECT_EQ(source, c.source) << c.what;
     }
+}
+
+// ---------------------------------------------------------------- compute
+
+namespace
+{
+// Kernel data: the source, then threads per threadgroup x, y, z.
+CoreString KernelData(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+{
+    std::string data = source;
+    for (uint32_t v : {x, y, z})
+        data.append(reinterpret_cast<const char*>(&v), 4);
+    CoreString out(kMemShader);
+    out.assign(data.data(), data.size());
+    return out;
+}
+
+// Every compute buffer's storage starts with its 4-byte counter.
+const char* kSquaresKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Result 0
+buffer Result { uint counter; uint values[]; };
+void computeMain() { uint i = gl_GlobalInvocationID.x; values[i] = i * i; }
+)";
+
+// Writes the group counts (2, 1, 1) at data bytes 4 to 15 of its buffer.
+const char* kCountsKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Args 0
+buffer Args { uint counter; uint values[]; };
+void computeMain() { values[1] = 2u; values[2] = 1u; values[3] = 1u; }
+)";
+
+// Each pixel of a 16 x 16 image gets (x / 15, y / 15, Tint.b, 1), y the row from the top.
+const char* kGradientKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Params 0
+#pragma orvex_texture Result 2
+layout(rgba8) writeonly uniform highp image2D Result;
+uniform Params { vec4 Tint; };
+void computeMain()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(Result, p, vec4(float(p.x) / 15.0, float(p.y) / 15.0, Tint.b, 1.0));
+}
+)";
+
+// Threads whose index is a multiple of 3 append it through the counter.
+const char* kAppendKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Items 1
+buffer Items { uint counter; uint items[]; };
+void computeMain()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if (i % 3u == 0u)
+        items[atomicAdd(counter, 1u)] = i;
+}
+)";
+
+ComputeResourceBindings WrittenBuffer(ComputeBufferID buffer, uint32_t index)
+{
+    ComputeResourceBindings b;
+    b.outputCount = 1;
+    b.outputBuffers[0] = buffer;
+    b.outputUnits[0] = index;
+    return b;
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
+{
+    ASSERT_NE(GetGfxCaps().shaderCaps & 0x4000u, 0u);
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = device().CreateComputeBuffer(4096, 4, 0);
+    ASSERT_NE(result, 0u);
+    EXPECT_NE(device().GetNativeComputeBufferPointer(result), 0u);
+    EXPECT_EQ(device().GetNativeComputeBufferPointer(result + 100), 0u);
+    std::vector<uint32_t> values(1024, 7u);
+    device().SetComputeBufferData(result, values.data(), 4096, 0);
+
+    device().SetComputeProgram(squares);
+    ASSERT_TRUE(device().HasComputeEncoder());
+    device().UpdateComputeResources(WrittenBuffer(result, 0));
+    device().DispatchComputeProgram(squares, 1024 / 64, 1, 1);
+    EXPECT_FALSE(device().HasComputeEncoder()) << "a dispatch closes its encoder";
+    std::fill(values.begin(), values.end(), 0xDEADBEEFu);
+    device().GetComputeBufferData(result, values.data(), 4096, 0);
+    for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(values[i], i * i) << "entry " << i;
+    EXPECT_EQ(values[1023], 1046529u); // 1023 x 1023
+
+    // A second dispatch without SetComputeProgram records nothing.
+    std::fill(values.begin(), values.end(), 7u);
+    device().SetComputeBufferData(result, values.data(), 0, 0); // size 0: the whole buffer
+    device().DispatchComputeProgram(squares, 16, 1, 1);
+    device().GetComputeBufferData(result, values.data(), 4096, 0);
+    EXPECT_EQ(values[1023], 7u);
+
+    // Out-of-range reads and writes are refused whole.
+    uint32_t probe = 5;
+    device().GetComputeBufferData(result, &probe, 8, 4092);
+    EXPECT_EQ(probe, 5u);
+    device().DestroyComputeProgram(squares);
+    EXPECT_EQ(squares, nullptr);
+    device().DestroyComputeBuffer(result);
+}
+
+TEST_F(GfxDeviceMetalTest, IndirectDispatchReadsItsCountsWhereTheFamilyDoes)
+{
+    // A kernel writes (2, 1, 1) into the argument buffer, then an indirect
+    // dispatch reads it at data offset 4. The CPU copy holds (1, 1, 1) when
+    // the dispatch is recorded.
+    struct Case
+    {
+        const char* what;
+        bool family3;
+        uint32_t lastWritten; // entries 0 .. lastWritten hold i x i
+    };
+    const Case cases[] = {
+        {"GPU family 3: the GPU reads the kernel's counts", true, 127}, // 2 groups of 64
+        {"below it: the counts as the call found them", false, 63},     // 1 group
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        ComputeProgramHandle counts = device().CreateComputeProgram(KernelData(kCountsKernel, 1, 1, 1));
+        ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+        ASSERT_TRUE(counts && squares);
+        const ComputeBufferID args = device().CreateComputeBuffer(16, 4, kComputeBufferIndirectArgs);
+        const ComputeBufferID result = device().CreateComputeBuffer(4096, 4, 0);
+        const uint32_t initial[4] = {99, 1, 1, 1};
+        device().SetComputeBufferData(args, initial, sizeof initial, 0);
+        std::vector<uint32_t> values(1024, 7u);
+        device().SetComputeBufferData(result, values.data(), 4096, 0);
+
+        device().SetComputeProgram(counts);
+        device().UpdateComputeResources(WrittenBuffer(args, 0));
+        device().DispatchComputeProgram(counts, 1, 1, 1);
+        device().SetComputeProgram(squares);
+        device().UpdateComputeResources(WrittenBuffer(result, 0));
+        device().DispatchComputeProgramIndirect(squares, args, 4);
+        device().GetComputeBufferData(result, values.data(), 4096, 0);
+        EXPECT_EQ(values[c.lastWritten], c.lastWritten * c.lastWritten) << c.what;
+        EXPECT_EQ(values[c.lastWritten + 1], 7u) << c.what;
+
+        // Arguments past the buffer's data record nothing and still close the encoder.
+        device().SetComputeProgram(squares);
+        device().DispatchComputeProgramIndirect(squares, args, 8);
+        EXPECT_FALSE(device().HasComputeEncoder()) << c.what;
+        device().DestroyComputeProgram(counts);
+        device().DestroyComputeProgram(squares);
+        device().DestroyComputeBuffer(args);
+        device().DestroyComputeBuffer(result);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AKernelWritesATextureWithItsConstants)
+{
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    device().SetComputeProgram(gradient);
+    const float tint[4] = {0, 0, 0.5f, 0};
+    const uint32_t size = sizeof tint, offset = 0;
+    const int32_t bind = 0, unbound = -1;
+    const ComputeConstantBufferID ids[2] = {0, 0};
+    const int32_t binds[2] = {unbound, bind};
+    const uint32_t sizes[2] = {size, size}, offsets[2] = {offset, offset};
+    device().UpdateComputeConstantBuffers(2, ids, 3, reinterpret_cast<const uint8_t*>(tint), sizes, offsets, binds);
+    ComputeResourceBindings b;
+    b.outputCount = 1;
+    b.outputTextures[0] = texture;
+    b.outputUnits[0] = 0x80000000u | 2u;
+    device().UpdateComputeResources(b);
+    device().DispatchComputeProgram(gradient, 2, 2, 1);
+
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    // The kernel's rows count from the top, the readback's from the bottom:
+    // engine row y is kernel row 15 - y. Bytes: 0.5 x 255 = 127.5 -> 128,
+    // 5 / 15 x 255 = 85, 10 / 15 x 255 = 170.
+    struct Case
+    {
+        int x, y;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {0, 0, {0, 255, 128, 255}},
+        {15, 0, {255, 255, 128, 255}},
+        {0, 15, {0, 0, 128, 255}},
+        {5, 5, {85, 170, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::array<int, 4> got = ReadPixel(device(), c.x, c.y);
+        EXPECT_TRUE(Near(got, c.expected, 1)) << c.x << "," << c.y << ": " << ToString(got);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+    device().DestroyComputeProgram(gradient);
+}
+
+TEST_F(GfxDeviceMetalTest, CountersAppendAndCopyAfterTheirOwnCounter)
+{
+    ComputeProgramHandle append = device().CreateComputeProgram(KernelData(kAppendKernel, 32, 1, 1));
+    ASSERT_TRUE(append);
+    const ComputeBufferID items = device().CreateComputeBuffer(128, 4, kComputeBufferAppend);
+    const ComputeBufferID copy = device().CreateComputeBuffer(16, 4, 0);
+    std::vector<uint8_t> fill(16, 0xEE);
+    device().SetComputeBufferData(copy, fill.data(), 16, 0);
+    device().SetComputeBufferCounterValue(items, 0);
+    device().SetComputeProgram(append);
+    device().UpdateComputeResources(WrittenBuffer(items, 1));
+    device().DispatchComputeProgram(append, 1, 1, 1);
+    // Multiples of 3 in 0 .. 31: 0, 3, ..., 30, eleven of them.
+    device().CopyComputeBufferCount(items, copy, 8);
+    device().GetComputeBufferData(copy, fill.data(), 16, 0);
+    const std::vector<uint8_t> expected = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                           11,   0,    0,    0,    0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(fill, expected);
+    std::vector<uint32_t> appended(11);
+    device().GetComputeBufferData(items, appended.data(), 44, 0);
+    std::sort(appended.begin(), appended.end());
+    EXPECT_EQ(appended, (std::vector<uint32_t>{0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
+
+    // A counter set by the CPU copies the same way; a copy past the end does nothing.
+    device().SetComputeBufferCounterValue(items, 5);
+    device().CopyComputeBufferCount(items, copy, 0);
+    device().CopyComputeBufferCount(items, copy, 14);
+    uint32_t word[4];
+    device().GetComputeBufferData(copy, word, 16, 0);
+    EXPECT_EQ(word[0], 5u);
+    EXPECT_EQ(word[2], 11u);
+    EXPECT_EQ(word[3], 0xEEEEEEEEu);
+    device().DestroyComputeProgram(append);
+    device().DestroyComputeBuffer(items);
+    device().DestroyComputeBuffer(copy);
+}
+
+TEST_F(GfxDeviceMetalTest, ComputeProgramsAreRefusedWithTheirReasons)
+{
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        uint32_t x, y, z, limit;
+        bool made;
+        const char* message; // printed when refused
+    };
+    const std::string noEntry = "#pragma orvex_function kernel other\nvoid other() {}\n";
+    const std::string broken = "#pragma orvex_function kernel computeMain\nvoid computeMain() { undefined(); }\n";
+    const Case cases[] = {
+        {"8 x 8 x 1 under 512", kSquaresKernel, 8, 8, 1, 512, true, ""},
+        {"8 x 8 x 1 over 32", kSquaresKernel, 8, 8, 1, 32, false,
+         "Metal: Compute shader has 64 threads in a threadgroup which is more than the supported max of 32 in this "
+         "device\n"},
+        {"no computeMain", noEntry, 1, 1, 1, 0, false, "Metal: Failed to get shader entry point\n"},
+        {"a kernel that does not compile", broken, 1, 1, 1, 0, false, "Metal: Failed to create compute library\n"},
+    };
+    for (const Case& c : cases)
+    {
+        console.clear();
+        mtl::SetMaxTotalThreadsPerThreadgroup(c.limit);
+        ComputeProgramHandle p = device().CreateComputeProgram(KernelData(c.source, c.x, c.y, c.z));
+        EXPECT_EQ(p != nullptr, c.made) << c.what;
+        EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
+        device().DestroyComputeProgram(p);
+    }
+    mtl::SetMaxTotalThreadsPerThreadgroup(0);
+    // Data shorter than the trailer.
+    CoreString tiny(kMemShader);
+    tiny.assign("abc", 3);
+    EXPECT_EQ(device().CreateComputeProgram(tiny), nullptr);
+    SetConsolePrintHook(nullptr);
+}
+
+TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
+{
+    TextureID t;
+    t.m_ID = 42;
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    device().SetRandomWriteTargetBuffer(3, 9);
+    EXPECT_EQ(device().RandomWriteBuffer(3), 9u);
+    device().SetRandomWriteTargetTexture(3, t);
+    EXPECT_EQ(device().RandomWriteTexture(3), 42);
+    EXPECT_EQ(device().RandomWriteBuffer(3), 0u) << "the texture replaced the buffer";
+    EXPECT_EQ(device().HighestRandomWriteIndex(), 3);
+    // Indices outside 0 .. 7 only warn.
+    device().SetRandomWriteTargetTexture(8, t);
+    device().SetRandomWriteTargetTexture(-1, t);
+    device().SetRandomWriteTargetBuffer(8, 9);
+    EXPECT_EQ(device().HighestRandomWriteIndex(), 3);
+    EXPECT_TRUE(device().HasRandomWriteTargets());
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    EXPECT_EQ(device().HighestRandomWriteIndex(), -1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
 }
