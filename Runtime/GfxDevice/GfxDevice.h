@@ -385,8 +385,8 @@ public:
     void SetWorldMatrix(const Matrix4x4f& m);
     // Bit 2 of the transform type: odd negative scale, the front face flips.
     void SetWorldMatrixAndType(const Matrix4x4f& m, uint32_t transformType);
-    void SetViewMatrix(const Matrix4x4f& m);
-    void SetProjectionMatrix(const Matrix4x4f& m);
+    virtual void SetViewMatrix(const Matrix4x4f& m);
+    virtual void SetProjectionMatrix(const Matrix4x4f& m);
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
     const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }

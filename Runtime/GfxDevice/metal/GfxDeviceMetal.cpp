@@ -423,7 +423,16 @@ const char* GfxDeviceMetal::BuiltinProgramSource()
     return kBuiltinSource;
 }
 
-GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice) {}
+GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice)
+{
+    std::memset(m_StereoBlocks, 0, sizeof m_StereoBlocks);
+    std::memset(&m_SavedStereoBlock, 0, sizeof m_SavedStereoBlock);
+    const float combined[4] = {1, 1, 0, 0}, left[4] = {0.5f, 1, 0, 0}, right[4] = {0.5f, 1, 0.5f, 0};
+    std::memcpy(m_StereoBlocks[0].eyeScaleOffset[0], combined, 16);
+    std::memcpy(m_StereoBlocks[0].eyeScaleOffset[1], combined, 16);
+    std::memcpy(m_StereoBlocks[1].eyeScaleOffset[0], left, 16);
+    std::memcpy(m_StereoBlocks[1].eyeScaleOffset[1], right, 16);
+}
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
@@ -611,6 +620,7 @@ void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
+    m_ViewportAsSet = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
@@ -918,6 +928,25 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     return state;
 }
 
+void GfxDeviceMetal::ApplyViewportAndScissor(mtl::RenderCommandEncoder* e)
+{
+    // Rectangles come with y from the bottom; Metal counts rows from the top.
+    const int height = int(e->height());
+    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
+                    double(m_Viewport.height), 0.0, 1.0});
+    if (m_ScissorEnabled)
+    {
+        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
+            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
+        int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
+        int bottom = std::clamp(height - m_Scissor.y, 0, height);
+        e->setScissorRect(
+            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
+    }
+    else
+        e->setScissorRect({0, 0, e->width(), e->height()});
+}
+
 bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                                  uint32_t instanceStreamMask)
 {
@@ -941,21 +970,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     const bool invert = m_InvertCulling != m_InvertProjection;
     e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
     e->setDepthBias(float(raster.depthBias) + m_DepthBias, raster.slopeScaledDepthBias + m_SlopeDepthBias, 0.0f);
-    // Rectangles come with y from the bottom; Metal counts rows from the top.
-    const int height = int(e->height());
-    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
-                    double(m_Viewport.height), 0.0, 1.0});
-    if (m_ScissorEnabled)
-    {
-        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
-            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
-        int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
-        int bottom = std::clamp(height - m_Scissor.y, 0, height);
-        e->setScissorRect(
-            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
-    }
-    else
-        e->setScissorRect({0, 0, e->width(), e->height()});
+    ApplyViewportAndScissor(e);
     // Constant blocks: the builtin matrices of this draw, then each stage's memory.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
     if (m_VertexProgram->UsesBuiltinMatrices() || m_FragmentProgram->UsesBuiltinMatrices() || m_BuiltinValues.changed)
@@ -1012,8 +1027,25 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
         }
     }
+    UploadStereoConstants(e);
     m_BuiltinValues.changed = false;
     return true;
+}
+
+template <typename Draw> void GfxDeviceMetal::DrawStereo(Draw&& draw)
+{
+    if (m_SinglePassStereo == 2)
+        return draw(1u);
+    if (m_SinglePassStereo != 1 || (m_Stereo.currentEye != 0 && m_Stereo.currentEye != 1))
+        return draw(0u);
+    // The current eye first, then the other after switching, each when the mask asks for it.
+    if (m_StereoEyeMask & (1 << m_Stereo.currentEye))
+        draw(0u);
+    if (m_StereoEyeMask & (1 << (1 - m_Stereo.currentEye)))
+    {
+        SwitchEye();
+        draw(0u);
+    }
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -1085,16 +1117,19 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (r.topology == kPrimitiveQuads)
             continue;
         const uint32_t instances = r.instanceCount ? r.instanceCount : 1;
-        if (ib && r.indexCount > 0)
-        {
-            if (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2)
-                continue;
-            e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
-                                     r.firstIndexByte, instances, r.baseVertex);
-        }
-        else if (r.vertexCount)
-            e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances);
-        AddDrawStats(1, r.vertexCount);
+        if (ib && r.indexCount > 0 &&
+            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2))
+            continue;
+        DrawStereo(
+            [&](uint32_t shift)
+            {
+                if (ib && r.indexCount > 0)
+                    e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
+                                             ib->buffer, r.firstIndexByte, instances << shift, r.baseVertex);
+                else if (r.vertexCount)
+                    e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
+                AddDrawStats(1, r.vertexCount);
+            });
     }
 }
 
@@ -1127,12 +1162,18 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
         if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->buffer->length())
             return;
         ib->usedInFrame = m_FramesCommitted;
-        e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
-                                 range.firstIndexByte, instances, range.baseVertex);
     }
-    else if (range.vertexCount)
-        e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount, instances);
-    AddDrawStats(1, uint64_t(range.vertexCount) * instances);
+    DrawStereo(
+        [&](uint32_t shift)
+        {
+            if (ib && range.indexCount > 0)
+                e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16,
+                                         ib->buffer, range.firstIndexByte, instances << shift, range.baseVertex);
+            else if (range.vertexCount)
+                e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount,
+                                  instances << shift);
+            AddDrawStats(1, uint64_t(range.vertexCount) * (instances << shift));
+        });
 }
 
 void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices, size_t vertexOffset, uint32_t stride,
@@ -1146,12 +1187,17 @@ void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     e->setVertexBuffer(vertices, vertexOffset, kFirstStreamBuffer);
-    if (indices && indexCount)
-        e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices, indexOffset,
-                                 instanceCount);
-    else
-        e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instanceCount);
-    AddDrawStats(1, vertexCount);
+    const uint32_t instances = instanceCount ? instanceCount : 1;
+    DrawStereo(
+        [&](uint32_t shift)
+        {
+            if (indices && indexCount)
+                e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices,
+                                         indexOffset, instances << shift);
+            else
+                e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instances << shift);
+            AddDrawStats(1, vertexCount);
+        });
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()

@@ -118,6 +118,26 @@ public:
     // Whether a compute encoder is open (a dispatch closes it).
     bool HasComputeEncoder() const { return m_ComputeEncoder != nullptr; }
 
+    // Matrices and single-pass stereo (in StereoMetal.cpp). The device keeps
+    // its own copies of the two stereo blocks (the monoscopic one, whose
+    // left slots follow the transforms as they are set, and the per-eye one)
+    // and writes the draw's block into every program that reads
+    // "OrvexStereoGlobals", with the eye into "OrvexStereoEyeIndex", before
+    // each draw. Mode 1 draws each eye the mask asks for in its own
+    // viewport, mode 2 doubles the instances.
+    void SetViewMatrix(const Matrix4x4f& m) override;
+    void SetProjectionMatrix(const Matrix4x4f& m) override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoScissorRects(const RectInt& left, const RectInt& right) override;
+    void SetStereoActiveEye(int mask) override;
+    void SaveStereoConstants() override;
+    void RestoreStereoConstants() override;
+    void SetSinglePassStereo(int mode) override;
+    void LinkStereoConstantBuffers(int, int, int, uint32_t) override {}
+    const StereoGlobalsBlock& MetalStereoBlock(int index) const { return m_StereoBlocks[index & 1]; }
+    int CurrentStereoEye() const { return m_Stereo.currentEye; }
+
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // Draws a surface over a texture with the final-blit program (the
@@ -159,6 +179,13 @@ private:
         std::shared_ptr<plat::mtl::SamplerState> sampler;
         bool owned = true;
     };
+    void ApplyViewportAndScissor(plat::mtl::RenderCommandEncoder* e);
+    void ApplySinglePassStereo(int mode);
+    void SwitchEye();
+    void UploadStereoConstants(plat::mtl::RenderCommandEncoder* e);
+    // Issues a draw once or per eye as the single-pass mode asks; `draw`
+    // takes the instance shift (1: every instance count doubled).
+    template <typename Draw> void DrawStereo(Draw&& draw);
     plat::mtl::RenderCommandEncoder* Encoder();
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
@@ -232,6 +259,13 @@ private:
     size_t m_ScratchIndex = 0;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
+    StereoGlobalsBlock m_StereoBlocks[2];
+    StereoGlobalsBlock m_SavedStereoBlock;
+    bool m_StereoSaved = false;
+    int m_StereoEyeMask = 3;
+    RectInt m_StereoScissor[2] = {};
+    RectInt m_ViewportAsSet = {};
     // Compute.
     std::shared_ptr<plat::mtl::ComputeCommandEncoder> m_ComputeEncoder;
     ComputeProgramMetal* m_ComputeProgram = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Half.h"
 #include "platform/mtl/Device.h"
@@ -127,6 +128,7 @@ void GpuProgramMetal::Reflect()
     static const std::regex memberRe(R"(^\s*(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     static const std::regex textureRe(R"(^#pragma orvex_texture (\w+) (\d+))");
     static const std::regex attributeRe(R"(^layout\(location = (\d+)\) in )");
+    static const std::regex bufferRe(R"(^#pragma orvex_buffer (\w+) (\d+))");
     bool fragmentSection = false;
     for (std::string line; std::getline(in, line);)
     {
@@ -173,6 +175,14 @@ void GpuProgramMetal::Reflect()
             m_Params.AddValueParameter(v);
             m_Values.push_back({stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count});
             offset += uint32_t(count > 1 ? (matrix ? 64 : 16) * count : bytes);
+            continue;
+        }
+        if (std::regex_search(line, m, bufferRe))
+        {
+            if (m[1] == kStereoGlobalsName)
+                m_StereoGlobalsIndex = std::stoi(m[2].str());
+            else if (m[1] == kStereoEyeIndexName)
+                m_StereoEyeIndexIndex = std::stoi(m[2].str());
             continue;
         }
         if (fragmentSection && std::regex_search(line, m, textureRe))

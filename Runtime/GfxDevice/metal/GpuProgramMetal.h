@@ -67,6 +67,9 @@ public:
     const std::vector<Value>& Values() const { return m_Values; }
     uint32_t ChannelMask() const { return m_ChannelMask; }
     bool UsesBuiltinMatrices() const { return m_UsesBuiltins; }
+    // The buffer indices of the builtin stereo blocks the program reads (-1: none).
+    int StereoGlobalsIndex() const { return m_StereoGlobalsIndex; }
+    int StereoEyeIndexIndex() const { return m_StereoEyeIndexIndex; }
     // The constant memory of a stage (as large as its block; the other
     // stage's is empty).
     std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
@@ -94,6 +97,7 @@ private:
     std::vector<uint8_t> m_Constants[2];
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;
+    int m_StereoGlobalsIndex = -1, m_StereoEyeIndexIndex = -1;
 };
 
 // Bytes one converted component takes: bool 1, half and short 2, float and

@@ -1176,3 +1176,197 @@ TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
 }
+
+// ---------------------------------------------------------------- single-pass stereo
+
+namespace
+{
+Matrix4x4f Translate(float x, float y, float z)
+{
+    Matrix4x4f m;
+    std::memset(m.m_Data, 0, sizeof m.m_Data);
+    m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = m.m_Data[15] = 1.0f;
+    m.m_Data[12] = x, m.m_Data[13] = y, m.m_Data[14] = z;
+    return m;
+}
+
+// Reads the draw's stereo block and eye: the eye is the eye index plus the
+// instance's parity (instanced mode draws eye 1 as the odd instances); the
+// colour is the eye's camera position. The instanced form also places each
+// eye in its half of the target by the eye's scale and offset.
+const char* kStereoVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer OrvexStereoGlobals 1
+#pragma orvex_buffer OrvexStereoEyeIndex 2
+layout(location = 0) in vec4 _glesVertex;
+uniform OrvexStereoGlobals
+{
+    mat4 sP[2]; mat4 sV[2]; mat4 sInvV[2]; mat4 sVP[2]; mat4 sCamP[2]; mat4 sCamInvP[2]; mat4 sW2C[2]; mat4 sC2W[2];
+    vec4 sCameraPos[2]; vec4 sScaleOffset[2];
+};
+uniform OrvexStereoEyeIndex { int sEye; };
+out vec4 v_color;
+void vs_main()
+{
+    int eye = sEye + gl_InstanceID % 2;
+    vec4 p = sVP[eye] * _glesVertex;
+#ifdef INSTANCED
+    p.x = ((p.x * 0.5 + 0.5) * sScaleOffset[eye].x + sScaleOffset[eye].z) * 2.0 - 1.0;
+#endif
+    gl_Position = p;
+    v_color = vec4(sCameraPos[eye].xyz, 1.0);
+}
+)";
+const char* kStereoFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
+{
+    GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
+    GpuProgramMetal* instanced =
+        StageProgram(kShaderGpuProgramMetalVS, "vs_main", std::string("#define INSTANCED\n") + kStereoVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kStereoFragment);
+    EXPECT_EQ(plain->StereoGlobalsIndex(), 1);
+    EXPECT_EQ(plain->StereoEyeIndexIndex(), 2);
+    // Per eye: identity projection, a view moving the quad half a clip unit
+    // left (eye 0) or right (eye 1), a camera at red (eye 0) or blue (eye 1).
+    const Matrix4x4f identity = Translate(0, 0, 0);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device().SetStereoMatrix(eye, kStereoMatrixProjection, identity);
+        device().SetStereoMatrix(eye, kStereoMatrixView, Translate(eye == 0 ? -0.5f : 0.5f, 0, 0));
+        device().SetStereoMatrix(eye, kStereoMatrixCameraToWorld, eye == 0 ? Translate(1, 0, 0) : Translate(0, 0, 1));
+    }
+    // The monoscopic block follows the device's transforms; its camera is green.
+    device().SetProjectionMatrix(identity);
+    device().SetViewMatrix(identity);
+    device().SetStereoMatrix(2, kStereoMatrixCameraToWorld, Translate(0, 1, 0));
+    // The per-eye block agrees with the stereo state the base keeps for every device.
+    const StereoGlobalsBlock& metal = device().MetalStereoBlock(1);
+    const StereoGlobalsBlock& base = device().GetStereoSupport().block[1];
+    EXPECT_EQ(std::memcmp(metal.projection, base.projection, sizeof metal.projection), 0);
+    EXPECT_EQ(std::memcmp(metal.viewProjection, base.viewProjection, sizeof metal.viewProjection), 0);
+    EXPECT_EQ(std::memcmp(metal.cameraPosition, base.cameraPosition, sizeof metal.cameraPosition), 0);
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+
+    // The quad spans clip x and y -0.5 .. 0.5. Each eye's view moves it to
+    // x -1 .. 0 (eye 0) or 0 .. 1 (eye 1); in its half of the target that is
+    // pixels 0 .. 16 (eye 0) and 48 .. 64 (eye 1), rows 16 .. 48.
+    struct Probe
+    {
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255}, green{0, 255, 0, 255};
+    const std::vector<Probe> bothEyes = {{8, 32, red},   {24, 32, black}, {40, 32, black},
+                                         {56, 32, blue}, {8, 8, black},   {56, 56, black}};
+    struct Case
+    {
+        const char* what;
+        int mode, mask;
+        GpuProgramMetal* program;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"mode 1: each eye in its viewport", 1, 3, plain, bothEyes},
+        {"mode 2: the odd instances are eye 1", 2, 3, instanced, bothEyes},
+        {"mode 1, left eye only", 1, 1, plain, {{8, 32, red}, {56, 32, black}}},
+        // The hidden right eye gets identity matrices: its quad stays at clip
+        // x -0.5 .. 0.5, which its half maps to pixels 40 .. 56.
+        {"mode 2, left eye only", 2, 1, instanced, {{8, 32, red}, {44, 32, blue}, {60, 32, black}}},
+        // Off: the monoscopic block, eye index 0: an untransformed quad, the monoscopic camera's green.
+        {"mode 0", 0, 3, plain, {{32, 32, green}, {8, 32, black}, {56, 32, black}}},
+    };
+    for (const Case& c : cases)
+    {
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        ClearTo(kBlack);
+        device().SetStereoActiveEye(c.mask);
+        device().SetSinglePassStereo(c.mode);
+        device().SetShaders(c.program, &c.program->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
+        device().SetSinglePassStereo(0);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(Near(ReadPixel(device(), p.x, p.y), p.rgba))
+                << c.what << " at " << p.x << "," << p.y << ": " << ToString(ReadPixel(device(), p.x, p.y));
+        // The right eye's matrices come back for the next case.
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device().SetStereoMatrix(eye, kStereoMatrixProjection, identity);
+            device().SetStereoMatrix(eye, kStereoMatrixView, Translate(eye == 0 ? -0.5f : 0.5f, 0, 0));
+        }
+    }
+    device().SetStereoActiveEye(3);
+}
+
+TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
+{
+    // Camera-to-world with translation (3, 4, 5) for eye 1: the matrix at
+    // 896 + 64, the position {3, 4, 5, 1} at 1024 + 16.
+    const Matrix4x4f m = Translate(3, 4, 5);
+    device().SetStereoMatrix(1, kStereoMatrixCameraToWorld, m);
+    const uint8_t* b1 = reinterpret_cast<const uint8_t*>(&device().MetalStereoBlock(1));
+    EXPECT_EQ(std::memcmp(b1 + 960, m.m_Data, 64), 0);
+    const float position[4] = {3, 4, 5, 1};
+    EXPECT_EQ(std::memcmp(b1 + 1040, position, 16), 0);
+
+    // A monoscopic view: block 0 at 128 and 384 (its projection times V);
+    // 256 and block 1 stay.
+    device().SetStereoMatrix(2, kStereoMatrixProjection, Translate(0, 0, 0));
+    const StereoGlobalsBlock before1 = device().MetalStereoBlock(1);
+    float inverseBefore[16];
+    std::memcpy(inverseBefore, device().MetalStereoBlock(0).inverseView[0], 64);
+    device().SetStereoMatrix(2, kStereoMatrixView, Translate(1, 2, 3));
+    const uint8_t* b0 = reinterpret_cast<const uint8_t*>(&device().MetalStereoBlock(0));
+    EXPECT_EQ(std::memcmp(b0 + 128, Translate(1, 2, 3).m_Data, 64), 0);
+    // The adjusted identity projection keeps x and y and maps z to 0.5 z + 0.5 w:
+    // times the translation, column 3 is (1, 2, 0.5 x 3 + 0.5, 1).
+    const float* vp = device().MetalStereoBlock(0).viewProjection[0];
+    EXPECT_FLOAT_EQ(vp[12], 1.0f);
+    EXPECT_FLOAT_EQ(vp[13], 2.0f);
+    EXPECT_FLOAT_EQ(vp[14], 2.0f);
+    EXPECT_FLOAT_EQ(vp[15], 1.0f);
+    EXPECT_EQ(std::memcmp(b0 + 256, inverseBefore, 64), 0) << "the inverse view is not touched";
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+
+    // An unknown kind stores nothing.
+    const StereoGlobalsBlock before0 = device().MetalStereoBlock(0);
+    device().SetStereoMatrix(0, kStereoMatrixViewProjection, m);
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+    EXPECT_EQ(std::memcmp(&before0, &device().MetalStereoBlock(0), sizeof before0), 0);
+
+    // Save, change block 1 twice, restore.
+    device().SaveStereoConstants();
+    device().SetStereoMatrix(0, kStereoMatrixWorldToCamera, m);
+    device().SetStereoMatrix(1, kStereoMatrixCameraProjection, m);
+    EXPECT_NE(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+    device().RestoreStereoConstants();
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+
+    // Viewports: mode 1 takes eye 0's, leaving it restores the one set;
+    // leaving mode 2 keeps whatever stands.
+    const RectInt set{1, 2, 30, 40}, eye0{0, 0, 32, 64};
+    device().SetViewport(set);
+    device().SetStereoViewport(0, eye0);
+    EXPECT_EQ(device().GetViewportRect().width, 30) << "no single-pass mode: the stereo viewport waits";
+    device().SetSinglePassStereo(1);
+    EXPECT_EQ(device().GetViewportRect().width, 32);
+    EXPECT_EQ(device().CurrentStereoEye(), 0);
+    device().SetSinglePassStereo(0);
+    EXPECT_EQ(device().GetViewportRect().x, 1);
+    EXPECT_EQ(device().GetViewportRect().width, 30);
+    EXPECT_EQ(device().CurrentStereoEye(), 2);
+    device().SetSinglePassStereo(2);
+    device().SetViewport(RectInt{5, 5, 10, 10});
+    device().SetSinglePassStereo(0);
+    EXPECT_EQ(device().GetViewportRect().x, 5);
+    EXPECT_EQ(device().GetViewportRect().width, 10);
+}
