@@ -6,12 +6,14 @@
 // draw, textures and render surfaces as Metal textures, and the frame's
 // drawable acquired when the first pass targets the back buffer.
 //
-// Index
+// Index (GfxDeviceMetal.cpp unless named)
 //   creation, caps, frame and command buffers
 //   render state and passes
 //   buffers, dynamic geometry, draws
 //   textures and surfaces
-//   programs, readback, final blit
+//   programs, readback, final blit (ProgramsAndReadbackMetal.cpp)
+//   compute (ComputeMetal.cpp)
+//   matrices and single-pass stereo (StereoMetal.cpp)
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
