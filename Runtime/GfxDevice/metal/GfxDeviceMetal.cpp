@@ -1032,6 +1032,21 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     return true;
 }
 
+void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances,
+                               bool firstOfBatch)
+{
+    // Primitives by topology, times the instances drawn; one batch for the
+    // first range of a call.
+    GfxDeviceFrameStats& s = m_Stats;
+    ++s.drawCalls;
+    if (firstOfBatch)
+        ++s.batches;
+    const uint32_t primitives = GfxDeviceFrameStats::PrimitiveCount(topology, count);
+    s.triangles += primitives * instances;
+    s.primitives += primitives * instances;
+    s.vertices += uint64_t(vertexCount) * instances;
+}
+
 template <typename Draw> void GfxDeviceMetal::DrawStereo(Draw&& draw)
 {
     if (m_SinglePassStereo == 2)
@@ -1123,12 +1138,14 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         DrawStereo(
             [&](uint32_t shift)
             {
-                if (ib && r.indexCount > 0)
+                const bool indexed = ib && r.indexCount > 0;
+                if (indexed)
                     e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
                                              ib->buffer, r.firstIndexByte, instances << shift, r.baseVertex);
                 else if (r.vertexCount)
                     e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
-                AddDrawStats(1, r.vertexCount);
+                CountDraw(r.topology, indexed ? r.indexCount : r.vertexCount, r.vertexCount, instances << shift,
+                          i == 0);
             });
     }
 }
@@ -1166,13 +1183,15 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
     DrawStereo(
         [&](uint32_t shift)
         {
-            if (ib && range.indexCount > 0)
+            const bool indexed = ib && range.indexCount > 0;
+            if (indexed)
                 e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16,
                                          ib->buffer, range.firstIndexByte, instances << shift, range.baseVertex);
             else if (range.vertexCount)
                 e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount,
                                   instances << shift);
-            AddDrawStats(1, uint64_t(range.vertexCount) * (instances << shift));
+            CountDraw(range.topology, indexed ? range.indexCount : range.vertexCount, range.vertexCount,
+                      instances << shift, true);
         });
 }
 
@@ -1191,12 +1210,13 @@ void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices
     DrawStereo(
         [&](uint32_t shift)
         {
-            if (indices && indexCount)
+            const bool indexed = indices && indexCount;
+            if (indexed)
                 e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices,
                                          indexOffset, instances << shift);
             else
                 e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instances << shift);
-            AddDrawStats(1, vertexCount);
+            CountDraw(topology, indexed ? indexCount : vertexCount, vertexCount, instances << shift, true);
         });
 }
 

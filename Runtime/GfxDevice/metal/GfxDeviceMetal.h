@@ -188,6 +188,8 @@ private:
     // Issues a draw once or per eye as the single-pass mode asks; `draw`
     // takes the instance shift (1: every instance count doubled).
     template <typename Draw> void DrawStereo(Draw&& draw);
+    // The frame statistics of one draw call: `count` indices or vertices.
+    void CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances, bool firstOfBatch);
     plat::mtl::RenderCommandEncoder* Encoder();
     // Ends the render pass and any open compute encoder.
     void EndEncoder();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -1369,4 +1370,106 @@ TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
     device().SetSinglePassStereo(0);
     EXPECT_EQ(device().GetViewportRect().x, 5);
     EXPECT_EQ(device().GetViewportRect().width, 10);
+}
+
+// ---------------------------------------------------------------- statistics
+
+TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
+{
+    Use(Program(kColored));
+    // One buffer of 12 vertices and 12 indices; `ranges` of it.
+    auto draw = [&](const std::vector<DrawBuffersRange>& ranges, bool indexed)
+    {
+        std::vector<TestVertex> vertices(12, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+        uint16_t indices[12];
+        for (int i = 0; i < 12; ++i)
+            indices[i] = uint16_t(i);
+        GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 12), kGfxBufferTargetVertex,
+                                                            kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                              vertices.data());
+        GfxBuffer* ib = device().CreateBuffer(
+            GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+        VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+        device().DrawBuffers(indexed ? ib : nullptr, &stream, 1, ranges.data(), int(ranges.size()),
+                             device().GetVertexDeclaration(TestVertexLayout()));
+        device().DeleteBuffer(vb);
+        device().DeleteBuffer(ib);
+    };
+    auto range = [](int topology, uint32_t count, uint32_t instances, bool indexed)
+    {
+        DrawBuffersRange r;
+        r.topology = topology;
+        r.indexCount = indexed ? count : 0;
+        r.vertexCount = indexed ? 12 : count;
+        r.instanceCount = instances;
+        return r;
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> run;
+        uint32_t drawCalls, triangles;
+        uint64_t dynamicVertexBytes, dynamicIndexBytes;
+        uint32_t vertexChunks, indexChunks;
+    };
+    const Row rows[] = {
+        // (12 / 3 + 6 / 3) x 3 instances.
+        {"two triangle ranges, three instances",
+         [&] {
+             draw({range(kPrimitiveTriangles, 12, 3, true), range(kPrimitiveTriangles, 6, 3, true)}, true);
+         },
+         2, 18, 0, 0, 0, 0},
+        {"a strip of 5 indices", [&] { draw({range(kPrimitiveTriangleStrip, 5, 1, true)}, true); }, 1, 3, 0, 0, 0, 0},
+        {"6 line indices", [&] { draw({range(kPrimitiveLines, 6, 1, true)}, true); }, 1, 3, 0, 0, 0, 0},
+        {"a line strip of 4 vertices", [&] { draw({range(kPrimitiveLineStrip, 4, 1, false)}, false); }, 1, 3, 0, 0, 0,
+         0},
+        {"7 points, 2 instances", [&] { draw({range(kPrimitivePoints, 7, 2, false)}, false); }, 1, 14, 0, 0, 0, 0},
+        // 4 vertices of 36 bytes and 6 indices of 2 in one chunk each; two triangles.
+        {"a dynamic chunk",
+         [&]
+         {
+             DynamicVBO& vbo = device().GetDynamicVBO();
+             void* v = nullptr;
+             uint16_t* i = nullptr;
+             ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, &v, &i));
+             const auto quad = Quad(-1, -1, 1, 1, 0, kRed);
+             std::memcpy(v, quad.data(), sizeof quad);
+             const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+             std::memcpy(i, idx, sizeof idx);
+             vbo.ReleaseChunk(4, 6);
+             vbo.DrawChunk(TestVertexLayout());
+         },
+         1, 2, 144, 12, 1, 1},
+        // Instanced eyes double the instances: (6 / 3) x 2.
+        {"instanced stereo",
+         [&]
+         {
+             device().SetSinglePassStereo(2);
+             draw({range(kPrimitiveTriangles, 6, 1, true)}, true);
+             device().SetSinglePassStereo(0);
+         },
+         1, 4, 0, 0, 0, 0},
+        // Side-by-side eyes draw once per eye.
+        {"side-by-side stereo",
+         [&]
+         {
+             device().SetSinglePassStereo(1);
+             draw({range(kPrimitiveTriangles, 6, 1, true)}, true);
+             device().SetSinglePassStereo(0);
+         },
+         2, 4, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        device().ResetFrameStats();
+        row.run();
+        const GfxDeviceFrameStats& s = device().GetFrameStats();
+        EXPECT_EQ(s.drawCalls, row.drawCalls) << row.name;
+        EXPECT_EQ(s.triangles, row.triangles) << row.name;
+        EXPECT_EQ(s.primitives, row.triangles) << row.name;
+        EXPECT_EQ(s.dynamicVertexBytes, row.dynamicVertexBytes) << row.name;
+        EXPECT_EQ(s.dynamicIndexBytes, row.dynamicIndexBytes) << row.name;
+        EXPECT_EQ(s.dynamicVertexChunks, row.vertexChunks) << row.name;
+        EXPECT_EQ(s.dynamicIndexChunks, row.indexChunks) << row.name;
+    }
 }
