@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/log/Console.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/shaders/ShaderProgramBlob.h"
@@ -972,6 +973,29 @@ TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
     device().DestroyComputeProgram(squares);
     EXPECT_EQ(squares, nullptr);
     device().DestroyComputeBuffer(result);
+}
+
+TEST_F(GfxDeviceMetalTest, KernelsRunThroughTheThreadedClient)
+{
+    // The client records the compute calls and the worker plays them on the
+    // Metal device; the read back waits for the dispatch.
+    GfxDeviceClient* client = NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice,
+                                           GfxDeviceClient::kFlagThreaded, GfxDeviceClient::kDefaultRingCapacity);
+    client->SetRealDevice(m_Device, false);
+    GfxDevice& d = *client;
+    ComputeProgramHandle squares = d.CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = d.CreateComputeBuffer(4096, 4, 0);
+    d.SetComputeProgram(squares);
+    d.UpdateComputeResources(WrittenBuffer(result, 0));
+    d.DispatchComputeProgram(squares, 16, 1, 1);
+    std::vector<uint32_t> values(1024, 0);
+    d.GetComputeBufferData(result, values.data(), 4096, 0);
+    EXPECT_EQ(values[1], 1u);
+    EXPECT_EQ(values[1023], 1046529u); // 1023 x 1023
+    d.DestroyComputeBuffer(result);
+    d.DestroyComputeProgram(squares);
+    DeleteWithLabel(client, kMemGfxDevice);
 }
 
 TEST_F(GfxDeviceMetalTest, IndirectDispatchReadsItsCountsWhereTheFamilyDoes)
