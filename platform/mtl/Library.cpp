@@ -4,6 +4,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -18,6 +19,16 @@ std::vector<std::string> Words(const std::string& line)
     for (std::string s; in >> s;)
         w.push_back(s);
     return w;
+}
+
+bool IsIdentifier(const std::string& s)
+{
+    if (s.empty() || s.size() > 256 || std::isdigit(static_cast<unsigned char>(s[0])))
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
 }
 
 bool ParseIndex(const std::string& s, uint32_t* out)
@@ -132,6 +143,8 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
         {
             if (w.size() != 4 || (w[2] != "vertex" && w[2] != "fragment" && w[2] != "kernel"))
                 return fail("expected '#pragma orvex_function vertex|fragment|kernel NAME'");
+            if (!IsIdentifier(w[3]))
+                return fail("'" + w[3] + "' is no name");
             Section s;
             s.f = std::make_shared<Function>();
             s.f->m_Name = w[3];
@@ -155,6 +168,9 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
             {
                 if (w.size() != 4 || !ParseIndex(w[3], &index))
                     return fail("expected '#pragma " + w[1] + " NAME INDEX' with an index below 31");
+                // Names reach patterns that find their declarations.
+                if (!IsIdentifier(w[2]))
+                    return fail("'" + w[2] + "' is no name");
                 (w[1] == "orvex_buffer" ? f.m_Buffers : f.m_Textures).push_back({w[2], index});
             }
             else if (w[1] == "orvex_sampler")
