@@ -834,8 +834,27 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
         m_BoundProgram = nullptr;
         m_BoundParams = nullptr;
     }
+    if (program == m_BoundFragmentProgram)
+    {
+        m_BoundFragmentProgram = nullptr;
+        m_BoundFragmentParams = nullptr;
+    }
     if (program)
         DeleteWithLabel(program, m_Label);
+}
+
+void GfxDevice::NoteBoundProgram(GpuProgram* program, const GpuProgramParameters* params)
+{
+    if (program && program->GetStage() == 2 && m_BoundProgram)
+    {
+        m_BoundFragmentProgram = program;
+        m_BoundFragmentParams = params;
+        return;
+    }
+    m_BoundProgram = program;
+    m_BoundParams = params;
+    m_BoundFragmentProgram = nullptr;
+    m_BoundFragmentParams = nullptr;
 }
 
 void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
@@ -844,8 +863,7 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
     if (params)
         params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues);
-    m_BoundProgram = program;
-    m_BoundParams = params;
+    NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
     if (!textures.empty())
         SetTextures(kShaderFragment, int(textures.size()), textures.data());
@@ -853,14 +871,21 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
-    if (!m_BoundProgram || !m_BoundParams)
-        return;
-    dynamic_array<uint8_t> stream(kMemTempAlloc);
-    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-    m_BoundParams->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues);
-    SetShadersThreadable(m_BoundProgram, m_BoundParams, stream.data(), stream.size());
-    if (!textures.empty())
-        SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    // The vertex program first: its binding starts the set the fragment
+    // program joins.
+    const std::pair<GpuProgram*, const GpuProgramParameters*> bound[2] = {
+        {m_BoundProgram, m_BoundParams}, {m_BoundFragmentProgram, m_BoundFragmentParams}};
+    for (const auto& [program, params] : bound)
+    {
+        if (!program || !params)
+            continue;
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues);
+        SetShadersThreadable(program, params, stream.data(), stream.size());
+        if (!textures.empty())
+            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    }
 }
 
 // ---------------------------------------------------------------- immediate mode

@@ -386,8 +386,8 @@ public:
     void SetWorldMatrix(const Matrix4x4f& m);
     // Bit 2 of the transform type: odd negative scale, the front face flips.
     void SetWorldMatrixAndType(const Matrix4x4f& m, uint32_t transformType);
-    void SetViewMatrix(const Matrix4x4f& m);
-    void SetProjectionMatrix(const Matrix4x4f& m);
+    virtual void SetViewMatrix(const Matrix4x4f& m);
+    virtual void SetProjectionMatrix(const Matrix4x4f& m);
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
     const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
@@ -595,11 +595,16 @@ public:
     {
     }
     // Prepares the values of `params` from `sheet` and binds the program,
-    // with the textures the sheet names.
+    // with the textures the sheet names. A program of the fragment stage
+    // alone (stage 2) joins the bound vertex program; any other starts a
+    // new binding.
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
-    // Sets the values a sheet holds on the bound program (those it does not
+    // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // Whether a pass binds one program per stage (its vertex program, then
+    // its fragment program) rather than one program holding both.
+    virtual bool UsesPerStagePrograms() const { return false; }
     // The constant buffer of a uniform block (name id and size) gets these
     // contents (null: made zeroed when new).
     virtual void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) {}
@@ -726,8 +731,7 @@ public:
     void SetShadersPrepared(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                             size_t valueStreamSize)
     {
-        m_BoundProgram = program;
-        m_BoundParams = params;
+        NoteBoundProgram(program, params);
         SetShadersThreadable(program, params, valueStream, valueStreamSize);
     }
     const RectInt& GetViewportRect() const { return m_Viewport; }
@@ -920,6 +924,11 @@ protected:
     dynamic_array<PendingBufferWrite*> m_BufferWrites;
     GpuProgram* m_BoundProgram = nullptr;
     const GpuProgramParameters* m_BoundParams = nullptr;
+    // The fragment program bound beside m_BoundProgram on a device with
+    // per-stage programs.
+    GpuProgram* m_BoundFragmentProgram = nullptr;
+    const GpuProgramParameters* m_BoundFragmentParams = nullptr;
+    void NoteBoundProgram(GpuProgram* program, const GpuProgramParameters* params);
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;

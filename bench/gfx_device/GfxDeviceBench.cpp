@@ -681,12 +681,20 @@ void BM_MetalDeviceDraws(benchmark::State& state)
     MetalStageTranslation t;
     std::string error;
     TranslateToMetal(kMetalShader, "bench.shader", &t, &error);
-    const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.library);
-    CoreString code(kMemShader);
-    code.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
-    CreateGpuProgramOutput output;
-    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramMetalVS, code, output);
-    const GpuProgramParameters* params = output.parameters;
+    // One program per stage, as the stored slice holds them.
+    GpuProgram* programs[2];
+    const GpuProgramParameters* params[2];
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const std::vector<uint8_t> blob = stage == 0 ? MakeMetalProgramBlob("vs_main", t.vertexLibrary)
+                                                     : MakeMetalProgramBlob("fs_main", t.fragmentLibrary);
+        CoreString code(kMemShader);
+        code.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+        CreateGpuProgramOutput output;
+        programs[stage] =
+            device.CreateGpuProgram(stage == 0 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS, code, output);
+        params[stage] = output.parameters;
+    }
     BlendStateDesc blended;
     blended.renderTarget[0].srcBlend = kBlendSrcAlpha;
     blended.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
@@ -713,7 +721,8 @@ void BM_MetalDeviceDraws(benchmark::State& state)
             {
                 const int s = (i / kDrawsPerState) & 1;
                 device.SetBlendState(blends[s]);
-                device.SetShaders(program, params, &sheets[s]);
+                device.SetShaders(programs[0], params[0], &sheets[s]);
+                device.SetShaders(programs[1], params[1], &sheets[s]);
             }
             const int m = i % kMeshes;
             VertexStreamSource stream{vertexBuffers[m], sizeof(Vertex), 0};
@@ -729,7 +738,8 @@ void BM_MetalDeviceDraws(benchmark::State& state)
         device.DeleteBuffer(vertexBuffers[m]);
         device.DeleteBuffer(indexBuffers[m]);
     }
-    device.DestroyGpuProgram(program);
+    device.DestroyGpuProgram(programs[0]);
+    device.DestroyGpuProgram(programs[1]);
     device.EndFrame();
 }
 BENCHMARK(BM_MetalDeviceDraws)->Unit(benchmark::kMillisecond)->UseRealTime();

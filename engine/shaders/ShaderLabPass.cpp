@@ -349,20 +349,21 @@ uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderProp
         return result;
     GfxDevice& device = GetGfxDevice();
 
-    // On OpenGL ES the vertex stage's program holds both stages. The
-    // context's values go first and the material's over them, so the
+    // On OpenGL ES the vertex stage's program holds both stages; on Metal
+    // each stage has its own, the fragment one binding after the vertex one.
+    // The context's values go first and the material's over them, so the
     // material wins where both have a value.
     ShaderLabSubProgram* program = chosen[1] ? chosen[1] : chosen[2];
     GpuProgram* gpu = program ? program->GetGpuProgram() : nullptr;
     const GpuProgramParameters* params = program ? &program->GetParameters() : nullptr;
-    if (context.properties.GetEntryCount() == 0)
-        device.SetShaders(gpu, params, material);
-    else
-    {
-        device.SetShaders(gpu, params, &context.properties);
-        if (material && gpu)
-            device.ApplyShaderProperties(*material);
-    }
+    ShaderLabSubProgram* fragment = device.UsesPerStagePrograms() && chosen[1] ? chosen[2] : nullptr;
+    GpuProgram* fragmentGpu = fragment ? fragment->GetGpuProgram() : nullptr;
+    const ShaderPropertySheet* first = context.properties.GetEntryCount() == 0 ? material : &context.properties;
+    device.SetShaders(gpu, params, first);
+    if (gpu && fragmentGpu)
+        device.SetShaders(fragmentGpu, &fragment->GetParameters(), first);
+    if (first != material && material && gpu)
+        device.ApplyShaderProperties(*material);
 
     PassStateCacheEntry entry;
     if (state.resolvePerDraw)

@@ -17,6 +17,9 @@
 #include "platform/host/ScriptDelivery.h"
 #include "platform/host/SdlLibrary.h"
 #include "platform/host/WindowFit.h"
+#include "platform/mtl/Drawable.h"
+#include "platform/mtl/GlQueue.h"
+#include "platform/mtl/Texture.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -101,7 +104,7 @@ SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_
     ns::Bundle::ResetMain();
     ns::UserDefaults::ResetStandard();
     ui::Screen::ResetScreens();
-    m_Impl->services = std::make_unique<DeviceServices>([this](const mtl::Drawable&) { ++m_Presents; });
+    m_Impl->services = std::make_unique<DeviceServices>([this](const mtl::Drawable& d) { presentMetal(d); });
 }
 
 namespace
@@ -125,6 +128,10 @@ void PinGlDriver()
 SdlHost::~SdlHost()
 {
     m_Impl->services.reset();
+    // The Metal stand-in's context draws to the window: it goes before the
+    // window and its GL host.
+    if (m_Impl->window)
+        mtl::GlQueue::Shared().release();
     PinGlDriver();
     eagl::Context::SetPresentHandler(nullptr);
     eagl::SetGlHost(nullptr);
@@ -182,9 +189,8 @@ bool SdlHost::open(std::string* error)
         *error = "cannot write trace " + m_Config.trace;
         return false;
     }
-    SDL_Window* window = m_Impl->window;
     eagl::Context::SetPresentHandler(
-        [this, window](eagl::Context&, uint32_t rb, int rw, int rh)
+        [this](eagl::Context&, uint32_t rb, int rw, int rh)
         {
             ++m_Presents;
             if (!m_Config.captureDir.empty() && (m_Presents - 1) % m_Config.captureEvery == 0)
@@ -195,54 +201,92 @@ bool SdlHost::open(std::string* error)
                 if (eagl::ReadRenderbufferPixels(rb, rw, rh, &pixels))
                     WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
             }
-            fitWindow();
-            showWindow();
-            // Blit into the window's framebuffer, flipping nothing: GL's origin is
-            // bottom-left in both. The picture keeps its proportions, with black
-            // bars where the window's shape differs. Bindings are restored for
-            // the caller's cache.
-            GLint read = 0, draw = 0;
+            GLint read = 0;
             glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
             GLuint fbo = 0;
             glGenFramebuffers(1, &fbo);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
             glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            int dw = 0, dh = 0;
-            Sdl().GL_GetDrawableSize(window, &dw, &dh);
-            const DrawnArea area = FitPicture(dw, dh, rw, rh);
-            // The engine's scissor would clip the blit, and its colour mask
-            // the bars' clear; both are put back after.
-            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-            glDisable(GL_SCISSOR_TEST);
-            if (area.width != dw || area.height != dh)
-            {
-                GLfloat clear[4];
-                GLboolean mask[4];
-                glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-                glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glClearColor(0, 0, 0, 1);
-                glClear(GL_COLOR_BUFFER_BIT);
-                glClearColor(clear[0], clear[1], clear[2], clear[3]);
-                glColorMask(mask[0], mask[1], mask[2], mask[3]);
-            }
-            const int bottom = dh - area.y - area.height;
-            glBlitFramebuffer(0, 0, rw, rh, area.x, bottom, area.x + area.width, bottom + area.height,
-                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            if (scissor)
-                glEnable(GL_SCISSOR_TEST);
-            int ww = 0, wh = 0;
-            Sdl().GetWindowSize(window, &ww, &wh);
-            m_Impl->drawn = FitPicture(ww, wh, rw, rh);
-            m_Impl->viewSize = viewSize();
-            Sdl().GL_SwapWindow(window);
+            // GL's origin is bottom-left in both: nothing flips.
+            showPicture(fbo, rw, rh, false);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
             glDeleteFramebuffers(1, &fbo);
         });
     return true;
+}
+
+void SdlHost::showPicture(uint32_t readFramebuffer, int rw, int rh, bool flip)
+{
+    SDL_Window* window = m_Impl->window;
+    fitWindow();
+    showWindow();
+    // The picture keeps its proportions, with black bars where the window's
+    // shape differs. Bindings are restored for the caller's cache.
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int dw = 0, dh = 0;
+    Sdl().GL_GetDrawableSize(window, &dw, &dh);
+    const DrawnArea area = FitPicture(dw, dh, rw, rh);
+    // The engine's scissor would clip the blit, and its colour mask
+    // the bars' clear; both are put back after.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    if (area.width != dw || area.height != dh)
+    {
+        GLfloat clear[4];
+        GLboolean mask[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    }
+    const int bottom = dh - area.y - area.height;
+    const int y0 = flip ? bottom + area.height : bottom, y1 = flip ? bottom : bottom + area.height;
+    glBlitFramebuffer(0, 0, rw, rh, area.x, y0, area.x + area.width, y1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    int ww = 0, wh = 0;
+    Sdl().GetWindowSize(window, &ww, &wh);
+    m_Impl->drawn = FitPicture(ww, wh, rw, rh);
+    m_Impl->viewSize = viewSize();
+    Sdl().GL_SwapWindow(window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+}
+
+void SdlHost::presentMetal(const mtl::Drawable& d)
+{
+    ++m_Presents;
+    mtl::Texture* t = d.texture().get();
+    if (!t)
+        return;
+    if (!m_Config.captureDir.empty() && (m_Presents - 1) % m_Config.captureEvery == 0)
+    {
+        std::vector<uint8_t> pixels;
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+        if (ReadDrawablePixels(d, &pixels))
+            WritePng(m_Config.captureDir + name, int(t->width()), int(t->height()), pixels, false);
+    }
+    if (!m_Impl->window)
+        return;
+    // The drawable's texture holds its rows top first, as Metal stores them;
+    // the window's framebuffer counts from the bottom.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->glName(), 0);
+    showPicture(fbo, int(t->width()), int(t->height()), true);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glDeleteFramebuffers(1, &fbo);
 }
 
 cg::Size SdlHost::viewSize() const

@@ -20,6 +20,11 @@
 #include <memory>
 #include <string>
 
+namespace plat::mtl
+{
+class Drawable;
+}
+
 namespace plat::host
 {
 class SdlHost
@@ -53,6 +58,12 @@ private:
     void fitWindow();
     // Shows the window, centred, the first time.
     void showWindow();
+    // Blits a picture (a GL framebuffer's colour, `flip` for rows stored
+    // top first) into the window, keeping its proportions, and swaps.
+    void showPicture(uint32_t readFramebuffer, int width, int height, bool flip);
+    // A presented Metal drawable (on the Metal stand-in's GL thread, whose
+    // context draws to the window): counted, captured, shown.
+    void presentMetal(const plat::mtl::Drawable& drawable);
     struct Impl;
     HostConfig m_Config;
     std::unique_ptr<Impl> m_Impl;

@@ -78,7 +78,9 @@ void CommandEncoder::endEncoding()
 {
     require("endEncoding");
     m_Ended = true;
-    add(dynamic_cast<RenderCommandEncoder*>(this) ? kCmdEndRender : kCmdEndBlit);
+    add(dynamic_cast<RenderCommandEncoder*>(this) ? kCmdEndRender
+        : dynamic_cast<BlitCommandEncoder*>(this) ? kCmdEndBlit
+                                                  : kCmdEndCompute);
     m_Buffer->m_OpenEncoder = nullptr;
 }
 

@@ -26,6 +26,7 @@ namespace plat::mtl
 class Device;
 class Drawable;
 class CommandBuffer;
+class ComputeCommandEncoder;
 
 class CommandQueue : public std::enable_shared_from_this<CommandQueue>
 {
@@ -258,6 +259,8 @@ public:
     // of different sizes or sample counts, or a texture that cannot be one.
     std::shared_ptr<RenderCommandEncoder> renderCommandEncoder(const RenderPassDescriptor& pass);
     std::shared_ptr<BlitCommandEncoder> blitCommandEncoder();
+    // Defined with the compute encoder (Compute.h).
+    std::shared_ptr<ComputeCommandEncoder> computeCommandEncoder();
     // Recording after commit is a programming error (an assertion failure).
     void presentDrawable(std::shared_ptr<Drawable> drawable);
     void addCompletedHandler(std::function<void(CommandBuffer&)> handler);
@@ -266,7 +269,7 @@ public:
     // Returns at once unless completions are being held (then waits until
     // this buffer's were released).
     void waitUntilCompleted();
-    // Draws and blits recorded so far.
+    // Draws, blits and dispatches recorded so far.
     uint64_t recordedDraws() const { return m_Draws; }
 
     // Recording, read by the encoders and the executor.

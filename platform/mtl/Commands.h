@@ -33,9 +33,14 @@ enum CommandKind : uint16_t
     kCmdCopyBuffer,
     kCmdFillBuffer,
     kCmdGenerateMipmaps,
+    kCmdBeginCompute,
+    kCmdEndCompute,
+    kCmdSetComputePipeline,
+    kCmdDispatch,
+    kCmdDispatchIndirect,
 };
 // Stage numbers of recorded bindings.
-constexpr uint16_t kStageVertex = 0, kStageFragment = 1;
+constexpr uint16_t kStageVertex = 0, kStageFragment = 1, kStageCompute = 2;
 
 inline uint64_t Pack(uint32_t lo, uint32_t hi)
 {

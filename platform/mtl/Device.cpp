@@ -169,6 +169,12 @@ std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(const Render
     return RenderPipelineState::Make(d, error);
 }
 
+std::shared_ptr<ComputePipelineState> Device::newComputePipelineStateWithFunction(const std::shared_ptr<Function>& f,
+                                                                                  std::string* error)
+{
+    return ComputePipelineState::Make(f, error);
+}
+
 std::shared_ptr<Device> CreateSystemDefaultDevice()
 {
     if (!frameworks::IsLoaded("Metal"))

@@ -5,6 +5,7 @@
 // answering null (with a "Metal: " line saying why) for one a device would
 // refuse.
 #include "platform/mtl/CommandQueue.h"
+#include "platform/mtl/Compute.h"
 #include "platform/mtl/Library.h"
 #include "platform/mtl/Pipeline.h"
 #include "platform/mtl/Resources.h"
@@ -54,6 +55,8 @@ public:
     // Compile errors come back in `error` with the GL's log.
     std::shared_ptr<Library> newLibraryWithSource(const std::string& source, std::string* error);
     std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& d, std::string* error);
+    std::shared_ptr<ComputePipelineState> newComputePipelineStateWithFunction(const std::shared_ptr<Function>& function,
+                                                                              std::string* error);
     bool supportsTextureSampleCount(uint32_t count) const;
     // Whether the device answers `supportsTextureSampleCount:` at all (older
     // systems' devices do not; see the test hook below).

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/mtl/CommandQueue.h"
 #include "platform/mtl/Commands.h"
+#include "platform/mtl/Compute.h"
 #include "platform/mtl/GlUtil.h"
 
 #include <GLES3/gl32.h>
@@ -336,6 +337,17 @@ private:
             b->markWritten();
             break;
         }
+        case kCmdBeginCompute:
+        case kCmdEndCompute:
+            m_ComputePipeline = nullptr;
+            break;
+        case kCmdSetComputePipeline:
+            m_ComputePipeline = static_cast<ComputePipelineState*>(c.p[0]);
+            break;
+        case kCmdDispatch:
+        case kCmdDispatchIndirect:
+            runDispatch(c);
+            break;
         case kCmdGenerateMipmaps:
         {
             Texture* t = static_cast<Texture*>(c.p[0]);
@@ -346,6 +358,93 @@ private:
         }
         default:
             break;
+        }
+    }
+
+    // One dispatch: the kernel's blocks, samplers and images at their
+    // indices, the dispatch, a barrier that makes its writes visible to all
+    // that follows, and the storage buffers it had bound copied back into
+    // their contents.
+    void runDispatch(const RecordedCommand& c)
+    {
+        ComputePipelineState* pipeline = m_ComputePipeline;
+        if (!pipeline)
+            return;
+        const GLuint program = pipeline->glProgramFor(uint32_t(c.u[3]), uint32_t(c.u[4]), uint32_t(c.u[5]));
+        if (!program)
+            return;
+        glUseProgram(program);
+        m_PipelineDirty = m_ResourcesDirty = m_VertexDirty = true;
+        const Function& f = *pipeline->function();
+        std::vector<Buffer*> storage;
+        for (const ResourceBinding& b : f.buffers())
+        {
+            const BufferBinding& bound = m_Buffers[kStageCompute][b.index];
+            const GLenum target = b.storage ? GL_SHADER_STORAGE_BUFFER : GL_UNIFORM_BUFFER;
+            size_t blockSize = 0;
+            if (!b.storage)
+            {
+                const GLuint block = glGetUniformBlockIndex(program, b.name.c_str());
+                GLint size = 0;
+                if (block != GL_INVALID_INDEX)
+                    glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+                blockSize = size_t(std::max(size, 0));
+            }
+            if (bound.buffer && bound.offset < bound.buffer->length())
+            {
+                glBindBufferRange(target, b.index, bound.buffer->glFor(m_Epoch), GLintptr(bound.offset),
+                                  GLsizeiptr(bound.buffer->length() - bound.offset));
+                if (b.storage)
+                    storage.push_back(bound.buffer);
+            }
+            else if (bound.bytes)
+            {
+                const size_t at =
+                    m_Gl.put(m_Cb.m_Bytes.data() + bound.bytesAt, bound.bytesLength, b.storage ? 0 : blockSize);
+                glBindBufferRange(target, b.index, m_Gl.scratch, GLintptr(at),
+                                  GLsizeiptr(std::max(bound.bytesLength, blockSize)));
+            }
+        }
+        for (const ResourceBinding& t : f.textures())
+        {
+            Texture* texture = m_Textures[kStageCompute][t.index];
+            if (!texture)
+                continue;
+            if (t.image)
+            {
+                const FormatInfo* info = GetFormatInfo(texture->pixelFormat());
+                glBindImageTexture(t.index, texture->glName(), 0,
+                                   texture->glTarget() == GL_TEXTURE_2D ? GL_FALSE : GL_TRUE, 0, GL_READ_WRITE,
+                                   info ? info->glInternal : GL_RGBA8);
+                continue;
+            }
+            SamplerState* sampler = t.index < 16 ? m_Samplers[kStageCompute][t.index] : nullptr;
+            glActiveTexture(GL_TEXTURE0 + t.index);
+            glBindTexture(texture->glTarget(), texture->glName());
+            glBindSampler(t.index, sampler ? sampler->glName() : m_Gl.defaultSampler);
+        }
+        if (c.kind == kCmdDispatch)
+        {
+            if (c.u[0] && c.u[1] && c.u[2])
+                glDispatchCompute(GLuint(c.u[0]), GLuint(c.u[1]), GLuint(c.u[2]));
+        }
+        else
+        {
+            Buffer* arguments = static_cast<Buffer*>(c.p[0]);
+            glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, arguments->glFor(m_Epoch));
+            glDispatchComputeIndirect(GLintptr(c.u[0]));
+            glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+        }
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        for (Buffer* b : storage)
+        {
+            glBindBuffer(GL_COPY_READ_BUFFER, b->glFor(m_Epoch));
+            if (const void* mapped = glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(b->length()), GL_MAP_READ_BIT))
+            {
+                std::memcpy(b->contents(), mapped, b->length());
+                glUnmapBuffer(GL_COPY_READ_BUFFER);
+            }
+            glBindBuffer(GL_COPY_READ_BUFFER, 0);
         }
     }
 
@@ -713,9 +812,10 @@ private:
     bool m_PipelineDirty = true, m_DepthDirty = true, m_VertexDirty = true, m_ResourcesDirty = true;
     uint32_t m_BaseInstance = ~0u;
     RecordedCommand m_LastRaster[kCmdScissor - kCmdBlendColor + 1];
-    BufferBinding m_Buffers[2][kMaxBufferBindings];
-    Texture* m_Textures[2][kMaxBufferBindings] = {};
-    SamplerState* m_Samplers[2][16] = {};
+    BufferBinding m_Buffers[3][kMaxBufferBindings];
+    Texture* m_Textures[3][kMaxBufferBindings] = {};
+    SamplerState* m_Samplers[3][16] = {};
+    ComputePipelineState* m_ComputePipeline = nullptr;
 };
 } // namespace
 

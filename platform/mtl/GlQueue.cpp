@@ -62,8 +62,10 @@ struct GlQueue::State
         }
         // Leaving at process exit: the host may already be gone, and the
         // context goes with the display.
+        const bool released = !ok;
         lock.unlock();
-        glFinish();
+        if (!released)
+            glFinish();
     }
     ~State()
     {
@@ -98,6 +100,28 @@ bool GlQueue::available(std::string* why)
     if (!s.ok && why)
         *why = s.why;
     return s.ok;
+}
+
+void GlQueue::release()
+{
+    State& s = *m_State;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.started || !s.ok)
+            return;
+    }
+    run(
+        [&s]
+        {
+            glFinish();
+            eagl::GlHost& host = eagl::CurrentGlHost();
+            host.makeCurrent(nullptr);
+            host.destroyContext(s.context);
+            s.context = nullptr;
+        });
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ok = false;
+    s.why = "the OpenGL ES context was released";
 }
 
 bool GlQueue::onGlThread() const

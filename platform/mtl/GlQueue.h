@@ -22,6 +22,10 @@ public:
     // itself, the task runs in place.
     bool run(const std::function<void()>& task);
     bool onGlThread() const;
+    // A windowed host, before its window goes: the GL thread finishes its
+    // work and lets its context go; the queue is unavailable from then on.
+    // Nothing happens when the thread never started.
+    void release();
 
 private:
     GlQueue() = default;

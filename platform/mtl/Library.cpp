@@ -4,6 +4,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -20,6 +21,16 @@ std::vector<std::string> Words(const std::string& line)
     return w;
 }
 
+bool IsIdentifier(const std::string& s)
+{
+    if (s.empty() || s.size() > 256 || std::isdigit(static_cast<unsigned char>(s[0])))
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
 bool ParseIndex(const std::string& s, uint32_t* out)
 {
     if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789") != std::string::npos)
@@ -34,7 +45,10 @@ bool CompileCheck(const Function& f, std::string* log)
     const bool ran = GlQueue::Shared().run(
         [&]
         {
-            GLuint s = glCreateShader(f.functionType() == FunctionType::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+            const FunctionType t = f.functionType();
+            GLuint s = glCreateShader(t == FunctionType::Vertex     ? GL_VERTEX_SHADER
+                                      : t == FunctionType::Fragment ? GL_FRAGMENT_SHADER
+                                                                    : GL_COMPUTE_SHADER);
             const char* src = f.glslText().c_str();
             glShaderSource(s, 1, &src, nullptr);
             glCompileShader(s);
@@ -54,6 +68,51 @@ bool CompileCheck(const Function& f, std::string* log)
     return ran && ok;
 }
 } // namespace
+
+// A kernel's blocks and images get their indices as layout bindings (GLSL
+// ES 3.10 sets those only in the text); samplers too.
+bool Library::BindKernelResources(Function& f, std::string* body, std::string* why)
+{
+    for (ResourceBinding& b : f.m_Buffers)
+    {
+        // Groups: line start, indent, memory qualifiers, block kind, the name.
+        const std::regex block(
+            R"((^|\n)([ \t]*)((?:(?:readonly|writeonly|coherent|restrict|volatile)\s+)*)(buffer|uniform)(\s+))" +
+            b.name + R"(\b)");
+        std::smatch m;
+        if (!std::regex_search(*body, m, block))
+            return *why = "no block '" + b.name + "' for its orvex_buffer", false;
+        b.storage = m[4] == "buffer";
+        const std::string layout = b.storage ? "layout(std430, binding = " : "layout(std140, binding = ";
+        *body = std::regex_replace(*body, block, "$1$2" + layout + std::to_string(b.index) + ") $3$4$5" + b.name,
+                                   std::regex_constants::format_first_only);
+    }
+    for (ResourceBinding& t : f.m_Textures)
+    {
+        // Groups: the layout's qualifiers, the text up to the name.
+        const std::regex image(R"(layout\s*\(([^)]*)\)([^;]*\bimage\w+\s+))" + t.name + R"(\b)");
+        const std::regex sampler(R"((\buniform\s+(?:(?:lowp|mediump|highp)\s+)?[iu]?sampler\w+\s+))" + t.name +
+                                 R"(\b)");
+        if (std::regex_search(*body, image))
+        {
+            t.image = true;
+            *body = std::regex_replace(*body, image, "layout($1, binding = " + std::to_string(t.index) + ")$2" + t.name,
+                                       std::regex_constants::format_first_only);
+        }
+        else if (std::regex_search(*body, sampler))
+            *body = std::regex_replace(*body, sampler, "layout(binding = " + std::to_string(t.index) + ") $1" + t.name,
+                                       std::regex_constants::format_first_only);
+        else
+            return *why = "no sampler or image '" + t.name + "' for its orvex_texture", false;
+    }
+    return true;
+}
+
+std::string Function::kernelText(uint32_t x, uint32_t y, uint32_t z) const
+{
+    return "#version 310 es\nlayout(local_size_x = " + std::to_string(x) + ", local_size_y = " + std::to_string(y) +
+           ", local_size_z = " + std::to_string(z) + ") in;\n" + m_KernelBody;
+}
 
 std::shared_ptr<Library> Library::Compile(const std::string& source, std::string* error)
 {
@@ -82,12 +141,16 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
         };
         if (pragma && w[1] == "orvex_function")
         {
-            if (w.size() != 4 || (w[2] != "vertex" && w[2] != "fragment"))
-                return fail("expected '#pragma orvex_function vertex|fragment NAME'");
+            if (w.size() != 4 || (w[2] != "vertex" && w[2] != "fragment" && w[2] != "kernel"))
+                return fail("expected '#pragma orvex_function vertex|fragment|kernel NAME'");
+            if (!IsIdentifier(w[3]))
+                return fail("'" + w[3] + "' is no name");
             Section s;
             s.f = std::make_shared<Function>();
             s.f->m_Name = w[3];
-            s.f->m_Type = w[2] == "vertex" ? FunctionType::Vertex : FunctionType::Fragment;
+            s.f->m_Type = w[2] == "vertex"     ? FunctionType::Vertex
+                          : w[2] == "fragment" ? FunctionType::Fragment
+                                               : FunctionType::Kernel;
             s.firstLine = lineNo + 1;
             for (const Section& other : sections)
                 if (other.f->m_Name == w[3])
@@ -105,6 +168,9 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
             {
                 if (w.size() != 4 || !ParseIndex(w[3], &index))
                     return fail("expected '#pragma " + w[1] + " NAME INDEX' with an index below 31");
+                // Names reach patterns that find their declarations.
+                if (!IsIdentifier(w[2]))
+                    return fail("'" + w[2] + "' is no name");
                 (w[1] == "orvex_buffer" ? f.m_Buffers : f.m_Textures).push_back({w[2], index});
             }
             else if (w[1] == "orvex_sampler")
@@ -149,6 +215,27 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
                 err = "constant sampler '" + c.name + "' of function '" + f.m_Name + "' names no orvex_texture";
                 return nullptr;
             }
+        }
+        if (f.m_Type == FunctionType::Kernel)
+        {
+            std::string why;
+            if (!BindKernelResources(f, &s.body, &why))
+            {
+                err = "function '" + f.m_Name + "': " + why;
+                return nullptr;
+            }
+            f.m_KernelBody = "precision highp float;\nprecision highp int;\nprecision highp image2D;\n" + shared +
+                             "#line " + std::to_string(s.firstLine) + "\n" + s.body + "void main()\n{\n    " +
+                             f.m_Name + "();\n}\n";
+            f.m_Text = f.kernelText(1, 1, 1);
+            std::string log;
+            if (!CompileCheck(f, &log))
+            {
+                err = "function '" + f.m_Name + "' does not compile: " + log;
+                return nullptr;
+            }
+            lib->m_Functions.push_back(s.f);
+            continue;
         }
         std::string text = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
         text += shared;

@@ -5,7 +5,7 @@
 // text first (types, constants, helper functions), then one section per
 // function, each opened by
 //
-//     #pragma orvex_function vertex NAME      (or fragment NAME)
+//     #pragma orvex_function vertex NAME      (or fragment NAME, or kernel NAME)
 //
 // and running to the next such line. A section holds the text of that
 // stage, whose entry point is `void NAME()`; it is compiled as its own GL
@@ -24,6 +24,13 @@
 //     layout(location = N) in ...              (vertex) vertex-descriptor attribute N
 //     layout(location = N) out ...             (fragment) colour attachment N
 //
+// A kernel section is GLSL ES 3.10 compute text without a local size (the
+// dispatch gives the threads per threadgroup); its buffer indices name
+// uniform blocks or `buffer` (std430) blocks, and its texture indices name
+// samplers or images (`layout(FORMAT) uniform highp image2D NAME`), each
+// bound at that index; gl_GlobalInvocationID is Metal's thread position in
+// the grid.
+//
 // Stage outputs meet stage inputs by name. Names of blocks and samplers
 // are per stage: the two stages of one pipeline use different names. The
 // vertex stage writes gl_Position in Metal's clip space (depth 0..1, y up);
@@ -40,12 +47,16 @@ enum class FunctionType
 {
     Vertex,
     Fragment,
+    Kernel,
 };
 
 struct ResourceBinding
 {
     std::string name; // block or sampler uniform name
     uint32_t index = 0;
+    // Kernels: a `buffer` block (else a uniform block); an image (else a sampler).
+    bool storage = false;
+    bool image = false;
 };
 
 struct ConstantSampler
@@ -65,12 +76,15 @@ public:
     const std::vector<ResourceBinding>& buffers() const { return m_Buffers; }
     const std::vector<ResourceBinding>& textures() const { return m_Textures; }
     const std::vector<ConstantSampler>& constantSamplers() const { return m_ConstantSamplers; }
+    // A kernel's GL compute text for a threadgroup size.
+    std::string kernelText(uint32_t x, uint32_t y, uint32_t z) const;
 
 private:
     friend class Library;
     std::string m_Name;
     FunctionType m_Type = FunctionType::Vertex;
     std::string m_Text;
+    std::string m_KernelBody; // a kernel's text after its version and size lines
     std::vector<ResourceBinding> m_Buffers, m_Textures;
     std::vector<ConstantSampler> m_ConstantSamplers;
 };
@@ -87,6 +101,7 @@ public:
     std::vector<std::string> functionNames() const;
 
 private:
+    static bool BindKernelResources(Function& f, std::string* body, std::string* why);
     std::vector<std::shared_ptr<Function>> m_Functions;
 };
 } // namespace plat::mtl

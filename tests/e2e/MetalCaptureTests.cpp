@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 struct Image
@@ -216,4 +219,38 @@ TEST(MetalCapture, EveryThreadingModeDrawsTheSameFrames)
         for (size_t i = 0; i < m.size(); ++i)
             EXPECT_TRUE(Load(m[i]).rgba == first[i].rgba) << c.what << ", capture " << i + 1;
     }
+}
+
+TEST(MetalCapture, TheWindowShowsMetalFramesThatMatchTheOpenGLESFrames)
+{
+#ifndef ORVEX_WITH_SDL
+    GTEST_SKIP() << "the windowed host needs SDL2";
+#else
+    if (access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "needs xvfb-run (scripts/install-deps)";
+    // A windowed Metal run on a virtual display: every present is blitted
+    // into the window and captured from the drawable; the run ends by
+    // itself and lets the window go cleanly.
+    const std::string metalDir = MakeTempDir("metal-window-capture"), glesDir = MakeTempDir("gles-window-reference");
+    const std::string log = MakeTempDir("metal-window-log") + "/player.log";
+    // The windowing libraries' own leaks are known to a sanitizer build's leak checker.
+    std::string command = "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR
+                          "/tests/e2e/third-party-leaks.supp /usr/bin/xvfb-run -a -s '-screen 0 1280x1024x24' ";
+    command += std::string(ORVEX_PLAYER_PATH) + " --bundle=" + ORVEX_SAMPLE_BUNDLE_DIR +
+               " --home=" + MakeTempDir("metal-window-home") + " --window --frames=12 --capture=" + metalDir +
+               " --frameworks=+Metal > " + log + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(log);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadFile(log);
+    const std::string out = ReadFile(log);
+    EXPECT_NE(out.find("Initializing Metal device caps: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("OPENGL LOG:"), std::string::npos);
+    PlayerRun gles = RunPlayer(Args("gles-window-reference", glesDir, false), kLlvmpipe);
+    ASSERT_EQ(gles.exitCode, 0) << gles.err;
+    const std::vector<std::string> m = ListPngs(metalDir), g = ListPngs(glesDir);
+    ASSERT_GE(m.size(), 12u);
+    ASSERT_GE(g.size(), 12u);
+    for (size_t frame : {size_t(1), size_t(10), size_t(11), std::min(m.size(), g.size())})
+        ExpectMatches(Load(m[frame - 1]), Load(g[frame - 1]), "windowed frame " + std::to_string(frame));
+#endif
 }

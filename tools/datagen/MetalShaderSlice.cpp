@@ -55,8 +55,9 @@ struct TypeInfo
 };
 const TypeInfo* FindType(const std::string& t)
 {
-    static const TypeInfo kTypes[] = {{"float", 4, 4, false},  {"int", 4, 4, false},   {"vec2", 8, 8, false},
-                                      {"vec3", 12, 16, false}, {"vec4", 16, 16, true}, {"mat4", 64, 16, true}};
+    static const TypeInfo kTypes[] = {{"float", 4, 4, false}, {"int", 4, 4, false},    {"bool", 4, 4, false},
+                                      {"vec2", 8, 8, false},  {"vec3", 12, 16, false}, {"vec4", 16, 16, true},
+                                      {"mat4", 64, 16, true}};
     for (const TypeInfo& ti : kTypes)
         if (t == ti.name)
             return &ti;
@@ -187,8 +188,8 @@ bool TranslateToMetal(const std::string& glsl, const std::string& fileName, Meta
     std::string shared;
     for (const Line& l : rest)
         shared += l.text + "\n";
-    out->library =
-        shared + "#pragma orvex_function vertex vs_main\n" + vs + "#pragma orvex_function fragment fs_main\n" + fs;
+    out->vertexLibrary = shared + "#pragma orvex_function vertex vs_main\n" + vs;
+    out->fragmentLibrary = shared + "#pragma orvex_function fragment fs_main\n" + fs;
     return true;
 }
 

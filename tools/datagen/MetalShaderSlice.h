@@ -1,9 +1,10 @@
 #pragma once
 // The Metal slice of a shader: each variant's GLSL ES 1.00 program turned
-// into one library of the Metal stand-in's language (see
-// platform/mtl/Library.h) with a vertex function "vs_main" and a fragment
-// function "fs_main", wrapped in the Metal sub-program blob: a 32-bit
-// source offset, the NUL-terminated entry point, then the source.
+// into the Metal stand-in's language (see platform/mtl/Library.h): a
+// library of the vertex function "vs_main" and one of the fragment function
+// "fs_main", each with the text the two stages share, and each wrapped in
+// its stage's Metal sub-program blob: a 32-bit source offset, the
+// NUL-terminated entry point, then the source.
 //
 // The stage's uniforms (other than samplers) become one std140 block per
 // stage at buffer 0 ("VGlobals" read through "vg.", "FGlobals" through
@@ -17,11 +18,11 @@
 
 struct MetalStageTranslation
 {
-    std::string library; // both functions
+    std::string vertexLibrary, fragmentLibrary;
     struct Member
     {
         std::string name;
-        std::string type; // float, vec2, vec3, vec4, mat4, int
+        std::string type; // float, vec2, vec3, vec4, mat4, int, bool
         uint32_t offset = 0, arraySize = 1;
     };
     std::vector<Member> vertexMembers, fragmentMembers;

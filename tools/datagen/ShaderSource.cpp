@@ -463,15 +463,14 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
                 es2Entries.push_back(WriteShaderBlobEntry(entry));
                 entry.gpuProgramType = kShaderGpuProgramGLES3;
                 es3Entries.push_back(WriteShaderBlobEntry(entry));
-                // Metal: each stage's entry holds the library of both
-                // functions and names its own.
+                // Metal: each stage's entry holds its own function's library.
                 MetalStageTranslation metal;
                 if (!TranslateToMetal(WithDefines(ps.glsl, keywords), fileName, &metal, &error))
                     return false;
                 entry.gpuProgramType = stage == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
-                const std::vector<uint8_t> blob =
-                    metal.stageless ? std::vector<uint8_t>()
-                                    : MakeMetalProgramBlob(stage == 1 ? "vs_main" : "fs_main", metal.library);
+                const std::vector<uint8_t> blob = metal.stageless ? std::vector<uint8_t>()
+                                                  : stage == 1    ? MakeMetalProgramBlob("vs_main", metal.vertexLibrary)
+                                                               : MakeMetalProgramBlob("fs_main", metal.fragmentLibrary);
                 entry.code.assign(blob.begin(), blob.end());
                 metalEntries.push_back(WriteShaderBlobEntry(entry));
             }

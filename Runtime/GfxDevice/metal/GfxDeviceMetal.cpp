@@ -423,10 +423,20 @@ const char* GfxDeviceMetal::BuiltinProgramSource()
     return kBuiltinSource;
 }
 
-GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice) {}
+GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice)
+{
+    std::memset(m_StereoBlocks, 0, sizeof m_StereoBlocks);
+    std::memset(&m_SavedStereoBlock, 0, sizeof m_SavedStereoBlock);
+    const float combined[4] = {1, 1, 0, 0}, left[4] = {0.5f, 1, 0, 0}, right[4] = {0.5f, 1, 0.5f, 0};
+    std::memcpy(m_StereoBlocks[0].eyeScaleOffset[0], combined, 16);
+    std::memcpy(m_StereoBlocks[0].eyeScaleOffset[1], combined, 16);
+    std::memcpy(m_StereoBlocks[1].eyeScaleOffset[0], left, 16);
+    std::memcpy(m_StereoBlocks[1].eyeScaleOffset[1], right, 16);
+}
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    EndComputeEncoder();
     if (m_Encoder)
         m_Encoder->endEncoding();
     if (m_CommandBuffer)
@@ -610,6 +620,7 @@ void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
+    m_ViewportAsSet = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
@@ -665,6 +676,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 void GfxDeviceMetal::EndEncoder()
 {
+    EndComputeEncoder();
     if (m_Encoder)
     {
         m_Encoder->endEncoding();
@@ -752,6 +764,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         return nullptr;
     if (!m_CommandBuffer)
         m_CommandBuffer = m_Queue->commandBuffer();
+    EndComputeEncoder();
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     m_PassDirty = false;
@@ -825,7 +838,8 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     // The key: program, vertex layout and strides, blend, attachment formats.
     std::string key;
     auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    put(&m_Program, sizeof m_Program);
+    put(&m_VertexProgram, sizeof m_VertexProgram);
+    put(&m_FragmentProgram, sizeof m_FragmentProgram);
     put(&layout, sizeof layout);
     put(strides, sizeof(uint32_t) * size_t(streamCount));
     put(&instanceMask, sizeof instanceMask);
@@ -851,13 +865,13 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     if (m_FailedPipelines.count(key))
         return nullptr;
     mtl::RenderPipelineDescriptor d;
-    d.label = m_Program->name;
-    d.vertexFunction = m_Program->GetFunction(kMetalNoRemapKey);
-    d.fragmentFunction = m_Program->GetFragmentFunction(kMetalNoRemapKey);
+    d.label = m_VertexProgram->name;
+    d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
+    d.fragmentFunction = m_FragmentProgram->GetFunction(kMetalNoRemapKey);
     auto vd = std::make_shared<mtl::VertexDescriptor>();
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (!((m_Program->ChannelMask() >> c) & 1u))
+        if (!((m_VertexProgram->ChannelMask() >> c) & 1u))
             continue;
         const ChannelInfo& ch = layout.channels[c];
         const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
@@ -905,7 +919,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     if (!state)
     {
         // Reported once; the key stays failed.
-        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_Program->name.c_str(),
+        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_VertexProgram->name.c_str(),
                       error.empty() ? "no function" : error.c_str());
         m_FailedPipelines[key] = true;
         return nullptr;
@@ -914,10 +928,29 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     return state;
 }
 
+void GfxDeviceMetal::ApplyViewportAndScissor(mtl::RenderCommandEncoder* e)
+{
+    // Rectangles come with y from the bottom; Metal counts rows from the top.
+    const int height = int(e->height());
+    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
+                    double(m_Viewport.height), 0.0, 1.0});
+    if (m_ScissorEnabled)
+    {
+        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
+            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
+        int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
+        int bottom = std::clamp(height - m_Scissor.y, 0, height);
+        e->setScissorRect(
+            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
+    }
+    else
+        e->setScissorRect({0, 0, e->width(), e->height()});
+}
+
 bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                                  uint32_t instanceStreamMask)
 {
-    if (!m_Program || !m_Program->IsSupported())
+    if (!m_VertexProgram || !m_FragmentProgram)
         return false;
     mtl::RenderCommandEncoder* e = Encoder();
     if (!e)
@@ -937,26 +970,11 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     const bool invert = m_InvertCulling != m_InvertProjection;
     e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
     e->setDepthBias(float(raster.depthBias) + m_DepthBias, raster.slopeScaledDepthBias + m_SlopeDepthBias, 0.0f);
-    // Rectangles come with y from the bottom; Metal counts rows from the top.
-    const int height = int(e->height());
-    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
-                    double(m_Viewport.height), 0.0, 1.0});
-    if (m_ScissorEnabled)
+    ApplyViewportAndScissor(e);
+    // Constant blocks: the builtin matrices of this draw, then each stage's memory.
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    if (m_VertexProgram->UsesBuiltinMatrices() || m_FragmentProgram->UsesBuiltinMatrices() || m_BuiltinValues.changed)
     {
-        int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
-            x1 = std::clamp(m_Scissor.x + m_Scissor.width, 0, int(e->width()));
-        int top = std::clamp(height - (m_Scissor.y + m_Scissor.height), 0, height);
-        int bottom = std::clamp(height - m_Scissor.y, 0, height);
-        e->setScissorRect(
-            {uint32_t(x0), uint32_t(top), uint32_t(std::max(0, x1 - x0)), uint32_t(std::max(0, bottom - top))});
-    }
-    else
-        e->setScissorRect({0, 0, e->width(), e->height()});
-    // Constant blocks: the builtin matrices of this draw, then the stage's memory.
-    if (m_Program->UsesBuiltinMatrices() || m_BuiltinValues.changed)
-    {
-        dynamic_array<uint8_t> stream(kMemTempAlloc);
-        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
         float matrices[kBuiltinMatrixSlotCount][16];
         ComputeBuiltinMatrices(matrices);
         // Metal's clip space keeps depth in 0..1: the projection is adjusted
@@ -966,14 +984,19 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         MultiplyMatrices4x4(projection, m_ViewMatrix, vp);
         std::memcpy(matrices[kBuiltinMatrixP], projection.m_Data, 64);
         std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
-        m_Program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
-        m_Program->ApplyValues(stream.data(), stream.size());
-        if (!textures.empty())
-            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        for (GpuProgramMetal* program : programs)
+        {
+            dynamic_array<uint8_t> stream(kMemTempAlloc);
+            dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+            program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
+            program->ApplyValues(stream.data(), stream.size());
+            if (!textures.empty())
+                SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        }
     }
     for (int stage = 0; stage < 2; ++stage)
     {
-        std::vector<uint8_t>& c = m_Program->Constants(stage);
+        std::vector<uint8_t>& c = programs[stage]->Constants(stage);
         if (c.empty())
             continue;
         if (c.size() <= 4096)
@@ -987,7 +1010,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         }
     }
     e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
-    for (const auto& t : m_Program->Parameters().GetTextureParams())
+    for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {
         const int unit = t.unit;
         if (unit < 0 || unit >= 16)
@@ -1004,8 +1027,40 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
         }
     }
+    UploadStereoConstants(e);
     m_BuiltinValues.changed = false;
     return true;
+}
+
+void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances,
+                               bool firstOfBatch)
+{
+    // Primitives by topology, times the instances drawn; one batch for the
+    // first range of a call.
+    GfxDeviceFrameStats& s = m_Stats;
+    ++s.drawCalls;
+    if (firstOfBatch)
+        ++s.batches;
+    const uint32_t primitives = GfxDeviceFrameStats::PrimitiveCount(topology, count);
+    s.triangles += primitives * instances;
+    s.primitives += primitives * instances;
+    s.vertices += uint64_t(vertexCount) * instances;
+}
+
+template <typename Draw> void GfxDeviceMetal::DrawStereo(Draw&& draw)
+{
+    if (m_SinglePassStereo == 2)
+        return draw(1u);
+    if (m_SinglePassStereo != 1 || (m_Stereo.currentEye != 0 && m_Stereo.currentEye != 1))
+        return draw(0u);
+    // The current eye first, then the other after switching, each when the mask asks for it.
+    if (m_StereoEyeMask & (1 << m_Stereo.currentEye))
+        draw(0u);
+    if (m_StereoEyeMask & (1 << (1 - m_Stereo.currentEye)))
+    {
+        SwitchEye();
+        draw(0u);
+    }
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -1077,16 +1132,21 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (r.topology == kPrimitiveQuads)
             continue;
         const uint32_t instances = r.instanceCount ? r.instanceCount : 1;
-        if (ib && r.indexCount > 0)
-        {
-            if (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2)
-                continue;
-            e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
-                                     r.firstIndexByte, instances, r.baseVertex);
-        }
-        else if (r.vertexCount)
-            e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances);
-        AddDrawStats(1, r.vertexCount);
+        if (ib && r.indexCount > 0 &&
+            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2))
+            continue;
+        DrawStereo(
+            [&](uint32_t shift)
+            {
+                const bool indexed = ib && r.indexCount > 0;
+                if (indexed)
+                    e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
+                                             ib->buffer, r.firstIndexByte, instances << shift, r.baseVertex);
+                else if (r.vertexCount)
+                    e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
+                CountDraw(r.topology, indexed ? r.indexCount : r.vertexCount, r.vertexCount, instances << shift,
+                          i == 0);
+            });
     }
 }
 
@@ -1119,12 +1179,20 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
         if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->buffer->length())
             return;
         ib->usedInFrame = m_FramesCommitted;
-        e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16, ib->buffer,
-                                 range.firstIndexByte, instances, range.baseVertex);
     }
-    else if (range.vertexCount)
-        e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount, instances);
-    AddDrawStats(1, uint64_t(range.vertexCount) * instances);
+    DrawStereo(
+        [&](uint32_t shift)
+        {
+            const bool indexed = ib && range.indexCount > 0;
+            if (indexed)
+                e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16,
+                                         ib->buffer, range.firstIndexByte, instances << shift, range.baseVertex);
+            else if (range.vertexCount)
+                e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount,
+                                  instances << shift);
+            CountDraw(range.topology, indexed ? range.indexCount : range.vertexCount, range.vertexCount,
+                      instances << shift, true);
+        });
 }
 
 void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices, size_t vertexOffset, uint32_t stride,
@@ -1138,12 +1206,18 @@ void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     e->setVertexBuffer(vertices, vertexOffset, kFirstStreamBuffer);
-    if (indices && indexCount)
-        e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices, indexOffset,
-                                 instanceCount);
-    else
-        e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instanceCount);
-    AddDrawStats(1, vertexCount);
+    const uint32_t instances = instanceCount ? instanceCount : 1;
+    DrawStereo(
+        [&](uint32_t shift)
+        {
+            const bool indexed = indices && indexCount;
+            if (indexed)
+                e->drawIndexedPrimitives(MetalPrimitive(topology), indexCount, mtl::kIndexTypeUInt16, indices,
+                                         indexOffset, instances << shift);
+            else
+                e->drawPrimitives(MetalPrimitive(topology), 0, vertexCount, instances << shift);
+            CountDraw(topology, indexed ? indexCount : vertexCount, vertexCount, instances << shift, true);
+        });
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
@@ -1303,6 +1377,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         mtl::TextureDescriptor::Texture2D(format, uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)),
                                           (createFlags & kSurfaceCreateMipmap) != 0);
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (createFlags & kSurfaceCreateRandomWrite)
+        d.usage |= mtl::kTextureUsageShaderWrite;
     if (samples > 1)
     {
         d.textureType = mtl::kTextureType2DMultisample;
@@ -1375,164 +1451,4 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
         s->metalResolveTexture = nullptr;
         m_SurfaceTextures.erase(it);
     }
-}
-
-// ---------------------------------------------------------------- programs
-
-GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
-{
-    if (programType != kShaderGpuProgramMetalVS && programType != kShaderGpuProgramMetalFS)
-        return GfxDevice::CreateGpuProgram(programType, source, output);
-    GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
-        *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
-    if (output.shaderName)
-        p->name = output.shaderName;
-    if (p->IsSupported())
-    {
-        output.parameters = &p->Parameters();
-        output.channelMask = int32_t(p->ChannelMask());
-    }
-    return p;
-}
-
-void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
-{
-    if (!program)
-        return;
-    // Pipelines made from the program go with it.
-    const std::string prefix(reinterpret_cast<const char*>(&program), sizeof program);
-    for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
-        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_Pipelines.erase(it) : std::next(it);
-    for (auto it = m_FailedPipelines.begin(); it != m_FailedPipelines.end();)
-        it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_FailedPipelines.erase(it) : std::next(it);
-    if (program == m_Program)
-        m_Program = nullptr;
-    GfxDevice::DestroyGpuProgram(program);
-}
-
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
-                                          const uint8_t* valueStream, size_t valueStreamSize)
-{
-    (void)params;
-    GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
-    m_Program = p && p->IsSupported() ? p : nullptr;
-    if (m_Program && valueStream && valueStreamSize)
-        m_Program->ApplyValues(valueStream, valueStreamSize);
-}
-
-// ---------------------------------------------------------------- readback and final blit
-
-plat::mtl::Texture* GfxDeviceMetal::PassTargetTexture()
-{
-    auto t = TextureOf(m_Targets.color[0], true);
-    if (!t)
-        t = TextureOf(m_Targets.color[0]);
-    return t.get();
-}
-
-bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
-{
-    GfxImageReference image;
-    image.format = kTexFormatRGBA32;
-    image.width = width;
-    image.height = height;
-    image.rowBytes = width * 4;
-    image.data = rgba;
-    return ReadbackImage(image, x, y, width, height, 0, 0);
-}
-
-bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
-{
-    // Draws so far must land first.
-    Encoder(); // a pending clear
-    FinishCommands();
-    mtl::Texture* t = PassTargetTexture();
-    if (!t || !image.data || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
-        x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
-        destY + height > image.height)
-        return false;
-    const uint32_t bpp = mtl::BytesPerPixel(t->pixelFormat());
-    if (bpp != 4)
-        return false;
-    // Rows are asked for from the bottom; Metal's row 0 is the top one.
-    const uint32_t top = t->height() - uint32_t(y + height);
-    std::vector<uint8_t> px(size_t(width) * height * 4);
-    if (!t->getBytes(px.data(), size_t(width) * 4,
-                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
-        return false;
-    const bool bgra =
-        t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB;
-    const int outBpp = image.format == kTexFormatRGB24 ? 3 : image.format == kTexFormatAlpha8 ? 1 : 4;
-    for (int row = 0; row < height; ++row)
-    {
-        const uint8_t* s = &px[size_t(height - 1 - row) * size_t(width) * 4];
-        uint8_t* d = image.data + size_t(destY + row) * size_t(image.rowBytes) + size_t(destX) * outBpp;
-        for (int i = 0; i < width; ++i, s += 4, d += outBpp)
-        {
-            const uint8_t r = bgra ? s[2] : s[0], g = s[1], b = bgra ? s[0] : s[2], a = s[3];
-            switch (image.format)
-            {
-            case kTexFormatARGB32:
-                d[0] = a, d[1] = r, d[2] = g, d[3] = b;
-                break;
-            case kTexFormatBGRA32:
-                d[0] = b, d[1] = g, d[2] = r, d[3] = a;
-                break;
-            case kTexFormatRGB24:
-                d[0] = r, d[1] = g, d[2] = b;
-                break;
-            case kTexFormatAlpha8:
-                d[0] = a;
-                break;
-            default:
-                d[0] = r, d[1] = g, d[2] = b, d[3] = a;
-                break;
-            }
-        }
-    }
-    return true;
-}
-
-void GfxDeviceMetal::BlitToTexture(RenderSurfaceBase* source, mtl::Texture* target)
-{
-    auto src = TextureOf(source, true);
-    if (!src)
-        src = TextureOf(source);
-    if (!src || !target || !m_BuiltinLibrary)
-        return;
-    EndEncoder();
-    if (!m_BlitPipeline || m_BlitPipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
-    {
-        mtl::RenderPipelineDescriptor d;
-        d.label = "final blit";
-        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_vs");
-        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
-        d.colorAttachments[0].pixelFormat = target->pixelFormat();
-        std::string error;
-        m_BlitPipeline = m_Device->newRenderPipelineState(d, &error);
-        if (!m_BlitPipeline)
-        {
-            ConsolePrintf("Metal: the final blit does not link: %s\n", error.c_str());
-            return;
-        }
-    }
-    mtl::RenderPassDescriptor pass;
-    pass.colorAttachments[0].texture = std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), target);
-    pass.colorAttachments[0].loadAction = mtl::kLoadActionDontCare;
-    auto e = m_CommandBuffer->renderCommandEncoder(pass);
-    if (!e)
-        return;
-    e->setRenderPipelineState(m_BlitPipeline);
-    const float flip[4] = {1, 0, 0, 0};
-    e->setVertexBytes(flip, sizeof flip, 0);
-    mtl::SamplerDescriptor linear;
-    linear.minFilter = linear.magFilter = mtl::kFilterLinear;
-    e->setFragmentTexture(src, 0);
-    e->setFragmentSamplerState(src->width() == target->width() && src->height() == target->height()
-                                   ? m_DefaultSampler
-                                   : m_Device->newSamplerState(linear),
-                               0);
-    e->drawPrimitives(mtl::kPrimitiveTriangle, 0, 3);
-    e->endEncoding();
-    m_PassDirty = true;
 }

@@ -6,12 +6,14 @@
 // draw, textures and render surfaces as Metal textures, and the frame's
 // drawable acquired when the first pass targets the back buffer.
 //
-// Index
+// Index (GfxDeviceMetal.cpp unless named)
 //   creation, caps, frame and command buffers
 //   render state and passes
 //   buffers, dynamic geometry, draws
 //   textures and surfaces
-//   programs, readback, final blit
+//   programs, readback, final blit (ProgramsAndReadbackMetal.cpp)
+//   compute (ComputeMetal.cpp)
+//   matrices and single-pass stereo (StereoMetal.cpp)
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -78,8 +80,65 @@ public:
 
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    // A vertex program binds with no fragment program; the fragment program
+    // of the pass binds after it.
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
+    bool UsesPerStagePrograms() const override { return true; }
+
+    // Compute (in ComputeMetal.cpp). Every compute buffer keeps a 4-byte
+    // counter in front of its data; kernels bind the whole storage.
+    ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, uint32_t size, uint32_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    uintptr_t GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // Kernel data: the kernel's source ("computeMain"), then threads per
+    // threadgroup x, y and z as three uint32.
+    ComputeProgramHandle CreateComputeProgram(const CoreString& source) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override;
+    // The random-write targets of fragment shaders: indices 0 to 7, a
+    // texture or a buffer each.
+    void SetRandomWriteTargetTexture(int index, TextureID texture);
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer);
+    void ClearRandomWriteTargets();
+    bool HasRandomWriteTargets() const { return m_HighestRandomWrite != -1; }
+    int32_t RandomWriteTexture(int index) const { return m_RandomWriteTextures[index & 7]; }
+    ComputeBufferID RandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index & 7]; }
+    int HighestRandomWriteIndex() const { return m_HighestRandomWrite; }
+    // Whether a compute encoder is open (a dispatch closes it).
+    bool HasComputeEncoder() const { return m_ComputeEncoder != nullptr; }
+
+    // Matrices and single-pass stereo (in StereoMetal.cpp). The device keeps
+    // its own copies of the two stereo blocks (the monoscopic one, whose
+    // left slots follow the transforms as they are set, and the per-eye one)
+    // and writes the draw's block into every program that reads
+    // "OrvexStereoGlobals", with the eye into "OrvexStereoEyeIndex", before
+    // each draw. Mode 1 draws each eye the mask asks for in its own
+    // viewport, mode 2 doubles the instances.
+    void SetViewMatrix(const Matrix4x4f& m) override;
+    void SetProjectionMatrix(const Matrix4x4f& m) override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoScissorRects(const RectInt& left, const RectInt& right) override;
+    void SetStereoActiveEye(int mask) override;
+    void SaveStereoConstants() override;
+    void RestoreStereoConstants() override;
+    void SetSinglePassStereo(int mode) override;
+    void LinkStereoConstantBuffers(int, int, int, uint32_t) override {}
+    const StereoGlobalsBlock& MetalStereoBlock(int index) const { return m_StereoBlocks[index & 1]; }
+    int CurrentStereoEye() const { return m_Stereo.currentEye; }
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
@@ -122,8 +181,36 @@ private:
         std::shared_ptr<plat::mtl::SamplerState> sampler;
         bool owned = true;
     };
+    void ApplyViewportAndScissor(plat::mtl::RenderCommandEncoder* e);
+    void ApplySinglePassStereo(int mode);
+    void SwitchEye();
+    void UploadStereoConstants(plat::mtl::RenderCommandEncoder* e);
+    // Issues a draw once or per eye as the single-pass mode asks; `draw`
+    // takes the instance shift (1: every instance count doubled).
+    template <typename Draw> void DrawStereo(Draw&& draw);
+    // The frame statistics of one draw call: `count` indices or vertices.
+    void CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances, bool firstOfBatch);
     plat::mtl::RenderCommandEncoder* Encoder();
+    // Ends the render pass and any open compute encoder.
     void EndEncoder();
+    void EndComputeEncoder();
+    struct ComputeBufferMetal
+    {
+        std::shared_ptr<plat::mtl::Buffer> storage;
+        uint32_t size = 0, flags = 0;
+        // The command buffer that last bound it (the CPU waits for it).
+        std::shared_ptr<plat::mtl::CommandBuffer> user;
+    };
+    struct ComputeProgramMetal
+    {
+        std::shared_ptr<plat::mtl::ComputePipelineState> pipeline;
+        uint32_t threads[3];
+    };
+    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID id);
+    // CPU access waits for the GPU work that uses the buffer.
+    void WaitForComputeBuffer(ComputeBufferMetal& buffer);
+    void BindComputeBuffer(ComputeBufferID id, int32_t index);
+    bool PrepareComputeEncoder();
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
@@ -147,7 +234,9 @@ private:
     uint32_t m_ClearStencilValue = 0;
     bool m_PassDirty = true;
 
-    GpuProgramMetal* m_Program = nullptr;
+    // The bound programs of the two stages.
+    GpuProgramMetal* m_VertexProgram = nullptr;
+    GpuProgramMetal* m_FragmentProgram = nullptr;
     std::map<std::string, std::shared_ptr<plat::mtl::RenderPipelineState>> m_Pipelines;
     std::map<std::string, bool> m_FailedPipelines;
     std::map<std::pair<const void*, const void*>, std::shared_ptr<plat::mtl::DepthStencilState>> m_DepthStates;
@@ -174,5 +263,22 @@ private:
     size_t m_ScratchIndex = 0;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
+    StereoGlobalsBlock m_StereoBlocks[2];
+    StereoGlobalsBlock m_SavedStereoBlock;
+    bool m_StereoSaved = false;
+    int m_StereoEyeMask = 3;
+    RectInt m_StereoScissor[2] = {};
+    RectInt m_ViewportAsSet = {};
+    // Compute.
+    std::shared_ptr<plat::mtl::ComputeCommandEncoder> m_ComputeEncoder;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    plat::mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
+    std::map<const plat::mtl::Function*, std::shared_ptr<plat::mtl::ComputePipelineState>> m_ComputePipelines;
+    std::unordered_map<ComputeBufferID, ComputeBufferMetal> m_ComputeBuffers;
+    ComputeBufferID m_NextComputeBuffer = 1;
+    int32_t m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_HighestRandomWrite = -1;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
 };

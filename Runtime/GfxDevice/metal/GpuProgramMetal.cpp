@@ -1,12 +1,16 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/math/Half.h"
 #include "platform/mtl/Device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -111,22 +115,6 @@ std::shared_ptr<plat::mtl::Function> GpuProgramMetal::GetFunction(uint64_t key)
     return function;
 }
 
-std::shared_ptr<plat::mtl::Function> GpuProgramMetal::GetFragmentFunction(uint64_t key)
-{
-    if (!GetFunction(key))
-        return nullptr;
-    const auto& library = m_Cache[key].library;
-    if (m_StageKind == 2)
-        return m_Cache[key].function;
-    for (const std::string& n : library->functionNames())
-    {
-        auto f = library->newFunctionWithName(n);
-        if (f && f->functionType() == plat::mtl::FunctionType::Fragment)
-            return f;
-    }
-    return nullptr;
-}
-
 void GpuProgramMetal::Reflect()
 {
     if (!AreFastPropertyNamesInitialized())
@@ -140,6 +128,7 @@ void GpuProgramMetal::Reflect()
     static const std::regex memberRe(R"(^\s*(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     static const std::regex textureRe(R"(^#pragma orvex_texture (\w+) (\d+))");
     static const std::regex attributeRe(R"(^layout\(location = (\d+)\) in )");
+    static const std::regex bufferRe(R"(^#pragma orvex_buffer (\w+) (\d+))");
     bool fragmentSection = false;
     for (std::string line; std::getline(in, line);)
     {
@@ -166,7 +155,7 @@ void GpuProgramMetal::Reflect()
             const int count = m[3].matched ? std::stoi(m[3].str()) : 1;
             int cols = 4, align = 16, bytes = 16;
             bool matrix = false;
-            if (type == "float" || type == "int")
+            if (type == "float" || type == "int" || type == "bool")
                 cols = 1, align = 4, bytes = 4;
             else if (type == "vec2")
                 cols = 2, align = 8, bytes = 8;
@@ -184,8 +173,16 @@ void GpuProgramMetal::Reflect()
             if (matrix && FindBuiltinMatrixSlot(n.c_str(), &v.builtinSlot))
                 m_UsesBuiltins = true;
             m_Params.AddValueParameter(v);
-            m_Values.push_back({stage, offset, type == "int" ? 1 : 0, cols, matrix, count});
+            m_Values.push_back({stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count});
             offset += uint32_t(count > 1 ? (matrix ? 64 : 16) * count : bytes);
+            continue;
+        }
+        if (std::regex_search(line, m, bufferRe))
+        {
+            if (m[1] == kStereoGlobalsName)
+                m_StereoGlobalsIndex = std::stoi(m[2].str());
+            else if (m[1] == kStereoEyeIndexName)
+                m_StereoEyeIndexIndex = std::stoi(m[2].str());
             continue;
         }
         if (fragmentSection && std::regex_search(line, m, textureRe))
@@ -203,45 +200,89 @@ void GpuProgramMetal::Reflect()
     m_Constants[1].assign(sizes[1], 0);
 }
 
+size_t MetalConvertedSize(int type)
+{
+    return type == 2 ? 1 : type == 3 || type == 4 ? 2 : 4;
+}
+
+namespace
+{
+// Out-of-range floats saturate and NaN gives 0: a C++ conversion of either
+// would be undefined, and a shader reading the value gets the nearest it can hold.
+template <typename T> T TruncateToward0(float f)
+{
+    if (std::isnan(f))
+        return 0;
+    const double t = std::trunc(double(f));
+    if (t <= double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (t >= double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return T(t);
+}
+} // namespace
+
+size_t WriteMetalConstantValue(const GpuProgramMetal::Value& v, const float* values, int32_t floats, uint8_t* dst,
+                               size_t dstSize)
+{
+    if (!values || floats <= 0 || !dst)
+        return 0;
+    // Stream elements are four floats wide (sixteen for a matrix); each
+    // element gives its components, converted, one after the other: the
+    // destination packs them as Metal lays the type out.
+    const int perElement = v.matrix ? 16 : 4;
+    const int components = v.matrix ? 16 : std::clamp(v.cols, 1, 4);
+    const int slots = v.matrix ? 16 : components == 3 ? 4 : components;
+    const size_t size = MetalConvertedSize(v.type);
+    const int elements = std::min(v.arraySize, (floats + perElement - 1) / perElement);
+    size_t written = 0;
+    for (int e = 0; e < elements; ++e)
+        for (int k = 0; k < components && e * perElement + k < floats; ++k)
+        {
+            const size_t at = size_t(v.offset) + (size_t(e) * size_t(slots) + size_t(k)) * size;
+            if (at + size > dstSize)
+                return written;
+            const float f = values[e * perElement + k];
+            uint8_t* out = dst + at;
+            switch (v.type)
+            {
+            case 0:
+                std::memcpy(out, &f, 4);
+                break;
+            case 2:
+                *out = f != 0.0f ? 1 : 0;
+                break;
+            case 3:
+            {
+                const uint16_t h = FloatToHalf(f);
+                std::memcpy(out, &h, 2);
+                break;
+            }
+            case 4:
+            {
+                const int16_t s = TruncateToward0<int16_t>(f);
+                std::memcpy(out, &s, 2);
+                break;
+            }
+            default:
+            {
+                const int32_t i = TruncateToward0<int32_t>(f);
+                std::memcpy(out, &i, 4);
+                break;
+            }
+            }
+            written += size;
+        }
+    return written;
+}
+
 void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floats)
 {
-    if (index >= m_Values.size() || floats <= 0)
+    if (index >= m_Values.size())
         return;
     const Value& v = m_Values[index];
     std::vector<uint8_t>& dst = m_Constants[v.stage];
-    auto store = [&](uint32_t at, float f)
-    {
-        if (at + 4 > dst.size())
-            return;
-        switch (v.type)
-        {
-        case 2:
-            dst[at] = f != 0.0f ? 1 : 0;
-            return;
-        case 0:
-            std::memcpy(&dst[at], &f, 4);
-            return;
-        default:
-        {
-            const int32_t i = int32_t(std::trunc(f));
-            std::memcpy(&dst[at], &i, 4);
-            return;
-        }
-        }
-    };
-    if (v.matrix)
-    {
-        const int elements = std::min(v.arraySize, floats / 16);
-        for (int e = 0; e < elements; ++e)
-            for (int k = 0; k < 16; ++k)
-                store(v.offset + uint32_t(e * 64 + k * 4), values[e * 16 + k]);
-        return;
-    }
-    // Stream elements are four floats wide.
-    const int elements = std::min(v.arraySize, (floats + 3) / 4);
-    for (int e = 0; e < elements; ++e)
-        for (int k = 0; k < v.cols && e * 4 + k < floats; ++k)
-            store(v.offset + uint32_t(e * 16 + k * 4), values[e * 4 + k]);
+    WriteMetalConstantValue(v, values, floats, dst.data(), dst.size());
 }
 
 void GpuProgramMetal::ApplyValues(const uint8_t* stream, size_t size)

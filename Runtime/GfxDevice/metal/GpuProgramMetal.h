@@ -1,11 +1,11 @@
 #pragma once
-// Metal GPU programs: one stored Metal sub-program (its blob holds a source
-// offset, the entry point and the library source), compiled by the Metal
-// framework into a library per remap key. The data carries both stages'
-// functions in each library, so the vertex program, which the pass binds,
-// also gives the pipeline its fragment function. Parameters are reflected
-// from the library's constant blocks; values are kept per stage in the
-// program's own constant memory and handed to each draw.
+// Metal GPU programs: one stored Metal sub-program of one stage (its blob
+// holds a source offset, the entry point and the library source of that
+// stage), compiled by the Metal framework into a library per remap key. A
+// pass binds its vertex program and then its fragment program; the pipeline
+// pairs their functions. Parameters are reflected from the library's
+// constant block; values are kept in the program's own constant memory
+// and handed to each draw.
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "platform/mtl/Library.h"
 
@@ -42,7 +42,7 @@ public:
     {
         int stage; // 0 vertex, 1 fragment
         uint32_t offset;
-        int type; // 0 float, 1 int, 2 bool, 3 half, 4 short
+        int type; // 0 float, 1 int, 2 bool, 3 half, 4 short (anything else: int)
         int cols; // 1 scalar, 2 to 4 vector
         bool matrix;
         int arraySize;
@@ -55,10 +55,9 @@ public:
     bool InitFromSource(plat::mtl::Device& device, int stage, const std::string& source, const std::string& entry);
 
     // The function of a remap key (compiled on first request, nothing
-    // cached on failure) and the library it came from.
+    // cached on failure).
     std::shared_ptr<plat::mtl::Function> GetFunction(uint64_t key);
-    std::shared_ptr<plat::mtl::Function> GetFragmentFunction(uint64_t key);
-    int Stage() const { return m_StageKind; }
+    int Stage() const { return m_StageKind; } // 1 vertex, 2 fragment
     const std::string& EntryPoint() const { return m_Entry; }
     const std::string& Source() const { return m_Source; }
     size_t CompileCount() const { return m_Compiles; }
@@ -68,7 +67,11 @@ public:
     const std::vector<Value>& Values() const { return m_Values; }
     uint32_t ChannelMask() const { return m_ChannelMask; }
     bool UsesBuiltinMatrices() const { return m_UsesBuiltins; }
-    // The constant memory of a stage (as large as its block).
+    // The buffer indices of the builtin stereo blocks the program reads (-1: none).
+    int StereoGlobalsIndex() const { return m_StereoGlobalsIndex; }
+    int StereoEyeIndexIndex() const { return m_StereoEyeIndexIndex; }
+    // The constant memory of a stage (as large as its block; the other
+    // stage's is empty).
     std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
     // Writes a value stream ({int32 index, int32 floats, floats}...) into
     // the constant memory, converting by each value's type.
@@ -94,4 +97,16 @@ private:
     std::vector<uint8_t> m_Constants[2];
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;
+    int m_StereoGlobalsIndex = -1, m_StereoEyeIndexIndex = -1;
 };
+
+// Bytes one converted component takes: bool 1, half and short 2, float and
+// int 4.
+size_t MetalConvertedSize(int type);
+// Converts one value's floats (stream elements of four floats, sixteen for
+// a matrix) by its type and stores them at `dst + v.offset`, packed: a
+// float stays as it is, bool is 1 for non-zero, half rounds to nearest
+// (ties away from zero), short and int truncate toward zero, saturating.
+// Nothing is written past `dstSize`; returns the bytes written.
+size_t WriteMetalConstantValue(const GpuProgramMetal::Value& v, const float* values, int32_t floats, uint8_t* dst,
+                               size_t dstSize);

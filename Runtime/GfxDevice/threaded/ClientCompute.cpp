@@ -102,6 +102,11 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     RunOnRealDevice([&](GfxDevice& d) { d.UpdateComputeResources(bindings); });
 }
 
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetComputeProgram(program); });
+}
+
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z)
 {
     RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgram(program, x, y, z); });

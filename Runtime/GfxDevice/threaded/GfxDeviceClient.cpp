@@ -1397,6 +1397,11 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_BoundProgram = nullptr;
         m_BoundParams = nullptr;
     }
+    if (program == m_BoundFragmentProgram)
+    {
+        m_BoundFragmentProgram = nullptr;
+        m_BoundFragmentParams = nullptr;
+    }
     if (!program)
         return;
     PutCommand(GfxCmdDestroyGpuProgram);

@@ -67,6 +67,7 @@ public:
     // worker has stopped) and starts the worker thread when threaded.
     void SetRealDevice(GfxDevice* device, bool owned);
     GfxDevice* GetRealDevice() const { return m_Real; }
+    bool UsesPerStagePrograms() const override { return m_Real && m_Real->UsesPerStagePrograms(); }
     GfxDeviceWorker& GetWorker() { return *m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }
@@ -252,6 +253,8 @@ public:
     void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& uniform, uint32_t size,
                            const void* data) override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    // The real device may open its compute work here (Metal does).
+    void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;

@@ -641,6 +641,22 @@ TEST_F(MetalGpu, RefusalsAndFailuresSayWhy)
                                            &error),
               nullptr);
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    // Names are identifiers (they reach the patterns that find declarations);
+    // a kernel's buffer must name one of its blocks.
+    struct Bad
+    {
+        const char* source;
+        const char* says;
+    };
+    for (const Bad& b :
+         {Bad{"#pragma orvex_function kernel k(\nvoid k(){}\n", "line 1"},
+          Bad{"#pragma orvex_function kernel k\n#pragma orvex_buffer B[ 1\nvoid k(){}\n", "line 2"},
+          Bad{"#pragma orvex_function kernel k\n#pragma orvex_buffer B 1\nvoid k(){}\n", "no block 'B'"},
+          Bad{"#pragma orvex_function kernel k\n#pragma orvex_texture T 1\nvoid k(){}\n", "no sampler or image 'T'"}})
+    {
+        EXPECT_EQ(device->newLibraryWithSource(b.source, &error), nullptr) << b.source;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
     // Stage interfaces that do not meet fail at link, with the GL's log.
     auto lib = device->newLibraryWithSource("#pragma orvex_function vertex v\nvoid v() { gl_Position = vec4(0.0); }\n"
                                             "#pragma orvex_function fragment f\nin vec4 v_missing;\n"

@@ -3,10 +3,13 @@
 // edge cases and its frame pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/log/Console.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/shaders/ShaderProgramBlob.h"
@@ -61,6 +65,7 @@ const float kRed[4] = {1, 0, 0, 1};
 const float kGreen[4] = {0, 1, 0, 1};
 const float kBlue[4] = {0, 0, 1, 1};
 const float kBlack[4] = {0, 0, 0, 1};
+const float kWhite[4] = {1, 1, 1, 1};
 
 // The shell's back buffer: a 64 x 64 colour texture and a depth-stencil one.
 struct BackBuffer
@@ -138,23 +143,35 @@ protected:
         mtl::SetRespondsToSampleCountQuery(true);
         plat::frameworks::SetPresent({"GameKit", "GameController"});
     }
-    GpuProgramMetal* Program(const char* glsl)
+    // The two stages' programs of a program text, as the stored slice holds them.
+    struct Stages
+    {
+        GpuProgramMetal* vertex;
+        GpuProgramMetal* fragment;
+    };
+    GpuProgramMetal* StageProgram(int type, const std::string& entry, const std::string& library)
+    {
+        const std::vector<uint8_t> blob = MakeMetalProgramBlob(entry, library);
+        CoreString source(kMemShader);
+        source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+        CreateGpuProgramOutput out;
+        auto* p = static_cast<GpuProgramMetal*>(m_Device->CreateGpuProgram(type, source, out));
+        m_Programs.push_back(p);
+        EXPECT_TRUE(p->IsSupported()) << library;
+        return p;
+    }
+    Stages Program(const char* glsl)
     {
         MetalStageTranslation t;
         std::string error;
         EXPECT_TRUE(TranslateToMetal(glsl, "test.shader", &t, &error)) << error;
-        const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.library);
-        CoreString source(kMemShader);
-        source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
-        CreateGpuProgramOutput out;
-        auto* p = static_cast<GpuProgramMetal*>(m_Device->CreateGpuProgram(kShaderGpuProgramMetalVS, source, out));
-        m_Programs.push_back(p);
-        EXPECT_TRUE(p->IsSupported()) << t.library;
-        return p;
+        return {StageProgram(kShaderGpuProgramMetalVS, "vs_main", t.vertexLibrary),
+                StageProgram(kShaderGpuProgramMetalFS, "fs_main", t.fragmentLibrary)};
     }
-    void Use(GpuProgramMetal* p, const ShaderPropertySheet* sheet = nullptr)
+    void Use(const Stages& p, const ShaderPropertySheet* sheet = nullptr)
     {
-        device().SetShaders(p, &p->Parameters(), sheet);
+        device().SetShaders(p.vertex, &p.vertex->Parameters(), sheet);
+        device().SetShaders(p.fragment, &p.fragment->Parameters(), sheet);
     }
     void ClearTo(const float color[4]) { device().Clear(kGfxClearAll, color, 1.0f, 0); }
     GfxDeviceMetal& device() { return *m_Device; }
@@ -301,6 +318,69 @@ TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
     EXPECT_TRUE(Near(ReadPixel(device(), 36, 56), {0, 0, 0, 255})) << "above the diagonal";
 }
 
+TEST_F(GfxDeviceMetalTest, EachStageBindsItsOwnProgram)
+{
+    // One vertex program with two fragment programs: each pair is its own pipeline.
+    const Stages colored = Program(kColored);
+    const Stages tinted = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Tint;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * _Tint; }
+#endif
+)");
+    EXPECT_EQ(colored.vertex->GetStage(), 1);
+    EXPECT_EQ(colored.fragment->GetStage(), 2);
+    EXPECT_EQ(colored.vertex->Source().find("orvex_function fragment"), std::string::npos);
+    EXPECT_EQ(colored.fragment->Source().find("orvex_function vertex"), std::string::npos);
+    EXPECT_NE(tinted.vertex->ChannelMask(), 0u) << "the vertex program knows the attributes";
+    EXPECT_EQ(tinted.fragment->ChannelMask(), 0u);
+    ASSERT_EQ(tinted.fragment->Values().size(), 1u) << "_Tint lives in the fragment program";
+    EXPECT_TRUE(tinted.vertex->Values().empty());
+
+    ClearTo(kBlack);
+    ShaderPropertySheet sheet;
+    const float halfGreen[4] = {0, 0.5f, 0, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), halfGreen);
+    const size_t pipelines = device().PipelineCount();
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    device().SetShaders(colored.fragment, &colored.fragment->Parameters(), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite));
+    // The same vertex program with the tinting fragment program.
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    device().SetShaders(tinted.fragment, &tinted.fragment->Parameters(), &sheet);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_EQ(device().PipelineCount(), pipelines + 2);
+
+    // A material's values reach the fragment program bound beside the vertex one.
+    const float blue[4] = {0, 0, 1, 1};
+    ShaderPropertySheet material;
+    material.SetVector(FastPropertyName("_Tint"), blue);
+    device().ApplyShaderProperties(material);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+
+    // A vertex program alone draws nothing: its binding dropped the fragment program.
+    device().SetShaders(colored.vertex, &colored.vertex->Parameters(), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255}));
+
+    // Destroying a fragment program drops the pipelines made with it.
+    device().DestroyGpuProgram(tinted.fragment);
+    m_Programs.erase(std::find(m_Programs.begin(), m_Programs.end(), tinted.fragment));
+    EXPECT_EQ(device().PipelineCount(), pipelines + 1);
+}
+
 TEST_F(GfxDeviceMetalTest, ProgramsCompileOncePerRemapKeyAndReadTheirBlob)
 {
     mtl::Device& metal = device().GetMetalDevice();
@@ -378,29 +458,123 @@ TEST_F(GfxDeviceMetalTest, ValuesAreConvertedByTheirTypes)
 attribute vec4 _glesVertex;
 uniform float _Scale;
 uniform int _Count;
+uniform bool _Flip;
 uniform vec4 _Offset;
-void main() { gl_Position = _glesVertex * _Scale + _Offset * float(_Count); }
+void main() { gl_Position = _glesVertex * _Scale * (_Flip ? -1.0 : 1.0) + _Offset * float(_Count); }
 #endif
 #ifdef FRAGMENT
 void main() { gl_FragColor = vec4(1.0); }
 #endif
-)");
-    ASSERT_EQ(p->Values().size(), 3u);
-    const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, offset[4] = {1, 2, 3, 4};
+)")
+                             .vertex;
+    ASSERT_EQ(p->Values().size(), 4u);
+    const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, flip[4] = {0.5f, 0, 0, 0},
+                offset[4] = {1, 2, 3, 4};
     p->WriteValue(0, scale, 4);
     p->WriteValue(1, count, 4);
-    p->WriteValue(2, offset, 4);
+    p->WriteValue(2, flip, 4);
+    p->WriteValue(3, offset, 4);
     const std::vector<uint8_t>& c = p->Constants(0);
-    // std140: _Scale at 0, _Count at 4, _Offset at 16 (Metal's offsets too).
+    // std140: _Scale at 0, _Count at 4, _Flip at 8, _Offset at 16 (Metal's offsets too).
     ASSERT_EQ(c.size(), 32u);
+    EXPECT_TRUE(p->Constants(1).empty()) << "a vertex program has no fragment block";
     float f;
     int32_t i;
     std::memcpy(&f, &c[0], 4);
     std::memcpy(&i, &c[4], 4);
     EXPECT_EQ(f, 0.5f);
     EXPECT_EQ(i, -3);
+    EXPECT_EQ(c[8], 1) << "bool 0.5 stores 1";
     std::memcpy(&f, &c[28], 4);
     EXPECT_EQ(f, 4.0f);
+}
+
+TEST(MetalConstants, ValuesConvertByTheirDataTypes)
+{
+    // Each case writes into 32 bytes of 0xAA; only `bytes` at `at` may change.
+    // Expected bytes are little-endian and worked by hand:
+    //   half 1.0 = 0x3C00; 2.0 = 0x4000; 3.0 = 1.5 x 2^1 = 0x4000 | 0x200;
+    //   4.0 = 0x4400; 0.5 = 0x3800; -2.0 = 0xC000; -0.0 = 0x8000;
+    //   0.1 = 1.6 x 2^-4: exponent 11 (0x2C00), mantissa 0.6 x 1024 = 614.4 -> 614 (0x266) = 0x2E66;
+    //   65520 = 1023.5 mantissa units past 2^15: the tie rounds away from zero, past 65504, to 0x7C00;
+    //   2^-24 is the smallest denormal, 0x0001;
+    //   a quiet NaN keeps exponent 31 and its top mantissa bit (0x200), with 0x100 forced: 0x7F00.
+    //   short -3.7 -> -3 = 0xFFFD; int -3.7 -> -3 = 0xFFFFFFFD; float 1.5 = 0x3FC00000, -2 = 0xC0000000.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        int type, cols;
+        bool matrix;
+        int arraySize;
+        uint32_t offset;
+        std::vector<float> values;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+        size_t dstSize = 32;
+    };
+    const Case cases[] = {
+        {"bool 0.5", 2, 1, false, 1, 0, {0.5f, 0, 0, 0}, 0, {0x01}},
+        {"bool 0", 2, 1, false, 1, 3, {0.0f, 0, 0, 0}, 3, {0x00}},
+        {"bool4 with a negative", 2, 4, false, 1, 4, {0, -2, 0.5f, 0}, 4, {0, 1, 1, 0}},
+        {"short -3.7", 4, 1, false, 1, 2, {-3.7f, 0, 0, 0}, 2, {0xFD, 0xFF}},
+        {"short 3.99", 4, 1, false, 1, 0, {3.99f, 0, 0, 0}, 0, {0x03, 0x00}},
+        {"short2", 4, 2, false, 1, 0, {-1.5f, 2.5f, 9, 9}, 0, {0xFF, 0xFF, 0x02, 0x00}},
+        {"short past its range saturates", 4, 1, false, 1, 0, {40000.0f, 0, 0, 0}, 0, {0xFF, 0x7F}},
+        {"half 1.0", 3, 1, false, 1, 0, {1.0f, 0, 0, 0}, 0, {0x00, 0x3C}},
+        {"half -2.0", 3, 1, false, 1, 6, {-2.0f, 0, 0, 0}, 6, {0x00, 0xC0}},
+        {"half 0.1", 3, 1, false, 1, 0, {0.1f, 0, 0, 0}, 0, {0x66, 0x2E}},
+        {"half tie past the largest", 3, 1, false, 1, 0, {65520.0f, 0, 0, 0}, 0, {0x00, 0x7C}},
+        {"half smallest denormal", 3, 1, false, 1, 0, {5.9604644775390625e-8f, 0, 0, 0}, 0, {0x01, 0x00}},
+        {"half NaN", 3, 1, false, 1, 0, {nan, 0, 0, 0}, 0, {0x00, 0x7F}},
+        {"half3 leaves its fourth slot", 3, 3, false, 1, 8, {1, 2, 3, 99}, 8, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42}},
+        {"half4[2] packs eight halves",
+         3,
+         4,
+         false,
+         2,
+         0,
+         {1, 2, 3, 4, 0.5f, 0, 0, -0.0f},
+         0,
+         {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42, 0x00, 0x44, 0x00, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}},
+        {"int -3.7", 1, 1, false, 1, 4, {-3.7f, 0, 0, 0}, 4, {0xFD, 0xFF, 0xFF, 0xFF}},
+        {"int past its range saturates", 1, 1, false, 1, 0, {3e9f, 0, 0, 0}, 0, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"an unknown type is int", 7, 1, false, 1, 0, {2.9f, 0, 0, 0}, 0, {0x02, 0x00, 0x00, 0x00}},
+        {"float2 as it is",
+         0,
+         2,
+         false,
+         1,
+         8,
+         {1.5f, -2.0f, 7, 7},
+         8,
+         {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0}},
+        {"a short stream writes what it holds", 3, 4, false, 1, 0, {1.0f, 2.0f}, 0, {0x00, 0x3C, 0x00, 0x40}},
+        {"nothing past the destination", 3, 4, false, 1, 14, {1, 2, 3, 4}, 14, {0x00, 0x3C}, 16},
+        {"an array stops at its size", 2, 4, false, 1, 0, {1, 1, 1, 1, 1, 1, 1, 1}, 0, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> dst(32, 0xAA);
+        const GpuProgramMetal::Value v{0, c.offset, c.type, c.cols, c.matrix, c.arraySize};
+        const size_t written =
+            WriteMetalConstantValue(v, c.values.data(), int32_t(c.values.size()), dst.data(), c.dstSize);
+        EXPECT_EQ(written, c.bytes.size()) << c.what;
+        std::vector<uint8_t> expected(32, 0xAA);
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.at);
+        EXPECT_EQ(dst, expected) << c.what;
+    }
+
+    // A half matrix: sixteen halves, 32 bytes, the element's values in order.
+    std::vector<float> m(16);
+    for (int i = 0; i < 16; ++i)
+        m[size_t(i)] = i == 15 ? 1.0f : 0.0f;
+    std::vector<uint8_t> dst(40, 0xAA);
+    EXPECT_EQ(WriteMetalConstantValue({0, 0, 3, 4, true, 1}, m.data(), 16, dst.data(), dst.size()), 32u);
+    EXPECT_EQ(dst[30], 0x00);
+    EXPECT_EQ(dst[31], 0x3C);
+    EXPECT_EQ(dst[0], 0x00);
+    EXPECT_EQ(dst[32], 0xAA);
 }
 
 TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
@@ -691,5 +865,635 @@ TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
             << c.what;
         EXPECT_EQ(entry, c.entry) << c.what;
         EXPECT_EQ(source, c.source) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- compute
+
+namespace
+{
+// Kernel data: the source, then threads per threadgroup x, y, z.
+CoreString KernelData(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+{
+    std::string data = source;
+    for (uint32_t v : {x, y, z})
+        data.append(reinterpret_cast<const char*>(&v), 4);
+    CoreString out(kMemShader);
+    out.assign(data.data(), data.size());
+    return out;
+}
+
+// Every compute buffer's storage starts with its 4-byte counter.
+const char* kSquaresKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Result 0
+buffer Result { uint counter; uint values[]; };
+void computeMain() { uint i = gl_GlobalInvocationID.x; values[i] = i * i; }
+)";
+
+// Writes the group counts (2, 1, 1) at data bytes 4 to 15 of its buffer.
+const char* kCountsKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Args 0
+buffer Args { uint counter; uint values[]; };
+void computeMain() { values[1] = 2u; values[2] = 1u; values[3] = 1u; }
+)";
+
+// Each pixel of a 16 x 16 image gets (x / 15, y / 15, Tint.b, 1), y the row from the top.
+const char* kGradientKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Params 0
+#pragma orvex_texture Result 2
+layout(rgba8) writeonly uniform highp image2D Result;
+uniform Params { vec4 Tint; };
+void computeMain()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(Result, p, vec4(float(p.x) / 15.0, float(p.y) / 15.0, Tint.b, 1.0));
+}
+)";
+
+// Threads whose index is a multiple of 3 append it through the counter.
+const char* kAppendKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Items 1
+buffer Items { uint counter; uint items[]; };
+void computeMain()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if (i % 3u == 0u)
+        items[atomicAdd(counter, 1u)] = i;
+}
+)";
+
+ComputeResourceBindings WrittenBuffer(ComputeBufferID buffer, uint32_t index)
+{
+    ComputeResourceBindings b;
+    b.outputCount = 1;
+    b.outputBuffers[0] = buffer;
+    b.outputUnits[0] = index;
+    return b;
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
+{
+    ASSERT_NE(GetGfxCaps().shaderCaps & 0x4000u, 0u);
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = device().CreateComputeBuffer(4096, 4, 0);
+    ASSERT_NE(result, 0u);
+    EXPECT_NE(device().GetNativeComputeBufferPointer(result), 0u);
+    EXPECT_EQ(device().GetNativeComputeBufferPointer(result + 100), 0u);
+    std::vector<uint32_t> values(1024, 7u);
+    device().SetComputeBufferData(result, values.data(), 4096, 0);
+
+    device().SetComputeProgram(squares);
+    ASSERT_TRUE(device().HasComputeEncoder());
+    device().UpdateComputeResources(WrittenBuffer(result, 0));
+    device().DispatchComputeProgram(squares, 1024 / 64, 1, 1);
+    EXPECT_FALSE(device().HasComputeEncoder()) << "a dispatch closes its encoder";
+    std::fill(values.begin(), values.end(), 0xDEADBEEFu);
+    device().GetComputeBufferData(result, values.data(), 4096, 0);
+    for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(values[i], i * i) << "entry " << i;
+    EXPECT_EQ(values[1023], 1046529u); // 1023 x 1023
+
+    // A second dispatch without SetComputeProgram records nothing.
+    std::fill(values.begin(), values.end(), 7u);
+    device().SetComputeBufferData(result, values.data(), 0, 0); // size 0: the whole buffer
+    device().DispatchComputeProgram(squares, 16, 1, 1);
+    device().GetComputeBufferData(result, values.data(), 4096, 0);
+    EXPECT_EQ(values[1023], 7u);
+
+    // Out-of-range reads and writes are refused whole.
+    uint32_t probe = 5;
+    device().GetComputeBufferData(result, &probe, 8, 4092);
+    EXPECT_EQ(probe, 5u);
+    device().DestroyComputeProgram(squares);
+    EXPECT_EQ(squares, nullptr);
+    device().DestroyComputeBuffer(result);
+}
+
+TEST_F(GfxDeviceMetalTest, KernelsRunThroughTheThreadedClient)
+{
+    // The client records the compute calls and the worker plays them on the
+    // Metal device; the read back waits for the dispatch.
+    GfxDeviceClient* client = NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice,
+                                           GfxDeviceClient::kFlagThreaded, GfxDeviceClient::kDefaultRingCapacity);
+    client->SetRealDevice(m_Device, false);
+    GfxDevice& d = *client;
+    ComputeProgramHandle squares = d.CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = d.CreateComputeBuffer(4096, 4, 0);
+    d.SetComputeProgram(squares);
+    d.UpdateComputeResources(WrittenBuffer(result, 0));
+    d.DispatchComputeProgram(squares, 16, 1, 1);
+    std::vector<uint32_t> values(1024, 0);
+    d.GetComputeBufferData(result, values.data(), 4096, 0);
+    EXPECT_EQ(values[1], 1u);
+    EXPECT_EQ(values[1023], 1046529u); // 1023 x 1023
+    d.DestroyComputeBuffer(result);
+    d.DestroyComputeProgram(squares);
+    DeleteWithLabel(client, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceMetalTest, IndirectDispatchReadsItsCountsWhereTheFamilyDoes)
+{
+    // A kernel writes (2, 1, 1) into the argument buffer, then an indirect
+    // dispatch reads it at data offset 4. The CPU copy holds (1, 1, 1) when
+    // the dispatch is recorded.
+    struct Case
+    {
+        const char* what;
+        bool family3;
+        uint32_t lastWritten; // entries 0 .. lastWritten hold i x i
+    };
+    const Case cases[] = {
+        {"GPU family 3: the GPU reads the kernel's counts", true, 127}, // 2 groups of 64
+        {"below it: the counts as the call found them", false, 63},     // 1 group
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        ComputeProgramHandle counts = device().CreateComputeProgram(KernelData(kCountsKernel, 1, 1, 1));
+        ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+        ASSERT_TRUE(counts && squares);
+        const ComputeBufferID args = device().CreateComputeBuffer(16, 4, kComputeBufferIndirectArgs);
+        const ComputeBufferID result = device().CreateComputeBuffer(4096, 4, 0);
+        const uint32_t initial[4] = {99, 1, 1, 1};
+        device().SetComputeBufferData(args, initial, sizeof initial, 0);
+        std::vector<uint32_t> values(1024, 7u);
+        device().SetComputeBufferData(result, values.data(), 4096, 0);
+
+        device().SetComputeProgram(counts);
+        device().UpdateComputeResources(WrittenBuffer(args, 0));
+        device().DispatchComputeProgram(counts, 1, 1, 1);
+        device().SetComputeProgram(squares);
+        device().UpdateComputeResources(WrittenBuffer(result, 0));
+        device().DispatchComputeProgramIndirect(squares, args, 4);
+        device().GetComputeBufferData(result, values.data(), 4096, 0);
+        EXPECT_EQ(values[c.lastWritten], c.lastWritten * c.lastWritten) << c.what;
+        EXPECT_EQ(values[c.lastWritten + 1], 7u) << c.what;
+
+        // Arguments past the buffer's data record nothing and still close the encoder.
+        device().SetComputeProgram(squares);
+        device().DispatchComputeProgramIndirect(squares, args, 8);
+        EXPECT_FALSE(device().HasComputeEncoder()) << c.what;
+        device().DestroyComputeProgram(counts);
+        device().DestroyComputeProgram(squares);
+        device().DestroyComputeBuffer(args);
+        device().DestroyComputeBuffer(result);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AKernelWritesATextureWithItsConstants)
+{
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    device().SetComputeProgram(gradient);
+    const float tint[4] = {0, 0, 0.5f, 0};
+    const uint32_t size = sizeof tint, offset = 0;
+    const int32_t bind = 0, unbound = -1;
+    const ComputeConstantBufferID ids[2] = {0, 0};
+    const int32_t binds[2] = {unbound, bind};
+    const uint32_t sizes[2] = {size, size}, offsets[2] = {offset, offset};
+    device().UpdateComputeConstantBuffers(2, ids, 3, reinterpret_cast<const uint8_t*>(tint), sizes, offsets, binds);
+    ComputeResourceBindings b;
+    b.outputCount = 1;
+    b.outputTextures[0] = texture;
+    b.outputUnits[0] = 0x80000000u | 2u;
+    device().UpdateComputeResources(b);
+    device().DispatchComputeProgram(gradient, 2, 2, 1);
+
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    // The kernel's rows count from the top, the readback's from the bottom:
+    // engine row y is kernel row 15 - y. Bytes: 0.5 x 255 = 127.5 -> 128,
+    // 5 / 15 x 255 = 85, 10 / 15 x 255 = 170.
+    struct Case
+    {
+        int x, y;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {0, 0, {0, 255, 128, 255}},
+        {15, 0, {255, 255, 128, 255}},
+        {0, 15, {0, 0, 128, 255}},
+        {5, 5, {85, 170, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::array<int, 4> got = ReadPixel(device(), c.x, c.y);
+        EXPECT_TRUE(Near(got, c.expected, 1)) << c.x << "," << c.y << ": " << ToString(got);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+    device().DestroyComputeProgram(gradient);
+}
+
+TEST_F(GfxDeviceMetalTest, CountersAppendAndCopyAfterTheirOwnCounter)
+{
+    ComputeProgramHandle append = device().CreateComputeProgram(KernelData(kAppendKernel, 32, 1, 1));
+    ASSERT_TRUE(append);
+    const ComputeBufferID items = device().CreateComputeBuffer(128, 4, kComputeBufferAppend);
+    const ComputeBufferID copy = device().CreateComputeBuffer(16, 4, 0);
+    std::vector<uint8_t> fill(16, 0xEE);
+    device().SetComputeBufferData(copy, fill.data(), 16, 0);
+    device().SetComputeBufferCounterValue(items, 0);
+    device().SetComputeProgram(append);
+    device().UpdateComputeResources(WrittenBuffer(items, 1));
+    device().DispatchComputeProgram(append, 1, 1, 1);
+    // Multiples of 3 in 0 .. 31: 0, 3, ..., 30, eleven of them.
+    device().CopyComputeBufferCount(items, copy, 8);
+    device().GetComputeBufferData(copy, fill.data(), 16, 0);
+    const std::vector<uint8_t> expected = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                           11,   0,    0,    0,    0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(fill, expected);
+    std::vector<uint32_t> appended(11);
+    device().GetComputeBufferData(items, appended.data(), 44, 0);
+    std::sort(appended.begin(), appended.end());
+    EXPECT_EQ(appended, (std::vector<uint32_t>{0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
+
+    // A counter set by the CPU copies the same way; a copy past the end does nothing.
+    device().SetComputeBufferCounterValue(items, 5);
+    device().CopyComputeBufferCount(items, copy, 0);
+    device().CopyComputeBufferCount(items, copy, 14);
+    uint32_t word[4];
+    device().GetComputeBufferData(copy, word, 16, 0);
+    EXPECT_EQ(word[0], 5u);
+    EXPECT_EQ(word[2], 11u);
+    EXPECT_EQ(word[3], 0xEEEEEEEEu);
+    device().DestroyComputeProgram(append);
+    device().DestroyComputeBuffer(items);
+    device().DestroyComputeBuffer(copy);
+}
+
+TEST_F(GfxDeviceMetalTest, ComputeProgramsAreRefusedWithTheirReasons)
+{
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        uint32_t x, y, z, limit;
+        bool made;
+        const char* message; // printed when refused
+    };
+    const std::string noEntry = "#pragma orvex_function kernel other\nvoid other() {}\n";
+    const std::string broken = "#pragma orvex_function kernel computeMain\nvoid computeMain() { undefined(); }\n";
+    const Case cases[] = {
+        {"8 x 8 x 1 under 512", kSquaresKernel, 8, 8, 1, 512, true, ""},
+        {"8 x 8 x 1 over 32", kSquaresKernel, 8, 8, 1, 32, false,
+         "Metal: Compute shader has 64 threads in a threadgroup which is more than the supported max of 32 in this "
+         "device\n"},
+        {"no computeMain", noEntry, 1, 1, 1, 0, false, "Metal: Failed to get shader entry point\n"},
+        {"a kernel that does not compile", broken, 1, 1, 1, 0, false, "Metal: Failed to create compute library\n"},
+    };
+    for (const Case& c : cases)
+    {
+        console.clear();
+        mtl::SetMaxTotalThreadsPerThreadgroup(c.limit);
+        ComputeProgramHandle p = device().CreateComputeProgram(KernelData(c.source, c.x, c.y, c.z));
+        EXPECT_EQ(p != nullptr, c.made) << c.what;
+        EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
+        device().DestroyComputeProgram(p);
+    }
+    mtl::SetMaxTotalThreadsPerThreadgroup(0);
+    // Data shorter than the trailer.
+    CoreString tiny(kMemShader);
+    tiny.assign("abc", 3);
+    EXPECT_EQ(device().CreateComputeProgram(tiny), nullptr);
+    SetConsolePrintHook(nullptr);
+}
+
+TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
+{
+    TextureID t;
+    t.m_ID = 42;
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    device().SetRandomWriteTargetBuffer(3, 9);
+    EXPECT_EQ(device().RandomWriteBuffer(3), 9u);
+    device().SetRandomWriteTargetTexture(3, t);
+    EXPECT_EQ(device().RandomWriteTexture(3), 42);
+    EXPECT_EQ(device().RandomWriteBuffer(3), 0u) << "the texture replaced the buffer";
+    EXPECT_EQ(device().HighestRandomWriteIndex(), 3);
+    // Indices outside 0 .. 7 only warn.
+    device().SetRandomWriteTargetTexture(8, t);
+    device().SetRandomWriteTargetTexture(-1, t);
+    device().SetRandomWriteTargetBuffer(8, 9);
+    EXPECT_EQ(device().HighestRandomWriteIndex(), 3);
+    EXPECT_TRUE(device().HasRandomWriteTargets());
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    EXPECT_EQ(device().HighestRandomWriteIndex(), -1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
+}
+
+// ---------------------------------------------------------------- single-pass stereo
+
+namespace
+{
+Matrix4x4f Translate(float x, float y, float z)
+{
+    Matrix4x4f m;
+    std::memset(m.m_Data, 0, sizeof m.m_Data);
+    m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = m.m_Data[15] = 1.0f;
+    m.m_Data[12] = x, m.m_Data[13] = y, m.m_Data[14] = z;
+    return m;
+}
+
+// Reads the draw's stereo block and eye: the eye is the eye index plus the
+// instance's parity (instanced mode draws eye 1 as the odd instances); the
+// colour is the eye's camera position. The instanced form also places each
+// eye in its half of the target by the eye's scale and offset.
+const char* kStereoVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer OrvexStereoGlobals 1
+#pragma orvex_buffer OrvexStereoEyeIndex 2
+layout(location = 0) in vec4 _glesVertex;
+uniform OrvexStereoGlobals
+{
+    mat4 sP[2]; mat4 sV[2]; mat4 sInvV[2]; mat4 sVP[2]; mat4 sCamP[2]; mat4 sCamInvP[2]; mat4 sW2C[2]; mat4 sC2W[2];
+    vec4 sCameraPos[2]; vec4 sScaleOffset[2];
+};
+uniform OrvexStereoEyeIndex { int sEye; };
+out vec4 v_color;
+void vs_main()
+{
+    int eye = sEye + gl_InstanceID % 2;
+    vec4 p = sVP[eye] * _glesVertex;
+#ifdef INSTANCED
+    p.x = ((p.x * 0.5 + 0.5) * sScaleOffset[eye].x + sScaleOffset[eye].z) * 2.0 - 1.0;
+#endif
+    gl_Position = p;
+    v_color = vec4(sCameraPos[eye].xyz, 1.0);
+}
+)";
+const char* kStereoFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
+{
+    GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
+    GpuProgramMetal* instanced =
+        StageProgram(kShaderGpuProgramMetalVS, "vs_main", std::string("#define INSTANCED\n") + kStereoVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kStereoFragment);
+    EXPECT_EQ(plain->StereoGlobalsIndex(), 1);
+    EXPECT_EQ(plain->StereoEyeIndexIndex(), 2);
+    // Per eye: identity projection, a view moving the quad half a clip unit
+    // left (eye 0) or right (eye 1), a camera at red (eye 0) or blue (eye 1).
+    const Matrix4x4f identity = Translate(0, 0, 0);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device().SetStereoMatrix(eye, kStereoMatrixProjection, identity);
+        device().SetStereoMatrix(eye, kStereoMatrixView, Translate(eye == 0 ? -0.5f : 0.5f, 0, 0));
+        device().SetStereoMatrix(eye, kStereoMatrixCameraToWorld, eye == 0 ? Translate(1, 0, 0) : Translate(0, 0, 1));
+    }
+    // The monoscopic block follows the device's transforms; its camera is green.
+    device().SetProjectionMatrix(identity);
+    device().SetViewMatrix(identity);
+    device().SetStereoMatrix(2, kStereoMatrixCameraToWorld, Translate(0, 1, 0));
+    // The per-eye block agrees with the stereo state the base keeps for every device.
+    const StereoGlobalsBlock& metal = device().MetalStereoBlock(1);
+    const StereoGlobalsBlock& base = device().GetStereoSupport().block[1];
+    EXPECT_EQ(std::memcmp(metal.projection, base.projection, sizeof metal.projection), 0);
+    EXPECT_EQ(std::memcmp(metal.viewProjection, base.viewProjection, sizeof metal.viewProjection), 0);
+    EXPECT_EQ(std::memcmp(metal.cameraPosition, base.cameraPosition, sizeof metal.cameraPosition), 0);
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+
+    // The quad spans clip x and y -0.5 .. 0.5. Each eye's view moves it to
+    // x -1 .. 0 (eye 0) or 0 .. 1 (eye 1); in its half of the target that is
+    // pixels 0 .. 16 (eye 0) and 48 .. 64 (eye 1), rows 16 .. 48.
+    struct Probe
+    {
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255}, green{0, 255, 0, 255};
+    const std::vector<Probe> bothEyes = {{8, 32, red},   {24, 32, black}, {40, 32, black},
+                                         {56, 32, blue}, {8, 8, black},   {56, 56, black}};
+    struct Case
+    {
+        const char* what;
+        int mode, mask;
+        GpuProgramMetal* program;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"mode 1: each eye in its viewport", 1, 3, plain, bothEyes},
+        {"mode 2: the odd instances are eye 1", 2, 3, instanced, bothEyes},
+        {"mode 1, left eye only", 1, 1, plain, {{8, 32, red}, {56, 32, black}}},
+        // The hidden right eye gets identity matrices: its quad stays at clip
+        // x -0.5 .. 0.5, which its half maps to pixels 40 .. 56.
+        {"mode 2, left eye only", 2, 1, instanced, {{8, 32, red}, {44, 32, blue}, {60, 32, black}}},
+        // Off: the monoscopic block, eye index 0: an untransformed quad, the monoscopic camera's green.
+        {"mode 0", 0, 3, plain, {{32, 32, green}, {8, 32, black}, {56, 32, black}}},
+    };
+    for (const Case& c : cases)
+    {
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        ClearTo(kBlack);
+        device().SetStereoActiveEye(c.mask);
+        device().SetSinglePassStereo(c.mode);
+        device().SetShaders(c.program, &c.program->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
+        device().SetSinglePassStereo(0);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(Near(ReadPixel(device(), p.x, p.y), p.rgba))
+                << c.what << " at " << p.x << "," << p.y << ": " << ToString(ReadPixel(device(), p.x, p.y));
+        // The right eye's matrices come back for the next case.
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device().SetStereoMatrix(eye, kStereoMatrixProjection, identity);
+            device().SetStereoMatrix(eye, kStereoMatrixView, Translate(eye == 0 ? -0.5f : 0.5f, 0, 0));
+        }
+    }
+    device().SetStereoActiveEye(3);
+}
+
+TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
+{
+    // Camera-to-world with translation (3, 4, 5) for eye 1: the matrix at
+    // 896 + 64, the position {3, 4, 5, 1} at 1024 + 16.
+    const Matrix4x4f m = Translate(3, 4, 5);
+    device().SetStereoMatrix(1, kStereoMatrixCameraToWorld, m);
+    const uint8_t* b1 = reinterpret_cast<const uint8_t*>(&device().MetalStereoBlock(1));
+    EXPECT_EQ(std::memcmp(b1 + 960, m.m_Data, 64), 0);
+    const float position[4] = {3, 4, 5, 1};
+    EXPECT_EQ(std::memcmp(b1 + 1040, position, 16), 0);
+
+    // A monoscopic view: block 0 at 128 and 384 (its projection times V);
+    // 256 and block 1 stay.
+    device().SetStereoMatrix(2, kStereoMatrixProjection, Translate(0, 0, 0));
+    const StereoGlobalsBlock before1 = device().MetalStereoBlock(1);
+    float inverseBefore[16];
+    std::memcpy(inverseBefore, device().MetalStereoBlock(0).inverseView[0], 64);
+    device().SetStereoMatrix(2, kStereoMatrixView, Translate(1, 2, 3));
+    const uint8_t* b0 = reinterpret_cast<const uint8_t*>(&device().MetalStereoBlock(0));
+    EXPECT_EQ(std::memcmp(b0 + 128, Translate(1, 2, 3).m_Data, 64), 0);
+    // The adjusted identity projection keeps x and y and maps z to 0.5 z + 0.5 w:
+    // times the translation, column 3 is (1, 2, 0.5 x 3 + 0.5, 1).
+    const float* vp = device().MetalStereoBlock(0).viewProjection[0];
+    EXPECT_FLOAT_EQ(vp[12], 1.0f);
+    EXPECT_FLOAT_EQ(vp[13], 2.0f);
+    EXPECT_FLOAT_EQ(vp[14], 2.0f);
+    EXPECT_FLOAT_EQ(vp[15], 1.0f);
+    EXPECT_EQ(std::memcmp(b0 + 256, inverseBefore, 64), 0) << "the inverse view is not touched";
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+
+    // An unknown kind stores nothing.
+    const StereoGlobalsBlock before0 = device().MetalStereoBlock(0);
+    device().SetStereoMatrix(0, kStereoMatrixViewProjection, m);
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+    EXPECT_EQ(std::memcmp(&before0, &device().MetalStereoBlock(0), sizeof before0), 0);
+
+    // Save, change block 1 twice, restore.
+    device().SaveStereoConstants();
+    device().SetStereoMatrix(0, kStereoMatrixWorldToCamera, m);
+    device().SetStereoMatrix(1, kStereoMatrixCameraProjection, m);
+    EXPECT_NE(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+    device().RestoreStereoConstants();
+    EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
+
+    // Viewports: mode 1 takes eye 0's, leaving it restores the one set;
+    // leaving mode 2 keeps whatever stands.
+    const RectInt set{1, 2, 30, 40}, eye0{0, 0, 32, 64};
+    device().SetViewport(set);
+    device().SetStereoViewport(0, eye0);
+    EXPECT_EQ(device().GetViewportRect().width, 30) << "no single-pass mode: the stereo viewport waits";
+    device().SetSinglePassStereo(1);
+    EXPECT_EQ(device().GetViewportRect().width, 32);
+    EXPECT_EQ(device().CurrentStereoEye(), 0);
+    device().SetSinglePassStereo(0);
+    EXPECT_EQ(device().GetViewportRect().x, 1);
+    EXPECT_EQ(device().GetViewportRect().width, 30);
+    EXPECT_EQ(device().CurrentStereoEye(), 2);
+    device().SetSinglePassStereo(2);
+    device().SetViewport(RectInt{5, 5, 10, 10});
+    device().SetSinglePassStereo(0);
+    EXPECT_EQ(device().GetViewportRect().x, 5);
+    EXPECT_EQ(device().GetViewportRect().width, 10);
+}
+
+// ---------------------------------------------------------------- statistics
+
+TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
+{
+    Use(Program(kColored));
+    // One buffer of 12 vertices and 12 indices; `ranges` of it.
+    auto draw = [&](const std::vector<DrawBuffersRange>& ranges, bool indexed)
+    {
+        std::vector<TestVertex> vertices(12, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+        uint16_t indices[12];
+        for (int i = 0; i < 12; ++i)
+            indices[i] = uint16_t(i);
+        GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 12), kGfxBufferTargetVertex,
+                                                            kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                              vertices.data());
+        GfxBuffer* ib = device().CreateBuffer(
+            GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+        VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+        device().DrawBuffers(indexed ? ib : nullptr, &stream, 1, ranges.data(), int(ranges.size()),
+                             device().GetVertexDeclaration(TestVertexLayout()));
+        device().DeleteBuffer(vb);
+        device().DeleteBuffer(ib);
+    };
+    auto range = [](int topology, uint32_t count, uint32_t instances, bool indexed)
+    {
+        DrawBuffersRange r;
+        r.topology = topology;
+        r.indexCount = indexed ? count : 0;
+        r.vertexCount = indexed ? 12 : count;
+        r.instanceCount = instances;
+        return r;
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> run;
+        uint32_t drawCalls, triangles;
+        uint64_t dynamicVertexBytes, dynamicIndexBytes;
+        uint32_t vertexChunks, indexChunks;
+    };
+    const Row rows[] = {
+        // (12 / 3 + 6 / 3) x 3 instances.
+        {"two triangle ranges, three instances",
+         [&] {
+             draw({range(kPrimitiveTriangles, 12, 3, true), range(kPrimitiveTriangles, 6, 3, true)}, true);
+         },
+         2, 18, 0, 0, 0, 0},
+        {"a strip of 5 indices", [&] { draw({range(kPrimitiveTriangleStrip, 5, 1, true)}, true); }, 1, 3, 0, 0, 0, 0},
+        {"6 line indices", [&] { draw({range(kPrimitiveLines, 6, 1, true)}, true); }, 1, 3, 0, 0, 0, 0},
+        {"a line strip of 4 vertices", [&] { draw({range(kPrimitiveLineStrip, 4, 1, false)}, false); }, 1, 3, 0, 0, 0,
+         0},
+        {"7 points, 2 instances", [&] { draw({range(kPrimitivePoints, 7, 2, false)}, false); }, 1, 14, 0, 0, 0, 0},
+        // 4 vertices of 36 bytes and 6 indices of 2 in one chunk each; two triangles.
+        {"a dynamic chunk",
+         [&]
+         {
+             DynamicVBO& vbo = device().GetDynamicVBO();
+             void* v = nullptr;
+             uint16_t* i = nullptr;
+             ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, &v, &i));
+             const auto quad = Quad(-1, -1, 1, 1, 0, kRed);
+             std::memcpy(v, quad.data(), sizeof quad);
+             const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+             std::memcpy(i, idx, sizeof idx);
+             vbo.ReleaseChunk(4, 6);
+             vbo.DrawChunk(TestVertexLayout());
+         },
+         1, 2, 144, 12, 1, 1},
+        // Instanced eyes double the instances: (6 / 3) x 2.
+        {"instanced stereo",
+         [&]
+         {
+             device().SetSinglePassStereo(2);
+             draw({range(kPrimitiveTriangles, 6, 1, true)}, true);
+             device().SetSinglePassStereo(0);
+         },
+         1, 4, 0, 0, 0, 0},
+        // Side-by-side eyes draw once per eye.
+        {"side-by-side stereo",
+         [&]
+         {
+             device().SetSinglePassStereo(1);
+             draw({range(kPrimitiveTriangles, 6, 1, true)}, true);
+             device().SetSinglePassStereo(0);
+         },
+         2, 4, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        device().ResetFrameStats();
+        row.run();
+        const GfxDeviceFrameStats& s = device().GetFrameStats();
+        EXPECT_EQ(s.drawCalls, row.drawCalls) << row.name;
+        EXPECT_EQ(s.triangles, row.triangles) << row.name;
+        EXPECT_EQ(s.primitives, row.triangles) << row.name;
+        EXPECT_EQ(s.dynamicVertexBytes, row.dynamicVertexBytes) << row.name;
+        EXPECT_EQ(s.dynamicIndexBytes, row.dynamicIndexBytes) << row.name;
+        EXPECT_EQ(s.dynamicVertexChunks, row.vertexChunks) << row.name;
+        EXPECT_EQ(s.dynamicIndexChunks, row.indexChunks) << row.name;
     }
 }

@@ -1,0 +1,390 @@
+// The Metal device's compute side: compute buffers (a 4-byte counter in
+// front of the data), compute programs made from kernel data, their
+// constants and resources, direct and indirect dispatches on a compute
+// encoder of the frame's command buffer, counter copies, and the
+// random-write targets. Each dispatch closes its encoder; the next one needs
+// SetComputeProgram again.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mtl = plat::mtl;
+
+namespace
+{
+constexpr uint32_t kCounterBytes = 4;
+constexpr size_t kKernelTrailer = 12;
+} // namespace
+
+// ---------------------------------------------------------------- buffers
+
+GfxDeviceMetal::ComputeBufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id)
+{
+    auto it = m_ComputeBuffers.find(id);
+    return it == m_ComputeBuffers.end() || !it->second.storage ? nullptr : &it->second;
+}
+
+ComputeBufferID GfxDeviceMetal::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
+{
+    (void)stride;
+    if (size == 0 || size_t(size) + kCounterBytes > mtl::Device::kMaxBufferLength)
+        return 0;
+    ComputeBufferMetal b;
+    b.storage = m_Device->newBuffer(size_t(size) + kCounterBytes, mtl::kResourceStorageModeShared);
+    if (!b.storage)
+        return 0;
+    b.size = size;
+    b.flags = flags;
+    const ComputeBufferID id = m_NextComputeBuffer++;
+    m_ComputeBuffers[id] = std::move(b);
+    return id;
+}
+
+void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
+{
+    // Command buffers that bound it keep its storage alive until they complete.
+    m_ComputeBuffers.erase(id);
+    for (ComputeBufferID& rw : m_RandomWriteBuffers)
+        if (rw == id)
+            rw = 0;
+}
+
+void GfxDeviceMetal::WaitForComputeBuffer(ComputeBufferMetal& b)
+{
+    if (!b.user)
+        return;
+    // Work recorded into the frame's command buffer runs only at its
+    // commit: the CPU's read or write waits until it has run.
+    if (b.user == m_CommandBuffer)
+        FlushCommands();
+    b.user->waitUntilCompleted();
+    b.user.reset();
+}
+
+void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset)
+{
+    ComputeBufferMetal* b = FindComputeBuffer(id);
+    if (!b || !data)
+        return;
+    if (size == 0)
+        size = b->size, offset = 0;
+    if (offset > b->size || size > b->size - offset)
+        return;
+    WaitForComputeBuffer(*b);
+    std::memcpy(static_cast<uint8_t*>(b->storage->contents()) + kCounterBytes + offset, data, size);
+}
+
+void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
+{
+    ComputeBufferMetal* b = FindComputeBuffer(id);
+    if (!b || !destination || offset > b->size || size > b->size - offset)
+        return;
+    WaitForComputeBuffer(*b);
+    std::memcpy(destination, static_cast<const uint8_t*>(b->storage->contents()) + kCounterBytes + offset, size);
+}
+
+void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    ComputeBufferMetal* b = FindComputeBuffer(id);
+    if (!b)
+        return;
+    WaitForComputeBuffer(*b);
+    std::memcpy(b->storage->contents(), &value, 4);
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    ComputeBufferMetal* s = FindComputeBuffer(source);
+    ComputeBufferMetal* d = FindComputeBuffer(destination);
+    // The four counter bytes land at data byte `offset` of the destination.
+    if (!s || !d || offset > d->size || d->size - offset < 4)
+        return;
+    EndEncoder();
+    auto blit = m_CommandBuffer->blitCommandEncoder();
+    blit->copyFromBuffer(s->storage, 0, d->storage, size_t(kCounterBytes) + offset, 4);
+    blit->endEncoding();
+    d->user = m_CommandBuffer;
+    s->user = m_CommandBuffer;
+}
+
+uintptr_t GfxDeviceMetal::GetNativeComputeBufferPointer(ComputeBufferID id)
+{
+    ComputeBufferMetal* b = FindComputeBuffer(id);
+    return b ? reinterpret_cast<uintptr_t>(b->storage.get()) : 0;
+}
+
+// ---------------------------------------------------------------- programs
+
+ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const CoreString& source)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x4000u))
+        return nullptr;
+    if (source.size() < kKernelTrailer)
+    {
+        ConsolePrintf("Metal: Compute program data of %zu bytes is shorter than its threadgroup sizes\n",
+                      source.size());
+        return nullptr;
+    }
+    const size_t textSize = source.size() - kKernelTrailer;
+    auto library = CompileMetalLibrary(*m_Device, std::string(source.data(), textSize), false, kMetalNoRemapKey);
+    if (!library)
+    {
+        ConsolePrintf("Metal: Failed to create compute library\n");
+        return nullptr;
+    }
+    auto function = library->newFunctionWithName("computeMain");
+    if (!function)
+    {
+        ConsolePrintf("Metal: Failed to get shader entry point\n");
+        return nullptr;
+    }
+    // One pipeline per function, a failure cached as well.
+    auto it = m_ComputePipelines.find(function.get());
+    if (it == m_ComputePipelines.end())
+    {
+        std::string error;
+        auto made = m_Device->newComputePipelineStateWithFunction(function, &error);
+        if (!made)
+            ConsolePrintf("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
+        it = m_ComputePipelines.emplace(function.get(), made).first;
+    }
+    if (!it->second)
+        return nullptr;
+    ComputeProgramMetal* program = NewWithLabel(ComputeProgramMetal, kMemGfxDevice);
+    program->pipeline = it->second;
+    std::memcpy(program->threads, source.data() + textSize, sizeof program->threads);
+    const int32_t threads = int32_t(program->threads[0] * program->threads[1] * program->threads[2]);
+    const int32_t max = int32_t(program->pipeline->maxTotalThreadsPerThreadgroup());
+    if (threads > max || threads <= 0)
+    {
+        // A product that wraps past 31 bits, or a zero size, can never run either.
+        ConsolePrintf("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of "
+                      "%d in this device\n",
+                      threads, max);
+        ComputeProgramHandle handle = program;
+        DestroyComputeProgram(handle);
+        return nullptr;
+    }
+    return program;
+}
+
+void GfxDeviceMetal::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    if (!handle)
+        return;
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    for (auto it = m_ComputePipelines.begin(); it != m_ComputePipelines.end();)
+        it = it->second == program->pipeline ? m_ComputePipelines.erase(it) : std::next(it);
+    if (m_ComputeProgram == program)
+        m_ComputeProgram = nullptr;
+    if (m_LastComputePipeline == program->pipeline.get())
+        m_LastComputePipeline = nullptr;
+    DeleteWithLabel(program, kMemGfxDevice);
+    handle = nullptr;
+}
+
+void GfxDeviceMetal::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids)
+{
+    // Compute constants go to the frame's scratch memory with each update.
+    (void)sizes;
+    for (int i = 0; i < count && ids; ++i)
+        ids[i] = 0;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void GfxDeviceMetal::EndComputeEncoder()
+{
+    if (!m_ComputeEncoder)
+        return;
+    m_ComputeEncoder->endEncoding();
+    m_ComputeEncoder.reset();
+    m_LastComputePipeline = nullptr;
+}
+
+void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
+{
+    if (!handle)
+        return;
+    EndEncoder();
+    m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();
+    m_ComputeProgram = static_cast<ComputeProgramMetal*>(handle);
+    m_LastComputePipeline = nullptr;
+}
+
+bool GfxDeviceMetal::PrepareComputeEncoder()
+{
+    if (!m_ComputeProgram || !m_ComputeEncoder)
+        return false;
+    if (m_ComputeProgram->pipeline.get() != m_LastComputePipeline)
+    {
+        m_LastComputePipeline = m_ComputeProgram->pipeline.get();
+        m_ComputeEncoder->setComputePipelineState(m_ComputeProgram->pipeline);
+    }
+    return true;
+}
+
+void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* ids, uint32_t dirtyMask,
+                                                  const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                  const int32_t* bindIndices)
+{
+    (void)ids;
+    (void)dirtyMask;
+    if (count <= 0 || !data || !sizes || !offsets || !bindIndices)
+        return;
+    // One block of the scratch memory holds every buffer, each at a
+    // 256-byte slot, so the whole block moves together when it does not fit.
+    std::vector<size_t> slots(size_t(count), 0);
+    size_t total = 0;
+    for (int i = 0; i < count; ++i)
+        if (bindIndices[i] >= 0)
+        {
+            slots[size_t(i)] = total;
+            total += (size_t(sizes[i]) + 255) & ~size_t(255);
+        }
+    if (total == 0)
+        return;
+    size_t base = 0;
+    auto block = Scratch(total, &base);
+    uint8_t* memory = static_cast<uint8_t*>(block->contents()) + base;
+    const bool bind = m_ComputeEncoder != nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        if (bindIndices[i] < 0)
+            continue;
+        std::memcpy(memory + slots[size_t(i)], data + offsets[i], sizes[i]);
+        if (bind && bindIndices[i] < 31)
+            m_ComputeEncoder->setBuffer(block, base + slots[size_t(i)], uint32_t(bindIndices[i]));
+    }
+}
+
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index)
+{
+    ComputeBufferMetal* b = FindComputeBuffer(id);
+    if (!b || index < 0 || index >= 31)
+        return;
+    m_ComputeEncoder->setBuffer(b->storage, 0, uint32_t(index));
+    b->user = m_CommandBuffer;
+}
+
+void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
+{
+    if (!PrepareComputeEncoder())
+        return;
+    auto texture = [&](int32_t id) -> std::shared_ptr<mtl::Texture>
+    {
+        auto it = m_Textures.find(id);
+        return it == m_Textures.end() ? nullptr : it->second.texture;
+    };
+    const int kMax = ComputeResourceBindings::kMax;
+    for (int i = 0; i < std::min(r.textureCount, kMax); ++i)
+    {
+        if (!r.textures[i].m_ID)
+            continue;
+        const uint32_t slot = uint32_t(r.textureUnits[i]) & 0xFFFF, sampler = uint32_t(r.textureUnits[i]) >> 16;
+        auto t = texture(r.textures[i].m_ID);
+        if (!t || slot >= 31)
+            continue;
+        m_ComputeEncoder->setTexture(t, slot);
+        if (sampler < 16)
+        {
+            auto it = m_Textures.find(r.textures[i].m_ID);
+            m_ComputeEncoder->setSamplerState(it->second.sampler ? it->second.sampler : m_DefaultSampler, sampler);
+        }
+    }
+    for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
+        BindComputeBuffer(r.buffers[i], r.bufferBindings[i]);
+    for (int i = 0; i < std::min(r.outputCount, kMax); ++i)
+    {
+        const uint32_t unit = r.outputUnits[i];
+        if (unit & 0x80000000u)
+        {
+            auto t = texture(r.outputTextures[i].m_ID);
+            if (t && (unit & 0x7FFFFFFFu) < 31)
+                m_ComputeEncoder->setTexture(t, unit & 0x7FFFFFFFu);
+        }
+        else
+            BindComputeBuffer(r.outputBuffers[i], int32_t(unit));
+    }
+}
+
+void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t x, uint32_t y, uint32_t z)
+{
+    if (!handle)
+        return;
+    // A second dispatch after one SetComputeProgram finds no encoder and records nothing.
+    if (m_ComputeEncoder && handle == m_ComputeProgram && PrepareComputeEncoder())
+    {
+        const ComputeProgramMetal& p = *m_ComputeProgram;
+        m_ComputeEncoder->dispatchThreadgroups({x, y, z}, {p.threads[0], p.threads[1], p.threads[2]});
+    }
+    EndComputeEncoder();
+}
+
+void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle, ComputeBufferID arguments,
+                                                    uint32_t offset)
+{
+    if (!handle)
+        return;
+    ComputeBufferMetal* args = FindComputeBuffer(arguments);
+    // The three counts must lie inside the data, 4-byte aligned.
+    const bool inside = args && offset % 4 == 0 && offset <= args->size && args->size - offset >= 12;
+    if (inside && m_ComputeEncoder && handle == m_ComputeProgram && PrepareComputeEncoder())
+    {
+        const ComputeProgramMetal& p = *m_ComputeProgram;
+        const mtl::Size3 threads{p.threads[0], p.threads[1], p.threads[2]};
+        if (m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
+        {
+            // The GPU reads the counts when the command runs.
+            m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(args->storage, size_t(kCounterBytes) + offset,
+                                                                     threads);
+            args->user = m_CommandBuffer;
+        }
+        else
+        {
+            // Counts as the buffer holds them now.
+            uint32_t groups[3];
+            std::memcpy(groups, static_cast<const uint8_t*>(args->storage->contents()) + kCounterBytes + offset,
+                        sizeof groups);
+            m_ComputeEncoder->dispatchThreadgroups({groups[0], groups[1], groups[2]}, threads);
+        }
+    }
+    EndComputeEncoder();
+}
+
+// ---------------------------------------------------------------- random-write targets
+
+void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (uint32_t(index) > 7)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
+    m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
+    m_RandomWriteTextures[index] = texture.m_ID;
+    m_RandomWriteBuffers[index] = 0;
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (uint32_t(index) > 7)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
+    m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteTextures[index] = 0;
+}
+
+void GfxDeviceMetal::ClearRandomWriteTargets()
+{
+    std::fill(std::begin(m_RandomWriteTextures), std::end(m_RandomWriteTextures), 0);
+    std::fill(std::begin(m_RandomWriteBuffers), std::end(m_RandomWriteBuffers), 0u);
+    m_HighestRandomWrite = -1;
+}
