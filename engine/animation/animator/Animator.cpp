@@ -805,17 +805,17 @@ void Animator::ApplyRootMotion()
     // motion record; otherwise the transform moves by it.
     if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
     {
-        AnimatorRootMotion motion;
+        RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
         motion.rotation = Normalize(facing * m_DeltaRotation);
         if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
         {
-            MessageData data(nullptr, &motion);
+            MessageData data(&kTypeRecordRootMotionData, &motion);
             go->SendNativeMessage(kAnimatorMoveBuiltin, data);
         }
         const bool turns = !(m_DeltaRotation == Quaternionf(0, 0, 0, 1));
         const bool moves = !(m_DeltaPosition == Vector3f(0, 0, 0));
-        if (!motion.applied && m_HasRootMotion && (moves || turns))
+        if (!motion.handled && m_HasRootMotion && (moves || turns))
         {
             own->SetPosition(own->GetPosition() + m_DeltaPosition);
             if (turns)
