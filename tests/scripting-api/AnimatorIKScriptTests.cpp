@@ -152,11 +152,12 @@ protected:
             nodes[i] = CreateGameObject(kNames[i], "Transform", nullptr)->QueryComponent<Transform>();
             nodes[i]->SetParent(nodes[rig.skeleton->m_Node[uint32_t(i)].m_ParentId]);
         }
-        CreateGameObject("Prop", "Transform", nullptr)->QueryComponent<Transform>()->SetParent(root);
+        propTransform = CreateGameObject("Prop", "Transform", nullptr)->QueryComponent<Transform>();
+        propTransform->SetParent(root);
         CoreString error;
         animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
         ASSERT_NE(animator, nullptr) << error.c_str();
-        animator->SetAvatarConstant(constant);
+        ASSERT_TRUE(animator->SetAvatarConstant(constant));
         animator->SetController(controller);
     }
     void TearDown() override
@@ -187,6 +188,7 @@ protected:
     Ref<OrvexEngine::GameObject> go;
     ::Animator* animator = nullptr;
     Transform* nodes[kNodeCount] = {};
+    Transform* propTransform = nullptr;
 };
 } // namespace
 
@@ -195,17 +197,39 @@ TEST_F(AnimatorIKScript, TheIKPassesCallTheScriptWithTheirLayers)
     ASSERT_TRUE(animator->IsHumanAvatar());
     Frame();
     EXPECT_EQ(s_Layers, (std::vector<int32_t>{0, 2}));
+    // The callbacks come between the evaluation and the write-back: the prop
+    // its clip moves (1 along x a second) still stands where the last frame
+    // put it.
+    float propInCallback = -1;
+    const float propBefore = propTransform->GetLocalPosition().x;
+    s_OnIK = [&](int32_t layer)
+    {
+        if (layer == 0)
+            propInCallback = propTransform->GetLocalPosition().x;
+    };
     Frame();
     EXPECT_EQ(s_Layers, (std::vector<int32_t>{0, 2, 0, 2}));
+    EXPECT_EQ(propInCallback, propBefore);
+    EXPECT_NEAR(propTransform->GetLocalPosition().x, propBefore + 0.25f, 1e-4f);
+    s_OnIK = nullptr;
     // The avatar skeleton's pose reaches the transforms: the knee rests at
     // its joint frame's 45 degrees.
     const Quaternionf knee = nodes[kLeftLowerLegNode]->GetLocalRotation();
     EXPECT_NEAR(2 * std::atan2(knee.x, knee.w) * kDegrees, 45, 0.01f);
 
-    // Without the avatar the animator is a plain one: no IK callbacks.
-    animator->SetAvatarConstant(nullptr);
+    // The avatar stays while the callbacks run: taking it away there is
+    // refused.
+    bool refused = false;
+    s_OnIK = [&](int32_t) { refused = refused || !animator->SetAvatarConstant(nullptr); };
     Frame();
-    EXPECT_EQ(s_Layers.size(), 4u);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(animator->IsHumanAvatar());
+    EXPECT_EQ(s_Layers.size(), 6u);
+    s_OnIK = nullptr;
+    // Without the avatar the animator is a plain one: no IK callbacks.
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    Frame();
+    EXPECT_EQ(s_Layers.size(), 6u);
     EXPECT_EQ(animator->GetIKPose(), nullptr);
 }
 

@@ -120,8 +120,10 @@ public:
     // animator uses it; null goes back to no avatar). With a human one the
     // animator keeps the avatar's frame records, binds the avatar skeleton's
     // nodes to the transforms whose paths hash to their ids, and runs the
-    // avatar steps and the IK passes of the evaluate pass.
-    void SetAvatarConstant(const AvatarConstant* constant);
+    // avatar steps and the IK passes of the evaluate pass. Refused (false)
+    // while the animator is in its own callbacks or writing its pose, whose
+    // records it would free under them.
+    bool SetAvatarConstant(const AvatarConstant* constant);
     const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
     bool IsHumanAvatar() const;
     // The human pose the IK passes solve: "OnAnimatorIK" receivers set its

@@ -11,16 +11,19 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 
-void Animator::SetAvatarConstant(const AvatarConstant* constant)
+bool Animator::SetAvatarConstant(const AvatarConstant* constant)
 {
     if (constant == m_AvatarConstant)
-        return;
+        return true;
+    if (m_CallbackGuard != 0)
+        return false;
     if (m_Bound)
         Unbind();
     DestroyAvatarRecords();
     m_AvatarConstant = constant;
     CreateAvatarRecords();
     NoteAnimatorBatchChange();
+    return true;
 }
 
 void Animator::CreateAvatarRecords()
