@@ -172,7 +172,9 @@ MessageDispatcher& GetMessageDispatcher()
 }
 
 MessageDescriptor kLayersChanged("OnLayersChanged", 0);
-MessageDescriptor kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0);
+const TypeRecord kTypeRecordRootMotionData = {nullptr, nullptr, "RootMotionData",
+                                              "",      -1,      int32_t(sizeof(RootMotionData*))};
+MessageDescriptor kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0, &kTypeRecordRootMotionData);
 MessageDescriptor kTransformChanged("OnTransformChanged", 0, &kTypeRecordInt);
 MessageDescriptor kTransformParentChanged("OnTransformParentChanged",
                                           kMessageSendToScripts | kMessageTrackedInSupportedMask);

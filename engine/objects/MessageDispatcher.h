@@ -89,17 +89,20 @@ MessageDispatcher& GetMessageDispatcher();
 // Messages of the object system itself.
 extern MessageDescriptor kDidAddComponent;     // "OnDidAddComponent" (component argument)
 extern MessageDescriptor kLayersChanged;       // "OnLayersChanged"
-extern MessageDescriptor kAnimatorMoveBuiltin; // "OnAnimatorMoveBuiltin" (AnimatorRootMotion pointer)
+extern MessageDescriptor kAnimatorMoveBuiltin; // "OnAnimatorMoveBuiltin" (RootMotionData pointer)
 
 // The animator's built-in root motion move, handed to whoever moves the game
-// object (the 3D rigid body); the receiver marks it applied.
-struct AnimatorRootMotion
+// object (the 3D rigid body): the frame's move, the root's rotation after
+// it and the weight of gravity; the receiver marks it handled.
+struct RootMotionData
 {
     Vector3f deltaPosition;
     Quaternionf rotation;
     float gravityWeight = 0.0f;
-    uint8_t applied = 0;
+    uint8_t handled = 0;
 };
+// The message registry's name for the argument of "OnAnimatorMoveBuiltin".
+extern const TypeRecord kTypeRecordRootMotionData;
 extern MessageDescriptor kTransformChanged;         // "OnTransformChanged" (int change mask)
 extern MessageDescriptor kTransformParentChanged;   // "OnTransformParentChanged"
 extern MessageDescriptor kTransformChildrenChanged; // "OnTransformChildrenChanged"

@@ -870,9 +870,9 @@ void Rigidbody::ApplyConstraints()
     m_Actor->setGlobalPose(physkit::Pose(pose.q, K(target - offset)), false);
 }
 
-void Rigidbody::ApplyRootMotion(AnimatorRootMotion& motion)
+void Rigidbody::ApplyRootMotion(RootMotionData& motion)
 {
-    if (!m_Actor || motion.applied)
+    if (!m_Actor || motion.handled)
         return;
     PhysicsManager* manager = PhysicsManager::Get();
     if (m_IsKinematic)
@@ -898,21 +898,22 @@ void Rigidbody::ApplyRootMotion(AnimatorRootMotion& motion)
         SetVelocity(RotateVectorByQuat(r, local));
         MoveRotation(motion.rotation);
     }
-    motion.applied = 1;
+    motion.handled = 1;
 }
 
 namespace
 {
 void OnAnimatorMoveBuiltin(void* receiver, int32_t, MessageData& data)
 {
-    AnimatorRootMotion* motion = data.GetData<AnimatorRootMotion*>();
+    RootMotionData* motion = data.GetData<RootMotionData*>();
     if (motion)
         static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*motion);
 }
 
 void InitializeRigidbodyClass()
 {
-    MessageDispatcher::RegisterMessageCallback(&Rigidbody::s_TypeRecord, kAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin);
+    MessageDispatcher::RegisterMessageCallback(&Rigidbody::s_TypeRecord, kAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin,
+                                               nullptr, kAnimatorMoveBuiltin.parameterType);
 }
 } // namespace
 

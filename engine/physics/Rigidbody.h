@@ -99,7 +99,7 @@ public:
         m_KnownRotation = rotation;
     }
     void ApplyConstraints();
-    void ApplyRootMotion(AnimatorRootMotion& motion);
+    void ApplyRootMotion(RootMotionData& motion);
 
     // Actor management.
     void CreateOrRecreateActor(bool inScene);

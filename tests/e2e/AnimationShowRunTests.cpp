@@ -8,6 +8,8 @@
 // - the pop-up opens on its cue: its size and alpha follow the open clip in
 //   the captured frames (pixels on the panel and at its edges), and the badge
 //   shows from the first frame its active-state curve turns it on;
+// - the probe's clip drives its script's bool, nested float and object
+//   reference, which the script prints each frame;
 // - two runs give the same traces and the same captures, byte for byte.
 #include "tests/e2e/E2eSupport.h"
 
@@ -207,6 +209,49 @@ TEST_F(AnimationShow, ThePopUpGrowsAndFadesInWithItsClipAndItsBadgeShowsOnCue)
         sawFull = sawFull || s >= 0.5;
     }
     EXPECT_TRUE(sawHalf && sawBadgeTurnOn && sawFull);
+}
+
+// The probe's clip, a second's loop, by hand (s the time in the loop): "lit"
+// 0 up to 0.49 and 1 from 0.5 (a step between), "offset.y" 2s, "pick" the
+// material "Plain" before 0.5 and "Bright" from 0.5. Its clock is the
+// walker's; ticks within a hundredth of a second of a step or a wrap are not
+// judged. The script prints once a frame, the trace's tick i being frame
+// "frames" (two frames run before the first tick).
+TEST_F(AnimationShow, TheProbesClipDrivesItsScriptsBoolNestedFloatAndReference)
+{
+    const ShowRun& run = First();
+    std::vector<std::string> lines;
+    for (size_t at = run.out.find("probe: "); at != std::string::npos; at = run.out.find("probe: ", at + 1))
+        lines.push_back(run.out.substr(at, run.out.find('\n', at) - at));
+    const double start = Traced(run.trace[0], "Walker").x + 5.0;
+    bool sawOn = false, sawOff = false, sawBright = false;
+    for (size_t i = 0; i < run.trace.size(); ++i)
+    {
+        const double s = std::fmod(start + double(i) * kStep, 1.0);
+        int frames = 0;
+        const size_t f = run.trace[i].find("\"frames\":");
+        ASSERT_NE(f, std::string::npos) << run.trace[i];
+        ASSERT_EQ(std::sscanf(run.trace[i].c_str() + f, "\"frames\":%d", &frames), 1);
+        ASSERT_GE(frames, 1);
+        ASSERT_LE(size_t(frames), lines.size());
+        const std::string& line = lines[size_t(frames - 1)];
+        int lit = -1;
+        double y = -1;
+        char pick[32] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "probe: lit %d offset.y %lf pick %31s", &lit, &y, pick), 3) << line;
+        const std::string at = "tick " + std::to_string(i) + " loop time " + std::to_string(s);
+        if (s < 0.01 || s > 0.99)
+            continue;
+        EXPECT_NEAR(y, 2.0 * s, 1e-3) << at;
+        if (s > 0.48 && s < 0.51)
+            continue;
+        EXPECT_EQ(lit, s >= 0.5 ? 1 : 0) << at;
+        EXPECT_STREQ(pick, s >= 0.5 ? "Bright" : "Plain") << at;
+        sawOn = sawOn || lit == 1;
+        sawOff = sawOff || lit == 0;
+        sawBright = sawBright || std::string(pick) == "Bright";
+    }
+    EXPECT_TRUE(sawOn && sawOff && sawBright);
 }
 
 TEST_F(AnimationShow, TwoRunsGiveTheSameTracesAndCaptures)

@@ -445,11 +445,11 @@ TEST_F(BodyTest, BuiltInRootMotionMovesTheBody)
     GameObject* go = nullptr;
     Rigidbody* body = Crate(Vector3f(1, 0, 0), &go);
     body->SetIsKinematic(true);
-    AnimatorRootMotion motion;
+    RootMotionData motion;
     motion.deltaPosition = Vector3f(0, 0, 2);
-    MessageData data(nullptr, &motion);
+    MessageData data(&kTypeRecordRootMotionData, &motion);
     go->SendNativeMessage(kAnimatorMoveBuiltin, data);
-    EXPECT_EQ(motion.applied, 1);
+    EXPECT_EQ(motion.handled, 1);
     EXPECT_EQ(body->GetPose().p.z, 2.0f);
     // A record already applied is left alone.
     go->SendNativeMessage(kAnimatorMoveBuiltin, data);
@@ -461,7 +461,7 @@ TEST_F(BodyTest, BuiltInRootMotionMovesTheBody)
     GameObject* other = nullptr;
     Rigidbody* walker = Crate(Vector3f(5, 0, 0), &other);
     walker->SetVelocity(Vector3f(0, -3, 0));
-    AnimatorRootMotion walk;
+    RootMotionData walk;
     walk.deltaPosition = Vector3f(0.02f, 0, 0);
     walk.gravityWeight = 1.0f;
     MessageData walkData(nullptr, &walk);

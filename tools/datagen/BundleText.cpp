@@ -540,6 +540,17 @@ struct SceneBuilder
                 }
             return why = "this scene has no asset \"" + assetName + "\"", false;
         }
+        if (v.kind == JsonNode::Kind::Object && v.Find("script") && v.Find("script")->kind == JsonNode::Kind::String)
+        {
+            // A script of the bundle's list (what a clip's curve on a script
+            // field names as its class).
+            const std::string& scriptName = v.Find("script")->text;
+            if (wanted != "NovaScript")
+                return why = "a {\"script\": name} reference stands for a script, not a " + wanted, false;
+            if (NovaScript* script = FindScript(scriptName))
+                return out = script->GetInstanceID(), true;
+            return why = "the bundle has no script \"" + scriptName + "\"", false;
+        }
         if (v.kind == JsonNode::Kind::Object && v.Find("shader") && v.Find("shader")->kind == JsonNode::Kind::String)
         {
             const std::string& shaderName = v.Find("shader")->text;
@@ -572,7 +583,7 @@ struct SceneBuilder
         }
         else
             return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class}, "
-                         "{\"asset\": name}, {\"prefab\": path} or {\"shader\": name}",
+                         "{\"asset\": name}, {\"prefab\": path}, {\"shader\": name} or {\"script\": name}",
                    false;
         GameObject* go = nullptr;
         for (const auto& [name, object] : named)

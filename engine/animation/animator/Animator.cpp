@@ -99,6 +99,7 @@ Animator::~Animator()
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+    DestroyAvatarRecords();
 }
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
@@ -354,6 +355,7 @@ void Animator::Unbind()
     m_Bindings.objects.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
+    m_SkeletonTransforms.clear();
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
@@ -512,6 +514,7 @@ void Animator::Bind()
     for (const BoundValue& o : m_Bindings.objects)
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
+    BindAvatarSkeleton();
     m_Bound = true;
     SetupCulling();
     NoteAnimatorBatchChange();
@@ -716,6 +719,7 @@ bool Animator::PrepareUpdatePass()
 
 uint32_t Animator::RunUpdateJob(float deltaTime)
 {
+    m_AvatarDeltaTime = deltaTime;
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is taken only where something will use it: the animator
@@ -801,17 +805,17 @@ void Animator::ApplyRootMotion()
     // motion record; otherwise the transform moves by it.
     if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
     {
-        AnimatorRootMotion motion;
+        RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
         motion.rotation = Normalize(facing * m_DeltaRotation);
         if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
         {
-            MessageData data(nullptr, &motion);
+            MessageData data(&kTypeRecordRootMotionData, &motion);
             go->SendNativeMessage(kAnimatorMoveBuiltin, data);
         }
         const bool turns = !(m_DeltaRotation == Quaternionf(0, 0, 0, 1));
         const bool moves = !(m_DeltaPosition == Vector3f(0, 0, 0));
-        if (!motion.applied && m_HasRootMotion && (moves || turns))
+        if (!motion.handled && m_HasRootMotion && (moves || turns))
         {
             own->SetPosition(own->GetPosition() + m_DeltaPosition);
             if (turns)

@@ -19,6 +19,13 @@
 
 class Transform;
 class MessageDescriptor;
+struct AvatarConstant;
+struct AvatarFrameInput;
+struct AvatarFrameOutput;
+struct AvatarMemory;
+struct AvatarScratch;
+struct HumanPose;
+struct SkeletonPose;
 
 enum AnimatorUpdateMode : int32_t
 {
@@ -63,7 +70,10 @@ public:
     bool IsBound() const { return m_Bound; }
     // Whether the bindings found anything for the pose to write (a transform
     // or a script field); set by binding.
-    bool HasPoseTargets() const { return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects; }
+    bool HasPoseTargets() const
+    {
+        return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects || !m_SkeletonTransforms.empty();
+    }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage
     // bits) to the state machine behaviours of the controller's states; true
@@ -104,6 +114,37 @@ public:
     void FinishFrame();
     // The transform hierarchy that the write-back writes (null without a Transform).
     const void* GetHierarchyOwner() const;
+
+    // The avatar the animator evaluates against. No avatar asset is stored
+    // yet, so code hands in the constant (not owned: it must stay while the
+    // animator uses it; null goes back to no avatar). With a human one the
+    // animator keeps the avatar's frame records, binds the avatar skeleton's
+    // nodes to the transforms whose paths hash to their ids, and runs the
+    // avatar steps and the IK passes of the evaluate pass. Refused (false)
+    // while the animator is in its own callbacks or writing its pose, whose
+    // records it would free under them.
+    bool SetAvatarConstant(const AvatarConstant* constant);
+    const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    bool IsHumanAvatar() const;
+    // The human pose the IK passes solve: "OnAnimatorIK" receivers set its
+    // goals and look-at. Null without a human avatar.
+    HumanPose* GetIKPose();
+    // The avatar skeleton's local pose of the last evaluation (null without one).
+    const SkeletonPose* GetAvatarSkeletonPose() const;
+    // The IK steps of the evaluate pass, in the order AnimatorFrameUpdate runs
+    // them: the avatar steps up to the human skeleton's pose and the IK
+    // passes' mark (job), then per IK pass the solve and the avatar
+    // skeleton's pose (job) and their write into the transforms (main
+    // thread); between the passes, for each layer, the IK callbacks when the
+    // layer has its IK pass (main thread).
+    void PrepareAvatarIK();
+    void ApplyAvatarIK();
+    void WriteAvatarSkeleton();
+    int GetIKLayerCount() const;
+    // Sends "OnAnimatorIK" (the layer index) and the states' IK messages when
+    // the layer has its IK pass, and marks the next apply to run; otherwise
+    // marks it to do nothing.
+    void RunIKCallbacks(int layer);
 
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The root motion of the last update, in world space: the move of the
@@ -250,6 +291,20 @@ private:
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;
     std::vector<AnimationEventWindow> m_FiringWindows;
+    // The avatar's records while a constant is set (see SetAvatarConstant),
+    // the transform of each avatar skeleton node (null where none), and the
+    // delta of the last update, which the avatar steps take.
+    void CreateAvatarRecords();
+    void DestroyAvatarRecords();
+    void BindAvatarSkeleton();
+    const AvatarConstant* m_AvatarConstant = nullptr;
+    anivex::memory::AnivexAllocator m_AvatarAllocator{kMemAnimation};
+    AvatarFrameInput* m_AvatarInput = nullptr;
+    AvatarFrameOutput* m_AvatarOutput = nullptr;
+    AvatarMemory* m_AvatarMemory = nullptr;
+    AvatarScratch* m_AvatarScratch = nullptr;
+    std::vector<Transform*> m_SkeletonTransforms;
+    float m_AvatarDeltaTime = 0;
     // Not read by the frame's jobs (the output through m_KeptOutput).
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;

@@ -35,7 +35,8 @@ struct Entry
 struct Batch
 {
     explicit Batch(MemoryLabel label)
-        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label), entryAt(label)
+        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label), entryAt(label),
+          ikEntries(label)
     {
     }
     dynamic_array<Entry> entries;
@@ -50,6 +51,9 @@ struct Batch
     // in by that output or a later one: a fused update pass's ranges are
     // ranges of outputs.
     dynamic_array<int> entryAt;
+    // The evaluate pass's entries whose avatar is human, in batch order: they
+    // take the IK steps between the evaluation and the write-back.
+    dynamic_array<int> ikEntries;
     // Whether every animator was taken in by the one output of its own
     // graph: then a job that evaluates an output's graph and updates its
     // animator touches nothing another job's graph evaluation writes.
@@ -181,6 +185,57 @@ void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
     NoteMainWork(batch, work);
 }
 
+// The same two steps apart, for a batch with IK steps between them.
+void EvaluateRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
+        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].animator->RunEvaluateJob();
+}
+
+void WriteBackRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    uint32_t work = 0;
+    for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
+        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
+        {
+            Entry& e = batch.entries[size_t(i)];
+            e.mainWork = e.animator->WriteBackJob();
+            work |= e.mainWork;
+        }
+    NoteMainWork(batch, work);
+}
+
+// The IK entries' own records only: the avatar steps up to the human
+// skeleton's pose with the first IK apply, or an IK pass's apply.
+void PrepareIKRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    for (int k = r.startIndex; k < r.startIndex + r.count; ++k)
+    {
+        Animator* a = batch.entries[size_t(batch.ikEntries[size_t(k)])].animator;
+        a->PrepareAvatarIK();
+        a->ApplyAvatarIK();
+    }
+}
+
+void ApplyIKRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    for (int k = r.startIndex; k < r.startIndex + r.count; ++k)
+        batch.entries[size_t(batch.ikEntries[size_t(k)])].animator->ApplyAvatarIK();
+}
+
+// The IK entries' skeletons into their transforms, in batch order, so that
+// animators of one hierarchy write it one after the other.
+void WriteIKGroups(Batch& batch)
+{
+    for (int k : batch.ikEntries)
+        batch.entries[size_t(k)].animator->WriteAvatarSkeleton();
+}
+
 // Groups the entries by hierarchy in one pass: nearly every animator has a
 // hierarchy of its own, and a sort would cost more than the grouping.
 void GroupByHierarchy(Batch& batch)
@@ -278,12 +333,41 @@ void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
             e.animator->ApplyRootMotion();
 }
 
+// The evaluation, then the IK steps of the human avatars: the avatar steps
+// with a first IK apply, and for each layer index the IK callbacks of the
+// animators whose layer has its IK pass, each pass solved and written; then
+// every animator's write-back.
+void RunEvaluateWithIK(Batch& batch, int groups)
+{
+    const int ik = int(batch.ikEntries.size());
+    RunInRanges(batch, &EvaluateRange, groups);
+    RunInRanges(batch, &PrepareIKRange, ik);
+    WriteIKGroups(batch);
+    int layers = 0;
+    for (int k : batch.ikEntries)
+        layers = std::max(layers, batch.entries[size_t(k)].animator->GetIKLayerCount());
+    for (int layer = 0; layer < layers; ++layer)
+    {
+        {
+            ForbidImmediateDestroy forbid;
+            for (int k : batch.ikEntries)
+                batch.entries[size_t(k)].animator->RunIKCallbacks(layer);
+        }
+        RunInRanges(batch, &ApplyIKRange, ik);
+        WriteIKGroups(batch);
+    }
+    RunInRanges(batch, &WriteBackRange, groups);
+}
+
 void RunEvaluatePass(Batch& batch)
 {
     GroupByHierarchy(batch);
     const int groups = int(batch.groupFirst.size());
     batch.mainWork.store(0, std::memory_order_relaxed);
-    RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
+    if (batch.ikEntries.empty())
+        RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
+    else
+        RunEvaluateWithIK(batch, groups);
     if (batch.mainWork.load(std::memory_order_relaxed) == 0)
         return;
 
@@ -304,6 +388,7 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
 {
     bool keep = true;
     batch.entries.clear();
+    batch.ikEntries.clear();
     batch.grouped = false;
     batch.ownGraphsOnly = true;
     for (int i = 0; i < count; ++i)
@@ -320,6 +405,8 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
         // made the pose already, and nothing else reads it).
         if (!updating && !a->HasPoseTargets())
             continue;
+        if (!updating && a->IsHumanAvatar())
+            batch.ikEntries.push_back(int(batch.entries.size()));
         batch.entries.push_back(
             Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0, i});
     }
@@ -471,6 +558,8 @@ void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bo
     batch.grouped = false;
     if (evaluate && animator.PrepareEvaluatePass())
     {
+        if (animator.IsHumanAvatar())
+            batch.ikEntries.push_back(0);
         batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0, 0});
         RunEvaluatePass(batch);
     }

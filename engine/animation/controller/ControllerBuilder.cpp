@@ -253,6 +253,7 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
         layer->m_Binding = b.Name(desc.layers[l].name);
         layer->m_LayerBlendingMode = desc.layers[l].blending;
         layer->m_DefaultWeight = desc.layers[l].weight;
+        layer->m_IKPass = desc.layers[l].ikPass;
     }
 
     b.Array(c->m_StateMachineArray, desc.stateMachines.size());

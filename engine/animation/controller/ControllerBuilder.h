@@ -99,6 +99,7 @@ struct Layer
     uint32_t stateMachine = 0;
     float weight = 1;
     int32_t blending = 0;
+    bool ikPass = true;
 };
 
 struct Controller

@@ -1,0 +1,171 @@
+// The Animator's avatar: its frame records, the binding of the avatar
+// skeleton to the hierarchy, and the avatar and IK steps of the evaluate pass.
+#include <unordered_map>
+
+#include "engine/animation/AnimationModule.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/avatar/AvatarSteps.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/transform/Transform.h"
+
+bool Animator::SetAvatarConstant(const AvatarConstant* constant)
+{
+    if (constant == m_AvatarConstant)
+        return true;
+    if (m_CallbackGuard != 0)
+        return false;
+    if (m_Bound)
+        Unbind();
+    DestroyAvatarRecords();
+    m_AvatarConstant = constant;
+    CreateAvatarRecords();
+    NoteAnimatorBatchChange();
+    return true;
+}
+
+void Animator::CreateAvatarRecords()
+{
+    if (m_AvatarConstant == nullptr)
+        return;
+    m_AvatarInput = CreateAvatarFrameInput(m_AvatarAllocator);
+    m_AvatarMemory = CreateAvatarMemory(m_AvatarAllocator);
+    m_AvatarScratch = CreateAvatarScratch(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarOutput = CreateAvatarFrameOutput(*m_AvatarConstant, true, m_AvatarAllocator);
+}
+
+void Animator::DestroyAvatarRecords()
+{
+    DestroyAvatarFrameOutput(m_AvatarOutput, m_AvatarAllocator);
+    DestroyAvatarScratch(m_AvatarScratch, m_AvatarAllocator);
+    DestroyAvatarMemory(m_AvatarMemory, m_AvatarAllocator);
+    DestroyAvatarFrameInput(m_AvatarInput, m_AvatarAllocator);
+    m_AvatarOutput = nullptr;
+    m_AvatarScratch = nullptr;
+    m_AvatarMemory = nullptr;
+    m_AvatarInput = nullptr;
+    m_SkeletonTransforms.clear();
+}
+
+bool Animator::IsHumanAvatar() const
+{
+    return m_AvatarConstant != nullptr && m_AvatarOutput != nullptr && m_AvatarOutput->humanPose != nullptr &&
+           m_AvatarScratch != nullptr && m_AvatarScratch->poses[0] != nullptr;
+}
+
+HumanPose* Animator::GetIKPose()
+{
+    return IsHumanAvatar() ? m_AvatarOutput->secondHumanPose : nullptr;
+}
+
+const SkeletonPose* Animator::GetAvatarSkeletonPose() const
+{
+    return m_AvatarOutput ? m_AvatarOutput->avatarLocalPose : nullptr;
+}
+
+void Animator::BindAvatarSkeleton()
+{
+    m_SkeletonTransforms.clear();
+    if (!IsHumanAvatar() || m_AvatarConstant->m_AvatarSkeleton.IsNull())
+        return;
+    std::unordered_map<uint32_t, Transform*> byPath;
+    for (const HierarchyBinding& h : m_Hierarchy)
+        byPath.emplace(h.pathHash, h.transform);
+    const Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton.Get();
+    m_SkeletonTransforms.assign(skeleton.m_Count, nullptr);
+    bool any = false;
+    // The root node stands for the animator's own transform, which root
+    // motion moves: the skeleton is written from its second node on.
+    for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+    {
+        auto it = byPath.find(skeleton.m_ID[i]);
+        if (it != byPath.end() && it->second != m_OwnTransform)
+        {
+            m_SkeletonTransforms[i] = it->second;
+            any = true;
+        }
+    }
+    if (!any)
+        m_SkeletonTransforms.clear();
+}
+
+void Animator::PrepareAvatarIK()
+{
+    if (!IsHumanAvatar())
+        return;
+    const AvatarConstant& c = *m_AvatarConstant;
+    AvatarFrameInput& input = *m_AvatarInput;
+    AvatarFrameOutput& output = *m_AvatarOutput;
+    input.deltaTime = m_AvatarDeltaTime;
+    input.linearVelocityBlending = m_LinearVelocityBlending;
+    // The graph's human pose: no clip of this runtime carries muscle curves,
+    // so it is the pose at rest, with no goals and no look-at.
+    HumanPoseSetIdentity(*output.secondHumanPose);
+    ResetMotionRecord(*output.motion);
+    output.motion->deltaTime = input.deltaTime;
+    ClearFirstEval(*m_AvatarMemory, input.deltaTime);
+    UpdateFeetPivot(c, input, *m_AvatarMemory, *m_AvatarScratch, output);
+    IntegrateRootMotion(c, input, output, *m_AvatarMemory, *m_AvatarScratch);
+    // One pose is enough while one controller of one layer makes it.
+    const bool copy =
+        input.singleHumanPose || m_ControllerPlayable == nullptr || m_ControllerPlayable->GetLayerCount() <= 1;
+    RetargetHumanPose(c, input, output, *m_AvatarMemory, *m_AvatarScratch, copy);
+    m_AvatarScratch->runIKAndSkeleton = true;
+}
+
+void Animator::ApplyAvatarIK()
+{
+    if (!IsHumanAvatar() || !m_AvatarScratch->runIKAndSkeleton)
+        return;
+    SolveAvatarIK(*m_AvatarConstant, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarScratch, m_AvatarScratch->computeHints);
+    WriteAvatarSkeletonPose(*m_AvatarConstant, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarScratch);
+}
+
+void Animator::WriteAvatarSkeleton()
+{
+    if (!IsHumanAvatar() || !m_AvatarScratch->runIKAndSkeleton || !m_AvatarMemory->m_SkeletonPoseOutputReady)
+        return;
+    const SkeletonPose* pose = m_AvatarOutput->avatarLocalPose;
+    if (pose == nullptr || !m_Bound)
+        return;
+    m_CallbackGuard |= 0x10;
+    for (size_t i = 1; i < m_SkeletonTransforms.size() && i < pose->m_Count; ++i)
+    {
+        Transform* t = m_SkeletonTransforms[i];
+        if (t == nullptr)
+            continue;
+        const xform& x = pose->m_X[uint32_t(i)];
+        t->SetLocalPosition(Vector3f(x.t.x, x.t.y, x.t.z));
+        t->SetLocalRotation(Normalize(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w)));
+    }
+    m_CallbackGuard &= ~0x10u;
+}
+
+int Animator::GetIKLayerCount() const
+{
+    return IsHumanAvatar() && m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+}
+
+void Animator::RunIKCallbacks(int layer)
+{
+    const bool pass = m_ControllerPlayable != nullptr && m_ControllerPlayable->IsReady() && layer >= 0 &&
+                      layer < m_ControllerPlayable->GetLayerCount() &&
+                      m_ControllerPlayable->GetConstant()->m_LayerArray[uint32_t(layer)]->m_IKPass;
+    if (!IsHumanAvatar())
+        return;
+    m_AvatarScratch->runIKAndSkeleton = pass;
+    if (!pass)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    m_CallbackGuard |= 4;
+    if (go != nullptr && go->HasMessageReceiver(kAnimatorIK))
+    {
+        MessageData data(&kTypeRecordInt, int32_t(layer));
+        go->SendNativeMessage(kAnimatorIK, data);
+    }
+    if (m_Bound)
+        SendStateMachineBehaviourMessages(kStateMessageIK);
+    m_CallbackGuard &= ~4u;
+}
