@@ -5,10 +5,14 @@
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/text/PathText.h"
+#include "engine/loading/RuntimeSceneManager.h"
 
 // A kit system whose written output marks the runtime's record.
 class AtlasedSystem : public Enlighten::CpuSystem
@@ -65,9 +69,21 @@ struct EnlightenRuntimeManager::SystemRecord
     Enlighten::SystemAlbedoData albedo;
 };
 
+struct EnlightenRuntimeManager::ProbeSetRecord
+{
+    Geo::GeoGuid guid;
+    Enlighten::BaseProbeSet* set = nullptr; // the kit's once added
+    int32_t outputVersion = 0;
+};
+
 namespace
 {
 EnlightenRuntimeManager* s_Manager = nullptr;
+
+void ReportError(const CoreString& message)
+{
+    LogReport(message.c_str(), 0, "", 0, kLogModeError);
+}
 
 Geo::GeoGuid ToGuid(const Hash128& h)
 {
@@ -104,10 +120,15 @@ EnlightenRuntimeManager::EnlightenRuntimeManager(int32_t processorCount, float c
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    // The kit frees its systems and solution spaces; the textures over our
-    // texels go once it has stopped.
+    // The light probes stop reading our buffer; the kit frees its systems,
+    // solution spaces and probe sets, and the textures over our texels go
+    // once it has stopped.
+    if (auto* probes = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        probes->ClearRealtimeProbeCoefficients();
     DestroyUpdateManager();
     for (auto& [hash, record] : m_Systems)
+        DeleteWithLabel(record, kMemGI);
+    for (auto& [hash, record] : m_ProbeSets)
         DeleteWithLabel(record, kMemGI);
 }
 
@@ -121,6 +142,8 @@ void EnlightenRuntimeManager::DestroyUpdateManager()
     }
     for (auto& [hash, record] : m_Systems)
         ReleaseSystemOutput(*record);
+    for (auto& [hash, record] : m_ProbeSets)
+        record->set = nullptr;
 }
 
 void EnlightenRuntimeManager::Flush()
@@ -154,6 +177,17 @@ void EnlightenRuntimeManager::CreateUpdateManager()
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, true);
     for (auto& [hash, record] : m_Systems)
         RegisterWithKit(*record);
+    // The old kit freed its probe sets; they are made again over the same data.
+    dynamic_array<Hash128> probeSets(kMemTempAlloc);
+    for (auto& [hash, record] : m_ProbeSets)
+    {
+        probeSets.push_back(hash);
+        DeleteWithLabel(record, kMemGI);
+    }
+    m_ProbeSets.clear();
+    LightProbes* probes = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner));
+    for (const Hash128& hash : probeSets)
+        AddProbeSet(hash, probes);
 }
 
 bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
@@ -187,6 +221,7 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
         ReportSystemError(record.data.radiosityHash, "Failed to allocate system solution space.");
     record.system = system;
     record.guid = system->GetGuid();
+    m_UpdateManager->SetSystemEnvironment(record.guid, kEnvironmentGuid);
     if (!record.albedo.albedo.empty())
         m_UpdateManager->SetSystemAlbedo(record.guid, record.albedo);
     m_UpdateManager->SetAllUpdateCounters(-1);
@@ -338,4 +373,306 @@ void EnlightenRuntimeManager::FrameStep()
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
     m_UpdateManager->Update();
     ++m_UpdateCount;
+    // Probe sets whose output moved since the last frame: whatever keeps probe
+    // lighting hears of it.
+    bool probesChanged = false;
+    for (auto& [hash, record] : m_ProbeSets)
+        if (record->set && record->set->GetOutputVersion() != record->outputVersion)
+        {
+            record->outputVersion = record->set->GetOutputVersion();
+            probesChanged = true;
+        }
+    if (probesChanged)
+        GetEngineEventCallbacks().lightProbesChanged().Invoke<>();
+}
+
+// ---------------------------------------------------------------------------
+// Scenes: their systems and probe sets from the GI mapping and the data cache
+bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer*, const ColorRGBAf&)
+{
+    return false;
+}
+
+bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t)
+{
+    return false;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    m_EnvironmentVersion = Hash128(~uint64_t(0), ~uint64_t(0));
+}
+
+CoreString EnlightenRuntimeManager::GetSceneGIFolder(int32_t sceneHandle)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr();
+    SceneRecord* scene = scenes ? scenes->GetSceneByHandle(sceneHandle) : nullptr;
+    if (scene == nullptr)
+        return CoreString();
+    CoreString path = scene->GetPath();
+    const BuildSceneList* list = GetBuildSceneList();
+    if (scene->GetBuildIndex() != -1 && list && scene->GetBuildIndex() < list->GetSceneCount())
+        path = list->GetScenePath(scene->GetBuildIndex());
+    return JoinPath(JoinPath(ParentDirectory(path), "GI"), StripPathExtension(LastPathComponent(path)));
+}
+
+void EnlightenRuntimeManager::OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode)
+{
+    const CoreString folder = GetSceneGIFolder(sceneHandle);
+    LoadSceneSystems(sceneHandle, (loadMode & ~4u) == 1, folder.c_str(), false);
+}
+
+namespace
+{
+void RequestedOf(const EnlightenSceneMapping& mapping, int32_t sceneHandle, bool sceneOnly, bool probeSets,
+                 HashSet128<HashSetKey>& systems, HashSet128<HashSetKey>& sets)
+{
+    int32_t first = 0, count = int32_t(mapping.m_Systems.size());
+    if (sceneOnly)
+    {
+        const int range = mapping.FindSceneRange(sceneHandle);
+        count = 0;
+        if (range >= 0)
+        {
+            // Damaged ranges were cut to the systems when the mapping was read.
+            first = std::clamp(mapping.m_SceneRanges[size_t(range)].first, 0, int32_t(mapping.m_Systems.size()));
+            count =
+                std::clamp(mapping.m_SceneRanges[size_t(range)].count, 0, int32_t(mapping.m_Systems.size()) - first);
+        }
+    }
+    for (int32_t i = first; i < first + count; ++i)
+        systems.Add(HashSetKey{mapping.m_Systems[size_t(i)].radiositySystemHash});
+    if (probeSets)
+        for (const Hash128& h : mapping.m_Probesets)
+            sets.Add(HashSetKey{h});
+}
+
+LightProbes* ProbesOf(LightmapSettings* settings)
+{
+    return settings ? dynamic_object_cast<LightProbes>(settings->GetLightProbes()) : nullptr;
+}
+} // namespace
+
+void EnlightenRuntimeManager::LoadSceneSystems(int32_t sceneHandle, bool additive, const char* giDataFolder,
+                                               bool skipProbeSets)
+{
+    Flush();
+    LightmapSettings* settings = GetLightmapSettings();
+    KeySet systems, probeSets;
+    if (settings)
+        RequestedOf(settings->GetEnlightenSceneMapping(), sceneHandle, additive, !skipProbeSets, systems, probeSets);
+    const CoreString folder(giDataFolder ? giDataFolder : "");
+    m_DataCache.LoadRequestedSystems(folder, systems, GIDataCache::kNoTimeLimit);
+    m_DataCache.LoadRequestedProbeSets(folder, probeSets, GIDataCache::kNoTimeLimit);
+    LightProbes* probes = ProbesOf(settings);
+    ResizeProbeOutput(probes, probeSets);
+    // The kit's threads start with the first scene that brings GI.
+    if (!m_UpdateManager && (systems.Empty() && probeSets.Empty() && m_Systems.empty() && m_ProbeSets.empty()))
+        return;
+    if (!m_UpdateManager)
+        CreateUpdateManager();
+    SynchroniseSystems(systems, !additive, !additive);
+    SynchroniseProbeSets(probeSets, !additive, probes);
+    m_DataCache.FoldNewlyLoaded();
+    if (!additive)
+    {
+        m_DataCache.ReleaseUnrequestedSystems(systems);
+        m_DataCache.ReleaseUnrequestedProbeSets(probeSets);
+    }
+    SynchroniseSystems(m_DataCache.GetSystemsPresent(), true, false);
+    SynchroniseProbeSets(m_DataCache.GetProbeSetsPresent(), false, probes);
+    AttachProbeOutput(probes);
+}
+
+bool EnlightenRuntimeManager::LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
+                                                       uint32_t loadMode)
+{
+    KeySet systems, probeSets;
+    if (settings)
+        RequestedOf(settings->GetEnlightenSceneMapping(), sceneHandle, false, true, systems, probeSets);
+    const CoreString folder = GetSceneGIFolder(sceneHandle);
+    int remaining = m_DataCache.LoadRequestedSystems(folder, systems, budgetMs);
+    if (remaining <= 0)
+        return false;
+    remaining = m_DataCache.LoadRequestedProbeSets(folder, probeSets, remaining);
+    if (remaining <= 0)
+        return false;
+    LightProbes* probes = ProbesOf(settings);
+    ResizeProbeOutput(probes, probeSets);
+    const bool additive = (loadMode & ~4u) == 1;
+    if (m_UpdateManager || !systems.Empty() || !probeSets.Empty())
+    {
+        if (!m_UpdateManager)
+            CreateUpdateManager();
+        SynchroniseSystems(systems, !additive, !additive);
+        SynchroniseProbeSets(probeSets, !additive, probes);
+        m_UpdateManager->FullUpdate();
+        m_UpdateManager->Update();
+        ++m_UpdateCount;
+    }
+    m_UpdatesSuspended = false;
+    return true;
+}
+
+EnlightenRuntimeManager::KeySet EnlightenRuntimeManager::PresentSystems() const
+{
+    KeySet present;
+    for (const auto& [hash, record] : m_Systems)
+        present.Add(HashSetKey{hash});
+    return present;
+}
+
+EnlightenRuntimeManager::KeySet EnlightenRuntimeManager::PresentProbeSets() const
+{
+    KeySet present;
+    for (const auto& [hash, record] : m_ProbeSets)
+        present.Add(HashSetKey{hash});
+    return present;
+}
+
+void EnlightenRuntimeManager::SynchroniseSystems(const KeySet& requested, bool exact, bool releaseData)
+{
+    const KeySet present = PresentSystems();
+    if (present.ContentHash() == requested.ContentHash())
+        return;
+    dynamic_array<Hash128> added(kMemTempAlloc);
+    dynamic_array<HashSetKey> removed(kMemTempAlloc);
+    KeySet::Difference(present, requested, added, removed);
+    bool changed = false;
+    if (exact)
+        for (const HashSetKey& k : removed)
+        {
+            // RemoveSystem waits for the kit to let go before the data goes.
+            RemoveSystem(k.key);
+            if (releaseData)
+                m_DataCache.ReleaseSystemData(k.key);
+            changed = true;
+        }
+    for (const Hash128& k : added)
+    {
+        const RadiosityData* data = m_DataCache.FindSystem(k);
+        GISystemData system;
+        system.radiosityHash = k;
+        system.input = data ? data->inputWorkspace : nullptr;
+        system.core = data ? data->systemCore : nullptr;
+        changed = AddSystem(system) || changed;
+    }
+    if (changed && m_UpdateManager)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
+void EnlightenRuntimeManager::SynchroniseProbeSets(const KeySet& requested, bool releaseData, LightProbes* probes)
+{
+    const KeySet present = PresentProbeSets();
+    if (present.ContentHash() == requested.ContentHash() || !m_UpdateManager)
+        return;
+    dynamic_array<Hash128> added(kMemTempAlloc);
+    dynamic_array<HashSetKey> removed(kMemTempAlloc);
+    KeySet::Difference(present, requested, added, removed);
+    bool changed = false;
+    for (const HashSetKey& k : removed)
+    {
+        RemoveProbeSet(k.key);
+        if (releaseData)
+        {
+            m_UpdateManager->Flush();
+            m_DataCache.ReleaseProbeSetData(k.key);
+        }
+        changed = true;
+    }
+    for (const Hash128& k : added)
+        changed = AddProbeSet(k, probes) || changed;
+    if (changed)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
+bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, LightProbes* probes)
+{
+    const CoreString hex = Hash128ToString(hash);
+    const ProbeSetData* data = m_DataCache.FindProbeSet(hash);
+    if (data == nullptr || data->core == nullptr)
+        return ReportError(FormatString("Error adding Enlighten probeset %s: Data not available.", hex.c_str())), false;
+    // A probe set the light probes do not list has nowhere to write.
+    int32_t first = -1;
+    if (probes)
+        for (const ProbeSetEntry& e : probes->GetTetrahedralization().probeSets)
+            if (e.id == hash)
+            {
+                first = e.firstProbe;
+                break;
+            }
+    if (first < 0 || m_UpdateManager == nullptr)
+        return false;
+    const Enlighten::RadProbeSetCore& core = *data->core;
+    Enlighten::BaseProbeSet* set = nullptr;
+    // The set writes probes [first, first + its count) of the buffer and reads a position for each.
+    if (size_t(first) <= m_ProbeOutput.size() && data->positions &&
+        data->positions->positions.size() >= size_t(core.probeCount))
+        set =
+            m_UpdateManager->AllocateProbeSet(&core, 0, &data->positions->positions.data()->x, 9,
+                                              reinterpret_cast<float*>(m_ProbeOutput.data()) + size_t(first) * 27,
+                                              (m_ProbeOutput.size() - size_t(first)) * sizeof(SphericalHarmonicsL2), 4);
+    if (set == nullptr)
+        return ReportError(
+                   FormatString("Error adding Enlighten probe set: Failed to allocate probe set %s.", hex.c_str())),
+               false;
+    if (!m_UpdateManager->AddProbeSet(set))
+    {
+        delete set; // the kit's own object, never handed over
+        return ReportError(FormatString(
+                   "Error adding Enlighten probe set: Failed to add probe set %s to update manager.", hex.c_str())),
+               false;
+    }
+    m_UpdateManager->SetProbeSetEnvironment(set->GetGuid(), kEnvironmentGuid);
+    ProbeSetRecord* record = NewWithLabel(ProbeSetRecord, kMemGI);
+    record->guid = set->GetGuid();
+    record->set = set;
+    record->outputVersion = set->GetOutputVersion();
+    m_ProbeSets[hash] = record;
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveProbeSet(const Hash128& hash)
+{
+    auto it = m_ProbeSets.find(hash);
+    if (it == m_ProbeSets.end())
+        return;
+    if (m_UpdateManager && it->second->set)
+        m_UpdateManager->RemoveProbeSet(it->second->guid, 0);
+    DeleteWithLabel(it->second, kMemGI);
+    m_ProbeSets.erase(it);
+}
+
+void EnlightenRuntimeManager::ResizeProbeOutput(LightProbes* probes, const KeySet& probeSets)
+{
+    const int32_t count = probes ? probes->GetProbeCount() : 0;
+    if (size_t(count) == m_ProbeOutput.size() &&
+        probeSets.ContentHash() == m_DataCache.GetProbeSetsPresent().ContentHash())
+        return;
+    // The kit's probe sets write into the buffer: they go before it moves and
+    // are made again over the new one by the next synchronisation.
+    Flush();
+    dynamic_array<Hash128> held(kMemTempAlloc);
+    for (const auto& [hash, record] : m_ProbeSets)
+        held.push_back(hash);
+    for (const Hash128& hash : held)
+        RemoveProbeSet(hash);
+    Flush();
+    if (auto* owner = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        owner->ClearRealtimeProbeCoefficients();
+    m_ProbeOutputOwner = 0;
+    m_ProbeOutput.clear();
+    m_ProbeOutput.resize_initialized(size_t(count), SphericalHarmonicsL2());
+}
+
+void EnlightenRuntimeManager::AttachProbeOutput(LightProbes* probes)
+{
+    if (probes == nullptr)
+        return;
+    if (probes->GetInstanceID() == m_ProbeOutputOwner && probes->GetRealtimeCoefficients() == &m_ProbeOutput)
+        return;
+    if (auto* owner = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        if (owner != probes)
+            owner->ClearRealtimeProbeCoefficients();
+    m_ProbeOutputOwner = probes->SetRealtimeProbeCoefficients(&m_ProbeOutput) ? probes->GetInstanceID() : 0;
 }
