@@ -413,6 +413,11 @@ CoreString EnlightenRuntimeManager::GetSceneGIFolder(int32_t sceneHandle)
     const BuildSceneList* list = GetBuildSceneList();
     if (scene->GetBuildIndex() != -1 && list && scene->GetBuildIndex() < list->GetSceneCount())
         path = list->GetScenePath(scene->GetBuildIndex());
+    return GetGIFolderOfScenePath(path);
+}
+
+CoreString EnlightenRuntimeManager::GetGIFolderOfScenePath(const CoreString& path)
+{
     return JoinPath(JoinPath(ParentDirectory(path), "GI"), StripPathExtension(LastPathComponent(path)));
 }
 
@@ -487,10 +492,15 @@ void EnlightenRuntimeManager::LoadSceneSystems(int32_t sceneHandle, bool additiv
 bool EnlightenRuntimeManager::LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
                                                        uint32_t loadMode)
 {
+    return LoadSystemsBudgeted(budgetMs, GetSceneGIFolder(sceneHandle), settings, loadMode);
+}
+
+bool EnlightenRuntimeManager::LoadSystemsBudgeted(int budgetMs, const CoreString& folder, LightmapSettings* settings,
+                                                  uint32_t loadMode)
+{
     KeySet systems, probeSets;
     if (settings)
-        RequestedOf(settings->GetEnlightenSceneMapping(), sceneHandle, false, true, systems, probeSets);
-    const CoreString folder = GetSceneGIFolder(sceneHandle);
+        RequestedOf(settings->GetEnlightenSceneMapping(), 0, false, true, systems, probeSets);
     int remaining = m_DataCache.LoadRequestedSystems(folder, systems, budgetMs);
     if (remaining <= 0)
         return false;

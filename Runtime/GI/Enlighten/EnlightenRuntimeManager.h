@@ -93,6 +93,9 @@ public:
     // once all of them were read and registered (updates then resume).
     bool LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
                                   uint32_t loadMode) override;
+    // The same with the GI folder given.
+    bool LoadSystemsBudgeted(int budgetMs, const CoreString& giDataFolder, LightmapSettings* settings,
+                             uint32_t loadMode);
     void UpdateEnvironment() override;
     void SuspendUpdates() override { m_UpdatesSuspended = true; }
     void ResumeUpdates() { m_UpdatesSuspended = false; }
@@ -101,6 +104,8 @@ public:
     // path taken from the build list by its build index (its own path
     // without one); empty for an unknown scene.
     static CoreString GetSceneGIFolder(int32_t sceneHandle);
+    // a/b/Level.ext gives a/b/GI/Level.
+    static CoreString GetGIFolderOfScenePath(const CoreString& scenePath);
 
     GIDataCache& GetDataCache() { return m_DataCache; }
     // Whether a system of that radiosity hash is registered.

@@ -147,6 +147,16 @@ CoreString GetGIFileRelativePath(const Hash128& hash, GIFileKind kind, int32_t s
     return AddPathExtension(JoinPath(digits.substr(0, 2), digits), GetGIFileExtension(kind, solverType));
 }
 
+bool WriteGIDataFile(const CoreString& folder, const Hash128& hash, GIFileKind kind, int32_t solverType,
+                     const uint8_t* bytes, size_t size)
+{
+    const CoreString path = JoinPath(folder, GetGIFileRelativePath(hash, kind, solverType));
+    if (!CreateDirectoryRecursive(ParentDirectory(path).c_str()))
+        return false;
+    File file;
+    return file.Open(path.c_str(), kFileWrite) && (size == 0 || file.Write(bytes, size)) && file.Close();
+}
+
 bool OpenGIFile(FileAccessor& file, const CoreString& baseFolder, const CoreString& relativePath, bool quiet)
 {
     CoreString path = ResolveGIPath(baseFolder, relativePath);

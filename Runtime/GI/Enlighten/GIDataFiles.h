@@ -54,6 +54,11 @@ const char* GetGISolverName(int32_t solverType);
 CoreString GetGIFileExtension(GIFileKind kind, int32_t solverType);
 CoreString GetGIFileRelativePath(const Hash128& hash, GIFileKind kind, int32_t solverType);
 
+// Writes one data file under the folder (making its hash folder), as the
+// precompute stores its results; false when it cannot be written.
+bool WriteGIDataFile(const CoreString& folder, const Hash128& hash, GIFileKind kind, int32_t solverType,
+                     const uint8_t* bytes, size_t size);
+
 // Opens base/relative for reading; a base under "archive:/" is retried under
 // the "Lightmaps" folder two levels up. Reports (unless quiet) the last path
 // tried.
