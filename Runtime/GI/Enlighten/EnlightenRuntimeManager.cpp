@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -164,6 +166,7 @@ void EnlightenRuntimeManager::CreateUpdateManager()
 {
     DestroyUpdateManager();
     m_LightsPresent.clear();
+    m_EnvironmentVersion = Hash128();
     m_Solve = GISolveState();
     m_WorkerThreadCount = GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent);
     Enlighten::UpdateManagerProperties properties;
@@ -357,6 +360,29 @@ void EnlightenRuntimeManager::UpdateGILights()
     m_LightsPresent.swap(present);
 }
 
+void EnlightenRuntimeManager::UpdateGIEnvironment()
+{
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const bool realtime = IsGIEnvironmentRealtime(lightmaps ? lightmaps->GetGISettings() : GISettings());
+    const Hash128 version = realtime ? GetGIEnvironmentHash(render) : Hash128();
+    if (version == m_EnvironmentVersion)
+        return;
+    const int32_t n = m_EnvironmentResolution;
+    if (version.IsValid())
+    {
+        m_EnvironmentBuffer.resize_uninitialized(size_t(6) * size_t(n) * size_t(n) * 4, true);
+        if (RenderGIEnvironment(render, n, m_EnvironmentBuffer.data()))
+            m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, n, m_EnvironmentBuffer.data());
+        else
+            m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
+    }
+    else
+        m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
+    m_UpdateManager->FullUpdate();
+    m_EnvironmentVersion = version;
+}
+
 void EnlightenRuntimeManager::FrameStep()
 {
     const LightmapSettings* settings = GetLightmapSettings();
@@ -369,6 +395,7 @@ void EnlightenRuntimeManager::FrameStep()
     m_OutputsReady = ready;
     if (m_UpdatesSuspended || m_UpdateManager->IsBusy())
         return;
+    UpdateGIEnvironment();
     UpdateGILights();
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
     m_UpdateManager->Update();

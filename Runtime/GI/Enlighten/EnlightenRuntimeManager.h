@@ -38,7 +38,7 @@ struct GISystemData
     const Enlighten::RadSystemCore* core = nullptr;
 };
 
-class EnlightenRuntimeManager : public IEnlighten
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
     // Irradiance output formats: the engine's texture formats 22 (RGB9e5) and 4 (RGBM in RGBA32).
@@ -122,6 +122,7 @@ public:
     bool AreGIOutputsReady() const { return m_OutputsReady; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
     size_t GetLightsPresentCount() const { return m_LightsPresent.size(); }
+    const Hash128& GetEnvironmentVersion() const { return m_EnvironmentVersion; }
     // Waits until the kit's worker has run everything queued.
     void Flush();
 
@@ -131,6 +132,9 @@ public:
 private:
     typedef HashSet128<HashSetKey> KeySet;
     void UpdateGILights();
+    // Sends the ambient environment when its version changed, or removes it
+    // when it is not lit in real time.
+    void UpdateGIEnvironment();
     // Registers the requested systems the kit lacks from the data cache and,
     // when `exact`, removes the others (releasing their data when asked).
     void SynchroniseSystems(const KeySet& requested, bool exact, bool releaseData);
@@ -165,6 +169,8 @@ private:
     InstanceID m_ProbeOutputOwner = 0;
     // The version of the environment last sent; all bits set sends it again.
     Hash128 m_EnvironmentVersion;
+    int32_t m_EnvironmentResolution = 8;
+    dynamic_array<float> m_EnvironmentBuffer = dynamic_array<float>(kMemGI);
     // Lights last sent to the kit: (key, light instance id), sorted by key.
     std::vector<std::pair<Hash128, int32_t>> m_LightsPresent;
 };
