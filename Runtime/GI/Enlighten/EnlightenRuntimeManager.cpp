@@ -148,6 +148,11 @@ void EnlightenRuntimeManager::DestroyUpdateManager()
         record->set = nullptr;
 }
 
+int32_t EnlightenRuntimeManager::GetKitUpdatesRun() const
+{
+    return m_UpdateManager ? m_UpdateManager->GetUpdatesRun() : 0;
+}
+
 void EnlightenRuntimeManager::Flush()
 {
     if (m_UpdateManager)
@@ -169,11 +174,13 @@ void EnlightenRuntimeManager::CreateUpdateManager()
     m_EnvironmentVersion = Hash128();
     m_Solve = GISolveState();
     m_WorkerThreadCount = GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent);
+    m_KitOutputFormat = m_OutputFormat;
+    const LightmapSettings* settings = GetLightmapSettings();
+    m_KitLightmapsMode = settings ? settings->GetLightmapsMode() : 0;
     Enlighten::UpdateManagerProperties properties;
     properties.m_IrradianceOutputFormat =
-        IsRGB9e5Output() ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM;
-    const LightmapSettings* settings = GetLightmapSettings();
-    properties.m_SolveType = settings ? settings->GetLightmapsMode() : 0;
+        m_KitOutputFormat == kOutputRGB9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM;
+    properties.m_SolveType = m_KitLightmapsMode;
     HLRTThreadGroup* group = NewWithLabel(HLRTThreadGroup, kMemGI, m_WorkerThreadCount);
     properties.m_ThreadGroup = group;
     m_UpdateManager = NewWithLabel(HLRTManager, kMemGI, properties, group);
@@ -196,7 +203,9 @@ void EnlightenRuntimeManager::CreateUpdateManager()
 bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
 {
     const Enlighten::RadSystemCore& core = *record.data.core;
-    const int32_t formatCode = IsRGB9e5Output() ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
+    // The texels are written in the format the kit was made with.
+    const bool rgb9e5 = m_KitOutputFormat == kOutputRGB9e5;
+    const int32_t formatCode = rgb9e5 ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
     record.texels.clear();
     record.texels.resize_initialized(size_t(core.outputWidth) * size_t(core.outputHeight) * 4, uint8_t(0));
     record.dirty.store(false);
@@ -207,8 +216,7 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
                                                               core.outputWidth, core.outputHeight, 1, 0));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
-        &core, record.texture, nullptr,
-        IsRGB9e5Output() ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
+        &core, record.texture, nullptr, rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
     system->SetSolutionSpace(space);
     system->dirty = &record.dirty;
     system->ready = &record.ready;
@@ -388,6 +396,11 @@ void EnlightenRuntimeManager::FrameStep()
     const LightmapSettings* settings = GetLightmapSettings();
     if ((settings && !settings->GetGISettings().m_EnableRealtimeLightmaps) || !m_UpdateManager)
         return;
+    // A new thread count, output format or lightmaps mode takes a new kit;
+    // systems and probe sets are made again over the same data.
+    if (GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent) != m_WorkerThreadCount ||
+        m_OutputFormat != m_KitOutputFormat || (settings ? settings->GetLightmapsMode() : 0) != m_KitLightmapsMode)
+        CreateUpdateManager();
     bool ready = true;
     for (const auto& [hash, record] : m_Systems)
         ready = ready && record->system && record->ready.load(std::memory_order_acquire) &&

@@ -54,8 +54,12 @@ public:
     // workers; systems registered before are registered again.
     void CreateUpdateManager();
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    // Updates the current update manager ran since it was made (0 without one).
+    int32_t GetKitUpdatesRun() const;
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    // Takes effect at the next frame step, which then makes a new update manager.
     void SetOutputFormat(int32_t format) { m_OutputFormat = format; }
+    void SetCpuUsagePercent(float usage) { m_CpuUsagePercent = usage; }
     bool IsRGB9e5Output() const { return m_OutputFormat == kOutputRGB9e5; }
     // Whether light colours are already linear (the graphics settings' choice).
     void SetLinearLightIntensity(bool linear) { m_LinearLightIntensity = linear; }
@@ -155,6 +159,9 @@ private:
     float m_CpuUsagePercent;
     int32_t m_WorkerThreadCount = 1;
     int32_t m_OutputFormat = kOutputRGB9e5;
+    // What the current update manager was made with.
+    int32_t m_KitOutputFormat = kOutputRGB9e5;
+    int32_t m_KitLightmapsMode = 0;
     bool m_LinearLightIntensity = false;
     bool m_UpdatesSuspended = false;
     bool m_OutputsReady = false;

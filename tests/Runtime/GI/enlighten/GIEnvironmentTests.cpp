@@ -155,3 +155,70 @@ TEST(GIEnvironment, ASystemIsLitByTheEnvironmentUntilItIsRemoved)
     SetGameManager(kManagerLightmapSettings, nullptr);
 }
 } // namespace
+
+namespace
+{
+// The same one-point system under a new thread count, output format and
+// lightmaps mode: each makes a new update manager that holds the system
+// again, solves it again and writes the new format.
+TEST(EnlightenUpdateManager, ANewThreadCountFormatOrModeMakesANewKit)
+{
+    Settings s;
+    s.render->m_AmbientMode = kAmbientFlat;
+    s.render->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    SetGameManager(kManagerRenderSettings, s.render);
+    SetGameManager(kManagerLightmapSettings, s.lightmaps);
+    Enlighten::InputWorkspace input;
+    input.guid = Geo::GeoGuid{5, 5};
+    input.points.resize(1);
+    Enlighten::RadSystemCore core;
+    core.guid = input.guid;
+    core.outputWidth = core.outputHeight = 1;
+    core.texelStart = {0, 1};
+    core.entries = {{0, 1.0f}};
+    {
+        EnlightenRuntimeManager m(4, 50);
+        GISystemData data;
+        data.radiosityHash = Hash128(5, 6);
+        data.input = &input;
+        data.core = &core;
+        ASSERT_TRUE(m.AddSystem(data));
+        Enlighten::SystemAlbedoData albedo;
+        albedo.albedo = {1, 1, 1, 0};
+        albedo.emission = {0, 0, 0, 0};
+        m.SetSystemAlbedo(data.radiosityHash, albedo);
+        m.FrameStep();
+        m.Flush();
+        EXPECT_EQ(m.GetWorkerThreadCount(), 2);
+        // A kit counts the updates it ran from its own start.
+        auto updatesRun = [&] { return m.GetKitUpdatesRun(); };
+        EXPECT_EQ(updatesRun(), 1);
+
+        m.SetCpuUsagePercent(100); // 4 x 1 = 4 threads
+        m.FrameStep();
+        m.Flush();
+        EXPECT_EQ(m.GetWorkerThreadCount(), 4);
+        EXPECT_EQ(updatesRun(), 1);
+        EXPECT_TRUE(m.HasSystem(data.radiosityHash));
+        EXPECT_EQ(m.GetEnvironmentVersion(), GetGIEnvironmentHash(s.render)) << "sent again";
+
+        // RGBM with range 5: a = ceil(255 x 0.214041 / 5) = ceil(10.92) = 11.
+        m.SetOutputFormat(EnlightenRuntimeManager::kOutputRGBM);
+        m.FrameStep();
+        m.Flush();
+        EXPECT_EQ((*m.GetSystemOutput(data.radiosityHash))[3], 11);
+
+        EXPECT_EQ(updatesRun(), 1);
+        s.lightmaps->SetLightmapsMode(s.lightmaps->GetLightmapsMode() == 0 ? 1 : 0);
+        m.FrameStep();
+        m.Flush();
+        EXPECT_EQ(updatesRun(), 1);
+        m.FrameStep(); // nothing changed since: the same kit
+        m.Flush();
+        EXPECT_EQ(updatesRun(), 2);
+        EXPECT_EQ(m.GetUpdateCount(), 5);
+    }
+    SetGameManager(kManagerRenderSettings, nullptr);
+    SetGameManager(kManagerLightmapSettings, nullptr);
+}
+} // namespace
