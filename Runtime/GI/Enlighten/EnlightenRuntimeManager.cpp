@@ -3,18 +3,23 @@
 #include <algorithm>
 
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
 
 // A kit system whose written output marks the runtime's record.
 class AtlasedSystem : public Enlighten::CpuSystem
@@ -69,6 +74,10 @@ struct EnlightenRuntimeManager::SystemRecord
     AtlasedSystem* system = nullptr;
     std::atomic<bool> dirty{false}, ready{false};
     Enlighten::SystemAlbedoData albedo;
+    // Where the mapping places the system's output; no atlas without one.
+    bool hasAtlas = false;
+    Hash128 atlasHash;
+    int32_t atlasX = 0, atlasY = 0;
 };
 
 struct EnlightenRuntimeManager::ProbeSetRecord
@@ -132,6 +141,12 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         DeleteWithLabel(record, kMemGI);
     for (auto& [hash, record] : m_ProbeSets)
         DeleteWithLabel(record, kMemGI);
+    for (auto& [hash, atlas] : m_Atlases)
+    {
+        if (atlas->irradiance)
+            DestroyObjectWithChecks(atlas->irradiance);
+        DeleteWithLabel(atlas, kMemGI);
+    }
 }
 
 void EnlightenRuntimeManager::DestroyUpdateManager()
@@ -261,6 +276,7 @@ bool EnlightenRuntimeManager::AddSystem(const GISystemData& data)
         return false;
     }
     m_Systems[data.radiosityHash] = record;
+    AcquireAtlas(*record);
     return true;
 }
 
@@ -276,6 +292,7 @@ void EnlightenRuntimeManager::RemoveSystem(const Hash128& radiosityHash)
         m_UpdateManager->Flush();
     }
     ReleaseSystemOutput(*it->second);
+    ReleaseAtlas(*it->second);
     DeleteWithLabel(it->second, kMemGI);
     m_Systems.erase(it);
 }
@@ -413,6 +430,19 @@ void EnlightenRuntimeManager::FrameStep()
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
     m_UpdateManager->Update();
     ++m_UpdateCount;
+    if (UpdateAtlases())
+        ++m_OutputVersion;
+    // Atlases no system uses any more go with their textures.
+    for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
+        if (it->second->refCount <= 0)
+        {
+            if (it->second->irradiance)
+                DestroyObjectWithChecks(it->second->irradiance);
+            DeleteWithLabel(it->second, kMemGI);
+            it = m_Atlases.erase(it);
+        }
+        else
+            ++it;
     // Probe sets whose output moved since the last frame: whatever keeps probe
     // lighting hears of it.
     bool probesChanged = false;
@@ -527,6 +557,8 @@ void EnlightenRuntimeManager::LoadSceneSystems(int32_t sceneHandle, bool additiv
     SynchroniseSystems(m_DataCache.GetSystemsPresent(), true, false);
     SynchroniseProbeSets(m_DataCache.GetProbeSetsPresent(), false, probes);
     AttachProbeOutput(probes);
+    if (settings)
+        AssignOutputTextures(*settings);
 }
 
 bool EnlightenRuntimeManager::LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
@@ -725,4 +757,140 @@ void EnlightenRuntimeManager::AttachProbeOutput(LightProbes* probes)
         if (owner != probes)
             owner->ClearRealtimeProbeCoefficients();
     m_ProbeOutputOwner = probes->SetRealtimeProbeCoefficients(&m_ProbeOutput) ? probes->GetInstanceID() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Atlases: the engine textures renderers sample by real-time lightmap index
+const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
+{
+    auto it = m_Atlases.find(atlasHash);
+    return it == m_Atlases.end() ? nullptr : it->second;
+}
+
+void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr || record.data.core == nullptr || record.hasAtlas)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenSystemInformation* system = mapping.FindSystem(Hash128(record.guid.A, record.guid.B));
+    const EnlightenSystemAtlasInformation* atlas = system ? mapping.GetSystemAtlas(system) : nullptr;
+    if (atlas == nullptr)
+        return;
+    // The system's rectangle must lie inside its atlas.
+    const int32_t w = record.data.core->outputWidth, h = record.data.core->outputHeight;
+    if (system->atlasOffsetX < 0 || system->atlasOffsetY < 0 || atlas->atlasSize <= 0 ||
+        int64_t(system->atlasOffsetX) + w > atlas->atlasSize || int64_t(system->atlasOffsetY) + h > atlas->atlasSize)
+        return;
+    AtlasTextures*& entry = m_Atlases[atlas->atlasHash];
+    if (entry == nullptr)
+    {
+        entry = NewWithLabel(AtlasTextures, kMemGI);
+        entry->size = atlas->atlasSize;
+    }
+    if (entry->irradiance == nullptr)
+        entry->irradiance = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
+    ++entry->refCount;
+    record.hasAtlas = true;
+    record.atlasHash = atlas->atlasHash;
+    record.atlasX = system->atlasOffsetX;
+    record.atlasY = system->atlasOffsetY;
+}
+
+void EnlightenRuntimeManager::ReleaseAtlas(SystemRecord& record)
+{
+    if (!record.hasAtlas)
+        return;
+    if (auto it = m_Atlases.find(record.atlasHash); it != m_Atlases.end())
+        --it->second->refCount;
+    record.hasAtlas = false;
+}
+
+bool EnlightenRuntimeManager::UpdateAtlases()
+{
+    const bool kitRGB9e5 = m_KitOutputFormat == kOutputRGB9e5;
+    for (auto& [hash, record] : m_Systems)
+    {
+        if (!record->hasAtlas || !record->dirty.exchange(false, std::memory_order_acq_rel))
+            continue;
+        auto it = m_Atlases.find(record->atlasHash);
+        Texture2D* texture = it != m_Atlases.end() ? it->second->irradiance : nullptr;
+        SharedTextureData* pixels = texture ? texture->GetSharedData() : nullptr;
+        if (pixels == nullptr)
+            continue;
+        const bool textureRGB9e5 = texture->GetTextureFormat() == kTexFormatRGB9e5Float;
+        const int32_t w = record->data.core->outputWidth, h = record->data.core->outputHeight;
+        const size_t rowBytes = size_t(it->second->size) * 4;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+            {
+                const uint8_t* from = record->texels.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                uint8_t* to =
+                    pixels->GetData() + size_t(record->atlasY + y) * rowBytes + size_t(record->atlasX + x) * 4;
+                if (kitRGB9e5 == textureRGB9e5)
+                {
+                    std::memcpy(to, from, 4);
+                    continue;
+                }
+                // The device took the other format: the texel is turned over.
+                float rgb[3];
+                if (kitRGB9e5)
+                {
+                    uint32_t packed;
+                    std::memcpy(&packed, from, 4);
+                    Enlighten::DecodeRGB9E5(packed, rgb);
+                    Enlighten::EncodeRGBM(rgb, to);
+                }
+                else
+                {
+                    for (int c = 0; c < 3; ++c)
+                        rgb[c] = float(from[c]) / 255.0f * 5.0f * float(from[3]) / 255.0f;
+                    const uint32_t packed = Enlighten::EncodeRGB9E5(rgb);
+                    std::memcpy(to, &packed, 4);
+                }
+            }
+        it->second->dirty = true;
+        it->second->ready = it->second->ready || record->ready.load(std::memory_order_acquire);
+    }
+    bool uploaded = false;
+    for (auto& [hash, atlas] : m_Atlases)
+        if (atlas->dirty)
+        {
+            atlas->dirty = false;
+            if (atlas->irradiance && GetGfxDevicePtr())
+                atlas->irradiance->UploadToGPU();
+            uploaded = true;
+        }
+    return uploaded;
+}
+
+void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
+{
+    const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        Texture2D* irradiance = nullptr;
+        const EnlightenSystemInformation* system =
+            atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size()
+                ? &mapping.m_Systems[size_t(atlas.firstSystemId)]
+                : nullptr;
+        if (system)
+        {
+            auto it = m_Systems.find(system->radiositySystemHash);
+            if (it != m_Systems.end() && it->second->hasAtlas)
+                if (const AtlasTextures* textures = FindAtlas(it->second->atlasHash))
+                    irradiance = textures->irradiance;
+            if (irradiance == nullptr)
+                LogReport(FormatString("GI output for inputsystem: %s (%s) is missing.",
+                                       Hash128ToString(system->inputSystemHash).c_str(),
+                                       Hash128ToString(system->radiositySystemHash).c_str())
+                              .c_str(),
+                          0, "", 0, kLogModeScriptingWarning);
+        }
+        // Directionality is not solved by this build: black in its place.
+        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(nullptr),
+                                         GetTextureIDOrBlack(nullptr)});
+    }
+    settings.SetRealtimeLightmapTextureIDs(ids.data(), int32_t(ids.size()));
 }

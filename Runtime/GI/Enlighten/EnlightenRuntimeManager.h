@@ -29,6 +29,7 @@
 class HLRTManager;
 class OrvexGPUTexture;
 class LightProbes;
+class Texture2D;
 
 // A system's precomputed data, as the runtime's data cache hands it over.
 struct GISystemData
@@ -133,6 +134,20 @@ public:
     struct SystemRecord;
     struct ProbeSetRecord;
 
+    // The irradiance texture of an atlas of the mapping, shared by the
+    // systems placed in it; made when its first system is added.
+    struct AtlasTextures
+    {
+        Texture2D* irradiance = nullptr;
+        int32_t size = 0;
+        int32_t refCount = 0;
+        bool dirty = false; // texels changed since the last upload
+        bool ready = false; // texels were written at least once
+    };
+    const AtlasTextures* FindAtlas(const Hash128& atlasHash) const;
+    // Incremented whenever atlas textures were uploaded.
+    int32_t GetOutputVersion() const { return m_OutputVersion; }
+
 private:
     typedef HashSet128<HashSetKey> KeySet;
     void UpdateGILights();
@@ -150,6 +165,13 @@ private:
     void ResizeProbeOutput(LightProbes* probes, const KeySet& probeSets);
     void AttachProbeOutput(LightProbes* probes);
     KeySet PresentSystems() const;
+    // The atlas the active mapping places the system in, acquired for it.
+    void AcquireAtlas(SystemRecord& record);
+    void ReleaseAtlas(SystemRecord& record);
+    // Copies the systems' new texels into their atlases and uploads them.
+    bool UpdateAtlases();
+    // The atlases' textures to the lightmap settings, by real-time lightmap index.
+    void AssignOutputTextures(LightmapSettings& settings);
     KeySet PresentProbeSets() const;
     bool RegisterWithKit(SystemRecord& record);
     void ReleaseSystemOutput(SystemRecord& record);
@@ -171,6 +193,8 @@ private:
     std::map<Hash128, SystemRecord*> m_Systems;                       // by radiosity hash
     std::map<Hash128, ProbeSetRecord*, Hash128WordOrder> m_ProbeSets; // by probe-set hash
     GIDataCache m_DataCache;
+    std::map<Hash128, AtlasTextures*, Hash128WordOrder> m_Atlases;
+    int32_t m_OutputVersion = 0;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput = dynamic_array<SphericalHarmonicsL2>(kMemGI);
     // The light probes reading the probe output, 0 for none.
     InstanceID m_ProbeOutputOwner = 0;

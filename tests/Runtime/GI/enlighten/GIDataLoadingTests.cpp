@@ -12,10 +12,14 @@
 #include "Runtime/GI/Enlighten/OrvexGeoStream.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/files/FileHelpers.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -521,5 +525,93 @@ TEST_F(GIScenes, ProbeSetsWithoutDataOrAPlaceAreLeftOut)
         all.find("Error adding Enlighten system data: 0500000000000000d000000000000000. RadiosityData is missing."),
         std::string::npos);
     EXPECT_EQ(all.find("probe"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+float DecodeTexel(const Texture2D& texture, const uint8_t* texel)
+{
+    float rgb[3];
+    if (texture.GetTextureFormat() == kTexFormatRGB9e5Float)
+    {
+        uint32_t packed;
+        std::memcpy(&packed, texel, 4);
+        Enlighten::DecodeRGB9E5(packed, rgb);
+        return rgb[0];
+    }
+    return float(texel[0]) / 255.0f * 5.0f * float(texel[3]) / 255.0f; // RGBM, range 5
+}
+
+// System 1 sits at (1, 2) of a 4 x 4 atlas; atlas 2's first system (3) has no
+// data. After a solve the panel's 0.25 is in the atlas at (1, 2), the rest of
+// the atlas is black, and the renderers' real-time table holds the atlas
+// texture at index 0 and the black texture at index 1, with a warning.
+TEST_F(GIScenes, SystemsWriteIntoTheirAtlasWhichRenderersSample)
+{
+    WriteSystem(m_Folder, 1);
+    MapSystem(1);
+    MapSystem(3);
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    mapping.m_Systems[0].atlasIndex = 0;
+    mapping.m_Systems[0].atlasOffsetX = 1;
+    mapping.m_Systems[0].atlasOffsetY = 2;
+    mapping.m_Systems[1].atlasIndex = 1;
+    EnlightenSystemAtlasInformation a0, a1;
+    a0.atlasSize = 4;
+    a0.atlasHash = Hash128(0xA7, 0);
+    a0.firstSystemId = 0;
+    a1.atlasSize = 2;
+    a1.atlasHash = Hash128(0xA8, 0);
+    a1.firstSystemId = 1;
+    mapping.m_SystemAtlases.push_back(a0);
+    mapping.m_SystemAtlases.push_back(a1);
+    EnlightenRuntimeManager& m = Manager();
+    LogCapture log;
+    m.LoadSceneSystems(1, false, m_Folder.c_str(), false);
+    EXPECT_NE(log.Take().find(
+                  "GI output for inputsystem: 03000000000000006000000000000000 (0300000000000000d000000000000000) "
+                  "is missing."),
+              std::string::npos);
+    const EnlightenRuntimeManager::AtlasTextures* atlas = m.FindAtlas(Hash128(0xA7, 0));
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_NE(atlas->irradiance, nullptr);
+    EXPECT_EQ(atlas->irradiance->GetDataWidth(), 4);
+    EXPECT_EQ(m.FindAtlas(Hash128(0xA8, 0)), nullptr);
+    SharedLightmapSettingsData* shared = m_Settings->AcquireSharedData();
+    ASSERT_EQ(shared->realtimeCount, 2);
+    EXPECT_EQ(shared->realtime[0].lightmap, atlas->irradiance->GetTextureID());
+    EXPECT_EQ(shared->realtime[1].lightmap, GetBlackTextureID());
+    shared->Release();
+
+    Enlighten::SystemAlbedoData albedo;
+    albedo.albedo = {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0};
+    albedo.emission = {1, 0, 0, 0, 0, 0, 0, 0};
+    m.SetSystemAlbedo(SystemHash(1), albedo);
+    // The texels a frame's solve wrote reach the atlas in that frame or the
+    // next; later solves change nothing, so there is one upload.
+    m.FrameStep();
+    m.Flush();
+    m.FrameStep();
+    m.Flush();
+    EXPECT_EQ(m.GetOutputVersion(), 1);
+    EXPECT_TRUE(atlas->ready);
+    const uint8_t* pixels = atlas->irradiance->GetSharedData()->GetData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_NEAR(DecodeTexel(*atlas->irradiance, pixels + (y * 4 + x) * 4), x == 1 && y == 2 ? 0.25f : 0.0f,
+                        2e-3f)
+                << x << " " << y;
+
+    // The system goes, and its atlas with it at the next frame.
+    m.LoadSceneSystems(1, false, "", true);
+    EXPECT_TRUE(m.HasSystem(SystemHash(1)));
+    m_Settings->GetEnlightenSceneMapping().m_Systems.clear();
+    m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.clear();
+    m.LoadSceneSystems(1, false, "", true);
+    EXPECT_FALSE(m.HasSystem(SystemHash(1)));
+    m.FrameStep();
+    m.Flush();
+    EXPECT_EQ(m.FindAtlas(Hash128(0xA7, 0)), nullptr);
 }
 } // namespace
