@@ -14,7 +14,9 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/files/FileHelpers.h"
+#include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -613,5 +615,31 @@ TEST_F(GIScenes, SystemsWriteIntoTheirAtlasWhichRenderersSample)
     m.FrameStep();
     m.Flush();
     EXPECT_EQ(m.FindAtlas(Hash128(0xA7, 0)), nullptr);
+}
+} // namespace
+
+namespace
+{
+// The scene-load operation's GI steps reach the registered runtime: loading
+// begins (updates wait), the data is read within the frame's budget (updates
+// resume once all of it is in), and after reading the environment is sent again.
+TEST_F(GIScenes, TheSceneLoadStepsReachTheRegisteredRuntime)
+{
+    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    ASSERT_TRUE(hooks.giSceneLoadBegins && hooks.giIntegrateScene && hooks.giRefreshSystems &&
+                hooks.giRealtimeLightmapsEnabled);
+    EnlightenRuntimeManager& m = Manager();
+    SetEnlightenInterface(&m);
+    hooks.giSceneLoadBegins();
+    EXPECT_TRUE(m.AreUpdatesSuspended());
+    EXPECT_TRUE(hooks.giRealtimeLightmapsEnabled());
+    // A scene without GI systems finishes at once.
+    EXPECT_TRUE(hooks.giIntegrateScene(8, 1, m_Settings, 0));
+    EXPECT_FALSE(m.AreUpdatesSuspended());
+    hooks.giRefreshSystems();
+    EXPECT_EQ(m.GetEnvironmentVersion(), Hash128(~uint64_t(0), ~uint64_t(0)));
+    m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+    EXPECT_FALSE(hooks.giRealtimeLightmapsEnabled());
+    SetEnlightenInterface(nullptr);
 }
 } // namespace
