@@ -143,8 +143,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         DeleteWithLabel(record, kMemGI);
     for (auto& [hash, atlas] : m_Atlases)
     {
-        if (atlas->irradiance)
-            DestroyObjectWithChecks(atlas->irradiance);
+        if (Texture2D* texture = atlas->GetIrradiance())
+            DestroyObjectWithChecks(texture);
         DeleteWithLabel(atlas, kMemGI);
     }
 }
@@ -436,8 +436,8 @@ void EnlightenRuntimeManager::FrameStep()
     for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
         if (it->second->refCount <= 0)
         {
-            if (it->second->irradiance)
-                DestroyObjectWithChecks(it->second->irradiance);
+            if (Texture2D* texture = it->second->GetIrradiance())
+                DestroyObjectWithChecks(texture);
             DeleteWithLabel(it->second, kMemGI);
             it = m_Atlases.erase(it);
         }
@@ -761,6 +761,11 @@ void EnlightenRuntimeManager::AttachProbeOutput(LightProbes* probes)
 
 // ---------------------------------------------------------------------------
 // Atlases: the engine textures renderers sample by real-time lightmap index
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetIrradiance() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(irradiance));
+}
+
 const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
 {
     auto it = m_Atlases.find(atlasHash);
@@ -788,8 +793,11 @@ void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
         entry = NewWithLabel(AtlasTextures, kMemGI);
         entry->size = atlas->atlasSize;
     }
-    if (entry->irradiance == nullptr)
-        entry->irradiance = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
+    if (entry->GetIrradiance() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
+        entry->irradiance = texture ? texture->GetInstanceID() : 0;
+    }
     ++entry->refCount;
     record.hasAtlas = true;
     record.atlasHash = atlas->atlasHash;
@@ -814,7 +822,7 @@ bool EnlightenRuntimeManager::UpdateAtlases()
         if (!record->hasAtlas || !record->dirty.exchange(false, std::memory_order_acq_rel))
             continue;
         auto it = m_Atlases.find(record->atlasHash);
-        Texture2D* texture = it != m_Atlases.end() ? it->second->irradiance : nullptr;
+        Texture2D* texture = it != m_Atlases.end() ? it->second->GetIrradiance() : nullptr;
         SharedTextureData* pixels = texture ? texture->GetSharedData() : nullptr;
         if (pixels == nullptr)
             continue;
@@ -857,8 +865,8 @@ bool EnlightenRuntimeManager::UpdateAtlases()
         if (atlas->dirty)
         {
             atlas->dirty = false;
-            if (atlas->irradiance && GetGfxDevicePtr())
-                atlas->irradiance->UploadToGPU();
+            if (Texture2D* texture = atlas->GetIrradiance(); texture && GetGfxDevicePtr())
+                texture->UploadToGPU();
             uploaded = true;
         }
     return uploaded;
@@ -880,7 +888,7 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
             auto it = m_Systems.find(system->radiositySystemHash);
             if (it != m_Systems.end() && it->second->hasAtlas)
                 if (const AtlasTextures* textures = FindAtlas(it->second->atlasHash))
-                    irradiance = textures->irradiance;
+                    irradiance = textures->GetIrradiance();
             if (irradiance == nullptr)
                 LogReport(FormatString("GI output for inputsystem: %s (%s) is missing.",
                                        Hash128ToString(system->inputSystemHash).c_str(),

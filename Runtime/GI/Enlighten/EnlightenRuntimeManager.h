@@ -138,7 +138,9 @@ public:
     // systems placed in it; made when its first system is added.
     struct AtlasTextures
     {
-        Texture2D* irradiance = nullptr;
+        // Held by id: at shut-down the engine's objects may go first.
+        InstanceID irradiance = 0;
+        Texture2D* GetIrradiance() const;
         int32_t size = 0;
         int32_t refCount = 0;
         bool dirty = false; // texels changed since the last upload

@@ -577,12 +577,13 @@ TEST_F(GIScenes, SystemsWriteIntoTheirAtlasWhichRenderersSample)
               std::string::npos);
     const EnlightenRuntimeManager::AtlasTextures* atlas = m.FindAtlas(Hash128(0xA7, 0));
     ASSERT_NE(atlas, nullptr);
-    ASSERT_NE(atlas->irradiance, nullptr);
-    EXPECT_EQ(atlas->irradiance->GetDataWidth(), 4);
+    Texture2D* texture = atlas->GetIrradiance();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 4);
     EXPECT_EQ(m.FindAtlas(Hash128(0xA8, 0)), nullptr);
     SharedLightmapSettingsData* shared = m_Settings->AcquireSharedData();
     ASSERT_EQ(shared->realtimeCount, 2);
-    EXPECT_EQ(shared->realtime[0].lightmap, atlas->irradiance->GetTextureID());
+    EXPECT_EQ(shared->realtime[0].lightmap, texture->GetTextureID());
     EXPECT_EQ(shared->realtime[1].lightmap, GetBlackTextureID());
     shared->Release();
 
@@ -598,11 +599,10 @@ TEST_F(GIScenes, SystemsWriteIntoTheirAtlasWhichRenderersSample)
     m.Flush();
     EXPECT_EQ(m.GetOutputVersion(), 1);
     EXPECT_TRUE(atlas->ready);
-    const uint8_t* pixels = atlas->irradiance->GetSharedData()->GetData();
+    const uint8_t* pixels = texture->GetSharedData()->GetData();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_NEAR(DecodeTexel(*atlas->irradiance, pixels + (y * 4 + x) * 4), x == 1 && y == 2 ? 0.25f : 0.0f,
-                        2e-3f)
+            EXPECT_NEAR(DecodeTexel(*texture, pixels + (y * 4 + x) * 4), x == 1 && y == 2 ? 0.25f : 0.0f, 2e-3f)
                 << x << " " << y;
 
     // The system goes, and its atlas with it at the next frame.
