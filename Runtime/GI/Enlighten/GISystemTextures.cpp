@@ -79,7 +79,7 @@ Texture2D* BuildSystemTexture(int32_t width, int32_t height, int32_t kind)
     texture->SetStoredColorSpaceNoApply(row.colorSpace);
     texture->UnshareTextureData();
     if (SharedTextureData* data = texture->GetSharedData())
-        std::memset(data->GetData(), 0, data->GetImageSize());
+        std::memset(data->GetData(), 0, data->GetDataSize());
     if (GetGfxDevicePtr())
         texture->UploadToGPU();
     if (row.pointFilter)
