@@ -391,6 +391,8 @@ void EnlightenRuntimeManager::UpdateGIEnvironment()
     const RenderSettings* render = GetRenderSettingsPtr();
     const bool realtime = IsGIEnvironmentRealtime(lightmaps ? lightmaps->GetGISettings() : GISettings());
     const Hash128 version = realtime ? GetGIEnvironmentHash(render) : Hash128();
+    if (m_EnvironmentResend.exchange(false, std::memory_order_acq_rel))
+        m_EnvironmentVersion = Hash128(~uint64_t(0), ~uint64_t(0));
     if (version == m_EnvironmentVersion)
         return;
     const int32_t n = m_EnvironmentResolution;
@@ -423,7 +425,7 @@ void EnlightenRuntimeManager::FrameStep()
         ready = ready && record->system && record->ready.load(std::memory_order_acquire) &&
                 !record->dirty.load(std::memory_order_acquire);
     m_OutputsReady = ready;
-    if (m_UpdatesSuspended || m_UpdateManager->IsBusy())
+    if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
         return;
     UpdateGIEnvironment();
     UpdateGILights();
@@ -470,7 +472,8 @@ bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t)
 
 void EnlightenRuntimeManager::UpdateEnvironment()
 {
-    m_EnvironmentVersion = Hash128(~uint64_t(0), ~uint64_t(0));
+    // Read by the next frame step: the scene load may ask from its own thread.
+    m_EnvironmentResend.store(true, std::memory_order_release);
 }
 
 CoreString EnlightenRuntimeManager::GetSceneGIFolder(int32_t sceneHandle)
@@ -592,7 +595,7 @@ bool EnlightenRuntimeManager::LoadSystemsBudgeted(int budgetMs, const CoreString
         m_UpdateManager->Update();
         ++m_UpdateCount;
     }
-    m_UpdatesSuspended = false;
+    ResumeUpdates();
     return true;
 }
 

@@ -102,9 +102,12 @@ public:
     bool LoadSystemsBudgeted(int budgetMs, const CoreString& giDataFolder, LightmapSettings* settings,
                              uint32_t loadMode);
     void UpdateEnvironment() override;
-    void SuspendUpdates() override { m_UpdatesSuspended = true; }
-    void ResumeUpdates() { m_UpdatesSuspended = false; }
-    bool AreUpdatesSuspended() const { return m_UpdatesSuspended; }
+    // The scene load asks for these from its loading thread too.
+    void SuspendUpdates() override { m_UpdatesSuspended.store(true, std::memory_order_release); }
+    void ResumeUpdates() { m_UpdatesSuspended.store(false, std::memory_order_release); }
+    bool AreUpdatesSuspended() const { return m_UpdatesSuspended.load(std::memory_order_acquire); }
+    // Whether the environment is to be sent again at the next frame step.
+    bool IsEnvironmentResendRequested() const { return m_EnvironmentResend.load(std::memory_order_acquire); }
     // The scene's GI data folder: <scene folder>/GI/<scene name>, the scene's
     // path taken from the build list by its build index (its own path
     // without one); empty for an unknown scene.
@@ -187,7 +190,8 @@ private:
     int32_t m_KitOutputFormat = kOutputRGB9e5;
     int32_t m_KitLightmapsMode = 0;
     bool m_LinearLightIntensity = false;
-    bool m_UpdatesSuspended = false;
+    std::atomic<bool> m_UpdatesSuspended{false};
+    std::atomic<bool> m_EnvironmentResend{false};
     bool m_OutputsReady = false;
     int32_t m_UpdateCount = 0;
     HLRTManager* m_UpdateManager = nullptr;

@@ -637,7 +637,7 @@ TEST_F(GIScenes, TheSceneLoadStepsReachTheRegisteredRuntime)
     EXPECT_TRUE(hooks.giIntegrateScene(8, 1, m_Settings, 0));
     EXPECT_FALSE(m.AreUpdatesSuspended());
     hooks.giRefreshSystems();
-    EXPECT_EQ(m.GetEnvironmentVersion(), Hash128(~uint64_t(0), ~uint64_t(0)));
+    EXPECT_TRUE(m.IsEnvironmentResendRequested());
     m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
     EXPECT_FALSE(hooks.giRealtimeLightmapsEnabled());
     SetEnlightenInterface(nullptr);
