@@ -12,9 +12,16 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/IEnlighten.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -62,11 +69,65 @@ void DestroyActiveLights(ActiveLights* lights)
     delete lights;
 }
 
+// The scene-load operation's GI steps go to whichever runtime is registered.
+void GISceneLoadBegins()
+{
+    if (IEnlighten* gi = GetEnlightenInterface())
+        gi->SuspendUpdates();
+}
+bool GIRealtimeLightmapsEnabled()
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings && settings->GetGISettings().m_EnableRealtimeLightmaps;
+}
+void GIRefreshSystems()
+{
+    if (IEnlighten* gi = GetEnlightenInterface())
+    {
+        gi->UpdateAllMaterials();
+        gi->UpdateEnvironment();
+    }
+}
+bool GIIntegrateScene(int budgetMs, int32_t sceneHandle, Object* settings, uint32_t loadMode)
+{
+    IEnlighten* gi = GetEnlightenInterface();
+    auto* lightmaps = dynamic_object_cast<LightmapSettings>(settings);
+    return gi == nullptr || lightmaps == nullptr ||
+           gi->LoadSceneSystemsBudgeted(budgetMs, sceneHandle, lightmaps, loadMode);
+}
+
+// The real-time GI runtime lives from module start to module end.
+void StartGIRuntime()
+{
+    if (GetEnlightenRuntimeManager())
+        return;
+    float usage = 0.0f;
+    if (const GraphicsSettings* graphics = GetGraphicsSettingsPtr())
+        usage = float(graphics->GetTierSettings(GetGfxCaps().activeTier).realtimeGICPUUsage);
+    EnlightenRuntimeManager* manager = NewWithLabel(EnlightenRuntimeManager, kMemGI, GetProcessorCount(), usage);
+    manager->SetOutputFormat(EnlightenRuntimeManager::kOutputRGB9e5);
+    SetEnlightenRuntimeManager(manager);
+    SetEnlightenInterface(manager);
+}
+void StopGIRuntime()
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    if (manager == nullptr)
+        return;
+    SetEnlightenInterface(nullptr);
+    SetEnlightenRuntimeManager(nullptr);
+    DeleteWithLabel(manager, kMemGI);
+}
+
 void InitializeLightmapSettingsClass()
 {
     LightmapSettings::InitializeClass();
     SceneLoadHooks hooks = GetSceneLoadHooks();
     hooks.lightingAfterSceneLoad = &LightmapSettings::OnSceneLoaded;
+    hooks.giSceneLoadBegins = &GISceneLoadBegins;
+    hooks.giRealtimeLightmapsEnabled = &GIRealtimeLightmapsEnabled;
+    hooks.giRefreshSystems = &GIRefreshSystems;
+    hooks.giIntegrateScene = &GIIntegrateScene;
     SetSceneLoadHooks(hooks);
 }
 void CleanupLightmapSettingsClass()
@@ -74,6 +135,10 @@ void CleanupLightmapSettingsClass()
     LightmapSettings::CleanupClass();
     SceneLoadHooks hooks = GetSceneLoadHooks();
     hooks.lightingAfterSceneLoad = nullptr;
+    hooks.giSceneLoadBegins = nullptr;
+    hooks.giRealtimeLightmapsEnabled = nullptr;
+    hooks.giRefreshSystems = nullptr;
+    hooks.giIntegrateScene = nullptr;
     SetSceneLoadHooks(hooks);
 }
 } // namespace
@@ -106,4 +171,6 @@ void RegisterGIModule()
     RegisterRenderSettingsFieldRenames();
     // Real-time GI runs after the renderer and light updates, before the frame is drawn.
     gFrameSteps.globalIlluminationUpdate = &EnlightenFrameStep;
+    GetGlobalCallbacks().initializeModules.Register(&StartGIRuntime);
+    GetGlobalCallbacks().shutdownModules.Register(&StopGIRuntime);
 }

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,11 @@ struct InputWorkspace
 {
     GeoGuid guid;
     std::vector<InputPoint> points;
+    // Kept with the workspace for inspection: the points' bounds (min xyz,
+    // max xyz, or empty), a cluster per point (or empty) and extra bytes.
+    std::vector<float> bounds;
+    std::vector<int32_t> pointClusters;
+    std::vector<uint8_t> extra;
 };
 
 struct PointWeight
@@ -95,6 +101,8 @@ struct RadSystemCore
 {
     GeoGuid guid;
     int32_t outputWidth = 0, outputHeight = 0;
+    // The system's albedo and emission textures.
+    int32_t albedoWidth = 0, albedoHeight = 0;
     std::vector<int32_t> texelStart; // width x height + 1 offsets
     std::vector<PointWeight> entries;
     // Whether the offsets stay inside the entries and the points inside `pointCount`.
@@ -111,6 +119,9 @@ struct RadProbeSetCore
     std::vector<int32_t> probeStart; // probeCount + 1 offsets
     std::vector<PointWeight> entries;
     std::vector<float> environmentWeights; // 6 per probe
+    // Kept for inspection: a radius per probe (or empty) and extra bytes.
+    std::vector<float> radii;
+    std::vector<uint8_t> extra;
     bool IsValid(size_t pointCount) const;
 };
 // ---------------------------------------------------------------------------
@@ -275,13 +286,17 @@ protected:
 class BaseProbeSet
 {
 public:
-    BaseProbeSet(const RadProbeSetCore* core, const float* positions, float* output, size_t outputBytes)
-        : m_Core(core), m_Positions(positions), m_Output(output), m_OutputBytes(outputBytes)
+    BaseProbeSet(const RadProbeSetCore* core, const float* positions, float* output, size_t outputBytes,
+                 int32_t positionStride = 3)
+        : m_Core(core), m_Positions(positions), m_Output(output), m_OutputBytes(outputBytes),
+          m_PositionStride(positionStride)
     {
     }
     GeoGuid GetGuid() const { return m_Core->guid; }
     const RadProbeSetCore* GetCore() const { return m_Core; }
     const float* GetPositions() const { return m_Positions; }
+    // Probe p stands at GetPositions() + p x this.
+    int32_t GetPositionStride() const { return m_PositionStride; }
     float* GetOutput() const { return m_Output; }
     size_t GetOutputBytes() const { return m_OutputBytes; }
     int32_t GetOutputVersion() const { return m_OutputVersion.load(std::memory_order_acquire); }
@@ -292,9 +307,10 @@ public:
 
 private:
     const RadProbeSetCore* m_Core;
-    const float* m_Positions; // 3 per probe
+    const float* m_Positions;
     float* m_Output;
     size_t m_OutputBytes;
+    int32_t m_PositionStride;
     std::atomic<int32_t> m_OutputVersion{0};
 };
 
@@ -377,9 +393,10 @@ public:
     bool IsSystemRegistered(const GeoGuid& guid) const;
 
     // Probe sets: output kind 9 (27 floats per probe) into `output`, which
-    // must hold them all; null otherwise.
+    // must hold them all; null otherwise. Probe p's position is the three
+    // floats at positions + p x stride (3 or more).
     BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, int32_t flags, const float* positions,
-                                   int32_t outputKind, float* output, size_t outputBytes);
+                                   int32_t outputKind, float* output, size_t outputBytes, int32_t positionStride = 3);
     bool AddProbeSet(BaseProbeSet* probeSet);
     void RemoveProbeSet(const GeoGuid& guid, int32_t flags);
 
@@ -432,6 +449,7 @@ private:
     // Registered systems as the caller sees them (answered at once).
     mutable std::mutex m_RegisteredLock;
     std::map<GeoGuid, bool> m_Registered;
+    std::set<GeoGuid> m_RegisteredProbeSets;
 
     mutable std::mutex m_QueueLock;
     std::condition_variable m_QueueWake, m_QueueIdle;

@@ -260,24 +260,34 @@ bool MultithreadCpuUpdateManager::IsSystemRegistered(const GeoGuid& guid) const
 
 BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCore* core, int32_t,
                                                             const float* positions, int32_t outputKind, float* output,
-                                                            size_t outputBytes)
+                                                            size_t outputBytes, int32_t positionStride)
 {
     if (core == nullptr || positions == nullptr || output == nullptr || outputKind != 9 || core->probeCount < 0 ||
-        outputBytes < size_t(core->probeCount) * 27 * sizeof(float))
+        outputBytes < size_t(core->probeCount) * 27 * sizeof(float) || positionStride < 3)
         return nullptr;
-    return new BaseProbeSet(core, positions, output, outputBytes);
+    return new BaseProbeSet(core, positions, output, outputBytes, positionStride);
 }
 
 bool MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
 {
     if (probeSet == nullptr)
         return false;
+    {
+        // A second probe set under a GUID already held is refused.
+        std::lock_guard<std::mutex> lock(m_RegisteredLock);
+        if (!m_RegisteredProbeSets.insert(probeSet->GetGuid()).second)
+            return false;
+    }
     Post([this, probeSet] { m_ProbeSets[probeSet->GetGuid()] = probeSet; });
     return true;
 }
 
 void MultithreadCpuUpdateManager::RemoveProbeSet(const GeoGuid& guid, int32_t)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_RegisteredLock);
+        m_RegisteredProbeSets.erase(guid);
+    }
     Post(
         [this, guid]
         {
@@ -497,7 +507,7 @@ void MultithreadCpuUpdateManager::SolveProbeSet(BaseProbeSet& probeSet, const En
     bool changed = probeSet.fullUpdate;
     for (int32_t p = 0; p < core.probeCount; ++p)
     {
-        const float* at = probeSet.GetPositions() + size_t(p) * 3;
+        const float* at = probeSet.GetPositions() + size_t(p) * size_t(probeSet.GetPositionStride());
         float sh[27] = {};
         float basis[9];
         for (int32_t e = core.probeStart[size_t(p)]; e < core.probeStart[size_t(p) + 1]; ++e)

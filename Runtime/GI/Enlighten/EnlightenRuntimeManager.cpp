@@ -2,13 +2,24 @@
 
 #include <algorithm>
 
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/text/PathText.h"
+#include "engine/loading/RuntimeSceneManager.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
 
 // A kit system whose written output marks the runtime's record.
 class AtlasedSystem : public Enlighten::CpuSystem
@@ -63,11 +74,27 @@ struct EnlightenRuntimeManager::SystemRecord
     AtlasedSystem* system = nullptr;
     std::atomic<bool> dirty{false}, ready{false};
     Enlighten::SystemAlbedoData albedo;
+    // Where the mapping places the system's output; no atlas without one.
+    bool hasAtlas = false;
+    Hash128 atlasHash;
+    int32_t atlasX = 0, atlasY = 0;
+};
+
+struct EnlightenRuntimeManager::ProbeSetRecord
+{
+    Geo::GeoGuid guid;
+    Enlighten::BaseProbeSet* set = nullptr; // the kit's once added
+    int32_t outputVersion = 0;
 };
 
 namespace
 {
 EnlightenRuntimeManager* s_Manager = nullptr;
+
+void ReportError(const CoreString& message)
+{
+    LogReport(message.c_str(), 0, "", 0, kLogModeError);
+}
 
 Geo::GeoGuid ToGuid(const Hash128& h)
 {
@@ -104,11 +131,22 @@ EnlightenRuntimeManager::EnlightenRuntimeManager(int32_t processorCount, float c
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    // The kit frees its systems and solution spaces; the textures over our
-    // texels go once it has stopped.
+    // The light probes stop reading our buffer; the kit frees its systems,
+    // solution spaces and probe sets, and the textures over our texels go
+    // once it has stopped.
+    if (auto* probes = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        probes->ClearRealtimeProbeCoefficients();
     DestroyUpdateManager();
     for (auto& [hash, record] : m_Systems)
         DeleteWithLabel(record, kMemGI);
+    for (auto& [hash, record] : m_ProbeSets)
+        DeleteWithLabel(record, kMemGI);
+    for (auto& [hash, atlas] : m_Atlases)
+    {
+        if (Texture2D* texture = atlas->GetIrradiance())
+            DestroyObjectWithChecks(texture);
+        DeleteWithLabel(atlas, kMemGI);
+    }
 }
 
 void EnlightenRuntimeManager::DestroyUpdateManager()
@@ -121,6 +159,13 @@ void EnlightenRuntimeManager::DestroyUpdateManager()
     }
     for (auto& [hash, record] : m_Systems)
         ReleaseSystemOutput(*record);
+    for (auto& [hash, record] : m_ProbeSets)
+        record->set = nullptr;
+}
+
+int32_t EnlightenRuntimeManager::GetKitUpdatesRun() const
+{
+    return m_UpdateManager ? m_UpdateManager->GetUpdatesRun() : 0;
 }
 
 void EnlightenRuntimeManager::Flush()
@@ -141,25 +186,41 @@ void EnlightenRuntimeManager::CreateUpdateManager()
 {
     DestroyUpdateManager();
     m_LightsPresent.clear();
+    m_EnvironmentVersion = Hash128();
     m_Solve = GISolveState();
     m_WorkerThreadCount = GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent);
+    m_KitOutputFormat = m_OutputFormat;
+    const LightmapSettings* settings = GetLightmapSettings();
+    m_KitLightmapsMode = settings ? settings->GetLightmapsMode() : 0;
     Enlighten::UpdateManagerProperties properties;
     properties.m_IrradianceOutputFormat =
-        IsRGB9e5Output() ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM;
-    const LightmapSettings* settings = GetLightmapSettings();
-    properties.m_SolveType = settings ? settings->GetLightmapsMode() : 0;
+        m_KitOutputFormat == kOutputRGB9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM;
+    properties.m_SolveType = m_KitLightmapsMode;
     HLRTThreadGroup* group = NewWithLabel(HLRTThreadGroup, kMemGI, m_WorkerThreadCount);
     properties.m_ThreadGroup = group;
     m_UpdateManager = NewWithLabel(HLRTManager, kMemGI, properties, group);
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, true);
     for (auto& [hash, record] : m_Systems)
         RegisterWithKit(*record);
+    // The old kit freed its probe sets; they are made again over the same data.
+    dynamic_array<Hash128> probeSets(kMemTempAlloc);
+    for (auto& [hash, record] : m_ProbeSets)
+    {
+        probeSets.push_back(hash);
+        DeleteWithLabel(record, kMemGI);
+    }
+    m_ProbeSets.clear();
+    LightProbes* probes = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner));
+    for (const Hash128& hash : probeSets)
+        AddProbeSet(hash, probes);
 }
 
 bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
 {
     const Enlighten::RadSystemCore& core = *record.data.core;
-    const int32_t formatCode = IsRGB9e5Output() ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
+    // The texels are written in the format the kit was made with.
+    const bool rgb9e5 = m_KitOutputFormat == kOutputRGB9e5;
+    const int32_t formatCode = rgb9e5 ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
     record.texels.clear();
     record.texels.resize_initialized(size_t(core.outputWidth) * size_t(core.outputHeight) * 4, uint8_t(0));
     record.dirty.store(false);
@@ -170,8 +231,7 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
                                                               core.outputWidth, core.outputHeight, 1, 0));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
-        &core, record.texture, nullptr,
-        IsRGB9e5Output() ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
+        &core, record.texture, nullptr, rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
     system->SetSolutionSpace(space);
     system->dirty = &record.dirty;
     system->ready = &record.ready;
@@ -187,6 +247,7 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
         ReportSystemError(record.data.radiosityHash, "Failed to allocate system solution space.");
     record.system = system;
     record.guid = system->GetGuid();
+    m_UpdateManager->SetSystemEnvironment(record.guid, kEnvironmentGuid);
     if (!record.albedo.albedo.empty())
         m_UpdateManager->SetSystemAlbedo(record.guid, record.albedo);
     m_UpdateManager->SetAllUpdateCounters(-1);
@@ -215,6 +276,7 @@ bool EnlightenRuntimeManager::AddSystem(const GISystemData& data)
         return false;
     }
     m_Systems[data.radiosityHash] = record;
+    AcquireAtlas(*record);
     return true;
 }
 
@@ -230,6 +292,7 @@ void EnlightenRuntimeManager::RemoveSystem(const Hash128& radiosityHash)
         m_UpdateManager->Flush();
     }
     ReleaseSystemOutput(*it->second);
+    ReleaseAtlas(*it->second);
     DeleteWithLabel(it->second, kMemGI);
     m_Systems.erase(it);
 }
@@ -322,20 +385,523 @@ void EnlightenRuntimeManager::UpdateGILights()
     m_LightsPresent.swap(present);
 }
 
+void EnlightenRuntimeManager::UpdateGIEnvironment()
+{
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const bool realtime = IsGIEnvironmentRealtime(lightmaps ? lightmaps->GetGISettings() : GISettings());
+    const Hash128 version = realtime ? GetGIEnvironmentHash(render) : Hash128();
+    if (m_EnvironmentResend.exchange(false, std::memory_order_acq_rel))
+        m_EnvironmentVersion = Hash128(~uint64_t(0), ~uint64_t(0));
+    if (version == m_EnvironmentVersion)
+        return;
+    const int32_t n = m_EnvironmentResolution;
+    if (version.IsValid())
+    {
+        m_EnvironmentBuffer.resize_uninitialized(size_t(6) * size_t(n) * size_t(n) * 4, true);
+        if (RenderGIEnvironment(render, n, m_EnvironmentBuffer.data()))
+            m_UpdateManager->UpdateEnvironment(kEnvironmentGuid, n, m_EnvironmentBuffer.data());
+        else
+            m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
+    }
+    else
+        m_UpdateManager->RemoveEnvironment(kEnvironmentGuid);
+    m_UpdateManager->FullUpdate();
+    m_EnvironmentVersion = version;
+}
+
 void EnlightenRuntimeManager::FrameStep()
 {
     const LightmapSettings* settings = GetLightmapSettings();
     if ((settings && !settings->GetGISettings().m_EnableRealtimeLightmaps) || !m_UpdateManager)
         return;
+    // A new thread count, output format or lightmaps mode takes a new kit;
+    // systems and probe sets are made again over the same data.
+    if (GetGIWorkerThreadCount(m_ProcessorCount, m_CpuUsagePercent) != m_WorkerThreadCount ||
+        m_OutputFormat != m_KitOutputFormat || (settings ? settings->GetLightmapsMode() : 0) != m_KitLightmapsMode)
+        CreateUpdateManager();
     bool ready = true;
     for (const auto& [hash, record] : m_Systems)
         ready = ready && record->system && record->ready.load(std::memory_order_acquire) &&
                 !record->dirty.load(std::memory_order_acquire);
     m_OutputsReady = ready;
-    if (m_UpdatesSuspended || m_UpdateManager->IsBusy())
+    if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
         return;
+    UpdateGIEnvironment();
     UpdateGILights();
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
     m_UpdateManager->Update();
     ++m_UpdateCount;
+    if (UpdateAtlases())
+        ++m_OutputVersion;
+    // Atlases no system uses any more go with their textures.
+    for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
+        if (it->second->refCount <= 0)
+        {
+            if (Texture2D* texture = it->second->GetIrradiance())
+                DestroyObjectWithChecks(texture);
+            DeleteWithLabel(it->second, kMemGI);
+            it = m_Atlases.erase(it);
+        }
+        else
+            ++it;
+    // Probe sets whose output moved since the last frame: whatever keeps probe
+    // lighting hears of it.
+    bool probesChanged = false;
+    for (auto& [hash, record] : m_ProbeSets)
+        if (record->set && record->set->GetOutputVersion() != record->outputVersion)
+        {
+            record->outputVersion = record->set->GetOutputVersion();
+            probesChanged = true;
+        }
+    if (probesChanged)
+        GetEngineEventCallbacks().lightProbesChanged().Invoke<>();
+}
+
+// ---------------------------------------------------------------------------
+// Scenes: their systems and probe sets from the GI mapping and the data cache
+bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer*, const ColorRGBAf&)
+{
+    return false;
+}
+
+bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t)
+{
+    return false;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    // Read by the next frame step: the scene load may ask from its own thread.
+    m_EnvironmentResend.store(true, std::memory_order_release);
+}
+
+CoreString EnlightenRuntimeManager::GetSceneGIFolder(int32_t sceneHandle)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr();
+    SceneRecord* scene = scenes ? scenes->GetSceneByHandle(sceneHandle) : nullptr;
+    if (scene == nullptr)
+        return CoreString();
+    CoreString path = scene->GetPath();
+    const BuildSceneList* list = GetBuildSceneList();
+    if (scene->GetBuildIndex() != -1 && list && scene->GetBuildIndex() < list->GetSceneCount())
+        path = list->GetScenePath(scene->GetBuildIndex());
+    return GetGIFolderOfScenePath(path);
+}
+
+CoreString EnlightenRuntimeManager::GetGIFolderOfScenePath(const CoreString& path)
+{
+    return JoinPath(JoinPath(ParentDirectory(path), "GI"), StripPathExtension(LastPathComponent(path)));
+}
+
+void EnlightenRuntimeManager::OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode)
+{
+    const CoreString folder = GetSceneGIFolder(sceneHandle);
+    LoadSceneSystems(sceneHandle, (loadMode & ~4u) == 1, folder.c_str(), false);
+}
+
+namespace
+{
+void RequestedOf(const EnlightenSceneMapping& mapping, int32_t sceneHandle, bool sceneOnly, bool probeSets,
+                 HashSet128<HashSetKey>& systems, HashSet128<HashSetKey>& sets)
+{
+    int32_t first = 0, count = int32_t(mapping.m_Systems.size());
+    if (sceneOnly)
+    {
+        const int range = mapping.FindSceneRange(sceneHandle);
+        count = 0;
+        if (range >= 0)
+        {
+            // Damaged ranges were cut to the systems when the mapping was read.
+            first = std::clamp(mapping.m_SceneRanges[size_t(range)].first, 0, int32_t(mapping.m_Systems.size()));
+            count =
+                std::clamp(mapping.m_SceneRanges[size_t(range)].count, 0, int32_t(mapping.m_Systems.size()) - first);
+        }
+    }
+    for (int32_t i = first; i < first + count; ++i)
+        systems.Add(HashSetKey{mapping.m_Systems[size_t(i)].radiositySystemHash});
+    if (probeSets)
+        for (const Hash128& h : mapping.m_Probesets)
+            sets.Add(HashSetKey{h});
+}
+
+LightProbes* ProbesOf(LightmapSettings* settings)
+{
+    return settings ? dynamic_object_cast<LightProbes>(settings->GetLightProbes()) : nullptr;
+}
+} // namespace
+
+void EnlightenRuntimeManager::LoadSceneSystems(int32_t sceneHandle, bool additive, const char* giDataFolder,
+                                               bool skipProbeSets)
+{
+    Flush();
+    LightmapSettings* settings = GetLightmapSettings();
+    KeySet systems, probeSets;
+    if (settings)
+        RequestedOf(settings->GetEnlightenSceneMapping(), sceneHandle, additive, !skipProbeSets, systems, probeSets);
+    const CoreString folder(giDataFolder ? giDataFolder : "");
+    m_DataCache.LoadRequestedSystems(folder, systems, GIDataCache::kNoTimeLimit);
+    m_DataCache.LoadRequestedProbeSets(folder, probeSets, GIDataCache::kNoTimeLimit);
+    LightProbes* probes = ProbesOf(settings);
+    ResizeProbeOutput(probes, probeSets);
+    // The kit's threads start with the first scene that brings GI.
+    if (!m_UpdateManager && (systems.Empty() && probeSets.Empty() && m_Systems.empty() && m_ProbeSets.empty()))
+        return;
+    if (!m_UpdateManager)
+        CreateUpdateManager();
+    SynchroniseSystems(systems, !additive, !additive);
+    SynchroniseProbeSets(probeSets, !additive, probes);
+    m_DataCache.FoldNewlyLoaded();
+    if (!additive)
+    {
+        m_DataCache.ReleaseUnrequestedSystems(systems);
+        m_DataCache.ReleaseUnrequestedProbeSets(probeSets);
+    }
+    SynchroniseSystems(m_DataCache.GetSystemsPresent(), true, false);
+    SynchroniseProbeSets(m_DataCache.GetProbeSetsPresent(), false, probes);
+    AttachProbeOutput(probes);
+    if (settings)
+        AssignOutputTextures(*settings);
+}
+
+bool EnlightenRuntimeManager::LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
+                                                       uint32_t loadMode)
+{
+    return LoadSystemsBudgeted(budgetMs, GetSceneGIFolder(sceneHandle), settings, loadMode);
+}
+
+bool EnlightenRuntimeManager::LoadSystemsBudgeted(int budgetMs, const CoreString& folder, LightmapSettings* settings,
+                                                  uint32_t loadMode)
+{
+    KeySet systems, probeSets;
+    if (settings)
+        RequestedOf(settings->GetEnlightenSceneMapping(), 0, false, true, systems, probeSets);
+    int remaining = m_DataCache.LoadRequestedSystems(folder, systems, budgetMs);
+    if (remaining <= 0)
+        return false;
+    remaining = m_DataCache.LoadRequestedProbeSets(folder, probeSets, remaining);
+    if (remaining <= 0)
+        return false;
+    LightProbes* probes = ProbesOf(settings);
+    ResizeProbeOutput(probes, probeSets);
+    const bool additive = (loadMode & ~4u) == 1;
+    if (m_UpdateManager || !systems.Empty() || !probeSets.Empty())
+    {
+        if (!m_UpdateManager)
+            CreateUpdateManager();
+        SynchroniseSystems(systems, !additive, !additive);
+        SynchroniseProbeSets(probeSets, !additive, probes);
+        m_UpdateManager->FullUpdate();
+        m_UpdateManager->Update();
+        ++m_UpdateCount;
+    }
+    ResumeUpdates();
+    return true;
+}
+
+EnlightenRuntimeManager::KeySet EnlightenRuntimeManager::PresentSystems() const
+{
+    KeySet present;
+    for (const auto& [hash, record] : m_Systems)
+        present.Add(HashSetKey{hash});
+    return present;
+}
+
+EnlightenRuntimeManager::KeySet EnlightenRuntimeManager::PresentProbeSets() const
+{
+    KeySet present;
+    for (const auto& [hash, record] : m_ProbeSets)
+        present.Add(HashSetKey{hash});
+    return present;
+}
+
+void EnlightenRuntimeManager::SynchroniseSystems(const KeySet& requested, bool exact, bool releaseData)
+{
+    const KeySet present = PresentSystems();
+    if (present.ContentHash() == requested.ContentHash())
+        return;
+    dynamic_array<Hash128> added(kMemTempAlloc);
+    dynamic_array<HashSetKey> removed(kMemTempAlloc);
+    KeySet::Difference(present, requested, added, removed);
+    bool changed = false;
+    if (exact)
+        for (const HashSetKey& k : removed)
+        {
+            // RemoveSystem waits for the kit to let go before the data goes.
+            RemoveSystem(k.key);
+            if (releaseData)
+                m_DataCache.ReleaseSystemData(k.key);
+            changed = true;
+        }
+    for (const Hash128& k : added)
+    {
+        const RadiosityData* data = m_DataCache.FindSystem(k);
+        GISystemData system;
+        system.radiosityHash = k;
+        system.input = data ? data->inputWorkspace : nullptr;
+        system.core = data ? data->systemCore : nullptr;
+        changed = AddSystem(system) || changed;
+    }
+    if (changed && m_UpdateManager)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
+void EnlightenRuntimeManager::SynchroniseProbeSets(const KeySet& requested, bool releaseData, LightProbes* probes)
+{
+    const KeySet present = PresentProbeSets();
+    if (present.ContentHash() == requested.ContentHash() || !m_UpdateManager)
+        return;
+    dynamic_array<Hash128> added(kMemTempAlloc);
+    dynamic_array<HashSetKey> removed(kMemTempAlloc);
+    KeySet::Difference(present, requested, added, removed);
+    bool changed = false;
+    for (const HashSetKey& k : removed)
+    {
+        RemoveProbeSet(k.key);
+        if (releaseData)
+        {
+            m_UpdateManager->Flush();
+            m_DataCache.ReleaseProbeSetData(k.key);
+        }
+        changed = true;
+    }
+    for (const Hash128& k : added)
+        changed = AddProbeSet(k, probes) || changed;
+    if (changed)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
+bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, LightProbes* probes)
+{
+    const CoreString hex = Hash128ToString(hash);
+    const ProbeSetData* data = m_DataCache.FindProbeSet(hash);
+    if (data == nullptr || data->core == nullptr)
+        return ReportError(FormatString("Error adding Enlighten probeset %s: Data not available.", hex.c_str())), false;
+    // A probe set the light probes do not list has nowhere to write.
+    int32_t first = -1;
+    if (probes)
+        for (const ProbeSetEntry& e : probes->GetTetrahedralization().probeSets)
+            if (e.id == hash)
+            {
+                first = e.firstProbe;
+                break;
+            }
+    if (first < 0 || m_UpdateManager == nullptr)
+        return false;
+    const Enlighten::RadProbeSetCore& core = *data->core;
+    Enlighten::BaseProbeSet* set = nullptr;
+    // The set writes probes [first, first + its count) of the buffer and reads a position for each.
+    if (size_t(first) <= m_ProbeOutput.size() && data->positions &&
+        data->positions->positions.size() >= size_t(core.probeCount))
+        set =
+            m_UpdateManager->AllocateProbeSet(&core, 0, &data->positions->positions.data()->x, 9,
+                                              reinterpret_cast<float*>(m_ProbeOutput.data()) + size_t(first) * 27,
+                                              (m_ProbeOutput.size() - size_t(first)) * sizeof(SphericalHarmonicsL2), 4);
+    if (set == nullptr)
+        return ReportError(
+                   FormatString("Error adding Enlighten probe set: Failed to allocate probe set %s.", hex.c_str())),
+               false;
+    if (!m_UpdateManager->AddProbeSet(set))
+    {
+        delete set; // the kit's own object, never handed over
+        return ReportError(FormatString(
+                   "Error adding Enlighten probe set: Failed to add probe set %s to update manager.", hex.c_str())),
+               false;
+    }
+    m_UpdateManager->SetProbeSetEnvironment(set->GetGuid(), kEnvironmentGuid);
+    ProbeSetRecord* record = NewWithLabel(ProbeSetRecord, kMemGI);
+    record->guid = set->GetGuid();
+    record->set = set;
+    record->outputVersion = set->GetOutputVersion();
+    m_ProbeSets[hash] = record;
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveProbeSet(const Hash128& hash)
+{
+    auto it = m_ProbeSets.find(hash);
+    if (it == m_ProbeSets.end())
+        return;
+    if (m_UpdateManager && it->second->set)
+        m_UpdateManager->RemoveProbeSet(it->second->guid, 0);
+    DeleteWithLabel(it->second, kMemGI);
+    m_ProbeSets.erase(it);
+}
+
+void EnlightenRuntimeManager::ResizeProbeOutput(LightProbes* probes, const KeySet& probeSets)
+{
+    const int32_t count = probes ? probes->GetProbeCount() : 0;
+    if (size_t(count) == m_ProbeOutput.size() &&
+        probeSets.ContentHash() == m_DataCache.GetProbeSetsPresent().ContentHash())
+        return;
+    // The kit's probe sets write into the buffer: they go before it moves and
+    // are made again over the new one by the next synchronisation.
+    Flush();
+    dynamic_array<Hash128> held(kMemTempAlloc);
+    for (const auto& [hash, record] : m_ProbeSets)
+        held.push_back(hash);
+    for (const Hash128& hash : held)
+        RemoveProbeSet(hash);
+    Flush();
+    if (auto* owner = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        owner->ClearRealtimeProbeCoefficients();
+    m_ProbeOutputOwner = 0;
+    m_ProbeOutput.clear();
+    m_ProbeOutput.resize_initialized(size_t(count), SphericalHarmonicsL2());
+}
+
+void EnlightenRuntimeManager::AttachProbeOutput(LightProbes* probes)
+{
+    if (probes == nullptr)
+        return;
+    if (probes->GetInstanceID() == m_ProbeOutputOwner && probes->GetRealtimeCoefficients() == &m_ProbeOutput)
+        return;
+    if (auto* owner = dynamic_object_cast<LightProbes>(InstanceIDToLoadedObject(m_ProbeOutputOwner)))
+        if (owner != probes)
+            owner->ClearRealtimeProbeCoefficients();
+    m_ProbeOutputOwner = probes->SetRealtimeProbeCoefficients(&m_ProbeOutput) ? probes->GetInstanceID() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Atlases: the engine textures renderers sample by real-time lightmap index
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetIrradiance() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(irradiance));
+}
+
+const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
+{
+    auto it = m_Atlases.find(atlasHash);
+    return it == m_Atlases.end() ? nullptr : it->second;
+}
+
+void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr || record.data.core == nullptr || record.hasAtlas)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenSystemInformation* system = mapping.FindSystem(Hash128(record.guid.A, record.guid.B));
+    const EnlightenSystemAtlasInformation* atlas = system ? mapping.GetSystemAtlas(system) : nullptr;
+    if (atlas == nullptr)
+        return;
+    // The system's rectangle must lie inside its atlas.
+    const int32_t w = record.data.core->outputWidth, h = record.data.core->outputHeight;
+    if (system->atlasOffsetX < 0 || system->atlasOffsetY < 0 || atlas->atlasSize <= 0 ||
+        int64_t(system->atlasOffsetX) + w > atlas->atlasSize || int64_t(system->atlasOffsetY) + h > atlas->atlasSize)
+        return;
+    AtlasTextures*& entry = m_Atlases[atlas->atlasHash];
+    if (entry == nullptr)
+    {
+        entry = NewWithLabel(AtlasTextures, kMemGI);
+        entry->size = atlas->atlasSize;
+    }
+    if (entry->GetIrradiance() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
+        entry->irradiance = texture ? texture->GetInstanceID() : 0;
+    }
+    ++entry->refCount;
+    record.hasAtlas = true;
+    record.atlasHash = atlas->atlasHash;
+    record.atlasX = system->atlasOffsetX;
+    record.atlasY = system->atlasOffsetY;
+}
+
+void EnlightenRuntimeManager::ReleaseAtlas(SystemRecord& record)
+{
+    if (!record.hasAtlas)
+        return;
+    if (auto it = m_Atlases.find(record.atlasHash); it != m_Atlases.end())
+        --it->second->refCount;
+    record.hasAtlas = false;
+}
+
+bool EnlightenRuntimeManager::UpdateAtlases()
+{
+    const bool kitRGB9e5 = m_KitOutputFormat == kOutputRGB9e5;
+    for (auto& [hash, record] : m_Systems)
+    {
+        if (!record->hasAtlas || !record->dirty.exchange(false, std::memory_order_acq_rel))
+            continue;
+        auto it = m_Atlases.find(record->atlasHash);
+        Texture2D* texture = it != m_Atlases.end() ? it->second->GetIrradiance() : nullptr;
+        SharedTextureData* pixels = texture ? texture->GetSharedData() : nullptr;
+        if (pixels == nullptr)
+            continue;
+        const bool textureRGB9e5 = texture->GetTextureFormat() == kTexFormatRGB9e5Float;
+        const int32_t w = record->data.core->outputWidth, h = record->data.core->outputHeight;
+        const size_t rowBytes = size_t(it->second->size) * 4;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+            {
+                const uint8_t* from = record->texels.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                uint8_t* to =
+                    pixels->GetData() + size_t(record->atlasY + y) * rowBytes + size_t(record->atlasX + x) * 4;
+                if (kitRGB9e5 == textureRGB9e5)
+                {
+                    std::memcpy(to, from, 4);
+                    continue;
+                }
+                // The device took the other format: the texel is turned over.
+                float rgb[3];
+                if (kitRGB9e5)
+                {
+                    uint32_t packed;
+                    std::memcpy(&packed, from, 4);
+                    Enlighten::DecodeRGB9E5(packed, rgb);
+                    Enlighten::EncodeRGBM(rgb, to);
+                }
+                else
+                {
+                    for (int c = 0; c < 3; ++c)
+                        rgb[c] = float(from[c]) / 255.0f * 5.0f * float(from[3]) / 255.0f;
+                    const uint32_t packed = Enlighten::EncodeRGB9E5(rgb);
+                    std::memcpy(to, &packed, 4);
+                }
+            }
+        it->second->dirty = true;
+        it->second->ready = it->second->ready || record->ready.load(std::memory_order_acquire);
+    }
+    bool uploaded = false;
+    for (auto& [hash, atlas] : m_Atlases)
+        if (atlas->dirty)
+        {
+            atlas->dirty = false;
+            if (Texture2D* texture = atlas->GetIrradiance(); texture && GetGfxDevicePtr())
+                texture->UploadToGPU();
+            uploaded = true;
+        }
+    return uploaded;
+}
+
+void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
+{
+    const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        Texture2D* irradiance = nullptr;
+        const EnlightenSystemInformation* system =
+            atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size()
+                ? &mapping.m_Systems[size_t(atlas.firstSystemId)]
+                : nullptr;
+        if (system)
+        {
+            auto it = m_Systems.find(system->radiositySystemHash);
+            if (it != m_Systems.end() && it->second->hasAtlas)
+                if (const AtlasTextures* textures = FindAtlas(it->second->atlasHash))
+                    irradiance = textures->GetIrradiance();
+            if (irradiance == nullptr)
+                LogReport(FormatString("GI output for inputsystem: %s (%s) is missing.",
+                                       Hash128ToString(system->inputSystemHash).c_str(),
+                                       Hash128ToString(system->radiositySystemHash).c_str())
+                              .c_str(),
+                          0, "", 0, kLogModeScriptingWarning);
+        }
+        // Directionality is not solved by this build: black in its place.
+        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(nullptr),
+                                         GetTextureIDOrBlack(nullptr)});
+    }
+    settings.SetRealtimeLightmapTextureIDs(ids.data(), int32_t(ids.size()));
 }

@@ -6,19 +6,30 @@
 // parameters of the current lightmap settings and asks for one update.
 //
 // Systems are known by their radiosity hash (the key of their data) and
-// registered with the kit under their input system's GUID. The runtime
-// keeps only what it was given: the data a system was added with must stay
-// alive until the system is removed.
+// registered with the kit under their input system's GUID. Scenes bring
+// their systems and probe sets through the lightmap settings' GI mapping:
+// their precomputed data is read from the scene's GI folder into the data
+// cache (within a time budget while a scene load integrates), and the
+// systems and probe sets registered with the kit are kept in step with what
+// the loaded scenes ask for. Probe sets write the light probes' harmonics
+// into one buffer the scene's light probes read. Data added directly with
+// AddSystem must stay alive until the system is removed.
 #include <atomic>
 #include <map>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/EnlightenUpdates.h"
+#include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/hash/Hash128.h"
+#include "engine/core/math/SphericalHarmonics.h"
+#include "engine/core/registration/IEnlighten.h"
+#include "engine/objects/InstanceIDMap.h"
 
 class HLRTManager;
 class OrvexGPUTexture;
+class LightProbes;
+class Texture2D;
 
 // A system's precomputed data, as the runtime's data cache hands it over.
 struct GISystemData
@@ -28,12 +39,14 @@ struct GISystemData
     const Enlighten::RadSystemCore* core = nullptr;
 };
 
-class EnlightenRuntimeManager
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
     // Irradiance output formats: the engine's texture formats 22 (RGB9e5) and 4 (RGBM in RGBA32).
     static constexpr int32_t kOutputRGB9e5 = 22;
     static constexpr int32_t kOutputRGBM = 4;
+    // The environment's GUID with the kit, given to every system and probe set.
+    static constexpr Geo::GeoGuid kEnvironmentGuid{0, 8};
 
     EnlightenRuntimeManager(int32_t processorCount, float cpuUsagePercent);
     ~EnlightenRuntimeManager();
@@ -42,8 +55,12 @@ public:
     // workers; systems registered before are registered again.
     void CreateUpdateManager();
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    // Updates the current update manager ran since it was made (0 without one).
+    int32_t GetKitUpdatesRun() const;
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    // Takes effect at the next frame step, which then makes a new update manager.
     void SetOutputFormat(int32_t format) { m_OutputFormat = format; }
+    void SetCpuUsagePercent(float usage) { m_CpuUsagePercent = usage; }
     bool IsRGB9e5Output() const { return m_OutputFormat == kOutputRGB9e5; }
     // Whether light colours are already linear (the graphics settings' choice).
     void SetLinearLightIntensity(bool linear) { m_LinearLightIntensity = linear; }
@@ -64,21 +81,103 @@ public:
     const dynamic_array<uint8_t>* GetSystemOutput(const Hash128& radiosityHash, int32_t* width = nullptr) const;
     bool TakeSystemOutputDirty(const Hash128& radiosityHash);
 
+    // --- scenes (the engine's GI interface) ---
+    // Albedo and emission are sent with SetSystemAlbedo in this build: the
+    // material calls change nothing and answer false.
+    bool SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color) override;
+    bool UpdateMaterialsForRenderer(int32_t rendererInstanceID) override;
+    void UpdateAllMaterials() override {}
+    // Loads the scene's systems from its GI folder; an additive load keeps
+    // the systems of the scenes loaded before.
+    void OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode) override;
+    // Brings the registered systems and probe sets in step with the active
+    // lightmap settings' mapping: the scene's range of systems (additive) or
+    // all of them, and all probe sets unless skipped.
+    void LoadSceneSystems(int32_t sceneHandle, bool additive, const char* giDataFolder, bool skipProbeSets) override;
+    // The loading scene's systems and probe sets, within the budget; true
+    // once all of them were read and registered (updates then resume).
+    bool LoadSceneSystemsBudgeted(int budgetMs, int32_t sceneHandle, LightmapSettings* settings,
+                                  uint32_t loadMode) override;
+    // The same with the GI folder given.
+    bool LoadSystemsBudgeted(int budgetMs, const CoreString& giDataFolder, LightmapSettings* settings,
+                             uint32_t loadMode);
+    void UpdateEnvironment() override;
+    // The scene load asks for these from its loading thread too.
+    void SuspendUpdates() override { m_UpdatesSuspended.store(true, std::memory_order_release); }
+    void ResumeUpdates() { m_UpdatesSuspended.store(false, std::memory_order_release); }
+    bool AreUpdatesSuspended() const { return m_UpdatesSuspended.load(std::memory_order_acquire); }
+    // Whether the environment is to be sent again at the next frame step.
+    bool IsEnvironmentResendRequested() const { return m_EnvironmentResend.load(std::memory_order_acquire); }
+    // The scene's GI data folder: <scene folder>/GI/<scene name>, the scene's
+    // path taken from the build list by its build index (its own path
+    // without one); empty for an unknown scene.
+    static CoreString GetSceneGIFolder(int32_t sceneHandle);
+    // a/b/Level.ext gives a/b/GI/Level.
+    static CoreString GetGIFolderOfScenePath(const CoreString& scenePath);
+
+    GIDataCache& GetDataCache() { return m_DataCache; }
+    // Whether a system of that radiosity hash is registered.
+    bool HasSystem(const Hash128& radiosityHash) const { return m_Systems.count(radiosityHash) != 0; }
+    // Probe sets registered with the kit, by probe-set hash.
+    size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
+    bool HasProbeSet(const Hash128& hash) const { return m_ProbeSets.count(hash) != 0; }
+    // The harmonics of every light probe, written by the probe sets.
+    const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
+
     // The per-frame step.
     void FrameStep();
-    void SuspendUpdates() { m_UpdatesSuspended = true; }
-    void ResumeUpdates() { m_UpdatesSuspended = false; }
     // Every registered system holds a valid solution whose texels were taken.
     bool AreGIOutputsReady() const { return m_OutputsReady; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
     size_t GetLightsPresentCount() const { return m_LightsPresent.size(); }
+    const Hash128& GetEnvironmentVersion() const { return m_EnvironmentVersion; }
     // Waits until the kit's worker has run everything queued.
     void Flush();
 
     struct SystemRecord;
+    struct ProbeSetRecord;
+
+    // The irradiance texture of an atlas of the mapping, shared by the
+    // systems placed in it; made when its first system is added.
+    struct AtlasTextures
+    {
+        // Held by id: at shut-down the engine's objects may go first.
+        InstanceID irradiance = 0;
+        Texture2D* GetIrradiance() const;
+        int32_t size = 0;
+        int32_t refCount = 0;
+        bool dirty = false; // texels changed since the last upload
+        bool ready = false; // texels were written at least once
+    };
+    const AtlasTextures* FindAtlas(const Hash128& atlasHash) const;
+    // Incremented whenever atlas textures were uploaded.
+    int32_t GetOutputVersion() const { return m_OutputVersion; }
 
 private:
+    typedef HashSet128<HashSetKey> KeySet;
     void UpdateGILights();
+    // Sends the ambient environment when its version changed, or removes it
+    // when it is not lit in real time.
+    void UpdateGIEnvironment();
+    // Registers the requested systems the kit lacks from the data cache and,
+    // when `exact`, removes the others (releasing their data when asked).
+    void SynchroniseSystems(const KeySet& requested, bool exact, bool releaseData);
+    void SynchroniseProbeSets(const KeySet& requested, bool releaseData, LightProbes* probes);
+    bool AddProbeSet(const Hash128& hash, LightProbes* probes);
+    void RemoveProbeSet(const Hash128& hash);
+    // Sizes the probe output for the light probes when their count or the
+    // probe sets changed; probe sets writing into the old buffer go first.
+    void ResizeProbeOutput(LightProbes* probes, const KeySet& probeSets);
+    void AttachProbeOutput(LightProbes* probes);
+    KeySet PresentSystems() const;
+    // The atlas the active mapping places the system in, acquired for it.
+    void AcquireAtlas(SystemRecord& record);
+    void ReleaseAtlas(SystemRecord& record);
+    // Copies the systems' new texels into their atlases and uploads them.
+    bool UpdateAtlases();
+    // The atlases' textures to the lightmap settings, by real-time lightmap index.
+    void AssignOutputTextures(LightmapSettings& settings);
+    KeySet PresentProbeSets() const;
     bool RegisterWithKit(SystemRecord& record);
     void ReleaseSystemOutput(SystemRecord& record);
     void DestroyUpdateManager();
@@ -87,13 +186,28 @@ private:
     float m_CpuUsagePercent;
     int32_t m_WorkerThreadCount = 1;
     int32_t m_OutputFormat = kOutputRGB9e5;
+    // What the current update manager was made with.
+    int32_t m_KitOutputFormat = kOutputRGB9e5;
+    int32_t m_KitLightmapsMode = 0;
     bool m_LinearLightIntensity = false;
-    bool m_UpdatesSuspended = false;
+    std::atomic<bool> m_UpdatesSuspended{false};
+    std::atomic<bool> m_EnvironmentResend{false};
     bool m_OutputsReady = false;
     int32_t m_UpdateCount = 0;
     HLRTManager* m_UpdateManager = nullptr;
     GISolveState m_Solve;
-    std::map<Hash128, SystemRecord*> m_Systems; // by radiosity hash
+    std::map<Hash128, SystemRecord*> m_Systems;                       // by radiosity hash
+    std::map<Hash128, ProbeSetRecord*, Hash128WordOrder> m_ProbeSets; // by probe-set hash
+    GIDataCache m_DataCache;
+    std::map<Hash128, AtlasTextures*, Hash128WordOrder> m_Atlases;
+    int32_t m_OutputVersion = 0;
+    dynamic_array<SphericalHarmonicsL2> m_ProbeOutput = dynamic_array<SphericalHarmonicsL2>(kMemGI);
+    // The light probes reading the probe output, 0 for none.
+    InstanceID m_ProbeOutputOwner = 0;
+    // The version of the environment last sent; all bits set sends it again.
+    Hash128 m_EnvironmentVersion;
+    int32_t m_EnvironmentResolution = 8;
+    dynamic_array<float> m_EnvironmentBuffer = dynamic_array<float>(kMemGI);
     // Lights last sent to the kit: (key, light instance id), sorted by key.
     std::vector<std::pair<Hash128, int32_t>> m_LightsPresent;
 };

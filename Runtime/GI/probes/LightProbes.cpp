@@ -157,6 +157,14 @@ bool LightProbes::SetRealtimeProbeCoefficients(const dynamic_array<SphericalHarm
     return true;
 }
 
+void LightProbes::ClearRealtimeProbeCoefficients()
+{
+    if (m_Realtime == nullptr)
+        return;
+    m_Realtime = nullptr;
+    GetEngineEventCallbacks().lightProbesChanged().Invoke<>();
+}
+
 bool LightProbes::InterpolateAt(const Vector3f& position, int32_t& hint, SphericalHarmonicsL2& out,
                                 Vector4f* weightsOut) const
 {

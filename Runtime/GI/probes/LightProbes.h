@@ -39,6 +39,9 @@ public:
     // whether the call was taken; an accepted one tells everything that keeps
     // probe results (the light-probes-changed list).
     bool SetRealtimeProbeCoefficients(const dynamic_array<SphericalHarmonicsL2>* coefficients);
+    // Lets go of the real-time coefficients (lighting reads the baked ones
+    // again), as real-time GI does when it goes; tells the list when it held some.
+    void ClearRealtimeProbeCoefficients();
 
     // Interpolates the probes' lighting at a point: the cell found from the
     // hint (updated) and the SH mix of its corners. False without probes.

@@ -7,6 +7,8 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
@@ -56,6 +58,8 @@ public:
     void SetUp() override
     {
         InitializeJobSystem(2);
+        // GI data files are read through the virtual file system.
+        CreateVirtualFileSystem();
         // Before anything makes a property name: names made earlier wait for
         // the registry by their address, which a temporary's no longer holds.
         InitFastPropertyNames();
@@ -66,6 +70,9 @@ public:
         RegisterGIModule();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
+        // The module's runtime stays out of the scene events: tests make the
+        // runtimes they drive themselves.
+        SetEnlightenInterface(nullptr);
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
@@ -82,6 +89,7 @@ public:
         CleanupShaderKeywords();
         CleanupFastPropertyNames();
         ShutdownJobSystem();
+        DestroyVirtualFileSystem();
     }
 };
 [[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new GIEnvironment);

@@ -366,6 +366,45 @@ TEST_F(LightmapSceneEvents, UnloadingAMiddleSceneMovesTheLaterIndicesBack)
     EXPECT_EQ(last->GetLightmapIndexDynamic(), 1);
 }
 
+// Unloading scene 2 of scenes 1, 2, 3 (2, 3 and 1 lightmaps; atlases 0, 1,
+// 2): baked indices from 2 + 3 = 5 on move by -3 up to 0xFFFD, real-time
+// indices from atlas 2 on move by -1 below 0xFFFE, each half on its own.
+TEST_F(LightmapSceneEvents, AnUnloadMovesEachHalfOfTheWordOnItsOwn)
+{
+    m_Active->AppendLightmaps(1, Lightmaps(2));
+    m_Active->AppendLightmaps(2, Lightmaps(3));
+    m_Active->AppendLightmaps(3, Lightmaps(1));
+    EnlightenSceneMapping& mapping = m_Active->GetEnlightenSceneMapping();
+    for (int32_t scene = 1; scene <= 3; ++scene)
+    {
+        AddSystem(mapping, scene - 1, 800 + scene);
+        AddSceneRange(mapping.m_SceneRanges, scene, scene - 1, 1);
+    }
+    struct Case
+    {
+        uint16_t baked, realtime;
+        uint16_t bakedAfter, realtimeAfter;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},                     // before both thresholds
+        {4, 1, 4, 1},                     // the unloaded scene's own indices
+        {5, 2, 2, 1},                     // both move
+        {5, 0xFFFF, 2, 0xFFFF},           // only the baked half
+        {0xFFFE, 2, 0xFFFE, 1},           // only the real-time half
+        {0xFFFD, 0xFFFE, 0xFFFA, 0xFFFE}, // the last baked index moves; "none" stays
+        {1, 0xFFFD, 1, 0xFFFC},           // the last real-time index moves
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const Case& c : cases)
+        renderers.push_back(MakeRenderer(c.baked, c.realtime));
+    LightmapSettings::OnSceneUnloadedLightmaps(2);
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        EXPECT_EQ(renderers[i]->GetLightmapIndex(), cases[i].bakedAfter) << i;
+        EXPECT_EQ(renderers[i]->GetLightmapIndexDynamic(), cases[i].realtimeAfter) << i;
+    }
+}
+
 TEST_F(LightmapSceneEvents, TheNewActiveSceneTakesTheCombinedState)
 {
     // The scenes find their managers by the classes the table expects.
