@@ -144,6 +144,7 @@ void ExpectClean(const ProbeRun& run)
 // list keeps one entry, and the visitor who comes pays 40 (item 9 of the
 // entry) when it reaches the counter: 45 → 85, the log line reading "+40 G".
 constexpr const char* kMakeAndSell = "wait \"money text\" 100\n"
+                                     "+90 capture field\n"       // the menu bar slid in (1 s)
                                      "+1 touch down 0 184 112\n" // the field plot, design (-150, 75)
                                      "+2 touch up 0 184 112\n"
                                      "wait \"window 6\" open\n"
@@ -187,6 +188,16 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     auto ore = [](const Shot& s) { return s.Count(212, 584, 54, 54, 128, 128, 144); };
     EXPECT_EQ(ore(run.Picture("menu")), 0);
     EXPECT_GT(ore(run.Picture("started")), 40);
+    // The menu bar's seven buttons (62 x 62 from screen (822, 98), 70 apart)
+    // carry their icons in look 0 over the middle of their light face
+    // (216, 204, 165): a 12 x 12 box about each centre shows none of it,
+    // while the face shows beside the icon.
+    const Shot field = run.Picture("field");
+    for (int b = 0; b < 7; ++b)
+    {
+        EXPECT_EQ(field.Count(847 + 70 * b, 123, 12, 12, 216, 204, 165), 0) << "icon " << b;
+        EXPECT_GT(field.Count(824 + 70 * b, 100, 58, 8, 216, 204, 165), 300) << "face " << b;
+    }
     // The sale: one entry left, the visitor's payment in the log.
     EXPECT_EQ(run.Of("entries"), (std::vector<std::string>{"2", "1"}));
     const auto log = run.Of("log");
