@@ -13,7 +13,10 @@
 // absolute times are what it reports.
 #include <benchmark/benchmark.h>
 
+#include <new>
+
 #include "engine/objects/DelayedCallManager.h"
+#include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
 #include "tests/game/menus/MenuFixture.h"
 #include "tests/game/presentation/FieldFixture.h"
@@ -113,7 +116,10 @@ World& Setup()
         return *s_World;
     gametest::StartGameEngine({"GameFieldTests.dll"});
     fieldtest::RegisterStandIns();
-    s_World = new World;
+    // In static storage, which the collector scans: the world's references
+    // keep the lists and cells it alone holds alive. Never destroyed.
+    alignas(World) static unsigned char storage[sizeof(World)];
+    s_World = new (storage) World;
     s_World->Build();
     return *s_World;
 }
@@ -149,7 +155,12 @@ void Picker_Show_PlainLoop(benchmark::State& state)
             Ref<OrvexEngine::Sprite> sprite = (*w.kinds)[RowValues::Int((*owned)[j], 0)];
             b->iconObject->GetComponent<OrvexEngine::SpriteRenderer>()->set_sprite(sprite);
             b->owner->SetSprite(sprite);
-            b->iconObject->GetComponent<MaterialColorSetter>()->set_enabled(false);
+            // The entry's colour glows through the icon's colour setter.
+            const int32_t colour = RowValues::Int((*owned)[j], 5);
+            Ref<MaterialColorSetter> setter = b->iconObject->GetComponent<MaterialColorSetter>();
+            setter->set_enabled(colour >= 1);
+            if (colour >= 1)
+                setter->color = OrvexEngine::Color::Divide((*GameState::KindColours())[colour - 1], 255.0f);
             b->entryId = j;
             cell->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(true);
             b->selectionMark->get_gameObject()->SetActive(j == 0);
