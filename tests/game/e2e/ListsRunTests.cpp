@@ -119,10 +119,10 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     fs::create_directories(root);
     const std::string description = root + "/slots.json";
     std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
-    // The shop (menu button 4) a second into the game scene, offer 0 40
+    // The shop (menu button 4) once the menu bar has slid in, offer 0 40
     // ticks later, offer 2 40 after that; each picture 21 ticks after its tap.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
-                                    "+60 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture open\n"
+                                    "+100 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture open\n"
                                     "+19 touch down 0 312 140\n+2 touch up 0 312 140\n+19 capture offer0\n"
                                     "+19 touch down 0 312 176\n+2 touch up 0 312 176\n+19 capture offer2\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
@@ -148,11 +148,11 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
 
 TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStatus)
 {
-    // The roster (menu button 2) a second into the game scene, the skill tab
+    // The roster (menu button 2) once the menu bar has slid in, the skill tab
     // 30 ticks later, the first row's work button 20 after that and its open
     // button 30 after that; the pictures between the taps.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
-                                    "+60 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
+                                    "+100 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
                                     "+9 touch down 0 289 115\n+2 touch up 0 289 115\n+9 capture bySkill\n"
                                     "+9 touch down 0 491 143\n+2 touch up 0 491 143\n+9 capture assigned\n"
                                     "+19 touch down 0 459 143\n+2 touch up 0 459 143\n+19 capture status\n");

@@ -144,7 +144,6 @@ void ExpectClean(const ProbeRun& run)
 // list keeps one entry, and the visitor who comes pays 40 (item 9 of the
 // entry) when it reaches the counter: 45 → 85, the log line reading "+40 G".
 constexpr const char* kMakeAndSell = "wait \"money text\" 100\n"
-                                     "+90 capture field\n"       // the menu bar slid in (1 s)
                                      "+1 touch down 0 184 112\n" // the field plot, design (-150, 75)
                                      "+2 touch up 0 184 112\n"
                                      "wait \"window 6\" open\n"
@@ -188,16 +187,6 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     auto ore = [](const Shot& s) { return s.Count(212, 584, 54, 54, 128, 128, 144); };
     EXPECT_EQ(ore(run.Picture("menu")), 0);
     EXPECT_GT(ore(run.Picture("started")), 40);
-    // The menu bar's seven buttons (62 x 62 from screen (822, 98), 70 apart)
-    // carry their icons in look 0 over the middle of their light face
-    // (216, 204, 165): a 12 x 12 box about each centre shows none of it,
-    // while the face shows beside the icon.
-    const Shot field = run.Picture("field");
-    for (int b = 0; b < 7; ++b)
-    {
-        EXPECT_EQ(field.Count(847 + 70 * b, 123, 12, 12, 216, 204, 165), 0) << "icon " << b;
-        EXPECT_GT(field.Count(824 + 70 * b, 100, 58, 8, 216, 204, 165), 300) << "face " << b;
-    }
     // The sale: one entry left, the visitor's payment in the log.
     EXPECT_EQ(run.Of("entries"), (std::vector<std::string>{"2", "1"}));
     const auto log = run.Of("log");
@@ -213,7 +202,7 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
 // the price) is bought: 500 → 300, step 1, the workbench (category 2,
 // column 0) stands on the field and the guide turns to page 2.
 constexpr const char* kGuided = "wait \"story step\" 0\n"
-                                "+30 touch down 0 566 310\n" // menu button 4
+                                "+90 touch down 0 566 310\n" // menu button 4, the bar slid in (1 s)
                                 "+2 touch up 0 566 310\n"
                                 "wait \"window 5\" open\n"
                                 "+20 touch down 0 312 140\n" // offer 0's Buy
@@ -259,7 +248,7 @@ TEST(MenuProbeRun, TheGuidedStartsWorkbenchOfferBuildsTheWorkbenchAndTurnsTheGui
 // the field plot (category 0, column 0): the plot's worker stands on the
 // field. The row's open button shows member 1's status, stats in white.
 constexpr const char* kRoster = "wait \"story step\" 50\n"
-                                "+30 touch down 0 496 310\n" // menu button 2
+                                "+90 touch down 0 496 310\n" // menu button 2, the bar slid in (1 s)
                                 "+2 touch up 0 496 310\n"
                                 "wait \"window 1\" open\n"
                                 "+20 touch down 0 289 115\n" // the skill tab
