@@ -11,6 +11,8 @@
 // folder. One bounded round: the ratios and absolute times are what it reports.
 #include <benchmark/benchmark.h>
 
+#include <new>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,7 +152,10 @@ World& Setup()
     GameState::achievements->set_enabled(false);
     GameState::achievements->keyPrefix = S("bench.");
 
-    World& w = *(s_World = new World);
+    // In static storage, which the collector scans: the world's references
+    // keep the lists and rows it alone holds alive. Never destroyed.
+    alignas(World) static unsigned char storage[sizeof(World)];
+    World& w = *(s_World = new (storage) World);
     w.rosterPrefab = zaltro::New<GameObject>(S("Roster Row"));
     Ref<PartyMemberView> view = w.rosterPrefab->AddComponent<PartyMemberView>();
     view->portrait = AddImage(w.rosterPrefab, "Portrait");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/core/ScriptBoard.h"
+
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -338,6 +340,8 @@ bool RuntimeSceneManager::SetActiveScene(SceneRecord* scene)
         return false;
     SceneRecord* previous = m_Active;
     m_Active = scene;
+    // An input script may wait for the scene by its name ("wait scene Game").
+    plat::SetBoardValue("scene", scene->GetName().c_str());
     scene->InstallLevelManagers();
     GetEngineEventCallbacks().activeSceneChanged().Invoke<SceneRecord*, SceneRecord*>(previous, scene);
     return true;

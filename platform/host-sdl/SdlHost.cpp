@@ -430,6 +430,7 @@ int SdlHost::run()
             m_ScriptTick = m_Tick + 1;
             m_Impl->services->beginTick(m_ScriptTick);
             // Both kinds of event in script line order, as headless.
+            m_Script.advance(m_ScriptTick);
             std::vector<ScriptEvent> events = m_Script.eventsAt(m_ScriptTick);
             std::vector<DeviceEvent> device = m_Script.deviceEventsAt(m_ScriptTick);
             size_t a = 0, d = 0;

@@ -86,10 +86,19 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
         [this](eagl::Context&, uint32_t rb, int w, int h)
         {
             ++m_Presents;
-            if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
+            const bool named = !m_CaptureName.empty(), every = (m_Presents - 1) % m_Config.captureEvery == 0;
+            if (m_Config.captureDir.empty() || (!named && !every))
                 return;
             std::vector<uint8_t> pixels;
             if (!eagl::ReadRenderbufferPixels(rb, w, h, &pixels))
+                return;
+            if (named)
+            {
+                if (WritePng(m_Config.captureDir + "/" + m_CaptureName + ".png", w, h, pixels, true))
+                    ++m_Captures;
+                m_CaptureName.clear();
+            }
+            if (!every)
                 return;
             char name[64];
             std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
@@ -102,10 +111,20 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
         [this](const mtl::Drawable& d)
         {
             ++m_Presents;
-            if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0 || !d.texture())
+            const bool named = !m_CaptureName.empty(), every = (m_Presents - 1) % m_Config.captureEvery == 0;
+            if (m_Config.captureDir.empty() || (!named && !every) || !d.texture())
                 return;
             std::vector<uint8_t> pixels;
             if (!ReadDrawablePixels(d, &pixels))
+                return;
+            if (named)
+            {
+                if (WritePng(m_Config.captureDir + "/" + m_CaptureName + ".png", int(d.texture()->width()),
+                             int(d.texture()->height()), pixels, false))
+                    ++m_Captures;
+                m_CaptureName.clear();
+            }
+            if (!every)
                 return;
             char name[64];
             std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
@@ -177,7 +196,10 @@ void HeadlessHost::touch(int finger, int phase, cg::Point p)
 
 void HeadlessHost::deliver(const ScriptEvent& e)
 {
-    DeliverScriptEvent(e);
+    if (e.kind == ScriptEvent::Kind::Capture)
+        m_CaptureName = e.text;
+    else
+        DeliverScriptEvent(e);
 }
 
 void HeadlessHost::postScriptEvents(int64_t tick)
@@ -203,6 +225,7 @@ void HeadlessHost::runTicks(int64_t count)
         const auto started = std::chrono::steady_clock::now();
         ++m_Tick;
         m_Services->beginTick(m_Tick);
+        m_Script.advance(m_Tick);
         postScriptEvents(m_Tick);
         int64_t firesBefore = ca::DisplayLink::TotalFires();
         for (int r = 0; r < kMaxRefreshesPerTick; ++r)
@@ -237,6 +260,8 @@ int HeadlessHost::run()
 {
     while (!ui::Application::Shared().isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
         runTicks(1);
+    if (std::string waiting = m_Script.pendingWait(); !waiting.empty())
+        std::fprintf(stderr, "script: the run ended while %s\n", waiting.c_str());
     if (m_Config.terminateAtEnd)
         terminate();
     return 0;

@@ -82,6 +82,7 @@ private:
     int64_t m_Captures = 0;
     FILE* m_Trace = nullptr;
     FILE* m_FrameTimes = nullptr;
+    std::string m_CaptureName; // the picture name the next present is written under
     std::function<std::string()> m_TraceExtra;
     std::unique_ptr<DeviceServices> m_Services;
 };

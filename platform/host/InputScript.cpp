@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/ScriptBoard.h"
 #include "platform/host/KeyInput.h"
 #include "platform/sensors/Controller.h"
 #include "platform/uikit/Toolbar.h"
@@ -59,6 +60,17 @@ bool ToValue(const std::string& s, double* out)
     return true;
 }
 
+// A capture's picture name: a file name of its own in the capture folder.
+bool PictureName(const std::string& s)
+{
+    if (s.empty() || s.size() > 64)
+        return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
 // Splits on blanks; a double-quoted word may hold blanks and \" \\ escapes.
 bool Words(const std::string& line, std::vector<std::string>* out, std::string* why)
 {
@@ -105,12 +117,31 @@ bool InputScript::parse(const std::string& text, std::string* error)
 {
     std::vector<ScriptEvent> events;
     std::vector<DeviceEvent> device;
+    std::vector<ChainStep> chain;
     std::istringstream in(text);
     std::string line;
     int number = 0;
     using K = ScriptEvent::Kind;
+    // A "+N" line's events are parsed as those of tick 0 and then moved into
+    // the chain, once the line is through.
+    bool relative = false;
+    ChainStep step;
+    size_t firstEvent = 0, firstDevice = 0;
+    auto endLine = [&]
+    {
+        if (!relative)
+            return;
+        relative = false;
+        step.events.assign(events.begin() + std::ptrdiff_t(firstEvent), events.end());
+        events.resize(firstEvent);
+        step.deviceEvents.assign(device.begin() + std::ptrdiff_t(firstDevice), device.end());
+        device.resize(firstDevice);
+        chain.push_back(std::move(step));
+        step = ChainStep{};
+    };
     while (std::getline(in, line))
     {
+        endLine();
         ++number;
         std::vector<std::string> w;
         std::string why;
@@ -123,9 +154,31 @@ bool InputScript::parse(const std::string& text, std::string* error)
             return fail(why);
         if (w.empty())
             continue;
+        if (w[0] == "wait")
+        {
+            if (w.size() != 3 || w[1].empty())
+                return fail("wait needs a name and a value");
+            ChainStep wait;
+            wait.wait = true;
+            wait.name = w[1];
+            wait.value = w[2];
+            wait.line = number;
+            chain.push_back(std::move(wait));
+            continue;
+        }
         ScriptEvent e;
         e.line = number;
-        if (!ToInt(w[0], 0, kMaxTick, &e.tick))
+        if (w[0].size() > 1 && w[0][0] == '+')
+        {
+            if (!ToInt(w[0].substr(1), 0, kMaxTick, &step.delta))
+                return fail("bad tick \"" + w[0] + "\"");
+            relative = true;
+            step.line = number;
+            firstEvent = events.size();
+            firstDevice = device.size();
+            e.tick = 0;
+        }
+        else if (!ToInt(w[0], 0, kMaxTick, &e.tick))
             return fail("bad tick \"" + w[0] + "\"");
         if (w.size() < 2)
             return fail("missing event");
@@ -324,6 +377,14 @@ bool InputScript::parse(const std::string& text, std::string* error)
             }
             ok = true;
         }
+        else if (verb == "capture")
+        {
+            if (args != 1 || !PictureName(w[2]))
+                return fail("capture needs a picture name of letters, digits, '-' and '_'");
+            e.kind = K::Capture;
+            e.text = w[2];
+            ok = true;
+        }
         else if (verb == "key")
         {
             if (args == 2 && w[2] == "type")
@@ -351,13 +412,69 @@ bool InputScript::parse(const std::string& text, std::string* error)
             return fail("\"" + verb + "\" takes no arguments");
         events.push_back(std::move(e));
     }
+    endLine();
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.tick < b.tick; });
     std::stable_sort(device.begin(), device.end(),
                      [](const DeviceEvent& a, const DeviceEvent& b) { return a.tick < b.tick; });
     m_Events = std::move(events);
     m_DeviceEvents = std::move(device);
+    m_Chain = std::move(chain);
+    m_ChainNext = 0;
+    m_ChainTick = 0;
+    m_ChainLast = 0;
     return true;
+}
+
+void InputScript::advance(int64_t tick)
+{
+    while (m_ChainNext < m_Chain.size())
+    {
+        const ChainStep& s = m_Chain[m_ChainNext];
+        if (s.wait)
+        {
+            // What the board shows once the chain's events so far have been handled.
+            std::string now;
+            if (tick <= m_ChainLast || !BoardValue(s.name, &now) || now != s.value)
+                return;
+            m_ChainTick = tick;
+            ++m_ChainNext;
+            continue;
+        }
+        const int64_t at = std::max(std::min(m_ChainTick + s.delta, kMaxTick), tick);
+        for (ScriptEvent e : s.events)
+        {
+            e.tick += at;
+            m_ChainLast = std::max(m_ChainLast, e.tick);
+            auto pos = std::upper_bound(m_Events.begin(), m_Events.end(), e.tick,
+                                        [](int64_t t, const ScriptEvent& x) { return t < x.tick; });
+            m_Events.insert(pos, std::move(e));
+        }
+        for (DeviceEvent d : s.deviceEvents)
+        {
+            d.tick += at;
+            m_ChainLast = std::max(m_ChainLast, d.tick);
+            auto pos = std::upper_bound(m_DeviceEvents.begin(), m_DeviceEvents.end(), d.tick,
+                                        [](int64_t t, const DeviceEvent& x) { return t < x.tick; });
+            m_DeviceEvents.insert(pos, std::move(d));
+        }
+        m_ChainTick = at;
+        ++m_ChainNext;
+    }
+}
+
+std::string InputScript::pendingWait() const
+{
+    for (size_t i = m_ChainNext; i < m_Chain.size(); ++i)
+        if (m_Chain[i].wait)
+        {
+            std::string now;
+            if (!BoardValue(m_Chain[i].name, &now))
+                now = "not posted";
+            return "line " + std::to_string(m_Chain[i].line) + " waits for " + m_Chain[i].name + " = " +
+                   m_Chain[i].value + " (it is " + now + ")";
+        }
+    return {};
 }
 
 bool InputScript::load(const std::string& path, std::string* error)

@@ -16,9 +16,23 @@
 //   12 pad connect 0 extended[+motion] | pad disconnect 0
 //   12 pad 0 button A 1 | pad 0 axis leftx 0.5 | pad 0 pause
 //   13 gc close                 close what Game Center shows
+//   14 capture menu-open        (headless) the frame presented next is also
+//                               written as menu-open.png in the capture folder
 //
 // '#' starts a comment. Events of one tick keep their line order; ticks may
 // appear in any order.
+//
+// Lines may also wait on the application, which posts named values to the
+// board of platform/core/ScriptBoard.h (a test's probe does):
+//
+//   wait "window 6" open        the chain's next lines wait until the board
+//                               shows that value under that name
+//   +3 touch down 0 100 200     an event 3 ticks after the chain's line before
+//                               it (a met wait, or the event before)
+//
+// The waits and the "+N" lines form one chain in line order, which starts at
+// tick 0; a wait is looked at once the events before it have been delivered.
+// Lines keyed by a plain tick stand apart from the chain.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,12 +61,13 @@ struct ScriptEvent
         KeyDone,
         KeyStateDown,
         KeyStateUp,
+        Capture,
     };
     int64_t tick = 0;
     Kind kind = Kind::Resign;
     int finger = 0;      // touches; orientation for Rotate; index for ScreenDisconnect; key code
     double x = 0, y = 0; // touches; pixel size for ScreenConnect
-    std::string text;    // KeyType
+    std::string text;    // KeyType; the picture's name for Capture
     int line = 0;
 };
 
@@ -97,8 +112,29 @@ public:
     std::vector<DeviceEvent> deviceEventsAt(int64_t tick) const;
     const std::vector<DeviceEvent>& deviceEvents() const { return m_DeviceEvents; }
 
+    // Moves the waiting chain on at the start of `tick`, before its events
+    // are asked for: every wait the board meets lets the lines after it take
+    // their ticks (never before `tick`), and those events join the others.
+    void advance(int64_t tick);
+    // The chain's first wait not yet met, as "line N waits for NAME = VALUE
+    // (it is NOW)"; empty once the chain has gone through.
+    std::string pendingWait() const;
+
 private:
+    struct ChainStep
+    {
+        bool wait = false;
+        std::string name, value; // a wait's
+        int64_t delta = 0;       // an event line's ticks after the line before
+        int line = 0;
+        std::vector<ScriptEvent> events; // ticks from the line's own (a key press's up at 1)
+        std::vector<DeviceEvent> deviceEvents;
+    };
     std::vector<ScriptEvent> m_Events; // sorted by tick, stable
     std::vector<DeviceEvent> m_DeviceEvents;
+    std::vector<ChainStep> m_Chain;
+    size_t m_ChainNext = 0;
+    int64_t m_ChainTick = 0; // the tick of the chain's last line gone through
+    int64_t m_ChainLast = 0; // the last tick an event of the chain was placed at
 };
 } // namespace plat::host

@@ -67,6 +67,8 @@ void DeliverScriptEvent(const ScriptEvent& e)
     case K::KeyStateUp:
         ReportKeyState(e.finger, false);
         break;
+    case K::Capture: // the headless host writes the picture itself
+        break;
     }
 }
 } // namespace plat::host

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/core/ScriptBoard.h"
+
 #include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
@@ -15,7 +17,10 @@
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
+#include "game/presentation/menu/MenuScreen.h"
+#include "game/presentation/windows/GuidePager.h"
 #include "game/presentation/windows/UIManager.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
@@ -30,6 +35,14 @@ std::map<std::string, std::string> seen;
 std::string Text(const Ref<System::String>& s)
 {
     return s.get() ? zaltro::ToUtf8(s) : std::string("(none)");
+}
+
+// A colour as its channels in hundredths.
+std::string Colour(const OrvexEngine::Color& c)
+{
+    char out[48];
+    std::snprintf(out, sizeof out, "%.2f %.2f %.2f", double(c.r), double(c.g), double(c.b));
+    return out;
 }
 } // namespace
 
@@ -49,6 +62,8 @@ void GameProbe::Watch(const std::string& name, const std::string& value)
     if (it != seen.end() && it->second == value)
         return;
     seen[name] = value;
+    // The input script's waits read the same values.
+    plat::SetBoardValue(name, value);
     std::printf("probe %d (%.3f s): %s = %s\n", frame, double(OrvexEngine::Time::get_time()), name.c_str(),
                 value.c_str());
     std::fflush(stdout);
@@ -161,8 +176,45 @@ void GameProbe::Update()
         OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
     for (int32_t i = 0; i < slots->get_Length(); ++i)
         if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>(); slot != nullptr)
-            Watch("slot " + std::to_string(slot->category) + "/" + std::to_string(slot->column) + " busy",
-                  slot->busy ? "yes" : "no");
+        {
+            const std::string key = "slot " + std::to_string(slot->category) + "/" + std::to_string(slot->column);
+            Watch(key + " busy", slot->busy ? "yes" : "no");
+            Watch(key + " worker", OrvexEngine::Object::IsAlive(slot->workerObject) ? std::to_string(slot->workerIndex)
+                                                                                    : std::string("none"));
+        }
+    // The workshop menu: its chosen tab and entry, the queue's head text and
+    // how many queue places it shows, and the save's queue cells of its slot.
+    if (Ref<MenuScreen> menu = MenuScreen::Current(); menu != nullptr && menu->get_gameObject()->get_activeSelf())
+    {
+        Watch("menu tab", std::to_string(menu->currentTab));
+        Watch("menu entry", std::to_string(menu->selectedEntry));
+        if (OrvexEngine::Object::IsAlive(menu->queueHeadText))
+            Watch("menu queue head", Text(menu->queueHeadText->GetText()));
+        int32_t shown = 0;
+        for (int32_t q = 0; menu->queueSlots.get() && q < menu->queueSlots->Count(); ++q)
+            shown += (*menu->queueSlots)[q]->get_activeSelf() ? 1 : 0;
+        Watch("menu queue places", std::to_string(shown));
+        std::string queue;
+        for (int32_t q = 0; q < 3; ++q)
+            if (Ref<SaveTables::TextList> row = SaveTables::QueueRow(q); row.get() && menu->SlotColumn() < row->Count())
+                queue += (q ? " " : "") + Text((*row)[menu->SlotColumn()]);
+        Watch("menu queue cells", queue);
+    }
+    // The guide window's page, while it is shown.
+    if (OrvexEngine::Object::IsAlive(ui->guideWindow))
+        if (Ref<GuidePager> guide = ui->guideWindow->GetComponent<GuidePager>(); guide != nullptr)
+            Watch("guide page", ui->guideWindow->get_activeInHierarchy() ? std::to_string(guide->currentPage)
+                                                                         : std::string("closed"));
+    // The status window: its member and the colours of its six stat lines.
+    if (OrvexEngine::Object::IsAlive(ui->statusWindow) && ui->statusWindow->get_activeSelf())
+        if (Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+            panel != nullptr && panel->statTexts.get())
+        {
+            Watch("status member", std::to_string(panel->memberIndex));
+            for (int32_t j = 0; j < 6 && j + 2 < panel->statTexts->Count(); ++j)
+                if (Ref<OrvexEngine::UI::UIText> t = (*panel->statTexts)[j + 2]; OrvexEngine::Object::IsAlive(t))
+                    Watch("status stat " + std::to_string(j), Text(t->GetText()) + " in " + Colour(t->GetColor()));
+        }
 }
 } // namespace SampleScripts
 

@@ -143,42 +143,50 @@ Sprite8 ItemIcon(int32_t kind)
     return out;
 }
 
-// A trait or technique icon: a sign by id, its ring in one of seven colours
-// by id / 8, and pips for id / 56, so neighbouring ids differ.
+// A technique icon, drawn by the band of the action table its id falls in:
+// weapon techniques (below 101) a blade's arc, skills (101-199) a guard's
+// shape, passive traits (200-400) sparks, abilities (401-500) an element's
+// drop, support ids (501 on) a mending cross. Its frame takes one of the six
+// element colours by id, its sign one of four forms by id / 6, and gold pips
+// count id / 56, so neighbouring ids differ.
 Sprite8 SkillIcon(int32_t id)
 {
-    static const Ramp rings[7] = {ramps::kClothRed,  ramps::kClothBlue, ramps::kClothGreen, ramps::kClothGold,
-                                  ramps::kClothPlum, ramps::kClothGrey, ramps::kFire};
+    const int band = id < 101 ? 0 : id < 200 ? 1 : id < 401 ? 2 : id < 501 ? 3 : 4;
+    const int form = (id / 6) % 4;
     Painter p(24, 24);
-    p.Rect(1, 1, 22, 22, p.NewPart(rings[(id / 8) % 7]));
+    p.Rect(1, 1, 22, 22, p.NewPart(KindRamp(1 + id % 6)));
     p.Rect(4, 4, 19, 19, p.NewPart(Ramp{kInk, kNavy, kNavy}));
     const int sign = p.NewPart(Ramp{kStone, kBone, kBone});
-    switch (id % 8)
+    const float f = float(form);
+    switch (band)
     {
-    case 0:
-        p.Polygon({12, 5, 18, 12, 12, 19, 6, 12}, sign);
-        break; // rhombus
-    case 1:
-        p.Line(7, 17, 17, 7, 2.5f, sign);
-        break; // stroke
-    case 2:
-        p.Ellipse(12, 12, 5, 5, sign), p.EraseEllipse(12, 12, 2.5f, 2.5f);
-        break; // ring
-    case 3:
-        p.Polygon({12, 5, 18, 18, 6, 18}, sign);
-        break; // peak
-    case 4:
-        p.Rect(7, 7, 16, 16, sign), p.Rect(10, 10, 13, 13, 0);
-        break; // frame
-    case 5:
-        p.Polygon({7, 6, 17, 6, 12, 11, 17, 17, 7, 17, 12, 11}, sign);
-        break; // hourglass
-    case 6:
-        p.Line(6, 12, 18, 12, 2, sign), p.Line(12, 6, 12, 18, 2, sign);
-        break; // cross
-    default:
-        p.Polygon({8, 6, 17, 12, 8, 18}, sign);
-        break; // arrow
+    case 0: // a blade's arc: a crescent swept from the lower left, and the blade
+        p.Ellipse(12, 12, 7, 7, sign);
+        p.EraseEllipse(14 + f, 10 - f * 0.5f, 6, 6);
+        p.Line(7, 17, 11 + f, 13 - f, 1.5f, sign);
+        break;
+    case 1: // a guard: a shield, its boss or band by form
+        p.Polygon({6, 6, 18, 6, 18, 12, 12, 18, 6, 12}, sign);
+        if (form % 2 == 0)
+            p.EraseEllipse(12, 10, 1.5f + f * 0.5f, 1.5f + f * 0.5f);
+        else
+            p.Rect(7, 9 + form, 17, 9 + form, 0);
+        break;
+    case 2: // sparks: three to six rays about a point
+        for (int r = 0; r < 3 + form; ++r)
+        {
+            const float a = 3.14159265f * (float(r) + 0.5f) / float(3 + form);
+            p.Line(12 - 6 * std::cos(a), 12 - 6 * std::sin(a), 12 + 6 * std::cos(a), 12 + 6 * std::sin(a), 1.5f, sign);
+        }
+        break;
+    case 3: // an element's drop, taller with the form
+        p.Ellipse(12, 14, 4.5f, 4.5f, sign);
+        p.Polygon({8, 13, 12, 5.0f - f * 0.5f, 16, 13}, sign);
+        break;
+    default: // a mending cross, its arms thinner with the form
+        p.Rect(7, 11 - (3 - form) / 2, 16, 12 + (3 - form) / 2, sign);
+        p.Rect(11 - (3 - form) / 2, 7, 12 + (3 - form) / 2, 16, sign);
+        break;
     }
     Sprite8 out = p.Render(true);
     for (int i = 0; i <= (id / 56) % 10; ++i)

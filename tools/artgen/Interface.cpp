@@ -279,19 +279,19 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                                   [](Painter& p) {
                                                       p.Polygon({3, 5, 13, 5, 8, 11}, p.NewPart(ramps::kClothGold));
                                                   })));
-    // The menu icons again in the seven looks the chooser offers: the face's
-    // colour and the badge's shape change with the look.
-    for (int look = 0; look < 7; ++look)
+    // The menu icons again in the twelve looks the chooser offers, in its
+    // four groups of three: the group gives the face's colour, the place in
+    // the group the badge's shape.
+    for (int look = 0; look < 12; ++look)
         for (int m = 0; m < 9; ++m)
             ui.frames.push_back(
                 Plain("menulook/" + std::to_string(look) + "/" + std::to_string(m),
                       Icon(24,
                            [look, m](Painter& p)
                            {
-                               static const Ramp rs[7] = {ramps::kClothGold, ramps::kClothBlue, ramps::kClothGreen,
-                                                          ramps::kClothRed,  ramps::kClothGrey, ramps::kClothPlum,
-                                                          ramps::kClothBrown};
-                               const int back = p.NewPart(rs[look]);
+                               static const Ramp rs[4] = {ramps::kClothGold, ramps::kClothBlue, ramps::kClothGreen,
+                                                          ramps::kClothPlum};
+                               const int back = p.NewPart(rs[look / 3]);
                                if (look % 3 == 0)
                                    p.Ellipse(12, 12, 10.5f, 10.5f, back);
                                else if (look % 3 == 1)

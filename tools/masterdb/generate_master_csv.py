@@ -182,7 +182,7 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
-        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
+        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, stat, technique, price, job,
                                                  weapon_kind] + mats)
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",

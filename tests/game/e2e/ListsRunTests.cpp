@@ -1,10 +1,11 @@
 // The lists' windows in the player, on saves made for them, continued from
-// the title (Start, then slot 0's Play; the game scene stands by frame 560):
+// the title (Start, then slot 0's Play; the script waits for each scene to
+// be active, so a slow load only makes the run longer):
 // the guided start's shop, where only the workbench offer answers and buying
 // it moves the guide to the storehouse offer; and the roster, whose tabs
 // re-sort the members' rows, and a row's button that opens the member's
-// status window. Colours are read at chosen pixels of captures every 40
-// frames; positions are screen pixels from the bottom left, touches view
+// status window. Colours are read at chosen pixels of captures the script
+// names; positions are screen pixels from the bottom left, touches view
 // points (half the pixels, from the top left).
 
 #include <gtest/gtest.h>
@@ -71,19 +72,17 @@ struct ListsRunResult
     std::string root;
     int exitCode = -1;
     std::string log;
-    Picture At(int frame) const
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "/captures/frame-%06d.png", frame);
-        return Capture(root + name);
-    }
+    Picture At(const std::string& name) const { return Capture(root + "/captures/" + name + ".png"); }
 };
 
-// The title's Start and slot 0's Play, then the run's own touches.
-constexpr const char* kContinue = "300 touch down 0 333 211\n302 touch up 0 333 211\n"
-                                  "340 touch down 0 348 120\n342 touch up 0 348 120\n";
+// The title's Start once its menu shows (2 s after the title starts) and
+// slot 0's Play, then the run's own lines from the game scene's start.
+constexpr const char* kContinue = "wait scene Title\n"
+                                  "+150 touch down 0 333 211\n+2 touch up 0 333 211\n"
+                                  "+38 touch down 0 348 120\n+2 touch up 0 348 120\n"
+                                  "wait scene Game\n";
 
-ListsRunResult Play(const std::string& name, const std::string& makeSave, const std::string& touches, int every = 40)
+ListsRunResult Play(const std::string& name, const std::string& makeSave, const std::string& lines)
 {
     ListsRunResult run;
     run.root = (fs::temp_directory_path() / ("orvex-lists-" + name + "-" + std::to_string(::getpid()))).string();
@@ -93,15 +92,17 @@ ListsRunResult Play(const std::string& name, const std::string& makeSave, const 
     fs::create_directories(container);
     EXPECT_EQ(std::system((makeSave + " '" + container + "' > /dev/null").c_str()), 0);
     fs::copy(ORVEX_GAME_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
-    std::ofstream(run.root + "/input.txt") << kContinue << touches;
+    std::ofstream(run.root + "/input.txt") << kContinue << lines << "+5 terminate\n";
+    // The tick limit is far above what the run needs: the script ends it.
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
-                                "/bundle' --home='" + run.root + "/home' --frames=700 --capture='" + run.root +
-                                "/captures' --capture-every=" + std::to_string(every) + " --script='" + run.root +
-                                "/input.txt' > '" + run.root + "/log.txt' 2>&1";
+                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
+                                "/captures' --capture-every=100000 --script='" + run.root + "/input.txt' > '" +
+                                run.root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log.txt");
     run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
     return run;
 }
 
@@ -118,14 +119,15 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     fs::create_directories(root);
     const std::string description = root + "/slots.json";
     std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
-    // The shop (menu button 4) at 580, offer 0 at 620, offer 2 at 660.
+    // The shop (menu button 4) once the menu bar has slid in, offer 0 40
+    // ticks later, offer 2 40 after that; each picture 21 ticks after its tap.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
-                                    "580 touch down 0 566 310\n582 touch up 0 566 310\n"
-                                    "620 touch down 0 312 140\n622 touch up 0 312 140\n"
-                                    "660 touch down 0 312 176\n662 touch up 0 312 176\n");
+                                    "+100 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture open\n"
+                                    "+19 touch down 0 312 140\n+2 touch up 0 312 140\n+19 capture offer0\n"
+                                    "+19 touch down 0 312 176\n+2 touch up 0 312 176\n+19 capture offer2\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
-    const Picture open = run.At(601), afterOffer0 = run.At(641), afterOffer2 = run.At(681);
+    const Picture open = run.At("open"), afterOffer0 = run.At("offer0"), afterOffer2 = run.At("offer2");
     // Step 0: only the workbench (offer 2) can be bought; the upgrades tab is locked.
     EXPECT_TRUE(Enabled(open, kBuyX, OfferY(2)));
     for (int i : {0, 1, 3, 4, 5, 6, 7, 8})
@@ -146,17 +148,18 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
 
 TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStatus)
 {
-    // The roster (menu button 2) at 580, the skill tab at 610, the first
-    // row's work button at 630 and its open button at 660.
+    // The roster (menu button 2) once the menu bar has slid in, the skill tab
+    // 30 ticks later, the first row's work button 20 after that and its open
+    // button 30 after that; the pictures between the taps.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
-                                    "580 touch down 0 496 310\n582 touch up 0 496 310\n"
-                                    "610 touch down 0 289 115\n612 touch up 0 289 115\n"
-                                    "630 touch down 0 491 143\n632 touch up 0 491 143\n"
-                                    "660 touch down 0 459 143\n662 touch up 0 459 143\n",
-                                    20);
+                                    "+100 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
+                                    "+9 touch down 0 289 115\n+2 touch up 0 289 115\n+9 capture bySkill\n"
+                                    "+9 touch down 0 491 143\n+2 touch up 0 491 143\n+9 capture assigned\n"
+                                    "+19 touch down 0 459 143\n+2 touch up 0 459 143\n+19 capture status\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
-    const Picture byName = run.At(601), bySkill = run.At(621), assigned = run.At(641), status = run.At(681);
+    const Picture byName = run.At("byName"), bySkill = run.At("bySkill"), assigned = run.At("assigned"),
+                  status = run.At("status");
     // The first row's work place changes from free to the workshop it took.
     EXPECT_GT(Changed(bySkill, assigned, 728, 440, 150, 48), 50);
     EXPECT_EQ(Changed(bySkill, assigned, 340, 440, 160, 48), 0); // the same member

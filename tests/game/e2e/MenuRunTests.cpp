@@ -50,19 +50,29 @@ Shot Read(const std::string& path)
     return s;
 }
 
-// Touches in view points (half the screen pixels, from the top left).
-constexpr const char* kScript = "300 touch down 0 333 211\n" // the title's Start
-                                "302 touch up 0 333 211\n"
-                                "340 touch down 0 348 120\n" // slot 0's Play
-                                "342 touch up 0 348 120\n"
-                                "560 touch down 0 184 112\n" // the field plot, design (-150, 75)
-                                "562 touch up 0 184 112\n"
-                                "606 touch down 0 558 43\n" // the menu's close button, design (224, 144)
-                                "608 touch up 0 558 43\n"
-                                "620 touch down 0 84 88\n" // the storehouse, design (-250, 100)
-                                "622 touch up 0 84 88\n"
-                                "710 touch down 0 462 97\n" // the sell button, design (129, 90)
-                                "712 touch up 0 462 97\n";
+// Touches in view points (half the screen pixels, from the top left). The
+// script waits for each scene to be active, so a slow load only makes the
+// run longer; the pictures are taken by name.
+constexpr const char* kScript = "wait scene Title\n"
+                                "+150 touch down 0 333 211\n" // the title's Start, once its menu shows
+                                "+2 touch up 0 333 211\n"
+                                "+38 touch down 0 348 120\n" // slot 0's Play
+                                "+2 touch up 0 348 120\n"
+                                "wait scene Game\n"
+                                "+40 capture before\n"
+                                "+20 touch down 0 184 112\n" // the field plot, design (-150, 75)
+                                "+2 touch up 0 184 112\n"
+                                "+39 capture menu\n"
+                                "+5 touch down 0 558 43\n" // the menu's close button, design (224, 144)
+                                "+2 touch up 0 558 43\n"
+                                "+13 capture closed\n"
+                                "+1 touch down 0 84 88\n" // the storehouse, design (-250, 100)
+                                "+2 touch up 0 84 88\n"
+                                "+79 capture picker\n"
+                                "+9 touch down 0 462 97\n" // the sell button, design (129, 90)
+                                "+2 touch up 0 462 97\n"
+                                "+169 capture sold\n"
+                                "+5 terminate\n";
 
 TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
 {
@@ -75,8 +85,8 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/script") << kScript;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=900 --capture='" + root +
-                                "/captures' --capture-every=20 --script='" + root + "/script' > '" + root +
+                                "/bundle' --home='" + root + "/home' --frames=20000 --capture='" + root +
+                                "/captures' --capture-every=100000 --script='" + root + "/script' > '" + root +
                                 "/log' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(root + "/log");
@@ -84,18 +94,15 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("menu: "), std::string::npos) << log;
     EXPECT_EQ(log.find("item list: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("script: the run ended while"), std::string::npos) << log;
 
-    auto shot = [&](int frame)
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
-        return Read(root + "/captures" + name);
-    };
+    auto shot = [&](const char* name) { return Read(root + "/captures/" + name + ".png"); };
     // The parchment (sand, 246 214 170) of the menu's worker panel, design
     // (8..228, -145..125), and then of the entry detail, design (40..290,
     // -162..138), fills a box of design (90..200, -92..-2) of grass before.
     auto parchment = [](const Shot& s) { return s.Count(847, 190, 220, 180, 246, 214, 170); };
-    const Shot before = shot(541), menu = shot(601), closed = shot(621), picker = shot(701), sold = shot(881);
+    const Shot before = shot("before"), menu = shot("menu"), closed = shot("closed"), picker = shot("picker"),
+               sold = shot("sold");
     EXPECT_LT(parchment(before), 4000);
     EXPECT_GT(parchment(menu), 20000);
     EXPECT_LT(parchment(closed), 4000) << "the close button closes the menu";

@@ -1,3 +1,4 @@
+#include "platform/core/ScriptBoard.h"
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
@@ -157,6 +158,13 @@ TEST(InputScript, ParsesEventsAndRejectsMalformedLines)
         {"1 screen connect 0x5", "line 1: screen connect needs"},
         {"1 key type \"open", "line 1: unterminated quote"},
         {"99999999999999999999 resign", "line 1: bad tick"},
+        {"wait \"window 6\"", "line 1: wait needs a name and a value"},
+        {"wait \"\" open", "line 1: wait needs a name and a value"},
+        {"+x resign", "line 1: bad tick"},
+        {"+-2 resign", "line 1: bad tick"},
+        {"+1", "line 1: missing event"},
+        {"1 capture ../shot", "line 1: capture needs a picture name"},
+        {"1 capture", "line 1: capture needs a picture name"},
     };
     for (const auto& [text, want] : bad)
     {
@@ -165,6 +173,53 @@ TEST(InputScript, ParsesEventsAndRejectsMalformedLines)
         EXPECT_FALSE(t.parse(text, &why)) << text;
         EXPECT_EQ(why.rfind(want, 0), 0u) << text << " gave " << why;
     }
+}
+
+// The chain of waits and "+N" lines, driven tick by tick against the board
+// as the host does; the ticks are worked out in the comments.
+TEST(InputScript, WaitsHoldTheChainUntilTheBoardShowsTheirValue)
+{
+    plat::ResetBoard();
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("2 touch down 0 1 1\n"     // apart from the chain
+                        "+1 key press a\n"         // tick 1 (down) and 2 (up)
+                        "wait \"window 6\" open\n" // looked at from tick 3 on
+                        "+2 touch down 0 5 5\n"    // two ticks after the wait is met
+                        "+0 capture shot\n"        // the same tick
+                        "wait step 1\n"            // looked at once tick 7 is through
+                        "+1 touch up 0 5 5\n",
+                        &error))
+        << error;
+    auto advance = [&](int64_t tick)
+    {
+        s.advance(tick);
+        return s.eventsAt(tick);
+    };
+    ASSERT_EQ(advance(1).size(), 1u);
+    EXPECT_EQ(s.eventsAt(1)[0].kind, ScriptEvent::Kind::KeyStateDown);
+    ASSERT_EQ(advance(2).size(), 2u); // the plain tick's touch, then the key's up (line order)
+    EXPECT_EQ(s.eventsAt(2)[0].kind, ScriptEvent::Kind::TouchDown);
+    EXPECT_EQ(s.eventsAt(2)[1].kind, ScriptEvent::Kind::KeyStateUp);
+    EXPECT_TRUE(advance(3).empty());
+    EXPECT_EQ(s.pendingWait(), "line 3 waits for window 6 = open (it is not posted)");
+    plat::SetBoardValue("window 6", "closed");
+    EXPECT_TRUE(advance(4).empty());
+    EXPECT_EQ(s.pendingWait(), "line 3 waits for window 6 = open (it is closed)");
+    plat::SetBoardValue("window 6", "open");
+    EXPECT_TRUE(advance(5).empty());  // met at 5: the touch and the capture at 7
+    plat::SetBoardValue("step", "1"); // too early: the chain's events are not through
+    EXPECT_TRUE(advance(6).empty());
+    const auto at7 = advance(7);
+    ASSERT_EQ(at7.size(), 2u);
+    EXPECT_EQ(at7[0].kind, ScriptEvent::Kind::TouchDown);
+    EXPECT_EQ(at7[1].kind, ScriptEvent::Kind::Capture);
+    EXPECT_EQ(at7[1].text, "shot");
+    EXPECT_TRUE(advance(8).empty()); // met at 8: the touch up at 9
+    EXPECT_EQ(s.pendingWait(), "");
+    ASSERT_EQ(advance(9).size(), 1u);
+    EXPECT_EQ(s.eventsAt(9)[0].kind, ScriptEvent::Kind::TouchUp);
+    plat::ResetBoard();
 }
 
 TEST(FrameCapture, PngRoundTripsUprightAndRefusesBadSizes)

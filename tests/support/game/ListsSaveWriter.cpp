@@ -2,7 +2,8 @@
 // start with nine members of different levels (member m is named by the
 // letters from the end of the alphabet, so the name order is the reverse of
 // the member order), a first column with every workshop and the storehouse
-// at level 1, member 2 at its workbench, and money for the shop. The lists'
+// at level 1, member 2 at its workbench, money for the shop, and one owned
+// blade (kind 120, which boosts stat 1) for an equipment place. The lists'
 // end-to-end runs start the player on it.
 
 #include <cstdio>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         (*r->state60)[m] = Texts({name, "30", "0", strength, "0", skill, "0", "20", "0", "20", "0", "20", "0", "999",
                                   "999", "999", "999", "999", "2"});
     }
+    r->stateList->Add(Texts({"120", "0", "0", "3", "7", "0", "0", "0", "2", "40"}));
     slot->Save();
     std::printf("saved\n");
     return 0;

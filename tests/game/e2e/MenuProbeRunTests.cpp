@@ -1,0 +1,276 @@
+// The menus through the player on the game's test bundle with its probe
+// (tests/scripts/GameProbe.h), which starts on the save the test wrote and
+// prints what the tests look at. Every tap waits in the input script for
+// the probe to show the screen it needs ("wait NAME VALUE"), so a slow or
+// loaded machine only makes the run take more ticks; the pictures are taken
+// by name at those moments. Touches are view points (half the screen
+// pixels, from the top left); the design area's (x, y) is view point
+// (333.5 + x, 187.5 - y).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/FrameCapture.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct ProbeLine
+{
+    int frame;
+    std::string name, value;
+};
+
+struct Shot
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // Pixels of the box (screen pixels from the bottom left) within 12 of
+    // the colour in each channel.
+    int Count(int x0, int y0, int w, int h, int r, int g, int b) const
+    {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+                n += std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
+            }
+        return n;
+    }
+};
+
+struct ProbeRun
+{
+    std::string root;
+    int exitCode = -1;
+    std::string log;
+    std::vector<ProbeLine> probe;
+
+    // The values printed for one name, in order.
+    std::vector<std::string> Of(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        for (const ProbeLine& p : probe)
+            if (p.name == name)
+                out.push_back(p.value);
+        return out;
+    }
+    // The frame the name first showed the value, -1 if it never did.
+    int When(const std::string& name, const std::string& value) const
+    {
+        for (const ProbeLine& p : probe)
+            if (p.name == name && p.value == value)
+                return p.frame;
+        return -1;
+    }
+    // The frame of the name's last line, -1 without one.
+    int Last(const std::string& name) const
+    {
+        int frame = -1;
+        for (const ProbeLine& p : probe)
+            if (p.name == name)
+                frame = p.frame;
+        return frame;
+    }
+    Shot Picture(const std::string& name) const
+    {
+        Shot s;
+        EXPECT_TRUE(plat::host::ReadPng(root + "/captures/" + name + ".png", &s.width, &s.height, &s.rgba)) << name;
+        return s;
+    }
+};
+
+// `makeSave` writes slot 0 into the folder given after it. The tick limit
+// is far above what a run needs: the script ends the run itself.
+ProbeRun RunPlayer(const std::string& name, const std::string& makeSave, const std::string& script)
+{
+    ProbeRun run;
+    run.root = (fs::temp_directory_path() / ("orvex-menu-probe-" + name + "-" + std::to_string(::getpid()))).string();
+    fs::remove_all(run.root);
+    fs::create_directories(run.root + "/captures");
+    const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    EXPECT_EQ(std::system((makeSave + " '" + container + "' > /dev/null").c_str()), 0);
+    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
+    std::ofstream(run.root + "/script") << script << "+5 terminate\n";
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
+                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
+                                "/captures' --capture-every=100000 --script='" + run.root + "/script' > '" + run.root +
+                                "/log' 2>&1";
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(run.root + "/log");
+    run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::regex line(R"(probe (\d+) \([0-9.]+ s\): (.+?) = (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line))
+            run.probe.push_back({std::stoi(m[1]), m[2], m[3]});
+    return run;
+}
+
+// What every run must show: a clean exit, every wait met, no exception.
+void ExpectClean(const ProbeRun& run)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+}
+
+// The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, member
+// 2 works the field plot (category 0, column 0), three ores known, two
+// entries owned (kind 120 worth 40 first, kind 121 worth 25).
+//
+// The plot opens its menu on the ores' tab; the first tap on the first ore
+// (kind 1, cell 0 at design (-215, 44)) chooses it, the second makes it.
+// Its fee: the kind is below the first bound, so 5 × its base value (item
+// 9 of row 1 of items.csv: 11) = 55, no discount bought (the save's first
+// discount cell is -1): the money goes 100 → 45. The closed menu's
+// storehouse (design (-250, 100)) opens the picker on the owned entries
+// with entry 0 shown; its sell button (design (129, 90)) sells it: the
+// list keeps one entry, and the visitor who comes pays 40 (item 9 of the
+// entry) when it reaches the counter: 45 → 85, the log line reading "+40 G".
+constexpr const char* kMakeAndSell = "wait \"money text\" 100\n"
+                                     "+1 touch down 0 184 112\n" // the field plot, design (-150, 75)
+                                     "+2 touch up 0 184 112\n"
+                                     "wait \"window 6\" open\n"
+                                     "+10 capture menu\n"
+                                     "+1 touch down 0 118 143\n" // ore cell 0
+                                     "+2 touch up 0 118 143\n"
+                                     "wait \"menu entry\" 1\n"
+                                     "+1 touch down 0 118 143\n" // again: make it
+                                     "+2 touch up 0 118 143\n"
+                                     "wait \"menu queue cells\" \"1 0 0\"\n"
+                                     "+10 capture started\n"
+                                     "+1 touch down 0 558 43\n" // the close button, design (224, 144)
+                                     "+2 touch up 0 558 43\n"
+                                     "wait \"window 6\" closed\n"
+                                     "+5 touch down 0 84 88\n" // the storehouse
+                                     "+2 touch up 0 84 88\n"
+                                     "wait \"window 0\" open\n"
+                                     "+10 touch down 0 462 97\n" // sell
+                                     "+2 touch up 0 462 97\n"
+                                     "wait entries 1\n"
+                                     "wait \"money text\" 85\n";
+
+TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEntrysPrice)
+{
+    const ProbeRun run = RunPlayer("make", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kMakeAndSell);
+    ExpectClean(run);
+    // The money and its text: 100, then less the fee, then plus the price.
+    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"100", "45", "85"}));
+    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"100", "45", "85"}));
+    // The job: in the save's first queue cell of the slot, its name at the
+    // queue's head, and the plot's bar running on the field, all in the
+    // frame the fee went.
+    const int paid = run.When("money text", "45");
+    ASSERT_GT(paid, 0);
+    EXPECT_EQ(run.When("menu queue cells", "1 0 0"), paid);
+    EXPECT_EQ(run.When("menu queue head", "Lowen Ore"), paid);
+    EXPECT_EQ(run.When("slot 0/0 busy", "yes"), paid);
+    EXPECT_LT(run.When("menu entry", "1"), paid) << "the first tap only chooses";
+    // Queue place 0 (screen pixels (212..266, 584..638)) shows the ore's
+    // grey (128, 128, 144) once the job is queued, and nothing of it before.
+    auto ore = [](const Shot& s) { return s.Count(212, 584, 54, 54, 128, 128, 144); };
+    EXPECT_EQ(ore(run.Picture("menu")), 0);
+    EXPECT_GT(ore(run.Picture("started")), 40);
+    // The sale: one entry left, the visitor's payment in the log.
+    EXPECT_EQ(run.Of("entries"), (std::vector<std::string>{"2", "1"}));
+    const auto log = run.Of("log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("+40 G"), std::string::npos) << log.back();
+    EXPECT_GT(run.When("money text", "85"), run.When("entries", "1")) << "paid when the visitor comes";
+    fs::remove_all(run.root);
+}
+
+// The guided start: a save at step 0 with 500 money. The shop (menu button
+// 4) opens with the guide on page 1; a tap on offer 0's Buy button does
+// nothing; offer 2 (the workbench, 200 in offers.csv, column 0 empty so 1 ×
+// the price) is bought: 500 → 300, step 1, the workbench (category 2,
+// column 0) stands on the field and the guide turns to page 2.
+constexpr const char* kGuided = "wait \"story step\" 0\n"
+                                "+90 touch down 0 566 310\n" // menu button 4, the bar slid in (1 s)
+                                "+2 touch up 0 566 310\n"
+                                "wait \"window 5\" open\n"
+                                "+20 touch down 0 312 140\n" // offer 0's Buy
+                                "+2 touch up 0 312 140\n"
+                                "+20 touch down 0 312 176\n" // offer 2's Buy
+                                "+2 touch up 0 312 176\n"
+                                "wait \"story step\" 1\n"
+                                "wait \"guide page\" 2\n";
+
+TEST(MenuProbeRun, TheGuidedStartsWorkbenchOfferBuildsTheWorkbenchAndTurnsTheGuideToPageTwo)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-menu-probe-slots-" + std::to_string(::getpid()))).string();
+    fs::create_directories(root);
+    std::ofstream(root + "/slots.json")
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    const ProbeRun run =
+        RunPlayer("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'", kGuided);
+    ExpectClean(run);
+    // One change of each: offer 0's tap moved nothing.
+    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"500", "300"}));
+    EXPECT_EQ(run.Of("story step"), (std::vector<std::string>{"0", "1"}));
+    const int bought = run.When("story step", "1");
+    EXPECT_EQ(run.When("money text", "300"), bought);
+    // The workbench's slot appears on the field with the purchase.
+    EXPECT_EQ(run.When("slot 2/0 busy", "no"), bought);
+    // The guide shows page 1 while the shop is open and turns to page 2 with
+    // the purchase (before the shop opens, the scene's start shows what it
+    // sets up).
+    const auto pages = run.Of("guide page");
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages[pages.size() - 2], "1");
+    EXPECT_EQ(pages.back(), "2");
+    EXPECT_EQ(run.Last("guide page"), bought);
+    fs::remove_all(run.root);
+    fs::remove_all(root);
+}
+
+// The roster on the lists save (tests/support/game/ListsSaveWriter.cpp):
+// nine members, member m with skill 100 - 10m, every workshop of column 0
+// at level 1 with member 2 at the workbench. The skill tab puts member 1
+// (skill 90) first; its work button assigns it to the first free workshop,
+// the field plot (category 0, column 0): the plot's worker stands on the
+// field. The row's open button shows member 1's status, stats in white.
+constexpr const char* kRoster = "wait \"story step\" 50\n"
+                                "+90 touch down 0 496 310\n" // menu button 2, the bar slid in (1 s)
+                                "+2 touch up 0 496 310\n"
+                                "wait \"window 1\" open\n"
+                                "+20 touch down 0 289 115\n" // the skill tab
+                                "+2 touch up 0 289 115\n"
+                                "+20 touch down 0 491 143\n" // row 0's work button
+                                "+2 touch up 0 491 143\n"
+                                "wait \"slot 0/0 worker\" 1\n"
+                                "+20 touch down 0 459 143\n" // row 0's open button
+                                "+2 touch up 0 459 143\n"
+                                "wait \"window 3\" open\n";
+
+TEST(MenuProbeRun, TheRostersWorkButtonPutsTheFirstMemberBySkillOnTheFreeFieldPlot)
+{
+    const ProbeRun run = RunPlayer("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'", kRoster);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("slot 0/0 worker"), (std::vector<std::string>{"none", "1"}));
+    EXPECT_EQ(run.Of("facility 0 cell 6"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(run.Of("slot 2/0 worker"), (std::vector<std::string>{"2"})) << "the bench keeps its worker";
+    EXPECT_EQ(run.Of("status member"), (std::vector<std::string>{"1"}));
+    // Member 1: vigour 30, strength 10, skill 90, the rest 20, nothing held.
+    EXPECT_EQ(run.Of("status stat 1"), (std::vector<std::string>{"10 in 1.00 1.00 1.00"}));
+    EXPECT_EQ(run.Of("status stat 2"), (std::vector<std::string>{"90 in 1.00 1.00 1.00"}));
+    fs::remove_all(run.root);
+}
+} // namespace
