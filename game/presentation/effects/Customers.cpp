@@ -16,6 +16,7 @@
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/OrbitMover.h"
+#include "game/presentation/effects/Setters.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -166,6 +167,9 @@ void CustomerSpawner::Spawn(int32_t value)
     customer->value = value;
     customer->place = queued;
     customer->spawner = this;
+    // A tap on the creature's tap area makes it pay at once once it greets.
+    if (Ref<EffectTrigger> trigger = creature->GetComponent<EffectTrigger>(); trigger != nullptr)
+        trigger->visitor = customer;
     customers->Add(customer);
     spawnedCount += 1;
     customer->Begin();

@@ -449,6 +449,85 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     fs::remove_all(root);
 }
 
+// A tap on a waiting visitor pays at once: the same sale as above, with a
+// tap every ten frames on the counter where the front visitor greets, P +
+// (0, 138) = (60, -52) in design pixels, its figure's middle 16 above its
+// soles: screen pixel (787, 303) from the bottom left, view point (394, 224)
+// (half the screen pixels, from the top left). Taps while it still walks do
+// nothing; the first one after its greeting starts (2.5 s after the sale)
+// pays, a whole 1.7 s before it would pay by itself at 4.5 s: the money
+// rises by the price once, the log reads the payment and the coin it pays
+// with stands above it, 40 design pixels over its soles.
+TEST(StageRun, ATapOnAWaitingVisitorPaysAtOnce)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-stage-tap-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/captures");
+    const std::string container = root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    fs::copy(ORVEX_STAGE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    {
+        std::ofstream input(root + "/input.txt");
+        input << "300 touch down 0 333 211\n302 touch up 0 333 211\n340 touch down 0 348 120\n342 touch up 0 348 120\n";
+        for (int f = 400; f < 880; f += 10)
+            input << f << " touch down 0 394 224\n" << f + 2 << " touch up 0 394 224\n";
+    }
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" +
+                                root + "/bundle' --home='" + root + "/home' --frames=900 --capture='" + root +
+                                "/captures' --capture-every=10 --script='" + root + "/input.txt' > '" + root +
+                                "/log.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    {
+        std::ifstream in(root + "/log.txt");
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+    double start = -1, saleAt = -1, paidAt = -1;
+    std::string paidLog;
+    std::vector<std::string> amounts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        double t = 0;
+        char money[64] = {0};
+        std::sscanf(line.c_str(), "stage trace scene starts at %lf", &start);
+        if (std::sscanf(line.c_str(), "stage trace sale 250 at %lf", &t) == 1)
+            saleAt = t;
+        else if (std::sscanf(line.c_str(), "stage trace at %lf money %63s", &t, money) == 2)
+        {
+            if (amounts.empty() || amounts.back() != money)
+                amounts.push_back(money);
+            if (std::string(money) == "250" && paidAt < 0)
+                paidAt = t;
+            if (std::string(money) == "250" && paidLog.empty())
+                if (const std::string shown = line.substr(line.find(" log ") + 5);
+                    shown.find("250 G") != std::string::npos)
+                    paidLog = shown;
+        }
+    }
+    ASSERT_GT(start, 0) << log;
+    ASSERT_GE(saleAt, 2.0) << log;
+    ASSERT_GE(paidAt, 0) << log;
+    // Paid by the first tap on the greeting visitor, not by its own wait.
+    EXPECT_GE(paidAt - saleAt, 2.45);
+    EXPECT_LE(paidAt - saleAt, 2.95);
+    // Once: from nothing to the price, and never more.
+    EXPECT_EQ(amounts, (std::vector<std::string>{"0", "250"}));
+    EXPECT_EQ(paidLog, " +250 G");
+
+    // The coin (16 design pixels, gold) over the visitor's soles by 40 stands
+    // in the capture after the payment and not in the one before the sale.
+    const int paid = int((start + paidAt) * 30.0 + 0.5);
+    auto capture = [&](int frame) { return Capture(root + "/captures", 1 + (frame - 1 + 9) / 10 * 10); };
+    auto coin = [&](const Picture& p) { return p.Count(PlaceX(0) - 20, kSoles + 80 - 20, 40, 40, kGold); };
+    EXPECT_GT(coin(capture(paid + 1)), 40);
+    EXPECT_LT(coin(capture(int((start + saleAt) * 30.0) - 10)), 10);
+    fs::remove_all(root);
+}
+
 // A tap on a dispatch gate that is out on a run opens the battle view, on
 // the game's test bundle with its probe (tests/scripts/GameProbe.h): the
 // save has Dana (5) at the yard's gate of column 0, the probe's key "d"
