@@ -8,6 +8,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ModuleSupport.h"
@@ -626,11 +627,20 @@ void ShapeMeshCache::Release()
     meshID = 0;
     table.Clear();
     vertices = ShapeMeshVertices();
+    SetSkinning(nullptr);
 }
 
-void ShapeModule::PrepareMesh()
+void ShapeMeshCache::SetSkinning(SkinningData* pose)
+{
+    SkinningData::Release(skinning);
+    skinning = pose;
+    vertices.skin = pose;
+}
+
+void ShapeModule::PrepareMesh(const Matrix4x4f& worldToSystem)
 {
     Mesh* source = nullptr;
+    SkinningData* pose = nullptr;
     if (type == kShapeMesh)
         source = dynamic_object_cast<Mesh>(PPtrToObject(m_Mesh));
     else if (type == kShapeMeshRenderer)
@@ -638,9 +648,19 @@ void ShapeModule::PrepareMesh()
         if (auto* r = dynamic_object_cast<MeshRenderer>(PPtrToObject(m_MeshRenderer)))
             source = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshInstanceID()));
     }
-    // No skinned renderer is registered: that shape finds no mesh.
+    else if (type == kShapeSkinnedMeshRenderer)
+    {
+        // The pose first: it may give the mesh new shared data, which the
+        // table below must then be built from.
+        if (auto* r = dynamic_object_cast<SkinnedMeshRenderer>(PPtrToObject(m_SkinnedMeshRenderer)))
+        {
+            pose = r->PrepareSkinningData(worldToSystem);
+            source = r->GetMesh();
+        }
+    }
     if (!source)
     {
+        SkinningData::Release(pose);
         mesh.Release();
         return;
     }
@@ -654,12 +674,16 @@ void ShapeModule::PrepareMesh()
         SharedMeshData::Release(data);
         // The same data: rebuilt only for the lookup a placement other than Vertex needs.
         if (!(lookup && mesh.table.Lookup().empty() && !mesh.table.Empty()))
+        {
+            mesh.SetSkinning(pose);
             return;
+        }
         data = source->AcquireSharedMeshData();
     }
     mesh.Release();
     mesh.meshID = source->GetInstanceID();
     mesh.data = data;
+    mesh.SetSkinning(pose);
     const VertexData& vd = data->vertexData;
     const ChannelInfo& pos = vd.GetChannel(kShaderChannelVertex);
     uint32_t stride = 0;
