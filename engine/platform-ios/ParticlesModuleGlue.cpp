@@ -1,6 +1,7 @@
 #include "engine/platform-ios/ParticlesModuleGlue.h"
 
 #include "engine/platform-ios/ParticleAnimationBinding.h"
+#include "engine/platform-ios/ParticleLightsGlue.h"
 
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemScriptCalls.h"
@@ -47,6 +48,7 @@ void RegisterParticlesModuleWithPlayer()
     RegisterParticlesModule();
     RegisterParticleSystemInternalCalls();
     RegisterParticleSystemAnimationBinding();
+    RegisterParticleLightsWithLighting();
     ParticleHostServices& h = GetParticleHostServices();
     h.currentTime = &Now;
     h.deltaTime = &Delta;
