@@ -3,9 +3,11 @@
 #include "engine/platform-ios/ParticleAnimationBinding.h"
 #include "engine/platform-ios/ParticleLightsGlue.h"
 
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemScriptCalls.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/player/settings/QualitySettings.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -36,6 +38,12 @@ bool WorldPlays()
 {
     return true;
 }
+// Skinned renderers of quality 0 take the current quality level's bone count.
+int32_t QualityBoneCount()
+{
+    QualitySettings* q = GetQualitySettingsIfLoaded();
+    return q ? q->GetCurrent().blendWeights : 4;
+}
 float MaximumParticleStep()
 {
     TimeManager* t = GetTimeManagerPtr();
@@ -49,6 +57,7 @@ void RegisterParticlesModuleWithPlayer()
     RegisterParticleSystemInternalCalls();
     RegisterParticleSystemAnimationBinding();
     RegisterParticleLightsWithLighting();
+    SkinnedMeshRenderer::SetQualityBoneCountQuery(&QualityBoneCount);
     ParticleHostServices& h = GetParticleHostServices();
     h.currentTime = &Now;
     h.deltaTime = &Delta;
