@@ -7,6 +7,7 @@
 // capture the same frames, byte for byte. A script
 // switches four opening effects on at set updates and stops them later with
 // Stop (): each shows from its update, and after the stop their ink fades to none.
+// A pulse follows its clip's rate and start colour, placed in time by its own first ink.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
