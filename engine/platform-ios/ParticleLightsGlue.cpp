@@ -60,7 +60,9 @@ void ReleaseRecords()
 void CullParticleLights(const LightCullingParameters& p, int32_t type, ActiveLights& out)
 {
     dynamic_array<const ParticleLightInstance*> visible(kMemTempAlloc);
-    for (ParticleSystem* ps : GetParticleManager().Systems())
+    // A copy: finishing a system's job may change the manager's list.
+    const dynamic_array<ParticleSystem*> systems(GetParticleManager().Systems(), kMemTempAlloc);
+    for (ParticleSystem* ps : systems)
     {
         const LightsModule& lights = ps->GetModules().lights;
         if (!lights.enabled || lights.ActiveLightCount() == 0)
@@ -72,7 +74,7 @@ void CullParticleLights(const LightCullingParameters& p, int32_t type, ActiveLig
         Light* light = dynamic_object_cast<Light>(PPtrToObject(lights.TemplateLightID()));
         if (!light)
             continue;
-        ps->SyncJobs();
+        ps->SyncJobs(false);
         visible.clear();
         lights.GatherLights(type, p.cullingMask, visible, p.cullingPlanes, p.cullingPlaneCount);
         for (const ParticleLightInstance* L : visible)

@@ -5,6 +5,8 @@
 // the renderer's current pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/math/Quaternion.h"
@@ -317,6 +319,67 @@ TEST(ShapeMesh, ASkinnedRenderersShapeEmitsFromTheCurrentPose)
         }
         for (int k = 0; k < 3; ++k)
             EXPECT_GT(hits[k], 0) << k;
+    }
+    // Edge and Triangle placement blend the posed corners A (5, 0, 0),
+    // B (0, 1, 0), C (2, 0.5, 0): every point lies on a side of ABC, or
+    // inside it (in the plane z = 0 with barycentric weights in [0, 1]).
+    skinned->SetQuality(4);
+    skinned->SetBlendShapeWeight(0, 0.0f);
+    const Vector3f A(5, 0, 0), B(0, 1, 0), C(2, 0.5f, 0);
+    auto onSegment = [](const Vector3f& p, const Vector3f& a, const Vector3f& b)
+    {
+        const Vector3f ab = b - a;
+        const float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0f, 1.0f);
+        return Magnitude(p - (a + ab * t)) < 1e-4f;
+    };
+    auto inside = [&](const Vector3f& p)
+    {
+        // Weights of B and C by the 2D cross products over the signed area of ABC.
+        auto cross = [](const Vector3f& u, const Vector3f& v) { return u.x * v.y - u.y * v.x; };
+        const float area = cross(B - A, C - A);
+        const float wb = cross(p - A, C - A) / area, wc = cross(B - A, p - A) / area;
+        return std::fabs(p.z) < 1e-4f && wb >= -1e-4f && wc >= -1e-4f && wb + wc <= 1.0f + 1e-4f;
+    };
+    for (int32_t placement : {kShapePlacementEdge, kShapePlacementTriangle})
+    {
+        SCOPED_TRACE(placement);
+        SystemHolder h;
+        MakePlain(h.ps());
+        ParticleSystem& ps = h.ps();
+        ShapeModule& shape = ps.GetModules().shape;
+        shape.enabled = true;
+        shape.type = kShapeSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer = skinned->GetInstanceID();
+        shape.placementMode = placement;
+        ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+        ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+        ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 400.0f);
+        TestClock().maximum = 1.0f;
+        ps.Play();
+        shape.PrepareMesh(ps.GetEmitterWorldToLocal());
+        ps.Update(0, 0, 0.1f);
+        ps.SyncJobs();
+        ASSERT_GE(ps.GetParticleCount(), 20u);
+        int interior = 0;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f p(ps.GetStorage().Get(kParticlePositionX)[i], ps.GetStorage().Get(kParticlePositionY)[i],
+                             ps.GetStorage().Get(kParticlePositionZ)[i]);
+            const bool edge = onSegment(p, A, B) || onSegment(p, B, C) || onSegment(p, C, A);
+            if (placement == kShapePlacementEdge)
+            {
+                EXPECT_TRUE(edge) << p.x << ", " << p.y << ", " << p.z;
+            }
+            else
+            {
+                EXPECT_TRUE(inside(p)) << p.x << ", " << p.y << ", " << p.z;
+                interior += !edge;
+            }
+        }
+        if (placement == kShapePlacementTriangle)
+        {
+            EXPECT_GT(interior, 0);
+        }
     }
     // A renderer that goes away leaves the shape without a mesh.
     {
