@@ -40,6 +40,8 @@ void InitializeRenderSettingsClass()
 void CleanupRenderSettingsClass()
 {
     CleanupShadowRendering();
+    // Other modules' light records go before the lights they were copied from.
+    CleanupExtraLightCulling();
     CleanupLightManager();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/meshes/renderers/RendererCameraHooks.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -110,6 +111,7 @@ void RegisterCameraModule()
     meshRenderer.initialize = &InitializeMeshRendererClass;
     meshRenderer.cleanup = &CleanupMeshRendererClass;
     TypeRegistry::RegisterType(meshRenderer);
+    TypeRegistry::RegisterType({&SkinnedMeshRenderer::s_TypeRecord});
     TypeRegistrationDesc camera{&Camera::s_TypeRecord};
     camera.initialize = &InitializeCameraClass;
     camera.postInitialize = &StartCameraModule;

@@ -76,6 +76,7 @@ enum ClassIDType : int32_t
     kClassID_Font = 128, // TextRendering::Font
     kClassID_PlayerSettings = 129,
     kClassID_GUIElement = 133, // abstract
+    kClassID_SkinnedMeshRenderer = 137,
     kClassID_BuildSettings = 141,
     kClassID_ResourceManager = 147,
     kClassID_NetworkManager = 149,

@@ -347,7 +347,7 @@ void ParticleSystemsBeginUpdate()
         if (ps->GetModules().lights.enabled)
             ps->GetModules().lights.PrepareTemplate();
         if (ps->GetModules().shape.enabled)
-            ps->GetModules().shape.PrepareMesh();
+            ps->GetModules().shape.PrepareMesh(ps->GetEmitterWorldToLocal());
     }
     MarkSubEmitters(manager);
     AssignRaycastBudgets(manager);

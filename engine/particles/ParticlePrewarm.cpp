@@ -47,7 +47,7 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedStep)
 {
     SyncJobs();
     if (m_Modules->shape.enabled)
-        m_Modules->shape.PrepareMesh();
+        m_Modules->shape.PrepareMesh(GetEmitterWorldToLocal());
     if (m_Modules->lights.enabled)
         m_Modules->lights.PrepareTemplate();
     ParticleSystemState& st = *m_State;

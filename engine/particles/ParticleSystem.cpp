@@ -13,6 +13,8 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
@@ -515,7 +517,14 @@ void ParticleSystem::UpdateEmitterTransform()
         return;
     ParticleSystemState& st = *m_State;
     const ParticleSystemSettings& s = *m_Settings;
-    switch (s.scalingMode)
+    int32_t scalingMode = s.scalingMode;
+    // A shape on a renderer's mesh emits from where that renderer is, scaled as it is.
+    if (Transform* r = ShapeRendererTransform())
+    {
+        t = r;
+        scalingMode = kParticleScalingHierarchy;
+    }
+    switch (scalingMode)
     {
     case kParticleScalingLocal:
         st.emitterScale = t->GetLocalScale();
@@ -549,6 +558,33 @@ void ParticleSystem::UpdateEmitterTransform()
     st.emitterRotation = t->GetRotation();
     if (!Matrix4x4f::InvertGeneral(st.emitterMatrix, st.emitterInverseMatrix))
         st.emitterInverseMatrix = Matrix4x4f::identity;
+}
+
+Transform* ParticleSystem::ShapeRendererTransform() const
+{
+    const ShapeModule& shape = m_Modules->shape;
+    if (!shape.enabled)
+        return nullptr;
+    Renderer* r = nullptr;
+    if (shape.type == kShapeMeshRenderer)
+        r = dynamic_object_cast<MeshRenderer>(PPtrToObject(shape.m_MeshRenderer));
+    else if (shape.type == kShapeSkinnedMeshRenderer)
+        r = dynamic_object_cast<SkinnedMeshRenderer>(PPtrToObject(shape.m_SkinnedMeshRenderer));
+    GameObject* go = r ? r->GetGameObjectPtr() : nullptr;
+    return go ? go->GetTransformPtr() : nullptr;
+}
+
+Matrix4x4f ParticleSystem::GetEmitterWorldToLocal() const
+{
+    const ParticleSystemState& st = *m_State;
+    if (m_Settings->moveWithTransform != kParticleSpaceCustom)
+        return st.emitterInverseMatrix;
+    // In a custom space the emitter's own frame is the custom frame times the relative one.
+    Matrix4x4f own, inverse;
+    MultiplyMatrices4x4(st.emitterMatrix, st.emitterRelativeMatrix, own);
+    if (!Matrix4x4f::InvertGeneral(own, inverse))
+        return Matrix4x4f::identity;
+    return inverse;
 }
 
 // ---------------------------------------------------------------- registration

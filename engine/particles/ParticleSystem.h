@@ -76,6 +76,11 @@ public:
     // --- the update (job body, or synchronous inside Simulate) ---
     void Update(uint32_t flags, int32_t raycastBudget, float deltaTime);
     void UpdateEmitterTransform();
+    // The transform of the renderer whose mesh the shape emits from (the
+    // emitter then), or null.
+    Transform* ShapeRendererTransform() const;
+    // World space into the emitter's own frame (in a custom space too).
+    Matrix4x4f GetEmitterWorldToLocal() const;
     // Emits a parent particle's sub-emitter particles into this system.
     void EmitFromParent(const SubEmitterEmitParams& params);
     // Main thread, before the update job: the collision planes and sub-emitter links.

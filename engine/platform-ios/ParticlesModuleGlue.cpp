@@ -1,10 +1,13 @@
 #include "engine/platform-ios/ParticlesModuleGlue.h"
 
 #include "engine/platform-ios/ParticleAnimationBinding.h"
+#include "engine/platform-ios/ParticleLightsGlue.h"
 
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemScriptCalls.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/player/settings/QualitySettings.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -35,6 +38,12 @@ bool WorldPlays()
 {
     return true;
 }
+// Skinned renderers of quality 0 take the current quality level's bone count.
+int32_t QualityBoneCount()
+{
+    QualitySettings* q = GetQualitySettingsIfLoaded();
+    return q ? q->GetCurrent().blendWeights : 4;
+}
 float MaximumParticleStep()
 {
     TimeManager* t = GetTimeManagerPtr();
@@ -47,6 +56,8 @@ void RegisterParticlesModuleWithPlayer()
     RegisterParticlesModule();
     RegisterParticleSystemInternalCalls();
     RegisterParticleSystemAnimationBinding();
+    RegisterParticleLightsWithLighting();
+    SkinnedMeshRenderer::SetQualityBoneCountQuery(&QualityBoneCount);
     ParticleHostServices& h = GetParticleHostServices();
     h.currentTime = &Now;
     h.deltaTime = &Delta;

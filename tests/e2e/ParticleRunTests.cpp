@@ -7,6 +7,7 @@
 // capture the same frames, byte for byte. A script
 // switches four opening effects on at set updates and stops them later with
 // Stop (): each shows from its update, and after the stop their ink fades to none.
+// A pulse follows its clip's rate and start colour, placed in time by its own first ink.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -74,6 +75,7 @@ protected:
     static void CheckOpening();
     static void CheckCubes();
     static void CheckTrail();
+    static void CheckPulse();
     static SceneRun& First()
     {
         static SceneRun run;
@@ -254,6 +256,73 @@ void ParticleRun::CheckTrail()
     EXPECT_GT(hi - lo, 180);            // more than 2.4 of the 3 units moved
 }
 
+// The pulse at (4.8, 3.8) shows what its clip gives two module settings:
+// the rate (100 a second from 0.3 s to 0.6 s and from 1.2 s to 1.5 s, else
+// 0; particles live 0.2 s) and the start colour (red before 1 s, green
+// after). The captures are placed in time by the pulse itself, not by their
+// numbers: F, the first capture with its ink, shows a time in [0.3, 0.34)
+// (a capture every 1/30 s), so capture F + k shows about 0.3 + k / 30:
+//   F .. F + 6 (up to 0.53 s): red ink;
+//   F + 16 .. F + 25 (0.83 s to 1.17 s): none, the first pulse's last
+//   particles died at 0.8 s and the second starts at 1.2 s;
+//   G, the next capture with ink, is F + 27 (0.9 s later) give or take one;
+//   G .. G + 6: green ink; from G + 16 (past 1.7 s): none.
+void ParticleRun::CheckPulse()
+{
+    const std::vector<Frame>& frames = First().frames;
+    // Size 0.3 in a sphere of 0.2 with the soft quad's margin: within 0.45
+    // units of the centre, 34 pixels; the box looks 45 pixels around.
+    struct Ink
+    {
+        int red = 0, green = 0;
+        int Total() const { return red + green; }
+    };
+    auto ink = [&](const Frame& f)
+    {
+        Ink n;
+        const int cx = PixelX(4.8f), cy = PixelY(3.8f);
+        for (int y = cy - 45; y <= cy + 45; ++y)
+            for (int x = cx - 45; x <= cx + 45; ++x)
+            {
+                if (!f.Inked(x, y))
+                    continue;
+                const uint8_t* p = f.At(x, y);
+                n.red += p[0] > p[1];
+                n.green += p[1] > p[0];
+            }
+        return n;
+    };
+    auto firstInked = [&](size_t from)
+    {
+        for (size_t n = from; n < frames.size(); ++n)
+            if (ink(frames[n]).Total() > 0)
+                return int(n);
+        return -1;
+    };
+    const int F = firstInked(0);
+    ASSERT_GE(F, 0) << "the first pulse never shows";
+    ASSERT_LE(size_t(F + 26), frames.size());
+    for (int k = 0; k <= 6; ++k)
+    {
+        const Ink n = ink(frames[size_t(F + k)]);
+        EXPECT_GT(n.red, 20) << "F + " << k;
+        EXPECT_EQ(n.green, 0) << "F + " << k;
+    }
+    for (int k = 16; k <= 25; ++k)
+        EXPECT_EQ(ink(frames[size_t(F + k)]).Total(), 0) << "F + " << k;
+    const int G = firstInked(size_t(F + 16));
+    ASSERT_GE(G, 0) << "the second pulse never shows";
+    EXPECT_NEAR(G - F, 27, 1);
+    for (int k = 0; k <= 6 && size_t(G + k) < frames.size(); ++k)
+    {
+        const Ink n = ink(frames[size_t(G + k)]);
+        EXPECT_GT(n.green, 20) << "G + " << k;
+        EXPECT_EQ(n.red, 0) << "G + " << k;
+    }
+    for (size_t n = size_t(G + 16); n < frames.size(); ++n)
+        EXPECT_EQ(ink(frames[n]).Total(), 0) << n;
+}
+
 TEST_F(ParticleRun, TheCapturesShowEachEffectAsDescribed)
 {
     {
@@ -279,6 +348,10 @@ TEST_F(ParticleRun, TheCapturesShowEachEffectAsDescribed)
     {
         SCOPED_TRACE("the opening effects switched on and stopped");
         CheckOpening();
+    }
+    {
+        SCOPED_TRACE("the pulse following its clip's rate and colour");
+        CheckPulse();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/math/Plane.h"
 #include "engine/particles/modules/LightsModule.h"
 #include "tests/particles/ModuleTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -152,6 +153,61 @@ TEST(LightsModule, InstancesFollowTheirParticlesWithRangeFromSizeAndCurves)
     m.rangeCurve.SetMode(kMinMaxCurveConstant, 0.0f);
     m.Update(rows.settings, rows.state, modules, rows.p, false);
     out.clear();
+    EXPECT_EQ(m.GatherLights(kParticleLightPoint, ~0u, out), 0u);
+}
+
+// A camera takes a light only when its sphere reaches into the view. As in
+// the test above, four opaque lights sit at x = 0, 2, 3 and 4 with range 6; one
+// culling plane keeps x >= c (normal (1, 0, 0), d = -c), so a light at x lies
+// c - x outside it and is kept while 6 > c - x:
+//   c = 7.5: 7.5, 5.5, 4.5, 3.5 outside -> particles 2, 3, 4
+//   c = 9.5: 9.5, 7.5, 6.5, 5.5 outside -> particle 4
+//   c = 10:  10, 8, 7, 6 outside        -> none (touching is not reaching in)
+// A template that lights none of the camera's layers, or only in baked
+// lighting, gives none at all.
+TEST(LightsModule, CamerasTakeOnlyTheLightsWhoseSpheresReachTheirView)
+{
+    TemplateScope scope;
+    g_Template.type = kParticleLightPoint;
+    g_Template.range = 3.0f;
+    g_Template.cullingMask = 1u << 4;
+    LightsModule m;
+    m.enabled = true;
+    m.ratio = 1.0f;
+    m.light = 42;
+    m.maxLights = 0;
+    ModuleRows rows(5, 50.0f);
+    rows.p.EnableLightBits();
+    for (size_t i = 0; i < 5; ++i)
+    {
+        rows.p.LightBits()[i] = i != 1;
+        rows.At(kParticlePositionX, i) = float(i);
+        rows.At(kParticleSizeX, i) = 2.0f;
+        rows.p.Colors()[i] = 0xFFFFFFFFu;
+    }
+    ParticleModuleSet modules;
+    m.PrepareTemplate();
+    m.Update(rows.settings, rows.state, modules, rows.p, false);
+    ASSERT_EQ(m.ActiveLightCount(), 4u);
+    struct Case
+    {
+        float c;
+        std::vector<uint32_t> particles;
+    } cases[] = {{7.5f, {2, 3, 4}}, {9.5f, {4}}, {10.0f, {}}, {-100.0f, {0, 2, 3, 4}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.c);
+        const Plane plane(Vector3f(1, 0, 0), -c.c);
+        dynamic_array<const ParticleLightInstance*> out(kMemTempAlloc);
+        EXPECT_EQ(m.GatherLights(kParticleLightPoint, 1u << 4, out, &plane, 1), c.particles.size());
+        ASSERT_EQ(out.size(), c.particles.size());
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_EQ(out[k]->particle, c.particles[k]);
+    }
+    dynamic_array<const ParticleLightInstance*> out(kMemTempAlloc);
+    EXPECT_EQ(m.GatherLights(kParticleLightPoint, ~(1u << 4), out), 0u);
+    g_Template.bakedOnly = true;
+    m.PrepareTemplate();
     EXPECT_EQ(m.GatherLights(kParticleLightPoint, ~0u, out), 0u);
 }
 

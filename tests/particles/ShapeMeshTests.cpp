@@ -1,12 +1,17 @@
 // Mesh shapes: the area table and its lookup, the three placements'
 // distributions at a fixed seed, strips sampled like their triangle lists,
-// untrusted indices, and a shape module resolving a mesh with its
-// material index kept within the sub-meshes.
+// untrusted indices, a shape module resolving a mesh with its material index
+// kept within the sub-meshes, and a skinned renderer's shape emitting from
+// the renderer's current pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/particles/modules/ShapeMesh.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -193,5 +198,204 @@ TEST(ShapeMesh, TheShapeResolvesItsMeshClampsTheMaterialIndexAndEmitsOnTheSurfac
         shape.PrepareMesh();
         EXPECT_FALSE(shape.HasMeshTable());
     }
+    DestroyObjectWithChecks(mesh);
+}
+
+// A skinned triangle in a pose worked by hand. Bind poses are the identity;
+// bone 0 stands at (5, 0, 0), bone 1 at the origin turned 90 degrees about z,
+// which takes (x, y, z) to (-y, x, z). Corner 0 follows bone 0, corner 1
+// bone 1, corner 2 both by halves; the unused vertex 3 names bone 7, which
+// does not exist. So, with every bone of a vertex:
+//   corner 0: (0, 0, 0) + (5, 0, 0)                       = (5, 0, 0)
+//   corner 1: (1, 0, 0) turned                            = (0, 1, 0)
+//   corner 2: 0.5 (0 + 5, 1, 0) + 0.5 (-1, 0, 0)          = (2, 0.5, 0)
+// and with one bone a vertex (its first, bone 0) corner 2 = (5, 1, 0).
+// A blend shape moving corner 0 by (0, 0, 2) at full weight 100, set to 50,
+// adds (0, 0, 1) before the bones: corner 0 = (5, 0, 1).
+// The renderer stands at (0, 0, 10) and is the emitter, so the pose taken in
+// its frame comes back to these world places through the emitter matrix.
+TEST(ShapeMesh, ASkinnedRenderersShapeEmitsFromTheCurrentPose)
+{
+    const std::vector<Vector3f> bind = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 3, 3}};
+    const std::vector<Vector3f> normals(4, Vector3f(0, 0, 1));
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    ASSERT_TRUE(mesh->SetVertices(bind.data(), uint32_t(bind.size())));
+    ASSERT_TRUE(mesh->SetNormals(normals.data(), uint32_t(normals.size())));
+    const uint32_t tri[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles));
+    BoneWeights4 w[4];
+    w[0].weight[0] = 1.0f;
+    w[1].weight[0] = 1.0f;
+    w[1].boneIndex[0] = 1;
+    w[2].weight[0] = w[2].weight[1] = 0.5f;
+    w[2].boneIndex[1] = 1;
+    w[3].weight[0] = 1.0f;
+    w[3].boneIndex[0] = 7;
+    mesh->SetBoneWeights(w, 4);
+    const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    mesh->SetBindPoses(poses, 2);
+    BlendShapeData& shapes = mesh->GetBlendShapes();
+    BlendShapeVertex delta;
+    delta.vertex = Vector3f(0, 0, 2);
+    delta.index = 0;
+    shapes.vertices.push_back(delta);
+    MeshBlendShape frame;
+    frame.vertexCount = 1;
+    shapes.shapes.push_back(frame);
+    MeshBlendShapeChannel channel;
+    channel.frameCount = 1;
+    shapes.channels.push_back(channel);
+    shapes.fullWeights.push_back(100.0f);
+
+    GameObject* bone0 = CreateGameObject("Bone 0", "Transform", nullptr);
+    GameObject* bone1 = CreateGameObject("Bone 1", "Transform", nullptr);
+    bone0->GetTransformPtr()->SetPosition(Vector3f(5, 0, 0));
+    bone1->GetTransformPtr()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f));
+    GameObject* body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+    body->GetTransformPtr()->SetPosition(Vector3f(0, 0, 10));
+    auto* skinned = body->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(skinned, nullptr);
+    skinned->SetMeshInstanceID(mesh->GetInstanceID());
+    const InstanceID boneTransforms[2] = {bone0->GetTransformPtr()->GetInstanceID(),
+                                          bone1->GetTransformPtr()->GetInstanceID()};
+    skinned->SetBones(boneTransforms, 2);
+
+    // A vertex naming a bone past the matrices stays in the renderer's frame.
+    {
+        SkinningData* pose = skinned->PrepareSkinningData(Matrix4x4f::identity);
+        ASSERT_NE(pose, nullptr);
+        Vector3f p = bind[3], n(0, 0, 1);
+        pose->PoseVertex(3, p, n);
+        EXPECT_NEAR(p.x, 3.0f, 1e-5f);
+        EXPECT_NEAR(p.z, 13.0f, 1e-5f);
+        SkinningData::Release(pose);
+    }
+
+    struct Case
+    {
+        int32_t quality;
+        float blendWeight;
+        Vector3f corners[3];
+    } cases[] = {
+        {4, 0.0f, {{5, 0, 0}, {0, 1, 0}, {2, 0.5f, 0}}},
+        {2, 0.0f, {{5, 0, 0}, {0, 1, 0}, {2, 0.5f, 0}}},
+        {1, 0.0f, {{5, 0, 0}, {0, 1, 0}, {5, 1, 0}}},
+        {4, 50.0f, {{5, 0, 1}, {0, 1, 0}, {2, 0.5f, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.quality);
+        skinned->SetQuality(c.quality);
+        skinned->SetBlendShapeWeight(0, c.blendWeight);
+        SystemHolder h;
+        MakePlain(h.ps());
+        ParticleSystem& ps = h.ps();
+        ShapeModule& shape = ps.GetModules().shape;
+        shape.enabled = true;
+        shape.type = kShapeSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer = skinned->GetInstanceID();
+        shape.placementMode = kShapePlacementVertex;
+        ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+        ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+        ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 400.0f);
+        TestClock().maximum = 1.0f;
+        ps.Play();
+        // What the frame's first particle step does before the update.
+        shape.PrepareMesh(ps.GetEmitterWorldToLocal());
+        ps.Update(0, 0, 0.1f);
+        ps.SyncJobs();
+        ASSERT_GE(ps.GetParticleCount(), 20u);
+        int hits[3] = {0, 0, 0};
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f p(ps.GetStorage().Get(kParticlePositionX)[i], ps.GetStorage().Get(kParticlePositionY)[i],
+                             ps.GetStorage().Get(kParticlePositionZ)[i]);
+            int corner = -1;
+            for (int k = 0; k < 3; ++k)
+                if (Magnitude(p - c.corners[k]) < 1e-4f)
+                    corner = k;
+            ASSERT_GE(corner, 0) << p.x << ", " << p.y << ", " << p.z;
+            ++hits[corner];
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_GT(hits[k], 0) << k;
+    }
+    // Edge and Triangle placement blend the posed corners A (5, 0, 0),
+    // B (0, 1, 0), C (2, 0.5, 0): every point lies on a side of ABC, or
+    // inside it (in the plane z = 0 with barycentric weights in [0, 1]).
+    skinned->SetQuality(4);
+    skinned->SetBlendShapeWeight(0, 0.0f);
+    const Vector3f A(5, 0, 0), B(0, 1, 0), C(2, 0.5f, 0);
+    auto onSegment = [](const Vector3f& p, const Vector3f& a, const Vector3f& b)
+    {
+        const Vector3f ab = b - a;
+        const float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0f, 1.0f);
+        return Magnitude(p - (a + ab * t)) < 1e-4f;
+    };
+    auto inside = [&](const Vector3f& p)
+    {
+        // Weights of B and C by the 2D cross products over the signed area of ABC.
+        auto cross = [](const Vector3f& u, const Vector3f& v) { return u.x * v.y - u.y * v.x; };
+        const float area = cross(B - A, C - A);
+        const float wb = cross(p - A, C - A) / area, wc = cross(B - A, p - A) / area;
+        return std::fabs(p.z) < 1e-4f && wb >= -1e-4f && wc >= -1e-4f && wb + wc <= 1.0f + 1e-4f;
+    };
+    for (int32_t placement : {kShapePlacementEdge, kShapePlacementTriangle})
+    {
+        SCOPED_TRACE(placement);
+        SystemHolder h;
+        MakePlain(h.ps());
+        ParticleSystem& ps = h.ps();
+        ShapeModule& shape = ps.GetModules().shape;
+        shape.enabled = true;
+        shape.type = kShapeSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer = skinned->GetInstanceID();
+        shape.placementMode = placement;
+        ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+        ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+        ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 400.0f);
+        TestClock().maximum = 1.0f;
+        ps.Play();
+        shape.PrepareMesh(ps.GetEmitterWorldToLocal());
+        ps.Update(0, 0, 0.1f);
+        ps.SyncJobs();
+        ASSERT_GE(ps.GetParticleCount(), 20u);
+        int interior = 0;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f p(ps.GetStorage().Get(kParticlePositionX)[i], ps.GetStorage().Get(kParticlePositionY)[i],
+                             ps.GetStorage().Get(kParticlePositionZ)[i]);
+            const bool edge = onSegment(p, A, B) || onSegment(p, B, C) || onSegment(p, C, A);
+            if (placement == kShapePlacementEdge)
+            {
+                EXPECT_TRUE(edge) << p.x << ", " << p.y << ", " << p.z;
+            }
+            else
+            {
+                EXPECT_TRUE(inside(p)) << p.x << ", " << p.y << ", " << p.z;
+                interior += !edge;
+            }
+        }
+        if (placement == kShapePlacementTriangle)
+        {
+            EXPECT_GT(interior, 0);
+        }
+    }
+    // A renderer that goes away leaves the shape without a mesh.
+    {
+        SystemHolder h;
+        MakePlain(h.ps());
+        ShapeModule& shape = h.ps().GetModules().shape;
+        shape.enabled = true;
+        shape.type = kShapeSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer = skinned->GetInstanceID();
+        shape.PrepareMesh();
+        EXPECT_TRUE(shape.HasMeshTable());
+        DestroyObjectWithChecks(body);
+        shape.PrepareMesh();
+        EXPECT_FALSE(shape.HasMeshTable());
+    }
+    DestroyObjectWithChecks(bone0);
+    DestroyObjectWithChecks(bone1);
     DestroyObjectWithChecks(mesh);
 }

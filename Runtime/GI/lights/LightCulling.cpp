@@ -41,6 +41,9 @@ bool IsLightActiveForCamera(const SharedLightData& data, uint32_t cullingMask)
 
 namespace
 {
+ExtraLightCullingHook s_ExtraHook = nullptr;
+void (*s_ExtraCleanup)() = nullptr;
+
 float Luminance(const SharedLightData& d)
 {
     return d.intensity * (0.3f * d.color.r + 0.59f * d.color.g + 0.11f * d.color.b);
@@ -127,6 +130,28 @@ ActiveLight MakeLocal(SharedLightData& d, const LightCullingParameters& p, const
     return a;
 }
 } // namespace
+
+void SetExtraLightCulling(ExtraLightCullingHook hook, void (*cleanup)())
+{
+    s_ExtraHook = hook;
+    s_ExtraCleanup = cleanup;
+}
+
+void CleanupExtraLightCulling()
+{
+    if (s_ExtraCleanup)
+        s_ExtraCleanup();
+}
+
+void AddVisibleLocalLight(const LightCullingParameters& p, SharedLightData& d, ActiveLights& out)
+{
+    if (d.type != kLightSpot && d.type != kLightPoint)
+        return;
+    out.lights.push_back(MakeLocal(d, p, LightPosition(d), LocalRadius(d), true, 1.0f));
+    if (d.bakingOutput.lightmappingMask & 8)
+        out.localBit3 = 1;
+    ++(d.type == kLightSpot ? out.numSpotLights : out.numPointLights);
+}
 
 int32_t FindMainLightIndex(const Light* const* lights, int32_t count)
 {
@@ -241,6 +266,8 @@ void CullLights(const LightCullingParameters& p, ActiveLights& out)
                 offscreen[k].push_back({d, centre, radius, 1.0f - (dist - radius) / radius});
         }
         (k == 0 ? out.numSpotLights : out.numPointLights) = visibleCount;
+        if (s_ExtraHook)
+            s_ExtraHook(p, kinds[k], out);
     }
     for (int k = 0; k < 2; ++k)
     {

@@ -82,5 +82,18 @@ int32_t FindMainLightIndex(const Light* const* lights, int32_t count);
 // The brightest directional light of the list; with onlyActive, among those
 // that light any layer.
 Light* FindBrightestDirectionalLight(bool onlyActive);
-// Fills `out` (cleared first) from the global light list.
+// Fills `out` (cleared first) from the global light list, then from the
+// lights other modules own (a particle system's lights) through the hook.
 void CullLights(const LightCullingParameters& parameters, ActiveLights& out);
+
+// Lights that other modules own join each camera's culling here: the hook
+// runs once per local light type (spot, then point) right after the scene's
+// visible lights of that type and appends the ones it finds visible with
+// AddVisibleLocalLight; the cleanup runs when lighting shuts down.
+typedef void (*ExtraLightCullingHook)(const LightCullingParameters& parameters, int32_t type, ActiveLights& out);
+void SetExtraLightCulling(ExtraLightCullingHook hook, void (*cleanup)());
+void CleanupExtraLightCulling();
+// Appends a visible spot or point light (taking a reference to its data) and
+// counts it among the visible lights of its type; the record's derived values
+// must be current (SharedLightData::Precompute).
+void AddVisibleLocalLight(const LightCullingParameters& parameters, SharedLightData& data, ActiveLights& out);

@@ -20,6 +20,7 @@ enum RendererType : uint32_t
 {
     kRendererUnknown = 0,
     kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
     kRendererSprite = 3,
     kRendererParticleSystem = 8,
     kRendererCanvasBatch = 11,

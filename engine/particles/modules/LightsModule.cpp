@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/math/Plane.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
@@ -173,18 +174,25 @@ void LightsModule::Update(const ParticleSystemSettings& settings, const Particle
     }
 }
 
-size_t LightsModule::GatherLights(int32_t type, uint32_t cameraMask,
-                                  dynamic_array<const ParticleLightInstance*>& out) const
+size_t LightsModule::GatherLights(int32_t type, uint32_t cameraMask, dynamic_array<const ParticleLightInstance*>& out,
+                                  const Plane* planes, int32_t planeCount) const
 {
-    if (!m_HasTemplate || m_Template.type != type || (m_Template.cullingMask & cameraMask) == 0 ||
-        m_Template.intensity < 0.001f)
+    if (!m_HasTemplate || m_Template.type != type || m_Template.bakedOnly ||
+        (m_Template.cullingMask & cameraMask) == 0 || m_Template.intensity < 0.001f)
         return 0;
     size_t added = 0;
     for (size_t k = 0; k < m_ActiveCount; ++k)
     {
         const ParticleLightInstance& L = m_Instances[k];
-        if (L.range < 1e-6f || L.intensity < 1e-6f)
+        if (!(L.range >= 1e-6f) || !(L.intensity >= 1e-6f))
             continue;
+        // The bounding sphere (the light's place and range) must reach into the view.
+        if (planes && planeCount > 0)
+        {
+            const Vector3f at(L.localToWorld.Get(0, 3), L.localToWorld.Get(1, 3), L.localToWorld.Get(2, 3));
+            if (!(L.range > DistanceOutsidePlanes(at, planes, planeCount)))
+                continue;
+        }
         out.push_back(&L);
         // The limit is tested after an addition: 0 sets none.
         if (int32_t(++added) == maxLights)

@@ -18,6 +18,7 @@
 #include "engine/particles/modules/ParticleSystemModule.h"
 
 class ParticleStorage;
+struct Plane;
 struct ParticleModuleSet;
 struct ParticleSystemSettings;
 struct ParticleSystemState;
@@ -44,6 +45,7 @@ struct ParticleLightTemplate
     float areaRange = 0.0f; // the derived range of an area light
     uint32_t cullingMask = 0xFFFFFFFFu;
     float spotAngle = 30.0f;
+    bool bakedOnly = false; // lights nothing at run time
 };
 
 // One particle's light for this frame.
@@ -80,10 +82,14 @@ public:
     // After the module chain: one instance per carrying particle.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                 const ParticleModuleSet& modules, const ParticleStorage& particles, bool meshRenderer);
-    // The instances of one type a camera takes: at most maxLights (0: no limit),
-    // skipping those without range or intensity; none when the template is of
-    // another type or lights nothing.
-    size_t GatherLights(int32_t type, uint32_t cameraMask, dynamic_array<const ParticleLightInstance*>& out) const;
+    // The instances of one type a camera takes, in particle order: at most
+    // maxLights (0: no limit), skipping those without range or intensity and,
+    // given the view's culling planes, those whose sphere (place, range) stays
+    // outside them; none when the template is of another type, baked only or
+    // lights none of the camera's layers. Called while no job of the system runs.
+    size_t GatherLights(int32_t type, uint32_t cameraMask, dynamic_array<const ParticleLightInstance*>& out,
+                        const Plane* planes = nullptr, int32_t planeCount = 0) const;
+    int32_t TemplateLightID() const { return m_HasTemplate ? m_TemplateLightID : 0; }
     // The particles leave: the instances go back to the pool.
     void RecycleLights() { m_ActiveCount = 0; }
     const ParticleLightInstance* ActiveLights() const { return m_Instances.data(); }

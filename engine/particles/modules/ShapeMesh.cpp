@@ -6,6 +6,7 @@
 
 #include "engine/core/math/Color.h"
 #include "engine/meshes/TriangleStrips.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 
 namespace
 {
@@ -71,8 +72,12 @@ void Blend(const ShapeMeshTable& table, const ShapeMeshVertices& v, const ShapeM
     for (int k = 0; k < 3; ++k)
     {
         const uint32_t index = Corner(t, k);
-        p = p + ReadVector(v.positions, v.positionStride, index) * w[k];
-        n = n + ReadVector(v.normals, v.normalStride, index) * w[k];
+        Vector3f cp = ReadVector(v.positions, v.positionStride, index);
+        Vector3f cn = ReadVector(v.normals, v.normalStride, index);
+        if (v.skin)
+            v.skin->PoseVertex(index, cp, cn);
+        p = p + cp * w[k];
+        n = n + cn * w[k];
         if (v.colorStride)
             color = AddSaturated(color, ScaleColor(ReadColor(v, index), uint32_t(w[k] * 255.0f)));
     }

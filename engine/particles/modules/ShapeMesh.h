@@ -11,6 +11,8 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/random/XorShiftRandom.h"
 
+struct SkinningData;
+
 struct ShapeMeshTriangle
 {
     float area;
@@ -36,6 +38,9 @@ struct ShapeMeshVertices
     uint32_t colorStride = 0;
     bool floatColors = false; // four floats per colour, else four bytes
     uint32_t vertexCount = 0;
+    // A skinned mesh's pose of this update: each sampled corner is posed
+    // before it is blended (the table's areas stay those of the bind pose).
+    const SkinningData* skin = nullptr;
 };
 
 struct ShapeMeshSubMesh
@@ -90,8 +95,12 @@ struct ShapeMeshCache
     ~ShapeMeshCache() { Release(); }
     void Release();
 
+    // Replaces the pose of the last update (null: none).
+    void SetSkinning(SkinningData* pose);
+
     int32_t meshID = 0;
     SharedMeshData* data = nullptr;
+    SkinningData* skinning = nullptr;
     ShapeMeshTable table;
     ShapeMeshVertices vertices;
 };

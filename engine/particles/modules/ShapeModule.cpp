@@ -5,12 +5,15 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ModuleSupport.h"
+#include "engine/shaders/materials/Material.h"
 
 namespace shape_math
 {
@@ -626,21 +629,81 @@ void ShapeMeshCache::Release()
     meshID = 0;
     table.Clear();
     vertices = ShapeMeshVertices();
+    SetSkinning(nullptr);
 }
 
-void ShapeModule::PrepareMesh()
+void ShapeMeshCache::SetSkinning(SkinningData* pose)
+{
+    SkinningData::Release(skinning);
+    skinning = pose;
+    vertices.skin = pose;
+}
+
+namespace
+{
+// The colour of each used sub-mesh from the renderer's material of the same
+// index: its "_Color", else its "_TintColor", else white. Read again every
+// update, so a material's colour change shows at once; nothing but white
+// without a renderer or with the mesh colours off.
+void GatherSubMeshColors(ShapeModule& shape, const Renderer* renderer)
+{
+    dynamic_array<uint32_t>& colors = shape.mesh.table.SubMeshColors();
+    static FastPropertyName s_Color("_Color"), s_TintColor("_TintColor");
+    for (size_t slot = 0; slot < colors.size(); ++slot)
+    {
+        uint32_t c = 0xFFFFFFFFu;
+        const int32_t s = shape.m_UseMeshMaterialIndex ? shape.m_MeshMaterialIndex : int32_t(slot);
+        if (shape.m_UseMeshColors && renderer && s >= 0 && s < renderer->GetMaterialCount())
+            if (auto* m = dynamic_object_cast<Material>(PPtrToObject(renderer->GetMaterial(s))))
+            {
+                if (m->HasProperty(s_Color))
+                    c = m->GetColor(s_Color).ToBytes().AsUInt32();
+                else if (m->HasProperty(s_TintColor))
+                    c = m->GetColor(s_TintColor).ToBytes().AsUInt32();
+            }
+        colors[slot] = c;
+    }
+}
+
+// Runs the gathering on every way out of the mesh preparation.
+struct SubMeshColorGathering
+{
+    ShapeModule& shape;
+    const Renderer* renderer;
+    ~SubMeshColorGathering() { GatherSubMeshColors(shape, renderer); }
+};
+} // namespace
+
+void ShapeModule::PrepareMesh(const Matrix4x4f& worldToSystem)
 {
     Mesh* source = nullptr;
+    SkinningData* pose = nullptr;
+    const Renderer* renderer = nullptr;
     if (type == kShapeMesh)
         source = dynamic_object_cast<Mesh>(PPtrToObject(m_Mesh));
     else if (type == kShapeMeshRenderer)
     {
         if (auto* r = dynamic_object_cast<MeshRenderer>(PPtrToObject(m_MeshRenderer)))
+        {
             source = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshInstanceID()));
+            renderer = r;
+        }
     }
-    // No skinned renderer is registered: that shape finds no mesh.
+    else if (type == kShapeSkinnedMeshRenderer)
+    {
+        // The pose first: it may give the mesh new shared data, which the
+        // table below must then be built from.
+        if (auto* r = dynamic_object_cast<SkinnedMeshRenderer>(PPtrToObject(m_SkinnedMeshRenderer)))
+        {
+            pose = r->PrepareSkinningData(worldToSystem);
+            source = r->GetMesh();
+            renderer = r;
+        }
+    }
+    const SubMeshColorGathering gathering{*this, renderer};
     if (!source)
     {
+        SkinningData::Release(pose);
         mesh.Release();
         return;
     }
@@ -654,12 +717,16 @@ void ShapeModule::PrepareMesh()
         SharedMeshData::Release(data);
         // The same data: rebuilt only for the lookup a placement other than Vertex needs.
         if (!(lookup && mesh.table.Lookup().empty() && !mesh.table.Empty()))
+        {
+            mesh.SetSkinning(pose);
             return;
+        }
         data = source->AcquireSharedMeshData();
     }
     mesh.Release();
     mesh.meshID = source->GetInstanceID();
     mesh.data = data;
+    mesh.SetSkinning(pose);
     const VertexData& vd = data->vertexData;
     const ChannelInfo& pos = vd.GetChannel(kShaderChannelVertex);
     uint32_t stride = 0;

@@ -3,8 +3,8 @@
 // a sphere, hemisphere, cone, box, circle, donut or edge. The module adds a
 // start offset to each new particle's position and replaces its velocity by
 // a start direction; the driver then multiplies by the start speed. Mesh
-// shapes wait for the mesh sampling that comes with the other modules: until
-// then they leave the batch as the emission wrote it.
+// shapes start particles on a mesh, a mesh renderer's mesh or a skinned mesh
+// renderer's mesh in its current pose.
 #include <cstdint>
 
 #include "engine/core/math/Matrix4x4.h"
@@ -102,10 +102,12 @@ public:
     void Emit(const ParticleSystemState& state, ParticleStorage& particles, const EmissionState& emission,
               const Matrix4x4f& emitter, size_t first, bool setAxis, uint64_t n);
     // Main thread, before an update: resolves the mesh of a mesh shape
-    // (the mesh, or the one a mesh renderer draws) and rebuilds the triangle
-    // table when the mesh or its data changed; a mesh that cannot be sampled
-    // leaves the table empty. Clamps the material index to the sub-meshes.
-    void PrepareMesh();
+    // (the mesh, or the one a mesh renderer or skinned mesh renderer draws)
+    // and rebuilds the triangle table when the mesh or its data changed; a
+    // mesh that cannot be sampled leaves the table empty. Clamps the material
+    // index to the sub-meshes. A skinned renderer's pose of this update is
+    // taken into the system's frame, which `worldToSystem` takes world space into.
+    void PrepareMesh(const Matrix4x4f& worldToSystem = Matrix4x4f::identity);
     bool HasMeshTable() const { return !mesh.table.Empty(); }
     // The box of start positions grown by the travel distances lo..hi (in/out).
     void CalculateBounds(float box[6], const Vector3f& scale, float& lo, float& hi) const;

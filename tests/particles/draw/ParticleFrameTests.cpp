@@ -19,6 +19,7 @@
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -350,4 +351,77 @@ TEST_F(ParticleFrameTest, SpriteFramesBuildTheirRecordsAndLendTheirTexture)
 
     for (Object* o : std::initializer_list<Object*>{a, b, elsewhere, sheet, other})
         Object::DestroyObject(o);
+}
+
+// A mesh renderer's shape colours its particles by the renderer's material of
+// each sub-mesh: a material with no "_Color" whose "_TintColor" reads
+// (0.5, 0.5, 0.5, 1) gives (128, 128, 128, 255) (0.5 x 255 = 127.5, rounded),
+// and a white particle starting on the mesh (which has no vertex colours)
+// takes that colour; a material with neither gives white; with the mesh
+// colours off every sub-mesh is white.
+TEST_F(ParticleFrameTest, AMeshRenderersShapeColoursParticlesByItsMaterials)
+{
+    std::string text = ShaderText();
+    const std::string mainTex = "#! property _MainTex texture white \"Particle Texture\"\n";
+    const size_t at = text.find(mainTex);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + mainTex.size(), "#! property _TintColor color 0.5 0.5 0.5 1 \"Tint\"\n");
+    DataBuilder builder;
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(builder.AddFile("t.assets"), text, "t.shader", 0, error);
+    ASSERT_NE(written, nullptr) << error;
+    ObjectPtr<Shader> tinted = MakeObject<Shader>();
+    Object::AssignNewInstanceID(tinted.get());
+    ReadObject(*tinted, WriteObject(*written));
+    tinted->AwakeAfterLoad(kAwakeLoadedFromFile);
+    Material* tint = Material::CreateMaterial(tinted.get(), 0);
+
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_TRUE(mesh->SetVertices(corners, 3));
+    const uint32_t tri[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles));
+    GameObject* holder = Make("Surface", {0, 0, 0});
+    auto* surface = static_cast<MeshRenderer*>(AddComponent(*holder, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    surface->SetMeshInstanceID(mesh->GetInstanceID());
+    surface->SetMaterialCount(1);
+
+    ParticleSystem& ps = MakeSystem({0, 0, 0}, kParticleRenderBillboard);
+    ps.SyncJobs();
+    ps.GetModules().initial.startColor.maxColor = ColorRGBAf(1, 1, 1, 1);
+    ShapeModule& shape = ps.GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer = surface->GetInstanceID();
+    struct Case
+    {
+        Material* material;
+        bool useMeshColors;
+        uint32_t want;
+    } cases[] = {
+        {tint, true, ColorRGBA32(128, 128, 128, 255).AsUInt32()},
+        {m_Material, true, 0xFFFFFFFFu},
+        {tint, false, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.useMeshColors);
+        surface->SetMaterialInstanceID(c.material->GetInstanceID(), 0);
+        shape.m_UseMeshColors = c.useMeshColors;
+        shape.PrepareMesh();
+        ASSERT_EQ(shape.mesh.table.SubMeshColors().size(), 1u);
+        EXPECT_EQ(shape.mesh.table.SubMeshColors()[0], c.want);
+    }
+    // The tinted material: a burst of one white particle on the triangle starts grey.
+    surface->SetMaterialInstanceID(tint->GetInstanceID(), 0);
+    shape.m_UseMeshColors = true;
+    ps.Stop(0);
+    ps.Play();
+    shape.PrepareMesh(ps.GetEmitterWorldToLocal());
+    ps.Update(0, 0, 0.02f);
+    ps.CompleteUpdate();
+    ASSERT_GE(ps.GetParticleCount(), 1u);
+    EXPECT_EQ(ps.GetStorage().Colors()[0], ColorRGBA32(128, 128, 128, 255).AsUInt32());
+    Object::DestroyObject(tint);
+    DestroyObjectWithChecks(mesh);
 }
