@@ -37,10 +37,13 @@ SharedLightData& TakeRecord(const SharedLightData& from)
 {
     if (!s_Records)
         s_Records = new dynamic_array<SharedLightData*>(kMemParticles);
-    for (SharedLightData* r : *s_Records)
+    // A record no camera holds is replaced by a fresh copy (records share
+    // their command buffers, so they are copied, never assigned).
+    for (SharedLightData*& r : *s_Records)
         if (r->GetRefCount() == 1)
         {
-            *r = from;
+            r->Release();
+            r = from.Clone();
             return *r;
         }
     s_Records->push_back(from.Clone());
