@@ -11,6 +11,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/objects/ComponentSearch.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/bindings/BehaviourAnimationBinding.h"
 #include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -444,6 +445,7 @@ void CreateAnimationBindingCache()
         return;
     s_Cache = NewWithLabel(AnimationBindingCache, kMemAnimation);
     RegisterRendererAnimationBindings(*s_Cache);
+    RegisterBehaviourAnimationBinding(*s_Cache);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.clearScriptMethodLookupCache.Contains(&FlushScriptTablesCallback))
         callbacks.clearScriptMethodLookupCache.Register(&FlushScriptTablesCallback);

@@ -1,8 +1,9 @@
 // The binding cache on native classes: field tables from type trees (dotted
 // hashes, the not-animatable and byte-as-bool flags, native and managed
 // offsets), the active state of child game objects, the animator's own
-// curves, custom bindings through their slots, and an animator driving a
-// rect transform's nested field and a child's active state.
+// curves, custom bindings through their slots, a native behaviour's enabled
+// flag, and an animator driving a rect transform's nested field and a
+// child's active state.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,8 +13,10 @@
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/bindings/BehaviourAnimationBinding.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
@@ -226,6 +229,44 @@ TEST_F(BindingCacheTest, NativeFieldsActiveStatesAndTheAnimatorsOwnCurves)
         EXPECT_EQ(badge->IsSelfActive(), s.on) << s.value;
         EXPECT_EQ(GetBoundFloat(active), s.on ? 1.0f : 0.0f);
     }
+}
+
+// A camera's "m_Enabled" binds through the behaviour slot and switches the
+// camera by the 0.001 threshold; the same curve on the animator binds
+// nothing, so its clips never switch the animator itself.
+TEST_F(BindingCacheTest, ANativeBehavioursEnabledFlagBindsAndTheAnimatorsDoesNot)
+{
+    RegisterBehaviourAnimationBinding(cache);
+    CoreString error;
+    Camera* camera = static_cast<Camera*>(AddComponent(*panel, &Camera::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(camera, nullptr) << error.c_str();
+    Animator* animator = static_cast<Animator*>(AddComponent(*root, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+
+    GenericBinding onCamera = Binding("Panel", kClassID_Camera, "m_Enabled");
+    ASSERT_TRUE(cache.GenerateCustomBinding(kClassID_Camera, "m_Enabled", false, onCamera));
+    EXPECT_EQ(onCamera.customType, kBehaviourEnabledBinding);
+    BoundValue v;
+    ASSERT_TRUE(cache.BindFloatValue(onCamera, *panel->QueryComponent<Transform>(), v));
+    EXPECT_EQ(v.target, camera);
+    const struct
+    {
+        float value;
+        bool on;
+    } steps[] = {{0.0005f, false}, {0.002f, true}, {-0.0009f, false}, {-0.5f, true}};
+    for (const auto& s : steps)
+    {
+        SetBoundFloat(v, s.value);
+        EXPECT_EQ(camera->GetEnabled(), s.on) << s.value;
+        EXPECT_EQ(GetBoundFloat(v), s.on ? 1.0f : 0.0f) << s.value;
+    }
+
+    GenericBinding onAnimator = Binding("", kClassID_Animator, "m_Enabled");
+    ASSERT_TRUE(cache.GenerateCustomBinding(kClassID_Animator, "m_Enabled", false, onAnimator));
+    BoundValue none;
+    EXPECT_FALSE(cache.BindFloatValue(onAnimator, *root->QueryComponent<Transform>(), none));
+    EXPECT_EQ(none.type, kBoundValueNone);
+    EXPECT_TRUE(animator->GetEnabled());
 }
 
 TEST_F(BindingCacheTest, CustomBindingsResolveThroughTheirSlot)

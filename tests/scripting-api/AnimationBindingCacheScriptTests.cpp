@@ -2,7 +2,8 @@
 // offsets, bools written by the 0.001 threshold, object-reference fields of
 // engine classes (and not of behaviour classes), the field tables dropped
 // with the engine's cached script data, and an animator telling a script
-// once per frame of run of changed values.
+// once per frame of run of changed values; curves on a behaviour's enabled
+// flag switching it through its OnEnable and OnDisable.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/objects/GameObject.h"
 #include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/bindings/BehaviourAnimationBinding.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -36,7 +38,11 @@ public:
     Ref<OrvexEngine::GameObject> target;
     Ref<AnimatedProbe> peer;
     int32_t applied;
+    int32_t enables;
+    int32_t disables;
     void OnDidApplyAnimationProperties() { ++applied; }
+    void OnEnable() { ++enables; }
+    void OnDisable() { ++disables; }
 };
 } // namespace ApiTests
 
@@ -51,7 +57,11 @@ ZALTRO_CLASS_NAMED(ApiTests::AnimatedProbe, "ApiTests", "AnimatedProbe", "Script
     c.Field("target", &T::target);
     c.Field("peer", &T::peer);
     c.Field("applied", &T::applied);
+    c.Field("enables", &T::enables);
+    c.Field("disables", &T::disables);
     c.Method<&T::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties");
+    c.Method<&T::OnEnable>("OnEnable");
+    c.Method<&T::OnDisable>("OnDisable");
 }
 
 namespace
@@ -289,6 +299,117 @@ TEST_F(ScriptBindings, AnObjectReferenceCurveSwapsTheScriptsReference)
     Object::DestroyObject(clip);
     DestroyImmediateChecked(first);
     DestroyImmediateChecked(second);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+}
+
+TEST_F(ScriptBindings, TheEnabledFlagBindsThroughTheBehaviourSlotAndSwitchesTheBehaviour)
+{
+    RegisterBehaviourAnimationBinding(cache);
+    GenericBinding b = Binding("m_Enabled");
+    ASSERT_TRUE(cache.GenerateCustomBinding(kClassID_NovaBehaviour, "m_Enabled", false, b));
+    EXPECT_EQ(b.customType, 24);
+    EXPECT_EQ(b.attribute, NameId("m_Enabled"));
+    BoundValue enabled;
+    ASSERT_TRUE(cache.BindFloatValue(b, Target(), enabled));
+    EXPECT_EQ(enabled.type, 24);
+    EXPECT_EQ(enabled.target, behaviour);
+    ASSERT_TRUE(behaviour->GetEnabled());
+    probe->enables = probe->disables = 0;
+    // On outside (-0.001, 0.001), off inside; a write that keeps the state
+    // calls nothing.
+    const struct
+    {
+        float value;
+        bool on;
+        int32_t enables, disables;
+    } rows[] = {{0.0005f, false, 0, 1}, {0.002f, true, 1, 1}, {-0.5f, true, 1, 1},
+                {0.0f, false, 1, 2},    {0.0f, false, 1, 2},  {-0.002f, true, 2, 2}};
+    for (const auto& r : rows)
+    {
+        SetBoundFloat(enabled, r.value);
+        EXPECT_EQ(behaviour->GetEnabled(), r.on) << r.value;
+        EXPECT_EQ(GetBoundFloat(enabled), r.on ? 1.0f : 0.0f) << r.value;
+        EXPECT_EQ(probe->enables, r.enables) << r.value;
+        EXPECT_EQ(probe->disables, r.disables) << r.value;
+    }
+
+    // No object-reference curve on the flag, and nothing else of the name.
+    GenericBinding pptr = Binding("m_Enabled");
+    pptr.isPPtrCurve = 1;
+    EXPECT_FALSE(cache.GenerateCustomBinding(kClassID_NovaBehaviour, "m_Enabled", true, pptr));
+    pptr.customType = uint8_t(kBehaviourEnabledBinding);
+    BoundValue none;
+    EXPECT_EQ(cache.BindObjectReferenceValue(pptr, Target(), none), nullptr);
+    GenericBinding other = Binding("m_Enable");
+    EXPECT_FALSE(cache.GenerateCustomBinding(kClassID_NovaBehaviour, "m_Enable", false, other));
+    // Without the slot's custom type the flag is no field of the script.
+    EXPECT_FALSE(cache.BindFloatValue(Binding("m_Enabled"), Target(), none));
+}
+
+// A clip whose "m_Enabled" curve falls in a straight line from 1 at 0 s to
+// -1 at 1 s, read in frames of a quarter second: 1, 0.5, 0, -0.5, so the
+// script is on, on, off (OnDisable), on again (OnEnable). A curve of 0 on
+// the animator's own flag binds nothing and leaves the animator running.
+TEST_F(ScriptBindings, AnEnabledCurveSwitchesTheScriptThroughItsMessages)
+{
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return s_Step; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    const struct
+    {
+        int32_t classID;
+        float v0, v1;
+    } curves[] = {{kClassID_NovaBehaviour, 1.0f, -1.0f}, {kClassID_Animator, 0.0f, 0.0f}};
+    for (const auto& c : curves)
+    {
+        FloatCurve f;
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe k;
+            k.time = t;
+            k.value = t == 0 ? c.v0 : c.v1;
+            k.inSlope = k.outSlope = c.v1 - c.v0;
+            f.curve.GetKeysForEditing().push_back(k);
+        }
+        f.attribute = CoreString("m_Enabled");
+        f.classID = c.classID;
+        clip->m_FloatCurves.push_back(f);
+    }
+    clip->BuildMuscleClipFromCurves(true);
+    AnimatorController* controller = animatortest::OneStateController(clip);
+    CoreString error;
+    ::Animator* animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    auto frame = []
+    {
+        gFrameSteps.directorPreFrame();
+        gFrameSteps.directorStage2();
+        gFrameSteps.directorStage3();
+        gFrameSteps.directorStage4();
+        gFrameSteps.directorUpdate();
+        gFrameSteps.directorLateStages();
+    };
+    probe->enables = probe->disables = 0;
+    const struct
+    {
+        bool on;
+        int32_t enables, disables;
+    } expected[] = {{true, 0, 0}, {true, 0, 0}, {false, 0, 1}, {true, 1, 1}}; // 0, 0.25, 0.5, 0.75 s
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        frame();
+        EXPECT_EQ(behaviour->GetEnabled(), expected[i].on) << i;
+        EXPECT_EQ(probe->enables, expected[i].enables) << i;
+        EXPECT_EQ(probe->disables, expected[i].disables) << i;
+        EXPECT_TRUE(animator->GetEnabled()) << i;
+    }
+    DestroyImmediateChecked(animator);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
     CleanupPlayableSystem();
     GetDirectorHostServices() = DirectorHostServices();
 }
