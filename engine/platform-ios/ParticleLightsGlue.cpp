@@ -37,13 +37,10 @@ SharedLightData& TakeRecord(const SharedLightData& from)
 {
     if (!s_Records)
         s_Records = new dynamic_array<SharedLightData*>(kMemParticles);
-    // A record no camera holds is replaced by a fresh copy (records share
-    // their command buffers, so they are copied, never assigned).
-    for (SharedLightData*& r : *s_Records)
+    for (SharedLightData* r : *s_Records)
         if (r->GetRefCount() == 1)
         {
-            r->Release();
-            r = from.Clone();
+            *r = from;
             return *r;
         }
     s_Records->push_back(from.Clone());

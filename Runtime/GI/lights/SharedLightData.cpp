@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/log/LogReport.h"
 
@@ -38,6 +39,16 @@ LightCommandBuffers::LightCommandBuffers(const LightCommandBuffers& other)
         events = NewWithLabel(RenderEventCommandBuffers, kMemRenderer, RenderEventCommandBuffers::kLightEvents);
         events->ShareBuffersOf(*other.events);
     }
+}
+
+LightCommandBuffers& LightCommandBuffers::operator=(const LightCommandBuffers& other)
+{
+    if (this != &other)
+    {
+        LightCommandBuffers copy(other);
+        std::swap(events, copy.events);
+    }
+    return *this;
 }
 
 LightCommandBuffers::~LightCommandBuffers()

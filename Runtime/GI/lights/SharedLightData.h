@@ -103,7 +103,8 @@ struct LightCommandBuffers
 
     LightCommandBuffers() = default;
     LightCommandBuffers(const LightCommandBuffers& other);
-    LightCommandBuffers& operator=(const LightCommandBuffers&) = delete;
+    // Shares the other's buffers, as the copy does, and lets go of its own.
+    LightCommandBuffers& operator=(const LightCommandBuffers& other);
     ~LightCommandBuffers();
     void Add(int32_t event, RenderingCommandBuffer* buffer, uint32_t passMask);
     void RemoveAll(int32_t event);
