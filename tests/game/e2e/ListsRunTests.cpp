@@ -176,4 +176,45 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStat
     EXPECT_GT(Changed(assigned, status, 290, 300, 300, 200), 5000);
     fs::remove_all(run.root);
 }
+
+// Green text pixels (the boosted stat's colour) in a box.
+int GreenPixels(const Picture& p, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+        {
+            const uint8_t* c = p.At(x, y);
+            n += c[1] > 150 && c[0] < 100 && c[2] < 100;
+        }
+    return n;
+}
+
+TEST(ListsRun, EquippingFromAStatusPlaceOpensThePickerOverTheStatusAndTurnsTheBoostedStatGreen)
+{
+    // The first member's status as in the roster run, then its first
+    // equipment place, then the entry detail's action button over it.
+    const ListsRunResult run = Play("equip", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
+                                    "+100 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
+                                    "+9 touch down 0 289 115\n+2 touch up 0 289 115\n+18 touch down 0 491 143\n"
+                                    "+2 touch up 0 491 143\n+28 touch down 0 459 143\n+2 touch up 0 459 143\n"
+                                    "+19 capture status\n+9 touch down 0 415 118\n+2 touch up 0 415 118\n"
+                                    "+19 capture picker\n+9 touch down 0 462 97\n+2 touch up 0 462 97\n"
+                                    "+19 capture equipped\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const Picture status = run.At("status"), picker = run.At("picker"), equipped = run.At("equipped");
+    // The strength value cell: the status window at (267, 120), the cell at
+    // (136, 250) in it, 60 x 32: pixels x 403..462, y 370..401.
+    EXPECT_EQ(GreenPixels(status, 403, 370, 60, 32), 0);
+    // The picker's grid and the detail come over the status window: its
+    // stat lines (x 290..640, y 220..440) are covered.
+    EXPECT_GT(Changed(status, picker, 290, 220, 350, 220), 50000);
+    // The action button took: the window closed back to the status, whose
+    // strength value is green now and whose first place holds the blade.
+    EXPECT_GT(GreenPixels(equipped, 403, 370, 60, 32), 20);
+    EXPECT_EQ(Changed(status, equipped, 290, 420, 100, 60), 0);  // the portrait as it was
+    EXPECT_GT(Changed(status, equipped, 860, 500, 140, 30), 50); // place 0's text
+    fs::remove_all(run.root);
+}
 } // namespace
