@@ -37,13 +37,10 @@ SharedLightData& TakeRecord(const SharedLightData& from)
 {
     if (!s_Records)
         s_Records = new dynamic_array<SharedLightData*>(kMemParticles);
-    for (SharedLightData*& r : *s_Records)
+    for (SharedLightData* r : *s_Records)
         if (r->GetRefCount() == 1)
         {
-            // Only the pool holds it: a fresh copy takes its place (a record's
-            // command buffers are not assignable).
-            r->Release();
-            r = from.Clone();
+            *r = from;
             return *r;
         }
     s_Records->push_back(from.Clone());
