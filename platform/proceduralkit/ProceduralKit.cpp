@@ -57,9 +57,17 @@ public:
     void Text(const std::string& s)
     {
         U32(uint32_t(s.size()));
-        m_Bytes.insert(m_Bytes.end(), s.begin(), s.end());
+        Raw(s.data(), s.size());
     }
-    void Raw(const char* p, size_t n) { m_Bytes.insert(m_Bytes.end(), p, p + n); }
+    // Grows, then copies: GCC's overflow check misreads an insert at the end
+    // of an empty vector when optimising for the thread sanitizer.
+    void Raw(const char* p, size_t n)
+    {
+        const size_t at = m_Bytes.size();
+        m_Bytes.resize(at + n);
+        if (n > 0)
+            std::memcpy(m_Bytes.data() + at, p, n);
+    }
     std::vector<uint8_t> Take() { return std::move(m_Bytes); }
 
 private:
