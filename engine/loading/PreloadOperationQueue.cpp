@@ -338,11 +338,6 @@ void PreloadOperationQueue::SetLockstep(bool on)
     s_Lockstep.store(on, std::memory_order_relaxed);
 }
 
-bool PreloadOperationQueue::IsLockstep()
-{
-    return s_Lockstep.load(std::memory_order_relaxed);
-}
-
 void PreloadOperationQueue::GrantLockstepPerform()
 {
     {

@@ -109,7 +109,6 @@ public:
     // a time: one held back from activation keeps those behind it from being
     // performed as well. Set before the first load.
     static void SetLockstep(bool on);
-    static bool IsLockstep();
     Thread& GetThread() { return m_Thread; }
 
 private:
