@@ -215,8 +215,10 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(log[1].value.rfind("Brin", 0), 0u) << log[1].value;
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
     EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
-    EXPECT_TRUE(log[1].value.size() > 10 && log[1].value.compare(log[1].value.size() - 10, 10, "Lowen Ore.") == 0)
-        << log[1].value;
+    // The job's kind comes first; a rare by-product may follow it (" and 1
+    // of them, Mimon Ore.").
+    EXPECT_NE(log[1].value.find(" of them, Lowen Ore"), std::string::npos) << log[1].value;
+    EXPECT_EQ(log[1].value.back(), '.') << log[1].value;
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
     EXPECT_EQ(level[0].value, "30");
