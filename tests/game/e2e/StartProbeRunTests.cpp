@@ -70,6 +70,19 @@ struct Shot
 
 struct ProbeRun
 {
+    ProbeRun() = default;
+    ProbeRun(ProbeRun&& o) noexcept
+        : root(std::move(o.root)), exitCode(o.exitCode), log(std::move(o.log)), probe(std::move(o.probe))
+    {
+        o.root.clear();
+    }
+    ProbeRun(const ProbeRun&) = delete;
+    // The run's folder goes with it.
+    ~ProbeRun()
+    {
+        if (!root.empty())
+            fs::remove_all(root);
+    }
     std::string root;
     int exitCode = -1;
     std::string log;
@@ -415,5 +428,42 @@ TEST(StartProbeRun, AchievementsPopUpOneAfterAnotherReachGameCenterAndTheShareGo
     ASSERT_TRUE(plat::host::ReadPng(run.root + "/home/Outbox/share-1.png", &w, &h, &rgba));
     EXPECT_EQ(w, 1334);
     EXPECT_EQ(h, 750);
+}
+
+// Names that are no names: a confirm on the empty name field keeps the name
+// panel up; a pasted 10,000 characters with control characters among the
+// letters ("Ada", SOH, BEL, tab, "B", ESC, again and again) are cut to the
+// field's 12 ("Ada", SOH, BEL, tab, "B", ESC, "Ada", SOH), the five control
+// characters are left out with a warning, and the game goes on with the
+// name "AdaBAda", which the slot file keeps.
+TEST(StartProbeRun, AnEmptyNameIsRefusedAndControlCharactersAreLeftOutOfALongName)
+{
+    std::string pasted;
+    while (pasted.size() < 10000)
+        pasted += "Ada\x01\x07\tB\x1b";
+    pasted.resize(10000);
+    const ProbeRun run =
+        RunPlayer("names", "",
+                  std::string(kToSlot0) +
+                      "wait \"new game panel\" name\n"
+                      "+10 touch down 0 333 296\n+2 touch up 0 333 296\n" // confirm, no name
+                      "+20 touch down 0 333 104\n+2 touch up 0 333 104\n+4 key type \"" +
+                      pasted +
+                      "\"\n+10 touch down 0 333 296\n+2 touch up 0 333 296\n"
+                      "wait \"new game panel\" option\n" +
+                      ChooseOption(0) + "+10 touch down 0 611 348\n+2 touch up 0 611 348\nwait scene Game\n");
+    ExpectClean(run);
+    // The empty confirm, 12 ticks after the name panel showed, changed
+    // nothing: the option panel came with the named confirm, 50 ticks after it.
+    const int namePanel = run.When("new game panel", "name").frame;
+    EXPECT_GE(run.When("new game panel", "option").frame - namePanel, 50);
+    EXPECT_NE(run.log.find("The name's control characters were left out"), std::string::npos);
+    EXPECT_NE(run.When("scene", "Game").frame, -1);
+    const std::string dump = run.root + "/dump.txt";
+    ASSERT_EQ(std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + run.root +
+                           "/home/AppGroups/group.orvex.sample/save0' > '" + dump + "' 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_NE(Read(dump).find("slotLabel = \"AdaBAda\"\n"), std::string::npos) << Read(dump).substr(0, 400);
 }
 } // namespace
