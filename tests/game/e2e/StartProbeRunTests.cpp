@@ -204,7 +204,7 @@ std::string ChooseOption(int steps)
 constexpr int kFigureX = 643, kFigureY = 400, kFigureW = 48, kFigureH = 32;
 
 // A new game through the name panel and each of the three options, the
-// opening skipped (1222, 54): the loading screen counts up to 100 % before
+// opening skipped (1222, 54) at once: the loading screen counts up to 100 % before
 // the game scene replaces it, and the game scene shows the option's
 // companion, drawn in its fur (tools/artgen/Figures.cpp: the fox's main fur
 // gold with brown, the owl's grey with plum, the toad's brown with gold;
@@ -238,6 +238,10 @@ TEST(StartProbeRun, ANewGameCountsItsLoadingTo100AndShowsTheChosenCompanion)
                                            "+10 touch down 0 611 348\n+2 touch up 0 611 348\n"
                                            "wait scene Game\n+20 capture game\n");
         ExpectClean(run);
+        // The skip ends the opening at once: its touch ends 13 ticks after
+        // the frame that showed the skip button (the wait is met in the next
+        // tick, then 10 and 2), and that frame shows the loading screen.
+        EXPECT_EQ(run.When("loading overlay", "shown").frame - run.When("skip", "shown").frame, 13);
         // The skip's load: from its first text to the last before the game
         // scene, the percentage never falls and ends at 100.
         const int game = run.When("scene", "Game").frame;
