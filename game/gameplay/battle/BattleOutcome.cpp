@@ -153,7 +153,11 @@ void BattleController::EndRun()
     (*menu->slotEntries)[slotIndex] = 0;
     SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
     if (slot != nullptr)
+    {
         HideSlotButtons();
+        // A yard gate whose dispatch this lane ran gets its worker back.
+        slot->ReleaseGate();
+    }
     Ref<TextList> settings = (*Record()->state4)[slotIndex];
     if (settings != nullptr && settings->Count() > 11 &&
         !System::String::Equals((*settings)[11], String::FromUtf8("0")))
