@@ -78,7 +78,8 @@ TEST_F(GateHandOff, TheGateHandsItsWorkerAndAreaToItsColumnsLaneWhichRunsAtOnce)
     EXPECT_EQ(Message(1), "T72L0");
     EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area3L0");
     // The lane's figure wears the worker's look; the gate is out.
-    EXPECT_EQ(lane.figure->GetComponent<EffectAnimator>()->framesDown, worker->GetComponent<EffectAnimator>()->framesDown);
+    EXPECT_EQ(lane.figure->GetComponent<EffectAnimator>()->framesDown,
+              worker->GetComponent<EffectAnimator>()->framesDown);
     EXPECT_TRUE(Out());
     EXPECT_EQ(gate->lane, lane.grid);
     EXPECT_EQ(lane.grid->gate, gate);
