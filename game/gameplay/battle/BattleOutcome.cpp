@@ -149,7 +149,11 @@ void BattleController::EndRun()
             Object::Destroy(tile);
         }
     if (slot != nullptr)
+    {
+        // Nothing runs on the lane any more: it takes the next dispatch.
         slot->progress = 0.0f;
+        slot->busy = false;
+    }
     (*menu->slotEntries)[slotIndex] = 0;
     SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
     if (slot != nullptr)

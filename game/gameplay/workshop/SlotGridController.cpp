@@ -648,6 +648,12 @@ bool SlotGridController::Restart(int32_t areaRow)
     Ref<BattleController> own = GetComponent<BattleController>();
     if (own == nullptr)
         return HandToLane(areaRow);
+    // A lane whose last run came from a yard gate runs again for that gate
+    // (the result panel's run again, a result applied at once): the worker
+    // goes out from the gate again, and the run is set up, not only walked to.
+    if (OrvexEngine::Object::IsAlive(gate) && gate->lane == nullptr && !gate->busy &&
+        gate->workerIndex == workerIndex && OrvexEngine::Object::IsAlive(gate->workerObject))
+        return gate->HandToLane(areaRow);
     own->areaId = areaRow;
     SetWorking(true);
     return true;

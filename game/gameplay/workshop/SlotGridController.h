@@ -112,7 +112,8 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     void SetWorking(bool on);
     // A slot with a battle controller of its own stores the area row and
     // starts its work animation; a yard gate hands the dispatch to its
-    // column's battle lane, which sets the run up at once. False when nothing
+    // column's battle lane, which sets the run up at once, and a lane whose
+    // last run came from a gate runs again for it. False when nothing
     // started (no worker, no lane, the lane in use, a set-up that failed):
     // the caller then takes no fee.
     bool Restart(int32_t areaRow);

@@ -166,4 +166,26 @@ TEST_F(GateHandOff, TheWorkerComesBackWhenTheLanesRunEndsOrItsResultIsApplied)
         TearDown();
     }
 }
+TEST_F(GateHandOff, RunningALanesGateRunAgainSendsTheWorkerOutFromTheGateAgain)
+{
+    ASSERT_TRUE(gate->Restart(3));
+    lanes[1].controller->StopAllCoroutines();
+    lanes[1].controller->EndRun();
+    ASSERT_FALSE(gate->busy);
+    // As the result panel's run again and a result applied at once restart the lane.
+    ASSERT_TRUE(lanes[1].grid->Restart(7));
+    EXPECT_TRUE(Out());
+    EXPECT_EQ(gate->lane, lanes[1].grid);
+    EXPECT_EQ(lanes[1].controller->areaId, 7);
+    EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area7L0");
+    // A gate that has another worker since is left alone: the lane only walks its own figure back.
+    lanes[1].controller->StopAllCoroutines();
+    lanes[1].controller->EndRun();
+    gate->workerIndex = 4;
+    const int lines = system->logLines->Count();
+    ASSERT_TRUE(lanes[1].grid->Restart(3));
+    EXPECT_FALSE(gate->busy);
+    EXPECT_EQ(lanes[1].controller->areaId, 3);
+    EXPECT_EQ(system->logLines->Count(), lines) << "no run was set up";
+}
 } // namespace
