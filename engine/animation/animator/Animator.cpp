@@ -16,6 +16,7 @@
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/DirectorTime.h"
@@ -725,10 +726,29 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     // Root motion is taken only where something will use it: the animator
     // applies it, or a script of its game object takes it.
     m_HasRootMotion = false;
-    if (m_RootEvaluated &&
-        (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
-        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(m_Block.rootPositionIndex, m_Block.rootRotationIndex,
-                                                                  m_RootDeltaPosition, m_RootDeltaRotation);
+    m_RootDeltaPosition = Vector3f(0, 0, 0);
+    m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_RootGravityWeight = 0;
+    if (m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
+    {
+        MotionRecord motion;
+        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(motion, m_LinearVelocityBlending);
+        if (m_HasRootMotion)
+        {
+            // The graph's deltas of the frame become velocities over it (none
+            // for a frame that takes no time), and the move and turn follow.
+            const float k = deltaTime != 0 && !m_LinearVelocityBlending ? 1 / deltaTime : 1.0f;
+            motion.deltaTime = deltaTime;
+            for (float4* v : {&motion.velocity, &motion.angularVelocity})
+                *v = deltaTime != 0 ? float4{v->x * k, v->y * k, v->z * k, 0} : float4{0, 0, 0, 0};
+            const float4 t = MotionTranslationFromVelocity(motion);
+            const float4 q = RotationFromAngularVelocity(motion);
+            m_RootDeltaPosition = Vector3f(t.x, t.y, t.z);
+            const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+            m_RootDeltaRotation = n > 1e-30f ? Normalize(Quaternionf(q.x, q.y, q.z, q.w)) : Quaternionf(0, 0, 0, 1);
+            m_RootGravityWeight = motion.gravityWeight;
+        }
+    }
     if (m_RootEvaluated)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
@@ -808,6 +828,7 @@ void Animator::ApplyRootMotion()
         RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
         motion.rotation = Normalize(facing * m_DeltaRotation);
+        motion.gravityWeight = m_HasRootMotion ? m_RootGravityWeight : 0.0f;
         if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
         {
             MessageData data(&kTypeRecordRootMotionData, &motion);

@@ -274,6 +274,8 @@ private:
     // The update job's root motion, in the root's own frame, and whether
     // some clip moved the root this frame; the world-space results.
     bool m_HasRootMotion = false;
+    // The gravity weight of the frame's root motion (0 without).
+    float m_RootGravityWeight = 0;
     Vector3f m_RootDeltaPosition{0, 0, 0};
     Quaternionf m_RootDeltaRotation{0, 0, 0, 1};
     Vector3f m_DeltaPosition{0, 0, 0};
