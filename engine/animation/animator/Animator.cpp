@@ -729,27 +729,10 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     m_RootDeltaPosition = Vector3f(0, 0, 0);
     m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
     m_RootGravityWeight = 0;
-    if (m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
-    {
-        MotionRecord motion;
-        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(motion, m_LinearVelocityBlending);
-        if (m_HasRootMotion)
-        {
-            // The graph's deltas of the frame become velocities over it (none
-            // for a frame that takes no time), and the move and turn follow.
-            const float k = deltaTime != 0 && !m_LinearVelocityBlending ? 1 / deltaTime : 1.0f;
-            motion.deltaTime = deltaTime;
-            for (float4* v : {&motion.velocity, &motion.angularVelocity})
-                *v = deltaTime != 0 ? float4{v->x * k, v->y * k, v->z * k, 0} : float4{0, 0, 0, 0};
-            const float4 t = MotionTranslationFromVelocity(motion);
-            const float4 q = RotationFromAngularVelocity(motion);
-            m_RootDeltaPosition = Vector3f(t.x, t.y, t.z);
-            const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-            m_RootDeltaRotation = n > 1e-30f ? Normalize(Quaternionf(q.x, q.y, q.z, q.w)) : Quaternionf(0, 0, 0, 1);
-            m_RootGravityWeight = motion.gravityWeight;
-        }
-    }
-    if (m_RootEvaluated)
+    m_Block.genericRootMotion =
+        m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
+    m_Block.linearVelocityBlending = m_LinearVelocityBlending;
+    if (m_RootEvaluated || m_Block.genericRootMotion)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
         // written with the root motion, before the rest of the pose.
@@ -757,6 +740,23 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
         context.mask = &m_RootMask;
         RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
                           kRootMotionPass);
+    }
+    if (m_Block.genericRootMotion && m_RootOutput.hasMotion)
+    {
+        // The graph's deltas of the frame become velocities over it (none for
+        // a frame that takes no time), and the move and turn follow.
+        MotionRecord& motion = m_RootOutput.motion;
+        const float k = deltaTime != 0 && !m_LinearVelocityBlending ? 1 / deltaTime : 1.0f;
+        motion.deltaTime = deltaTime;
+        for (float4* v : {&motion.velocity, &motion.angularVelocity})
+            *v = deltaTime != 0 ? float4{v->x * k, v->y * k, v->z * k, 0} : float4{0, 0, 0, 0};
+        const float4 t = MotionTranslationFromVelocity(motion);
+        const float4 q = RotationFromAngularVelocity(motion);
+        m_RootDeltaPosition = Vector3f(t.x, t.y, t.z);
+        const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        m_RootDeltaRotation = n > 1e-30f ? Normalize(Quaternionf(q.x, q.y, q.z, q.w)) : Quaternionf(0, 0, 0, 1);
+        m_RootGravityWeight = motion.gravityWeight;
+        m_HasRootMotion = true;
     }
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())

@@ -1550,7 +1550,7 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 }
 
 bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
-                                                   AnimationEvaluationOutput& output)
+                                                   AnimatorPassOutput& output)
 {
     return WholePose(output.pose, context.eventWindows, false);
 }
@@ -1648,8 +1648,7 @@ AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, Animat
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                                   const EvaluationPassContext& context,
-                                                   AnimationEvaluationOutput& output)
+                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
@@ -1660,9 +1659,13 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                    const EvaluationPassContext& context,
-                                                    AnimationEvaluationOutput& output)
+                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    // The frame's root motion, when the animator takes it.
+    if (state.genericRootMotion)
+        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending);
+    if (!state.hasRootBindings && !context.values)
+        return;
     m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
     m_BaseValues = nullptr;

@@ -43,14 +43,14 @@ public:
     // The animation pass samples the whole pose; the root-motion pass keeps
     // only what its mask selects and leaves the rest to the pass's defaults.
     void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimationEvaluationOutput& output) override;
+                           AnimatorPassOutput& output) override;
     void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                            AnimationEvaluationOutput& output) override;
+                            AnimatorPassOutput& output) override;
     // One layer that plays one clip at weight 1, a clip with a value for every
     // slot, over a pose of the binding set's sizes: the clip's values are the
     // pose, every slot written.
     bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimationEvaluationOutput& output) override;
+                           AnimatorPassOutput& output) override;
     // The same into `pose`, appending the event windows to `windows` (may be
     // null). A pose found sized by an evaluation under the binding stamp
     // `sizedUnderStamp` and written since only by these whole-pose
