@@ -16,6 +16,7 @@
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
@@ -357,6 +358,8 @@ void Animator::Unbind()
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_SkeletonTransforms.clear();
+    if (m_AvatarOutput != nullptr)
+        UnbindAvatarFrameOutput(*m_AvatarOutput, m_AvatarAllocator);
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
@@ -516,6 +519,9 @@ void Animator::Bind()
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
     BindAvatarSkeleton();
+    // The avatar's frame output takes the evaluation's value layout.
+    if (m_AvatarOutput != nullptr && set->maps != nullptr && set->maps->valueLayout != nullptr)
+        BindAvatarFrameOutput(*m_AvatarOutput, true, *set->maps->valueLayout, m_AvatarAllocator);
     m_Bound = true;
     SetupCulling();
     NoteAnimatorBatchChange();
