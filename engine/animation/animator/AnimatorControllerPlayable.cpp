@@ -589,6 +589,14 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     times.timeScale = 1;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     const Clip& clip = *muscle.m_Clip;
+    // Stored clips are not checked for where their motion and root slots
+    // point: one that points past the clip's curves has no motion.
+    for (int32_t k = 0; k <= 13; ++k)
+        if (muscle.m_IndexArray[k] >= output.count)
+        {
+            ResetMotionRecord(motion);
+            return;
+        }
     auto sampleAt = [&](float normalized)
     {
         float whole;

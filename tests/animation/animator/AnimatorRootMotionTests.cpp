@@ -228,3 +228,19 @@ TEST_F(RootMotionTest, ALoopingTurnTurnsTheObjectThroughTheWrap)
     Object::DestroyObject(turning);
     Object::DestroyObject(turn);
 }
+
+// A stored clip whose root slot points past its curves moves nothing (and
+// reads nothing outside its sampled values).
+TEST_F(RootMotionTest, ARootSlotPastTheClipsCurvesGivesNoMotion)
+{
+    walk->GetMuscleClip()->m_IndexArray[7] = 1000;
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 0));
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(t.GetPosition().x, 0.0f);
+    EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
+    animator->SetController(nullptr);
+}
