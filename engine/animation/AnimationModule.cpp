@@ -4,6 +4,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/AnimationBindingCache.h"
+#include "engine/animation/avatar/AvatarConstantRenames.h"
 #include "engine/animation/clips/AnimatedPropertyEvaluator.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -58,6 +59,7 @@ IAnimatedPropertyEvaluator* AnivexAnimation::CreateAnimatedPropertyEvaluator(con
 
 void InitializeAnimationModule()
 {
+    RegisterAvatarConstantRenames();
     if (!GetGlobalCallbacks().scriptCacheBuilt.Contains(&SetStateMachineBehaviourFlags))
         GetGlobalCallbacks().scriptCacheBuilt.Register(&SetStateMachineBehaviourFlags);
     CreateAnimationBindingCache();

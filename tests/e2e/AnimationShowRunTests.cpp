@@ -10,6 +10,11 @@
 //   shows from the first frame its active-state curve turns it on;
 // - the probe's clip drives its script's bool, nested float and object
 //   reference, which the script prints each frame;
+// - the gallery's clip drives a sprite's colour, a rect transform's anchored
+//   position, a behaviour's enabled flag and a renderer's material slot (in
+//   the captured pixels), and a layer whose skeleton mask holds only the arm
+//   moves the arm and leaves the leg to the base layer;
+// - a clip with loop pose closes its cycle without a jump;
 // - two runs give the same traces and the same captures, byte for byte.
 #include "tests/e2e/E2eSupport.h"
 
@@ -252,6 +257,104 @@ TEST_F(AnimationShow, TheProbesClipDrivesItsScriptsBoolNestedFloatAndReference)
         sawBright = sawBright || std::string(pick) == "Bright";
     }
     EXPECT_TRUE(sawOn && sawOff && sawBright);
+}
+
+// The gallery's loop by hand (s the time in its second, on the walker's
+// clock): the sprite's red s and alpha 1 - s, the tag's anchored x 100 s,
+// the leg at x = s on the base layer and the arm at 3, held there by the
+// layer whose mask holds only the arm; the lamp on below half a second and
+// off from it; the swatch's slot "Red" (pure red pixels) below half a
+// second and "Green" from it. The lamp counts an update in every frame that
+// begins with it on, so its count grows by the previous frame's flag. Ticks
+// within a hundredth of a second of a step or a wrap are not judged.
+TEST_F(AnimationShow, TheGallerysCurvesDriveColourAnchorMaskedLimbsEnabledFlagAndMaterialSlot)
+{
+    const ShowRun& run = First();
+    std::vector<std::string> lines;
+    for (size_t at = run.out.find("gallery: "); at != std::string::npos; at = run.out.find("gallery: ", at + 1))
+        lines.push_back(run.out.substr(at, run.out.find('\n', at) - at));
+    struct Report
+    {
+        double r = -1, a = -1, anchored = -1, arm = -1, leg = -1;
+        int lamp = -1, updates = -1;
+    };
+    std::vector<Report> reports;
+    for (const std::string& line : lines)
+    {
+        Report p;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "gallery: tint r %lf a %lf anchored x %lf arm x %lf leg x %lf lamp %d updates %d", &p.r,
+                              &p.a, &p.anchored, &p.arm, &p.leg, &p.lamp, &p.updates),
+                  7)
+            << line;
+        reports.push_back(p);
+    }
+    ASSERT_GT(reports.size(), 60u) << run.out;
+    for (size_t k = 1; k < reports.size(); ++k)
+        EXPECT_EQ(reports[k].updates, reports[k - 1].updates + reports[k - 1].lamp) << "frame " << k + 1;
+    const double start = Traced(run.trace[0], "Walker").x + 5.0;
+    bool sawOn = false, sawOff = false, sawRed = false, sawGreen = false;
+    for (size_t i = 0; i < run.trace.size(); ++i)
+    {
+        const double s = std::fmod(start + double(i) * kStep, 1.0);
+        int frames = 0;
+        const size_t f = run.trace[i].find("\"frames\":");
+        ASSERT_NE(f, std::string::npos) << run.trace[i];
+        ASSERT_EQ(std::sscanf(run.trace[i].c_str() + f, "\"frames\":%d", &frames), 1);
+        ASSERT_GE(frames, 1);
+        ASSERT_LE(size_t(frames), reports.size());
+        const Report& p = reports[size_t(frames - 1)];
+        const std::string at = "tick " + std::to_string(i) + " loop time " + std::to_string(s);
+        if (s < 0.01 || s > 0.99)
+            continue;
+        EXPECT_NEAR(p.r, s, 1e-3) << at;
+        EXPECT_NEAR(p.a, 1.0 - s, 1e-3) << at;
+        EXPECT_NEAR(p.anchored, 100.0 * s, 0.05) << at;
+        EXPECT_NEAR(p.leg, s, 1e-3) << at;
+        EXPECT_NEAR(p.arm, 3.0, 1e-4) << at;
+        if (s > 0.48 && s < 0.51)
+            continue;
+        EXPECT_EQ(p.lamp, s < 0.5 ? 1 : 0) << at;
+        sawOn = sawOn || p.lamp == 1;
+        sawOff = sawOff || p.lamp == 0;
+        // The swatch: a unit quad at (-5.5, 4) under the orthographic camera
+        // of half height 5, at the centre of the screen.
+        const Frame& frame = run.frames[i + 1];
+        const double unit = double(frame.height) / 10.0;
+        const int x = int(std::lround(double(frame.width) / 2.0 - 5.5 * unit));
+        const int y = int(std::lround(double(frame.height) / 2.0 + 4.0 * unit));
+        ASSERT_TRUE(x > 0 && y < frame.height) << frame.width << " x " << frame.height;
+        const uint8_t* px = frame.At(x, y);
+        const bool green = s >= 0.5;
+        EXPECT_NEAR(double(px[0]), green ? 0.0 : 255.0, 2.0) << at;
+        EXPECT_NEAR(double(px[1]), green ? 255.0 : 0.0, 2.0) << at;
+        EXPECT_NEAR(double(px[2]), 0.0, 2.0) << at;
+        sawRed = sawRed || !green;
+        sawGreen = sawGreen || green;
+    }
+    EXPECT_TRUE(sawOn && sawOff && sawRed && sawGreen);
+}
+
+// The looper's clip with loop pose, by hand (s the time in its second, on
+// the walker's clock): y = 2s up to half a second and 1 - (s - 0.5) after,
+// less half of s for the end's 0.5 spread over the cycle: 1.5 s, then
+// 1.5 (1 - s), which meets the start's 0 at the wrap.
+TEST_F(AnimationShow, TheLoopPoseClipClosesItsCycleWithoutAJump)
+{
+    const ShowRun& run = First();
+    const double start = Traced(run.trace[0], "Walker").x + 5.0;
+    double highest = 0;
+    for (size_t i = 0; i < run.trace.size(); ++i)
+    {
+        const double s = std::fmod(start + double(i) * kStep, 1.0);
+        const Place looper = Traced(run.trace[i], "Looper");
+        ASSERT_TRUE(looper.found) << run.trace[i];
+        const double want = s < 0.5 ? 1.5 * s : 1.5 * (1.0 - s);
+        EXPECT_NEAR(looper.y, want, 3e-4) << "tick " << i << " loop time " << s;
+        EXPECT_NEAR(looper.x, 4.0, 1e-4) << "tick " << i;
+        highest = std::max(highest, looper.y);
+    }
+    EXPECT_GT(highest, 0.7);
 }
 
 TEST_F(AnimationShow, TwoRunsGiveTheSameTracesAndCaptures)

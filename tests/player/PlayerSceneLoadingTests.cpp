@@ -63,8 +63,9 @@ const char* const kLevel0 = "Main Camera;Overlay Camera;Monitor Camera;Monitored
                             "Yellow Disc;Overlay Quad;Switched Off;Left Out;World[Party[Hero,Companion]];Floor;Crate;"
                             "Lantern;Sprite Plain;Sprite Flip X;Sprite Flip Y Tinted;Sprite Front Layer;"
                             "Sprite Default Layer;Sprite Order 2;Sprite Order 1;Frame Narrow;Frame Wide;Icon Sword;"
-                            "Icon Shield;Hero Sprite;Touch Probe;Sign Text;Beacon;GUI Panel;Cube Label[Plate[Strip]];"
-                            "HUD[Panel[Badge,Clipped Bar],Faded[Faded Square]]";
+                            "Icon Shield;Hero Sprite;Touch Probe;Sign Text;Beacon;Walker;Mover;GUI Panel;"
+                            "Cube Label[Plate[Strip]];HUD[Panel[Badge,Clipped Bar],Faded[Faded Square],"
+                            "Popup Host[Popup[Popup Panel,Popup Badge(inactive)]]]";
 const char* const kLevel1 = "Field Camera;Field[Signpost,Well[Bucket]]";
 
 class PlayerSceneLoadingTest : public ::testing::Test

@@ -104,11 +104,8 @@ inline bool FuzzLayerMaskBytes(const LayerMaskFuzzClips& fixed, const uint8_t* d
                 playable.UpdateStateMachines(0.25f, 1.0f, &sender);
                 AnimatorPose pose;
                 playable.EvaluatePose(pose, nullptr);
-                const ClipBindingSet* set = playable.GetBindingSet();
-                Vector3f delta;
-                Quaternionf turn;
-                if (set != nullptr && set->positionCount > 0)
-                    playable.ComputeRootMotion(0, set->rotationCount > 0 ? 0 : -1, delta, turn);
+                MotionRecord motion;
+                playable.ComputeRootMotion(motion);
             }
         }
     }

@@ -16,6 +16,8 @@
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/avatar/AvatarRecords.h"
+#include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/DirectorTime.h"
@@ -356,6 +358,8 @@ void Animator::Unbind()
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_SkeletonTransforms.clear();
+    if (m_AvatarOutput != nullptr)
+        UnbindAvatarFrameOutput(*m_AvatarOutput, m_AvatarAllocator);
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
@@ -515,6 +519,9 @@ void Animator::Bind()
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
     BindAvatarSkeleton();
+    // The avatar's frame output takes the evaluation's value layout.
+    if (m_AvatarOutput != nullptr && set->maps != nullptr && set->maps->valueLayout != nullptr)
+        BindAvatarFrameOutput(*m_AvatarOutput, true, *set->maps->valueLayout, m_AvatarAllocator);
     m_Bound = true;
     SetupCulling();
     NoteAnimatorBatchChange();
@@ -725,11 +732,13 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     // Root motion is taken only where something will use it: the animator
     // applies it, or a script of its game object takes it.
     m_HasRootMotion = false;
-    if (m_RootEvaluated &&
-        (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
-        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(m_Block.rootPositionIndex, m_Block.rootRotationIndex,
-                                                                  m_RootDeltaPosition, m_RootDeltaRotation);
-    if (m_RootEvaluated)
+    m_RootDeltaPosition = Vector3f(0, 0, 0);
+    m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_RootGravityWeight = 0;
+    m_Block.genericRootMotion =
+        m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
+    m_Block.linearVelocityBlending = m_LinearVelocityBlending;
+    if (m_RootEvaluated || m_Block.genericRootMotion)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
         // written with the root motion, before the rest of the pose.
@@ -737,6 +746,23 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
         context.mask = &m_RootMask;
         RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
                           kRootMotionPass);
+    }
+    if (m_Block.genericRootMotion && m_RootOutput.hasMotion)
+    {
+        // The graph's deltas of the frame become velocities over it (none for
+        // a frame that takes no time), and the move and turn follow.
+        MotionRecord& motion = m_RootOutput.motion;
+        const float k = deltaTime != 0 && !m_LinearVelocityBlending ? 1 / deltaTime : 1.0f;
+        motion.deltaTime = deltaTime;
+        for (float4* v : {&motion.velocity, &motion.angularVelocity})
+            *v = deltaTime != 0 ? float4{v->x * k, v->y * k, v->z * k, 0} : float4{0, 0, 0, 0};
+        const float4 t = MotionTranslationFromVelocity(motion);
+        const float4 q = RotationFromAngularVelocity(motion);
+        m_RootDeltaPosition = Vector3f(t.x, t.y, t.z);
+        const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        m_RootDeltaRotation = n > 1e-30f ? Normalize(Quaternionf(q.x, q.y, q.z, q.w)) : Quaternionf(0, 0, 0, 1);
+        m_RootGravityWeight = motion.gravityWeight;
+        m_HasRootMotion = true;
     }
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
@@ -808,6 +834,7 @@ void Animator::ApplyRootMotion()
         RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
         motion.rotation = Normalize(facing * m_DeltaRotation);
+        motion.gravityWeight = m_HasRootMotion ? m_RootGravityWeight : 0.0f;
         if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
         {
             MessageData data(&kTypeRecordRootMotionData, &motion);

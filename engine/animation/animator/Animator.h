@@ -232,7 +232,7 @@ private:
     uint64_t m_FinalSizedUnder = 0;
     // The event windows and the pose, whose float lists come first in it.
     std::vector<AnimationEventWindow> m_EventWindows;
-    AnimationEvaluationOutput m_Final;
+    AnimatorPassOutput m_Final;
 
 public:
     // The other stored fields.
@@ -274,6 +274,8 @@ private:
     // The update job's root motion, in the root's own frame, and whether
     // some clip moved the root this frame; the world-space results.
     bool m_HasRootMotion = false;
+    // The gravity weight of the frame's root motion (0 without).
+    float m_RootGravityWeight = 0;
     Vector3f m_RootDeltaPosition{0, 0, 0};
     Quaternionf m_RootDeltaRotation{0, 0, 0, 1};
     Vector3f m_DeltaPosition{0, 0, 0};
@@ -286,7 +288,7 @@ private:
     ControllerBindings m_Bindings;
     // The root-motion pass's selection: the root transform's own values.
     AnimatorValueMask m_RootMask;
-    AnimationEvaluationOutput m_RootOutput;
+    AnimatorPassOutput m_RootOutput;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;

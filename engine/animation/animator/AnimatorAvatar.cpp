@@ -93,7 +93,8 @@ void Animator::BindAvatarSkeleton()
 
 void Animator::PrepareAvatarIK()
 {
-    if (!IsHumanAvatar())
+    // The frame output takes its motion record when the animator binds.
+    if (!IsHumanAvatar() || m_AvatarOutput->motion == nullptr)
         return;
     const AvatarConstant& c = *m_AvatarConstant;
     AvatarFrameInput& input = *m_AvatarInput;

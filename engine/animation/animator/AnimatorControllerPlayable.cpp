@@ -9,6 +9,7 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
@@ -519,142 +520,104 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
     }
 }
 
-namespace
+bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities)
 {
-// A move of the root: a translation in the frame of the root where it
-// started, and a turn.
-struct RootMove
-{
-    Vector3f p{0, 0, 0};
-    Quaternionf q{0, 0, 0, 1};
-};
-
-RootMove Then(const RootMove& a, const RootMove& b)
-{
-    return RootMove{a.p + RotateVectorByQuat(a.q, b.p), Normalize(a.q * b.q)};
-}
-
-RootMove Inverse(const RootMove& m)
-{
-    const Quaternionf back = Conjugate(m.q);
-    return RootMove{-RotateVectorByQuat(back, m.p), back};
-}
-} // namespace
-
-bool AnimatorControllerPlayable::ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
-                                                   Quaternionf& deltaRotation)
-{
-    deltaPosition = Vector3f(0, 0, 0);
-    deltaRotation = Quaternionf(0, 0, 0, 1);
-    if (!IsReady() || m_BindingSet == nullptr || (positionSlot < 0 && rotationSlot < 0))
+    ResetMotionRecord(motion);
+    if (!IsReady() || m_BindingSet == nullptr)
         return false;
-    bool moved = false;
-    RootMove total;
+    // Without an avatar no body mask narrows the motion, and no layer mask
+    // can name a root motion node.
+    const HumanPoseMask body{~0u, ~0u, ~0u};
+    bool valid = false;
+    MotionRecord layerMotion, clipMotion;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
         const float weight = LayerWeight(l);
         const LayerConstant& layer = *m_Constant->m_LayerArray[l];
         const SkeletonMask* mask = layer.m_SkeletonMask.Get();
-        if (!(weight > 0) || layer.m_LayerBlendingMode == 1 || (l > 0 && mask != nullptr && mask->m_Data.count > 0))
+        // An additive layer never blends the motion, and a layer whose
+        // skeleton mask has elements has no root part to blend.
+        const bool rootPart = l == 0 || mask == nullptr || mask->m_Data.count == 0;
+        if (!(weight > 0) || layer.m_LayerBlendingMode == 1 || !rootPart)
             continue;
         StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
-        Vector3f sumP(0, 0, 0);
-        Quaternionf sumQ(0, 0, 0, 0);
-        float sumW = 0;
-        ForEachWeightedInput(
-            machine.workspace.mixers[k],
-            [&](const StateClipInput& input, float w)
-            {
-                const uint32_t ci = input.clipIndex;
-                if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr || m_Clips[ci] == nullptr)
-                    return;
-                const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-                const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
-                const int16_t pAt = positionSlot >= 0 && map.positionMap ? map.positionMap[positionSlot] : -1;
-                const int16_t qAt = rotationSlot >= 0 && map.quaternionMap ? map.quaternionMap[rotationSlot] : -1;
-                const int16_t eAt = rotationSlot >= 0 && map.eulerMap ? map.eulerMap[rotationSlot] : -1;
-                if (muscle == nullptr || (pAt < 0 && qAt < 0 && eAt < 0))
-                    return;
-                ClipOutput& output = *m_Instance->clipOutputs[ci];
-                // The root's position and rotation at a time of the clip.
-                auto rootAt = [&](float u, Vector3f& p, Quaternionf& q)
-                {
-                    SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + u, *m_Instance->clipMemories[ci], output);
-                    const float* v = output.values;
-                    p = pAt >= 0 && pAt + 2 < output.count ? Vector3f(v[pAt], v[pAt + 1], v[pAt + 2])
-                                                           : Vector3f(0, 0, 0);
-                    if (qAt >= 0 && qAt + 3 < output.count)
-                        q = Normalize(Quaternionf(v[qAt], v[qAt + 1], v[qAt + 2], v[qAt + 3]));
-                    else if (eAt >= 0 && eAt + 2 < output.count)
-                        q = EulerToQuaternion(Vector3f(v[eAt], v[eAt + 1], v[eAt + 2]) * kDegreesToRadians,
-                                              map.rotationOrderMap ? int(map.rotationOrderMap[rotationSlot])
-                                                                   : int(kOrderDefault));
-                    else
-                        q = Quaternionf(0, 0, 0, 1);
-                };
-                auto segment = [&](float a, float b)
-                {
-                    Vector3f pa, pb;
-                    Quaternionf qa, qb;
-                    rootAt(a, pa, qa);
-                    rootAt(b, pb, qb);
-                    const Quaternionf back = Conjugate(qa);
-                    return RootMove{RotateVectorByQuat(back, pb - pa), Normalize(back * qb)};
-                };
-                const float length = m_ClipLengths[ci];
-                float t0 = input.previousLocalTime, t1 = input.localTime;
-                const bool backwards = t1 < t0;
-                if (backwards)
-                    std::swap(t0, t1);
-                RootMove move;
-                if (!(length > 0) || t0 == t1)
-                    return;
-                if (!input.loop)
-                    move = segment(std::clamp(t0, 0.0f, length), std::clamp(t1, 0.0f, length));
-                else
-                {
-                    const double c0 = std::floor(double(t0) / length), c1 = std::floor(double(t1) / length);
-                    const float u0 = float(double(t0) - c0 * length), u1 = float(double(t1) - c1 * length);
-                    if (c0 == c1)
-                        move = segment(u0, u1);
-                    else
-                    {
-                        // Out to the end, whole cycles, in from the start: the
-                        // wraps add motion and never jump back.
-                        move = segment(u0, length);
-                        const RootMove cycle = segment(0, length);
-                        const double whole = std::min(c1 - c0 - 1, 4096.0);
-                        for (double c = 0; c < whole; ++c)
-                            move = Then(move, cycle);
-                        move = Then(move, segment(0, u1));
-                    }
-                }
-                if (backwards)
-                    move = Inverse(move);
-                sumP += move.p * w;
-                const float sign = Dot(sumQ, move.q) < 0 ? -1.0f : 1.0f;
-                sumQ = Quaternionf(sumQ.x + sign * w * move.q.x, sumQ.y + sign * w * move.q.y,
-                                   sumQ.z + sign * w * move.q.z, sumQ.w + sign * w * move.q.w);
-                sumW += w;
-            });
-        if (!(sumW > 0))
+        // The state mixer: every weighted clip's motion summed by its weight,
+        // clips without motion curves adding their share of no motion.
+        ClearMotionRecordForSum(layerMotion);
+        float sum = 0;
+        bool layerValid = false;
+        ForEachWeightedInput(machine.workspace.mixers[k],
+                             [&](const StateClipInput& input, float w)
+                             {
+                                 const uint32_t ci = input.clipIndex;
+                                 if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
+                                     return;
+                                 const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+                                 ResetMotionRecord(clipMotion);
+                                 if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
+                                     (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
+                                 {
+                                     EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities);
+                                     layerValid = true;
+                                 }
+                                 AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
+                                 sum += w;
+                             });
+        if (!layerValid)
             continue;
-        moved = true;
-        const Vector3f layerP = sumP * (1.0f / sumW);
-        const Quaternionf layerQ = Normalize(sumQ);
-        // Each layer overrides the motion below it by its weight.
-        const float w = std::min(weight, 1.0f);
-        total.p = total.p + (layerP - total.p) * w;
-        const Quaternionf to = Dot(total.q, layerQ) < 0 ? layerQ * -1.0f : layerQ;
-        total.q = Normalize(Quaternionf(total.q.x + (to.x - total.q.x) * w, total.q.y + (to.y - total.q.y) * w,
-                                        total.q.z + (to.z - total.q.z) * w, total.q.w + (to.w - total.q.w) * w));
+        NormalizeMotionRecord(layerMotion, true, false, body, sum);
+        // Each layer moves the motion below it towards its own by its weight.
+        BlendMotionRecord(motion, layerMotion, true, false, body, weight);
+        valid = true;
     }
-    deltaPosition = total.p;
-    deltaRotation = total.q;
-    return moved;
+    return valid;
+}
+
+void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle,
+                                                    MotionRecord& motion, bool linearVelocities)
+{
+    const uint32_t ci = input.clipIndex;
+    const float length = m_ClipLengths[ci];
+    ClipSampleTimes times;
+    times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? input.previousLocalTime / length : 0.0f;
+    // The input's times run backwards themselves when the state plays
+    // backwards, so the samples are taken forwards.
+    times.timeScale = 1;
+    ClipOutput& output = *m_Instance->clipOutputs[ci];
+    const Clip& clip = *muscle.m_Clip;
+    // Stored clips are not checked for where their motion and root slots
+    // point: one that points past the clip's curves has no motion.
+    for (int32_t k = 0; k <= 13; ++k)
+        if (muscle.m_IndexArray[k] >= output.count)
+        {
+            ResetMotionRecord(motion);
+            return;
+        }
+    auto sampleAt = [&](float normalized)
+    {
+        float whole;
+        const float f = ClipCyclePosition(muscle, times, normalized, whole);
+        SampleClipCurves(clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f,
+                         *m_Instance->clipMemories[ci], output);
+    };
+    sampleAt(times.previousNormalizedTime);
+    m_PreviousSample.assign(output.values, output.values + output.count);
+    sampleAt(times.normalizedTime);
+    EvaluateClipRootMotion(muscle, times, m_PreviousSample.data(), output.values, motion, false);
+    // No avatar: gravity weighs fully.
+    motion.gravityWeight = 1;
+    if (linearVelocities)
+        return;
+    // The graph carries the motion as the span's delta.
+    motion.velocity = float4{motion.velocity.x * motion.deltaTime, motion.velocity.y * motion.deltaTime,
+                             motion.velocity.z * motion.deltaTime, 0};
+    motion.angularVelocity =
+        float4{motion.angularVelocity.x * motion.deltaTime, motion.angularVelocity.y * motion.deltaTime,
+               motion.angularVelocity.z * motion.deltaTime, 0};
 }
 
 namespace
@@ -1595,7 +1558,7 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 }
 
 bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
-                                                   AnimationEvaluationOutput& output)
+                                                   AnimatorPassOutput& output)
 {
     return WholePose(output.pose, context.eventWindows, false);
 }
@@ -1693,8 +1656,7 @@ AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, Animat
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                                   const EvaluationPassContext& context,
-                                                   AnimationEvaluationOutput& output)
+                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
@@ -1705,9 +1667,13 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                    const EvaluationPassContext& context,
-                                                    AnimationEvaluationOutput& output)
+                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    // The frame's root motion, when the animator takes it.
+    if (state.genericRootMotion)
+        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending);
+    if (!state.hasRootBindings && !context.values)
+        return;
     m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
     m_BaseValues = nullptr;

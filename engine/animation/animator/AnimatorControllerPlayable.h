@@ -18,6 +18,7 @@
 #include "engine/animation/controller/ControllerInstance.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/director/Playable.h"
+#include "engine/animation/skeleton/MotionRecord.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3f.h"
 
@@ -42,14 +43,14 @@ public:
     // The animation pass samples the whole pose; the root-motion pass keeps
     // only what its mask selects and leaves the rest to the pass's defaults.
     void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimationEvaluationOutput& output) override;
+                           AnimatorPassOutput& output) override;
     void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                            AnimationEvaluationOutput& output) override;
+                            AnimatorPassOutput& output) override;
     // One layer that plays one clip at weight 1, a clip with a value for every
     // slot, over a pose of the binding set's sizes: the clip's values are the
     // pose, every slot written.
     bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimationEvaluationOutput& output) override;
+                           AnimatorPassOutput& output) override;
     // The same into `pose`, appending the event windows to `windows` (may be
     // null). A pose found sized by an evaluation under the binding stamp
     // `sizedUnderStamp` and written since only by these whole-pose
@@ -105,15 +106,15 @@ public:
     // The state information of a layer by kind (AnimatorStateInfoKind);
     // false when the layer or that state does not exist.
     bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
-    // How far the clips moved the animator's own transform (its position
-    // and rotation slots, -1 for none) between their previous and present
-    // times, in the frame the root had at the previous time; a looping clip
-    // adds its whole start-to-stop motion for every cycle it wrapped. Layers
-    // that add to the ones below, or whose skeleton mask has elements (none
-    // names a root motion node here), leave the motion alone. False when no
-    // clip moves the root.
-    bool ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
-                           Quaternionf& deltaRotation);
+    // The root motion of the clips between their previous and present
+    // times, as the deltas of that span: each layer's weighted clips summed
+    // in their motion records, and each layer blended over the ones below by
+    // its weight; a looping clip carries its start-to-stop motion over every
+    // cycle it wrapped. Layers that add to the ones below, or whose skeleton
+    // mask has elements (none names a root motion node here), leave the
+    // motion alone. False when no clip with root or motion curves weighs in.
+    // With `linearVelocities` the records carry velocities per second instead.
+    bool ComputeRootMotion(MotionRecord& motion, bool linearVelocities = false);
     // The objects the object-reference curves of the binding set give now,
     // one per slot (0 where no clip has the slot or it names no object) with
     // a written mark: within a layer the heaviest clip's, and a later layer's
@@ -168,6 +169,11 @@ private:
     bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);
+    // One clip's motion between the input's two times, as the span's deltas.
+    void EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle, MotionRecord& motion,
+                            bool linearVelocities);
+    // The clip's values at the previous time while its motion is evaluated.
+    std::vector<float> m_PreviousSample;
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;

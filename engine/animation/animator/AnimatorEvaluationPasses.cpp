@@ -108,10 +108,13 @@ AnimatorValueMask RootSelection(const AnimatorEvaluationBlock& state, const Anim
     return m;
 }
 
-void BlendMotion(AnimationEvaluationOutput& into, const AnimationEvaluationOutput& from, float weight)
+void BlendMotion(AnimatorPassOutput& into, const AnimatorPassOutput& from, const AnimatorEvaluationBlock& state,
+                 float weight)
 {
-    into.motion.deltaPosition = Lerp(into.motion.deltaPosition, from.motion.deltaPosition, weight);
-    into.motion.deltaRotation = NlerpShorter(into.motion.deltaRotation, from.motion.deltaRotation, weight);
+    if (!from.hasMotion)
+        return;
+    const HumanPoseMask all{~0u, ~0u, ~0u};
+    BlendMotionRecord(into.motion, from.motion, state.genericRootMotion, state.human, all, weight);
     into.hasMotion = true;
 }
 
@@ -124,11 +127,12 @@ void Prepare(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, Anim
 }
 
 void Begin(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-           AnimationEvaluationOutput& target)
+           AnimatorPassOutput& target)
 {
     if (kind == kRootMotionPass)
     {
-        target.motion = AnimatorMotion();
+        ResetMotionRecord(target.motion);
+        target.hasMotion = false;
         if (state.hasRootBindings || context.values)
             ClearValueMask(target.pose);
         return;
@@ -138,15 +142,15 @@ void Begin(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const 
 }
 
 void End(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-         AnimationEvaluationOutput& target)
+         AnimatorPassOutput& target)
 {
     if (kind == kRootMotionPass && !state.hasRootBindings && !context.values)
         return;
     CopyDefaultsWhereUnwritten(target.pose, state.defaults, context.mask);
 }
 
-void Blend(EvaluationPassKind kind, AnimationEvaluationOutput& final, const AnimatorEvaluationBlock& state,
-           const EvaluationPassContext& context, const AnimationEvaluationOutput& temp, float weight)
+void Blend(EvaluationPassKind kind, AnimatorPassOutput& final, const AnimatorEvaluationBlock& state,
+           const EvaluationPassContext& context, const AnimatorPassOutput& temp, float weight)
 {
     if (kind == kAnimationPass)
     {
@@ -154,7 +158,7 @@ void Blend(EvaluationPassKind kind, AnimationEvaluationOutput& final, const Anim
         return;
     }
     if (!context.mode && (state.genericRootMotion || state.human))
-        BlendMotion(final, temp, weight);
+        BlendMotion(final, temp, state, weight);
     if (state.hasRootBindings)
     {
         const AnimatorValueMask root = RootSelection(state, temp.pose, false);
@@ -251,7 +255,7 @@ AnimationPlayable* BoundSource(const PlayableHandle& handle, const AnimatorEvalu
 
 // The prepare, begin, playable and end steps into `target`.
 void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
-                  EvaluationPassContext& context, AnimationEvaluationOutput& target)
+                  EvaluationPassContext& context, AnimatorPassOutput& target)
 {
     if (kind == kAnimationPass && context.mask == nullptr && playable.EvaluateWholePose(state, context, target))
         return;
@@ -266,7 +270,7 @@ void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const An
 } // namespace
 
 void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
-                       AnimationEvaluationOutput& final, EvaluationPassKind kind)
+                       AnimatorPassOutput& final, EvaluationPassKind kind)
 {
     if (job.outputs.size() == 1 && job.outputs[0].weight == 1.0f)
     {
@@ -276,7 +280,12 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
             EvaluateInto(*playable, kind, state, context, final);
         return;
     }
-    AnimationEvaluationOutput blended;
+    AnimatorPassOutput blended;
+    if (kind == kRootMotionPass)
+    {
+        ResetMotionRecord(final.motion);
+        final.hasMotion = false;
+    }
     if (state.defaults != nullptr)
     {
         // Blending starts from the defaults, so a weight below 1 leans the
@@ -295,7 +304,7 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
 }
 
 void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
-                       EvaluationPassContext& context, AnimationEvaluationOutput& final, EvaluationPassKind kind)
+                       EvaluationPassContext& context, AnimatorPassOutput& final, EvaluationPassKind kind)
 {
     if (weight == 1.0f)
     {

@@ -11,6 +11,7 @@
 #include "engine/animation/clips/AnimationEvent.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/director/PlayableHandle.h"
+#include "engine/animation/skeleton/MotionRecord.h"
 #include "engine/core/containers/dynamic_array.h"
 
 class Animator;
@@ -30,6 +31,9 @@ struct AnimatorEvaluationBlock
     bool genericRootMotion = false;
     bool human = false;
     bool singleHumanPose = false;
+    // The motion records carry velocities per second instead of the span's
+    // deltas.
+    bool linearVelocityBlending = false;
 };
 
 struct EvaluationPassContext
@@ -44,17 +48,14 @@ struct EvaluationPassContext
     std::vector<AnimationEventWindow>* eventWindows = nullptr;
 };
 
-// Motion of the root over the frame (only with generic root motion).
-struct AnimatorMotion
+// What a pass evaluates into: the pose and, in the root-motion pass, the
+// root motion of the frame (only with generic root motion or a human
+// avatar), with whether some playable gave any.
+struct AnimatorPassOutput
 {
-    Vector3f deltaPosition{0, 0, 0};
-    Quaternionf deltaRotation{0, 0, 0, 1};
-};
-
-struct AnimationEvaluationOutput
-{
+    AnimatorPassOutput() { ResetMotionRecord(motion); }
     AnimatorPose pose;
-    AnimatorMotion motion;
+    MotionRecord motion;
     bool hasMotion = false;
 };
 
@@ -82,22 +83,17 @@ public:
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
     virtual void RunPrePass(const AnimatorEvaluationBlock&) { SetAnimationFlag(kPrePassPending, false); }
-    virtual void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
-                                    AnimationEvaluationOutput&)
+    virtual void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&)
     {
     }
-    virtual void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
-                                   AnimationEvaluationOutput&)
-    {
-    }
+    virtual void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) {}
     // The animation pass without a mask as a whole (its marks cleared, the
     // playable's evaluation, the defaults where nothing was written) when
     // the playable writes every slot of the output's pose, as it is sized
     // already: then the marks are all set, the defaults change nothing and
     // the playable may write values and marks alone. False, with nothing
     // done, when the pass must take its steps.
-    virtual bool EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
-                                   AnimationEvaluationOutput&)
+    virtual bool EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&)
     {
         return false;
     }
@@ -138,11 +134,11 @@ enum EvaluationPassKind
 
 // The driver with the steps of the pass kind; `final` receives the result.
 void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
-                       AnimationEvaluationOutput& final, EvaluationPassKind kind);
+                       AnimatorPassOutput& final, EvaluationPassKind kind);
 // The same pass over one output of `source` at `weight`: at weight 1 (the
 // direct pass) no job record is made at all.
 void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
-                       EvaluationPassContext& context, AnimationEvaluationOutput& final, EvaluationPassKind kind);
+                       EvaluationPassContext& context, AnimatorPassOutput& final, EvaluationPassKind kind);
 
 // Binds a flagged or unbound playable and, below it, its inputs (pass-through
 // nodes are looked through at the same port).

@@ -150,13 +150,8 @@ AvatarFrameOutput* CreateAvatarFrameOutput(const AvatarConstant& constant, bool 
         o->avatarLocalPose = CreateSkeletonPose(nodes, allocator);
         o->avatarMatrixPose = CreateSkeletonMatrixPose(nodes, allocator);
     }
-    if (motion)
-    {
-        if (human && nodes > 0)
-            o->avatarLocalPose = CreateSkeletonPose(nodes, allocator);
-        o->motion = New<MotionRecord>(allocator, 16);
-        ResetMotionRecord(*o->motion);
-    }
+    if (motion && human && nodes > 0)
+        o->avatarLocalPose = CreateSkeletonPose(nodes, allocator);
     if (human)
     {
         o->humanPose = New<HumanPose>(allocator, 16);
@@ -167,10 +162,35 @@ AvatarFrameOutput* CreateAvatarFrameOutput(const AvatarConstant& constant, bool 
     return o;
 }
 
+void BindAvatarFrameOutput(AvatarFrameOutput& output, bool motion, const ValueArrayConstant& layout,
+                           anivex::memory::Allocator& allocator)
+{
+    UnbindAvatarFrameOutput(output, allocator);
+    if (motion)
+    {
+        output.motion = New<MotionRecord>(allocator, 16);
+        ResetMotionRecord(*output.motion);
+    }
+    output.values = CreateValueArray(layout, allocator);
+    output.valueMask = CreateValueArrayMask(layout, allocator);
+}
+
+void UnbindAvatarFrameOutput(AvatarFrameOutput& output, anivex::memory::Allocator& allocator)
+{
+    Delete(output.motion, allocator);
+    DestroyValueArray(output.values, allocator);
+    DestroyValueArrayMask(output.valueMask, allocator);
+    output.motion = nullptr;
+    output.values = nullptr;
+    output.valueMask = nullptr;
+}
+
 void DestroyAvatarFrameOutput(AvatarFrameOutput* output, anivex::memory::Allocator& allocator)
 {
     if (output == nullptr)
         return;
+    DestroyValueArray(output->values, allocator);
+    DestroyValueArrayMask(output->valueMask, allocator);
     if (output->avatarLocalPose != nullptr)
         DestroySkeletonPose(output->avatarLocalPose, allocator);
     if (output->avatarMatrixPose != nullptr)
@@ -179,4 +199,86 @@ void DestroyAvatarFrameOutput(AvatarFrameOutput* output, anivex::memory::Allocat
     Delete(output->humanPose, allocator);
     Delete(output->secondHumanPose, allocator);
     Delete(output, allocator);
+}
+
+AnimationEvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& layout, bool rootMotion, bool humanoid,
+                                                  bool singleHumanPose, anivex::memory::Allocator& allocator)
+{
+    AnimationEvaluationOutput* o = New<AnimationEvaluationOutput>(allocator);
+    o->values = CreateValueArray(layout, allocator);
+    o->valueMask = CreateValueArrayMask(layout, allocator);
+    if (rootMotion || humanoid)
+    {
+        o->motion = New<MotionRecord>(allocator, 16);
+        ResetMotionRecord(*o->motion);
+    }
+    if (humanoid)
+    {
+        o->humanPose = New<HumanPose>(allocator, 16);
+        HumanPoseInit(*o->humanPose);
+        if (!singleHumanPose)
+        {
+            o->secondHumanPose = New<HumanPose>(allocator, 16);
+            HumanPoseInit(*o->secondHumanPose);
+        }
+    }
+    return o;
+}
+
+void DestroyEvaluationOutput(AnimationEvaluationOutput* output, anivex::memory::Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    DestroyValueArray(output->values, allocator);
+    DestroyValueArrayMask(output->valueMask, allocator);
+    Delete(output->motion, allocator);
+    Delete(output->humanPose, allocator);
+    Delete(output->secondHumanPose, allocator);
+    Delete(output, allocator);
+}
+
+void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                          bool rootFlag, bool human, const HumanPoseMask& mask)
+{
+    if (source.values != nullptr && destination.values != nullptr)
+        CopyValueArray(*source.values, *destination.values);
+    if (source.valueMask != nullptr && destination.valueMask != nullptr)
+        CopyValueArrayMask(*source.valueMask, *destination.valueMask);
+    CopyEvaluationMotion(source, destination, rootFlag, human, mask);
+    if (human)
+        CopyEvaluationHumanPoses(source, destination, mask);
+}
+
+void CopyEvaluationMotion(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                          bool rootFlag, bool human, const HumanPoseMask& mask)
+{
+    if (source.motion != nullptr && destination.motion != nullptr)
+        CopyMotionRecord(*destination.motion, *source.motion, rootFlag, human, mask);
+}
+
+void CopyEvaluationHumanPoses(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                              const HumanPoseMask& mask)
+{
+    if (source.humanPose != nullptr && destination.humanPose != nullptr)
+        HumanPoseCopyMasked(*destination.humanPose, *source.humanPose, mask);
+    // A source of one pose gives its one pose to both.
+    const HumanPose* second = source.secondHumanPose != nullptr ? source.secondHumanPose : source.humanPose;
+    if (second != nullptr && destination.secondHumanPose != nullptr)
+        HumanPoseCopyMasked(*destination.secondHumanPose, *second, mask);
+}
+
+void ResetEvaluationMotion(AnimationEvaluationOutput& output)
+{
+    if (output.motion != nullptr)
+        ResetMotionRecord(*output.motion);
+    output.motionValid = false;
+}
+
+void ResetEvaluationHumanPoses(AnimationEvaluationOutput& output)
+{
+    if (output.humanPose != nullptr)
+        HumanPoseSetIdentity(*output.humanPose);
+    if (output.secondHumanPose != nullptr)
+        HumanPoseSetIdentity(*output.secondHumanPose);
+    output.humanPoseValid = false;
 }

@@ -8,6 +8,7 @@
 // of the engine.
 #include <cstdint>
 
+#include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/animation/skeleton/HumanBody.h"
 #include "engine/animation/skeleton/MotionRecord.h"
 
@@ -70,12 +71,30 @@ struct AvatarScratch
 
 struct AvatarFrameOutput
 {
+    // Made when the output is bound to the evaluation's value layout.
+    ValueArray* values = nullptr;
+    ValueArrayMask* valueMask = nullptr;
     SkeletonPose* avatarLocalPose = nullptr;
     SkeletonMatrixPose* avatarMatrixPose = nullptr;
     MotionRecord* motion = nullptr;
     HumanPose* humanPose = nullptr;
     HumanPose* secondHumanPose = nullptr;
     uint32_t flags = 0;
+};
+
+// What one evaluation of a playable gives: the values with their defined
+// flags, the motion (with root motion or a human avatar) and whether some
+// clip gave it, and for a human avatar its pose (a second one unless one
+// pose is enough) and whether some clip gave it.
+struct AnimationEvaluationOutput
+{
+    ValueArray* values = nullptr;
+    ValueArrayMask* valueMask = nullptr;
+    MotionRecord* motion = nullptr;
+    bool motionValid = false;
+    HumanPose* humanPose = nullptr;
+    HumanPose* secondHumanPose = nullptr;
+    bool humanPoseValid = false;
 };
 
 // A human avatar has a human whose skeleton holds a node.
@@ -102,8 +121,38 @@ void ClearFirstEval(AvatarMemory& memory, float deltaTime);
 AvatarScratch* CreateAvatarScratch(const AvatarConstant& constant, anivex::memory::Allocator& allocator);
 void DestroyAvatarScratch(AvatarScratch* scratch, anivex::memory::Allocator& allocator);
 // Without `motion`: the avatar skeleton's local and matrix poses; with it,
-// for a human avatar, the local pose only, and a motion record. A human
-// avatar gets its two human poses either way.
+// for a human avatar, the local pose only. A human avatar gets its two human
+// poses either way. The values, their mask and the motion record come with
+// BindAvatarFrameOutput.
 AvatarFrameOutput* CreateAvatarFrameOutput(const AvatarConstant& constant, bool motion,
                                            anivex::memory::Allocator& allocator);
+// The values and their mask for the layout, and a reset motion record when
+// `motion` is set. An output bound before is unbound first.
+void BindAvatarFrameOutput(AvatarFrameOutput& output, bool motion, const ValueArrayConstant& layout,
+                           anivex::memory::Allocator& allocator);
+// Frees what the binding made and clears the three references.
+void UnbindAvatarFrameOutput(AvatarFrameOutput& output, anivex::memory::Allocator& allocator);
 void DestroyAvatarFrameOutput(AvatarFrameOutput* output, anivex::memory::Allocator& allocator);
+
+// Values and mask for the layout; a reset motion record with root motion or
+// a human avatar; for a human avatar its pose, and a second one unless
+// `singleHumanPose`; both flags clear.
+AnimationEvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& layout, bool rootMotion, bool humanoid,
+                                                  bool singleHumanPose, anivex::memory::Allocator& allocator);
+// Null does nothing.
+void DestroyEvaluationOutput(AnimationEvaluationOutput* output, anivex::memory::Allocator& allocator);
+// Values, their flags and the motion's groups (root with `rootFlag`, the
+// feet and the human parts as `mask` says for a human evaluation); with
+// `human` also the human poses.
+void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                          bool rootFlag, bool human, const HumanPoseMask& mask);
+void CopyEvaluationMotion(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                          bool rootFlag, bool human, const HumanPoseMask& mask);
+// The human pose's masked parts, and the second pose's when the destination
+// has one.
+void CopyEvaluationHumanPoses(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination,
+                              const HumanPoseMask& mask);
+// The motion at rest (when there is one) and no longer valid.
+void ResetEvaluationMotion(AnimationEvaluationOutput& output);
+// The human poses present at rest, no longer valid.
+void ResetEvaluationHumanPoses(AnimationEvaluationOutput& output);

@@ -131,11 +131,24 @@ float ComputeClipCycleTime(bool loop, bool atEnd, float time, float start, float
 
 xform RepeatDeltaX(const xform& delta, int32_t count)
 {
-    xform x = XformIdentity();
-    for (int32_t i = 0; i < count; ++i)
+    // The powers of one delta commute, so it is composed by squaring: a time
+    // set far ahead costs a few dozen steps, not one per cycle.
+    auto then = [](const xform& a, const xform& b)
     {
-        x.t = To3(V3(x.t) + Rotate(Of(x.q), V3(delta.t)));
-        x.q = To4(QuatMul(Of(x.q), Of(delta.q)));
+        xform r = XformIdentity();
+        r.t = To3(V3(a.t) + Rotate(Of(a.q), V3(b.t)));
+        r.q = To4(QuatMul(Of(a.q), Of(b.q)));
+        return r;
+    };
+    xform x = XformIdentity(), power = XformIdentity();
+    power.t = delta.t;
+    power.q = delta.q;
+    for (uint32_t n = count > 0 ? uint32_t(count) : 0u; n != 0; n >>= 1)
+    {
+        if (n & 1u)
+            x = then(x, power);
+        if (n > 1)
+            power = then(power, power);
     }
     return x;
 }

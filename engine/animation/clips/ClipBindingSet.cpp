@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/objects/ClassIDs.h"
 
@@ -158,14 +159,8 @@ uint32_t FirstConstantCurve(const Clip& c)
 
 ClipBindingSet* CreateClipBindingSet(AnimationClip* const* clips, uint32_t clipCount, Allocator& a)
 {
-    ClipBindingMaps* maps = new (a.Allocate(sizeof(ClipBindingMaps), 8)) ClipBindingMaps();
-    maps->clipCount = clipCount;
-    if (clipCount != 0)
-    {
-        maps->maps = static_cast<ClipBindingMap*>(a.Allocate(sizeof(ClipBindingMap) * clipCount, 8));
-        for (uint32_t i = 0; i < clipCount; ++i)
-            new (maps->maps + i) ClipBindingMap();
-    }
+    ClipBindingMaps* maps = CreateClipSet(clipCount, a);
+    maps->objectReferenceStride = 4;
     WorkingSet set;
     std::vector<bool> takesPart(clipCount, false);
     for (uint32_t i = 0; i < clipCount; ++i)
@@ -400,22 +395,37 @@ void DestroyClipBindingSet(ClipBindingSet* set, Allocator& a)
     a.Deallocate(set->pptrBindings);
     a.Deallocate(set->transformBindings);
     a.Deallocate(set->constantValues);
-    if (ClipBindingMaps* maps = set->maps)
+    DestroyClipSet(set->maps, a);
+    a.Deallocate(set);
+}
+
+ClipSet* CreateClipSet(uint32_t clipCount, Allocator& a)
+{
+    ClipSet* set = new (a.Allocate(sizeof(ClipSet), 8)) ClipSet();
+    set->clipCount = clipCount;
+    if (clipCount != 0)
     {
-        for (uint32_t i = 0; i < maps->clipCount; ++i)
-        {
-            ClipBindingMap& m = maps->maps[i];
-            for (int16_t* p :
-                 {m.positionMap, m.quaternionMap, m.eulerMap, m.rotationOrderMap, m.scaleMap, m.floatMap, m.pptrMap})
-                a.Deallocate(p);
-        }
-        a.Deallocate(maps->maps);
-        if (maps->valueLayout)
-        {
-            a.Deallocate(maps->valueLayout->m_ValueArray.begin());
-            a.Deallocate(maps->valueLayout);
-        }
-        a.Deallocate(maps);
+        set->maps = static_cast<ClipBindingMap*>(a.Allocate(sizeof(ClipBindingMap) * clipCount, 8));
+        for (uint32_t i = 0; i < clipCount; ++i)
+            new (set->maps + i) ClipBindingMap();
     }
+    return set;
+}
+
+void DestroyClipSet(ClipSet* set, Allocator& a)
+{
+    if (set == nullptr)
+        return;
+    for (uint32_t i = 0; i < set->clipCount; ++i)
+    {
+        ClipBindingMap& m = set->maps[i];
+        for (int16_t* p :
+             {m.positionMap, m.quaternionMap, m.eulerMap, m.rotationOrderMap, m.scaleMap, m.floatMap, m.pptrMap})
+            if (p != nullptr)
+                a.Deallocate(p);
+    }
+    if (set->maps != nullptr)
+        a.Deallocate(set->maps);
+    DestroyValueArrayConstant(set->valueLayout, a);
     a.Deallocate(set);
 }

@@ -45,15 +45,26 @@ struct ClipBindingMap
     const PPtr<Object>* pptrCurveMapping = nullptr;
 };
 
+// A controller's clips with their value slot maps (its clip set): the
+// layout of every value some clip binds (owned), the slot of the
+// "GravityWeight" float (-1 none), the byte stride of a clip's
+// object-reference table, and whether some clip has motion or root curves.
 struct ClipBindingMaps
 {
     uint32_t clipCount = 0;
     ClipBindingMap* maps = nullptr;
     ValueArrayConstant* valueLayout = nullptr;
     int32_t gravityWeightIndex = -1;
-    int32_t four = 4;
+    int32_t objectReferenceStride = 0;
     bool hasRootOrMotionCurves = false;
 };
+using ClipSet = ClipBindingMaps;
+
+// A set of `clipCount` zeroed entries, no layout, no gravity weight slot.
+ClipSet* CreateClipSet(uint32_t clipCount, anivex::memory::Allocator& allocator);
+// Each entry's seven maps, the entries, the layout and the set; null does
+// nothing.
+void DestroyClipSet(ClipSet* set, anivex::memory::Allocator& allocator);
 
 struct ClipBindingSet
 {

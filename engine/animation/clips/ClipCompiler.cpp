@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/clips/MuscleCurveTable.h"
+
 using anivex::memory::ChainedAllocator;
 
 int BindingCurveCount(const GenericBinding& binding)
@@ -59,6 +62,20 @@ template <typename T> T* NewArray(ChainedAllocator& a, BlobArray<T>& array, uint
         new (p + i) T();
     array.data.Set(p);
     return p;
+}
+
+// The first muscle-clip slot a binding's curves feed, or -1.
+int MuscleSlotOf(const GenericBinding& binding)
+{
+    constexpr uint32_t kAnimatorClass = 95;
+    constexpr int kRootPositionSlot = 7, kRootRotationSlot = 10;
+    if (binding.typeID == 4 /* Transform */ && binding.path == 0)
+        return binding.attribute == kBindTransformPosition   ? kRootPositionSlot
+               : binding.attribute == kBindTransformRotation ? kRootRotationSlot
+                                                             : -1;
+    if (binding.typeID == kAnimatorClass && binding.isPPtrCurve == 0)
+        return HumanCurveIndexFromHash(binding.attribute);
+    return -1;
 }
 
 // The cubic a d^3 + b d^2 + c d + e of the Hermite segment between two keys.
@@ -197,6 +214,12 @@ ClipMuscleConstant* CompileClipMuscleConstant(const ClipCurveGroup* groups, int 
         for (int g : (pass == 0 ? streamedGroups : constantGroups))
         {
             const int n = BindingCurveCount(groups[g].binding);
+            // The curves that feed the muscle-clip slots: the animator's own
+            // avatar curves by name, and the root transform's position and
+            // rotation as the root curves of a generic clip.
+            const int first = MuscleSlotOf(groups[g].binding);
+            for (int k = 0; first >= 0 && k < n; ++k)
+                constant->m_IndexArray[first + k] = int32_t(at) + k;
             for (int c = 0; c < n; ++c, ++at)
             {
                 values[at].m_ID = groups[g].binding.path ? groups[g].binding.path : groups[g].binding.attribute;
@@ -206,5 +229,11 @@ ClipMuscleConstant* CompileClipMuscleConstant(const ClipCurveGroup* groups, int 
                 deltas[at].m_Stop = groups[g].curves[c]->Evaluate(stop);
             }
         }
+    // The root at the clip's start and stop.
+    if (HasRootCurves(*constant))
+    {
+        constant->m_StartX = ReadDeltaStartX(*constant, 7);
+        constant->m_StopX = ReadDeltaStopX(*constant, 7);
+    }
     return constant;
 }

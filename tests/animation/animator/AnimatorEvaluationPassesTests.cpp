@@ -31,12 +31,12 @@ public:
         SetAnimationFlag(kPrePassPending, false);
     }
     void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
-                           AnimationEvaluationOutput& out) override
+                           AnimatorPassOutput& out) override
     {
         out.pose = pose;
     }
     void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
-                            AnimationEvaluationOutput& out) override
+                            AnimatorPassOutput& out) override
     {
         out.pose = pose;
     }
@@ -106,7 +106,7 @@ TEST_F(EvaluationPassTest, OutputsAreEvaluatedDirectlyOrBlendedByWeight)
         AnimatorJob job(nullptr, 0, 0, nullptr, c.outputs[0].first->GetHandle(), c.outputs[0].second);
         for (size_t i = 1; i < c.outputs.size(); ++i)
             job.outputs.push_back(JobOutput{c.outputs[i].second, c.outputs[i].first->GetHandle()});
-        AnimationEvaluationOutput final;
+        AnimatorPassOutput final;
         EvaluationPassContext context;
         RunEvaluationPass(job, state, context, final, kAnimationPass);
         ASSERT_EQ(final.pose.positions.size(), 2u) << c.what;
@@ -134,7 +134,7 @@ TEST_F(EvaluationPassTest, AnInvalidSourceIsSkippedAndFlaggedTreesAreRebound)
     ASSERT_FALSE(gone.IsValid());
     AnimatorJob job(nullptr, 0, 0, nullptr, gone, 1.0f);
     job.outputs.push_back(JobOutput{1.0f, a->GetHandle()});
-    AnimationEvaluationOutput final;
+    AnimatorPassOutput final;
     EvaluationPassContext context;
     RunEvaluationPass(job, state, context, final, kAnimationPass);
     EXPECT_NEAR(final.pose.positions[0].x, 2.0f, 1e-6f);
@@ -175,7 +175,7 @@ TEST_F(EvaluationPassTest, TheRootMotionPassBlendsOnlyTheRootAndRunsThePrePass)
     EvaluationPassContext context;
     context.mask = &root;
     AnimatorJob job(nullptr, 0, 0, nullptr, a->GetHandle(), 0.5f);
-    AnimationEvaluationOutput final;
+    AnimatorPassOutput final;
     RunEvaluationPass(job, state, context, final, kRootMotionPass);
     EXPECT_EQ(a->prePasses, 1);
     // Root: 10 + (30 - 10) * 0.5 = 20; the rest stays at its default.

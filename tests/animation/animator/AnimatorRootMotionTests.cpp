@@ -140,9 +140,14 @@ TEST_F(RootMotionTest, OnlyOverrideLayersWithoutMasksMoveTheRoot)
         const char* what;
         int32_t blending;
         bool masked;
-        float step;
+        float weight, step;
     };
-    const Row rows[] = {{"additive", 1, false, 0.25f}, {"masked", 0, true, 0.25f}, {"override", 0, false, 0.75f}};
+    // Half an override: halfway from the walk's quarter to the sprint's
+    // three quarters a frame.
+    const Row rows[] = {{"additive", 1, false, 1, 0.25f},
+                        {"masked", 0, true, 1, 0.25f},
+                        {"override", 0, false, 1, 0.75f},
+                        {"half override", 0, false, 0.5f, 0.5f}};
     for (const Row& r : rows)
     {
         Controller d;
@@ -156,7 +161,7 @@ TEST_F(RootMotionTest, OnlyOverrideLayersWithoutMasksMoveTheRoot)
             sm.states = {s};
             d.stateMachines.push_back(sm);
         }
-        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Top", 1, 1, r.blending}};
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Top", 1, r.weight, r.blending}};
         d.layerMasks = {{},
                         r.masked ? std::vector<std::pair<std::string, float>>{{"Arm", 1.0f}}
                                  : std::vector<std::pair<std::string, float>>{}};
@@ -176,4 +181,66 @@ TEST_F(RootMotionTest, OnlyOverrideLayersWithoutMasksMoveTheRoot)
         Object::DestroyObject(layered);
     }
     Object::DestroyObject(sprint);
+}
+
+// A looping clip that turns its root a quarter about y in its second turns
+// the object: by 45 degrees after half a cycle (the curves' halfway
+// rotation), 90 after one and 135 after one and a half, through the wrap.
+TEST_F(RootMotionTest, ALoopingTurnTurnsTheObjectThroughTheWrap)
+{
+    AnimationClip* turn = CreateObjectFromCode<AnimationClip>();
+    const float h = std::sqrt(0.5f);
+    QuaternionCurve q;
+    q.path = "";
+    auto key = [](float t, Quaternionf v, Quaternionf slope)
+    {
+        KeyframeTpl<Quaternionf> k;
+        k.time = t;
+        k.value = v;
+        k.inSlope = k.outSlope = slope;
+        return k;
+    };
+    const Quaternionf slope(0, h, 0, h - 1);
+    q.curve.GetKeysForEditing().push_back(key(0, Quaternionf(0, 0, 0, 1), slope));
+    q.curve.GetKeysForEditing().push_back(key(1, Quaternionf(0, h, 0, h), slope));
+    turn->m_RotationCurves.push_back(q);
+    turn->BuildMuscleClipFromCurves(true);
+    AnimatorController* turning = OneStateController(turn);
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 0));
+    t.SetRotation(Quaternionf(0, 0, 0, 1));
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(turning);
+    Frame();
+    const float degrees[] = {0, 45, 0, 90, 0, 135};
+    for (int i = 1; i <= 6; ++i)
+    {
+        Frame();
+        if (degrees[i - 1] == 0)
+            continue;
+        const Quaternionf r = t.GetRotation();
+        const float yaw = 2 * std::atan2(r.y, r.w) * 57.2957795f;
+        EXPECT_NEAR(yaw, degrees[i - 1], 1e-3f) << "frame " << i;
+        EXPECT_NEAR(r.x, 0, 1e-6f);
+        EXPECT_NEAR(t.GetPosition().x, 0, 1e-6f);
+    }
+    animator->SetController(nullptr);
+    Object::DestroyObject(turning);
+    Object::DestroyObject(turn);
+}
+
+// A stored clip whose root slot points past its curves moves nothing (and
+// reads nothing outside its sampled values).
+TEST_F(RootMotionTest, ARootSlotPastTheClipsCurvesGivesNoMotion)
+{
+    walk->GetMuscleClip()->m_IndexArray[7] = 1000;
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 0));
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(t.GetPosition().x, 0.0f);
+    EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
+    animator->SetController(nullptr);
 }

@@ -742,7 +742,7 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
             {false, {0.0f, tiny, huge}, {1, 1, 1}},
         };
         playable.UpdateStateMachines(0, 1.0f, &sender);
-        AnimationEvaluationOutput output;
+        AnimatorPassOutput output;
         output.pose.floats = {1.0f, 2.0f, 3.0f};
         output.pose.floatSet = {0, 1, 0};
         for (const auto& c : cases)
@@ -864,7 +864,7 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
             // (every slot is some weighted clip's, so no default is taken).
             AnimatorPose fresh;
             playable.EvaluatePose(fresh, nullptr);
-            AnimationEvaluationOutput output;
+            AnimatorPassOutput output;
             output.pose.floats = {1.0f, 2.0f, 3.0f};
             output.pose.floatSet = {0, 1, 0};
             EvaluationPassContext context;
@@ -938,7 +938,7 @@ TEST(AnimatorControllerPlayableTest, EqualPartWeightsAverageAndANearlyWholeWeigh
                 playable.UpdateStateMachines(0, 1.0f, &sender);
             AnimatorPose fresh;
             playable.EvaluatePose(fresh, nullptr);
-            AnimationEvaluationOutput output;
+            AnimatorPassOutput output;
             output.pose.floats = {1.0f, 2.0f, 3.0f};
             output.pose.floatSet = {1, 1, 1};
             EvaluationPassContext context;

@@ -190,6 +190,8 @@ protected:
         memory = CreateAvatarMemory(rig.allocator);
         scratch = CreateAvatarScratch(*constant, rig.allocator);
         output = CreateAvatarFrameOutput(*constant, true, rig.allocator);
+        // No values: the steps read the motion and the poses only.
+        BindAvatarFrameOutput(*output, true, noValues, rig.allocator);
     }
     void TearDown() override
     {
@@ -210,6 +212,7 @@ protected:
     AvatarMemory* memory = nullptr;
     AvatarScratch* scratch = nullptr;
     AvatarFrameOutput* output = nullptr;
+    ValueArrayConstant noValues;
 };
 } // namespace
 
@@ -247,7 +250,7 @@ TEST_F(AvatarStepsTest, RecordsAreMadeForAHumanAvatar)
     AvatarFrameOutput* plainOutput = CreateAvatarFrameOutput(*plain, true, rig.allocator);
     EXPECT_EQ(plainScratch->poses[0], nullptr);
     EXPECT_EQ(plainOutput->humanPose, nullptr);
-    EXPECT_NE(plainOutput->motion, nullptr);
+    EXPECT_EQ(plainOutput->motion, nullptr);
     DestroyAvatarFrameOutput(plainOutput, rig.allocator);
     DestroyAvatarScratch(plainScratch, rig.allocator);
     DestroyAvatarConstant(plain, rig.allocator);
