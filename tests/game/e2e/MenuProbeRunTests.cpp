@@ -52,6 +52,25 @@ struct Shot
     }
 };
 
+// Pixels of the box (screen pixels from the bottom left) where two
+// pictures of one size differ by more than 24 in some channel.
+int Changed(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, a.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, a.width); ++x)
+        {
+            const size_t at = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.rgba[at + c] - b.rgba[at + c]) > 24)
+                {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
 struct ProbeRun
 {
     std::string root;
@@ -292,6 +311,7 @@ TEST(MenuProbeRun, TheRostersWorkButtonPutsTheFirstMemberBySkillOnTheFreeFieldPl
 //   the member's name "Brin";
 // - the owned list's two buttons: text 1 "Sell" and text 297 "Sell all".
 constexpr const char* kDetail = "wait \"money text\" 100\n"
+                                "+1 capture yard\n"
                                 "+5 touch down 0 84 88\n" // the storehouse
                                 "+2 touch up 0 84 88\n"
                                 "wait \"window 0\" open\n"
@@ -321,11 +341,12 @@ TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
         ASSERT_FALSE(values.empty()) << name;
         EXPECT_EQ(values.back(), text) << name;
     }
-    // The panel is drawn: its capture is not one flat colour where the
-    // detail panel stands (the right half of the screen).
-    const Shot shot = run.Picture("detail");
-    ASSERT_GT(shot.width, 0);
-    EXPECT_LT(shot.Count(700, 200, 500, 400, 0, 0, 0), 500 * 400);
+    // The panel is drawn: most of the box where it stands (screen pixels
+    // (760..1240, 60..640)) changed from the yard seen before.
+    const Shot yard = run.Picture("yard"), detail = run.Picture("detail");
+    ASSERT_EQ(yard.width, detail.width);
+    ASSERT_EQ(yard.height, detail.height);
+    EXPECT_GT(Changed(yard, detail, 760, 60, 480, 580), 480 * 580 / 2);
     fs::remove_all(run.root);
 }
 
@@ -403,6 +424,13 @@ TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
                           "ui:menulook/0/4", "ui:menulook/0/4", "ui:menulook/0/4"};
     for (int k = 1; k <= 6; ++k)
         EXPECT_EQ(run.Of("menu icon " + std::to_string(k)), (std::vector<std::string>{kept[k - 1]})) << k;
+    // On the screen: icon 0 (screen pixels (832..872, 110..150)) is drawn
+    // anew, icon 1 beside it (902..942) is as it was.
+    const Shot before = run.Picture("bar"), after = run.Picture("chosen");
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    EXPECT_GT(Changed(before, after, 832, 110, 40, 40), 100);
+    EXPECT_EQ(Changed(before, after, 902, 110, 40, 40), 0);
     fs::remove_all(run.root);
 }
 } // namespace
