@@ -21,10 +21,12 @@
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/effects/Setters.h"
+#include "game/presentation/menu/EntryDetailPanel.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/GuidePager.h"
 #include "game/presentation/windows/UIManager.h"
 #include "game/presentation/windows/UIStatusPanel.h"
+#include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
@@ -242,6 +244,35 @@ void GameProbe::Update()
                 queue += (q ? " " : "") + Text((*row)[menu->SlotColumn()]);
         Watch("menu queue cells", queue);
     }
+    // The item list window's detail panel: its texts, while it is open.
+    if (OrvexEngine::Object::IsAlive(ui->itemListWindow) && ui->itemListWindow->get_activeSelf())
+        if (Ref<EntryDetailPanel> panel = ui->itemListWindow->GetComponent<EntryDetailPanel>(); panel != nullptr)
+        {
+            const std::pair<const char*, Ref<OrvexEngine::UI::UIText>> texts[] = {
+                {"title", panel->titleText},         {"type", panel->typeText},     {"name", panel->nameText},
+                {"value", panel->valueText},         {"refine", panel->refineText}, {"bonus", panel->bonusText},
+                {"technique", panel->techniqueText}, {"price", panel->priceText},   {"maker", panel->producerText},
+                {"action", panel->actionText},       {"toggle", panel->toggleText},
+            };
+            for (const auto& [key, text] : texts)
+                if (OrvexEngine::Object::IsAlive(text))
+                {
+                    // A line break prints as "\n", so the value stays on its line.
+                    std::string value = Text(text->GetText());
+                    for (size_t at = value.find('\n'); at != std::string::npos; at = value.find('\n', at + 2))
+                        value.replace(at, 1, "\\n");
+                    Watch(std::string("detail ") + key, value);
+                }
+        }
+    // The menu bar's icons: the sprite each shows.
+    if (ui->menuIcons.get())
+        for (int32_t k = 0; k < ui->menuIcons->Count(); ++k)
+            if (Ref<OrvexEngine::UI::UIImage> icon = (*ui->menuIcons)[k]; OrvexEngine::Object::IsAlive(icon))
+            {
+                Ref<OrvexEngine::Sprite> sprite = icon->GetSprite();
+                Watch("menu icon " + std::to_string(k),
+                      OrvexEngine::Object::IsAlive(sprite) ? Text(sprite->get_name()) : std::string("(none)"));
+            }
     // The guide window's page, while it is shown.
     if (OrvexEngine::Object::IsAlive(ui->guideWindow))
         if (Ref<GuidePager> guide = ui->guideWindow->GetComponent<GuidePager>(); guide != nullptr)

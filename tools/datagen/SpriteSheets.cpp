@@ -153,6 +153,32 @@ bool LoadSheet(const std::string& name, const JsonNode& where, const Sheet*& out
     return true;
 }
 
+// A text with at most one range {A-B}, as the texts it stands for (the
+// text itself without one).
+bool ExpandRange(const std::string& text, const JsonNode& where, std::vector<std::string>& out, std::string& error)
+{
+    const size_t open = text.find('{');
+    if (open == std::string::npos)
+    {
+        out.push_back(text);
+        return true;
+    }
+    const size_t close = text.find('}', open);
+    const size_t dash = text.find('-', open);
+    if (close == std::string::npos || dash == std::string::npos || dash > close ||
+        text.find('{', close) != std::string::npos)
+        return error = At(where) + "a frame pattern holds at most one range {A-B}", false;
+    const std::string a = text.substr(open + 1, dash - open - 1), b = text.substr(dash + 1, close - dash - 1);
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const long from = std::strtol(a.c_str(), &endA, 10), to = std::strtol(b.c_str(), &endB, 10);
+    if (a.empty() || b.empty() || *endA || *endB || from < 0 || to < from || to - from > 100000)
+        return error = At(where) + "a range {A-B} runs from a whole number A up to B", false;
+    for (long i = from; i <= to; ++i)
+        out.push_back(text.substr(0, open) + std::to_string(i) + text.substr(close + 1));
+    return true;
+}
+
 bool ExpandSheetAsset(const JsonNode& entry, std::vector<JsonNode>& out, std::string& error)
 {
     const JsonNode* name = entry.Find("sheet");
@@ -172,7 +198,9 @@ bool ExpandSheetAsset(const JsonNode& entry, std::vector<JsonNode>& out, std::st
             {
                 if (p.kind != JsonNode::Kind::String)
                     return error = At(p) + "a sheet's \"frames\" are name prefixes", false;
-                prefixes.push_back(p.text);
+                // A prefix with a range {A-B} stands for one prefix per number.
+                if (!ExpandRange(p.text, p, prefixes, error))
+                    return false;
             }
         }
         else
@@ -279,25 +307,8 @@ bool ExpandPattern(const JsonNode& pattern, std::vector<JsonNode>& out, std::str
     if (!LoadSheet(sheetName, pattern, sheet, error))
         return false;
     std::vector<std::string> names;
-    const size_t open = frame.find('{');
-    if (open == std::string::npos)
-        names.push_back(frame);
-    else
-    {
-        const size_t close = frame.find('}', open);
-        const size_t dash = frame.find('-', open);
-        if (close == std::string::npos || dash == std::string::npos || dash > close ||
-            frame.find('{', close) != std::string::npos)
-            return error = At(pattern) + "a frame pattern holds at most one range {A-B}", false;
-        const std::string a = frame.substr(open + 1, dash - open - 1), b = frame.substr(dash + 1, close - dash - 1);
-        char* endA = nullptr;
-        char* endB = nullptr;
-        const long from = std::strtol(a.c_str(), &endA, 10), to = std::strtol(b.c_str(), &endB, 10);
-        if (a.empty() || b.empty() || *endA || *endB || from < 0 || to < from || to - from > 100000)
-            return error = At(pattern) + "a range {A-B} runs from a whole number A up to B", false;
-        for (long i = from; i <= to; ++i)
-            names.push_back(frame.substr(0, open) + std::to_string(i) + frame.substr(close + 1));
-    }
+    if (!ExpandRange(frame, pattern, names, error))
+        return false;
     for (const std::string& n : names)
     {
         if (!sheet->byName.count(n))

@@ -213,24 +213,6 @@ def simple_texts(name, count, words, extra_cols=(), extra=lambda i: []):
     write(name, ["id"] + lang_cols("text") + list(extra_cols), rows)
 
 
-UI_TEXTS = [
-    ["Continue", "Continuer", "Weiter", "Continuar"], ["New game", "Nouvelle partie", "Neues Spiel", "Nueva partida"],
-    ["Settings", "Reglages", "Einstellungen", "Ajustes"], ["Language", "Langue", "Sprache", "Idioma"],
-    ["Music", "Musique", "Musik", "Musica"], ["Sound", "Son", "Ton", "Sonido"], ["Save", "Sauver", "Speichern", "Guardar"],
-    ["Saved", "Sauve", "Gespeichert", "Guardado"], ["Back", "Retour", "Zuruck", "Volver"],
-    ["Quit", "Quitter", "Beenden", "Salir"], ["Money", "Argent", "Geld", "Dinero"], ["Level", "Niveau", "Stufe", "Nivel"],
-    ["Attack", "Attaque", "Angriff", "Ataque"], ["Defence", "Defense", "Abwehr", "Defensa"],
-    ["Luck", "Chance", "Gluck", "Suerte"], ["Accuracy", "Precision", "Genauigkeit", "Precision"],
-    ["Power", "Puissance", "Kraft", "Poder"], ["Hit points", "Points de vie", "Lebenspunkte", "Puntos de vida"],
-    ["Empty slot", "Emplacement vide", "Leerer Platz", "Ranura vacia"], ["Delete", "Supprimer", "Loschen", "Borrar"],
-    ["Yes", "Oui", "Ja", "Si"], ["No", "Non", "Nein", "No"], [" takes ", " subit ", " erleidet ", " recibe "],
-    [" damage", " degats", " Schaden", " de dano"], [" recovers ", " recupere ", " erholt ", " recupera "],
-    ["Victory", "Victoire", "Sieg", "Victoria"], ["Defeat", "Defaite", "Niederlage", "Derrota"],
-    ["Area cleared", "Zone terminee", "Gebiet geschafft", "Zona despejada"], ["Miss", "Rate", "Verfehlt", "Fallo"],
-    ["Critical", "Critique", "Kritisch", "Critico"],
-]
-
-
 # Texts the game's screens read by row, by role: English, French, German, Spanish.
 ROLE_TEXTS = {
     18: ["Close", "Fermer", "Schliessen", "Cerrar"],
@@ -238,7 +220,8 @@ ROLE_TEXTS = {
     36: ["day", "jour", "Tag", "dia"],
     37: ["evening", "soir", "Abend", "tarde"],
     38: ["night", "nuit", "Nacht", "noche"],
-    45: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    # The make button; also the title of the refusals when a fee cannot be paid.
+    45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
     56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
     88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
     178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
@@ -598,6 +581,48 @@ MENU_TEXTS = {
 }
 add_role_texts(MENU_TEXTS)
 
+# The low rows are the item and member screens' words: the sell buttons (1),
+# the hold classes (2 + class: a kind's class is 1 or 2), the six elements
+# (5-10: a refine level's name is text refine level + 4, an element page row
+# or a catalogue class k reads text k + 4), the bonus line (11), the four
+# technique bands (12-15, one of each list tab 93-96) and the class of an id
+# before the first band (0, as 346), the price and maker lines (16 is
+# followed by the price with nothing between), the add-on button and its top
+# level (19, 26), the fee line (21), the status buttons (22), the idle queue
+# (23), the worker hint (stat, 24, a line break, 25, stat), the empty
+# technique list's message (27) and the mastered mark (28).
+LOW_TEXTS = {
+    0: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
+    1: ["Sell", "Vendre", "Verkaufen", "Vender"],
+    2: ["Not held", "Non tenu", "Nicht gehalten", "Sin empunar"],
+    3: ["One-handed", "A une main", "Einhandig", "A una mano"],
+    4: ["Two-handed", "A deux mains", "Zweihandig", "A dos manos"],
+    11: ["bonus", "bonus", "Bonus", "extra"],
+    12: ["Blade art", "Art de lame", "Klingenkunst", "Arte de hoja"],
+    13: ["Guard art", "Art de garde", "Schutzkunst", "Arte de guardia"],
+    14: ["Spark art", "Art d'etincelle", "Funkenkunst", "Arte de chispa"],
+    15: ["Element art", "Art des elements", "Elementkunst", "Arte de elemento"],
+    16: ["Price: ", "Prix : ", "Preis: ", "Precio: "],
+    17: ["Made by", "Fait par", "Gemacht von", "Hecho por"],
+    19: ["Upgrade", "Ameliorer", "Ausbauen", "Mejorar"],
+    21: ["Fee", "Frais", "Gebuhr", "Tarifa"],
+    22: ["Status", "Etat", "Status", "Estado"],
+    23: ["Idle", "Au repos", "Untatig", "Inactivo"],
+    24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
+         " mueve este taller."],
+    25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
+         "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con mas "],
+    26: ["Top level", "Niveau maximal", "Hochste Stufe", "Nivel maximo"],
+    27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
+         "Noch keine Technik gelernt.", "Aun no se ha aprendido ninguna tecnica."],
+    28: ["Mastered", "Maitrisee", "Gemeistert", "Dominada"],
+}
+for e in range(6):
+    LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
+# No screen reads these rows.
+UNREAD_TEXTS = {20, 29}
+add_role_texts(LOW_TEXTS)
+
 # The guide's pages (labels 0-34: the guided start step by step) and the
 # battle view's tips (labels 35-58).
 GUIDE_STEPS = [
@@ -799,7 +824,8 @@ REST_TEXTS = {
     286: ["Chapter", "Chapitre", "Kapitel", "Capitulo"],
     288: ["There is nothing to choose here.", "Il n'y a rien a choisir ici.", "Hier gibt es nichts zu wahlen.",
           "No hay nada que elegir aqui."],
-    297: ["Lock", "Verrouiller", "Sperren", "Bloquear"],
+    # The owned list's second button: it sells every entry of the shown kind.
+    297: ["Sell all", "Tout vendre", "Alle verkaufen", "Vender todo"],
     313: ["Queue", "File", "Warteschlange", "Cola"],
     325: ["Speed", "Vitesse", "Tempo", "Velocidad"],
     326: ["Reach", "Portee", "Reichweite", "Alcance"],
@@ -822,8 +848,8 @@ def texts():
     for i in range(370):
         if i in ROLE_TEXTS:
             t = ROLE_TEXTS[i]
-        elif i < len(UI_TEXTS):
-            t = UI_TEXTS[i]
+        elif i in UNREAD_TEXTS:
+            t = ["", "", "", ""]
         else:
             raise SystemExit("text %d has no words" % i)
         rows.append([i] + t)
@@ -1024,17 +1050,53 @@ def entries():
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)
 
 
+# The name pieces of an owned entry (the prefix table). A name is stars, the
+# refined prefix, the grade word and the kind's name joined with nothing
+# between, so every word carries its own trailing space. Rows 0-9 name the
+# ordinary grades (0 the best, 9 below the kind's base value); rows 30-53 the
+# special kinds' grades 30 + variant + 6 x step (the variant is the stat the
+# piece raises); row 10 is the refined prefix of a refinement below the
+# refined base. The refined column of rows 0-29 names refine label
+# element + 6 x band (element = refine level - 1, band 0-4 rising).
+GRADE_WORDS = [
+    ["Masterwork", "Chef-d'oeuvre", "Meisterstuck", "Obra maestra"], ["Superb", "Superbe", "Prachtig", "Soberbio"],
+    ["Excellent", "Excellent", "Ausgezeichnet", "Excelente"], ["Fine", "Fin", "Fein", "Fino"],
+    ["Sturdy", "Solide", "Stabil", "Solido"], ["Good", "Bon", "Gut", "Bueno"], ["Decent", "Correct", "Ordentlich", "Decente"],
+    ["Plain", "Simple", "Schlicht", "Sencillo"], ["Rough", "Grossier", "Grob", "Tosco"],
+    ["Crude", "Rudimentaire", "Roh", "Basto"],
+]
+STEP_WORDS = [["", "", "", ""], ["Very ", "Tres ", "Sehr ", "Muy "], ["Truly ", "Vraiment ", "Wahrhaft ", "Realmente "],
+              ["Wondrously ", "Merveilleusement ", "Wunderbar ", "Maravillosamente "]]
+VARIANT_WORDS = [["Hearty", "Robuste", "Kraftig", "Robusto"], ["Strong", "Fort", "Stark", "Fuerte"],
+                 ["Deft", "Habile", "Geschickt", "Habil"], ["Wise", "Sage", "Weise", "Sabio"],
+                 ["Stout", "Ferme", "Fest", "Firme"], ["Lucky", "Chanceux", "Glucklich", "Afortunado"]]
+REFINE_BANDS = [["-touched", "", "", ""], ["-blessed", " vive", "glanz", " viva"],
+                ["-forged", " ardente", "kraft", " ardiente"], ["-bound", " royale", "bund", " real"],
+                ["-crowned", " divine", "krone", " divina"]]
+WEAK_REFINE = ["Dull-refined", "Terne", "Matt", "Opaco"]
+
+
+def prefix_row(i):
+    if i < 10:
+        words = GRADE_WORDS[i]
+    elif i == 10:
+        words = WEAK_REFINE
+    elif i >= 30:
+        v, h = (i - 30) % 6, (i - 30) // 6
+        words = [STEP_WORDS[h][k] + VARIANT_WORDS[v][k] for k in range(4)]
+    else:
+        words = None
+    refined = [ELEMENTS[1 + i % 6][k] + REFINE_BANDS[i // 6][k] + " " for k in range(4)] if i < 30 else ["", "", "", ""]
+    return ([w + " " for w in words] if words else ["", "", "", ""]) + refined
+
+
 def rest():
     battle_names()
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
     labels()
     shop_tables()
-    grades = [["Fine", "Fin", "Fein", "Fino"], ["Sturdy", "Solide", "Solide", "Solido"], ["Plain", "Simple", "Schlicht",
-                                                                                          "Sencillo"]]
-    rows = [[i] + [grades[i % 3][k] + " " + str(i) for k in range(4)] +
-            [ELEMENTS[1 + i % 6][k] + "-touched" if k == 0 else ELEMENTS[1 + i % 6][k] for k in range(4)]
-            for i in range(54)]
+    rows = [[i] + prefix_row(i) for i in range(54)]
     write("prefixes", ["id"] + lang_cols("word") + lang_cols("refined"), rows)
     entries()
     rows = [[i] + hazard_name(i) + [5 + 3 * i, i % 8] for i in range(33)]

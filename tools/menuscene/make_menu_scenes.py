@@ -317,12 +317,18 @@ def item_list():
     t = lambda n, pos, size=8, anchor=3, w=230: rect(n, pos, (w, 14), text("", size, INK, anchor))
     detail_children = [
         sprite_icon("Item Icon", (-100, 72), colour_setter=True),
-        rect("Item Title Frame", (0, 130), (250, 34), image("menus:panel/parchment", sliced=True),
-             [rect("Item Title", (0, 0), (240, 20), text("", 11, INK))]),
+        # The panel places its title frame at (240, 160) on every show (and at
+        # (76, 160) for an equipped entry's details): the anchor puts that
+        # point at the panel's top, (0, 130).
+        rect("Item Title Anchor", (-240, -30), (0, 0), [], [
+            rect("Item Title Frame", (240, 160), (250, 34), image("menus:panel/parchment", sliced=True),
+                 [rect("Item Title", (0, 0), (240, 20), text("", 11, INK))])]),
         # The buttons high in the panel: the menu bar covers the screen's lower right.
         labelled_button("Item Action", (-36, 102), (67.5, 26), "", [action(panel, "HandleEvent")], 9, "Item Action Label"),
         labelled_button("Item Toggle", (36, 102), (67.5, 26), "", [action(panel, "ToggleView")], 9, "Item Toggle Label"),
-        t("Item Type", (10, 80)), t("Item Name", (10, 66), 9), t("Item Value", (0, 52)), t("Item Refine", (0, 38)),
+        # The class and the name start right of the icon.
+        t("Item Type", (20, 80), w=210), t("Item Name", (20, 66), 9, w=210), t("Item Value", (0, 52)),
+        t("Item Refine", (0, 38)),
         rect("Item Bonus Line", (0, 24), (230, 14), [], [t("Item Bonus", (0, 0))]),
         rect("Item Technique Line", (0, 2), (230, 26), [], [
             rect("Item Technique", (10, 0), (200, 26), text("", 8, INK, 3)),

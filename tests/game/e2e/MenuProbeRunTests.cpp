@@ -52,6 +52,25 @@ struct Shot
     }
 };
 
+// Pixels of the box (screen pixels from the bottom left) where two
+// pictures of one size differ by more than 24 in some channel.
+int Changed(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, a.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, a.width); ++x)
+        {
+            const size_t at = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.rgba[at + c] - b.rgba[at + c]) > 24)
+                {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
 struct ProbeRun
 {
     std::string root;
@@ -271,6 +290,147 @@ TEST(MenuProbeRun, TheRostersWorkButtonPutsTheFirstMemberBySkillOnTheFreeFieldPl
     // Member 1: vigour 30, strength 10, skill 90, the rest 20, nothing held.
     EXPECT_EQ(run.Of("status stat 1"), (std::vector<std::string>{"10 in 1.00 1.00 1.00"}));
     EXPECT_EQ(run.Of("status stat 2"), (std::vector<std::string>{"90 in 1.00 1.00 1.00"}));
+    fs::remove_all(run.root);
+}
+
+// The storehouse's picker on the menu save shows owned entry 0 (kind 120
+// at grade 0, values 3 and 7, made by member 2, price 40) in its detail
+// panel, every line read from the text table and items.csv by hand:
+// - title: text 59 "Piece"; class: kind 120 is below the first equipment
+//   bound (660) and holds class 1 (item 16), text 3 "One-handed";
+// - name: grade 0 gives n = rounded((9 - 0) x 0.5) = 5, three stars; no
+//   refinement, so no prefix; grade word row 0 "Masterwork ", then the
+//   kind's name "Riquilsa Blade";
+// - values: text 324 "Strike value", the values 3 and 7; no refinement:
+//   the wrap point " ";
+// - bonus: item 12 is stat 1, text 315 "Strength", text 11 "bonus", " +"
+//   and item 11 "3";
+// - technique: item 13 is 9, in the first band (0 to 100), text 12 "Blade
+//   art", a line break and the technique's name "Calm Strike 9";
+// - price: text 16 "Price: " and the entry's 40; maker: text 17 "Made by",
+//   the member's name "Brin";
+// - the owned list's two buttons: text 1 "Sell" and text 297 "Sell all".
+constexpr const char* kDetail = "wait \"money text\" 100\n"
+                                "+1 capture yard\n"
+                                "+5 touch down 0 84 88\n" // the storehouse
+                                "+2 touch up 0 84 88\n"
+                                "wait \"window 0\" open\n"
+                                "wait \"detail name\" \"***Masterwork Riquilsa Blade\"\n"
+                                "+10 capture detail\n";
+
+TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
+{
+    const ProbeRun run = RunPlayer("detail", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kDetail);
+    ExpectClean(run);
+    const std::pair<const char*, const char*> lines[] = {
+        {"detail title", "Piece"},
+        {"detail type", "One-handed"},
+        {"detail name", "***Masterwork Riquilsa Blade"},
+        {"detail value", "Strike value 3 - 7"},
+        {"detail refine", " "},
+        {"detail bonus", "Strength bonus +3"},
+        {"detail technique", "Blade art\\nCalm Strike 9"},
+        {"detail price", "Price: 40"},
+        {"detail maker", "Made by Brin"},
+        {"detail action", "Sell"},
+        {"detail toggle", "Sell all"},
+    };
+    for (const auto& [name, text] : lines)
+    {
+        const auto values = run.Of(name);
+        ASSERT_FALSE(values.empty()) << name;
+        EXPECT_EQ(values.back(), text) << name;
+    }
+    // The panel is drawn: most of the box where it stands (screen pixels
+    // (760..1240, 60..640)) changed from the yard seen before.
+    const Shot yard = run.Picture("yard"), detail = run.Picture("detail");
+    ASSERT_EQ(yard.width, detail.width);
+    ASSERT_EQ(yard.height, detail.height);
+    EXPECT_GT(Changed(yard, detail, 760, 60, 480, 580), 480 * 580 / 2);
+    fs::remove_all(run.root);
+}
+
+// Two herb jobs and the second taken back, on the herb save: the plot's one
+// tab lists herb 60 (items.csv: base value 13, materials 2 of kind 4 and 2
+// of kind 8). Its fee: 60 is below the first equipment bound (120), so 5 ×
+// 13 = 65, no discount bought. The first tap chooses the herb, the second
+// queues it (200 → 135; stock 4 and 8: 4 → 2), the third queues it again
+// (135 → 70; stock 0). Queue place 1 (design (-182, 118)) holds the second
+// job; its remove button (design (-175, 125)) takes it back: the queue
+// closes up, and the herb's two materials come back (stock 0 → 2 each). The
+// fee is not given back: taking a job back returns its materials alone.
+constexpr const char* kTakeBack = "wait \"money text\" 200\n"
+                                  "+1 touch down 0 184 112\n" // the field plot
+                                  "+2 touch up 0 184 112\n"
+                                  "wait \"window 6\" open\n"
+                                  "+10 touch down 0 118 143\n" // herb cell 0
+                                  "+2 touch up 0 118 143\n"
+                                  "wait \"menu entry\" 60\n"
+                                  "+1 touch down 0 118 143\n" // make it
+                                  "+2 touch up 0 118 143\n"
+                                  "wait \"menu queue cells\" \"60 0 0\"\n"
+                                  "+1 touch down 0 118 143\n" // and again
+                                  "+2 touch up 0 118 143\n"
+                                  "wait \"menu queue cells\" \"60 60 0\"\n"
+                                  "+10 capture queued\n"
+                                  "+1 touch down 0 158 62\n" // queue place 1's remove button
+                                  "+2 touch up 0 158 62\n"
+                                  "wait \"stock 4\" 2\n"
+                                  "wait \"stock 8\" 2\n"
+                                  "+10 capture taken\n";
+
+TEST(MenuProbeRun, TakingBackAQueuedJobHandsItsMaterialsBack)
+{
+    const ProbeRun run = RunPlayer("takeback", std::string("'") + ORVEX_MENU_SAVE_WRITER + "' herbs", kTakeBack);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"200", "135", "70"}));
+    EXPECT_EQ(run.Of("stock 4"), (std::vector<std::string>{"4", "2", "0", "2"}));
+    EXPECT_EQ(run.Of("stock 8"), (std::vector<std::string>{"4", "2", "0", "2"}));
+    EXPECT_EQ(run.Of("menu queue cells"), (std::vector<std::string>{"0 0 0", "60 0 0", "60 60 0", "60 0 0"}));
+    EXPECT_EQ(run.Of("menu queue places"), (std::vector<std::string>{"1", "2", "1"}));
+    // The materials come back in the frame the queue closes up.
+    const int taken = run.Last("stock 4");
+    EXPECT_GT(taken, run.When("menu queue cells", "60 60 0"));
+    EXPECT_EQ(run.Last("menu queue cells"), taken);
+    EXPECT_EQ(run.Last("stock 8"), taken);
+    fs::remove_all(run.root);
+}
+
+// The look chooser on the menu save (a fresh chooser: the first group of
+// three looks open, every menu icon in look 0). The shop (menu button 4),
+// its third tab (the look page) and the page's option 2: the chosen look of
+// column 0 is 2, so menu icon 0 shows entry 2 of its look list, the sprite
+// "menulook/2/0" of the interface sheet; the other icons keep look 0.
+constexpr const char* kLooks = "wait \"story step\" 20\n"
+                               "+90 capture bar\n"
+                               "+1 touch down 0 566 310\n" // menu button 4, the bar slid in
+                               "+2 touch up 0 566 310\n"
+                               "wait \"window 5\" open\n"
+                               "+20 touch down 0 304 115\n" // shop tab 2: the looks
+                               "+2 touch up 0 304 115\n"
+                               "+20 touch down 0 225 195\n" // look option 2
+                               "+2 touch up 0 225 195\n"
+                               "wait \"menu icon 0\" ui:menulook/2/0\n"
+                               "+10 capture chosen\n";
+
+TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
+{
+    const ProbeRun run = RunPlayer("looks", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kLooks);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("menu icon 0"), (std::vector<std::string>{"ui:menulook/0/0", "ui:menulook/2/0"}));
+    // Icons 1 to 6 show look 0 of their lists (icons 4 to 6 share list 5,
+    // which holds the fifth menu icon's looks) and never change.
+    const char* kept[] = {"ui:menulook/0/1", "ui:menulook/0/2", "ui:menulook/0/3",
+                          "ui:menulook/0/4", "ui:menulook/0/4", "ui:menulook/0/4"};
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_EQ(run.Of("menu icon " + std::to_string(k)), (std::vector<std::string>{kept[k - 1]})) << k;
+    // On the screen: icon 0 (screen pixels (832..872, 110..150)) is drawn
+    // anew, icon 1 beside it (902..942) is as it was.
+    const Shot before = run.Picture("bar"), after = run.Picture("chosen");
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    EXPECT_GT(Changed(before, after, 832, 110, 40, 40), 100);
+    EXPECT_EQ(Changed(before, after, 902, 110, 40, 40), 0);
     fs::remove_all(run.root);
 }
 } // namespace

@@ -4,6 +4,11 @@
 // plot, two entries are owned (kind 120 at 40, kind 121 at 25), the money is
 // 100 and the party holds ten. The plot's first list tab (materials) is
 // open and three of its kinds are known, so its menu shows them.
+//
+// menu_save_writer herbs FOLDER: the same game, but the plot's one open tab
+// is the consumables' (list category 2) with herb 60 known, four each of
+// its materials 4 and 8 in stock, 200 money and a queue of four places, so
+// two herb jobs can be queued and the second taken back.
 
 #include <cstdio>
 #include <string>
@@ -26,13 +31,14 @@ Ref<TextList> Texts(std::initializer_list<std::string> values)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool herbs = argc == 3 && std::string(argv[1]) == "herbs";
+    if (argc != 2 && !herbs)
     {
-        std::fprintf(stderr, "usage: menu_save_writer FOLDER\n");
+        std::fprintf(stderr, "usage: menu_save_writer [herbs] FOLDER\n");
         return 2;
     }
     gametest::FakeEngine::Reset();
-    gametest::FakeEngine::containerPath = argv[1];
+    gametest::FakeEngine::containerPath = argv[argc - 1];
     auto slot = zaltro::New<SaveSlot>(0);
     SaveTableRecord* r = slot->record.get();
     r->slotLabel = System::String::FromUtf8("Menus");
@@ -47,6 +53,19 @@ int main(int argc, char** argv)
     (*r->state15)[1] = Texts({"1", "0", "0", "0", "0"});
     for (int k : {1, 2, 3})
         (*r->flags1001)[k] = true;
+    if (herbs)
+    {
+        r->money = 200;
+        // The queue holds four jobs (row 4 of the queue marks it full).
+        r->valueA = 4;
+        (*r->state15)[1] = nullptr;
+        (*r->state15)[2] = Texts({"1", "0", "0", "0", "0"});
+        for (int k : {1, 2, 3})
+            (*r->flags1001)[k] = false;
+        (*r->flags1001)[60] = true;
+        (*r->counts1002)[4] = 4;
+        (*r->counts1002)[8] = 4;
+    }
     r->stateList->Add(Texts({"120", "0", "0", "3", "7", "0", "0", "0", "2", "40"}));
     r->stateList->Add(Texts({"121", "0", "0", "2", "5", "0", "0", "0", "2", "25"}));
     slot->Save();

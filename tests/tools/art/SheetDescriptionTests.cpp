@@ -137,6 +137,16 @@ TEST_F(SheetDescriptionTest, PrefixesKeepOnlyTheirFramesInATextureOfTheirOwn)
                 EXPECT_EQ(px[2], kPalette[item].b) << item;
                 EXPECT_EQ(px[3], 255) << item;
             }
+    // A prefix with a range stands for one prefix per number: items 2 to 4
+    // and the window, packed anew.
+    ASSERT_EQ(Expand(R"({"assets": [{"sheet": "kit", "frames": ["item/{2-4}", "window"]}]})", root), "");
+    const JsonNode& some = *root.Find("assets");
+    ASSERT_EQ(some.items.size(), 5u);
+    EXPECT_EQ(some.items[1].Find("name")->text, "kit:item/2");
+    EXPECT_EQ(some.items[3].Find("name")->text, "kit:item/4");
+    EXPECT_EQ(some.items[4].Find("name")->text, "kit:window");
+    EXPECT_NE(Expand(R"({"assets": [{"sheet": "kit", "frames": ["item/{4-2}"]}]})", root).find("a range {A-B}"),
+              std::string::npos);
     // A rectangle outside the sheet, or a spoilt list, draws nothing.
     const std::string png = "sheet:" + (fs::path(m_Dir) / "kit.png").string();
     EXPECT_FALSE(DrawPicture(png + "#0,0,4,4;60,0,8,8", cut));

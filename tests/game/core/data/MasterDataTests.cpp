@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+#include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTableRecord.h"
+#include "game/gameplay/battle/GameFormula.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/MasterFixture.h"
 #include "zaltro/exception.h"
@@ -211,12 +213,75 @@ TEST_F(MasterData, SampleTablesLoad)
     WriteDatabase();
     auto m = Load();
     EXPECT_FALSE(FakeEngine::Logged("Master table", 0));
-    EXPECT_EQ(U((*(*m->GetTexts())[0])[0]), "Continue");
-    EXPECT_EQ(U((*(*m->GetTexts())[0])[2]), "Weiter");
+    // Row 0 is the class of a technique before the first band (as row 346).
+    EXPECT_EQ(U((*(*m->GetTexts())[0])[0]), "Trait");
+    EXPECT_EQ(U((*(*m->GetTexts())[0])[2]), "Eigenschaft");
     for (const MasterTables::Shape& shape : MasterTables::kShapes)
     {
         auto* table = (m->tables.get()->*shape.field).get();
         EXPECT_NE(table->Data()[shape.capacity - 1].get(), nullptr) << shape.name;
     }
+}
+
+// The sample tables' words for the low text rows are the item and member
+// screens' words (the detail panel's buttons, class, bonus, band, price and
+// maker lines), and an owned entry's name reads as stars, refined prefix,
+// grade word and kind name with one space between the words.
+TEST_F(MasterData, SampleEntryNamesAndDetailWords)
+{
+    std::vector<masterdb::Table> sample;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    tables_ = sample;
+    WriteDatabase();
+    GameState::masterData = Load();
+    auto text = [](int id, int language) { return U((*(*GameState::masterData->GetTexts())[id])[language]); };
+    const std::pair<int, const char*> words[] = {
+        {1, "Sell"},       {3, "One-handed"},   {4, "Two-handed"}, {5, "Ember"},    {10, "Dusk"},      {11, "bonus"},
+        {12, "Blade art"}, {15, "Element art"}, {16, "Price: "},   {17, "Made by"}, {19, "Upgrade"},   {21, "Fee"},
+        {22, "Status"},    {26, "Top level"},   {28, "Mastered"},  {45, "Make"},    {297, "Sell all"},
+    };
+    for (const auto& [id, word] : words)
+        EXPECT_EQ(text(id, 0), word) << id;
+
+    struct Case
+    {
+        int language, kind, grade, a, refineLevel, label;
+        const char* name;
+    };
+    // Kinds 130 "Mimon Blade" (ordinary) and 910 "Irvik Tool" (special, 900-949).
+    const Case cases[] = {
+        // grade 0: n = rounded(9 x 0.5) = 5 -> three stars; no refinement, no prefix
+        {0, 130, 0, 0, 0, 0, "***Masterwork Mimon Blade"},
+        // grade 8: n = 1 -> one star
+        {0, 130, 8, 0, 0, 0, "*Rough Mimon Blade"},
+        // grade 9 adds nothing: n = 0 -> one star
+        {0, 130, 9, 0, 0, 0, "*Crude Mimon Blade"},
+        // refine level 2, label 7 = element 1 (Tide) in band 1: n = 6 / 6 + 1 = 2, + rounded(1.5) = 2 -> 4
+        {0, 130, 6, 0, 2, 7, "***Tide-blessed Decent Mimon Blade"},
+        // label 24 = element 0 (Ember) in band 4 at level 1: n = 24 / 6 + 1 = 5, + 5 = 10 -> five stars
+        {0, 130, 0, 0, 1, 24, "*****Ember-crowned Masterwork Mimon Blade"},
+        // special grade 44 with variant 2 (skill): step 2, n = 2 + 1 = 3 -> two stars
+        {0, 910, 44, 2, 0, 0, "**Truly Deft Irvik Tool"},
+        // special grade 30: variant 0, step 0, n = 1
+        {0, 910, 30, 0, 0, 0, "*Hearty Irvik Tool"},
+        // French, grade 3: n = rounded(3) = 3 -> two stars
+        {1, 130, 3, 0, 0, 0, "**Fin Mimon Lame"},
+        // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4
+        {2, 130, 8, 0, 3, 14, "***Boekraft Grob Mimon Klinge"},
+    };
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        auto e = zaltro::New<EntryRecord>();
+        e->kindId = c.kind;
+        e->grade = c.grade;
+        e->valueA = c.a;
+        e->refineLevel = c.refineLevel;
+        e->refineLabel = c.label;
+        EXPECT_EQ(U(GameFormula::GetEntryText(e)), c.name);
+    }
+    GameState::languageIndex = 0;
+    GameState::masterData = nullptr;
 }
 } // namespace
