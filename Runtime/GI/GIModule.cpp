@@ -8,6 +8,8 @@
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/probes/ReflectionProbe.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
@@ -36,6 +38,7 @@ void InitializeRenderSettingsClass()
 {
     RegisterRenderSettingsFieldRenames();
     InitializeLightManager();
+    CreateReflectionProbeManager();
 }
 void CleanupRenderSettingsClass()
 {
@@ -43,6 +46,7 @@ void CleanupRenderSettingsClass()
     // Other modules' light records go before the lights they were copied from.
     CleanupExtraLightCulling();
     CleanupLightManager();
+    DestroyReflectionProbeManager();
 }
 
 void CullCameraLights(const Camera& camera, CameraCullingResults& results)
@@ -64,6 +68,13 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     // Local lights within this distance of the view draw their shadows.
     p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
     CullLights(p, *results.activeLights);
+}
+
+// Real-time probes capture after the off-screen cameras, before the screen's.
+void ReflectionProbesFrameUpdate()
+{
+    if (ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+        manager->FrameUpdate();
 }
 
 void DestroyActiveLights(ActiveLights* lights)
@@ -161,7 +172,10 @@ void RegisterGIModule()
     lightmaps.cleanup = &CleanupLightmapSettingsClass;
     TypeRegistry::RegisterType(lightmaps);
     RegisterLightProbesClass();
+    RegisterReflectionProbeClass();
+    RegisterReflectionProbeServices();
     CameraLightingServices& lighting = GetCameraLightingServices();
+    lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
     RegisterForwardLightingServices();
