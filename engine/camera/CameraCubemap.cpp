@@ -22,9 +22,8 @@
 #include "engine/textures/TextureFormat.h"
 
 const Vector3f kCubeFaceBasis[6][3] = {
-    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
 
 Matrix4x4f CubeFaceWorldToCamera(int32_t face, const Vector3f& position)
@@ -51,6 +50,16 @@ bool IsCubeReadbackFormat(int32_t format)
 {
     return format == kTexFormatRGBA32 || format == kTexFormatARGB32 || format == kTexFormatRGB24 ||
            format == kTexFormatRGBAFloat || format == kTexFormatRGBAHalf;
+}
+
+RenderTexture* SmallTemp(TempRenderTexturePool& pool, int32_t size, int32_t format)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = size;
+    desc.depthFormat = 0;
+    desc.colorFormat = format;
+    desc.flags = 0;
+    return pool.GetTempBufferByDesc(desc);
 }
 
 void ReportCameraError(const char* message, const Camera& camera)
@@ -114,9 +123,15 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
     const int32_t scale = renderScale < 1 ? 1 : renderScale;
     const int32_t size = target->GetDataWidth();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    RenderTexture* temp = pool ? pool->GetTempBuffer(size * scale, size * scale, 2, workingFormat, 0, 1, 0,
-                                                     cubeTexture ? cubeTexture->GetAntiAliasing() : 1, 0)
-                               : nullptr;
+    // Drawn the device's way up, as the cube's faces are read: no flip, and
+    // no mips of its own.
+    RenderTextureDesc desc;
+    desc.width = desc.height = size * scale;
+    desc.depthFormat = 2;
+    desc.colorFormat = workingFormat;
+    desc.antiAliasing = cubeTexture ? cubeTexture->GetAntiAliasing() : 1;
+    desc.flags = cubeTexture ? (cubeTexture->GetFlags() & kRTFlagSRGB) : 0u;
+    RenderTexture* temp = pool ? pool->GetTempBufferByDesc(desc) : nullptr;
     if (!temp || (!temp->IsCreated() && !temp->Create()))
     {
         ReportCameraError("Error while rendering to cubemap - failed to get temporary render texture", *this);
@@ -157,9 +172,11 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
     ShaderPassContext& context = globalContext ? *globalContext : s_Empty;
     if (cubeTexture)
     {
+        // Its faces are not discarded first: a discard waits for the next
+        // bind, which the face copies never make, and would then drop a face
+        // they wrote.
         if (!cubeTexture->IsCreated())
             cubeTexture->Create();
-        cubeTexture->DiscardAllIfCreated();
     }
     {
         ScopedSingleCameraStack single(*this);
@@ -200,7 +217,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
                 RenderTexture::SetActiveTarget(temp, 0, -1, 0, 0);
                 cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, 0);
             }
-            else if (RenderTexture* small = pool->GetTempBuffer(size, size, 0, workingFormat, 0, 1, 0, 1, 0))
+            else if (RenderTexture* small = SmallTemp(*pool, size, workingFormat))
             {
                 if (Material* blit = GetBlitMaterial(kBlitMaterialCopy))
                 {

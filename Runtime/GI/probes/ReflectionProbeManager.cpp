@@ -679,6 +679,14 @@ float BoxIntersectionVolume(const ProbeCullingBox& a, const ProbeCullingBox& b)
     return volume;
 }
 
+bool BoxesIntersect(const ProbeCullingBox& a, const ProbeCullingBox& b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(a.center[axis] - b.center[axis]) > a.extents[axis] + b.extents[axis])
+            return false;
+    return true;
+}
+
 bool BoxInsideBox(const ProbeCullingBox& inner, const ProbeCullingBox& outer)
 {
     for (int axis = 0; axis < 3; ++axis)
@@ -700,9 +708,10 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
     int32_t count = 0;
     for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
     {
-        const float volume = BoxIntersectionVolume(m_CullingBoxes[i], renderer);
-        if (volume <= 0.0f)
+        // Touching boxes count (a flat renderer's box has no volume).
+        if (!BoxesIntersect(m_CullingBoxes[i], renderer))
             continue;
+        const float volume = BoxIntersectionVolume(m_CullingBoxes[i], renderer);
         ReflectionProbeCandidate c{int32_t(i), std::max(volume, 1e-5f), m_CullingData[i].importance,
                                    m_CullingBoxes[i].center};
         if (count < 2)

@@ -183,6 +183,8 @@ void RegisterReflectionProbeServices();
 
 // The volume of the intersection of two boxes (0 when apart).
 float BoxIntersectionVolume(const ProbeCullingBox& a, const ProbeCullingBox& b);
+// True when the boxes overlap or touch.
+bool BoxesIntersect(const ProbeCullingBox& a, const ProbeCullingBox& b);
 // True when `inner` lies inside `outer`.
 bool BoxInsideBox(const ProbeCullingBox& inner, const ProbeCullingBox& outer);
 // The capture face size of a resolution, clamped to 16..2048 with a warning

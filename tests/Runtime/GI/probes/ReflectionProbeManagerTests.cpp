@@ -40,7 +40,8 @@ protected:
     ReflectionProbe* MakeProbe(const Vector3f& position, const Vector3f& size, int32_t importance = 1)
     {
         GameObject* go = MakeObject("probe", position);
-        auto* probe = static_cast<ReflectionProbe*>(AddComponent(*go, &ReflectionProbe::s_TypeRecord, nullptr, nullptr));
+        auto* probe =
+            static_cast<ReflectionProbe*>(AddComponent(*go, &ReflectionProbe::s_TypeRecord, nullptr, nullptr));
         probe->boxSize = size;
         probe->importance = importance;
         GetReflectionProbeManager().RebuildCullingData();
