@@ -19,6 +19,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/IEnlighten.h"
@@ -34,11 +35,22 @@ void InitializeLightClass()
 {
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
 }
+// The newly active scene's settings take over, and the probes' free capture
+// textures of the last scene go.
+void OnActiveSceneChangedRenderSettings(SceneRecord*, SceneRecord*)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->Apply();
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+        probes->ReleaseFreeRenderData();
+}
+
 void InitializeRenderSettingsClass()
 {
     RegisterRenderSettingsFieldRenames();
     InitializeLightManager();
     CreateReflectionProbeManager();
+    GetEngineEventCallbacks().activeSceneChanged().Register(&OnActiveSceneChangedRenderSettings);
 }
 void CleanupRenderSettingsClass()
 {
@@ -47,6 +59,7 @@ void CleanupRenderSettingsClass()
     CleanupExtraLightCulling();
     CleanupLightManager();
     DestroyReflectionProbeManager();
+    GetEngineEventCallbacks().activeSceneChanged().Unregister(&OnActiveSceneChangedRenderSettings);
 }
 
 void CullCameraLights(const Camera& camera, CameraCullingResults& results)

@@ -146,9 +146,11 @@ void ReflectionProbe::RemoveFromManager()
 void ReflectionProbe::CleanupBeforeDestroy()
 {
     RemoveFromManager();
+    // Destroyed by the manager at its next frame step: a probe goes while the
+    // object lock is held, and destroying another object here would wait on it.
     if (realtimeTexture != 0)
-        if (Object* texture = InstanceIDToObject(realtimeTexture))
-            Object::DestroyObject(texture);
+        if (ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+            manager->DestroyTextureLater(realtimeTexture);
     realtimeTexture = 0;
     Super::CleanupBeforeDestroy();
 }

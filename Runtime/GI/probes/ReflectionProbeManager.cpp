@@ -102,16 +102,16 @@ void DestroyReflectionProbeManager()
 
 ReflectionProbeManager::ReflectionProbeManager()
     : m_Probes(kMemReflectionProbes), m_RenderDataCache(kMemReflectionProbes), m_ImmediateQueue(kMemReflectionProbes),
-      m_CullingBoxes(kMemReflectionProbes), m_CullingData(kMemReflectionProbes)
+      m_CullingBoxes(kMemReflectionProbes), m_CullingData(kMemReflectionProbes),
+      m_TexturesToDestroy(kMemReflectionProbes)
 {
     RebuildCullingData();
 }
 
 ReflectionProbeManager::~ReflectionProbeManager()
 {
-    // Free pairs go; the textures of pairs in use are left to the objects'
-    // shut-down.
-    ReleaseFreeRenderData();
+    // The entries go; their textures are left to the objects' shut-down,
+    // which has run by the time the class is cleaned up.
     for (ProbeRenderData* data : m_RenderDataCache)
         DeleteWithLabel(data, kMemReflectionProbes);
     for (ReflectionProbe* probe : m_Probes)
@@ -432,6 +432,10 @@ bool ReflectionProbeManager::RunQueue()
 
 void ReflectionProbeManager::FrameUpdate()
 {
+    for (InstanceID id : m_TexturesToDestroy)
+        if (Object* texture = InstanceIDToObject(id))
+            Object::DestroyObject(texture);
+    m_TexturesToDestroy.clear();
     UpdateEveryFrame();
     RebuildCullingData();
     RunQueue();

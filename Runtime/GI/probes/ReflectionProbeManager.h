@@ -146,6 +146,8 @@ public:
     Camera* GetCaptureCamera();
     // Removes the free pooled capture textures (the active scene changed).
     void ReleaseFreeRenderData();
+    // Destroys the texture at the next frame step (a destroyed probe's own).
+    void DestroyTextureLater(InstanceID texture) { m_TexturesToDestroy.push_back(texture); }
 
 private:
     void Execute(const ProbeRenderRequest& request);
@@ -169,6 +171,7 @@ private:
     ReflectionProbeBlend m_DefaultBlend;
     bool m_SchedulingOpen = true;
     int32_t m_CapturesInProgress = 0;
+    dynamic_array<InstanceID> m_TexturesToDestroy;
 };
 
 // The manager, made by the render settings' class set-up (null before).
