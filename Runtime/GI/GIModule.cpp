@@ -8,6 +8,8 @@
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/probes/ReflectionProbe.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
@@ -17,6 +19,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/IEnlighten.h"
@@ -32,10 +35,22 @@ void InitializeLightClass()
 {
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
 }
+// The newly active scene's settings take over, and the probes' free capture
+// textures of the last scene go.
+void OnActiveSceneChangedRenderSettings(SceneRecord*, SceneRecord*)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->Apply();
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+        probes->ReleaseFreeRenderData();
+}
+
 void InitializeRenderSettingsClass()
 {
     RegisterRenderSettingsFieldRenames();
     InitializeLightManager();
+    CreateReflectionProbeManager();
+    GetEngineEventCallbacks().activeSceneChanged().Register(&OnActiveSceneChangedRenderSettings);
 }
 void CleanupRenderSettingsClass()
 {
@@ -43,6 +58,8 @@ void CleanupRenderSettingsClass()
     // Other modules' light records go before the lights they were copied from.
     CleanupExtraLightCulling();
     CleanupLightManager();
+    DestroyReflectionProbeManager();
+    GetEngineEventCallbacks().activeSceneChanged().Unregister(&OnActiveSceneChangedRenderSettings);
 }
 
 void CullCameraLights(const Camera& camera, CameraCullingResults& results)
@@ -64,6 +81,13 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     // Local lights within this distance of the view draw their shadows.
     p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
     CullLights(p, *results.activeLights);
+}
+
+// Real-time probes capture after the off-screen cameras, before the screen's.
+void ReflectionProbesFrameUpdate()
+{
+    if (ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+        manager->FrameUpdate();
 }
 
 void DestroyActiveLights(ActiveLights* lights)
@@ -161,7 +185,10 @@ void RegisterGIModule()
     lightmaps.cleanup = &CleanupLightmapSettingsClass;
     TypeRegistry::RegisterType(lightmaps);
     RegisterLightProbesClass();
+    RegisterReflectionProbeClass();
+    RegisterReflectionProbeServices();
     CameraLightingServices& lighting = GetCameraLightingServices();
+    lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
     RegisterForwardLightingServices();

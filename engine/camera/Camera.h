@@ -17,6 +17,7 @@
 class Camera;
 class CameraCullingResults;
 class RenderTexture;
+class Texture;
 struct RenderSurfaceBase;
 struct SceneCullingParameters;
 struct ShaderPassContext;
@@ -309,6 +310,16 @@ public:
     {
         ManualRender(renderFlags, replacementShader, replacementTag, &DefaultPerformRender);
     }
+
+    // --- cube maps ---
+    // Renders the faces of `faceMask` (bit i: face i) from the camera's
+    // position into a readable Cubemap or a cube RenderTexture, at
+    // `renderScale` times the face size. False, with an error, for any other
+    // target; the camera's settings are as before afterwards.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderScale = 1);
+    // The camera's kind: 1 game, 16 the reflection probes' capture camera.
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
 
     // --- manager membership ---
     void AddToManager() override;

@@ -115,6 +115,9 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Lighting's per-frame work once the off-screen cameras have rendered
+    // (the reflection probes' captures).
+    void (*afterOffscreenCameras)() = nullptr;
 };
 CameraLightingServices& GetCameraLightingServices();
 

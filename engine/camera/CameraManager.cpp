@@ -214,6 +214,8 @@ void CameraManager::RenderStacks(const dynamic_array<InstanceID>& list, int32_t 
 void CameraManager::RenderOffscreenCameras()
 {
     RenderStacks(m_Offscreen, -1);
+    if (void (*after)() = GetCameraLightingServices().afterOffscreenCameras)
+        after();
 }
 
 void CameraManager::RenderOnscreenCameras(int32_t display)

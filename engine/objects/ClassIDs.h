@@ -125,6 +125,9 @@ enum ClassIDType : int32_t
     kClassID_SubstanceArchive = 450,
     kClassID_ProceduralMaterial = 451,
     kClassID_ProceduralTexture = 452,
+    // The reflection probe component: ours, chosen clear of every id the
+    // system gives.
+    kClassID_ReflectionProbe = 460,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

@@ -2,8 +2,10 @@
 
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "engine/player/settings/QualitySettings.h"
+#include "engine/player/time/TimeManager.h"
 
 namespace
 {
@@ -31,6 +33,19 @@ void ShadowQuality(ShadowQualityValues& out)
     out.nearPlaneOffset = level.shadowNearPlaneOffset;
     out.shadowResolution = level.shadowResolution;
 }
+
+int32_t FrameCount()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFrameCount() : 0;
+}
+
+// Without loaded quality settings real-time probes may refresh.
+bool RealtimeReflectionProbes()
+{
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    return quality ? quality->GetCurrent().realtimeReflectionProbes : true;
+}
 } // namespace
 
 void RegisterGIModuleWithPlayer()
@@ -38,4 +53,7 @@ void RegisterGIModuleWithPlayer()
     RegisterGIModule();
     SetPixelLightCountQuery(&PixelLightCount);
     SetShadowQualityQuery(&ShadowQuality);
+    ReflectionProbeHostServices& probes = GetReflectionProbeHostServices();
+    probes.frameCount = &FrameCount;
+    probes.realtimeProbesAllowed = &RealtimeReflectionProbes;
 }

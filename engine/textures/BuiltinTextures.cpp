@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
@@ -192,6 +193,10 @@ Texture2D* GetHaloTexture()
 {
     return FindBuiltinTexture("OrvexHalo");
 }
+Texture2D* GetBlackCubeTexture()
+{
+    return FindBuiltinTexture("OrvexBlackCube");
+}
 TextureID GetBlackTextureID()
 {
     Texture2D* t = GetBlackTexture();
@@ -287,6 +292,26 @@ void InitBuiltinTextures()
         CreateDefaultLayered<CubemapArray>("OrvexDefaultCubeArray", kTexDimCubeArray, 6 * 4,
                                            [](CubemapArray& t)
                                            { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
+
+    // The black cube: what objects reflect where no probe and no default
+    // reflection gives them anything.
+    if (Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture))
+    {
+        cube->SetHideFlags(kBuiltinHideFlags);
+        if (!cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6, -1))
+            Object::DestroyObject(cube);
+        else
+        {
+            cube->SetStoredColorSpaceNoApply(1);
+            cube->SetName("OrvexBlackCube");
+            cube->UnshareTextureData();
+            for (int32_t face = 0; face < 6; ++face)
+                if (uint8_t* p = cube->GetSharedData() ? cube->GetSharedData()->GetImageData(face, 0) : nullptr)
+                    Set4(p, 0, 0, 0, 0);
+            cube->UploadToGPU();
+            RememberBuiltin(*cube);
+        }
+    }
 
     // Dither masks: 16 levels of a 4x4 pattern stacked vertically.
     if (Texture2D* dither = CreateBuiltinTexture2D(

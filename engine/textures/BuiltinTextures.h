@@ -29,6 +29,8 @@ Texture2D* FindBuiltinTexture(const char* name);
 // Any builtin by name, two-dimensional or layered ("OrvexDefault3D" ...).
 Texture* FindBuiltinTextureOfAnyKind(const char* name);
 TextureID GetBlackTextureID();
+// "OrvexBlackCube": a 1 x 1 cube map, every face (0, 0, 0, 0).
+Texture2D* GetBlackCubeTexture();
 // The default texture id of a texture dimension (0 where none was made).
 TextureID GetDefaultTextureID(int32_t dimension);
 

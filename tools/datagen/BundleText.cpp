@@ -180,7 +180,8 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "scale", "rect", "layer", "tag", "active", "components", "children"},
+        !OnlyKeys(go,
+                  {"name", "position", "rotation", "scale", "rect", "layer", "tag", "active", "components", "children"},
                   "a game object", error))
         return false;
     if (!Expect(go.Find("tag"), JsonNode::Kind::String, "\"tag\"", error))
@@ -213,6 +214,15 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
         (position->items.size() != 3 || position->items[0].kind != JsonNode::Kind::Number ||
          position->items[1].kind != JsonNode::Kind::Number || position->items[2].kind != JsonNode::Kind::Number))
         return error = At(*position) + "\"position\" must be three numbers", false;
+    // "rotation" is the local rotation as a quaternion (x, y, z, w).
+    const JsonNode* rotation = go.Find("rotation");
+    if (!Expect(rotation, JsonNode::Kind::Array, "\"rotation\"", error))
+        return false;
+    if (rotation &&
+        (rotation->items.size() != 4 || rotation->items[0].kind != JsonNode::Kind::Number ||
+         rotation->items[1].kind != JsonNode::Kind::Number || rotation->items[2].kind != JsonNode::Kind::Number ||
+         rotation->items[3].kind != JsonNode::Kind::Number))
+        return error = At(*rotation) + "\"rotation\" must be four numbers", false;
     const JsonNode* scale = go.Find("scale");
     if (!Expect(scale, JsonNode::Kind::Array, "\"scale\"", error))
         return false;
@@ -710,6 +720,9 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        if (const JsonNode* r = node.Find("rotation"))
+            transform->SetLocalRotation(Quaternionf(float(r->items[0].number), float(r->items[1].number),
+                                                    float(r->items[2].number), float(r->items[3].number)));
         // "scale" is the local scale (a world-space canvas counts in hundredths
         // of a unit); without one a child keeps its parent's scale.
         if (const JsonNode* sc = node.Find("scale"))

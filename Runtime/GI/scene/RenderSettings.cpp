@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/StoredReference.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -202,6 +203,10 @@ void RenderSettings::Apply()
     UpdateAmbientProbe();
     UpdateFog();
     UpdateIndirectSpecularColor();
+    // Mode 1 names a cube of the scene's own; mode 0 the one made from the sky.
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection,
+                                     m_ReflectionIntensity);
     // The render loops write these again before they draw; writing them now
     // lets draws outside the loops see the new settings too.
     GfxDevice* device = GetGfxDevicePtr();

@@ -1,0 +1,122 @@
+// The lit scene through the player (data/LitBundle.json, scene
+// data/scenes/Lit.json): a perspective camera (60 degrees) 10 in front of a
+// floor of albedo 0.8 under a flat ambient of 0.5, which the ambient probe
+// keeps linear (0.214): 0.171 on the floor, 44 of 255. A floor point (x, y)
+// shows at (x, y) x (h / 2) / (10 tan 30) pixels from the picture's centre;
+// a point nearer the camera by k, as if at 10 / (10 - k) times its x and y.
+// Everything lies within 3 of the centre across and 5.5 along the picture,
+// whether the picture comes out upright or on its side.
+//  - The sun (0.5, 60 degrees from the floor's normal): 0.8 x 0.5 x 0.5 =
+//    0.2, with the ambient 0.371, 95.
+//  - The block's shadow, x in [1.5, 2.5], y in [-0.1, 2.63]: ambient only
+//    inside (44), the sun again 0.7 beyond its edges.
+//  - The lamp (range 3, 1 in front of (-2, -3)): 1 / (1 + 25 x 1 / 9) =
+//    0.2647, 0.212 on the floor, 0.583 in all (149); from its 10th update its
+//    script makes it red, and green and blue fall back to the sun's 95.
+//  - The spot (range 5, 1.5 in front of (2, -3)): 1 / (1 + 25 x 2.25 / 25) =
+//    0.3077 inside the cookie's full centre, 0.246, 0.617 in all (157).
+//  - The two cubes' faces towards the camera (0.5 from the sun's direction):
+//    the block's lit, 0.2 + 0.171 (95); the masked cube's, which the sun's
+//    mask leaves out, ambient alone (44).
+//  - The black mirror reflects the view straight past the camera, where its
+//    real-time probe captured only its clear colour: (51, 153, 255).
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // The pixel showing the floor point (x, y), or the point (x, y) `nearer`
+    // in front of the floor.
+    std::array<int, 3> At(double x, double y, double nearer = 0.0) const
+    {
+        const double unit = (height / 2.0) / (10.0 * std::tan(30.0 * 3.14159265358979 / 180.0));
+        const double s = 10.0 / (10.0 - nearer);
+        const int px = int(width / 2.0 + x * s * unit), py = int(height / 2.0 - y * s * unit);
+        if (px < 0 || py < 0 || px >= width || py >= height)
+            return {-1, -1, -1};
+        const uint8_t* p = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance = 3)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - want[c]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Show(const std::array<int, 3>& c)
+{
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+struct LitRun
+{
+    std::vector<Picture> frames;
+    std::string log;
+};
+
+LitRun RunLitScene()
+{
+    LitRun run;
+    const std::string bundle = MakeTempDir("lit-scene-bundle");
+    FixtureOptions options;
+    options.descriptionFile = ORVEX_DATA_DIR "/LitBundle.json";
+    EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string capture = MakeTempDir("lit-scene-capture");
+    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless",
+                                  "--frames=14", "--capture=" + capture});
+    EXPECT_EQ(player.exitCode, 0) << player.out << player.err;
+    run.log = player.out + player.err;
+    for (const std::string& png : ListPngs(capture))
+    {
+        Picture p;
+        EXPECT_TRUE(plat::host::ReadPng(png, &p.width, &p.height, &p.rgba)) << png;
+        run.frames.push_back(std::move(p));
+    }
+    return run;
+}
+
+TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLamp)
+{
+    const LitRun run = RunLitScene();
+    ASSERT_GE(run.frames.size(), 12u) << run.log;
+    const Picture& early = run.frames[4];
+    const Picture& late = run.frames.back();
+    ASSERT_GT(early.height, 0);
+    struct Check
+    {
+        const char* what;
+        double x, y, nearer;
+        std::array<int, 3> want;
+    };
+    const Check checks[] = {
+        {"the sun alone", 0, 1.5, 0, {95, 95, 95}},           {"inside the block's shadow", 2, 1.2, 0, {44, 44, 44}},
+        {"below the shadow", 2, -0.8, 0, {95, 95, 95}},       {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}},
+        {"the spot's centre", 2, -3, 0, {157, 157, 157}},     {"the block's face", 2, 3, 1.5, {95, 95, 95}},
+        {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}}, {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
+    };
+    for (const Picture* p : {&early, &late})
+        for (const Check& c : checks)
+            EXPECT_TRUE(Near(p->At(c.x, c.y, c.nearer), c.want))
+                << c.what << ": " << Show(p->At(c.x, c.y, c.nearer)) << (p == &early ? " early" : " late");
+    // The lamp before and after its script's update.
+    EXPECT_TRUE(Near(early.At(-2, -3), {149, 149, 149})) << Show(early.At(-2, -3));
+    EXPECT_TRUE(Near(late.At(-2, -3), {149, 95, 95})) << Show(late.At(-2, -3));
+    EXPECT_NE(run.log.find("light cue: colour (1.00, 0.00, 0.00) at update 10"), std::string::npos) << run.log;
+}
+} // namespace
