@@ -110,12 +110,21 @@ void StartGIRuntime()
     manager->SetOutputFormat(EnlightenRuntimeManager::kOutputRGB9e5);
     SetEnlightenRuntimeManager(manager);
     SetEnlightenInterface(manager);
+    // Renderers decode the real-time lightmaps in the format the atlases
+    // hold: shared-exponent when the runtime writes it and the device takes it.
+    LightmapSettings::SetRGB9e5OutputQuery(
+        []
+        {
+            const EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+            return gi && gi->IsRGB9e5Output() && GetGfxCaps().SupportsTextureFormat(kTexFormatRGB9e5Float);
+        });
 }
 void StopGIRuntime()
 {
     EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
     if (manager == nullptr)
         return;
+    LightmapSettings::SetRGB9e5OutputQuery(nullptr);
     SetEnlightenInterface(nullptr);
     SetEnlightenRuntimeManager(nullptr);
     DeleteWithLabel(manager, kMemGI);

@@ -1,17 +1,21 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
@@ -74,6 +78,10 @@ struct EnlightenRuntimeManager::SystemRecord
     AtlasedSystem* system = nullptr;
     std::atomic<bool> dirty{false}, ready{false};
     Enlighten::SystemAlbedoData albedo;
+    // What the meta pass drew last, per albedo texel: R, G, B, A bytes and
+    // four half floats; empty until drawn.
+    dynamic_array<uint8_t> albedoTexture = dynamic_array<uint8_t>(kMemGI);
+    dynamic_array<uint16_t> emissiveTexture = dynamic_array<uint16_t>(kMemGI);
     // Where the mapping places the system's output; no atlas without one.
     bool hasAtlas = false;
     Hash128 atlasHash;
@@ -99,6 +107,27 @@ void ReportError(const CoreString& message)
 Geo::GeoGuid ToGuid(const Hash128& h)
 {
     return Geo::GeoGuid{h.hashData.u64[0], h.hashData.u64[1]};
+}
+
+// The budgets of the material and albedo passes run on the machine's clock.
+double GetTimeSinceStartup()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Sorted and unique: a GUID already queued stays where it is.
+void InsertSorted(std::vector<Hash128>& queue, const Hash128& guid)
+{
+    auto it = std::lower_bound(queue.begin(), queue.end(), guid, Hash128WordOrder());
+    if (it == queue.end() || !(*it == guid))
+        queue.insert(it, guid);
+}
+
+void EraseSorted(std::vector<Hash128>& queue, const Hash128& guid)
+{
+    auto it = std::lower_bound(queue.begin(), queue.end(), guid, Hash128WordOrder());
+    if (it != queue.end() && *it == guid)
+        queue.erase(it);
 }
 
 void ReportSystemError(const Hash128& hash, const char* what)
@@ -276,7 +305,9 @@ bool EnlightenRuntimeManager::AddSystem(const GISystemData& data)
         return false;
     }
     m_Systems[data.radiosityHash] = record;
-    AcquireAtlas(*record);
+    AcquireAtlas(*record, GetLightmapSettings());
+    // Its albedo and emission are drawn on a later frame.
+    InsertSorted(m_MaterialQueue, Hash128(record->guid.A, record->guid.B));
     return true;
 }
 
@@ -291,6 +322,9 @@ void EnlightenRuntimeManager::RemoveSystem(const Hash128& radiosityHash)
         // The kit frees the system on its worker; our texels go after.
         m_UpdateManager->Flush();
     }
+    const Hash128 guid(it->second->guid.A, it->second->guid.B);
+    EraseSorted(m_MaterialQueue, guid);
+    EraseSorted(m_AlbedoQueue, guid);
     ReleaseSystemOutput(*it->second);
     ReleaseAtlas(*it->second);
     DeleteWithLabel(it->second, kMemGI);
@@ -427,9 +461,14 @@ void EnlightenRuntimeManager::FrameStep()
     m_OutputsReady = ready;
     if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
         return;
+    // Materials drawn again within 8 ms; the rest waits for the next frame.
+    if (!ProcessMaterialQueue(8))
+        return;
     UpdateGIEnvironment();
     UpdateGILights();
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
+    if (!m_AlbedoQueue.empty())
+        ProcessAlbedoQueue();
     m_UpdateManager->Update();
     ++m_UpdateCount;
     if (UpdateAtlases())
@@ -465,9 +504,158 @@ bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer*, const ColorRGB
     return false;
 }
 
-bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t)
+bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t rendererInstanceID)
 {
-    return false;
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* info = mapping.FindRendererInformation(rendererInstanceID);
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping.m_Systems.size())
+        return false;
+    InsertSorted(m_MaterialQueue, mapping.m_Systems[size_t(info->systemId)].inputSystemHash);
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateAllMaterials()
+{
+    for (const auto& [hash, record] : m_Systems)
+        if (record->system)
+            InsertSorted(m_MaterialQueue, Hash128(record->guid.A, record->guid.B));
+}
+
+EnlightenRuntimeManager::SystemRecord* EnlightenRuntimeManager::FindSystemByGuid(const Hash128& guid) const
+{
+    for (const auto& [hash, record] : m_Systems)
+        if (record->guid.A == guid.hashData.u64[0] && record->guid.B == guid.hashData.u64[1])
+            return record;
+    return nullptr;
+}
+
+bool EnlightenRuntimeManager::ProcessMaterialQueue(int budgetMs)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    const bool emission = !settings || settings->GetGISettings().m_EnableRealtimeLightmaps;
+    const double start = GetTimeSinceStartup();
+    for (;;)
+    {
+        if (m_MaterialQueue.empty())
+            return true;
+        const Hash128 guid = m_MaterialQueue.front();
+        if (RenderSystemMaterials(guid, emission))
+            InsertSorted(m_AlbedoQueue, guid);
+        // A system whose draw failed keeps what it had and leaves the queue.
+        EraseSorted(m_MaterialQueue, guid);
+        if (int64_t((GetTimeSinceStartup() - start) * 1000.0) >= budgetMs)
+            return m_MaterialQueue.empty();
+    }
+}
+
+bool EnlightenRuntimeManager::RenderSystemMaterials(const Hash128& guid, bool emission)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (record == nullptr || record->data.core == nullptr || settings == nullptr)
+        return false;
+    const Enlighten::RadSystemCore& core = *record->data.core;
+    int32_t w = 0, h = 0;
+    Enlighten::GetTextureSize(core, w, h);
+    if (w <= 0 || h <= 0)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const int systemIndex = mapping.FindSystemIndex(guid);
+    if (systemIndex < 0)
+        return false;
+    dynamic_array<GIMetaRendererEntry> entries(kMemTempAlloc);
+    const EnlightenRendererInformation* first = mapping.GetRendererInformationOfSystem(systemIndex);
+    for (uint32_t i = 0; first && i < mapping.GetRendererCountOfSystem(systemIndex); ++i)
+    {
+        GIMetaRendererEntry entry;
+        entry.instanceID = first[i].renderer;
+        entry.lightmapST = first[i].dynamicLightmapSTInSystem;
+        entries.push_back(entry);
+    }
+    // Drawn at twice the size, dilated once within each chart and halved.
+    const int32_t rw = w * 2, rh = h * 2;
+    dynamic_array<int32_t> charts(kMemTempAlloc);
+    const RadiosityData* data = m_DataCache.FindSystem(record->data.radiosityHash);
+    const GIFloatImage* chartImage = data ? data->chartImage : nullptr;
+    if (chartImage && chartImage->width == w && chartImage->height == h)
+    {
+        charts.resize_initialized(size_t(rw) * size_t(rh), 0);
+        for (int32_t y = 0; y < rh; ++y)
+            for (int32_t x = 0; x < rw; ++x)
+                charts[size_t(y) * size_t(rw) + size_t(x)] =
+                    int32_t(chartImage->texels[size_t(y / 2) * size_t(w) + size_t(x / 2)]);
+    }
+    const int32_t* chartMap = charts.empty() ? nullptr : charts.data();
+    dynamic_array<uint8_t> albedo(size_t(w) * size_t(h) * 4, uint8_t(0), kMemTempAlloc);
+    if (!RenderGIAlbedo(rw, rh, entries.data(), int32_t(entries.size()), albedo.data(), 1, 1, kGIMetaAlbedo, true,
+                        chartMap))
+        return false;
+    dynamic_array<uint16_t> emissive(size_t(w) * size_t(h) * 4, uint16_t(0), kMemTempAlloc);
+    if (emission &&
+        !RenderGIEmission(rw, rh, entries.data(), int32_t(entries.size()), reinterpret_cast<uint8_t*>(emissive.data()),
+                          1, 1, kGIMetaRealtimeEmissive, true, chartMap))
+        return false;
+    record->albedoTexture.assign(albedo.begin(), albedo.end());
+    record->emissiveTexture.assign(emissive.begin(), emissive.end());
+    return true;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& guid)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    if (record == nullptr)
+    {
+        ReportError(
+            FormatString("Failed to apply albedo. SystemCoreData %s not found.", Hash128ToString(guid).c_str()));
+        return false;
+    }
+    if (record->albedoTexture.empty() || record->emissiveTexture.size() != record->albedoTexture.size())
+    {
+        ReportError(FormatString("ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
+                                 static_cast<const void*>(record->albedoTexture.data()),
+                                 static_cast<const void*>(record->emissiveTexture.data()),
+                                 static_cast<const void*>(record), static_cast<const void*>(record->data.core)));
+        return false;
+    }
+    // The kit takes four floats a texel: albedo from the drawn bytes
+    // (decoded from sRGB in linear colour space), emission from the halves.
+    const bool linear = QueryShaderColorSpace() == 1;
+    Enlighten::SystemAlbedoData out;
+    const size_t texels = record->albedoTexture.size() / 4;
+    out.albedo.resize(texels * 4);
+    out.emission.resize(texels * 4);
+    for (size_t t = 0; t < texels; ++t)
+        for (int c = 0; c < 4; ++c)
+        {
+            const float a = float(record->albedoTexture[t * 4 + size_t(c)]) / 255.0f;
+            out.albedo[t * 4 + size_t(c)] = linear && c < 3 ? GammaToLinearSpace(a) : a;
+            out.emission[t * 4 + size_t(c)] = HalfToFloat(record->emissiveTexture[t * 4 + size_t(c)]);
+        }
+    const Hash128 radiosity = record->data.radiosityHash;
+    return SetSystemAlbedo(radiosity, out);
+}
+
+void EnlightenRuntimeManager::ProcessAlbedoQueue()
+{
+    const double start = GetTimeSinceStartup();
+    while (!m_AlbedoQueue.empty())
+    {
+        if (ApplyAlbedo(m_AlbedoQueue.front()))
+            m_AlbedoQueue.erase(m_AlbedoQueue.begin());
+        else
+        {
+            ReportError("Failed to issue albedo update.");
+            break;
+        }
+        if ((GetTimeSinceStartup() - start) * 1e9 > 7999999.0)
+            break;
+    }
+    if (m_AlbedoQueue.empty())
+        m_UpdateManager->FullUpdate();
+    ++m_AlbedoVersion;
 }
 
 void EnlightenRuntimeManager::UpdateEnvironment()
@@ -775,9 +963,8 @@ const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas
     return it == m_Atlases.end() ? nullptr : it->second;
 }
 
-void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
+void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record, const LightmapSettings* settings)
 {
-    const LightmapSettings* settings = GetLightmapSettings();
     if (settings == nullptr || record.data.core == nullptr || record.hasAtlas)
         return;
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
@@ -878,6 +1065,9 @@ bool EnlightenRuntimeManager::UpdateAtlases()
 void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
 {
     const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    // Systems added while no scene's settings were active take their atlas now.
+    for (auto& [hash, record] : m_Systems)
+        AcquireAtlas(*record, &settings);
     dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
     for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
     {

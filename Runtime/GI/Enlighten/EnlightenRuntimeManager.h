@@ -82,11 +82,26 @@ public:
     bool TakeSystemOutputDirty(const Hash128& radiosityHash);
 
     // --- scenes (the engine's GI interface) ---
-    // Albedo and emission are sent with SetSystemAlbedo in this build: the
-    // material calls change nothing and answer false.
+    // Albedo and emission: a system's renderers are drawn again with their
+    // materials' Meta passes (the material queue, a few each frame), and
+    // what they gave is sent to the kit (the albedo queue). Emission changes
+    // of single renderers are not taken in this build (false).
     bool SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color) override;
     bool UpdateMaterialsForRenderer(int32_t rendererInstanceID) override;
-    void UpdateAllMaterials() override {}
+    void UpdateAllMaterials() override;
+    // System GUIDs (as hashes) waiting to be drawn, and to be sent; ascending.
+    const std::vector<Hash128>& GetMaterialQueue() const { return m_MaterialQueue; }
+    const std::vector<Hash128>& GetAlbedoQueue() const { return m_AlbedoQueue; }
+    // Incremented once per pass over the albedo queue.
+    int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
+    // Draws the system's materials into its albedo and emission; false when
+    // the system, its data or the device is not there.
+    bool RenderSystemMaterials(const Hash128& guid, bool emission);
+    // Sends the system's drawn albedo and emission to the kit.
+    bool ApplyAlbedo(const Hash128& guid);
+    // Works through the material queue until it is empty (true) or the
+    // budget in milliseconds ran out (false).
+    bool ProcessMaterialQueue(int budgetMs);
     // Loads the scene's systems from its GI folder; an additive load keeps
     // the systems of the scenes loaded before.
     void OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode) override;
@@ -171,7 +186,7 @@ private:
     void AttachProbeOutput(LightProbes* probes);
     KeySet PresentSystems() const;
     // The atlas the active mapping places the system in, acquired for it.
-    void AcquireAtlas(SystemRecord& record);
+    void AcquireAtlas(SystemRecord& record, const LightmapSettings* settings);
     void ReleaseAtlas(SystemRecord& record);
     // Copies the systems' new texels into their atlases and uploads them.
     bool UpdateAtlases();
@@ -210,6 +225,10 @@ private:
     dynamic_array<float> m_EnvironmentBuffer = dynamic_array<float>(kMemGI);
     // Lights last sent to the kit: (key, light instance id), sorted by key.
     std::vector<std::pair<Hash128, int32_t>> m_LightsPresent;
+    std::vector<Hash128> m_MaterialQueue, m_AlbedoQueue;
+    int32_t m_AlbedoVersion = 0;
+    SystemRecord* FindSystemByGuid(const Hash128& guid) const;
+    void ProcessAlbedoQueue();
 };
 
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
