@@ -286,4 +286,55 @@ TEST(EnlightenRuntime, ASystemWithoutDataIsRefused)
     EXPECT_EQ(manager.GetSystemCount(), 0u);
     EXPECT_EQ(manager.GetUpdateManager(), nullptr);
 }
+// The material queue: a system added is queued once for its meta pass;
+// UpdateAllMaterials queues every registered system again and a renderer of
+// the mapping queues its own; removal takes the system out. A draw that
+// cannot be made (no lightmap settings, no device) drops the system without
+// sending anything, and sending what was never drawn is refused.
+TEST_F(LightFixture, SystemsQueueTheirMaterialsAndSendOnlyWhatWasDrawn)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(1, 100);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    const Hash128 guid(7, 7);
+    ASSERT_EQ(manager.GetMaterialQueue(), std::vector<Hash128>{guid});
+    manager.UpdateAllMaterials();
+    EXPECT_EQ(manager.GetMaterialQueue(), std::vector<Hash128>{guid});
+
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = 42;
+    mapping.m_Renderers.push_back(renderer);
+    EnlightenSystemInformation system;
+    system.rendererSize = 1;
+    system.inputSystemHash = Hash128(9, 9);
+    mapping.m_Systems.push_back(system);
+    mapping.RebuildRendererIndex();
+    SetGameManager(kManagerLightmapSettings, settings);
+    EXPECT_TRUE(manager.UpdateMaterialsForRenderer(42));
+    EXPECT_FALSE(manager.UpdateMaterialsForRenderer(43));
+    // Ascending by the first word, then the second.
+    EXPECT_EQ(manager.GetMaterialQueue(), (std::vector<Hash128>{guid, Hash128(9, 9)}));
+
+    // Neither can be drawn here (the wall is not in the mapping; the other
+    // system is not registered): both leave the queue, nothing is sent.
+    EXPECT_TRUE(manager.ProcessMaterialQueue(8));
+    EXPECT_TRUE(manager.GetMaterialQueue().empty());
+    EXPECT_TRUE(manager.GetAlbedoQueue().empty());
+    LogCapture log;
+    EXPECT_FALSE(manager.ApplyAlbedo(Hash128(1, 0)));
+    EXPECT_NE(log.Take().find("Failed to apply albedo. SystemCoreData 01000000000000000000000000000000 not found."),
+              std::string::npos);
+    EXPECT_FALSE(manager.ApplyAlbedo(guid));
+    EXPECT_NE(log.Take().find("ApplyAlbedo: missing buffer... albedo:"), std::string::npos);
+
+    manager.UpdateAllMaterials();
+    manager.RemoveSystem(scene.data.radiosityHash);
+    EXPECT_TRUE(manager.GetMaterialQueue().empty());
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+}
 } // namespace

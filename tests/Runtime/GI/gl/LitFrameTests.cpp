@@ -14,6 +14,7 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
@@ -27,6 +28,7 @@
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Half.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -1025,6 +1027,81 @@ Shader* CollectorShader()
 // [-1, 1], below the cube as the camera sees it. Lit floor: white light,
 // white albedo, cosine 0.707: 180. In the shadow only the black ambient
 // and what the strength leaves: 0.707 x (1 - strength).
+// The meta pass on the device: a renderer of two slots over the left and
+// right halves of the lightmap space. Slot 0's material has no Meta pass and
+// draws with the fallback (the "Standard" shader, here the lightmapped one,
+// white and capped at 0.97: 247); slot 1's own Meta pass draws its colour
+// (0.5, 0.25, 0): (128, 64, 0). Emission comes only from slot 1 while its
+// material is flagged real-time emissive (1): (2, 0, 0.5); flags 5 (also
+// black) leave it out.
+Shader* s_Standard = nullptr;
+TEST_F(LitFrameTest, TheMetaPassDrawsAlbedoAndEmissionOfEachSlotInLightmapSpace)
+{
+    s_Standard = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Standard" ? s_Standard : nullptr; });
+    Mesh* halves = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(halves);
+    m_Meshes.push_back(halves);
+    const Vector3f positions[8] = {{0, 0, 0},    {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, 0},
+                                   {0.5f, 0, 0}, {1, 0, 0},    {1, 1, 0},    {0.5f, 1, 0}};
+    float uv[16];
+    for (int i = 0; i < 8; ++i)
+    {
+        uv[i * 2] = positions[i].x;
+        uv[i * 2 + 1] = positions[i].y;
+    }
+    const uint32_t left[6] = {0, 3, 2, 0, 2, 1}, right[6] = {4, 7, 6, 4, 6, 5};
+    ASSERT_TRUE(halves->SetVertices(positions, 8) && halves->SetUv(0, uv, 2, 8) && halves->SetUv(2, uv, 2, 8));
+    halves->SetSubMeshCount(2);
+    ASSERT_TRUE(halves->SetIndices(left, 6, 0, kPrimitiveTriangles) &&
+                halves->SetIndices(right, 6, 1, kPrimitiveTriangles));
+    halves->AwakeAfterLoad(kAwakeAfterFileLoad);
+    MeshRenderer* renderer = MakeQuad("Halves", {0, 0, 0}, nullptr, halves);
+    Material* own = Material::CreateMaterial(s_Standard, 0);
+    m_Materials.push_back(own);
+    ASSERT_EQ(GetMetaPassIndex(own), 1); // after the base pass
+    own->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f));
+    own->SetColor(FastPropertyName("_EmissionColor"), ColorRGBAf(2.0f, 0.0f, 0.5f, 1.0f));
+    own->SetLightmapFlags(1);
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterialInstanceID(own->GetInstanceID(), 1);
+
+    // The pass draws into a temporary texture.
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    uint8_t albedo[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIAlbedo(4, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 2);
+    EXPECT_EQ(GetLastGIMetaDrawStats().fallbackDraws, 1);
+    for (int row = 0; row < 2; ++row)
+    {
+        const uint8_t* l = albedo + row * 16;
+        const uint8_t* r = albedo + row * 16 + 12;
+        EXPECT_NEAR(l[0], 247, 1) << row;
+        EXPECT_NEAR(l[1], 247, 1);
+        EXPECT_EQ(l[3], 255);
+        EXPECT_NEAR(r[0], 128, 1) << row;
+        EXPECT_NEAR(r[1], 64, 1);
+        EXPECT_EQ(r[2], 0);
+        EXPECT_EQ(r[3], 255);
+    }
+    uint16_t emission[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIEmission(4, 2, &entry, 1, reinterpret_cast<uint8_t*>(emission), 0, 0, kGIMetaRealtimeEmissive,
+                                 false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 1);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 2.0f);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[14]), 0.5f);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[0]), 0.0f); // the fallback's slot gives none
+    own->SetLightmapFlags(5);
+    ASSERT_TRUE(RenderGIEmission(4, 2, &entry, 1, reinterpret_cast<uint8_t*>(emission), 0, 0, kGIMetaRealtimeEmissive,
+                                 false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 0);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 0.0f);
+    SetShaderByNameFinder(nullptr);
+    DestroyTempRenderTexturePool();
+}
+
 class ShadowFrameTest : public LitFrameTest
 {
 protected:
