@@ -4,7 +4,8 @@
 // values, or its real-time GI atlas (its third texture-coordinate set
 // through the real-time scale-offset; x of the decode values 1 for
 // shared-exponent texels, else the RGBM range; y the power the light is
-// raised to). The Meta pass draws the colour and the emission colour in
+// raised to). With DIRLIGHTMAP_COMBINED the directional texture (baked or
+// real-time) turns the light with the normal. The Meta pass draws the colour and the emission colour in
 // lightmap space for the GI.
 #! shader "Lightmapped/Diffuse"
 #! property _Color color 1 1 1 1
@@ -15,6 +16,8 @@
 #! keywords
 #! keywords LIGHTMAP_ON
 #! keywords DYNAMICLIGHTMAP_ON
+#! keywords LIGHTMAP_ON DIRLIGHTMAP_COMBINED
+#! keywords DYNAMICLIGHTMAP_ON DIRLIGHTMAP_COMBINED
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
@@ -49,7 +52,25 @@ uniform vec4 orvex_Lightmap_HDR;
 #elif defined(DYNAMICLIGHTMAP_ON)
 uniform sampler2D orvex_DynamicLightmap;
 uniform vec4 orvex_DynamicLightmap_HDR;
+#endif
+#ifdef DIRLIGHTMAP_COMBINED
+#ifdef LIGHTMAP_ON
+uniform sampler2D orvex_LightmapInd;
 #else
+uniform sampler2D orvex_DynamicDirectionality;
+#endif
+// The directional texel's mean direction of arrival (rgb x 2 - 1) and its
+// length (a): the light turns with the normal, half-Lambert, over the length.
+// A texel of length 0 (no direction texture: black) leaves the light alone.
+vec3 Directional(vec3 light, vec4 direction, vec3 normal)
+{
+    if (direction.w <= 0.0)
+        return light;
+    float halfLambert = dot(normalize(normal), direction.xyz * 2.0 - 1.0) * 0.5 + 0.5;
+    return light * halfLambert / max(1e-4, direction.w);
+}
+#endif
+#if !defined(LIGHTMAP_ON) && !defined(DYNAMICLIGHTMAP_ON)
 uniform vec4 orvex_SHAr;
 uniform vec4 orvex_SHAg;
 uniform vec4 orvex_SHAb;
@@ -67,9 +88,15 @@ void main()
     vec4 texel = texture2D(orvex_Lightmap, v_lightmapUV);
     float range = orvex_Lightmap_HDR.w == 1.0 ? pow(texel.a, orvex_Lightmap_HDR.y) : 1.0;
     vec3 light = texel.rgb * (orvex_Lightmap_HDR.x * range);
+#ifdef DIRLIGHTMAP_COMBINED
+    light = Directional(light, texture2D(orvex_LightmapInd, v_lightmapUV), v_normal);
+#endif
 #elif defined(DYNAMICLIGHTMAP_ON)
     vec4 texel = texture2D(orvex_DynamicLightmap, v_lightmapUV);
     vec3 linearLight = orvex_DynamicLightmap_HDR.x == 1.0 ? texel.rgb : texel.rgb * (orvex_DynamicLightmap_HDR.x * texel.a);
+#ifdef DIRLIGHTMAP_COMBINED
+    linearLight = Directional(linearLight, texture2D(orvex_DynamicDirectionality, v_lightmapUV), v_normal);
+#endif
     vec3 light = pow(max(linearLight, vec3(0.0)), vec3(orvex_DynamicLightmap_HDR.y));
 #else
     vec3 n = normalize(v_normal);

@@ -30,7 +30,7 @@
 
 namespace
 {
-std::string GIBundle(const std::string& name, double bounceScale)
+std::string GIBundle(const std::string& name, int lightmapsMode)
 {
     std::string description = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
@@ -48,10 +48,10 @@ std::string GIBundle(const std::string& name, double bounceScale)
       {"class": "Mesh", "name": "Wall", "shape": {"kind": "quad", "size": 4, "lightmapUVs": true}},
       {"class": "Mesh", "name": "Panel", "shape": {"kind": "quad", "size": 1, "lightmapUVs": true}}
     ],
-    "managers": [{"class": "LightmapSettings", "fields": {"m_LightmapsMode": 0,
-      "m_GISettings": {"m_BounceScale": )";
-    description += std::to_string(bounceScale);
-    description += R"(, "m_IndirectOutputScale": 1, "m_EnableRealtimeLightmaps": true,
+    "managers": [{"class": "LightmapSettings", "fields": {"m_LightmapsMode": )";
+    description += std::to_string(lightmapsMode);
+    description += R"(,
+      "m_GISettings": {"m_BounceScale": 1, "m_IndirectOutputScale": 1, "m_EnableRealtimeLightmaps": true,
                        "m_EnableBakedLightmaps": false}}}],
     "realtimeGI": {"systems": [{"name": "Glow", "renderers": [
       {"gameObject": "Wall", "texels": [4, 4]}, {"gameObject": "Panel", "texels": [1, 1]}]}]},
@@ -111,7 +111,7 @@ Picture LastCapture(const std::string& bundle, const std::string& name, std::str
 
 TEST(RealtimeGIRun, ThePanelsEmissionLightsTheWallAsWorkedOutFromThePrecompute)
 {
-    const std::string bundle = GIBundle("realtime-gi", 1.0);
+    const std::string bundle = GIBundle("realtime-gi", 0);
     // The tools wrote the system's six data files into the scene's GI folder.
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle + "/Data/Assets/Scenes/GI/Glow"))
@@ -131,4 +131,23 @@ TEST(RealtimeGIRun, ThePanelsEmissionLightsTheWallAsWorkedOutFromThePrecompute)
         EXPECT_LE(p.AtWorld(0.5, 0.5, channel), 2) << channel;
     // Past the wall: the camera's black.
     EXPECT_LE(p.AtWorld(3.0, 0.0, 0), 2);
+}
+
+// In the directional lightmaps mode the kit writes each texel's mean
+// direction of arrival beside it, and the shader turns the light with the
+// normal: half-Lambert (n . d x 0.5 + 0.5) over the direction's length (1,
+// one emitter). Straight behind the panel d = (0, 0, -1) = n: unchanged, 152.
+// One over, d = (1, 0, -1) / sqrt 2, stored (218, 128, 37, 255), read back
+// as (0.7098, 0.0039, -0.7098): 0.07959 x 0.8549 = 0.06804, raised to 1 / 2.2:
+// 75.2. The far corner, d = (2, 2, -1) / 3, stored (213, 213, 85): n . d
+// = 0.3333, 0.003930 x 0.6667 = 0.002620: 17.1.
+TEST(RealtimeGIRun, DirectionalLightmapsTurnTheLightWithTheNormal)
+{
+    const std::string bundle = GIBundle("realtime-gi-directional", 1);
+    const Picture p = LastCapture(bundle, "realtime-gi-directional");
+    ASSERT_GT(p.height, 0);
+    EXPECT_NEAR(p.AtWorld(0.5, 0.5, 0), 152, 3);
+    EXPECT_NEAR(p.AtWorld(-0.5, 0.5, 0), 75, 3);
+    EXPECT_NEAR(p.AtWorld(-1.5, -1.5, 0), 17, 3);
+    EXPECT_LE(p.AtWorld(0.5, 0.5, 1), 2);
 }

@@ -32,13 +32,15 @@ public:
     AtlasedSystem(const Enlighten::InputWorkspace* input, const void* visibility) : CpuSystem(input, visibility) {}
     std::atomic<bool>* dirty = nullptr;
     std::atomic<bool>* ready = nullptr;
+    std::atomic<bool>* directionalReady = nullptr;
     bool WriteOutputs(float temporalThreshold) override
     {
         const bool wrote = m_Space && WriteSolutionSpace(*m_Space, temporalThreshold);
-        if (wrote && dirty && ready)
+        if (wrote && dirty && ready && directionalReady)
         {
             dirty->store(true, std::memory_order_release);
             ready->store(m_Space->HasOutput(0), std::memory_order_release);
+            directionalReady->store(m_Space->HasOutput(1), std::memory_order_release);
         }
         return wrote;
     }
@@ -74,9 +76,12 @@ struct EnlightenRuntimeManager::SystemRecord
     GISystemData data;
     Geo::GeoGuid guid;
     dynamic_array<uint8_t> texels;
+    // The directionality the kit writes beside the irradiance (4 bytes a texel).
+    dynamic_array<uint8_t> directionTexels;
     OrvexGPUTexture* texture = nullptr;
+    OrvexGPUTexture* directionTexture = nullptr;
     AtlasedSystem* system = nullptr;
-    std::atomic<bool> dirty{false}, ready{false};
+    std::atomic<bool> dirty{false}, ready{false}, directionalReady{false};
     Enlighten::SystemAlbedoData albedo;
     // What the meta pass drew last, per albedo texel: R, G, B, A bytes and
     // four half floats; empty until drawn.
@@ -172,8 +177,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         DeleteWithLabel(record, kMemGI);
     for (auto& [hash, atlas] : m_Atlases)
     {
-        if (Texture2D* texture = atlas->GetIrradiance())
-            DestroyObjectWithChecks(texture);
+        atlas->DestroyTextures();
         DeleteWithLabel(atlas, kMemGI);
     }
 }
@@ -207,7 +211,9 @@ void EnlightenRuntimeManager::ReleaseSystemOutput(SystemRecord& record)
 {
     if (record.texture)
         record.texture->Release();
-    record.texture = nullptr;
+    if (record.directionTexture)
+        record.directionTexture->Release();
+    record.texture = record.directionTexture = nullptr;
     record.system = nullptr;
 }
 
@@ -252,18 +258,26 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     const int32_t formatCode = rgb9e5 ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
     record.texels.clear();
     record.texels.resize_initialized(size_t(core.outputWidth) * size_t(core.outputHeight) * 4, uint8_t(0));
+    record.directionTexels.clear();
+    record.directionTexels.resize_initialized(record.texels.size(), uint8_t(0));
     record.dirty.store(false);
     record.ready.store(false);
+    record.directionalReady.store(false);
     AtlasedSystem* system = static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(record.data.input, nullptr, 1));
     if (system == nullptr)
         return ReportSystemError(record.data.radiosityHash, "Failed to allocate system."), false;
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
                                                               core.outputWidth, core.outputHeight, 1, 0));
+    record.directionTexture = CreateGPUTexture(
+        CreateGPUTextureUpdater(Enlighten::kTextureFormatRGBM, core.outputWidth * 4, record.directionTexels.data(),
+                                core.outputWidth, core.outputHeight, 1, 1));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
-        &core, record.texture, nullptr, rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
+        &core, record.texture, record.directionTexture,
+        rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
     system->SetSolutionSpace(space);
     system->dirty = &record.dirty;
     system->ready = &record.ready;
+    system->directionalReady = &record.directionalReady;
     if (!m_UpdateManager->AddSystem(system))
     {
         // Both are the kit's own objects, made by its allocation.
@@ -457,7 +471,9 @@ void EnlightenRuntimeManager::FrameStep()
     bool ready = true;
     for (const auto& [hash, record] : m_Systems)
         ready = ready && record->system && record->ready.load(std::memory_order_acquire) &&
-                !record->dirty.load(std::memory_order_acquire);
+                !record->dirty.load(std::memory_order_acquire) &&
+                (m_KitLightmapsMode != kLightmapsModeDirectional ||
+                 record->directionalReady.load(std::memory_order_acquire));
     m_OutputsReady = ready;
     if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
         return;
@@ -477,8 +493,7 @@ void EnlightenRuntimeManager::FrameStep()
     for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
         if (it->second->refCount <= 0)
         {
-            if (Texture2D* texture = it->second->GetIrradiance())
-                DestroyObjectWithChecks(texture);
+            it->second->DestroyTextures();
             DeleteWithLabel(it->second, kMemGI);
             it = m_Atlases.erase(it);
         }
@@ -828,6 +843,7 @@ void EnlightenRuntimeManager::SynchroniseSystems(const KeySet& requested, bool e
         system.radiosityHash = k;
         system.input = data ? data->inputWorkspace : nullptr;
         system.core = data ? data->systemCore : nullptr;
+        system.rgbx = data ? data->rgbxTexture : nullptr;
         changed = AddSystem(system) || changed;
     }
     if (changed && m_UpdateManager)
@@ -957,6 +973,24 @@ Texture2D* EnlightenRuntimeManager::AtlasTextures::GetIrradiance() const
     return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(irradiance));
 }
 
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetDirectionality() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(directionality));
+}
+
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetDirectionalityBase() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(directionalityBase));
+}
+
+void EnlightenRuntimeManager::AtlasTextures::DestroyTextures()
+{
+    for (Texture2D* texture : {GetIrradiance(), GetDirectionality(), GetDirectionalityBase()})
+        if (texture)
+            DestroyObjectWithChecks(texture);
+    irradiance = directionality = directionalityBase = 0;
+}
+
 const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
 {
     auto it = m_Atlases.find(atlasHash);
@@ -987,6 +1021,29 @@ void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record, const LightmapS
     {
         Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
         entry->irradiance = texture ? texture->GetInstanceID() : 0;
+    }
+    if (entry->GetDirectionality() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureDirectionality);
+        entry->directionality = texture ? texture->GetInstanceID() : 0;
+    }
+    if (entry->GetDirectionalityBase() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureDirectionality);
+        entry->directionalityBase = texture ? texture->GetInstanceID() : 0;
+    }
+    // The system's rectangle of the base takes its precomputed RGBX texels.
+    Texture2D* base = entry->GetDirectionalityBase();
+    SharedTextureData* basePixels = base ? base->GetSharedData() : nullptr;
+    const Geo::GeoRGBXTexture* rgbx = record.data.rgbx;
+    if (basePixels && rgbx && rgbx->width == w && rgbx->height == h && rgbx->texels.size() == size_t(w) * size_t(h) * 4)
+    {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(basePixels->GetData() +
+                            (size_t(system->atlasOffsetY + y) * size_t(entry->size) + size_t(system->atlasOffsetX)) * 4,
+                        rgbx->texels.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+        if (GetGfxDevicePtr())
+            base->UploadToGPU();
     }
     ++entry->refCount;
     record.hasAtlas = true;
@@ -1047,6 +1104,12 @@ bool EnlightenRuntimeManager::UpdateAtlases()
                     std::memcpy(to, &packed, 4);
                 }
             }
+        // The directions are bytes in both formats: copied as they are.
+        Texture2D* directionality = it->second->GetDirectionality();
+        if (SharedTextureData* dirPixels = directionality ? directionality->GetSharedData() : nullptr)
+            for (int32_t y = 0; y < h; ++y)
+                std::memcpy(dirPixels->GetData() + size_t(record->atlasY + y) * rowBytes + size_t(record->atlasX) * 4,
+                            record->directionTexels.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
         it->second->dirty = true;
         it->second->ready = it->second->ready || record->ready.load(std::memory_order_acquire);
     }
@@ -1055,8 +1118,9 @@ bool EnlightenRuntimeManager::UpdateAtlases()
         if (atlas->dirty)
         {
             atlas->dirty = false;
-            if (Texture2D* texture = atlas->GetIrradiance(); texture && GetGfxDevicePtr())
-                texture->UploadToGPU();
+            for (Texture2D* texture : {atlas->GetIrradiance(), atlas->GetDirectionality()})
+                if (texture && GetGfxDevicePtr())
+                    texture->UploadToGPU();
             uploaded = true;
         }
     return uploaded;
@@ -1071,7 +1135,7 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
     dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
     for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
     {
-        Texture2D* irradiance = nullptr;
+        Texture2D *irradiance = nullptr, *directionality = nullptr, *base = nullptr;
         const EnlightenSystemInformation* system =
             atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size()
                 ? &mapping.m_Systems[size_t(atlas.firstSystemId)]
@@ -1081,7 +1145,11 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
             auto it = m_Systems.find(system->radiositySystemHash);
             if (it != m_Systems.end() && it->second->hasAtlas)
                 if (const AtlasTextures* textures = FindAtlas(it->second->atlasHash))
+                {
                     irradiance = textures->GetIrradiance();
+                    directionality = textures->GetDirectionality();
+                    base = textures->GetDirectionalityBase();
+                }
             if (irradiance == nullptr)
                 LogReport(FormatString("GI output for inputsystem: %s (%s) is missing.",
                                        Hash128ToString(system->inputSystemHash).c_str(),
@@ -1089,9 +1157,8 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
                               .c_str(),
                           0, "", 0, kLogModeScriptingWarning);
         }
-        // Directionality is not solved by this build: black in its place.
-        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(nullptr),
-                                         GetTextureIDOrBlack(nullptr)});
+        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(directionality),
+                                         GetTextureIDOrBlack(base)});
     }
     settings.SetRealtimeLightmapTextureIDs(ids.data(), int32_t(ids.size()));
 }

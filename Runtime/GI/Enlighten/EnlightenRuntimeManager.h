@@ -25,6 +25,7 @@
 #include "engine/core/math/SphericalHarmonics.h"
 #include "engine/core/registration/IEnlighten.h"
 #include "engine/objects/InstanceIDMap.h"
+#include "platform/gikit/GIKitFiles.h"
 
 class HLRTManager;
 class OrvexGPUTexture;
@@ -37,6 +38,8 @@ struct GISystemData
     Hash128 radiosityHash;
     const Enlighten::InputWorkspace* input = nullptr;
     const Enlighten::RadSystemCore* core = nullptr;
+    // The directionality base the atlas's third texture takes; optional.
+    const Geo::GeoRGBXTexture* rgbx = nullptr;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten
@@ -157,8 +160,12 @@ public:
     struct AtlasTextures
     {
         // Held by id: at shut-down the engine's objects may go first.
-        InstanceID irradiance = 0;
+        InstanceID irradiance = 0, directionality = 0, directionalityBase = 0;
         Texture2D* GetIrradiance() const;
+        Texture2D* GetDirectionality() const;
+        Texture2D* GetDirectionalityBase() const;
+        // Destroys the three textures.
+        void DestroyTextures();
         int32_t size = 0;
         int32_t refCount = 0;
         bool dirty = false; // texels changed since the last upload

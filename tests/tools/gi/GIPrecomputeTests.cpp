@@ -282,3 +282,46 @@ TEST(GIPrecompute, TheKitSolvesOverTheWrittenCoresAsWorkedOut)
         EXPECT_EQ(solved[1], 0.0f);
     }
 }
+
+// With the directional solve type the kit writes each texel's mean direction
+// of arrival beside its irradiance: from wall texel (2, 2) the panel lies
+// straight along -z, stored (128, 128, 0, 255); from texel (1, 2) along
+// (1, 0, -1) / sqrt 2: (0.7071 x 127.5 + 127.5 = 217.7, 127.5, 37.3) rounded,
+// length 1. The non-directional solve type leaves the texture alone.
+TEST(GIPrecompute, TheDirectionalSolveWritesEachTexelsDirectionOfArrival)
+{
+    GIPrecomputeResult r;
+    std::string error;
+    ASSERT_TRUE(PrecomputeGISystem(WallAndPanel(), {}, r, error)) << error;
+    for (int32_t solveType : {1, 0})
+    {
+        Enlighten::UpdateManagerProperties properties;
+        properties.m_SolveType = solveType;
+        Enlighten::MultithreadCpuUpdateManager kit(properties);
+        TestUpdater irradiance(5), directions(5);
+        TestTexture irradianceTexture(&irradiance), directionTexture(&directions);
+        Enlighten::CpuSystem* cpu = kit.AllocateSystem(&r.input, nullptr, 1);
+        cpu->SetSolutionSpace(kit.AllocateSystemSolutionSpace(&r.core, &irradianceTexture, &directionTexture,
+                                                              Enlighten::kIrradianceOutputRGBM));
+        ASSERT_TRUE(kit.AddSystem(cpu));
+        Enlighten::SystemAlbedoData albedo;
+        albedo.albedo.assign(20 * 4, 1.0f);
+        albedo.emission.assign(20 * 4, 0.0f);
+        albedo.emission[4 * 4] = 1.0f; // the panel's texel
+        kit.SetSystemAlbedo(Geo::GeoGuid{1, 2}, albedo);
+        kit.Update();
+        auto texel = [&](int32_t t)
+        { return std::vector<uint8_t>(&directions.texels[size_t(t) * 4], &directions.texels[size_t(t) * 4] + 4); };
+        if (solveType == 1)
+        {
+            EXPECT_EQ(texel(2 * 5 + 2), (std::vector<uint8_t>{128, 128, 0, 255}));
+            EXPECT_EQ(texel(2 * 5 + 1), (std::vector<uint8_t>{218, 128, 37, 255}));
+            EXPECT_TRUE(cpu->GetSolutionSpace()->HasOutput(1));
+        }
+        else
+        {
+            EXPECT_EQ(texel(2 * 5 + 1), (std::vector<uint8_t>{0, 0, 0, 0}));
+            EXPECT_FALSE(cpu->GetSolutionSpace()->HasOutput(1));
+        }
+    }
+}
