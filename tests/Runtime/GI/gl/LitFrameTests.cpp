@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
@@ -701,6 +702,56 @@ TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// The GI environment from the skybox: each of the six faces (+X, -X, +Y,
+// -Y, +Z, -Z) is drawn from the origin with the sky's pass for it (2, 3, 4,
+// 5, 0, 1 of a six-pass sky: blue, yellow, cyan, magenta, red, green) and
+// turned linear at the ambient intensity in gamma colour space: a channel of
+// 1 at intensity 0.5 gives toLinear(0.5) = 0.214041, 0 stays 0, alpha 1. A
+// sky of other pass counts draws its sphere, the last pass showing on every
+// face (pass 4 of five: cyan).
+TEST_F(LitFrameTest, TheSkyboxIsCapturedIntoTheGIEnvironmentsSixFaces)
+{
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    Shader* five = LoadShader(SkyShader(5).c_str());
+    ASSERT_TRUE(six && five);
+    Material* faces = Material::CreateMaterial(six, 0);
+    Material* sphere = Material::CreateMaterial(five, 0);
+    m_Materials.push_back(faces);
+    m_Materials.push_back(sphere);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = kAmbientSkybox;
+    settings->m_AmbientIntensity = 0.5f;
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    CreateTempRenderTexturePool();
+    constexpr int32_t n = 4;
+    std::vector<float> out(6 * n * n * 4, -1.0f);
+    ASSERT_TRUE(RenderGIEnvironment(settings.get(), n, out.data()));
+    const int passOfFace[6] = {2, 3, 4, 5, 0, 1};
+    auto expectFaces = [&](const int* passes, const char* what)
+    {
+        for (int face = 0; face < 6; ++face)
+            for (int i = 0; i < n * n; ++i)
+            {
+                const float* v = &out[size_t((face * n * n + i) * 4)];
+                const int* c = kSkyColors[passes[face]];
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(v[k], c[k] ? 0.214041f : 0.0f, 2e-3f) << what << " face " << face << " texel " << i;
+                ASSERT_EQ(v[3], 1.0f);
+            }
+    };
+    expectFaces(passOfFace, "six passes");
+    settings->m_SkyboxMaterial = sphere->GetInstanceID();
+    ASSERT_TRUE(RenderGIEnvironment(settings.get(), n, out.data()));
+    const int last[6] = {4, 4, 4, 4, 4, 4};
+    expectFaces(last, "sphere");
+    // The version follows the intensity in skybox mode.
+    const Hash128 half = GetGIEnvironmentHash(settings.get());
+    settings->m_AmbientIntensity = 1.0f;
+    EXPECT_NE(GetGIEnvironmentHash(settings.get()), half);
+    DestroyTempRenderTexturePool();
 }
 
 // ---- lightmapped drawing through the forward loop
