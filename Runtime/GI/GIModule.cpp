@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GISystemDebugView.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
@@ -173,6 +174,11 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    lighting.drawAfterCamera = [](Camera&)
+    {
+        if (HasGIDebugView())
+            DrawGIDebugView(*GetGIDebugView());
+    };
     RegisterForwardLightingServices();
     RegisterShadowServices();
     RegisterSkyboxService();

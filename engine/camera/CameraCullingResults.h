@@ -115,6 +115,8 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Draws development overlays over what the camera drew (the GI debug view).
+    void (*drawAfterCamera)(Camera& camera) = nullptr;
 };
 CameraLightingServices& GetCameraLightingServices();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GISystemTextures.h"
@@ -651,6 +652,77 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& guid)
         }
     const Hash128 radiosity = record->data.radiosityHash;
     return SetSystemAlbedo(radiosity, out);
+}
+
+Texture2D* EnlightenRuntimeManager::BuildSystemDebugTexture(const Hash128& guid, int32_t kind)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    if (record == nullptr || record->data.core == nullptr)
+        return nullptr;
+    const Enlighten::RadSystemCore& core = *record->data.core;
+    int32_t w = 0, h = 0;
+    const uint8_t* bytes = nullptr;
+    size_t texelBytes = 4, sourceRow = 0;
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    if (kind == 1 || kind == 2)
+    {
+        Enlighten::GetTextureSize(core, w, h);
+        const size_t texels = size_t(w) * size_t(h);
+        if (kind == 1 && record->albedoTexture.size() == texels * 4)
+            bytes = record->albedoTexture.data();
+        if (kind == 2 && record->emissiveTexture.size() == texels * 4)
+        {
+            bytes = reinterpret_cast<const uint8_t*>(record->emissiveTexture.data());
+            texelBytes = 8;
+        }
+        sourceRow = size_t(w) * texelBytes;
+    }
+    else if (kind == 3 || kind == 4)
+    {
+        w = core.outputWidth;
+        h = core.outputHeight;
+        auto it = record->hasAtlas ? m_Atlases.find(record->atlasHash) : m_Atlases.end();
+        Texture2D* atlas = it == m_Atlases.end() ? nullptr
+                           : kind == 3           ? it->second->GetIrradiance()
+                                                 : it->second->GetDirectionality();
+        SharedTextureData* pixels = atlas ? atlas->GetSharedData() : nullptr;
+        if (pixels)
+        {
+            sourceRow = size_t(it->second->size) * 4;
+            bytes = pixels->GetData() + size_t(record->atlasY) * sourceRow + size_t(record->atlasX) * 4;
+        }
+    }
+    else if (kind == 7)
+    {
+        // The points' lit colours as the kit last solved them.
+        Flush();
+        const size_t n = record->data.input ? record->data.input->points.size() : 0;
+        if (n == 0 || record->system == nullptr)
+            return nullptr;
+        w = std::max(1, int32_t(std::sqrt(double(n))));
+        h = int32_t(n / size_t(w) + 1);
+        scratch.resize_initialized(size_t(w) * size_t(h) * 4, uint8_t(0));
+        const std::vector<float>& radiance = record->system->Radiance();
+        for (size_t i = 0; i < n && radiance.size() >= (i + 1) * 3; ++i)
+        {
+            const ColorRGBA32 c = ColorRGBAf(radiance[i * 3], radiance[i * 3 + 1], radiance[i * 3 + 2], 1.0f).ToBytes();
+            std::memcpy(&scratch[i * 4], &c, 4);
+        }
+        bytes = scratch.data();
+        sourceRow = size_t(w) * 4;
+    }
+    if (bytes == nullptr || w <= 0 || h <= 0)
+        return nullptr;
+    Texture2D* texture = BuildSystemTexture(w, h, kind);
+    SharedTextureData* out = texture ? texture->GetSharedData() : nullptr;
+    if (out == nullptr)
+        return texture;
+    const size_t row = size_t(w) * texelBytes;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(out->GetData() + size_t(y) * row, bytes + size_t(y) * sourceRow, row);
+    if (GetGfxDevicePtr())
+        texture->UploadToGPU();
+    return texture;
 }
 
 void EnlightenRuntimeManager::ProcessAlbedoQueue()

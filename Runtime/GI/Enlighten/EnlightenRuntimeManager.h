@@ -105,6 +105,12 @@ public:
     // Works through the material queue until it is empty (true) or the
     // budget in milliseconds ran out (false).
     bool ProcessMaterialQueue(int budgetMs);
+    // A texture of the system's data for inspection: 1 albedo, 2 emission
+    // (both at the albedo size, once drawn), 3 irradiance and 4 directionality
+    // (the system's rectangle of its atlas), 7 the input points' lit colours
+    // (w = max(1, trunc(sqrt n)), h = trunc(n / w + 1), black beyond); null
+    // for other kinds or missing data. The caller owns it.
+    Texture2D* BuildSystemDebugTexture(const Hash128& guid, int32_t kind);
     // Loads the scene's systems from its GI folder; an additive load keeps
     // the systems of the scenes loaded before.
     void OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode) override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
@@ -1151,6 +1152,36 @@ TEST_F(LitFrameTest, TheMetaPassDrawsAlbedoAndEmissionOfEachSlotInLightmapSpace)
     EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 0.0f);
     SetShaderByNameFinder(nullptr);
     DestroyTempRenderTexturePool();
+}
+
+// The GI debug overlay on the 64 x 64 back buffer: a 2 x 2 texture fits
+// 54 x 54 pixels at (5, 5) from the top left (trunc(64 - 10 + 0.5) = 54 both
+// ways), framed in white one pixel round it; texel (0, 0) (200, 100, 50)
+// shows in the image's bottom-left quarter, the other texels white.
+Shader *s_DebugTexture = nullptr, *s_DebugColor = nullptr;
+TEST_F(LitFrameTest, TheGIDebugOverlayFramesTheTextureFittedToTheScreen)
+{
+    s_DebugTexture = LoadShader(ReadSourceFile("data/shaders/GIDebugTextureUV.shader").c_str());
+    s_DebugColor = LoadShader(ReadSourceFile("data/shaders/UnlitColor.shader").c_str());
+    ASSERT_TRUE(s_DebugTexture && s_DebugColor);
+    SetShaderByNameFinder(
+        [](const CoreString& name) {
+            return name == "Hidden/GIDebug/TextureUV" ? s_DebugTexture : name == "Unlit/Color" ? s_DebugColor : nullptr;
+        });
+    Texture2D* texture = MakeLightmap(ColorRGBA32(200, 100, 50, 255), 0);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    DrawGIDebugTexture(texture, -1, nullptr, 0, 1.0f);
+    // Rows from the bottom: top-down row r is row 63 - r.
+    EXPECT_TRUE(Near(ReadPixel(device, 4, 63 - 30), {255, 255, 255, 255})) << ToString(ReadPixel(device, 4, 33));
+    EXPECT_TRUE(Near(ReadPixel(device, 2, 63 - 30), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device, 15, 63 - 50), {200, 100, 50, 255})) << ToString(ReadPixel(device, 15, 13));
+    EXPECT_TRUE(Near(ReadPixel(device, 50, 63 - 15), {255, 255, 255, 255})) << ToString(ReadPixel(device, 50, 48));
+    SetShaderByNameFinder(nullptr);
+    Object::DestroyObject(texture);
 }
 
 class ShadowFrameTest : public LitFrameTest
