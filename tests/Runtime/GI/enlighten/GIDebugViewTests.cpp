@@ -74,13 +74,14 @@ TEST(GISystemDebugView, TheRecordAtRestShowsNothing)
     EXPECT_EQ(record.cycle, 0);
     EXPECT_EQ(record.period, 2.0f);
     EnlightenRuntimeManager manager(1, 100);
+    EnlightenRuntimeManager* installed = GetEnlightenRuntimeManager();
     SetEnlightenRuntimeManager(&manager);
     DrawGIDebugView(record);
     EXPECT_EQ(record.texture, 0);
     // Stepping without lightmap settings changes nothing.
     StepGIDebugView(record);
     EXPECT_EQ(record.index, 0);
-    SetEnlightenRuntimeManager(nullptr);
+    SetEnlightenRuntimeManager(installed);
 }
 
 // The wall of two input points (the dark panel and the wall of albedo 0.5
@@ -131,6 +132,7 @@ TEST_F(LightFixture, TheInputPointsTextureHoldsEachPointsLitColour)
     EXPECT_EQ(manager.BuildSystemDebugTexture(Hash128(1, 1), 7), nullptr);
 
     // The record builds once per key: again only after its kind or version moved.
+    EnlightenRuntimeManager* installed = GetEnlightenRuntimeManager();
     SetEnlightenRuntimeManager(&manager);
     GIDebugViewRecord record;
     record.system = guid;
@@ -141,6 +143,6 @@ TEST_F(LightFixture, TheInputPointsTextureHoldsEachPointsLitColour)
     record.textureKind = 1;
     EXPECT_TRUE(RefreshGIDebugView(record));
     EXPECT_EQ(record.texture, 0); // no albedo drawn
-    SetEnlightenRuntimeManager(nullptr);
+    SetEnlightenRuntimeManager(installed);
 }
 } // namespace
