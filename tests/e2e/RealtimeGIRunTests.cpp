@@ -46,15 +46,18 @@ std::string GIBundle(const std::string& name, int lightmapsMode)
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": [0, 0, 0, 1]},
                                            {"first": "_EmissionColor", "second": [1, 0, 0, 1]}]}}},
       {"class": "Mesh", "name": "Wall", "shape": {"kind": "quad", "size": 4, "lightmapUVs": true}},
-      {"class": "Mesh", "name": "Panel", "shape": {"kind": "quad", "size": 1, "lightmapUVs": true}}
+      {"class": "Mesh", "name": "Panel", "shape": {"kind": "quad", "size": 1, "lightmapUVs": true}},
+      {"class": "LightProbes", "name": "Probes", "probes": {
+        "positions": [[0, 0, -0.3], [1, 0, -0.3], [0, 1, -0.3], [0.5, 0.5, -0.8]],
+        "colours": [[0, 0, 0], [0, 0, 0], [0, 0, 0], [0, 0, 0]]}}
     ],
-    "managers": [{"class": "LightmapSettings", "fields": {"m_LightmapsMode": )";
+    "managers": [{"class": "LightmapSettings", "fields": {"m_LightProbes": {"asset": "Probes"}, "m_LightmapsMode": )";
     description += std::to_string(lightmapsMode);
     description += R"(,
       "m_GISettings": {"m_BounceScale": 1, "m_IndirectOutputScale": 1, "m_EnableRealtimeLightmaps": true,
                        "m_EnableBakedLightmaps": false}}}],
     "realtimeGI": {"systems": [{"name": "Glow", "renderers": [
-      {"gameObject": "Wall", "texels": [4, 4]}, {"gameObject": "Panel", "texels": [1, 1]}]}]},
+      {"gameObject": "Wall", "texels": [4, 4]}, {"gameObject": "Panel", "texels": [1, 1]}]}], "probeSet": true},
     "gameObjects": [
       {"name": "Eye", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
         "m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "orthographic": true, "orthographic size": 5,
@@ -112,11 +115,12 @@ Picture LastCapture(const std::string& bundle, const std::string& name, std::str
 TEST(RealtimeGIRun, ThePanelsEmissionLightsTheWallAsWorkedOutFromThePrecompute)
 {
     const std::string bundle = GIBundle("realtime-gi", 0);
-    // The tools wrote the system's six data files into the scene's GI folder.
+    // The tools wrote the system's six data files and the probe set's two
+    // into the scene's GI folder.
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle + "/Data/Assets/Scenes/GI/Glow"))
         files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 6);
+    EXPECT_EQ(files, 8);
 
     std::string log;
     const Picture p = LastCapture(bundle, "realtime-gi", &log);
