@@ -22,6 +22,7 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
@@ -515,9 +516,45 @@ void EnlightenRuntimeManager::FrameStep()
 
 // ---------------------------------------------------------------------------
 // Scenes: their systems and probe sets from the GI mapping and the data cache
-bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer*, const ColorRGBAf&)
+bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color)
 {
-    return false;
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (renderer == nullptr || settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* info = mapping.FindRendererInformation(renderer->GetInstanceID());
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping.m_Systems.size())
+        return false;
+    const Hash128 guid = mapping.m_Systems[size_t(info->systemId)].inputSystemHash;
+    SystemRecord* record = FindSystemByGuid(guid);
+    const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials = record ? record->data.materials : nullptr;
+    if (materials == nullptr || record->data.input == nullptr || record->data.core == nullptr)
+        return false;
+    // The renderer's material instance among the system's materials.
+    const Geo::GeoGuid instance{info->instanceHash.hashData.u64[0], info->instanceHash.hashData.u64[1]};
+    int32_t index = -1;
+    for (size_t m = 0; m < materials->materials.size() && index < 0; ++m)
+        if (materials->materials[m] == instance)
+            index = int32_t(m);
+    if (index < 0)
+        return false;
+    int32_t w = 0, h = 0;
+    Enlighten::GetTextureSize(*record->data.core, w, h);
+    const size_t values = size_t(w) * size_t(h) * 4;
+    // Before the first draw the system's albedo is black.
+    if (record->albedoTexture.size() != values)
+        record->albedoTexture.resize_initialized(values, uint8_t(0));
+    if (record->emissiveTexture.size() != values)
+        record->emissiveTexture.resize_initialized(values, uint16_t(0));
+    const uint16_t linear[4] = {FloatToHalf(GammaToLinearSpace(color.r)), FloatToHalf(GammaToLinearSpace(color.g)),
+                                FloatToHalf(GammaToLinearSpace(color.b)), FloatToHalf(color.a)};
+    const std::vector<Enlighten::InputPoint>& points = record->data.input->points;
+    for (size_t p = 0; p < points.size() && p < materials->pointMaterial.size(); ++p)
+        if (materials->pointMaterial[p] == index && points[p].albedoTexel >= 0 &&
+            size_t(points[p].albedoTexel) * 4 + 4 <= values)
+            std::memcpy(&record->emissiveTexture[size_t(points[p].albedoTexel) * 4], linear, sizeof linear);
+    InsertSorted(m_AlbedoQueue, guid);
+    return true;
 }
 
 bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t rendererInstanceID)
@@ -916,6 +953,7 @@ void EnlightenRuntimeManager::SynchroniseSystems(const KeySet& requested, bool e
         system.input = data ? data->inputWorkspace : nullptr;
         system.core = data ? data->systemCore : nullptr;
         system.rgbx = data ? data->rgbxTexture : nullptr;
+        system.materials = data ? data->materialData : nullptr;
         changed = AddSystem(system) || changed;
     }
     if (changed && m_UpdateManager)

@@ -40,6 +40,9 @@ struct GISystemData
     const Enlighten::RadSystemCore* core = nullptr;
     // The directionality base the atlas's third texture takes; optional.
     const Geo::GeoRGBXTexture* rgbx = nullptr;
+    // Which material each input point takes; emission changes of single
+    // renderers need it.
+    const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials = nullptr;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten
@@ -87,8 +90,10 @@ public:
     // --- scenes (the engine's GI interface) ---
     // Albedo and emission: a system's renderers are drawn again with their
     // materials' Meta passes (the material queue, a few each frame), and
-    // what they gave is sent to the kit (the albedo queue). Emission changes
-    // of single renderers are not taken in this build (false).
+    // what they gave is sent to the kit (the albedo queue). A renderer's
+    // emission colour (gamma, turned linear) can also be set straight into
+    // its material's points; false when the renderer is in no system or its
+    // material data is missing.
     bool SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color) override;
     bool UpdateMaterialsForRenderer(int32_t rendererInstanceID) override;
     void UpdateAllMaterials() override;
