@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GISystemDebugView.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
@@ -134,12 +135,21 @@ void StartGIRuntime()
     manager->SetOutputFormat(EnlightenRuntimeManager::kOutputRGB9e5);
     SetEnlightenRuntimeManager(manager);
     SetEnlightenInterface(manager);
+    // Renderers decode the real-time lightmaps in the format the atlases
+    // hold: shared-exponent when the runtime writes it and the device takes it.
+    LightmapSettings::SetRGB9e5OutputQuery(
+        []
+        {
+            const EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+            return gi && gi->IsRGB9e5Output() && GetGfxCaps().SupportsTextureFormat(kTexFormatRGB9e5Float);
+        });
 }
 void StopGIRuntime()
 {
     EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
     if (manager == nullptr)
         return;
+    LightmapSettings::SetRGB9e5OutputQuery(nullptr);
     SetEnlightenInterface(nullptr);
     SetEnlightenRuntimeManager(nullptr);
     DeleteWithLabel(manager, kMemGI);
@@ -191,6 +201,11 @@ void RegisterGIModule()
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    lighting.drawAfterCamera = [](Camera&)
+    {
+        if (HasGIDebugView())
+            DrawGIDebugView(*GetGIDebugView());
+    };
     RegisterForwardLightingServices();
     RegisterShadowServices();
     RegisterSkyboxService();

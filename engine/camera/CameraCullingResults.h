@@ -118,6 +118,8 @@ struct CameraLightingServices
     // Lighting's per-frame work once the off-screen cameras have rendered
     // (the reflection probes' captures).
     void (*afterOffscreenCameras)() = nullptr;
+    // Draws development overlays over what the camera drew (the GI debug view).
+    void (*drawAfterCamera)(Camera& camera) = nullptr;
 };
 CameraLightingServices& GetCameraLightingServices();
 

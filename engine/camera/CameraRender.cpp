@@ -213,6 +213,8 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
             device.FlushCommands();
         }
         device.DisableScissor();
+        if (auto drawAfterCamera = GetCameraLightingServices().drawAfterCamera; drawAfterCamera && draws)
+            drawAfterCamera(*this);
         // The last camera of a stack that drew into an intermediate texture
         // hands the picture on to the stack's real target.
         if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->IsLastCamera() && draws)

@@ -23,6 +23,13 @@
 //     memory in the updater's format (RGB9e5 or RGBM with range 5) when it
 //     changed by more than the temporal coherence threshold / 256 in some
 //     channel since the texel was last written, or always on a full update.
+//     With a directionality texture and the directional solve type (1), the
+//     texel's mean direction of arrival goes beside it: over its pairs, the
+//     sum of weight x the mean of the radiance's r, g and b x the unit
+//     direction from the texel's own input point to the pair's point, over
+//     the sum of those factors; written as 4 bytes, (d x 0.5 + 0.5) x 255 in
+//     r, g, b and the mean direction's length x 255 in a ((128, 128, 128, 0)
+//     without light), whenever the irradiance texel is written.
 //  4. Each probe's 27 harmonics floats (red's nine, green's, blue's) = the sum
 //     over its pairs of weight x radiance x the basis in the direction from
 //     the probe to the point, plus for each of the six axis directions its
@@ -233,16 +240,19 @@ public:
     // last written into the texture.
     std::vector<float>& Solved() { return m_Solved; }
     std::vector<float>& Written() { return m_Written; }
-    bool HasOutput(int32_t kind) const { return kind == 0 ? m_HasIrradiance : false; }
+    // Per texel the mean direction (xyz) and its length, when solved.
+    std::vector<float>& SolvedDirections() { return m_SolvedDirections; }
+    bool HasOutput(int32_t kind) const { return kind == 0 ? m_HasIrradiance : kind == 1 ? m_HasDirectional : false; }
     void SetHasOutput() { m_HasIrradiance = true; }
+    void SetHasDirectionalOutput() { m_HasDirectional = true; }
 
 private:
     const RadSystemCore* m_Core;
     IGpuTexture* m_Irradiance;
     IGpuTexture* m_Directional;
     int32_t m_OutputFormat;
-    std::vector<float> m_Solved, m_Written;
-    bool m_HasIrradiance = false;
+    std::vector<float> m_Solved, m_Written, m_SolvedDirections;
+    bool m_HasIrradiance = false, m_HasDirectional = false;
 };
 
 class BaseSystem
@@ -437,6 +447,8 @@ private:
     void RunUpdate();
     void SolveSystem(CpuSystem& system, const Environment* environment);
     void SolveProbeSet(BaseProbeSet& probeSet, const Environment* environment);
+    static void SolveDirections(const InputWorkspace& input, const RadSystemCore& core,
+                                const std::vector<float>& radiance, std::vector<float>& out);
     const Environment* FindEnvironment(const GeoGuid& guid) const;
 
     UpdateManagerProperties m_Properties;
@@ -477,4 +489,7 @@ void DecodeRGB9E5(uint32_t packed, float rgb[3]);
 void EncodeRGBM(const float rgb[3], uint8_t out[4]);
 // The nine basis values of the order-2 harmonics in unit direction d.
 void HarmonicsBasis(const float d[3], float out[9]);
+// A directionality texel: (d x 0.5 + 0.5) x 255 rounded in r, g, b and
+// length x 255 in a (d and length as the solve gives them).
+void EncodeDirectionality(const float direction[3], float length, uint8_t out[4]);
 } // namespace Enlighten

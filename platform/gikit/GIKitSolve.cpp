@@ -165,6 +165,17 @@ void HarmonicsBasis(const float d[3], float out[9])
     out[8] = 0.546274f * (x * x - y * y);
 }
 
+void EncodeDirectionality(const float direction[3], float length, uint8_t out[4])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float v = std::isfinite(direction[i]) ? std::clamp(direction[i], -1.0f, 1.0f) : 0.0f;
+        out[i] = uint8_t(std::lround((v * 0.5f + 0.5f) * 255.0f));
+    }
+    const float l = std::isfinite(length) ? std::clamp(length, 0.0f, 1.0f) : 0.0f;
+    out[3] = uint8_t(std::lround(l * 255.0f));
+}
+
 CpuSystem::CpuSystem(const InputWorkspace* workspace, const void*)
 {
     m_Workspace = workspace;
@@ -186,6 +197,10 @@ bool CpuSystem::WriteSolutionSpace(SystemSolutionSpace& space, float temporalThr
     if (base == nullptr || rowBytes < core->outputWidth * 4)
         return false;
     const bool rgb9e5 = updater->IsFormat(kTextureFormatRGB9E5);
+    // The directions go beside the irradiance when they were solved.
+    IGpuTextureUpdater* directional = space.GetDirectional() ? space.GetDirectional()->GetTextureUpdater() : nullptr;
+    uint8_t* dirBase = directional ? static_cast<uint8_t*>(directional->GetTexelAddress()) : nullptr;
+    const int32_t dirRowBytes = directional ? directional->GetRowBytes() : 0;
     std::vector<float>& solved = space.Solved();
     std::vector<float>& written = space.Written();
     const size_t texels = size_t(core->outputWidth) * size_t(core->outputHeight);
@@ -193,7 +208,7 @@ bool CpuSystem::WriteSolutionSpace(SystemSolutionSpace& space, float temporalThr
     if (written.size() != texels * 3)
         written.assign(texels * 3, 0.0f);
     const float least = temporalThreshold / 256.0f;
-    bool wrote = false;
+    bool wrote = false, wroteDirections = false;
     updater->BeginUpdate();
     for (size_t t = 0; t < texels && solved.size() >= texels * 3; ++t)
     {
@@ -215,10 +230,20 @@ bool CpuSystem::WriteSolutionSpace(SystemSolutionSpace& space, float temporalThr
         w[1] = c[1];
         w[2] = c[2];
         wrote = true;
+        const std::vector<float>& directions = space.SolvedDirections();
+        if (dirBase && dirRowBytes >= core->outputWidth * 4 && directions.size() >= texels * 4)
+        {
+            EncodeDirectionality(&directions[t * 4], directions[t * 4 + 3],
+                                 dirBase + size_t(dirRowBytes) * (t / size_t(core->outputWidth)) +
+                                     4 * (t % size_t(core->outputWidth)));
+            wroteDirections = true;
+        }
     }
     updater->EndUpdate();
     if (wrote)
         space.SetHasOutput();
+    if (wroteDirections)
+        space.SetHasDirectionalOutput();
     return wrote;
 }
 } // namespace Enlighten

@@ -492,8 +492,51 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system, const Environme
                 solved[t * 3 + size_t(c)] +=
                     m_Solve.indirectOutputScale * pw.weight * radiance[size_t(pw.point) * 3 + size_t(c)];
         }
+    if (space->GetDirectional() && m_Properties.m_SolveType == 1)
+        SolveDirections(input, *core, radiance, space->SolvedDirections());
     system.WriteOutputs(m_Solve.temporalCoherenceThreshold);
     system.fullUpdate = false;
+}
+
+void MultithreadCpuUpdateManager::SolveDirections(const InputWorkspace& input, const RadSystemCore& core,
+                                                  const std::vector<float>& radiance, std::vector<float>& out)
+{
+    const size_t texels = size_t(core.outputWidth) * size_t(core.outputHeight);
+    // Each texel's own point, where the directions start.
+    std::vector<int32_t> pointOfTexel(texels, -1);
+    for (size_t i = 0; i < input.points.size(); ++i)
+        if (input.points[i].outputTexel >= 0 && size_t(input.points[i].outputTexel) < texels)
+            pointOfTexel[size_t(input.points[i].outputTexel)] = int32_t(i);
+    out.assign(texels * 4, 0.0f);
+    for (size_t t = 0; t < texels; ++t)
+    {
+        if (pointOfTexel[t] < 0)
+            continue;
+        const InputPoint& at = input.points[size_t(pointOfTexel[t])];
+        float sum[3] = {0, 0, 0}, total = 0;
+        for (int32_t e = core.texelStart[t]; e < core.texelStart[t + 1]; ++e)
+        {
+            const PointWeight& pw = core.entries[size_t(e)];
+            const InputPoint& from = input.points[size_t(pw.point)];
+            const float* r = &radiance[size_t(pw.point) * 3];
+            const float factor = pw.weight * (r[0] + r[1] + r[2]) / 3.0f;
+            float d[3] = {from.position[0] - at.position[0], from.position[1] - at.position[1],
+                          from.position[2] - at.position[2]};
+            Normalize3(d);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += factor * d[c];
+            total += factor;
+        }
+        if (!(total > 0.0f))
+            continue;
+        float* o = &out[t * 4];
+        for (int c = 0; c < 3; ++c)
+            o[c] = sum[c] / total;
+        o[3] = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+        if (o[3] > 0.0f)
+            for (int c = 0; c < 3; ++c)
+                o[c] /= o[3];
+    }
 }
 
 void MultithreadCpuUpdateManager::SolveProbeSet(BaseProbeSet& probeSet, const Environment* environment)

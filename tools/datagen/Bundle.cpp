@@ -177,6 +177,12 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
             return false;
         }
     }
+    for (const auto& [name, bytes] : builder.looseFiles)
+        if (!WriteBytesToFile(data + "/" + name, bytes))
+        {
+            error = "cannot write " + data + "/" + name;
+            return false;
+        }
     for (const auto& [name, bytes] : description.rawFiles)
         if (!WriteBytesToFile(data + "/" + name, bytes))
         {

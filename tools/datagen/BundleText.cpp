@@ -45,6 +45,7 @@
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/ParticleDescriptions.h"
 #include "tools/datagen/ProceduralGraphDescriptions.h"
+#include "tools/datagen/RealtimeGIDescriptions.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
@@ -1046,6 +1047,8 @@ struct SceneBuilder
                 desc.segments = static_cast<int>(field.number);
             else if (key == "compression" && field.kind == JsonNode::Kind::Number)
                 desc.compression = static_cast<int>(field.number);
+            else if (key == "lightmapUVs" && field.kind == JsonNode::Kind::Bool)
+                desc.lightmapUVs = field.boolean;
             else if (key == "color" && field.kind == JsonNode::Kind::Array && field.items.size() == 4)
             {
                 for (int i = 0; i < 4; ++i)
@@ -1053,7 +1056,7 @@ struct SceneBuilder
             }
             else
                 return error = At(field) + "a mesh shape has \"kind\", \"size\", \"segments\", "
-                                           "\"compression\" and \"color\" (4 numbers)",
+                                           "\"compression\", \"lightmapUVs\" and \"color\" (4 numbers)",
                        false;
         }
         std::string why;
@@ -1541,6 +1544,14 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
             return false;
         if (!scene.ApplyPendingFields())
             return false;
+        // The GI precompute reads the scene as it now stands.
+        if (const JsonNode* gi = d->scenes[i]->Find("realtimeGI"))
+        {
+            const JsonNode* path = d->scenes[i]->Find("path");
+            if (!PrecomputeSceneGI(*gi, path ? path->text : std::string(), made,
+                                   *builder.FindFile("level" + std::to_string(i)), builder.looseFiles, error))
+                return false;
+        }
         // Scene objects are stored active unless told otherwise; the builder
         // makes them inactive like any new object.
         ActivateWithoutScripts(made);
@@ -1665,7 +1676,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             }
             const JsonNode& scene = *sceneNode;
             if (!Expect(&scene, JsonNode::Kind::Object, "a scene", why) ||
-                !OnlyKeys(scene, {"path", "assets", "gameObjects", "managers"}, "a scene", why))
+                !OnlyKeys(scene, {"path", "assets", "gameObjects", "managers", "realtimeGI"}, "a scene", why))
                 return fail(why);
             if (!CheckSceneManagers(scene.Find("managers"), why))
                 return fail(why);

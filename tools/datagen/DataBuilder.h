@@ -90,6 +90,10 @@ public:
     // Every file under `directory` (created when missing), named by its path.
     bool WriteAll(const std::string& directory, std::string& error);
 
+    // Files made while the objects were described (the GI precompute's),
+    // written as they are under the bundle's "Data" folder by their paths.
+    std::map<std::string, std::vector<uint8_t>> looseFiles;
+
 private:
     friend class DataFile;
     struct Location

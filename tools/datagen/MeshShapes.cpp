@@ -124,7 +124,9 @@ bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
     const uint32_t n = static_cast<uint32_t>(g.positions.size());
     std::vector<ColorRGBA32> colors(n, ColorRGBA32(desc.color[0], desc.color[1], desc.color[2], desc.color[3]));
     if (!mesh.SetVertices(g.positions.data(), n) || !mesh.SetNormals(g.normals.data(), n) ||
-        !mesh.SetUv(0, g.uv.data(), 2, n) || !mesh.SetColors32(colors.data(), n) ||
+        !mesh.SetUv(0, g.uv.data(), 2, n) ||
+        (desc.lightmapUVs && (!mesh.SetUv(1, g.uv.data(), 2, n) || !mesh.SetUv(2, g.uv.data(), 2, n))) ||
+        !mesh.SetColors32(colors.data(), n) ||
         !mesh.SetIndices(g.indices.data(), static_cast<uint32_t>(g.indices.size()), 0, kPrimitiveTriangles))
         return error = "the mesh refused the shape's geometry", false;
     mesh.SetMeshCompression(static_cast<uint8_t>(desc.compression));

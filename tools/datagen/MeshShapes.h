@@ -16,6 +16,9 @@ struct MeshShapeDesc
     int segments = 16;         // disc rim vertices, or grid cells along each side
     int compression = 0;       // 0 plain, 1 to 3 compressed
     uint8_t color[4] = {255, 255, 255, 255};
+    // The texture coordinates again as the baked and real-time lightmap
+    // coordinates (sets 1 and 2).
+    bool lightmapUVs = false;
 };
 
 // Fills the mesh; false with a reason for an unknown kind or out-of-range numbers.

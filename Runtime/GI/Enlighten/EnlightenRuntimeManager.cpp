@@ -1,22 +1,28 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
@@ -28,13 +34,15 @@ public:
     AtlasedSystem(const Enlighten::InputWorkspace* input, const void* visibility) : CpuSystem(input, visibility) {}
     std::atomic<bool>* dirty = nullptr;
     std::atomic<bool>* ready = nullptr;
+    std::atomic<bool>* directionalReady = nullptr;
     bool WriteOutputs(float temporalThreshold) override
     {
         const bool wrote = m_Space && WriteSolutionSpace(*m_Space, temporalThreshold);
-        if (wrote && dirty && ready)
+        if (wrote && dirty && ready && directionalReady)
         {
             dirty->store(true, std::memory_order_release);
             ready->store(m_Space->HasOutput(0), std::memory_order_release);
+            directionalReady->store(m_Space->HasOutput(1), std::memory_order_release);
         }
         return wrote;
     }
@@ -70,10 +78,17 @@ struct EnlightenRuntimeManager::SystemRecord
     GISystemData data;
     Geo::GeoGuid guid;
     dynamic_array<uint8_t> texels;
+    // The directionality the kit writes beside the irradiance (4 bytes a texel).
+    dynamic_array<uint8_t> directionTexels;
     OrvexGPUTexture* texture = nullptr;
+    OrvexGPUTexture* directionTexture = nullptr;
     AtlasedSystem* system = nullptr;
-    std::atomic<bool> dirty{false}, ready{false};
+    std::atomic<bool> dirty{false}, ready{false}, directionalReady{false};
     Enlighten::SystemAlbedoData albedo;
+    // What the meta pass drew last, per albedo texel: R, G, B, A bytes and
+    // four half floats; empty until drawn.
+    dynamic_array<uint8_t> albedoTexture = dynamic_array<uint8_t>(kMemGI);
+    dynamic_array<uint16_t> emissiveTexture = dynamic_array<uint16_t>(kMemGI);
     // Where the mapping places the system's output; no atlas without one.
     bool hasAtlas = false;
     Hash128 atlasHash;
@@ -99,6 +114,27 @@ void ReportError(const CoreString& message)
 Geo::GeoGuid ToGuid(const Hash128& h)
 {
     return Geo::GeoGuid{h.hashData.u64[0], h.hashData.u64[1]};
+}
+
+// The budgets of the material and albedo passes run on the machine's clock.
+double GetTimeSinceStartup()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Sorted and unique: a GUID already queued stays where it is.
+void InsertSorted(std::vector<Hash128>& queue, const Hash128& guid)
+{
+    auto it = std::lower_bound(queue.begin(), queue.end(), guid, Hash128WordOrder());
+    if (it == queue.end() || !(*it == guid))
+        queue.insert(it, guid);
+}
+
+void EraseSorted(std::vector<Hash128>& queue, const Hash128& guid)
+{
+    auto it = std::lower_bound(queue.begin(), queue.end(), guid, Hash128WordOrder());
+    if (it != queue.end() && *it == guid)
+        queue.erase(it);
 }
 
 void ReportSystemError(const Hash128& hash, const char* what)
@@ -143,8 +179,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         DeleteWithLabel(record, kMemGI);
     for (auto& [hash, atlas] : m_Atlases)
     {
-        if (Texture2D* texture = atlas->GetIrradiance())
-            DestroyObjectWithChecks(texture);
+        atlas->DestroyTextures();
         DeleteWithLabel(atlas, kMemGI);
     }
 }
@@ -178,7 +213,9 @@ void EnlightenRuntimeManager::ReleaseSystemOutput(SystemRecord& record)
 {
     if (record.texture)
         record.texture->Release();
-    record.texture = nullptr;
+    if (record.directionTexture)
+        record.directionTexture->Release();
+    record.texture = record.directionTexture = nullptr;
     record.system = nullptr;
 }
 
@@ -223,18 +260,26 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     const int32_t formatCode = rgb9e5 ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBM;
     record.texels.clear();
     record.texels.resize_initialized(size_t(core.outputWidth) * size_t(core.outputHeight) * 4, uint8_t(0));
+    record.directionTexels.clear();
+    record.directionTexels.resize_initialized(record.texels.size(), uint8_t(0));
     record.dirty.store(false);
     record.ready.store(false);
+    record.directionalReady.store(false);
     AtlasedSystem* system = static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(record.data.input, nullptr, 1));
     if (system == nullptr)
         return ReportSystemError(record.data.radiosityHash, "Failed to allocate system."), false;
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
                                                               core.outputWidth, core.outputHeight, 1, 0));
+    record.directionTexture = CreateGPUTexture(
+        CreateGPUTextureUpdater(Enlighten::kTextureFormatRGBM, core.outputWidth * 4, record.directionTexels.data(),
+                                core.outputWidth, core.outputHeight, 1, 1));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
-        &core, record.texture, nullptr, rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
+        &core, record.texture, record.directionTexture,
+        rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
     system->SetSolutionSpace(space);
     system->dirty = &record.dirty;
     system->ready = &record.ready;
+    system->directionalReady = &record.directionalReady;
     if (!m_UpdateManager->AddSystem(system))
     {
         // Both are the kit's own objects, made by its allocation.
@@ -276,7 +321,9 @@ bool EnlightenRuntimeManager::AddSystem(const GISystemData& data)
         return false;
     }
     m_Systems[data.radiosityHash] = record;
-    AcquireAtlas(*record);
+    AcquireAtlas(*record, GetLightmapSettings());
+    // Its albedo and emission are drawn on a later frame.
+    InsertSorted(m_MaterialQueue, Hash128(record->guid.A, record->guid.B));
     return true;
 }
 
@@ -291,6 +338,9 @@ void EnlightenRuntimeManager::RemoveSystem(const Hash128& radiosityHash)
         // The kit frees the system on its worker; our texels go after.
         m_UpdateManager->Flush();
     }
+    const Hash128 guid(it->second->guid.A, it->second->guid.B);
+    EraseSorted(m_MaterialQueue, guid);
+    EraseSorted(m_AlbedoQueue, guid);
     ReleaseSystemOutput(*it->second);
     ReleaseAtlas(*it->second);
     DeleteWithLabel(it->second, kMemGI);
@@ -423,13 +473,20 @@ void EnlightenRuntimeManager::FrameStep()
     bool ready = true;
     for (const auto& [hash, record] : m_Systems)
         ready = ready && record->system && record->ready.load(std::memory_order_acquire) &&
-                !record->dirty.load(std::memory_order_acquire);
+                !record->dirty.load(std::memory_order_acquire) &&
+                (m_KitLightmapsMode != kLightmapsModeDirectional ||
+                 record->directionalReady.load(std::memory_order_acquire));
     m_OutputsReady = ready;
     if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
+        return;
+    // Materials drawn again within 8 ms; the rest waits for the next frame.
+    if (!ProcessMaterialQueue(8))
         return;
     UpdateGIEnvironment();
     UpdateGILights();
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
+    if (!m_AlbedoQueue.empty())
+        ProcessAlbedoQueue();
     m_UpdateManager->Update();
     ++m_UpdateCount;
     if (UpdateAtlases())
@@ -438,8 +495,7 @@ void EnlightenRuntimeManager::FrameStep()
     for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
         if (it->second->refCount <= 0)
         {
-            if (Texture2D* texture = it->second->GetIrradiance())
-                DestroyObjectWithChecks(texture);
+            it->second->DestroyTextures();
             DeleteWithLabel(it->second, kMemGI);
             it = m_Atlases.erase(it);
         }
@@ -460,14 +516,270 @@ void EnlightenRuntimeManager::FrameStep()
 
 // ---------------------------------------------------------------------------
 // Scenes: their systems and probe sets from the GI mapping and the data cache
-bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer*, const ColorRGBAf&)
+bool EnlightenRuntimeManager::SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color)
 {
-    return false;
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (renderer == nullptr || settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* info = mapping.FindRendererInformation(renderer->GetInstanceID());
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping.m_Systems.size())
+        return false;
+    const Hash128 guid = mapping.m_Systems[size_t(info->systemId)].inputSystemHash;
+    SystemRecord* record = FindSystemByGuid(guid);
+    const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials = record ? record->data.materials : nullptr;
+    if (materials == nullptr || record->data.input == nullptr || record->data.core == nullptr)
+        return false;
+    // The renderer's material instance among the system's materials.
+    const Geo::GeoGuid instance{info->instanceHash.hashData.u64[0], info->instanceHash.hashData.u64[1]};
+    int32_t index = -1;
+    for (size_t m = 0; m < materials->materials.size() && index < 0; ++m)
+        if (materials->materials[m] == instance)
+            index = int32_t(m);
+    if (index < 0)
+        return false;
+    int32_t w = 0, h = 0;
+    Enlighten::GetTextureSize(*record->data.core, w, h);
+    const size_t values = size_t(w) * size_t(h) * 4;
+    // Before the first draw the system's albedo is black.
+    if (record->albedoTexture.size() != values)
+        record->albedoTexture.resize_initialized(values, uint8_t(0));
+    if (record->emissiveTexture.size() != values)
+        record->emissiveTexture.resize_initialized(values, uint16_t(0));
+    const uint16_t linear[4] = {FloatToHalf(GammaToLinearSpace(color.r)), FloatToHalf(GammaToLinearSpace(color.g)),
+                                FloatToHalf(GammaToLinearSpace(color.b)), FloatToHalf(color.a)};
+    const std::vector<Enlighten::InputPoint>& points = record->data.input->points;
+    for (size_t p = 0; p < points.size() && p < materials->pointMaterial.size(); ++p)
+        if (materials->pointMaterial[p] == index && points[p].albedoTexel >= 0 &&
+            size_t(points[p].albedoTexel) * 4 + 4 <= values)
+            std::memcpy(&record->emissiveTexture[size_t(points[p].albedoTexel) * 4], linear, sizeof linear);
+    InsertSorted(m_AlbedoQueue, guid);
+    return true;
 }
 
-bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t)
+bool EnlightenRuntimeManager::UpdateMaterialsForRenderer(int32_t rendererInstanceID)
 {
-    return false;
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenRendererInformation* info = mapping.FindRendererInformation(rendererInstanceID);
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping.m_Systems.size())
+        return false;
+    InsertSorted(m_MaterialQueue, mapping.m_Systems[size_t(info->systemId)].inputSystemHash);
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateAllMaterials()
+{
+    for (const auto& [hash, record] : m_Systems)
+        if (record->system)
+            InsertSorted(m_MaterialQueue, Hash128(record->guid.A, record->guid.B));
+}
+
+EnlightenRuntimeManager::SystemRecord* EnlightenRuntimeManager::FindSystemByGuid(const Hash128& guid) const
+{
+    for (const auto& [hash, record] : m_Systems)
+        if (record->guid.A == guid.hashData.u64[0] && record->guid.B == guid.hashData.u64[1])
+            return record;
+    return nullptr;
+}
+
+bool EnlightenRuntimeManager::ProcessMaterialQueue(int budgetMs)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    const bool emission = !settings || settings->GetGISettings().m_EnableRealtimeLightmaps;
+    const double start = GetTimeSinceStartup();
+    for (;;)
+    {
+        if (m_MaterialQueue.empty())
+            return true;
+        const Hash128 guid = m_MaterialQueue.front();
+        if (RenderSystemMaterials(guid, emission))
+            InsertSorted(m_AlbedoQueue, guid);
+        // A system whose draw failed keeps what it had and leaves the queue.
+        EraseSorted(m_MaterialQueue, guid);
+        if (int64_t((GetTimeSinceStartup() - start) * 1000.0) >= budgetMs)
+            return m_MaterialQueue.empty();
+    }
+}
+
+bool EnlightenRuntimeManager::RenderSystemMaterials(const Hash128& guid, bool emission)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (record == nullptr || record->data.core == nullptr || settings == nullptr)
+        return false;
+    const Enlighten::RadSystemCore& core = *record->data.core;
+    int32_t w = 0, h = 0;
+    Enlighten::GetTextureSize(core, w, h);
+    if (w <= 0 || h <= 0)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const int systemIndex = mapping.FindSystemIndex(guid);
+    if (systemIndex < 0)
+        return false;
+    dynamic_array<GIMetaRendererEntry> entries(kMemTempAlloc);
+    const EnlightenRendererInformation* first = mapping.GetRendererInformationOfSystem(systemIndex);
+    for (uint32_t i = 0; first && i < mapping.GetRendererCountOfSystem(systemIndex); ++i)
+    {
+        GIMetaRendererEntry entry;
+        entry.instanceID = first[i].renderer;
+        entry.lightmapST = first[i].dynamicLightmapSTInSystem;
+        entries.push_back(entry);
+    }
+    // Drawn at twice the size, dilated once within each chart and halved.
+    const int32_t rw = w * 2, rh = h * 2;
+    dynamic_array<int32_t> charts(kMemTempAlloc);
+    const RadiosityData* data = m_DataCache.FindSystem(record->data.radiosityHash);
+    const GIFloatImage* chartImage = data ? data->chartImage : nullptr;
+    if (chartImage && chartImage->width == w && chartImage->height == h)
+    {
+        charts.resize_initialized(size_t(rw) * size_t(rh), 0);
+        for (int32_t y = 0; y < rh; ++y)
+            for (int32_t x = 0; x < rw; ++x)
+                charts[size_t(y) * size_t(rw) + size_t(x)] =
+                    int32_t(chartImage->texels[size_t(y / 2) * size_t(w) + size_t(x / 2)]);
+    }
+    const int32_t* chartMap = charts.empty() ? nullptr : charts.data();
+    dynamic_array<uint8_t> albedo(size_t(w) * size_t(h) * 4, uint8_t(0), kMemTempAlloc);
+    if (!RenderGIAlbedo(rw, rh, entries.data(), int32_t(entries.size()), albedo.data(), 1, 1, kGIMetaAlbedo, true,
+                        chartMap))
+        return false;
+    dynamic_array<uint16_t> emissive(size_t(w) * size_t(h) * 4, uint16_t(0), kMemTempAlloc);
+    if (emission &&
+        !RenderGIEmission(rw, rh, entries.data(), int32_t(entries.size()), reinterpret_cast<uint8_t*>(emissive.data()),
+                          1, 1, kGIMetaRealtimeEmissive, true, chartMap))
+        return false;
+    record->albedoTexture.assign(albedo.begin(), albedo.end());
+    record->emissiveTexture.assign(emissive.begin(), emissive.end());
+    return true;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Hash128& guid)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    if (record == nullptr)
+    {
+        ReportError(
+            FormatString("Failed to apply albedo. SystemCoreData %s not found.", Hash128ToString(guid).c_str()));
+        return false;
+    }
+    if (record->albedoTexture.empty() || record->emissiveTexture.size() != record->albedoTexture.size())
+    {
+        ReportError(FormatString("ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
+                                 static_cast<const void*>(record->albedoTexture.data()),
+                                 static_cast<const void*>(record->emissiveTexture.data()),
+                                 static_cast<const void*>(record), static_cast<const void*>(record->data.core)));
+        return false;
+    }
+    // The kit takes four floats a texel: albedo from the drawn bytes
+    // (decoded from sRGB in linear colour space), emission from the halves.
+    const bool linear = QueryShaderColorSpace() == 1;
+    Enlighten::SystemAlbedoData out;
+    const size_t texels = record->albedoTexture.size() / 4;
+    out.albedo.resize(texels * 4);
+    out.emission.resize(texels * 4);
+    for (size_t t = 0; t < texels; ++t)
+        for (int c = 0; c < 4; ++c)
+        {
+            const float a = float(record->albedoTexture[t * 4 + size_t(c)]) / 255.0f;
+            out.albedo[t * 4 + size_t(c)] = linear && c < 3 ? GammaToLinearSpace(a) : a;
+            out.emission[t * 4 + size_t(c)] = HalfToFloat(record->emissiveTexture[t * 4 + size_t(c)]);
+        }
+    const Hash128 radiosity = record->data.radiosityHash;
+    return SetSystemAlbedo(radiosity, out);
+}
+
+Texture2D* EnlightenRuntimeManager::BuildSystemDebugTexture(const Hash128& guid, int32_t kind)
+{
+    SystemRecord* record = FindSystemByGuid(guid);
+    if (record == nullptr || record->data.core == nullptr)
+        return nullptr;
+    const Enlighten::RadSystemCore& core = *record->data.core;
+    int32_t w = 0, h = 0;
+    const uint8_t* bytes = nullptr;
+    size_t texelBytes = 4, sourceRow = 0;
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    if (kind == 1 || kind == 2)
+    {
+        Enlighten::GetTextureSize(core, w, h);
+        const size_t texels = size_t(w) * size_t(h);
+        if (kind == 1 && record->albedoTexture.size() == texels * 4)
+            bytes = record->albedoTexture.data();
+        if (kind == 2 && record->emissiveTexture.size() == texels * 4)
+        {
+            bytes = reinterpret_cast<const uint8_t*>(record->emissiveTexture.data());
+            texelBytes = 8;
+        }
+        sourceRow = size_t(w) * texelBytes;
+    }
+    else if (kind == 3 || kind == 4)
+    {
+        w = core.outputWidth;
+        h = core.outputHeight;
+        auto it = record->hasAtlas ? m_Atlases.find(record->atlasHash) : m_Atlases.end();
+        Texture2D* atlas = it == m_Atlases.end() ? nullptr
+                           : kind == 3           ? it->second->GetIrradiance()
+                                                 : it->second->GetDirectionality();
+        SharedTextureData* pixels = atlas ? atlas->GetSharedData() : nullptr;
+        if (pixels)
+        {
+            sourceRow = size_t(it->second->size) * 4;
+            bytes = pixels->GetData() + size_t(record->atlasY) * sourceRow + size_t(record->atlasX) * 4;
+        }
+    }
+    else if (kind == 7)
+    {
+        // The points' lit colours as the kit last solved them.
+        Flush();
+        const size_t n = record->data.input ? record->data.input->points.size() : 0;
+        if (n == 0 || record->system == nullptr)
+            return nullptr;
+        w = std::max(1, int32_t(std::sqrt(double(n))));
+        h = int32_t(n / size_t(w) + 1);
+        scratch.resize_initialized(size_t(w) * size_t(h) * 4, uint8_t(0));
+        const std::vector<float>& radiance = record->system->Radiance();
+        for (size_t i = 0; i < n && radiance.size() >= (i + 1) * 3; ++i)
+        {
+            const ColorRGBA32 c = ColorRGBAf(radiance[i * 3], radiance[i * 3 + 1], radiance[i * 3 + 2], 1.0f).ToBytes();
+            std::memcpy(&scratch[i * 4], &c, 4);
+        }
+        bytes = scratch.data();
+        sourceRow = size_t(w) * 4;
+    }
+    if (bytes == nullptr || w <= 0 || h <= 0)
+        return nullptr;
+    Texture2D* texture = BuildSystemTexture(w, h, kind);
+    SharedTextureData* out = texture ? texture->GetSharedData() : nullptr;
+    if (out == nullptr)
+        return texture;
+    const size_t row = size_t(w) * texelBytes;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(out->GetData() + size_t(y) * row, bytes + size_t(y) * sourceRow, row);
+    if (GetGfxDevicePtr())
+        texture->UploadToGPU();
+    return texture;
+}
+
+void EnlightenRuntimeManager::ProcessAlbedoQueue()
+{
+    const double start = GetTimeSinceStartup();
+    while (!m_AlbedoQueue.empty())
+    {
+        if (ApplyAlbedo(m_AlbedoQueue.front()))
+            m_AlbedoQueue.erase(m_AlbedoQueue.begin());
+        else
+        {
+            ReportError("Failed to issue albedo update.");
+            break;
+        }
+        if ((GetTimeSinceStartup() - start) * 1e9 > 7999999.0)
+            break;
+    }
+    if (m_AlbedoQueue.empty())
+        m_UpdateManager->FullUpdate();
+    ++m_AlbedoVersion;
 }
 
 void EnlightenRuntimeManager::UpdateEnvironment()
@@ -640,6 +952,8 @@ void EnlightenRuntimeManager::SynchroniseSystems(const KeySet& requested, bool e
         system.radiosityHash = k;
         system.input = data ? data->inputWorkspace : nullptr;
         system.core = data ? data->systemCore : nullptr;
+        system.rgbx = data ? data->rgbxTexture : nullptr;
+        system.materials = data ? data->materialData : nullptr;
         changed = AddSystem(system) || changed;
     }
     if (changed && m_UpdateManager)
@@ -769,15 +1083,32 @@ Texture2D* EnlightenRuntimeManager::AtlasTextures::GetIrradiance() const
     return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(irradiance));
 }
 
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetDirectionality() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(directionality));
+}
+
+Texture2D* EnlightenRuntimeManager::AtlasTextures::GetDirectionalityBase() const
+{
+    return dynamic_object_cast<Texture2D>(InstanceIDToLoadedObject(directionalityBase));
+}
+
+void EnlightenRuntimeManager::AtlasTextures::DestroyTextures()
+{
+    for (Texture2D* texture : {GetIrradiance(), GetDirectionality(), GetDirectionalityBase()})
+        if (texture)
+            DestroyObjectWithChecks(texture);
+    irradiance = directionality = directionalityBase = 0;
+}
+
 const EnlightenRuntimeManager::AtlasTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
 {
     auto it = m_Atlases.find(atlasHash);
     return it == m_Atlases.end() ? nullptr : it->second;
 }
 
-void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
+void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record, const LightmapSettings* settings)
 {
-    const LightmapSettings* settings = GetLightmapSettings();
     if (settings == nullptr || record.data.core == nullptr || record.hasAtlas)
         return;
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
@@ -800,6 +1131,29 @@ void EnlightenRuntimeManager::AcquireAtlas(SystemRecord& record)
     {
         Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureIrradiance);
         entry->irradiance = texture ? texture->GetInstanceID() : 0;
+    }
+    if (entry->GetDirectionality() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureDirectionality);
+        entry->directionality = texture ? texture->GetInstanceID() : 0;
+    }
+    if (entry->GetDirectionalityBase() == nullptr)
+    {
+        Texture2D* texture = BuildSystemTexture(entry->size, entry->size, kGITextureDirectionality);
+        entry->directionalityBase = texture ? texture->GetInstanceID() : 0;
+    }
+    // The system's rectangle of the base takes its precomputed RGBX texels.
+    Texture2D* base = entry->GetDirectionalityBase();
+    SharedTextureData* basePixels = base ? base->GetSharedData() : nullptr;
+    const Geo::GeoRGBXTexture* rgbx = record.data.rgbx;
+    if (basePixels && rgbx && rgbx->width == w && rgbx->height == h && rgbx->texels.size() == size_t(w) * size_t(h) * 4)
+    {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(basePixels->GetData() +
+                            (size_t(system->atlasOffsetY + y) * size_t(entry->size) + size_t(system->atlasOffsetX)) * 4,
+                        rgbx->texels.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+        if (GetGfxDevicePtr())
+            base->UploadToGPU();
     }
     ++entry->refCount;
     record.hasAtlas = true;
@@ -860,6 +1214,12 @@ bool EnlightenRuntimeManager::UpdateAtlases()
                     std::memcpy(to, &packed, 4);
                 }
             }
+        // The directions are bytes in both formats: copied as they are.
+        Texture2D* directionality = it->second->GetDirectionality();
+        if (SharedTextureData* dirPixels = directionality ? directionality->GetSharedData() : nullptr)
+            for (int32_t y = 0; y < h; ++y)
+                std::memcpy(dirPixels->GetData() + size_t(record->atlasY + y) * rowBytes + size_t(record->atlasX) * 4,
+                            record->directionTexels.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
         it->second->dirty = true;
         it->second->ready = it->second->ready || record->ready.load(std::memory_order_acquire);
     }
@@ -868,8 +1228,9 @@ bool EnlightenRuntimeManager::UpdateAtlases()
         if (atlas->dirty)
         {
             atlas->dirty = false;
-            if (Texture2D* texture = atlas->GetIrradiance(); texture && GetGfxDevicePtr())
-                texture->UploadToGPU();
+            for (Texture2D* texture : {atlas->GetIrradiance(), atlas->GetDirectionality()})
+                if (texture && GetGfxDevicePtr())
+                    texture->UploadToGPU();
             uploaded = true;
         }
     return uploaded;
@@ -878,10 +1239,13 @@ bool EnlightenRuntimeManager::UpdateAtlases()
 void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
 {
     const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    // Systems added while no scene's settings were active take their atlas now.
+    for (auto& [hash, record] : m_Systems)
+        AcquireAtlas(*record, &settings);
     dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
     for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
     {
-        Texture2D* irradiance = nullptr;
+        Texture2D *irradiance = nullptr, *directionality = nullptr, *base = nullptr;
         const EnlightenSystemInformation* system =
             atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size()
                 ? &mapping.m_Systems[size_t(atlas.firstSystemId)]
@@ -891,7 +1255,11 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
             auto it = m_Systems.find(system->radiositySystemHash);
             if (it != m_Systems.end() && it->second->hasAtlas)
                 if (const AtlasTextures* textures = FindAtlas(it->second->atlasHash))
+                {
                     irradiance = textures->GetIrradiance();
+                    directionality = textures->GetDirectionality();
+                    base = textures->GetDirectionalityBase();
+                }
             if (irradiance == nullptr)
                 LogReport(FormatString("GI output for inputsystem: %s (%s) is missing.",
                                        Hash128ToString(system->inputSystemHash).c_str(),
@@ -899,9 +1267,8 @@ void EnlightenRuntimeManager::AssignOutputTextures(LightmapSettings& settings)
                               .c_str(),
                           0, "", 0, kLogModeScriptingWarning);
         }
-        // Directionality is not solved by this build: black in its place.
-        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(nullptr),
-                                         GetTextureIDOrBlack(nullptr)});
+        ids.push_back(LightmapTextureIDs{GetTextureIDOrBlack(irradiance), GetTextureIDOrBlack(directionality),
+                                         GetTextureIDOrBlack(base)});
     }
     settings.SetRealtimeLightmapTextureIDs(ids.data(), int32_t(ids.size()));
 }

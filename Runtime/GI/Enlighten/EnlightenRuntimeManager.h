@@ -25,6 +25,7 @@
 #include "engine/core/math/SphericalHarmonics.h"
 #include "engine/core/registration/IEnlighten.h"
 #include "engine/objects/InstanceIDMap.h"
+#include "platform/gikit/GIKitFiles.h"
 
 class HLRTManager;
 class OrvexGPUTexture;
@@ -37,6 +38,11 @@ struct GISystemData
     Hash128 radiosityHash;
     const Enlighten::InputWorkspace* input = nullptr;
     const Enlighten::RadSystemCore* core = nullptr;
+    // The directionality base the atlas's third texture takes; optional.
+    const Geo::GeoRGBXTexture* rgbx = nullptr;
+    // Which material each input point takes; emission changes of single
+    // renderers need it.
+    const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials = nullptr;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten
@@ -82,11 +88,34 @@ public:
     bool TakeSystemOutputDirty(const Hash128& radiosityHash);
 
     // --- scenes (the engine's GI interface) ---
-    // Albedo and emission are sent with SetSystemAlbedo in this build: the
-    // material calls change nothing and answer false.
+    // Albedo and emission: a system's renderers are drawn again with their
+    // materials' Meta passes (the material queue, a few each frame), and
+    // what they gave is sent to the kit (the albedo queue). A renderer's
+    // emission colour (gamma, turned linear) can also be set straight into
+    // its material's points; false when the renderer is in no system or its
+    // material data is missing.
     bool SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color) override;
     bool UpdateMaterialsForRenderer(int32_t rendererInstanceID) override;
-    void UpdateAllMaterials() override {}
+    void UpdateAllMaterials() override;
+    // System GUIDs (as hashes) waiting to be drawn, and to be sent; ascending.
+    const std::vector<Hash128>& GetMaterialQueue() const { return m_MaterialQueue; }
+    const std::vector<Hash128>& GetAlbedoQueue() const { return m_AlbedoQueue; }
+    // Incremented once per pass over the albedo queue.
+    int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
+    // Draws the system's materials into its albedo and emission; false when
+    // the system, its data or the device is not there.
+    bool RenderSystemMaterials(const Hash128& guid, bool emission);
+    // Sends the system's drawn albedo and emission to the kit.
+    bool ApplyAlbedo(const Hash128& guid);
+    // Works through the material queue until it is empty (true) or the
+    // budget in milliseconds ran out (false).
+    bool ProcessMaterialQueue(int budgetMs);
+    // A texture of the system's data for inspection: 1 albedo, 2 emission
+    // (both at the albedo size, once drawn), 3 irradiance and 4 directionality
+    // (the system's rectangle of its atlas), 7 the input points' lit colours
+    // (w = max(1, trunc(sqrt n)), h = trunc(n / w + 1), black beyond); null
+    // for other kinds or missing data. The caller owns it.
+    Texture2D* BuildSystemDebugTexture(const Hash128& guid, int32_t kind);
     // Loads the scene's systems from its GI folder; an additive load keeps
     // the systems of the scenes loaded before.
     void OnSceneLightingLoaded(int32_t sceneHandle, uint32_t loadMode) override;
@@ -142,8 +171,12 @@ public:
     struct AtlasTextures
     {
         // Held by id: at shut-down the engine's objects may go first.
-        InstanceID irradiance = 0;
+        InstanceID irradiance = 0, directionality = 0, directionalityBase = 0;
         Texture2D* GetIrradiance() const;
+        Texture2D* GetDirectionality() const;
+        Texture2D* GetDirectionalityBase() const;
+        // Destroys the three textures.
+        void DestroyTextures();
         int32_t size = 0;
         int32_t refCount = 0;
         bool dirty = false; // texels changed since the last upload
@@ -171,7 +204,7 @@ private:
     void AttachProbeOutput(LightProbes* probes);
     KeySet PresentSystems() const;
     // The atlas the active mapping places the system in, acquired for it.
-    void AcquireAtlas(SystemRecord& record);
+    void AcquireAtlas(SystemRecord& record, const LightmapSettings* settings);
     void ReleaseAtlas(SystemRecord& record);
     // Copies the systems' new texels into their atlases and uploads them.
     bool UpdateAtlases();
@@ -210,6 +243,10 @@ private:
     dynamic_array<float> m_EnvironmentBuffer = dynamic_array<float>(kMemGI);
     // Lights last sent to the kit: (key, light instance id), sorted by key.
     std::vector<std::pair<Hash128, int32_t>> m_LightsPresent;
+    std::vector<Hash128> m_MaterialQueue, m_AlbedoQueue;
+    int32_t m_AlbedoVersion = 0;
+    SystemRecord* FindSystemByGuid(const Hash128& guid) const;
+    void ProcessAlbedoQueue();
 };
 
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();

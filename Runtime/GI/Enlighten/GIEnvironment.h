@@ -18,8 +18,9 @@ class RenderSettings;
 bool RenderGIEnvironment(const RenderSettings* settings, int32_t n, float* out);
 
 // The environment's version: trilight's three linear colours, else the linear
-// sky colour when it is not black, then the ambient mode and a constant;
-// skybox ambient with a material hashes only the mode and the constant.
+// sky colour when it is not black, or for skybox ambient with a material the
+// sky's digest (material and sun direction) and the ambient intensity; then
+// the ambient mode and a constant.
 Hash128 GetGIEnvironmentHash(const RenderSettings* settings);
 
 // Lit in real time: real-time lightmaps on, and either environment lighting

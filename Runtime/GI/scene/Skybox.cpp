@@ -317,6 +317,46 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera)
     return stats;
 }
 
+SkyboxDrawStats DrawSkyboxFace(Material* material, int32_t face)
+{
+    SkyboxDrawStats stats;
+    Shader* shader = material ? material->GetShader() : nullptr;
+    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->GetSubShaderCount() == 0 || face < 0 || face > 5)
+        return stats;
+    ShaderLabSubShader& sub = lab->GetActiveSubShader();
+    if (sub.passes.size() == 6)
+    {
+        // The capture's faces in the cube's pass order (+Z, -Z, +X, -X, +Y, -Y).
+        static const int32_t kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
+        const int32_t pass = kPassOfFace[face];
+        const std::vector<SkyboxCubeVertex>& cube = GetSkyboxCubeVertices();
+        if (ApplySkyPass(*material, *shader, *sub.passes[size_t(pass)]) &&
+            DrawVertices(cube.data() + pass * 6, sizeof(SkyboxCubeVertex), 6, CubeLayout()))
+        {
+            ++stats.draws;
+            stats.vertices += 6;
+            stats.passes.push_back(pass);
+        }
+        return stats;
+    }
+    const std::vector<SkyboxSphereVertex>& sphere = GetSkyboxSphereVertices();
+    for (size_t i = 0; i < sub.passes.size(); ++i)
+    {
+        ShaderLabPass& pass = *sub.passes[i];
+        if (pass.kind != kShaderPassNormal)
+            continue;
+        if (ApplySkyPass(*material, *shader, pass) &&
+            DrawVertices(sphere.data(), sizeof(SkyboxSphereVertex), uint32_t(sphere.size()), SphereLayout()))
+        {
+            ++stats.draws;
+            stats.vertices += int32_t(sphere.size());
+            stats.passes.push_back(int32_t(i));
+        }
+    }
+    return stats;
+}
+
 void RegisterSkyboxService()
 {
     GetCameraLightingServices().drawSkybox = &DrawSceneSkybox;

@@ -50,5 +50,10 @@ struct SkyboxDrawStats
 // Draws `material` around `camera`; nothing without a material. Returns the
 // draws it made (for its callers' checks).
 SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera);
+// One face of an environment capture (faces +X, -X, +Y, -Y, +Z, -Z), under
+// the device's matrices and builtin values as they stand: a material of six
+// passes draws its pass 2, 3, 4, 5, 0 or 1, the cube face of that pass; any
+// other material draws the sphere once per pass.
+SkyboxDrawStats DrawSkyboxFace(Material* material, int32_t face);
 // The camera's clear draws the active scene's skybox through this.
 void RegisterSkyboxService();

@@ -452,8 +452,10 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         const bool sameState = current.material == last.material && current.pass == last.pass &&
                                current.flagWord == last.flagWord && current.lightmapWord == last.lightmapWord &&
                                current.lightBlock != nullptr && current.lightBlock == last.lightBlock;
-        // A lightmapped node draws on its own: its scale-offset is its own.
-        const bool lightmapped = (entry.flags & kForwardEntryLightmapped) != 0;
+        // A lightmapped node (baked or real-time) draws on its own: its
+        // scale-offsets are its own.
+        const bool lightmapped =
+            (entry.flags & kForwardEntryLightmapped) != 0 || uint16_t(object.lightmapWord >> 16) < 0xFFFE;
         const bool receives = anyShadows && (node.rendererFlags & RendererFlags::kReceiveShadows) != 0;
         const LightShadowRecord* wantedShadow = receives && mode == kPassForwardBase && block->mainLight &&
                                                         block->mainLight == loop.shadows.mainShadow.light

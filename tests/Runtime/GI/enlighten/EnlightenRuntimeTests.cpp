@@ -11,7 +11,9 @@
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -285,5 +287,105 @@ TEST(EnlightenRuntime, ASystemWithoutDataIsRefused)
               "Error adding Enlighten system data: 0000000000000000ab00000000000000. RadiosityData is missing.\n");
     EXPECT_EQ(manager.GetSystemCount(), 0u);
     EXPECT_EQ(manager.GetUpdateManager(), nullptr);
+}
+// The material queue: a system added is queued once for its meta pass;
+// UpdateAllMaterials queues every registered system again and a renderer of
+// the mapping queues its own; removal takes the system out. A draw that
+// cannot be made (no lightmap settings, no device) drops the system without
+// sending anything, and sending what was never drawn is refused.
+TEST_F(LightFixture, SystemsQueueTheirMaterialsAndSendOnlyWhatWasDrawn)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(1, 100);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    const Hash128 guid(7, 7);
+    ASSERT_EQ(manager.GetMaterialQueue(), std::vector<Hash128>{guid});
+    manager.UpdateAllMaterials();
+    EXPECT_EQ(manager.GetMaterialQueue(), std::vector<Hash128>{guid});
+
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = 42;
+    mapping.m_Renderers.push_back(renderer);
+    EnlightenSystemInformation system;
+    system.rendererSize = 1;
+    system.inputSystemHash = Hash128(9, 9);
+    mapping.m_Systems.push_back(system);
+    mapping.RebuildRendererIndex();
+    SetGameManager(kManagerLightmapSettings, settings);
+    EXPECT_TRUE(manager.UpdateMaterialsForRenderer(42));
+    EXPECT_FALSE(manager.UpdateMaterialsForRenderer(43));
+    // Ascending by the first word, then the second.
+    EXPECT_EQ(manager.GetMaterialQueue(), (std::vector<Hash128>{guid, Hash128(9, 9)}));
+
+    // Neither can be drawn here (the wall is not in the mapping; the other
+    // system is not registered): both leave the queue, nothing is sent.
+    EXPECT_TRUE(manager.ProcessMaterialQueue(8));
+    EXPECT_TRUE(manager.GetMaterialQueue().empty());
+    EXPECT_TRUE(manager.GetAlbedoQueue().empty());
+    LogCapture log;
+    EXPECT_FALSE(manager.ApplyAlbedo(Hash128(1, 0)));
+    EXPECT_NE(log.Take().find("Failed to apply albedo. SystemCoreData 01000000000000000000000000000000 not found."),
+              std::string::npos);
+    EXPECT_FALSE(manager.ApplyAlbedo(guid));
+    EXPECT_NE(log.Take().find("ApplyAlbedo: missing buffer... albedo:"), std::string::npos);
+
+    manager.UpdateAllMaterials();
+    manager.RemoveSystem(scene.data.radiosityHash);
+    EXPECT_TRUE(manager.GetMaterialQueue().empty());
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
+}
+// A renderer's emission set straight into its material's points: the wall
+// point's material (instance hash (5, 5)) takes gamma 0.5, linear 0.214041,
+// and the texel gathering it at weight 0.5 reads 0.10702 (no albedo drawn,
+// no light). A renderer outside the mapping, or a system without material
+// data, is refused.
+TEST_F(LightFixture, ARenderersEmissionColourGoesStraightToItsMaterialsPoints)
+{
+    WallScene scene;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
+    materials.system = scene.input.guid;
+    materials.materials = {Geo::GeoGuid{5, 5}};
+    materials.pointMaterial = {-1, 0};
+    scene.core.albedoWidth = 2;
+    scene.core.albedoHeight = 1;
+    scene.data.materials = &materials;
+    EnlightenRuntimeManager manager(1, 100);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    GameObject* go = MakeObject("Glowing", Vector3f{0, 0, 0});
+    auto* renderer = static_cast<Renderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation info;
+    info.renderer = renderer->GetInstanceID();
+    info.instanceHash = Hash128(5, 5);
+    mapping.m_Renderers.push_back(info);
+    EnlightenSystemInformation system;
+    system.rendererSize = 1;
+    system.inputSystemHash = Hash128(7, 7);
+    mapping.m_Systems.push_back(system);
+    mapping.RebuildRendererIndex();
+    SetGameManager(kManagerLightmapSettings, settings);
+    manager.ProcessMaterialQueue(8); // nothing drawable here: the queue empties
+
+    EXPECT_TRUE(manager.SetRendererEmissiveColor(renderer, ColorRGBAf(0.5f, 0, 0, 1)));
+    EXPECT_EQ(manager.GetAlbedoQueue(), std::vector<Hash128>{Hash128(7, 7)});
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_TRUE(manager.GetAlbedoQueue().empty());
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.5f * 0.214041f, 5e-4f);
+
+    EXPECT_FALSE(manager.SetRendererEmissiveColor(nullptr, ColorRGBAf(1, 1, 1, 1)));
+    mapping.m_Renderers[0].instanceHash = Hash128(6, 6); // not among the system's materials
+    mapping.RebuildRendererIndex();
+    EXPECT_FALSE(manager.SetRendererEmissiveColor(renderer, ColorRGBAf(1, 1, 1, 1)));
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
 }
 } // namespace

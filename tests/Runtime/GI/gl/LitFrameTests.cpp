@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
@@ -27,6 +30,7 @@
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Half.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -701,6 +705,56 @@ TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
     SetGameManager(kManagerRenderSettings, nullptr);
 }
 
+// The GI environment from the skybox: each of the six faces (+X, -X, +Y,
+// -Y, +Z, -Z) is drawn from the origin with the sky's pass for it (2, 3, 4,
+// 5, 0, 1 of a six-pass sky: blue, yellow, cyan, magenta, red, green) and
+// turned linear at the ambient intensity in gamma colour space: a channel of
+// 1 at intensity 0.5 gives toLinear(0.5) = 0.214041, 0 stays 0, alpha 1. A
+// sky of other pass counts draws its sphere, the last pass showing on every
+// face (pass 4 of five: cyan).
+TEST_F(LitFrameTest, TheSkyboxIsCapturedIntoTheGIEnvironmentsSixFaces)
+{
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    Shader* five = LoadShader(SkyShader(5).c_str());
+    ASSERT_TRUE(six && five);
+    Material* faces = Material::CreateMaterial(six, 0);
+    Material* sphere = Material::CreateMaterial(five, 0);
+    m_Materials.push_back(faces);
+    m_Materials.push_back(sphere);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = kAmbientSkybox;
+    settings->m_AmbientIntensity = 0.5f;
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    CreateTempRenderTexturePool();
+    constexpr int32_t n = 4;
+    std::vector<float> out(6 * n * n * 4, -1.0f);
+    ASSERT_TRUE(RenderGIEnvironment(settings.get(), n, out.data()));
+    const int passOfFace[6] = {2, 3, 4, 5, 0, 1};
+    auto expectFaces = [&](const int* passes, const char* what)
+    {
+        for (int face = 0; face < 6; ++face)
+            for (int i = 0; i < n * n; ++i)
+            {
+                const float* v = &out[size_t((face * n * n + i) * 4)];
+                const int* c = kSkyColors[passes[face]];
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(v[k], c[k] ? 0.214041f : 0.0f, 2e-3f) << what << " face " << face << " texel " << i;
+                ASSERT_EQ(v[3], 1.0f);
+            }
+    };
+    expectFaces(passOfFace, "six passes");
+    settings->m_SkyboxMaterial = sphere->GetInstanceID();
+    ASSERT_TRUE(RenderGIEnvironment(settings.get(), n, out.data()));
+    const int last[6] = {4, 4, 4, 4, 4, 4};
+    expectFaces(last, "sphere");
+    // The version follows the intensity in skybox mode.
+    const Hash128 half = GetGIEnvironmentHash(settings.get());
+    settings->m_AmbientIntensity = 1.0f;
+    EXPECT_NE(GetGIEnvironmentHash(settings.get()), half);
+    DestroyTempRenderTexturePool();
+}
+
 // ---- lightmapped drawing through the forward loop
 
 std::string ReadSourceFile(const char* relative)
@@ -1025,6 +1079,111 @@ Shader* CollectorShader()
 // [-1, 1], below the cube as the camera sees it. Lit floor: white light,
 // white albedo, cosine 0.707: 180. In the shadow only the black ambient
 // and what the strength leaves: 0.707 x (1 - strength).
+// The meta pass on the device: a renderer of two slots over the left and
+// right halves of the lightmap space. Slot 0's material has no Meta pass and
+// draws with the fallback (the "Standard" shader, here the lightmapped one,
+// white and capped at 0.97: 247); slot 1's own Meta pass draws its colour
+// (0.5, 0.25, 0): (128, 64, 0). Emission comes only from slot 1 while its
+// material is flagged real-time emissive (1): (2, 0, 0.5); flags 5 (also
+// black) leave it out.
+Shader* s_Standard = nullptr;
+TEST_F(LitFrameTest, TheMetaPassDrawsAlbedoAndEmissionOfEachSlotInLightmapSpace)
+{
+    s_Standard = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Standard" ? s_Standard : nullptr; });
+    Mesh* halves = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(halves);
+    m_Meshes.push_back(halves);
+    const Vector3f positions[8] = {{0, 0, 0},    {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, 0},
+                                   {0.5f, 0, 0}, {1, 0, 0},    {1, 1, 0},    {0.5f, 1, 0}};
+    float uv[16];
+    for (int i = 0; i < 8; ++i)
+    {
+        uv[i * 2] = positions[i].x;
+        uv[i * 2 + 1] = positions[i].y;
+    }
+    const uint32_t left[6] = {0, 3, 2, 0, 2, 1}, right[6] = {4, 7, 6, 4, 6, 5};
+    ASSERT_TRUE(halves->SetVertices(positions, 8) && halves->SetUv(0, uv, 2, 8) && halves->SetUv(2, uv, 2, 8));
+    halves->SetSubMeshCount(2);
+    ASSERT_TRUE(halves->SetIndices(left, 6, 0, kPrimitiveTriangles) &&
+                halves->SetIndices(right, 6, 1, kPrimitiveTriangles));
+    halves->AwakeAfterLoad(kAwakeAfterFileLoad);
+    MeshRenderer* renderer = MakeQuad("Halves", {0, 0, 0}, nullptr, halves);
+    Material* own = Material::CreateMaterial(s_Standard, 0);
+    m_Materials.push_back(own);
+    ASSERT_EQ(GetMetaPassIndex(own), 1); // after the base pass
+    own->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f));
+    own->SetColor(FastPropertyName("_EmissionColor"), ColorRGBAf(2.0f, 0.0f, 0.5f, 1.0f));
+    own->SetLightmapFlags(1);
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterialInstanceID(own->GetInstanceID(), 1);
+
+    // The pass draws into a temporary texture.
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    uint8_t albedo[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIAlbedo(4, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 2);
+    EXPECT_EQ(GetLastGIMetaDrawStats().fallbackDraws, 1);
+    for (int row = 0; row < 2; ++row)
+    {
+        const uint8_t* l = albedo + row * 16;
+        const uint8_t* r = albedo + row * 16 + 12;
+        EXPECT_NEAR(l[0], 247, 1) << row;
+        EXPECT_NEAR(l[1], 247, 1);
+        EXPECT_EQ(l[3], 255);
+        EXPECT_NEAR(r[0], 128, 1) << row;
+        EXPECT_NEAR(r[1], 64, 1);
+        EXPECT_EQ(r[2], 0);
+        EXPECT_EQ(r[3], 255);
+    }
+    uint16_t emission[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIEmission(4, 2, &entry, 1, reinterpret_cast<uint8_t*>(emission), 0, 0, kGIMetaRealtimeEmissive,
+                                 false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 1);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 2.0f);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[14]), 0.5f);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[0]), 0.0f); // the fallback's slot gives none
+    own->SetLightmapFlags(5);
+    ASSERT_TRUE(RenderGIEmission(4, 2, &entry, 1, reinterpret_cast<uint8_t*>(emission), 0, 0, kGIMetaRealtimeEmissive,
+                                 false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 0);
+    EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 0.0f);
+    SetShaderByNameFinder(nullptr);
+    DestroyTempRenderTexturePool();
+}
+
+// The GI debug overlay on the 64 x 64 back buffer: a 2 x 2 texture fits
+// 54 x 54 pixels at (5, 5) from the top left (trunc(64 - 10 + 0.5) = 54 both
+// ways), framed in white one pixel round it; texel (0, 0) (200, 100, 50)
+// shows in the image's bottom-left quarter, the other texels white.
+Shader *s_DebugTexture = nullptr, *s_DebugColor = nullptr;
+TEST_F(LitFrameTest, TheGIDebugOverlayFramesTheTextureFittedToTheScreen)
+{
+    s_DebugTexture = LoadShader(ReadSourceFile("data/shaders/GIDebugTextureUV.shader").c_str());
+    s_DebugColor = LoadShader(ReadSourceFile("data/shaders/UnlitColor.shader").c_str());
+    ASSERT_TRUE(s_DebugTexture && s_DebugColor);
+    SetShaderByNameFinder(
+        [](const CoreString& name) {
+            return name == "Hidden/GIDebug/TextureUV" ? s_DebugTexture : name == "Unlit/Color" ? s_DebugColor : nullptr;
+        });
+    Texture2D* texture = MakeLightmap(ColorRGBA32(200, 100, 50, 255), 0);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    DrawGIDebugTexture(texture, -1, nullptr, 0, 1.0f);
+    // Rows from the bottom: top-down row r is row 63 - r.
+    EXPECT_TRUE(Near(ReadPixel(device, 4, 63 - 30), {255, 255, 255, 255})) << ToString(ReadPixel(device, 4, 33));
+    EXPECT_TRUE(Near(ReadPixel(device, 2, 63 - 30), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device, 15, 63 - 50), {200, 100, 50, 255})) << ToString(ReadPixel(device, 15, 13));
+    EXPECT_TRUE(Near(ReadPixel(device, 50, 63 - 15), {255, 255, 255, 255})) << ToString(ReadPixel(device, 50, 48));
+    SetShaderByNameFinder(nullptr);
+    Object::DestroyObject(texture);
+}
+
 class ShadowFrameTest : public LitFrameTest
 {
 protected:
