@@ -136,6 +136,12 @@ public:
     void QueueSubstance(ProceduralMaterial& material, bool reset);
     bool RequestLink(ProceduralMaterial& material);
     ProceduralMaterial* TakeBackData(ProceduralMaterialData* copy);
+    // Serves the read-back of an image input's texture the worker waits for:
+    // its pixels as RGBA32 rows, top row first (normal maps unpacked), or a
+    // solid red when the texture is missing or cannot be read.
+    void ServeTextureReadback();
+    // Forgets the pixels read for the image inputs of every material that uses the handle.
+    void ReleaseImageInputs(proceduralkit::Handle* handle);
     void AddAnimatedMaterial(ProceduralMaterial& material);
     void RemoveAnimatedMaterial(ProceduralMaterial& material);
     const std::vector<InstanceID>& GetAnimatedMaterials() const { return m_Animated; }
@@ -164,6 +170,9 @@ public:
                        const std::set<uint32_t>& cached);
     bool ReadCache(ProceduralMaterialData& data, std::set<uint32_t>& cached);
     void WriteCache(ProceduralMaterialData& data, const std::set<uint32_t>& cached);
+    // Asks the main thread for the pixels of `texture` into `record` and
+    // waits until they are there (ServeTextureReadback).
+    void RequestTextureReadback(InstanceID material, InstanceID texture, ImageInputRecord& record);
 
     // The kit's allocator: label "Substance", null with the message on failure.
     static void* OnMalloc(size_t size, size_t alignment);
@@ -205,6 +214,14 @@ private:
     std::atomic<int32_t> m_PendingOutputs{0};
     std::atomic<int32_t> m_PendingFences{0};
     std::atomic<int32_t> m_Ready{0};
+    struct ReadbackRequest
+    {
+        InstanceID material = 0;
+        InstanceID texture = 0;
+        ImageInputRecord* record = nullptr;
+    };
+    ReadbackRequest m_Readback;
+    std::atomic<int32_t> m_ReadbackFlag{0}; // 1 asked for, 2 being served
     std::vector<InstanceID> m_Animated;
     std::atomic<LinkedSubstance*> m_ActiveHolder{nullptr};
     int32_t m_ProcessorUsage;
