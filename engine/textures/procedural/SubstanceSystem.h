@@ -148,6 +148,12 @@ public:
     // The time the "$time" inputs follow (the player's clock); none stops animation.
     void SetTimeSource(double (*now)()) { m_TimeSource = now; }
 
+    // ---- any thread
+    // One more load performed on the loading thread (scene and resource
+    // loads count one each as they begin); the count since the system began.
+    void IncrementLoadGeneration() { m_LoadGeneration.fetch_add(1); }
+    uint32_t GetLoadGeneration() const { return m_LoadGeneration.load(); }
+
     // ---- either side
     void PostResponse(SubstanceCommand&& command, bool lock);
     void LockResponses();
@@ -229,6 +235,7 @@ private:
     Mutex m_UsersMutex;
     std::map<proceduralkit::Handle*, std::set<InstanceID>> m_UsersByHandle;
     std::atomic<bool> m_Quit{false};
+    std::atomic<uint32_t> m_LoadGeneration{0};
     double (*m_TimeSource)() = nullptr;
     Thread m_Worker;
 };
