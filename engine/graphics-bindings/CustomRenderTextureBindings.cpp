@@ -123,10 +123,9 @@ void CRT_SetUpdateZonesInternal(ScriptingObjectPtr self, ScriptingArrayPtr zones
     CRT& t = Self<CRT>(self);
     RequireNonNull(zones);
     const int64_t count = ScriptingArrayGetLength(zones);
-    const auto* first =
-        count > 0 ? static_cast<const CustomRenderTextureUpdateZone*>(
-                        ScriptingArrayElementAddress(zones, 0, sizeof(CustomRenderTextureUpdateZone)))
-                  : nullptr;
+    const auto* first = count > 0 ? static_cast<const CustomRenderTextureUpdateZone*>(
+                                        ScriptingArrayElementAddress(zones, 0, sizeof(CustomRenderTextureUpdateZone)))
+                                  : nullptr;
     t.SetUpdateZones(first, size_t(count));
 }
 int32_t CRT_Internal_GetUpdateZoneCount(ScriptingObjectPtr self)

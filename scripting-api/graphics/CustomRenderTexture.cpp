@@ -94,8 +94,7 @@ void Self::GetUpdateZones(Ref<System::Collections::Generic::List<CustomRenderTex
     if (!updateZones)
         zaltro::ThrowArgumentNull("updateZones");
     const int32_t count = ZALTRO_ICALL(CRT_CALL("Internal_GetUpdateZoneCount()"), int32_t(*)(Self*))(this);
-    Ref<zaltro::Array<CustomRenderTextureUpdateZone>> zones =
-        zaltro::Array<CustomRenderTextureUpdateZone>::New(count);
+    Ref<zaltro::Array<CustomRenderTextureUpdateZone>> zones = zaltro::Array<CustomRenderTextureUpdateZone>::New(count);
     ZALTRO_ICALL(CRT_CALL("Internal_GetUpdateZones(OrvexEngine.CustomRenderTextureUpdateZone[])"),
                  void (*)(Self*, zaltro::Array<CustomRenderTextureUpdateZone>*))
     (this, zones.get());
