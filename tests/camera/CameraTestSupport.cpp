@@ -11,10 +11,16 @@
 #include "engine/objects/transform/Transform.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(cameratest::TestRenderer, "CameraTestRenderer", "", 906, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(cameratest::TestGUIElement, "CameraTestGUIElement", "", 915, false, false)
 
 namespace cameratest
 {
 void TestRenderer::Register()
+{
+    TypeRegistry::RegisterType({&s_TypeRecord});
+}
+
+void TestGUIElement::Register()
 {
     TypeRegistry::RegisterType({&s_TypeRecord});
 }
@@ -127,6 +133,7 @@ public:
         RegisterAllNativeClasses();
         RegisterCameraModule();
         TestRenderer::Register();
+        TestGUIElement::Register();
         MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreRender, &PreRenderHook, nullptr, nullptr);
         MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreCull, &PreCullHook, nullptr, nullptr);
         TypeRegistry::BuildRuntimeTypeIndices();
