@@ -15,7 +15,7 @@
 #include "engine/objects/ClassIDs.h"
 
 class Camera;
-class ShaderPassContext;
+struct ShaderPassContext;
 
 class GUIElement : public Behaviour
 {
