@@ -252,6 +252,9 @@ public:
     void RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
     void ReleaseDepthTextures();
     void ReleaseTemporaries();
+    // With an enabled GUILayer on the game object: its elements, in the
+    // culling mask, over the pixel viewport.
+    void RenderGUILayer(ShaderPassContext& context);
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // The render's motion-vector texture (borrowed from the temporary pool,

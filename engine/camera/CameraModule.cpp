@@ -1,4 +1,5 @@
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/gui/GUILayer.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
@@ -119,6 +120,7 @@ void RegisterCameraModule()
     TypeRegistry::RegisterType(camera);
     GraphicsSettings::RegisterClass();
     TypeRegistry::RegisterType({&CustomRenderTexture::s_TypeRecord});
+    RegisterGUILayerClasses();
     // Data written under the old name reads into the current field.
     RegisterCameraFieldRenames();
 }

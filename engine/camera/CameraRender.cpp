@@ -10,6 +10,7 @@
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/gui/GUILayer.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -18,6 +19,7 @@
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/GameObject.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/RenderTexture.h"
 
@@ -219,6 +221,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         // hands the picture on to the stack's real target.
         if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->IsLastCamera() && draws)
             m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
+        // Screen-space GUI elements go over the finished picture.
+        if (draws && messages)
+            RenderGUILayer(context);
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
     m_CurrentTargetTexture = ResolvedTargetTexture();
@@ -236,6 +241,16 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     // Temporaries the command buffers made live until the camera's frame ends.
     if (CameraHasCommandBuffers(*this))
         GetCameraCommandBuffers(*this).ReleaseFrameResources();
+}
+
+void Camera::RenderGUILayer(ShaderPassContext& context)
+{
+    GUILayer* layer = QueryComponent<GUILayer>();
+    if (layer == nullptr || !layer->IsAddedToManager())
+        return;
+    int32_t viewport[4];
+    GetIntScreenViewportRect(viewport);
+    layer->Render(GetCullingMask(), context, viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,

@@ -8,6 +8,7 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/gui/GUILayer.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
@@ -200,6 +201,13 @@ ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, 
     GameObject* go = physics->GetHitGameObject(hit);
     return go ? GetOrCreateScriptingWrapper(go) : nullptr;
 }
+// The element under a screen point, as the scripts' mouse events ask for it.
+ScriptingObjectPtr GUILayer_HitTest(ScriptingObjectPtr self, const Vector3f* position)
+{
+    GUIElement* element = Self<GUILayer>(self).HitTest(Vector2f(position->x, position->y));
+    return element ? GetOrCreateScriptingWrapper(element) : nullptr;
+}
+
 // ---- frustum helpers, drawing limits and gizmos
 
 // Planes cross to scripts as four floats each: the normal, then the distance.
@@ -269,6 +277,7 @@ void RegisterCameraInternalCalls()
     CAMERA_CALL("INTERNAL_CALL_RaycastTry", Camera_RaycastTry);
     CAMERA_CALL("INTERNAL_CALL_RaycastTry2D", Camera_RaycastTry2D);
 #undef CAMERA_CALL
+    RegisterInternalCall("OrvexEngine.GUILayer::INTERNAL_CALL_HitTest", Fn(&GUILayer_HitTest));
     RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",
                          Fn(&GeometryUtility_ExtractPlanes));
     RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB",

@@ -1,7 +1,12 @@
 // The scripts' custom render textures: their materials, initialisation
 // texture, colour and modes, update period, pass, zone space, cube faces,
-// double buffering and zone wrapping, and the requests to initialise,
-// update and clear zones, each on the engine's texture.
+// double buffering, zone wrapping and update zones, and the requests to
+// initialise, update and clear zones, each on the engine's texture.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/core/math/Color.h"
@@ -105,6 +110,38 @@ void CRT_ClearUpdateZones(ScriptingObjectPtr self)
 {
     Self<CRT>(self).ClearUpdateZones();
 }
+// Zones cross to scripts as the engine holds them: two vectors, the
+// rotation, the pass and the swap flag, 36 bytes.
+static_assert(sizeof(CustomRenderTextureUpdateZone) == 36 && offsetof(CustomRenderTextureUpdateZone, size) == 12 &&
+                  offsetof(CustomRenderTextureUpdateZone, rotation) == 24 &&
+                  offsetof(CustomRenderTextureUpdateZone, passIndex) == 28 &&
+                  offsetof(CustomRenderTextureUpdateZone, needSwap) == 32,
+              "a script update zone has the engine's layout");
+
+void CRT_SetUpdateZonesInternal(ScriptingObjectPtr self, ScriptingArrayPtr zones)
+{
+    CRT& t = Self<CRT>(self);
+    RequireNonNull(zones);
+    const int64_t count = ScriptingArrayGetLength(zones);
+    const auto* first = count > 0 ? static_cast<const CustomRenderTextureUpdateZone*>(
+                                        ScriptingArrayElementAddress(zones, 0, sizeof(CustomRenderTextureUpdateZone)))
+                                  : nullptr;
+    t.SetUpdateZones(first, size_t(count));
+}
+int32_t CRT_Internal_GetUpdateZoneCount(ScriptingObjectPtr self)
+{
+    return int32_t(Self<CRT>(self).GetUpdateZones().size());
+}
+// Fills as many zones as the array holds.
+void CRT_Internal_GetUpdateZones(ScriptingObjectPtr self, ScriptingArrayPtr zones)
+{
+    const CRT& t = Self<CRT>(self);
+    RequireNonNull(zones);
+    const size_t count = std::min<size_t>(size_t(ScriptingArrayGetLength(zones)), t.GetUpdateZones().size());
+    if (count > 0)
+        std::memcpy(ScriptingArrayElementAddress(zones, 0, sizeof(CustomRenderTextureUpdateZone)),
+                    t.GetUpdateZones().data(), count * sizeof(CustomRenderTextureUpdateZone));
+}
 ScriptingObjectPtr CRT_GetDoubleBufferRenderTexture(ScriptingObjectPtr self)
 {
     return WrapperOf(Self<CRT>(self).GetDoubleBufferRenderTexture());
@@ -146,5 +183,8 @@ void RegisterCustomRenderTextureInternalCalls()
     CRT_CALL(Update);
     CRT_CALL(ClearUpdateZones);
     CRT_CALL(GetDoubleBufferRenderTexture);
+    CRT_CALL(SetUpdateZonesInternal);
+    CRT_CALL(Internal_GetUpdateZoneCount);
+    CRT_CALL(Internal_GetUpdateZones);
 #undef CRT_CALL
 }

@@ -3,6 +3,7 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/terrain/TerrainPieces.h"
 
 void RegisterMeshesModule()
 {
@@ -14,5 +15,7 @@ void RegisterMeshesModule()
     // (MeshTransfer.cpp); calling this links them.
     void (*volatile linked)() = &RegisterMeshClasses;
     (void)linked;
+    void (*volatile terrain)() = &LinkTerrainPieces;
+    (void)terrain;
     GetEngineEventCallbacks().graphicsDeviceCreated().Register(&CreateRegisteredVertexFormats);
 }

@@ -22,6 +22,7 @@
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSetTransfer.h"
 #include "engine/particles/ParticleStorage.h"
+#include "engine/particles/wind/WindZone.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(ParticleSystem, "ParticleSystem", "", ParticleSystem::kClassID, false, true)
@@ -595,6 +596,7 @@ void ParticleSystem::InitializeClass()
     CreateParticleManager();
     gFrameSteps.particleUpdateFirstHalf = &ParticleSystemsBeginUpdate;
     gFrameSteps.particleUpdateSecondHalf = &ParticleSystemsEndUpdate;
+    gFrameSteps.windZoneUpdate = &WindZoneFrameStep;
 }
 
 void ParticleSystem::CleanupClass()
@@ -603,5 +605,7 @@ void ParticleSystem::CleanupClass()
         gFrameSteps.particleUpdateFirstHalf = nullptr;
     if (gFrameSteps.particleUpdateSecondHalf == &ParticleSystemsEndUpdate)
         gFrameSteps.particleUpdateSecondHalf = nullptr;
+    if (gFrameSteps.windZoneUpdate == &WindZoneFrameStep)
+        gFrameSteps.windZoneUpdate = nullptr;
     DestroyParticleManager();
 }

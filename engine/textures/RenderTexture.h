@@ -89,7 +89,6 @@ public:
     int32_t GetVRUsage() const { return m_VRUsage; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
-    bool ExtractImage() const { return false; }
 
     // Description setters: each refuses (with a logged error) to change a
     // created texture, as listed with each.

@@ -11,6 +11,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/TextureSettings.h"
 
+class ImageReference;
 class Texture;
 
 enum : int32_t
@@ -74,6 +75,9 @@ public:
     virtual bool GetIsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool forced) = 0;
     virtual void UploadToGfxDevice() = 0;
+    // Copies the top image into `destination` (converted, and scaled by the
+    // blit mode); false when the texture keeps no pixels it can read.
+    virtual bool ExtractImage(ImageReference& /*destination*/, int32_t /*blitMode*/) { return false; }
 
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
     GLTextureSettings& GetSettingsForWrite() { return m_TextureSettings; }

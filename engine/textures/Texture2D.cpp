@@ -818,6 +818,53 @@ bool Texture2D::CheckReadable()
     return false;
 }
 
+bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode)
+{
+    uint8_t* data = m_TexData ? m_TexData->GetImageData(0, 0) : nullptr;
+    if (data == nullptr || m_Width <= 0 || m_Height <= 0)
+    {
+        ErrorFor(this, "Texture is not accessible.");
+        return false;
+    }
+    if (!destination.HasPixels())
+        return false;
+    const int32_t format = GetTextureFormat();
+    std::vector<uint8_t> decoded;
+    ImageReference source;
+    if (IsCompressedTextureFormat(format))
+    {
+        // Decoders write whole blocks: sides rounded up to 4, of which the image's own size is used.
+        const int32_t w4 = (m_Width + 3) & ~3, h4 = (m_Height + 3) & ~3;
+        decoded.resize(size_t(w4) * size_t(h4) * 4);
+        const int64_t size = ComputeImageSize(m_Width, m_Height, format);
+        if (size > m_TexData->GetImageSize() || !DecompressTextureData(format, kTexFormatRGBA32, m_Width, m_Height,
+                                                                       data, size_t(size), w4, h4, decoded.data()))
+            return false;
+        source = ImageReference(m_Width, m_Height, w4 * 4, kTexFormatRGBA32, decoded.data());
+    }
+    else
+        source = ImageReference(m_Width, m_Height, GetRowBytes(m_Width, format), format, data);
+    if (!BlitImage(source, destination, blitMode))
+        return false;
+    if (blitMode == kImageBlitCopy)
+    {
+        // Fill what the copy did not reach with its last column and row.
+        const int32_t bpp = GetImageBytesPerPixel(destination.GetFormat());
+        const int32_t cw = std::min(source.GetWidth(), destination.GetWidth());
+        const int32_t ch = std::min(source.GetHeight(), destination.GetHeight());
+        for (int32_t y = 0; y < ch; ++y)
+        {
+            uint8_t* row = destination.GetRowPtr(y);
+            for (int32_t x = cw; x < destination.GetWidth(); ++x)
+                std::memcpy(row + ptrdiff_t(x) * bpp, row + ptrdiff_t(cw - 1) * bpp, size_t(bpp));
+        }
+        for (int32_t y = ch; y < destination.GetHeight(); ++y)
+            std::memcpy(destination.GetRowPtr(y), destination.GetRowPtr(ch - 1),
+                        size_t(destination.GetWidth()) * size_t(bpp));
+    }
+    return true;
+}
+
 bool Texture2D::GetImageReference(ImageReference& out, int32_t image, int32_t mip)
 {
     UnshareTextureData();

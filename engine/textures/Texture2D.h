@@ -79,6 +79,9 @@ public:
     bool GetIsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
+    // Image 0, mip 0 (block-compressed data decoded to RGBA32 first); a copy
+    // smaller than the destination repeats its last column and row.
+    bool ExtractImage(ImageReference& destination, int32_t blitMode) override;
 
     virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
                              int32_t mipCount);

@@ -101,6 +101,11 @@ void RegisterTexturesModule()
     hooks.pendingTextureUpload = &PendingTextureUpload;
     hooks.textureUploadFinished = &IsTextureUploadFinished;
     // Procedural work in flight is part of a load's completion.
+    hooks.incrementProceduralLoadGeneration = []
+    {
+        if (SubstanceSystem* system = GetProceduralMaterialManager())
+            system->IncrementLoadGeneration();
+    };
     hooks.proceduralHasPendingWork = []
     {
         SubstanceSystem* system = GetProceduralMaterialManager();

@@ -37,6 +37,7 @@ constexpr OpShape kShapes[] = {
     {1, 1, 1}, // normal from height
     {1, 0, 0}, // input value
     {4, 4, 4}, // shuffle
+    {1, 0, 0}, // input image
 };
 
 class Writer
@@ -173,7 +174,7 @@ uint32_t ReadGraph(const uint8_t* bytes, size_t size, const char magic[4], Graph
     {
         GraphNode& n = out.nodes[k];
         uint8_t inputs = 0, params = 0, pad = 0;
-        if (!r.U8(n.op) || !r.U8(inputs) || !r.U8(params) || !r.U8(pad) || n.op > kOpShuffle)
+        if (!r.U8(n.op) || !r.U8(inputs) || !r.U8(params) || !r.U8(pad) || n.op > kOpInputImage)
             return kErrorBadData;
         const OpShape& shape = kShapes[n.op];
         if (params < shape.params || inputs < shape.minInputs || inputs > shape.maxInputs)
@@ -466,11 +467,21 @@ struct Context
     HostCallbacks host;
 };
 
+// A pushed image, top row first.
+struct StoredImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
 struct Handle
 {
     Context* context;
     Graph graph;
     std::vector<std::array<float, 4>> values;   // per input
+    std::vector<StoredImage> images;            // per input: what an image input holds
+    std::vector<std::string> strings;           // per input: what a string input holds
     std::vector<std::vector<uint32_t>> altered; // per input: output uids
     std::set<uint32_t> pushed;
     uint64_t budget = UINT64_MAX;
@@ -502,11 +513,31 @@ int32_t Wrap(int32_t v, int32_t n)
 // chains of neighbour-reading nodes) ends with the budget error.
 constexpr uint32_t kMaxEvaluations = 1u << 25;
 
+// The input of a uid, or -1.
+int32_t FindInput(const Handle& handle, float uid)
+{
+    for (size_t k = 0; k < handle.graph.inputs.size(); ++k)
+        if (float(handle.graph.inputs[k].uid) == uid)
+            return int32_t(k);
+    return -1;
+}
+
 struct Evaluator
 {
     const Handle& handle;
     int32_t w, h;
     uint32_t evaluations = 0;
+
+    // A string input's bytes summed: the part of a noise seed that the text gives.
+    int32_t TextSeed(float uid) const
+    {
+        const int32_t k = FindInput(handle, uid);
+        int32_t sum = 0;
+        if (k >= 0)
+            for (unsigned char c : handle.strings[size_t(k)])
+                sum = (sum + c) % 16; // only the seed modulo 16 matters
+        return sum;
+    }
 
     bool Exhausted() const { return evaluations >= kMaxEvaluations; }
     Colour At(uint32_t node, int32_t x, int32_t y)
@@ -530,7 +561,8 @@ struct Evaluator
         }
         case kOpValueNoise:
         {
-            const int32_t f = std::clamp(int32_t(p[0]), 1, 4096), seed = int32_t(p[1]);
+            const int32_t f = std::clamp(int32_t(p[0]), 1, 4096);
+            const int32_t seed = int32_t(std::fmod(p[1], 16.0f)) + (p.size() >= 3 ? TextSeed(p[2]) : 0);
             const float u = float(x) * float(f) / float(w), v = float(y) * float(f) / float(h);
             const int32_t i = int32_t(std::floor(u)), j = int32_t(std::floor(v));
             const float sx = Smooth(u - float(i)), sy = Smooth(v - float(j));
@@ -570,10 +602,22 @@ struct Evaluator
             return {nx / len * 0.5f + 0.5f, ny / len * 0.5f + 0.5f, 1.0f / len * 0.5f + 0.5f, 1.0f};
         }
         case kOpInputValue:
-            for (size_t k = 0; k < handle.graph.inputs.size(); ++k)
-                if (float(handle.graph.inputs[k].uid) == p[0])
-                    return handle.values[k];
-            return {0, 0, 0, 1};
+        {
+            const int32_t k = FindInput(handle, p[0]);
+            return k >= 0 ? handle.values[size_t(k)] : Colour{0, 0, 0, 1};
+        }
+        case kOpInputImage:
+        {
+            const int32_t k = FindInput(handle, p[0]);
+            if (k < 0 || handle.images[size_t(k)].pixels.empty())
+                return {0, 0, 0, 1};
+            const StoredImage& image = handle.images[size_t(k)];
+            const int64_t sx = (int64_t(2 * x + 1) * image.width) / (2 * int64_t(w));
+            const int64_t sy = (int64_t(2 * y + 1) * image.height) / (2 * int64_t(h));
+            const uint8_t* texel =
+                &image.pixels[(size_t(image.height - 1 - sy) * size_t(image.width) + size_t(sx)) * 4];
+            return {texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f};
+        }
         case kOpShuffle:
         {
             Colour c;
@@ -599,7 +643,9 @@ bool Reaches(const Graph& g, uint32_t node, uint32_t inputUid, std::vector<char>
         return false;
     seen[node] = 1;
     const GraphNode& n = g.nodes[node];
-    if (n.op == kOpInputValue && n.params[0] == float(inputUid))
+    if ((n.op == kOpInputValue || n.op == kOpInputImage) && n.params[0] == float(inputUid))
+        return true;
+    if (n.op == kOpValueNoise && n.params.size() >= 3 && n.params[2] == float(inputUid))
         return true;
     for (uint32_t i : n.inputs)
         if (Reaches(g, i, inputUid, seen))
@@ -636,6 +682,8 @@ uint32_t CreateHandle(Context* context, const uint8_t* binary, size_t size, Hand
     for (const GraphInput& in : g.inputs)
     {
         handle->values.push_back({in.defaults[0], in.defaults[1], in.defaults[2], in.defaults[3]});
+        handle->images.emplace_back();
+        handle->strings.emplace_back();
         std::vector<uint32_t> altered;
         for (const GraphOutput& o : g.outputs)
         {
@@ -696,15 +744,37 @@ uint32_t PushInput(Handle* handle, uint32_t flags, uint32_t index, int32_t type,
             if (!std::isfinite(f))
                 f = 0.0f;
     }
-    else if (type == kInputInt || type == kInputInt2)
+    else if (type == kInputInt || (type >= kInputInt2 && type <= kInputInt4))
     {
         int32_t ints[4];
         std::memcpy(ints, values, 16);
         for (int i = 0; i < 4; ++i)
             v[size_t(i)] = float(ints[i]);
     }
+    else if (type == kInputImage)
+    {
+        const auto& image = *static_cast<const ImageInput*>(values);
+        if (image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096 || !image.pixels ||
+            image.rowBytes < image.width * 4)
+            return kErrorBadArgument;
+        StoredImage& stored = handle->images[index];
+        stored.width = image.width;
+        stored.height = image.height;
+        stored.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
+        for (int32_t row = 0; row < image.height; ++row)
+            std::memcpy(&stored.pixels[size_t(row) * size_t(image.width) * 4],
+                        image.pixels + size_t(row) * size_t(image.rowBytes), size_t(image.width) * 4);
+    }
+    else if (type == kInputString)
+    {
+        const char* text = static_cast<const char*>(values);
+        const size_t length = strnlen(text, kMaxStringInput + 1);
+        if (length > kMaxStringInput)
+            return kErrorBadArgument;
+        handle->strings[index].assign(text, length);
+    }
     else
-        return kErrorBadArgument; // images and strings are not read by these operations
+        return kErrorBadArgument;
     return kOk;
 }
 

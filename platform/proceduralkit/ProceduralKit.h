@@ -7,6 +7,9 @@
 // binary from pushed input values under a memory budget, asking its host for
 // memory and handing each finished output back.
 //
+// Inputs hold four numbers, an image (RGBA8 rows, top row first, as an
+// image file holds them) or a string.
+//
 // Every operation returns 0 for success or one of the error codes below.
 // Assemblies and binaries are outside data: every count, offset and node
 // reference is checked before use.
@@ -37,10 +40,12 @@ enum NodeOp : uint8_t
 {
     kOpConstant = 0, // params: r, g, b, a (0..1)
     kOpGradient = 1, // params: colour a (4), colour b (4), axis (0 x, 1 y)
-    // params: frequency f (lattice cells across), seed s. Texel (x, y) of a
-    // w x h image samples (x f / w, y f / h); lattice point (i, j), wrapped
-    // at f so the image tiles, holds ((7 i + 13 j + 5 s) mod 16) / 15, and
-    // the values between blend with smoothstep weights. Grey, alpha 1.
+    // params: frequency f (lattice cells across), seed s, and optionally the
+    // uid of a string input whose bytes (summed) add to the seed. Texel
+    // (x, y) of a w x h image samples (x f / w, y f / h); lattice point
+    // (i, j), wrapped at f so the image tiles, holds ((7 i + 13 j + 5 s) mod
+    // 16) / 15, and the values between blend with smoothstep weights. Grey,
+    // alpha 1.
     kOpValueNoise = 2,
     kOpBlend = 3,            // inputs: a, b; params: factor (0 all a, 1 all b), or inputs a, b, mask (mask's red)
     kOpLevels = 4,           // inputs: source; params: in low, in high, out low, out high (per channel, clamped)
@@ -48,9 +53,14 @@ enum NodeOp : uint8_t
     kOpInputValue = 6,       // params: input uid; the input's four floats as a colour
     kOpShuffle = 7, // inputs: four nodes; params: the channel taken from each, then optionally 4 x (level at 0, at 1)
                     // and a use-levels flag (made by the linker)
+    // params: input uid of an image input. Texel (x, y) of a w x h output
+    // takes the nearest texel of the pushed image: column floor((x + 0.5) sw
+    // / w) and, counting rows from the bottom, floor((y + 0.5) sh / h).
+    // Opaque black while no image was pushed.
+    kOpInputImage = 8,
 };
 
-// What an input holds; the engine reads values as four floats or four ints.
+// What an input holds; the engine reads numbers as four floats or four ints.
 enum InputType : int32_t
 {
     kInputFloat = 0,
@@ -61,7 +71,21 @@ enum InputType : int32_t
     kInputImage = 5,
     kInputString = 6,
     kInputInt2 = 8,
+    kInputInt3 = 9,
+    kInputInt4 = 10,
 };
+
+// The value pushed for an image input: RGBA8 pixels, the top row first,
+// `rowBytes` apart. The kit copies them; sides are 1 to 4096.
+struct ImageInput
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    const uint8_t* pixels = nullptr;
+};
+// Strings are pushed as zero-terminated bytes, at most this many before the zero.
+constexpr size_t kMaxStringInput = 65536;
 
 struct GraphNode
 {
@@ -197,8 +221,9 @@ enum PushFlags : uint32_t
 {
     kPushHint = 0x800, // a hint for the next computation: remembered, changes nothing now
 };
-// `values`: four floats for float types, four int32 for int types; null
-// keeps the current value. Constant inputs of the binary refuse new values.
+// `values`: four floats for float types, four int32 for int types, an
+// ImageInput for images, zero-terminated bytes for strings; null keeps the
+// current value. Constant inputs of the binary refuse new values.
 uint32_t PushInput(Handle* handle, uint32_t flags, uint32_t index, int32_t type, const void* values);
 // The outputs the next start computes (added to those already pushed).
 uint32_t PushOutputs(Handle* handle, uint32_t flags, const uint32_t* uids, size_t count);

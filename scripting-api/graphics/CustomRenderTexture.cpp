@@ -1,5 +1,6 @@
 #include "graphics/CustomRenderTexture.h"
 
+#include "zaltro/exception.h"
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -80,6 +81,27 @@ void Self::ClearUpdateZones()
 {
     ZALTRO_ICALL(CRT_CALL("ClearUpdateZones()"), void (*)(Self*))(this);
 }
+void Self::SetUpdateZones(Ref<zaltro::Array<CustomRenderTextureUpdateZone>> updateZones)
+{
+    if (!updateZones)
+        zaltro::ThrowArgumentNull("updateZones");
+    ZALTRO_ICALL(CRT_CALL("SetUpdateZonesInternal(OrvexEngine.CustomRenderTextureUpdateZone[])"),
+                 void (*)(Self*, zaltro::Array<CustomRenderTextureUpdateZone>*))
+    (this, updateZones.get());
+}
+void Self::GetUpdateZones(Ref<System::Collections::Generic::List<CustomRenderTextureUpdateZone>> updateZones)
+{
+    if (!updateZones)
+        zaltro::ThrowArgumentNull("updateZones");
+    const int32_t count = ZALTRO_ICALL(CRT_CALL("Internal_GetUpdateZoneCount()"), int32_t(*)(Self*))(this);
+    Ref<zaltro::Array<CustomRenderTextureUpdateZone>> zones = zaltro::Array<CustomRenderTextureUpdateZone>::New(count);
+    ZALTRO_ICALL(CRT_CALL("Internal_GetUpdateZones(OrvexEngine.CustomRenderTextureUpdateZone[])"),
+                 void (*)(Self*, zaltro::Array<CustomRenderTextureUpdateZone>*))
+    (this, zones.get());
+    updateZones->Clear();
+    for (int32_t i = 0; i < count; ++i)
+        updateZones->Add((*zones)[i]);
+}
 Ref<RenderTexture> Self::GetDoubleBufferRenderTexture()
 {
     return ZALTRO_ICALL(CRT_CALL("GetDoubleBufferRenderTexture()"), RenderTexture * (*)(Self*))(this);
@@ -113,4 +135,17 @@ ZALTRO_CLASS_NAMED(OrvexEngine::CustomRenderTexture, "OrvexEngine", "CustomRende
     c.Method<&T::Update>("Update");
     c.Method<&T::ClearUpdateZones>("ClearUpdateZones");
     c.Method<&T::GetDoubleBufferRenderTexture>("GetDoubleBufferRenderTexture");
+    c.Method<&T::SetUpdateZones>("SetUpdateZones");
+    c.Method<&T::GetUpdateZones>("GetUpdateZones");
+}
+
+ZALTRO_VALUE(OrvexEngine::CustomRenderTextureUpdateZone, "OrvexEngine", "CustomRenderTextureUpdateZone",
+             "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+{
+    using Z = OrvexEngine::CustomRenderTextureUpdateZone;
+    c.Field("updateZoneCenter", &Z::updateZoneCenter);
+    c.Field("updateZoneSize", &Z::updateZoneSize);
+    c.Field("rotation", &Z::rotation);
+    c.Field("passIndex", &Z::passIndex);
+    c.Field("needSwap", &Z::needSwap);
 }

@@ -2,16 +2,31 @@
 // OrvexEngine.CustomRenderTexture: a render texture a material computes.
 // Scripts choose its update and initialisation materials, texture, colour
 // and modes, its update period, pass, zone space, cube faces, double
-// buffering and zone wrapping, clear its zones and ask for an
-// initialisation or an update; the texture itself is the engine's.
+// buffering, zone wrapping and update zones, clear its zones and ask for
+// an initialisation or an update; the texture itself is the engine's.
 #include <cstdint>
 
+#include "System/Collections/Generic/List.h"
 #include "core/math/Color.h"
+#include "core/math/Vector.h"
 #include "graphics/Material.h"
 #include "graphics/Renderer.h"
 
 namespace OrvexEngine
 {
+// One zone an update draws: its centre and size (in the texture's zone
+// space), rotation in degrees, the pass (-1: the texture's) and whether the
+// buffers are swapped before it.
+struct CustomRenderTextureUpdateZone
+{
+    ZALTRO_DECLARE(CustomRenderTextureUpdateZone)
+    Vector3 updateZoneCenter;
+    Vector3 updateZoneSize;
+    float rotation;
+    int32_t passIndex;
+    bool needSwap;
+};
+
 class CustomRenderTexture : public RenderTexture
 {
     ZALTRO_DECLARE(CustomRenderTexture)
@@ -48,6 +63,10 @@ public:
     void Initialize();
     void Update();
     void ClearUpdateZones();
+    // The zones replace the texture's (a null array raises ArgumentNullException).
+    void SetUpdateZones(Ref<zaltro::Array<CustomRenderTextureUpdateZone>> updateZones);
+    // The list is emptied and given the texture's zones in order.
+    void GetUpdateZones(Ref<System::Collections::Generic::List<CustomRenderTextureUpdateZone>> updateZones);
     // The second buffer of a double-buffered texture (null otherwise).
     Ref<RenderTexture> GetDoubleBufferRenderTexture();
 };

@@ -9,12 +9,19 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/Texture2D.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(cameratest::TestRenderer, "CameraTestRenderer", "", 906, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(cameratest::TestGUIElement, "CameraTestGUIElement", "", 915, false, false)
 
 namespace cameratest
 {
 void TestRenderer::Register()
+{
+    TypeRegistry::RegisterType({&s_TypeRecord});
+}
+
+void TestGUIElement::Register()
 {
     TypeRegistry::RegisterType({&s_TypeRecord});
 }
@@ -127,6 +134,11 @@ public:
         RegisterAllNativeClasses();
         RegisterCameraModule();
         TestRenderer::Register();
+        TestGUIElement::Register();
+        // Textures that command buffers and materials bind.
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord})
+            if (!TypeRegistry::FindByClassID(r->classID))
+                TypeRegistry::RegisterType({r});
         MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreRender, &PreRenderHook, nullptr, nullptr);
         MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreCull, &PreCullHook, nullptr, nullptr);
         TypeRegistry::BuildRuntimeTypeIndices();

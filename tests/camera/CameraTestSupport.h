@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/gui/GUILayer.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
 
@@ -41,6 +43,28 @@ public:
     int becameInvisible = 0;
     // When set, every renderer told it became visible is appended, in the order told.
     static inline std::vector<TestRenderer*>* visibleOrder = nullptr;
+    static void Register();
+};
+
+// A GUI element of a fixed screen rectangle that records its draws.
+class TestGUIElement : public GUIElement
+{
+    ORVEX_DECLARE_OBJECT_CLASS(TestGUIElement, GUIElement)
+public:
+    using GUIElement::GUIElement;
+    void RenderGUIElement(const Rectf& cameraRect, ShaderPassContext&) override
+    {
+        if (drawn)
+            drawn->push_back(this);
+        lastCameraRect = cameraRect;
+        srgbWhileDrawn = GetGfxDevice().GetSRGBWrite();
+    }
+    Rectf GetScreenRect(const Camera&) override { return rect; }
+    Rectf rect;
+    Rectf lastCameraRect;
+    bool srgbWhileDrawn = true;
+    // When set, every element drawn is appended, in drawing order.
+    static inline std::vector<TestGUIElement*>* drawn = nullptr;
     static void Register();
 };
 

@@ -19,6 +19,7 @@ protected:
 };
 
 std::atomic<bool> s_UploadFinished{false};
+std::atomic<int> s_LoadGenerations{0};
 std::vector<InstanceID> s_Resources;
 
 TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
@@ -32,8 +33,10 @@ TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
     };
     hooks.textureUploadFinished = [](void* record, uint64_t)
     { return static_cast<std::atomic<bool>*>(record)->load(); };
+    hooks.incrementProceduralLoadGeneration = [] { ++s_LoadGenerations; };
     SetPreloadModuleHooks(hooks);
     s_UploadFinished = false;
+    s_LoadGenerations = 0;
 
     PersistentManager& pm = GetPersistentManager();
     std::string path = DataPath() + "/textures.assets";
@@ -68,6 +71,7 @@ TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
     ASSERT_TRUE(RunFramesUntilDone(*nothing));
     EXPECT_TRUE(op->IsDone());
     EXPECT_EQ(nothing->GetProgress(), 1.0f) << "an empty list completes too";
+    EXPECT_EQ(s_LoadGenerations.load(), 2) << "each load counts one as it is performed";
     const char* names[] = {"Rock", "Ivy", "Moss"};
     for (size_t i = 0; i < s_Resources.size(); ++i)
     {

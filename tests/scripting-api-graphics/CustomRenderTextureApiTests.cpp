@@ -117,4 +117,68 @@ TEST(CustomRenderTextureApi, RequestsReachTheManagerAndZonesClear)
     EXPECT_TRUE(texture->GetUpdateZones().empty());
     DestroyObjectWithChecks(texture);
 }
+
+// Zones set through the script class are the texture's, in order, with
+// every field; reading them empties the list given first. A null array or
+// list raises ArgumentNullException and changes nothing.
+TEST(CustomRenderTextureApi, UpdateZonesCrossBothWays)
+{
+    auto* texture = CreateObjectFromCode<CustomRenderTexture>();
+    Ref<OrvexEngine::CustomRenderTexture> managed = Wrap<OrvexEngine::CustomRenderTexture>(texture);
+    using Zone = OrvexEngine::CustomRenderTextureUpdateZone;
+    Ref<zaltro::Array<Zone>> zones = zaltro::Array<Zone>::New(2);
+    (*zones)[0].updateZoneCenter = OrvexEngine::Vector3{0.25f, 0.75f, 0};
+    (*zones)[0].updateZoneSize = OrvexEngine::Vector3{0.5f, 0.5f, 1};
+    (*zones)[0].rotation = 30;
+    (*zones)[0].passIndex = -1;
+    (*zones)[1].updateZoneCenter = OrvexEngine::Vector3{8, 4, 0};
+    (*zones)[1].updateZoneSize = OrvexEngine::Vector3{2, 3, 1};
+    (*zones)[1].passIndex = 2;
+    (*zones)[1].needSwap = true;
+    managed->SetUpdateZones(zones);
+    ASSERT_EQ(texture->GetUpdateZones().size(), 2u);
+    const CustomRenderTextureUpdateZone& first = texture->GetUpdateZones()[0];
+    const CustomRenderTextureUpdateZone& second = texture->GetUpdateZones()[1];
+    EXPECT_EQ(first.center.y, 0.75f);
+    EXPECT_EQ(first.size.x, 0.5f);
+    EXPECT_EQ(first.rotation, 30.0f);
+    EXPECT_EQ(first.passIndex, -1);
+    EXPECT_FALSE(first.needSwap);
+    EXPECT_EQ(second.center.x, 8.0f);
+    EXPECT_EQ(second.size.y, 3.0f);
+    EXPECT_EQ(second.passIndex, 2);
+    EXPECT_TRUE(second.needSwap);
+
+    auto list = zaltro::New<System::Collections::Generic::List<Zone>>();
+    list->Add(Zone{});
+    list->Add(Zone{});
+    list->Add(Zone{});
+    managed->GetUpdateZones(list);
+    ASSERT_EQ(list->get_Count(), 2);
+    EXPECT_EQ(list->get_Item(0).updateZoneCenter.x, 0.25f);
+    EXPECT_EQ(list->get_Item(0).rotation, 30.0f);
+    EXPECT_EQ(list->get_Item(1).updateZoneSize.x, 2.0f);
+    EXPECT_EQ(list->get_Item(1).passIndex, 2);
+    EXPECT_TRUE(list->get_Item(1).needSwap);
+
+    auto raised = [](auto call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const zaltro::ManagedException& e)
+        {
+            return std::string(e.As<System::Exception>()->klass->name);
+        }
+        return std::string("nothing raised");
+    };
+    EXPECT_EQ(raised([&] { managed->SetUpdateZones(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(raised([&] { managed->GetUpdateZones(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(texture->GetUpdateZones().size(), 2u);
+    managed->SetUpdateZones(zaltro::Array<Zone>::New(0));
+    EXPECT_TRUE(texture->GetUpdateZones().empty());
+    DestroyObjectWithChecks(texture);
+    EXPECT_EQ(raised([&] { managed->SetUpdateZones(zones); }), "NullReferenceException");
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/TextureCopy.h"
+#include "engine/textures/images/ImageRecords.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -174,5 +175,39 @@ TEST(TextureCopy, AStoreShorterThanItsDescriptionIsNotCopiedFrom)
     for (uint64_t i = 0; i < dst->GetDataSize(); ++i)
         ASSERT_EQ(dst->GetData()[i], 0xFF) << "byte " << i << " was written from past the store";
     ResetGfxCaps();
+}
+} // namespace
+
+namespace
+{
+// A 2 x 2 texture's texels 0..3 (rows bottom-up) into a 3 x 3 image by a
+// plain copy: the copy covers the first two columns and rows, the third
+// column repeats the second, the third row the second. Into a 2 x 2 RGB24
+// image the same texels lose their alpha. A texture without pixels answers
+// false with its message.
+TEST(TextureExtract, TheTopImageIsCopiedAndItsEdgesRepeated)
+{
+    ObjectPtr<Texture2D> t = MakeObject<Texture2D>();
+    t->Reset();
+    ASSERT_TRUE(t->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texels[4] = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 255}};
+    ASSERT_TRUE(t->SetPixels32(0, texels, 4));
+    uint8_t big[36] = {};
+    ImageReference wide(3, 3, 12, kTexFormatRGBA32, big);
+    ASSERT_TRUE(t->ExtractImage(wide, 0));
+    const int expected[9] = {0, 1, 1, 2, 3, 3, 2, 3, 3};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(std::memcmp(big + 4 * i, &texels[expected[i]], 4), 0) << i;
+    uint8_t rgb[12] = {};
+    ImageReference packed(2, 2, 6, kTexFormatRGB24, rgb);
+    ASSERT_TRUE(t->ExtractImage(packed, 0));
+    const uint8_t expectedRGB[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    EXPECT_EQ(std::memcmp(rgb, expectedRGB, 12), 0);
+
+    ObjectPtr<Texture2D> empty = MakeObject<Texture2D>();
+    empty->Reset();
+    LogCapture log;
+    EXPECT_FALSE(empty->ExtractImage(wide, 0));
+    EXPECT_NE(log.Take().find("Texture is not accessible."), std::string::npos);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/textures/procedural/SubstanceArchive.h"
 #include "platform/proceduralkit/ProceduralKit.h"
@@ -57,7 +58,11 @@ const JsonNode* List(const JsonNode& graph, const char* key, std::string& error,
 
 bool FillProceduralGraph(SubstanceArchive& package, const JsonNode& description, std::string& error)
 {
-    static const char* const kOps[] = {"constant", "gradient", "noise", "blend", "levels", "normal", "input"};
+    // The kit's channel shuffles are made by its linker, never written.
+    static const std::pair<const char*, uint8_t> kOps[] = {
+        {"constant", pk::kOpConstant}, {"gradient", pk::kOpGradient}, {"noise", pk::kOpValueNoise},
+        {"blend", pk::kOpBlend},       {"levels", pk::kOpLevels},     {"normal", pk::kOpNormalFromHeight},
+        {"input", pk::kOpInputValue},  {"image", pk::kOpInputImage}};
     if (description.kind != JsonNode::Kind::Object)
         return error = SourceAt(description) + "\"graph\" must be an object", false;
     for (const auto& m : description.members)
@@ -78,11 +83,11 @@ bool FillProceduralGraph(SubstanceArchive& package, const JsonNode& description,
                 return false;
             pk::GraphNode node;
             size_t kind = 0;
-            while (kind < std::size(kOps) && op != kOps[kind])
+            while (kind < std::size(kOps) && op != kOps[kind].first)
                 ++kind;
             if (kind == std::size(kOps))
                 return error = SourceAt(n) + "no node operation is named \"" + op + "\"", false;
-            node.op = uint8_t(kind);
+            node.op = kOps[kind].second;
             std::vector<float> links;
             if (!Floats(n.Find("inputs"), "a node's \"inputs\"", links, error) ||
                 !Floats(n.Find("params"), "a node's \"params\"", node.params, error))

@@ -15,6 +15,7 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -80,7 +81,7 @@ RenderingCommandBuffer::RenderingCommandBuffer(const char* name) : m_Name(name, 
 
 RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& other)
     : m_Name(other.m_Name), m_Stream(other.m_Stream), m_RenderTextureIds(other.m_RenderTextureIds),
-      m_MaterialIds(other.m_MaterialIds)
+      m_MaterialIds(other.m_MaterialIds), m_TextureIds(other.m_TextureIds)
 {
 }
 
@@ -117,12 +118,25 @@ int32_t RenderingCommandBuffer::AddMaterial(Material* material)
     return int32_t(m_MaterialIds.size() - 1);
 }
 
+int32_t RenderingCommandBuffer::AddTexture(Texture* texture)
+{
+    if (!texture)
+        return -1;
+    const int32_t id = texture->GetInstanceID();
+    for (size_t i = 0; i < m_TextureIds.size(); ++i)
+        if (m_TextureIds[i] == id)
+            return int32_t(i);
+    m_TextureIds.push_back(id);
+    return int32_t(m_TextureIds.size() - 1);
+}
+
 void RenderingCommandBuffer::Clear()
 {
     ReleaseFrameResources();
     m_Stream.clear();
     m_RenderTextureIds.clear();
     m_MaterialIds.clear();
+    m_TextureIds.clear();
 }
 
 void RenderingCommandBuffer::ReleaseFrameResources()
@@ -168,9 +182,11 @@ void RenderingCommandBuffer::BeginCommand(int32_t id)
     Write(id);
 }
 
-void RenderingCommandBuffer::AppendRawCommand(int32_t id)
+void RenderingCommandBuffer::AppendRawCommand(int32_t id, const uint64_t* value)
 {
     BeginCommand(id);
+    if (value)
+        WritePointer(reinterpret_cast<const void*>(*value));
 }
 
 void RenderingCommandBuffer::ClearRenderTarget(uint32_t flags, const float color[4], float depth, uint32_t stencil)
@@ -285,6 +301,79 @@ void RenderingCommandBuffer::DispatchCompute(ComputeShader* shader, int32_t kern
     WritePointer(arguments);
     const uint32_t values[5] = {uint32_t(kernel), x, y, z, argumentsOffset};
     WriteBytes(values, sizeof(values));
+}
+
+void RenderingCommandBuffer::SetGlobalMatrix(int32_t nameId, const Matrix4x4f& value)
+{
+    BeginCommand(kRenderCommandSetGlobalMatrix);
+    Write(nameId);
+    Write(value);
+}
+
+void RenderingCommandBuffer::SetGlobalTexture(int32_t nameId, Texture* texture)
+{
+    BeginCommand(kRenderCommandSetGlobalTexture);
+    Write(nameId);
+    Write(AddTexture(texture));
+    Write(RenderTargetIdentifier{-1, -1, -1});
+}
+
+void RenderingCommandBuffer::SetGlobalTexture(int32_t nameId, const RenderTargetIdentifier& target)
+{
+    BeginCommand(kRenderCommandSetGlobalTexture);
+    Write(nameId);
+    Write(int32_t(-1));
+    Write(target);
+}
+
+void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameId, ComputeBuffer* buffer)
+{
+    BeginCommand(kRenderCommandSetGlobalBuffer);
+    Write(nameId);
+    WritePointer(buffer);
+}
+
+void RenderingCommandBuffer::WriteArray(int32_t id, int32_t nameId, const float* values, int32_t count,
+                                        int32_t floatsEach)
+{
+    if (count < 0 || (count > 0 && values == nullptr))
+        count = 0;
+    BeginCommand(id);
+    Write(nameId);
+    Write(count);
+    WriteBytes(values, size_t(count) * size_t(floatsEach) * sizeof(float));
+}
+
+void RenderingCommandBuffer::SetGlobalFloatArray(int32_t nameId, const float* values, int32_t count)
+{
+    WriteArray(kRenderCommandSetGlobalFloatArray, nameId, values, count, 1);
+}
+
+void RenderingCommandBuffer::SetGlobalVectorArray(int32_t nameId, const float* values, int32_t count)
+{
+    WriteArray(kRenderCommandSetGlobalVectorArray, nameId, values, count, 4);
+}
+
+void RenderingCommandBuffer::SetGlobalMatrixArray(int32_t nameId, const float* values, int32_t count)
+{
+    WriteArray(kRenderCommandSetGlobalMatrixArray, nameId, values, count, 16);
+}
+
+void RenderingCommandBuffer::SetShaderKeyword(int32_t keyword, bool enable)
+{
+    BeginCommand(kRenderCommandSetShaderKeyword);
+    Write(keyword);
+    Write(uint8_t(enable ? 1 : 0));
+}
+
+void RenderingCommandBuffer::SetViewProjectionMatrices(const Matrix4x4f& view, const Matrix4x4f& projection,
+                                                       bool setView, bool setProjection)
+{
+    BeginCommand(kRenderCommandSetViewProjectionMatrices);
+    Write(projection);
+    Write(view);
+    Write(uint8_t(setProjection ? 1 : 0));
+    Write(uint8_t(setView ? 1 : 0));
 }
 
 void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t offset)
@@ -505,6 +594,92 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
                 context.properties.SetVector(name, v);
             break;
         }
+        case kRenderCommandSetGlobalMatrix:
+        {
+            FastPropertyName name;
+            name.index = in.Read<int32_t>();
+            const Matrix4x4f m = in.Read<Matrix4x4f>();
+            const uint32_t bits = uint32_t(name.index);
+            if (name.index != -1 && (bits & kPropertyNameKindMask) == kPropertyNameMatrixBit)
+                device.SetBuiltinMatrixParam(int32_t(bits & 0x3FFFFFFFu), m);
+            else
+                context.properties.SetMatrix(name, m.m_Data);
+            break;
+        }
+        case kRenderCommandSetGlobalTexture:
+        {
+            FastPropertyName property;
+            property.index = in.Read<int32_t>();
+            ShaderTexturePropertyName name(property);
+            const int32_t index = in.Read<int32_t>();
+            const RenderTargetIdentifier target = in.Read<RenderTargetIdentifier>();
+            if (target.type == -1)
+            {
+                if (index >= 0 && size_t(index) < m_TextureIds.size())
+                    SetTextureFromObject(context.properties, name, m_TextureIds[size_t(index)]);
+                break;
+            }
+            RenderTexture* texture = nullptr;
+            if (ResolveTarget(target, "SetGlobalTexture", &texture))
+                SetTextureFromObject(context.properties, name, texture ? texture->GetInstanceID() : 0);
+            break;
+        }
+        case kRenderCommandSetGlobalBuffer:
+        {
+            FastPropertyName name;
+            name.index = in.Read<int32_t>();
+            ComputeBuffer* buffer = in.ReadPointer<ComputeBuffer>();
+            context.properties.SetBuffer(name, buffer ? buffer->GetHandle() : 0);
+            break;
+        }
+        case kRenderCommandSetGlobalFloatArray:
+        case kRenderCommandSetGlobalVectorArray:
+        case kRenderCommandSetGlobalMatrixArray:
+        {
+            FastPropertyName name;
+            name.index = in.Read<int32_t>();
+            const int32_t count = in.Read<int32_t>();
+            const ShaderPropertySheet::Kind kind = id == kRenderCommandSetGlobalFloatArray ? ShaderPropertySheet::kFloat
+                                                   : id == kRenderCommandSetGlobalVectorArray
+                                                       ? ShaderPropertySheet::kVector
+                                                       : ShaderPropertySheet::kMatrix;
+            const size_t each = id == kRenderCommandSetGlobalFloatArray    ? 1
+                                : id == kRenderCommandSetGlobalVectorArray ? 4
+                                                                           : 16;
+            const uint8_t* data = in.ReadBytes(size_t(count) * each * sizeof(float));
+            if (data && count > 0)
+            {
+                dynamic_array<float> values(size_t(count) * each, kMemTempAlloc);
+                std::memcpy(values.data(), data, values.size() * sizeof(float));
+                context.properties.SetArray(name, kind, values.data(), count);
+            }
+            break;
+        }
+        case kRenderCommandSetShaderKeyword:
+        {
+            const int32_t keyword = in.Read<int32_t>();
+            if (in.Read<uint8_t>() != 0)
+                context.keywords.Enable(keyword);
+            else
+                context.keywords.Disable(keyword);
+            break;
+        }
+        case kRenderCommandSetViewProjectionMatrices:
+        {
+            const Matrix4x4f projection = in.Read<Matrix4x4f>();
+            const Matrix4x4f view = in.Read<Matrix4x4f>();
+            const bool setProjection = in.Read<uint8_t>() != 0, setView = in.Read<uint8_t>() != 0;
+            if (setProjection)
+                device.SetProjectionMatrix(projection);
+            // Setting the view recomputes the view-projection the builtin values hold.
+            device.SetViewMatrix(setView ? view : device.GetViewMatrix());
+            break;
+        }
+        case kRenderCommandNoOp35:
+        case kRenderCommandNoOp36:
+            in.Align(8);
+            in.ReadBytes(8);
+            break;
         case kRenderCommandSetViewport:
             device.SetViewport(in.Read<RectInt>());
             break;

@@ -26,6 +26,7 @@ class ComputeShader;
 class Material;
 struct RenderNodeQueue;
 class RenderTexture;
+class Texture;
 struct ShaderPassContext;
 
 enum RenderCommandId : int32_t
@@ -43,7 +44,18 @@ enum RenderCommandId : int32_t
     kRenderCommandReleaseTempRT = 21,
     kRenderCommandSetGlobalFloat = 22,
     kRenderCommandSetGlobalVector = 23,
+    kRenderCommandSetGlobalMatrix = 24,
+    kRenderCommandSetGlobalTexture = 25,
+    kRenderCommandSetGlobalBuffer = 26,
+    kRenderCommandSetGlobalFloatArray = 27,
+    kRenderCommandSetGlobalVectorArray = 28,
+    kRenderCommandSetGlobalMatrixArray = 29,
+    kRenderCommandSetShaderKeyword = 30,
+    kRenderCommandSetViewProjectionMatrices = 31,
     kRenderCommandSetGlobalDepthBias = 32,
+    // 35 and 36 carry one 8-byte value and do nothing.
+    kRenderCommandNoOp35 = 35,
+    kRenderCommandNoOp36 = 36,
     kRenderCommandCount = 40,
 };
 
@@ -91,6 +103,21 @@ public:
     void ReleaseTemporaryRT(int32_t nameId);
     void SetGlobalFloat(int32_t nameId, float value);
     void SetGlobalVector(int32_t nameId, const float value[4]);
+    // A builtin matrix name writes the device's builtin matrix.
+    void SetGlobalMatrix(int32_t nameId, const Matrix4x4f& value);
+    // The texture object, or with none the resolved target.
+    void SetGlobalTexture(int32_t nameId, Texture* texture);
+    void SetGlobalTexture(int32_t nameId, const RenderTargetIdentifier& target);
+    void SetGlobalBuffer(int32_t nameId, ComputeBuffer* buffer);
+    void SetGlobalFloatArray(int32_t nameId, const float* values, int32_t count);
+    void SetGlobalVectorArray(int32_t nameId, const float* values, int32_t count); // count vectors of 4 floats
+    void SetGlobalMatrixArray(int32_t nameId, const float* values, int32_t count); // count matrices of 16 floats
+    void EnableShaderKeyword(int32_t keyword) { SetShaderKeyword(keyword, true); }
+    void DisableShaderKeyword(int32_t keyword) { SetShaderKeyword(keyword, false); }
+    void SetShaderKeyword(int32_t keyword, bool enable);
+    // Either matrix only when its flag is set; without a new view the view-projection is recomputed.
+    void SetViewProjectionMatrices(const Matrix4x4f& view, const Matrix4x4f& projection, bool setView = true,
+                                   bool setProjection = true);
     void SetViewport(const RectInt& rect);
     void SetGlobalDepthBias(float bias, float slopeBias);
     void SetComputeParamBytes(ComputeShader* shader, int32_t nameId, const void* data, uint32_t bytes);
@@ -98,8 +125,8 @@ public:
     void DispatchCompute(ComputeShader* shader, int32_t kernel, uint32_t x, uint32_t y, uint32_t z,
                          ComputeBuffer* arguments = nullptr, uint32_t argumentsOffset = 0);
     void CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t offset);
-    // A raw command id (tests of the replay's guard).
-    void AppendRawCommand(int32_t id);
+    // A raw command id, with an 8-byte value when given (tests of the replay's guard).
+    void AppendRawCommand(int32_t id, const uint64_t* value = nullptr);
 
     // ---- replay
     void Execute(ShaderPassContext& context, const RenderNodeQueue* nodes);
@@ -124,12 +151,15 @@ private:
     void BeginCommand(int32_t id);
     bool ResolveTarget(const RenderTargetIdentifier& target, const char* label, RenderTexture** out);
     int32_t AddMaterial(Material* material);
+    int32_t AddTexture(Texture* texture);
+    void WriteArray(int32_t id, int32_t nameId, const float* values, int32_t count, int32_t floatsEach);
 
     std::atomic<int32_t> m_RefCount{1};
     CoreString m_Name;
     dynamic_array<uint8_t> m_Stream = dynamic_array<uint8_t>(kMemRenderer);
     dynamic_array<int32_t> m_RenderTextureIds = dynamic_array<int32_t>(kMemRenderer);
     dynamic_array<int32_t> m_MaterialIds = dynamic_array<int32_t>(kMemRenderer);
+    dynamic_array<int32_t> m_TextureIds = dynamic_array<int32_t>(kMemRenderer);
     dynamic_array<TempRT> m_TempRTs = dynamic_array<TempRT>(kMemRenderer);
     dynamic_array<TempRT>* m_ActiveTempRTs = nullptr;
 };

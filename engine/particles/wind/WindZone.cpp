@@ -5,6 +5,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleSystem.h"
 
 namespace
 {
@@ -92,11 +93,50 @@ Vector3f WindManager::GetGlobalWind()
     return m_GlobalWind;
 }
 
+void WindManager::Feed(LocalWind& wind, const Vector3f& vector, float time)
+{
+    const float strength = std::sqrt(vector.x * vector.x + vector.y * vector.y + vector.z * vector.z);
+    if (strength > 0.000001f)
+        wind.SetDirectionAndStrength(vector * (1.0f / strength), strength);
+    else
+        wind.SetDirectionAndStrength(wind.GetTargetDirection(), 0.0f);
+    wind.Advance(true, time);
+}
+
 void WindManager::Update(float time)
 {
+    const Vector3f global = GetGlobalWind();
+    for (LocalWindUser& user : m_Users)
+    {
+        if (user.wind == nullptr)
+            continue;
+        if (user.changed == 0)
+        {
+            user.wind->SetLastTime(time);
+            continue;
+        }
+        Feed(*user.wind, global, time);
+        user.changed = 0;
+    }
+    for (LocalWindAtBounds* user : m_BoundedUsers)
+    {
+        if (user == nullptr)
+            continue;
+        if (user->changed == 0)
+        {
+            user->wind.SetLastTime(time);
+            continue;
+        }
+        Feed(user->wind, global + ComputeWindAtPoint(GetWindZoneList(), user->bounds, kWindZoneSpherical), time);
+        user->changed = 0;
+    }
     m_LastUpdate = time;
-    // No local wind simulations exist to receive it; the global wind is kept fresh.
-    GetGlobalWind();
+}
+
+void WindZoneFrameStep()
+{
+    const ParticleHostServices& host = GetParticleHostServices();
+    GetWindManager().Update(host.currentTime ? float(host.currentTime()) : 0.0f);
 }
 
 WindManager& GetWindManager()

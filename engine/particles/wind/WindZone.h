@@ -3,13 +3,16 @@
 // takes its position and direction from its game object's transform and
 // joins both the wind zone list and the wind source list the particles'
 // external forces walk, for as long as it lives. The wind manager caches the
-// global wind (the directional zones' sum) once per update time.
+// global wind (the directional zones' sum) once per update time, and each
+// frame hands the wind to the local wind simulations of its users.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/particles/ParticleWind.h"
+#include "engine/particles/wind/LocalWind.h"
 
 enum WindZoneMode : int32_t
 {
@@ -38,18 +41,45 @@ dynamic_array<WindZone*>& GetWindZoneList();
 // The sum of direction x strength over the zones of `mode` that reach the target.
 Vector3f ComputeWindAtPoint(const dynamic_array<WindZone*>& zones, const AABB& target, int32_t mode);
 
+// A user of the global wind: its simulation and whether it wants this
+// frame's wind (its owner sets the byte; the update clears it).
+struct LocalWindUser
+{
+    LocalWind* wind = nullptr;
+    uint8_t changed = 1;
+};
+// A user that also feels the spherical zones that reach its bounds.
+struct LocalWindAtBounds
+{
+    LocalWind wind;
+    AABB bounds;
+    uint8_t changed = 1;
+};
+
 class WindManager
 {
 public:
     // The directional zones' wind, computed once per update time.
     Vector3f GetGlobalWind();
-    // Once per frame with the current time.
+    // Once per frame with the current time: users whose byte is set take the
+    // wind (the global wind, plus the spherical zones at the bounds of the
+    // second kind) and advance; the others only note the time.
     void Update(float time);
     float GetLastUpdateTime() const { return m_LastUpdate; }
 
+    dynamic_array<LocalWindUser>& GetUsers() { return m_Users; }
+    std::vector<LocalWindAtBounds*>& GetBoundedUsers() { return m_BoundedUsers; }
+
 private:
+    void Feed(LocalWind& wind, const Vector3f& vector, float time);
+
+    dynamic_array<LocalWindUser> m_Users{kMemParticles};
+    std::vector<LocalWindAtBounds*> m_BoundedUsers;
     Vector3f m_GlobalWind{0, 0, 0};
     float m_GlobalWindTime = -1.0f;
     float m_LastUpdate = 0.0f;
 };
 WindManager& GetWindManager();
+
+// The wind module's frame step: the manager's update at the particle host's current time.
+void WindZoneFrameStep();

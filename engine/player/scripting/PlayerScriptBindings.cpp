@@ -25,6 +25,7 @@
 #include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "engine/player/time/TimeManager.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -223,9 +224,9 @@ void Input_INTERNAL_set_compositionCursorPos(const Vector2f* value)
 
 // Resources -----------------------------------------------------------------
 
-ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
+// The first entry of the path that is (or, for a game object, holds) the class.
+ScriptingObjectPtr FindResource(ScriptingStringPtr path, ScriptingObjectPtr type)
 {
-    RequireNonNull(type);
     ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
     ResourceManager* resources = GetResourceManagerIfLoaded();
     if (resources == nullptr || klass == nullptr)
@@ -251,6 +252,16 @@ ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr ty
         }
     }
     return nullptr;
+}
+
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
+{
+    RequireNonNull(type);
+    ScriptingObjectPtr found = FindResource(path, type);
+    // Procedural materials the lookup loaded have their outputs generated before the script sees them.
+    if (SubstanceSystem* system = GetProceduralMaterialManager())
+        system->WaitForAll();
+    return found;
 }
 // Once per frame: the work posted to the main thread's context.
 void ExecuteSynchronizationContextTasks()

@@ -84,7 +84,7 @@ public:
     // width x height pixels into `destination`; false with the warning the
     // material's settings call for.
     bool GetPixels32(ColorRGBA32* destination);
-    bool ExtractImage(ImageReference& destination, int32_t blitMode);
+    bool ExtractImage(ImageReference& destination, int32_t blitMode) override;
 
     const TextureOutputRecord& GetOutputRecord() const { return m_Output; }
     TextureOutputRecord& GetOutputRecordForWrite() { return m_Output; }

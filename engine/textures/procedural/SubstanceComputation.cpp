@@ -173,8 +173,20 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& data, bool& changed, i
                 else if (t == kSubstanceImage)
                 {
                     if (image < data.imageInputs.size())
-                        code = proceduralkit::PushInput(handle, 0, input.internalIndex, t,
-                                                        data.imageInputs[image].pixels.data());
+                    {
+                        // The pixels are read once and travel with the data until
+                        // the handle's memory is flushed or the input names another texture.
+                        ImageInputRecord& record = data.imageInputs[image];
+                        const InstanceID source = input.value.texture.instanceID;
+                        if (record.pixels.empty() || record.texture != source)
+                            RequestTextureReadback(data.materialID, source, record);
+                        proceduralkit::ImageInput description;
+                        description.width = record.width;
+                        description.height = record.height;
+                        description.rowBytes = record.width * 4;
+                        description.pixels = record.pixels.data();
+                        code = proceduralkit::PushInput(handle, 0, input.internalIndex, t, &description);
+                    }
                     else
                     {
                         PostError(*this, data, 0, "Failed to apply substance input image");

@@ -13,6 +13,12 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/core/threads/ThreadId.h"
 #include "engine/objects/Object.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
+#include "engine/textures/images/ImageBlit.h"
+#include "engine/textures/images/ImageClearFlip.h"
+#include "engine/textures/images/ImageFormatConversion.h"
+#include "engine/textures/images/ImageRecords.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"
@@ -117,6 +123,7 @@ SubstanceSystem::~SubstanceSystem()
 {
     m_Quit.store(true);
     m_Wake.Signal();
+    m_ResponseSemaphore.Signal(); // a worker waiting for a read-back gives up
     m_Worker.WaitForExit(false);
     for (ProceduralMaterialData* data : m_LinkList)
         DeleteWithLabel(data, kMemSubstance);
@@ -441,6 +448,7 @@ void SubstanceSystem::Update(bool noAnimation)
             m_Wake.Signal();
         }
     }
+    ServeTextureReadback();
     if (!m_Waiting && !noAnimation && IsInPlayMode() && m_TimeSource)
     {
         const float t = float(m_TimeSource());
@@ -540,6 +548,7 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, bool reset)
     {
         if (reset)
         {
+            ReleaseImageInputs(data.linked->handle);
             for (const SubstanceCommand& c : m_Commands)
                 if (c.kind == kSubstanceFlushMemory && c.data && c.data->linked == data.linked)
                     return;
@@ -612,4 +621,76 @@ void SubstanceSystem::RemoveAnimatedMaterial(ProceduralMaterial& material)
     auto found = std::find(m_Animated.begin(), m_Animated.end(), material.GetInstanceID());
     if (found != m_Animated.end())
         m_Animated.erase(found);
+}
+
+// ---------------------------------------------------------------- image inputs
+
+void SubstanceSystem::RequestTextureReadback(InstanceID material, InstanceID texture, ImageInputRecord& record)
+{
+    m_Readback = ReadbackRequest{material, texture, &record};
+    m_ReadbackFlag.store(1);
+    // Other signals of the semaphore (the response lock's) only cost one more turn.
+    while (m_ReadbackFlag.load() != 0 && !m_Quit.load())
+        m_ResponseSemaphore.WaitForSignal();
+}
+
+void SubstanceSystem::ServeTextureReadback()
+{
+    int32_t asked = 1;
+    if (!m_ReadbackFlag.compare_exchange_strong(asked, 2))
+        return;
+    ImageInputRecord& record = *m_Readback.record;
+    Texture* texture = dynamic_object_cast<Texture>(InstanceIDToObject(m_Readback.texture));
+    const int32_t w = texture && texture->GetDataWidth() > 0 ? texture->GetDataWidth() : 1;
+    const int32_t h = texture && texture->GetDataHeight() > 0 ? texture->GetDataHeight() : 1;
+    record.texture = m_Readback.texture;
+    record.width = w;
+    record.height = h;
+    record.pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    ImageReference image(w, h, w * 4, kTexFormatRGBA32, record.pixels.data());
+    bool read = false;
+    if (texture && texture->ExtractImage(image, kImageBlitBilinear))
+    {
+        if (texture->GetUsageMode() == 3)
+            UnpackNormalMapImage(image);
+        FlipImageY(image);
+        read = true;
+    }
+    else if (texture)
+    {
+        Object* material = InstanceIDToObject(m_Readback.material);
+        auto* texture2D = dynamic_object_cast<Texture2D>(texture);
+        const char* format = texture2D && texture2D->GetSharedData()
+                                 ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, "
+                                   "you should switch it to RAW, then reimport the material"
+                                 : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a "
+                                   "reimport";
+        LogReport(FormatString(format, material ? material->GetName() : "").c_str(), 0, __FILE__, __LINE__,
+                  kLogModeError, m_Readback.texture);
+    }
+    if (!read)
+    {
+        const uint32_t red = 0xFF0000FFu; // R 255, G 0, B 0, A 255
+        ClearImage(image, &red, kClearColorChannels | kClearAlphaChannel);
+    }
+    m_ReadbackFlag.store(0);
+    m_ResponseSemaphore.Signal();
+}
+
+void SubstanceSystem::ReleaseImageInputs(proceduralkit::Handle* handle)
+{
+    std::vector<InstanceID> users;
+    {
+        MutexLockGuard guard(m_UsersMutex);
+        auto found = m_UsersByHandle.find(handle);
+        if (found != m_UsersByHandle.end())
+            users.assign(found->second.begin(), found->second.end());
+    }
+    for (InstanceID id : users)
+        if (auto* material = dynamic_object_cast<ProceduralMaterial>(InstanceIDToObject(id)))
+            for (ImageInputRecord& record : material->GetData().imageInputs)
+            {
+                std::vector<uint8_t>().swap(record.pixels);
+                record.width = record.height = 0;
+            }
 }

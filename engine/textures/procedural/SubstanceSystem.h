@@ -136,11 +136,23 @@ public:
     void QueueSubstance(ProceduralMaterial& material, bool reset);
     bool RequestLink(ProceduralMaterial& material);
     ProceduralMaterial* TakeBackData(ProceduralMaterialData* copy);
+    // Serves the read-back of an image input's texture the worker waits for:
+    // its pixels as RGBA32 rows, top row first (normal maps unpacked), or a
+    // solid red when the texture is missing or cannot be read.
+    void ServeTextureReadback();
+    // Forgets the pixels read for the image inputs of every material that uses the handle.
+    void ReleaseImageInputs(proceduralkit::Handle* handle);
     void AddAnimatedMaterial(ProceduralMaterial& material);
     void RemoveAnimatedMaterial(ProceduralMaterial& material);
     const std::vector<InstanceID>& GetAnimatedMaterials() const { return m_Animated; }
     // The time the "$time" inputs follow (the player's clock); none stops animation.
     void SetTimeSource(double (*now)()) { m_TimeSource = now; }
+
+    // ---- any thread
+    // One more load performed on the loading thread (scene and resource
+    // loads count one each as they begin); the count since the system began.
+    void IncrementLoadGeneration() { m_LoadGeneration.fetch_add(1); }
+    uint32_t GetLoadGeneration() const { return m_LoadGeneration.load(); }
 
     // ---- either side
     void PostResponse(SubstanceCommand&& command, bool lock);
@@ -164,6 +176,9 @@ public:
                        const std::set<uint32_t>& cached);
     bool ReadCache(ProceduralMaterialData& data, std::set<uint32_t>& cached);
     void WriteCache(ProceduralMaterialData& data, const std::set<uint32_t>& cached);
+    // Asks the main thread for the pixels of `texture` into `record` and
+    // waits until they are there (ServeTextureReadback).
+    void RequestTextureReadback(InstanceID material, InstanceID texture, ImageInputRecord& record);
 
     // The kit's allocator: label "Substance", null with the message on failure.
     static void* OnMalloc(size_t size, size_t alignment);
@@ -205,6 +220,14 @@ private:
     std::atomic<int32_t> m_PendingOutputs{0};
     std::atomic<int32_t> m_PendingFences{0};
     std::atomic<int32_t> m_Ready{0};
+    struct ReadbackRequest
+    {
+        InstanceID material = 0;
+        InstanceID texture = 0;
+        ImageInputRecord* record = nullptr;
+    };
+    ReadbackRequest m_Readback;
+    std::atomic<int32_t> m_ReadbackFlag{0}; // 1 asked for, 2 being served
     std::vector<InstanceID> m_Animated;
     std::atomic<LinkedSubstance*> m_ActiveHolder{nullptr};
     int32_t m_ProcessorUsage;
@@ -212,6 +235,7 @@ private:
     Mutex m_UsersMutex;
     std::map<proceduralkit::Handle*, std::set<InstanceID>> m_UsersByHandle;
     std::atomic<bool> m_Quit{false};
+    std::atomic<uint32_t> m_LoadGeneration{0};
     double (*m_TimeSource)() = nullptr;
     Thread m_Worker;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/proceduralkit/ProceduralKit.h"
@@ -318,3 +319,125 @@ TEST(ProceduralKit, DamagedAssembliesAreRefused)
     ReleaseLinkerContext(context);
 }
 } // namespace
+
+namespace
+{
+// Output 15: the "photo" image input (uid 40) as it is; output 16: value
+// noise of frequency 2 seeded by the "words" string input (uid 41); output
+// 17: a constant, which neither input reaches. 4 x 4 by the default size.
+Graph ImageAndTextGraph()
+{
+    Graph g;
+    g.nodes.push_back({kOpInputImage, {}, {40}});
+    g.nodes.push_back({kOpValueNoise, {}, {2, 0, 41}});
+    g.nodes.push_back({kOpConstant, {}, {0, 0, 0, 1}});
+    g.outputs = {{15, 0, "photo"}, {16, 1, "noise"}, {17, 2, "black"}};
+    GraphInput size;
+    size.uid = 20;
+    size.type = kInputInt2;
+    size.identifier = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 2;
+    GraphInput photo;
+    photo.uid = 40;
+    photo.type = kInputImage;
+    photo.identifier = "photo";
+    GraphInput words;
+    words.uid = 41;
+    words.type = kInputString;
+    words.identifier = "words";
+    g.inputs = {size, photo, words};
+    return g;
+}
+} // namespace
+
+// A 2 x 2 image, top row red then green, bottom row blue then white, on a
+// 4 x 4 output: texel x takes column floor((x + 0.5) 2 / 4), so 0 for x 0
+// and 1, 1 for x 2 and 3; rows count from the bottom the same way. Texel
+// (0, 0) is the bottom-left blue, (3, 0) white, (0, 3) red, (2, 2) green.
+// Rows of the pushed image sit 12 bytes apart (4 bytes of padding each).
+// Before any push the image is opaque black.
+TEST(ProceduralKit, AnImageInputIsSampledTopRowFirst)
+{
+    Host host;
+    Linked l;
+    LinkAndOpen(l, host, ImageAndTextGraph());
+    InputDescription photo;
+    ASSERT_EQ(GetInputDescription(l.handle, 1, &photo), kOk);
+    EXPECT_EQ(photo.type, kInputImage);
+    EXPECT_EQ(photo.alteredOutputs, std::vector<uint32_t>{15});
+    const uint32_t out = 15;
+    ASSERT_EQ(PushOutputs(l.handle, 0, &out, 1), kOk);
+    ASSERT_EQ(Start(l.handle), kOk);
+    EXPECT_EQ(host.Texel(15, 1, 2), (std::array<int, 4>{0, 0, 0, 255}));
+
+    const uint8_t pixels[24] = {255, 0, 0,   255, 0,   255, 0,   255, 9, 9, 9, 9,
+                                0,   0, 255, 255, 255, 255, 255, 255, 9, 9, 9, 9};
+    ImageInput image;
+    image.width = 2, image.height = 2, image.rowBytes = 12, image.pixels = pixels;
+    ASSERT_EQ(PushInput(l.handle, 0, 1, kInputImage, &image), kOk);
+    ASSERT_EQ(PushOutputs(l.handle, 0, &out, 1), kOk);
+    ASSERT_EQ(Start(l.handle), kOk);
+    struct Case
+    {
+        int x, y;
+        std::array<int, 4> rgba;
+    } cases[] = {{0, 0, {0, 0, 255, 255}}, {1, 1, {0, 0, 255, 255}}, {3, 0, {255, 255, 255, 255}},
+                 {0, 3, {255, 0, 0, 255}}, {2, 2, {0, 255, 0, 255}}, {3, 3, {0, 255, 0, 255}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(host.Texel(15, c.x, c.y), c.rgba) << c.x << ", " << c.y;
+
+    // Descriptions that do not hold an image are refused and keep the last one.
+    struct Bad
+    {
+        const char* what;
+        int32_t width, height, rowBytes;
+        const uint8_t* pixels;
+    } bad[] = {{"no width", 0, 2, 12, pixels},
+               {"rows shorter than a row of pixels", 2, 2, 7, pixels},
+               {"no pixels", 2, 2, 12, nullptr},
+               {"too wide", 4097, 1, 4 * 4097, pixels}};
+    for (const Bad& b : bad)
+    {
+        ImageInput wrong;
+        wrong.width = b.width, wrong.height = b.height, wrong.rowBytes = b.rowBytes, wrong.pixels = b.pixels;
+        EXPECT_EQ(PushInput(l.handle, 0, 1, kInputImage, &wrong), kErrorBadArgument) << b.what;
+    }
+    host.images.clear();
+    ASSERT_EQ(PushOutputs(l.handle, 0, &out, 1), kOk);
+    ASSERT_EQ(Start(l.handle), kOk);
+    EXPECT_EQ(host.Texel(15, 0, 3), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+// The string's bytes add to the noise seed: "ab" is 97 + 98 = 195, and
+// lattice (i, j) holds ((7 i + 13 j + 5 x 195) mod 16) / 15; 975 mod 16 =
+// 15, so (0, 0) holds 15/15 -> 255 and (1, 0) (7 + 975) mod 16 = 6 -> 6 x
+// 17 = 102; texel 2 of 4 samples lattice 1. The empty string is seed 0:
+// (0, 0) 0 and (1, 0) 7 -> 119. The string reaches the noise only; a
+// string without its zero within the limit is refused.
+TEST(ProceduralKit, AStringInputSeedsTheNoise)
+{
+    Host host;
+    Linked l;
+    LinkAndOpen(l, host, ImageAndTextGraph());
+    InputDescription words;
+    ASSERT_EQ(GetInputDescription(l.handle, 2, &words), kOk);
+    EXPECT_EQ(words.alteredOutputs, std::vector<uint32_t>{16});
+    const uint32_t out = 16;
+    struct Case
+    {
+        const char* text;
+        int first, second;
+    } cases[] = {{"ab", 255, 102}, {"", 0, 119}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(PushInput(l.handle, 0, 2, kInputString, c.text), kOk);
+        ASSERT_EQ(PushOutputs(l.handle, 0, &out, 1), kOk);
+        ASSERT_EQ(Start(l.handle), kOk);
+        EXPECT_EQ(host.Texel(16, 0, 0)[0], c.first) << '"' << c.text << '"';
+        EXPECT_EQ(host.Texel(16, 2, 0)[0], c.second) << '"' << c.text << '"';
+    }
+    const std::string tooLong(kMaxStringInput + 1, 'a');
+    EXPECT_EQ(PushInput(l.handle, 0, 2, kInputString, tooLong.c_str()), kErrorBadArgument);
+    const float numbers[4] = {1, 2, 3, 4};
+    EXPECT_EQ(PushInput(l.handle, 0, 2, kInputFloat4, numbers), kErrorBadArgument);
+}

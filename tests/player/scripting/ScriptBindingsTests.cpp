@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
 #include "core/app/Time.h"
@@ -14,7 +15,13 @@
 #include "engine/player/input/InputManager.h"
 #include "engine/player/input/Touch.h"
 #include "engine/player/scripting/PlayerScriptBindings.h"
+#include "engine/player/settings/ResourceManager.h"
 #include "engine/player/time/TimeManager.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/ProceduralTexture.h"
+#include "engine/textures/procedural/SubstanceArchive.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
+#include "platform/proceduralkit/ProceduralKit.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "zaltro/exception.h"
 
@@ -165,5 +172,66 @@ TEST_F(ScriptBindings, BuiltinResourcesNeedATypeAndAnEntry)
               "NullReferenceException: (null)");
     EXPECT_TRUE(Resources::GetBuiltinResource(System::Type::GetTypeFromClass(OrvexEngine::Object::StaticClass()),
                                               System::String::FromUtf8("nothing.png")) == nullptr);
+}
+
+// A procedural material found by its resource path has its outputs on its
+// textures when the call returns: the upload happens only on the main
+// thread, in the system's step, which nothing but the call ran. The output
+// is a gradient red to blue across 4 texels, t = (x + 0.5) / 4: texel 0 red
+// 0.875 -> 223, blue 0.125 -> 32; texel 3 the other way round.
+TEST_F(ScriptBindings, LoadingAProceduralResourceWaitsForItsOutputs)
+{
+    namespace pk = proceduralkit;
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    pk::Graph g;
+    g.nodes.push_back({pk::kOpGradient, {}, {1, 0, 0, 1, 0, 0, 1, 1, 0}});
+    g.outputs.push_back({100, 0, "gradient"});
+    g.inputs.push_back({30, pk::kInputInt2, "$outputsize", {2, 2, 0, 0}, false});
+    auto* package = CreateObjectFromCode<SubstanceArchive>();
+    package->SetAssembly(pk::WriteAssembly(g));
+    auto* texture = CreateObjectFromCode<ProceduralTexture>();
+    TextureOutputRecord& record = texture->GetOutputRecordForWrite();
+    record.format = 1;
+    record.alphaSourceIsGrayscale = false;
+    record.substanceTextureUID = uint64_t(100) << 32;
+    auto* material = CreateObjectStorage<ProceduralMaterial>(kMemBaseObject, kCreateObjectDefault);
+    Object::AssignNewInstanceID(material);
+    material->Reset();
+    material->SetName("Tiles");
+    material->SetPackage(package);
+    material->GetTextures().push_back({texture->GetInstanceID()});
+    texture->SetOwnerMaterial(material->GetInstanceID());
+    SubstanceInput size;
+    size.name = "$outputsize";
+    size.internalType = pk::kInputInt2;
+    size.internalIdentifier = 30;
+    size.value.scalar[0] = size.value.scalar[1] = 2;
+    size.alteredTexturesUID.Insert(100);
+    material->GetData().inputs = {size};
+    material->GetData().flags = kProcReadable;
+    material->AwakeAfterLoad(kAwakeDefault); // queues the generation
+    auto* resources = CreateObjectFromCode<ResourceManager>();
+    resources->AddResource("procedural/tiles", material->GetInstanceID());
+    SetGameManager(kManagerResourceManager, resources);
+    // The engine classes' script classes, so that the material gets its wrapper.
+    auto* scripts = CreateObjectFromCode<NovaManager>();
+    scripts->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll")},
+                           dynamic_array<int32_t>(2, 0, kMemDynamicArray));
+    scripts->AwakeAfterLoad(kAwakeLoadedFromFile);
+
+    Ref<OrvexEngine::Object> loaded = OrvexEngine::Resources::Load(System::String::FromUtf8("Procedural/Tiles"));
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_EQ(texture->GetOutputRecord().uploadState, 4);
+    ColorRGBA32 pixels[16];
+    ASSERT_TRUE(texture->GetPixels32(pixels));
+    EXPECT_EQ((std::vector<int>{pixels[0].r, pixels[0].b, pixels[3].r, pixels[3].b}),
+              (std::vector<int>{223, 32, 32, 223}));
+
+    SetGameManager(kManagerResourceManager, nullptr);
+    for (Object* o : {static_cast<Object*>(scripts), static_cast<Object*>(resources), static_cast<Object*>(material),
+                      static_cast<Object*>(texture), static_cast<Object*>(package)})
+        Object::DestroyObject(o);
+    DestroyProceduralMaterialManager();
 }
 } // namespace

@@ -8,6 +8,7 @@
 // behaviours decide what is on the device after load and after a request.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -151,19 +152,28 @@ protected:
     ProceduralMaterial* MakeMaterial(int32_t behavior, uint32_t flags = 0, uint8_t hashByte = 7,
                                      bool bakedGradient = false, SubstanceArchive* package = nullptr)
     {
+        return MakeMaterialOf(
+            package ? package : m_Package,
+            {MakeInput("$outputsize", pk::kInputInt2, 0, kSizeInputUID, {2, 2}, {kGradientUID, kNoiseUID}),
+             MakeInput("tint", pk::kInputFloat4, 1, kTintInputUID, {1, 1, 1, 1}, {kNoiseUID})},
+            {kGradientUID, kNoiseUID}, behavior, flags, hashByte, bakedGradient);
+    }
+    ProceduralMaterial* MakeMaterialOf(SubstanceArchive* package, std::vector<SubstanceInput> inputs,
+                                       std::vector<uint32_t> outputs, int32_t behavior, uint32_t flags = 0,
+                                       uint8_t hashByte = 7, bool bakedGradient = false)
+    {
         auto* m = CreateObjectStorage<ProceduralMaterial>(kMemBaseObject, kCreateObjectDefault);
         Object::AssignNewInstanceID(m);
         m->Reset();
         m->SetName("Tiles");
-        m->SetPackage(package ? package : m_Package);
+        m->SetPackage(package);
         ProceduralMaterialData& d = m->GetData();
         d.prototypeName = "tiles";
         d.loadingBehavior = behavior;
         d.flags = flags;
         d.hash.hashData.bytes[0] = hashByte;
-        d.inputs = {MakeInput("$outputsize", pk::kInputInt2, 0, kSizeInputUID, {2, 2}, {kGradientUID, kNoiseUID}),
-                    MakeInput("tint", pk::kInputFloat4, 1, kTintInputUID, {1, 1, 1, 1}, {kNoiseUID})};
-        for (uint32_t uid : {kGradientUID, kNoiseUID})
+        d.inputs = std::move(inputs);
+        for (uint32_t uid : outputs)
         {
             auto* t = CreateObjectStorage<ProceduralTexture>(kMemBaseObject, kCreateObjectDefault);
             Object::AssignNewInstanceID(t);
@@ -460,5 +470,118 @@ TEST_F(ProceduralMaterialGL, ATextureQualityChangeGeneratesTheOutputsAgain)
     EXPECT_EQ(gradient->GetOutputRecord().uploadState, 4);
     EXPECT_TRUE(Near(DeviceTexel(gradient, 0, 0), {223, 0, 32, 255})) << ToString(DeviceTexel(gradient, 0, 0));
     Texture::SetTextureQuality(0, false);
+}
+} // namespace
+
+namespace
+{
+constexpr uint32_t kPhotoInputUID = 32, kWordsInputUID = 33;
+constexpr uint32_t kPhotoUID = 300, kWordsUID = 400;
+
+// The "photo" image input as it is, and value noise (2 cells across)
+// seeded by the bytes of the "words" string input.
+std::vector<uint8_t> ImageAndTextAssembly()
+{
+    pk::Graph g;
+    g.nodes.push_back({pk::kOpInputImage, {}, {float(kPhotoInputUID)}});
+    g.nodes.push_back({pk::kOpValueNoise, {}, {2, 0, float(kWordsInputUID)}});
+    g.outputs.push_back({kPhotoUID, 0, "photo"});
+    g.outputs.push_back({kWordsUID, 1, "words"});
+    pk::GraphInput size{kSizeInputUID, pk::kInputInt2, "$outputsize", {2, 2, 0, 0}, false};
+    pk::GraphInput photo{kPhotoInputUID, pk::kInputImage, "photo", {0, 0, 0, 0}, false};
+    pk::GraphInput words{kWordsInputUID, pk::kInputString, "words", {0, 0, 0, 0}, false};
+    g.inputs = {size, photo, words};
+    return pk::WriteAssembly(g);
+}
+
+// The source texture keeps its rows bottom-up: row 0 blue then white, row 1
+// red then green. The kit takes images top row first, so the read-back is
+// turned upside down, and the 4 x 4 output (rows bottom-up again) shows the
+// picture as it is: texel x takes column floor((x + 0.5) / 2), row y row
+// floor((y + 0.5) / 2). Texel 0 (bottom left) blue, 3 white, 12 (top left)
+// red, 15 green.
+// The words "ab" add 97 + 98 = 195 to the seed: lattice (i, 0) holds ((7 i
+// + 975) mod 16) / 15, so texel 0 is 15/15 -> 255 and texel 2 (lattice 1)
+// 6/15 -> 102. The empty string leaves seed 0: texels 0 and 2 are 0 and
+// 7/15 -> 119.
+TEST_F(ProceduralMaterialGL, ImageAndStringInputsReachTheirOutputs)
+{
+    SubstanceArchive* package = CreateObjectFromCode<SubstanceArchive>();
+    package->SetAssembly(ImageAndTextAssembly());
+    m_Objects.push_back(package);
+    Texture2D* picture = CreateObjectFromCode<Texture2D>();
+    m_Objects.push_back(picture);
+    ASSERT_TRUE(picture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texels[4] = {{0, 0, 255, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}};
+    ASSERT_TRUE(picture->SetPixels32(0, texels, 4));
+
+    SubstanceInput photo = MakeInput("photo", pk::kInputImage, 1, kPhotoInputUID, {}, {kPhotoUID});
+    photo.type = 8;
+    photo.value.texture.instanceID = picture->GetInstanceID();
+    SubstanceInput words = MakeInput("words", pk::kInputString, 2, kWordsInputUID, {}, {kWordsUID});
+    words.type = 9;
+    words.value.stringvalue = "ab";
+    ProceduralMaterial* m = MakeMaterialOf(
+        package,
+        {MakeInput("$outputsize", pk::kInputInt2, 0, kSizeInputUID, {2, 2}, {kPhotoUID, kWordsUID}), photo, words},
+        {kPhotoUID, kWordsUID}, kProcLoadGenerate, kProcReadable);
+    m_System->WaitForAll();
+    ASSERT_EQ(m->GetFlags() & kProcLinkFailed, 0u);
+    ColorRGBA32 pixels[16];
+    ASSERT_TRUE(TextureOf(m, 0)->GetPixels32(pixels));
+    struct Case
+    {
+        int index;
+        std::array<int, 4> rgba;
+    } cases[] = {{0, {0, 0, 255, 255}}, {3, {255, 255, 255, 255}}, {12, {255, 0, 0, 255}}, {15, {0, 255, 0, 255}}};
+    for (const Case& c : cases)
+        EXPECT_EQ((std::array<int, 4>{pixels[c.index].r, pixels[c.index].g, pixels[c.index].b, pixels[c.index].a}),
+                  c.rgba)
+            << c.index;
+    ASSERT_TRUE(TextureOf(m, 1)->GetPixels32(pixels));
+    EXPECT_EQ(pixels[0].r, 255);
+    EXPECT_EQ(pixels[2].r, 102);
+    // The pixels read from the texture came back with the material's data.
+    ASSERT_EQ(m->GetData().imageInputs.size(), 1u);
+    EXPECT_EQ(m->GetData().imageInputs[0].texture, picture->GetInstanceID());
+    EXPECT_EQ(m->GetData().imageInputs[0].width, 2);
+
+    SubstanceValue empty;
+    m->SetInputValue("words", empty);
+    m->RequestGeneration();
+    m_System->WaitForAll();
+    ASSERT_TRUE(TextureOf(m, 1)->GetPixels32(pixels));
+    EXPECT_EQ(pixels[0].r, 0);
+    EXPECT_EQ(pixels[2].r, 119);
+    EXPECT_EQ(m->GetData().inputs[2].stringBuffer, (std::vector<uint8_t>{0}));
+
+    // A texture that keeps no pixels is reported and read as solid red; so is
+    // no texture at all, without a report.
+    Texture2D* blank = CreateObjectFromCode<Texture2D>();
+    m_Objects.push_back(blank);
+    struct Source
+    {
+        InstanceID texture;
+        const char* report;
+    } sources[] = {{blank->GetInstanceID(), "ProceduralMaterial(Tiles): Unexpected error (Texture input is not in "
+                                            "RAM), try a reimport"},
+                   {0, nullptr}};
+    for (const Source& source : sources)
+    {
+        LogCapture log;
+        SubstanceValue value;
+        value.texture.instanceID = source.texture;
+        m->SetInputValue("photo", value);
+        m->RequestGeneration();
+        m_System->WaitForAll();
+        ASSERT_TRUE(TextureOf(m, 0)->GetPixels32(pixels));
+        EXPECT_EQ((std::array<int, 4>{pixels[5].r, pixels[5].g, pixels[5].b, pixels[5].a}),
+                  (std::array<int, 4>{255, 0, 0, 255}));
+        const std::string text = log.Take();
+        if (source.report)
+            EXPECT_NE(text.find(source.report), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("ProceduralMaterial("), std::string::npos) << text;
+    }
 }
 } // namespace

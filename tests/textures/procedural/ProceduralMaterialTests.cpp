@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/loading/PreloadOperationQueue.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"
@@ -420,5 +422,20 @@ TEST_F(ProceduralMaterialTest, BudgetsAndProcessorSlotsFollowTheirTables)
     EXPECT_FALSE(SubstanceProcessorSlotUsed(2, 6, 3));
     EXPECT_FALSE(SubstanceProcessorSlotUsed(1, 8, 1));
     EXPECT_TRUE(SubstanceProcessorSlotUsed(0, 8, 31));
+}
+
+// The texture module counts each load the loading thread performs in the
+// system, while there is one.
+TEST_F(ProceduralMaterialTest, LoadsCountInTheSystemThroughTheLoadingHook)
+{
+    RegisterTexturesModule();
+    void (*count)() = GetPreloadModuleHooks().incrementProceduralLoadGeneration;
+    ASSERT_NE(count, nullptr);
+    count(); // no system yet: nothing to count in
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    EXPECT_EQ(system->GetLoadGeneration(), 0u);
+    count();
+    count();
+    EXPECT_EQ(system->GetLoadGeneration(), 2u);
 }
 } // namespace

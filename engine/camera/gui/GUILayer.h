@@ -1,0 +1,85 @@
+#pragma once
+// Screen-space GUI elements and the camera component that draws them.
+// A GUIElement is a behaviour with a screen rectangle per camera and a draw
+// operation; while active and enabled it is a member of the one global
+// element set. A GUILayer on a camera's game object makes the camera draw
+// the set's elements after the scene, sorted by depth (their transforms'
+// local z), and answers which element lies under a screen point.
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "engine/core/math/Rectf.h"
+#include "engine/core/math/Vector2f.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/ClassIDs.h"
+
+class Camera;
+struct ShaderPassContext;
+
+class GUIElement : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(GUIElement, Behaviour)
+public:
+    static constexpr int32_t kClassID = kClassID_GUIElement;
+    GUIElement(MemoryLabel label, ObjectCreationMode mode);
+    ~GUIElement() override;
+
+    // Draws the element into the camera's screen rectangle; nothing here.
+    virtual void RenderGUIElement(const Rectf& cameraRect, ShaderPassContext& context);
+    // The element's screen rectangle for the camera; empty here.
+    virtual Rectf GetScreenRect(const Camera& camera);
+
+    // Its depth among the elements: the local z of its transform (0 without one).
+    float GetLocalZ() const;
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+};
+
+// The elements that exist, and the membership changes not yet applied.
+class GUIElementSet
+{
+public:
+    void QueueInsert(InstanceID element) { m_Pending.push_back({true, element}); }
+    void QueueErase(InstanceID element) { m_Pending.push_back({false, element}); }
+    // Applies the queued changes in the order they were asked for.
+    void ApplyPendingChanges();
+    const std::set<InstanceID>& GetElements() const { return m_Elements; }
+    size_t GetPendingCount() const { return m_Pending.size(); }
+
+private:
+    struct Change
+    {
+        bool add;
+        InstanceID element;
+    };
+    std::set<InstanceID> m_Elements;
+    std::vector<Change> m_Pending;
+};
+// Exists between the layer class's initialisation and its clean-up (null outside).
+GUIElementSet* GetGUIElementSet();
+
+class GUILayer : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(GUILayer, Behaviour)
+public:
+    static constexpr int32_t kClassID = kClassID_GUILayer;
+    GUILayer(MemoryLabel label, ObjectCreationMode mode);
+    ~GUILayer() override;
+
+    // Draws the elements whose layer is in the mask, lowest local z first,
+    // with sRGB writes off.
+    void Render(uint32_t cullingMask, ShaderPassContext& context, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The element under the screen point with the greatest local z, among
+    // those the camera's culling mask (less layer 2) shows; null when none,
+    // or when the point lies outside the camera's viewport.
+    GUIElement* HitTest(const Vector2f& screenPosition);
+
+    static void InitializeClass();
+    static void CleanupClass();
+};
+
+// Registers both classes with their set's life cycle.
+void RegisterGUILayerClasses();
