@@ -153,9 +153,17 @@ TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRun
     // in place: it holds the runs.
     ASSERT_TRUE(fresh());
     const std::map<std::string, std::string> fixture = Dump(root, slot);
-    // The slot file is replaced whole once a save is in place.
+    // The slot file is replaced whole once a save is in place. While a save
+    // writes, the old file is its backup and the slot has no file: that is
+    // not yet the new save (a save is never empty; a missing file reads so).
     auto savedAnew = [&](const std::string& old)
-    { return [&, old](const std::string&) { return ReadFile(slot) != old; }; };
+    {
+        return [&, old](const std::string&)
+        {
+            const std::string now = ReadFile(slot);
+            return !now.empty() && now != old;
+        };
+    };
     ASSERT_TRUE(fixture.count("state60")) << ReadFile(root + "/dump.txt");
     const std::string saved =
         PlayUntilKilled(root, home, "save", std::string(kFight) + PauseAndSave(900, true), savedAnew(ReadFile(slot)));
