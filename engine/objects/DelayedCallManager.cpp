@@ -38,24 +38,38 @@ void DelayedCallManager::Schedule(DelayedCallback callback, InstanceID target, v
 
 void DelayedCallManager::Update(int32_t mask)
 {
-    // Calls scheduled by the callbacks of this update wait for the next one.
-    const uint64_t sequenceLimit = m_Sequence;
-    for (;;)
+    // The calls due now, taken out in one pass and run in due-time order
+    // (scheduling order among equal times). Calls scheduled by the callbacks
+    // of this update wait for the next one, and a call cancelled by an
+    // earlier callback of the batch does not run: cancelling looks into the
+    // batch too.
+    Batch batch;
+    auto due =
+        std::stable_partition(m_Calls.begin(), m_Calls.end(),
+                              [&](const Call& c)
+                              {
+                                  if (!(c.mode & mask) || c.due > ClockFor(c.mode))
+                                      return true;
+                                  return (c.mode & kDelayedCallNotBeforeNextFrame) && m_Frame <= c.scheduledFrame;
+                              });
+    if (due == m_Calls.end())
+        return;
+    batch.calls.assign(due, m_Calls.end());
+    m_Calls.erase(due, m_Calls.end());
+    std::sort(batch.calls.begin(), batch.calls.end(),
+              [](const Call& a, const Call& b)
+              { return a.due < b.due || (a.due == b.due && a.sequence < b.sequence); });
+    m_Batches.push_back(&batch);
+    struct Pop
     {
-        auto next = m_Calls.end();
-        for (auto it = m_Calls.begin(); it != m_Calls.end(); ++it)
-        {
-            if (!(it->mode & mask) || it->sequence >= sequenceLimit || it->due > ClockFor(it->mode))
-                continue;
-            if ((it->mode & kDelayedCallNotBeforeNextFrame) && m_Frame <= it->scheduledFrame)
-                continue;
-            if (next == m_Calls.end() || it->due < next->due || (it->due == next->due && it->sequence < next->sequence))
-                next = it;
-        }
-        if (next == m_Calls.end())
-            return;
-        Call call = *next;
-        m_Calls.erase(next);
+        std::vector<Batch*>& batches;
+        ~Pop() { batches.pop_back(); }
+    } pop{m_Batches};
+    while (batch.next < batch.calls.size())
+    {
+        Call call = batch.calls[batch.next++];
+        if (call.callback == nullptr) // cancelled while it waited in the batch
+            continue;
         Object* target = InstanceIDToLoadedObject(call.target);
         if (target == nullptr)
         {
@@ -76,38 +90,57 @@ void DelayedCallManager::Update(int32_t mask)
     }
 }
 
-void DelayedCallManager::CancelCalls(InstanceID target, DelayedCallback callback, DelayedCallMatcher matcher,
-                                     void* matchData)
+template <class Match> void DelayedCallManager::CancelWhere(Match match)
 {
     std::vector<Call> cancelled;
-    auto keep = std::stable_partition(
-        m_Calls.begin(), m_Calls.end(),
-        [&](const Call& c)
-        { return !(c.target == target && c.callback == callback && (!matcher || matcher(c.userData, matchData))); });
+    auto keep = std::stable_partition(m_Calls.begin(), m_Calls.end(), [&](const Call& c) { return !match(c); });
     cancelled.assign(keep, m_Calls.end());
     m_Calls.erase(keep, m_Calls.end());
+    for (Batch* batch : m_Batches)
+        for (size_t i = batch->next; i < batch->calls.size(); ++i)
+            if (Call& c = batch->calls[i]; c.callback != nullptr && match(c))
+            {
+                cancelled.push_back(c);
+                c.callback = nullptr;
+            }
     for (Call& c : cancelled)
         if (c.cleanup)
             c.cleanup(c.userData);
 }
 
+void DelayedCallManager::CancelCalls(InstanceID target, DelayedCallback callback, DelayedCallMatcher matcher,
+                                     void* matchData)
+{
+    CancelWhere(
+        [&](const Call& c)
+        { return c.target == target && c.callback == callback && (!matcher || matcher(c.userData, matchData)); });
+}
+
 void DelayedCallManager::CancelAllCalls(InstanceID target, DelayedCallback a, DelayedCallback b)
 {
-    std::vector<Call> cancelled;
-    auto keep = std::stable_partition(m_Calls.begin(), m_Calls.end(),
-                                      [&](const Call& c)
-                                      { return !(c.target == target && (c.callback == a || c.callback == b)); });
-    cancelled.assign(keep, m_Calls.end());
-    m_Calls.erase(keep, m_Calls.end());
-    for (Call& c : cancelled)
-        if (c.cleanup)
-            c.cleanup(c.userData);
+    CancelWhere([&](const Call& c) { return c.target == target && (c.callback == a || c.callback == b); });
+}
+
+size_t DelayedCallManager::GetQueuedCount() const
+{
+    size_t count = m_Calls.size();
+    for (const Batch* batch : m_Batches)
+        for (size_t i = batch->next; i < batch->calls.size(); ++i)
+            count += batch->calls[i].callback != nullptr;
+    return count;
 }
 
 void DelayedCallManager::ClearAll()
 {
     std::vector<Call> all;
     all.swap(m_Calls);
+    for (Batch* batch : m_Batches)
+        for (size_t i = batch->next; i < batch->calls.size(); ++i)
+            if (batch->calls[i].callback != nullptr)
+            {
+                all.push_back(batch->calls[i]);
+                batch->calls[i].callback = nullptr;
+            }
     for (Call& c : all)
         if (c.cleanup)
             c.cleanup(c.userData);

@@ -43,7 +43,7 @@ public:
     void CancelCalls(InstanceID target, DelayedCallback callback, DelayedCallMatcher matcher, void* matchData);
     void CancelAllCalls(InstanceID target, DelayedCallback a, DelayedCallback b);
     void ClearAll();
-    size_t GetQueuedCount() const { return m_Calls.size(); }
+    size_t GetQueuedCount() const;
 
     // The clocks the calls are measured against; the player loop sets them.
     void SetClocks(double fixedTime, double frameTime, double defaultTime, int64_t frame);
@@ -61,9 +61,18 @@ private:
         int64_t scheduledFrame;
         uint64_t sequence; // keeps scheduling order among equal due times
     };
+    // The due calls an update is running; more than one when a callback
+    // updates again.
+    struct Batch
+    {
+        std::vector<Call> calls;
+        size_t next = 0;
+    };
     double ClockFor(int32_t mode) const;
+    template <class Match> void CancelWhere(Match match);
 
     std::vector<Call> m_Calls;
+    std::vector<Batch*> m_Batches;
     double m_FixedTime = 0.0, m_FrameTime = 0.0, m_DefaultTime = 0.0;
     int64_t m_Frame = 0;
     uint64_t m_Sequence = 0;

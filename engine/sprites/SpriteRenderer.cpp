@@ -433,10 +433,16 @@ SpriteTilingProperty SpriteRenderer::GetTilingProperty() const
 void SpriteRenderer::SendTilingMessage()
 {
     // The message belongs to the modules that listen for it; found by name once
-    // the dispatcher has numbered the messages.
+    // the dispatcher has numbered the messages. Until a module registers it,
+    // the search runs again only when the message table has grown (a sprite
+    // change comes many times a frame).
     static const MessageDescriptor* s_Message = nullptr;
-    if (!s_Message || s_Message->messageID < 0)
+    static int32_t s_SearchedCount = -1;
+    if ((!s_Message || s_Message->messageID < 0) && s_SearchedCount != MessageDescriptor::GetMessageCount())
+    {
+        s_SearchedCount = MessageDescriptor::GetMessageCount();
         s_Message = FindMessage("OnSpriteTilingPropertyChange");
+    }
     if (!s_Message || s_Message->messageID < 0 || !GetGameObjectPtr())
         return;
     const SpriteTilingProperty property = GetTilingProperty();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/objects/DelayedCallManager.h"
 #include "tests/objects/ObjectTestEnvironment.h"
 
@@ -84,4 +86,73 @@ TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
     EXPECT_EQ(other.calls, 0);
     EXPECT_EQ(other.cleanups, 1);
     EXPECT_EQ(m.GetQueuedCount(), 0u);
+}
+
+namespace
+{
+// A call of the ordering test: writes its letter, and may cancel another
+// call of the same update or schedule one more.
+struct Ordered
+{
+    char letter;
+    std::string* log;
+    InstanceID target;
+    void* cancel = nullptr;
+    Ordered* schedule = nullptr;
+    size_t queuedSeen = 0;
+};
+int RunOrdered(Object*, void* user)
+{
+    auto* o = static_cast<Ordered*>(user);
+    *o->log += o->letter;
+    DelayedCallManager& m = GetDelayedCallManager();
+    o->queuedSeen = m.GetQueuedCount();
+    if (o->cancel)
+        m.CancelCalls(o->target, RunOrdered, MatchSame, o->cancel);
+    if (o->schedule)
+        m.Schedule(RunOrdered, o->target, o->schedule, nullptr, kDelayedCallFrameClock, 0.0f, 0);
+    return 0;
+}
+void LogCleanup(void* user)
+{
+    auto* o = static_cast<Ordered*>(user);
+    *o->log += '-';
+    *o->log += o->letter;
+}
+} // namespace
+
+// One update runs its due calls by due time, then scheduling order; a call
+// cancelled by an earlier one of the same update does not run (its clean-up
+// does, once); a call scheduled during the update waits for the next.
+TEST(DelayedCalls, DueCallsRunInTimeOrderAndCancellingReachesTheRestOfTheUpdate)
+{
+    DelayedCallManager& m = GetDelayedCallManager();
+    m.ClearAll();
+    TestBase* target = CreateObjectFromCode<TestBase>();
+    const InstanceID id = target->GetInstanceID();
+    std::string log;
+    // Scheduled in the order a, b, c, d, e with delays 0.3, 0.1, 0.1, 0.2, 0.5.
+    Ordered calls[] = {{'a', &log, id}, {'b', &log, id}, {'c', &log, id},
+                       {'d', &log, id}, {'e', &log, id}, {'f', &log, id}};
+    calls[1].cancel = &calls[0];   // b, run first, cancels a (due later)
+    calls[3].schedule = &calls[5]; // d schedules f
+    const float delays[] = {0.3f, 0.1f, 0.1f, 0.2f, 0.5f};
+    m.SetClocks(0, 0, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        m.Schedule(RunOrdered, id, &calls[i], LogCleanup, kDelayedCallFrameClock, delays[i], 0);
+    m.SetClocks(0, 0.4, 0, 1);
+    m.Update(kDelayedCallFrameClock);
+    // b (0.1, first scheduled), a cancelled ("-a"), c (0.1), d (0.2); e not due.
+    EXPECT_EQ(log, "b-acd");
+    // While b ran: a, c, d waiting in the update and e queued.
+    EXPECT_EQ(calls[1].queuedSeen, 4u);
+    // While d ran: only e; after it, e and the new f.
+    EXPECT_EQ(calls[3].queuedSeen, 1u);
+    EXPECT_EQ(m.GetQueuedCount(), 2u);
+    m.SetClocks(0, 1.0, 0, 2);
+    m.Update(kDelayedCallFrameClock);
+    // f was scheduled at 0.4 with no delay, before e's 0.5.
+    EXPECT_EQ(log, "b-acdfe");
+    EXPECT_EQ(m.GetQueuedCount(), 0u);
+    Object::DestroyObject(target);
 }

@@ -13,9 +13,13 @@
 #include "game/core/GameSystem.h"
 #include "game/core/WindowStackLinks.h"
 #include "game/core/data/SaveTables.h"
+#include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/field/FieldTexts.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/GuidePager.h"
@@ -102,9 +106,8 @@ void GameProbe::Update()
                     setter->SwitchOn();
                 }
     }
-    // "d": the yard's dispatch workshop of column 0 is out on a run, as its
-    // item-get effect marks it when its worker walks out (the yard's gates
-    // of the game bundle start no run of their own yet).
+    // "d": the yard's dispatch workshop of column 0 is out on a run, as a
+    // dispatch from its menu marks it (the tests that only need a gate out).
     if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("d")))
     {
         Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> gates =
@@ -123,8 +126,41 @@ void GameProbe::Update()
             OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
         for (int32_t i = 0; i < gates->get_Length(); ++i)
             if (Ref<SlotGridController> slot = (*gates)[i]->GetComponent<SlotGridController>(); slot != nullptr)
-                Watch("gate " + std::to_string(slot->column) + " busy", slot->busy ? "yes" : "no");
+            {
+                const std::string key = "gate " + std::to_string(slot->column);
+                Watch(key + " busy", slot->busy ? "yes" : "no");
+                if (OrvexEngine::Object::IsAlive(slot->jobMarker))
+                    Watch(key + " marker", slot->jobMarker->get_activeSelf() ? "shown" : "hidden");
+                // A worker out on a dispatch cannot be carried off its gate.
+                if (OrvexEngine::Object::IsAlive(slot->workerObject))
+                    if (Ref<FieldDragController> drag = slot->workerObject->GetComponent<FieldDragController>();
+                        drag != nullptr)
+                        Watch(key + " worker", drag->canDrag ? "here" : "out");
+            }
     }
+    // The battle view's lanes: the member and area of each run, where it is,
+    // what it earned, the entry the music follows and the battle track.
+    if (OrvexEngine::Object::IsAlive(ui->battleArea))
+        if (Ref<BattleSlotPanel> panel = ui->battleArea->GetComponent<BattleSlotPanel>();
+            panel != nullptr && panel->battleSlots.get())
+        {
+            for (int32_t i = 0; i < panel->battleSlots->Count() && i < 4; ++i)
+            {
+                Ref<BattleController> run = (*panel->battleSlots)[i];
+                if (!OrvexEngine::Object::IsAlive(run) || run->slot.get() == nullptr)
+                    continue; // a lane that never ran
+                const std::string key = "lane " + std::to_string(i);
+                Watch(key + " run", std::to_string(run->memberIndex) + " in " + std::to_string(run->areaId) +
+                                        (run->slot->busy ? " busy" : " idle"));
+                Watch(key + " position", std::to_string(run->position));
+                Watch(key + " points", std::to_string(run->rewardPoints));
+                Watch(key + " entry", std::to_string((*panel->slotEntries)[i]));
+            }
+        }
+    if (Ref<SoundPlayer> music = zaltro::IsInst<SoundPlayer>(GameState::soundPlayer); music != nullptr)
+        Watch("battle track", std::to_string(music->battleTrack));
+    if (OrvexEngine::Object::IsAlive(ui->battleResultWindow))
+        Watch("battle result", ui->battleResultWindow->get_activeSelf() ? "open" : "closed");
     Watch("money", std::to_string(SaveTables::Money()));
     // What the money box shows: the text of its text object, and whether the
     // object is drawn at all.
@@ -187,6 +223,12 @@ void GameProbe::Update()
     if (Ref<MenuScreen> menu = MenuScreen::Current(); menu != nullptr && menu->get_gameObject()->get_activeSelf())
     {
         Watch("menu tab", std::to_string(menu->currentTab));
+        Watch("menu slot", std::to_string(menu->category) + "/" + std::to_string(menu->column));
+        // The dispatch slot's supply place and its area panel.
+        if (OrvexEngine::Object::IsAlive(menu->supplyArea))
+            Watch("menu supply", menu->supplyArea->get_activeInHierarchy() ? "shown" : "hidden");
+        if (OrvexEngine::Object::IsAlive(ui->menuPartC))
+            Watch("menu area panel", ui->menuPartC->get_activeInHierarchy() ? "shown" : "hidden");
         Watch("menu entry", std::to_string(menu->selectedEntry));
         if (OrvexEngine::Object::IsAlive(menu->queueHeadText))
             Watch("menu queue head", Text(menu->queueHeadText->GetText()));

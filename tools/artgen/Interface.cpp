@@ -1,6 +1,6 @@
 // The interface parts: nine-slice windows in four looks, buttons in their
 // four states, tabs, toggles and marks, slider and scroll-bar parts, the
-// drop-down arrow, pause and speed icons, the saving indicator, gauges, the
+// drop-down arrow, pause, share and speed icons, the saving indicator, gauges, the
 // speech balloon, menu icons and the title wordmark.
 #include <cmath>
 
@@ -159,6 +159,17 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                                  {
                                                      p.Rect(5, 4, 8, 15, p.NewPart(ramps::kClothGrey));
                                                      p.Rect(11, 4, 14, 15, p.NewPart(ramps::kClothGrey));
+                                                 })));
+    // Share: an arrow rising out of a tray.
+    ui.frames.push_back(Plain("icon/share", Icon(20,
+                                                 [](Painter& p)
+                                                 {
+                                                     const int m = p.NewPart(ramps::kClothGrey);
+                                                     p.Rect(3, 11, 4, 17, m);
+                                                     p.Rect(15, 11, 16, 17, m);
+                                                     p.Rect(3, 16, 16, 17, m);
+                                                     p.Rect(9, 6, 10, 13, m);
+                                                     p.Polygon({9.5f, 1.5f, 14.5f, 7, 4.5f, 7}, m);
                                                  })));
     for (int s = 1; s <= 3; ++s)
         ui.frames.push_back(Plain("icon/speed" + std::to_string(s),

@@ -290,6 +290,12 @@ def menu_window():
                   [{"script": "MenuScreen", "fields": fields}],
                   [queue_area(), production_panel(), supply_area(), worker_panel(), detail_panel(), area_panel(),
                    close], active=False, root=True)
+    # The window starts inactive, so nothing in it wakes with the scene: a
+    # hidden part's timer would first run when the window first opens and
+    # hide the part its opening has just shown (the dispatch slot's supply
+    # place and area panel, the worker and detail panels). Its hidden parts
+    # start inactive instead; each wakes, and binds its buttons, when shown.
+    inactive_in_prefab(window)
     return canvas("Menu Layer", [window])
 
 

@@ -161,6 +161,27 @@ bool IsTableField(const std::string& name)
     return name == "rows" || name == "ints" || name == "entries";
 }
 
+// "achievementFlags": [ids]: the record's achievement flags (one per
+// achievement) with those ids set; checked whole, and applied when `r` is
+// given.
+bool AchievementFlags(const JsonNode& ids, SaveTableRecord* r, std::string& error)
+{
+    constexpr int32_t kAchievements = 131;
+    if (ids.kind != JsonNode::Kind::Array)
+        return Fail(error, ids, "\"achievementFlags\" is a list of achievement ids");
+    for (const JsonNode& id : ids.items)
+        if (id.kind != JsonNode::Kind::Number || !id.integral || id.integer < 0 || id.integer >= kAchievements)
+            return Fail(error, id,
+                        "an achievement id is a whole number from 0 to " + std::to_string(kAchievements - 1));
+    if (r)
+    {
+        r->achievementFlags = zaltro::Array<bool>::New(kAchievements);
+        for (const JsonNode& id : ids.items)
+            (*r->achievementFlags)[int32_t(id.integer)] = true;
+    }
+    return true;
+}
+
 bool IsIntField(const std::string& name)
 {
     for (const char* known : {"money", "storyStep", "valueA", "valueB", "valueC", "valueD", "valueE"})
@@ -192,6 +213,12 @@ bool WriteOne(const JsonNode& desc, std::set<int64_t>& seen, std::string& error)
                 return false;
             continue;
         }
+        if (m.first == "achievementFlags")
+        {
+            if (!AchievementFlags(m.second, nullptr, error))
+                return false;
+            continue;
+        }
         if (m.first == "slotLabel")
         {
             if (m.second.kind != JsonNode::Kind::String)
@@ -214,6 +241,8 @@ bool WriteOne(const JsonNode& desc, std::set<int64_t>& seen, std::string& error)
                 slot->record->slotLabel = System::String::FromUtf8(m.second.text);
             else if (IsTableField(m.first))
                 Tables(m, slot->record.get(), slot->record.get(), error);
+            else if (m.first == "achievementFlags")
+                AchievementFlags(m.second, slot->record.get(), error);
             else if (int32_t* field = IntField(slot->record.get(), m.first))
                 *field = int32_t(m.second.integer);
         }

@@ -15,6 +15,9 @@
 //   "ints": {"counts1002": {"17": 5}, "intsB": {"1": 2}},
 //   "entries": [["12", "Blade", ...], ...]      (the loose entry rows)
 //
+// and "achievementFlags": [40, 41] sets the record's achievement flags (131
+// of them, all clear otherwise) of the ids listed.
+//
 // A row's cells are strings or whole numbers (stored as decimal text). The
 // slot files land in the container folder the host answers for the game's
 // group. The same description always gives the same bytes.

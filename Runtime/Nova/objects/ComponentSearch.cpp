@@ -232,20 +232,6 @@ void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const Com
 }
 } // namespace
 
-const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    const size_t count = TypeRegistry::GetTypeCount();
-    for (size_t i = 0; i < count; ++i)
-    {
-        const TypeRecord* type = TypeRegistry::FindByRuntimeTypeIndex(static_cast<uint32_t>(i));
-        if (type && GetScriptClassForNativeType(type) == klass)
-            return type;
-    }
-    return nullptr;
-}
-
 ScriptingObjectPtr FindComponentsOfType(const ComponentQuery& query)
 {
     ScriptingClassPtr klass = ScriptingClassFromSystemType(query.type);

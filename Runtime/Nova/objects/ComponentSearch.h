@@ -30,5 +30,3 @@ ScriptingObjectPtr FindComponentsOfType(const ComponentQuery& query);
 // The first component of the type on the game object alone (inactive
 // included), as its wrapper; null when there is none.
 ScriptingObjectPtr FindComponentOfTypeFast(GameObject* gameObject, ScriptingObjectPtr type);
-// The engine type whose managed class is `klass`, null for a script class.
-const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass);

@@ -1,6 +1,7 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Nova/ManagedCall.h"
@@ -13,6 +14,18 @@
 namespace
 {
 std::vector<ScriptingClassPtr> s_ClassByTypeIndex;
+// The other way round: each managed class's lowest type index. Component
+// searches ask it for every GetComponent by type, so it is a lookup, kept
+// whole whenever the table above changes (at start-up only).
+std::unordered_map<ScriptingClassPtr, uint32_t> s_TypeIndexByClass;
+
+void RebuildTypeIndexByClass()
+{
+    s_TypeIndexByClass.clear();
+    for (uint32_t i = 0; i < s_ClassByTypeIndex.size(); ++i)
+        if (s_ClassByTypeIndex[i] != nullptr)
+            s_TypeIndexByClass.emplace(s_ClassByTypeIndex[i], i);
+}
 
 void** CachedPtrField(ScriptingObjectPtr wrapper)
 {
@@ -194,7 +207,11 @@ void SetScriptClassForNativeType(const TypeRecord* type, ScriptingClassPtr klass
         return;
     if (s_ClassByTypeIndex.size() <= type->runtimeTypeIndex)
         s_ClassByTypeIndex.resize(type->runtimeTypeIndex + 1, nullptr);
-    s_ClassByTypeIndex[type->runtimeTypeIndex] = klass;
+    ScriptingClassPtr& slot = s_ClassByTypeIndex[type->runtimeTypeIndex];
+    if (slot == klass)
+        return;
+    slot = klass;
+    RebuildTypeIndexByClass();
 }
 
 ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type)
@@ -204,7 +221,16 @@ ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type)
     return s_ClassByTypeIndex[type->runtimeTypeIndex];
 }
 
+const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    auto it = s_TypeIndexByClass.find(klass);
+    return it == s_TypeIndexByClass.end() ? nullptr : TypeRegistry::FindByRuntimeTypeIndex(it->second);
+}
+
 void ClearScriptClassesForNativeTypes()
 {
     s_ClassByTypeIndex.clear();
+    s_TypeIndexByClass.clear();
 }

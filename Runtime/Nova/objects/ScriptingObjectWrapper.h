@@ -90,4 +90,7 @@ ScriptingObjectPtr GetManagedObjectForHandleRecord(ScriptingObjectHandle& record
 // the script manager fills it.
 void SetScriptClassForNativeType(const TypeRecord* type, ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type);
+// The engine type whose managed class is `klass` (the lowest type index
+// when several share it), null for a script class.
+const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass);
 void ClearScriptClassesForNativeTypes();

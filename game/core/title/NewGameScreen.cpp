@@ -1,5 +1,7 @@
 #include "game/core/title/NewGameScreen.h"
 
+#include <string>
+
 #include "animation/Animator.h"
 #include "audio/Audio.h"
 #include "core/app/Application.h"
@@ -35,6 +37,27 @@ Ref<String> Key(const char* key)
 float Sign(float v)
 {
     return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
+
+// The name without control characters (C0, DEL and C1): they have no glyph
+// in the slot lists and the log, and may upset a text that shows the name.
+std::string WithoutControls(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7f)
+            continue;
+        if (c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(utf8[i + 1]) <= 0x9f)
+        {
+            ++i;
+            continue;
+        }
+        out += utf8[i];
+    }
+    return out;
 }
 } // namespace
 
@@ -87,6 +110,16 @@ void NewGameScreen::ToggleView()
     Ref<String> name = nameField->GetText();
     if (!name.get() || name->get_Length() == 0)
         return;
+    // Control characters are left out of the name (a name of nothing else
+    // is no name), and the log says so.
+    const std::string typed = zaltro::ToUtf8(name);
+    if (const std::string kept = WithoutControls(typed); kept != typed)
+    {
+        GameApi::LogWarning("The name's control characters were left out");
+        name = String::FromUtf8(kept);
+        if (kept.empty())
+            return;
+    }
     SaveTableRecord* r = saveSlot->record.get();
     if ((*heroToggles)[0]->get_activeSelf())
         heroChoice = 0;

@@ -1,5 +1,7 @@
 #include "game/core/title/SceneLoader.h"
 
+#include <algorithm>
+
 #include "System/Number.h"
 #include "core/app/Application.h"
 #include "core/app/Time.h"
@@ -106,9 +108,16 @@ void SceneLoader::HandleEvent()
     if (!loadingStarted)
         return;
     const float progress = loadOperation.get() ? loadOperation->get_progress() : 0.0f;
-    const int32_t percent = int32_t(progress * 100.0f);
-    loadingText->SetText(
-        String::Concat(progressPrefix, System::Int32::ToString(percent), Key(TitleLiterals::kProgressSuffix)));
+    loadingText->SetText(String::Concat(progressPrefix, System::Int32::ToString(Percent(progress)),
+                                        Key(TitleLiterals::kProgressSuffix)));
+}
+
+int32_t SceneLoader::Percent(float progress)
+{
+    // trunc(progress x 100) would stop at 90 on screen: the engine's progress
+    // waits at the read share while the new scene is activated and reaches 1
+    // only after this scene is gone. The read share counts as the whole load.
+    return int32_t(std::min(progress / kReadShare, 1.0f) * 100.0f);
 }
 
 ZALTRO_CLASS(SceneLoader, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -51,6 +51,13 @@ class SceneLoader final : public OrvexEngine::NovaBehaviour
     static constexpr float kTextStep = 0.5f;
     static constexpr float kPictureStep = 0.1f;
     static constexpr float kLoadDelay = 0.02f;
+    // The share of a scene load's progress that its reading takes: the
+    // engine's progress stops there until the new scene is activated, and
+    // only reaches 1 once the new scene has replaced this one.
+    static constexpr float kReadShare = 0.9f;
+    // The percentage shown for a load's progress: 100 once the scene has
+    // been read, so the last frame of the loading screen shows it.
+    static int32_t Percent(float progress);
 
 private:
     Ref<String> BaseText();

@@ -149,11 +149,19 @@ void BattleController::EndRun()
             Object::Destroy(tile);
         }
     if (slot != nullptr)
+    {
+        // Nothing runs on the lane any more: it takes the next dispatch.
         slot->progress = 0.0f;
+        slot->busy = false;
+    }
     (*menu->slotEntries)[slotIndex] = 0;
     SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
     if (slot != nullptr)
+    {
         HideSlotButtons();
+        // A yard gate whose dispatch this lane ran gets its worker back.
+        slot->ReleaseGate();
+    }
     Ref<TextList> settings = (*Record()->state4)[slotIndex];
     if (settings != nullptr && settings->Count() > 11 &&
         !System::String::Equals((*settings)[11], String::FromUtf8("0")))

@@ -333,7 +333,10 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         ShowMessage(GameState::gameSystem->GetText(77), lines, GameState::gameSystem->GetText(18));
     // 6. The slot stops working and its job objects go.
     if (slot != nullptr)
+    {
         slot->busy = false;
+        slot->ReleaseGate();
+    }
     SceneLinks::Call(ctrl, "HideSlotObjects");
     // 7. A cleared stage of 32 to 38 opens the next.
     const int32_t s = ctrl->areaId;

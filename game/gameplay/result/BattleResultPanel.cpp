@@ -2,6 +2,7 @@
 
 #include "System/Number.h"
 #include "core/app/Application.h"
+#include "core/app/Debug.h"
 #include "core/app/Time.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
@@ -389,7 +390,6 @@ void BattleResultPanel::RunAgain()
         GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
         return;
     }
-    GameSystem::SetMoney(GameSystem::GetMoney() - cost);
     Ref<SaveTableRecord::TextList> settings = (*Record()->state4)[slot];
     if (String::Equals((*settings)[11], Lit("0")) && !String::Equals((*settings)[12], Lit("0")))
     {
@@ -400,7 +400,12 @@ void BattleResultPanel::RunAgain()
             (*settings)[11] = System::Int32::ToString(item);
         }
     }
-    SceneLinks::Call(grid, "Restart", battle->areaId);
+    // The fee pays for a run that starts; a refill already loaded stays in
+    // the supply place for the next one.
+    if (grid->Restart(battle->areaId))
+        GameSystem::SetMoney(GameSystem::GetMoney() - cost);
+    else
+        OrvexEngine::Debug::LogError(Lit("battle result: the lane does not run again; no fee was taken"));
     get_gameObject()->SetActive(false);
 }
 

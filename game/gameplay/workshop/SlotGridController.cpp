@@ -11,9 +11,12 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/EffectAnimator.h"
@@ -238,6 +241,8 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("runIndicatorB", &T::runIndicatorB);
     c.Field("clearedIndicator", &T::clearedIndicator);
     c.Field("defeatedIndicator", &T::defeatedIndicator);
+    c.Field("lane", &T::lane).NotSerialized();
+    c.Field("gate", &T::gate).NotSerialized();
     c.Ctor<&T::ctor>();
     c.Method<&T::PlaySlotEffect>("PlaySlotEffect");
     c.Method<&T::LoadRepeatKind>("LoadRepeatKind");
@@ -248,6 +253,7 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::OpenSlotMenu>("OpenSlotMenu");
     c.Method<&T::SetWorking>("SetWorking");
     c.Method<&T::Restart>("Restart");
+    c.Method<&T::ReleaseGate>("ReleaseGate");
     c.Method<&T::GrantExperience>("GrantExperience");
     c.Method<&T::FrameUpdate>("Update");
     c.Method<&T::StartExperienceRoutine>("ExperienceRoutine");
@@ -534,6 +540,10 @@ int32_t SlotGridController::LoadRepeatKind()
 
 void SlotGridController::FrameUpdate()
 {
+    // A gate shows the progress of the lane that runs its dispatch, so a tap
+    // opens the battle view while it runs and hands the ended run on after.
+    if (IsOut() && OrvexEngine::Object::IsAlive(lane))
+        progress = lane->progress;
     if (progress >= 1.0f && busy && category != 4)
     {
         busy = false;
@@ -633,12 +643,148 @@ void SlotGridController::SetWorking(bool on)
     }
 }
 
-void SlotGridController::Restart(int32_t areaRow)
+bool SlotGridController::Restart(int32_t areaRow)
 {
-    // The controller keeps the area's id in `areaId`; its `areaRow` is the
-    // row it looks up from that id at set-up.
-    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaId", areaRow);
+    Ref<BattleController> own = GetComponent<BattleController>();
+    if (own == nullptr)
+        return HandToLane(areaRow);
+    // A lane whose last run came from a yard gate runs again for that gate
+    // (the result panel's run again, a result applied at once): the worker
+    // goes out from the gate again, and the run is set up, not only walked to.
+    if (OrvexEngine::Object::IsAlive(gate) && gate->lane == nullptr && !gate->busy &&
+        gate->workerIndex == workerIndex && OrvexEngine::Object::IsAlive(gate->workerObject))
+        return gate->HandToLane(areaRow);
+    own->areaId = areaRow;
     SetWorking(true);
+    return true;
+}
+
+namespace
+{
+void DispatchError(const Ref<OrvexEngine::GameObject>& go, const std::string& what)
+{
+    GameApi::LogError(("dispatch slot " + zaltro::ToUtf8(go->get_name()) + ": " + what).c_str());
+}
+
+// The lane's figure takes the look of the worker it stands in for.
+void DressLaneFigure(const Ref<OrvexEngine::GameObject>& worker, const Ref<OrvexEngine::GameObject>& figure)
+{
+    if (!OrvexEngine::Object::IsAlive(worker) || !OrvexEngine::Object::IsAlive(figure))
+        return;
+    Ref<EffectAnimator> from = worker->GetComponent<EffectAnimator>();
+    Ref<EffectAnimator> to = figure->GetComponent<EffectAnimator>();
+    if (from == nullptr || to == nullptr)
+        return;
+    Ref<EffectAnimator::Sprites> EffectAnimator::*const lists[] = {
+        &EffectAnimator::framesDown,     &EffectAnimator::framesUp,       &EffectAnimator::framesLeft,
+        &EffectAnimator::framesRight,    &EffectAnimator::framesPose,     &EffectAnimator::framesGestureA,
+        &EffectAnimator::framesGestureB, &EffectAnimator::framesGestureC, &EffectAnimator::framesSpecial,
+        &EffectAnimator::framesExtra1,   &EffectAnimator::framesExtra2,   &EffectAnimator::framesExtra3,
+        &EffectAnimator::framesExtra4};
+    // A list the worker lacks keeps the lane's own, so every motion still has frames.
+    for (auto list : lists)
+        if ((*from).*list != nullptr && ((*from).*list)->Count() > 0)
+            (*to).*list = (*from).*list;
+    // Standing, facing the viewer, until the run's first motion.
+    Ref<OrvexEngine::SpriteRenderer> shown = figure->GetComponent<OrvexEngine::SpriteRenderer>();
+    if (shown != nullptr && to->framesDown != nullptr && to->framesDown->Count() > 1)
+        shown->set_sprite((*to->framesDown)[1]);
+}
+
+void ShowWorker(const Ref<OrvexEngine::GameObject>& worker, bool shown)
+{
+    if (!OrvexEngine::Object::IsAlive(worker))
+        return;
+    if (Ref<OrvexEngine::SpriteRenderer> renderer = worker->GetComponent<OrvexEngine::SpriteRenderer>();
+        renderer != nullptr)
+        renderer->set_enabled(shown);
+    if (Ref<FieldDragController> drag = worker->GetComponent<FieldDragController>(); drag != nullptr)
+        drag->canDrag = shown;
+}
+} // namespace
+
+bool SlotGridController::HandToLane(int32_t areaRow)
+{
+    if (!OrvexEngine::Object::IsAlive(workerObject))
+        return false;
+    if (IsOut())
+    {
+        DispatchError(get_gameObject(), "the worker is already out");
+        return false;
+    }
+    Ref<UIManager> ui = GameState::uiManager;
+    Ref<BattleSlotPanel> panel = OrvexEngine::Object::IsAlive(ui) && OrvexEngine::Object::IsAlive(ui->battleArea)
+                                     ? ui->battleArea->GetComponent<BattleSlotPanel>()
+                                     : nullptr;
+    Ref<BattleController> run =
+        panel != nullptr && panel->battleSlots != nullptr && column >= 0 && column < panel->battleSlots->Count()
+            ? (*panel->battleSlots)[column]
+            : nullptr;
+    Ref<SlotGridController> target =
+        OrvexEngine::Object::IsAlive(run) ? run->get_gameObject()->GetComponent<SlotGridController>() : nullptr;
+    if (target == nullptr || target.get() == this)
+    {
+        DispatchError(get_gameObject(), "no battle lane runs column " + std::to_string(column));
+        return false;
+    }
+    // A lane still running, or one whose result waits, takes no new run.
+    if (target->busy || (*panel->isFinished)[column] || (*panel->showResult)[column])
+    {
+        DispatchError(get_gameObject(), "the battle lane of column " + std::to_string(column) + " is in use");
+        return false;
+    }
+    // The lane's start sequence, as its own walk out would end it: the member
+    // and the area, the lane busy, then the run's set-up.
+    target->workerIndex = workerIndex;
+    DressLaneFigure(workerObject, target->workerObject);
+    target->gate = this;
+    lane = target;
+    run->areaId = areaRow;
+    target->busy = true;
+    target->progress = 0.0f;
+    MarkOut();
+    try
+    {
+        run->Setup();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        Ref<System::Exception> ex = e.As<System::Exception>();
+        DispatchError(get_gameObject(), "the run does not set up (" +
+                                            (ex != nullptr ? zaltro::ToUtf8(ex->get_Message()) : std::string("?")) +
+                                            "); nothing started");
+        target->busy = false;
+        target->gate = nullptr;
+        ComeBack();
+        return false;
+    }
+    return true;
+}
+
+void SlotGridController::MarkOut()
+{
+    busy = true;
+    progress = 0.0f;
+    if (OrvexEngine::Object::IsAlive(jobMarker))
+        jobMarker->SetActive(true);
+    ShowWorker(workerObject, false);
+}
+
+void SlotGridController::ComeBack()
+{
+    lane = nullptr;
+    busy = false;
+    progress = 0.0f;
+    if (OrvexEngine::Object::IsAlive(jobMarker))
+        jobMarker->SetActive(false);
+    ShowWorker(workerObject, true);
+    PlaySlotEffect();
+}
+
+void SlotGridController::ReleaseGate()
+{
+    if (OrvexEngine::Object::IsAlive(gate) && gate->lane.get() == this)
+        gate->ComeBack();
 }
 
 void SlotGridController::ShowJobIcon(int32_t kind)

@@ -91,6 +91,11 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> runIndicatorB;
     Ref<GameObject> clearedIndicator;
     Ref<GameObject> defeatedIndicator;
+    // A yard gate carries no battle of its own: while its worker is out, the
+    // battle lane of its column runs the dispatch (`lane`, on the gate), and
+    // the lane remembers the gate it runs for (`gate`, on the lane).
+    Ref<SlotGridController> lane;
+    Ref<SlotGridController> gate;
 
     void ctor();
 
@@ -105,7 +110,15 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     void OnTapped();
     void OpenSlotMenu();
     void SetWorking(bool on);
-    void Restart(int32_t areaRow);
+    // A slot with a battle controller of its own stores the area row and
+    // starts its work animation; a yard gate hands the dispatch to its
+    // column's battle lane, which sets the run up at once, and a lane whose
+    // last run came from a gate runs again for it. False when nothing
+    // started (no worker, no lane, the lane in use, a set-up that failed):
+    // the caller then takes no fee.
+    bool Restart(int32_t areaRow);
+    // The lane's dispatch is over: the gate it ran for (if any) comes back.
+    void ReleaseGate();
     void GrantExperience(int32_t amount, bool shared);
     void FrameUpdate();
 
@@ -156,7 +169,13 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     static Ref<Records> CollectTaggedEntries();
     static Ref<WorkSlotRecord> MakeRecord(Ref<SlotGridController> slot);
 
+    // The gate's marks of a worker out on a dispatch, and its return.
+    void MarkOut();
+    void ComeBack();
+    bool IsOut() const { return busy && lane != nullptr; }
+
 private:
+    bool HandToLane(int32_t areaRow);
     void DecideJobState();
     void StartJob();
     void GoIdle();

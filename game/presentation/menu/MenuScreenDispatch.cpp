@@ -3,6 +3,7 @@
 // refill kind.
 
 #include "core/objects/Transform.h"
+#include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
@@ -153,13 +154,22 @@ void MenuScreen::RunDispatch(bool record)
         GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
         return;
     }
-    GameSystem::SetMoney(GameSystem::GetMoney() - cost);
+    if (selectedEntry < 0 || selectedEntry > 7)
+        return; // no area shown: nothing to send the worker to
     const int32_t r = AreaRow(selectedEntry, (*SaveTables::CategoryTiers())[selectedEntry]);
+    // The fee buys a run that starts: a slot that cannot send its worker out
+    // (its lane in use, a run that does not set up) keeps the money and says
+    // why in the log.
+    if (!slot->Restart(r))
+    {
+        GameApi::LogError("menu: the dispatch did not start; no fee was taken");
+        return;
+    }
+    GameSystem::SetMoney(GameSystem::GetMoney() - cost);
     if (record)
         if (Ref<BattleSlotPanel> panel = GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>();
             panel != nullptr)
             (*panel->slotCodes)[column] = r;
-    slot->Restart(r);
     HideObject(Ref<OrvexEngine::Component>(this));
 }
 

@@ -7,6 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/gameplay/workshop/SlotGridController.h"
@@ -299,6 +300,11 @@ void UIManager::ShowPauseMenu()
     pauseMenu->SetActive(true);
 }
 
+void UIManager::ShareScreenshot()
+{
+    PlatformServices::Instance->ShareScreenshot();
+}
+
 void UIManager::LeadTalk()
 {
     if (CoreLinks::StoryRunning())
@@ -459,6 +465,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::ShowExtraPanelB>("ShowExtraPanelB");
     c.Method<&T::ShowExtraPanelC>("ShowExtraPanelC");
     c.Method<&T::ShowPauseMenu>("ShowPauseMenu");
+    c.Method<&T::ShareScreenshot>("ShareScreenshot");
     c.Method<&T::OpenRoster>("OpenRoster");
     c.Method<&T::OpenCatalogue>("OpenCatalogue");
     c.Method<&T::OpenShop>("OpenShop");

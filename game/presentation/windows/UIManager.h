@@ -112,6 +112,8 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void ShowExtraPanelB();
     void ShowExtraPanelC();
     void ShowPauseMenu();
+    // The platform services' screenshot share (the two phone platforms only).
+    void ShareScreenshot();
     // The roster, catalogue and shop openers (UIManagerOpeners.cpp).
     void OpenRoster();
     void OpenCatalogue();

@@ -500,11 +500,10 @@ TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
 
 // Over a dispatch workshop that is out on a run the carried worker goes
 // home: the save also has Dana (5) at the expedition gate of column 0
-// (design (212, 72)), which the probe's key "d" marks out on a run, as its
-// item-get effect does when the worker walks out (the game bundle's gates
-// start no run of their own yet). Cato is carried from the forge onto it
-// and let go: he stands at the forge again, both facility cells keep their
-// workers and the gate stays busy.
+// (design (212, 72)), which the probe's key "d" marks out on a run, as a
+// dispatch from its menu does (DispatchRunTests.cpp runs a real one). Cato
+// is carried from the forge onto it and let go: he stands at the forge
+// again, both facility cells keep their workers and the gate stays busy.
 std::string BusyGateSlots()
 {
     return R"({"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,

@@ -531,7 +531,7 @@ TEST(StageRun, ATapOnAWaitingVisitorPaysAtOnce)
 // A tap on a dispatch gate that is out on a run opens the battle view, on
 // the game's test bundle with its probe (tests/scripts/GameProbe.h): the
 // save has Dana (5) at the yard's gate of column 0, the probe's key "d"
-// marks it out on a run as its worker's walk out does, and a tap on the
+// marks it out on a run as a dispatch from its menu does, and a tap on the
 // gate (design (212, 100)) opens the view: the probe prints it open, the
 // four columns stand at design y 120, 40, -40, -120 over the screen's width
 // where the yard was, and the mix turns from the field tune to one of the

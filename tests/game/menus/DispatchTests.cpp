@@ -1,6 +1,7 @@
 // The dispatch slot: area rows, the area panel at each tier with its folded
 // opponent portraits, the tier arrows, the dispatch and the supply place.
 
+#include "game/gameplay/battle/BattleController.h"
 #include "tests/game/menus/MenuFixture.h"
 
 namespace
@@ -119,11 +120,13 @@ TEST_F(Dispatch, ADispatchPaysTheFeeRecordsTheRowAndClosesTheMenu)
     Reach(9);
     SaveTables::StoryProgress() = 20;
     SaveTables::Money() = 10;
-    OpenGate();
+    // A slot with its battle controller on its own object takes the run there.
+    Ref<BattleController> run = OpenGate()->get_gameObject()->AddComponent<BattleController>();
     (*SaveTables::CategoryTiers())[2] = 1;
     menu->ShowArea(2);
     menu->DispatchAndRecord();
     EXPECT_EQ(SaveTables::Money(), 6);
+    EXPECT_EQ(run->areaId, 9);
     EXPECT_EQ((*battlePanel->slotCodes)[1], 9);
     EXPECT_FALSE(ui->menuWindow->get_activeSelf());
 }
@@ -137,7 +140,10 @@ TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)
         const char* message;
     } cases[] = {{"no worker", 0, 20, 10, "T47L0|T66L0|T18L0"},
                  {"guide running", 5, 8, 10, ""},
-                 {"money short", 5, 20, 3, "T45L0|T174L0|T18L0"}};
+                 {"money short", 5, 20, 3, "T45L0|T174L0|T18L0"},
+                 // A yard gate whose column has no battle lane starts nothing
+                 // and so pays nothing (the panel here runs no lanes).
+                 {"no lane", 5, 20, 10, ""}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -128,9 +128,10 @@ TEST_F(NewGame, TheNameConfirmationTakesANameAndKeepsTheEarlierChoiceWithoutATog
         bool namePanelUp;
         int choice;
     } steps[] = {
-        {"", 1, true, 0},      // no name: nothing changes
-        {"", -1, true, 0},     // nor without a toggle
-        {"Ada", -1, false, 0}, // no toggle on a fresh scene: character 0
+        {"", 1, true, 0},                   // no name: nothing changes
+        {"", -1, true, 0},                  // nor without a toggle
+        {"\x01\t\x7f\xc2\x85", 1, true, 0}, // control characters only (C0, DEL, C1): no name
+        {"Ada", -1, false, 0},              // no toggle on a fresh scene: character 0
     };
     for (const auto& s : steps)
     {
@@ -151,6 +152,13 @@ TEST_F(NewGame, TheNameConfirmationTakesANameAndKeepsTheEarlierChoiceWithoutATog
     EXPECT_EQ(U(slot->record->slotLabel), "Cy");
     EXPECT_EQ(slot->record->money, 0);
     EXPECT_EQ(slot->record->storyStep, 0);
+    // Control characters are left out of a name, other letters kept.
+    (*screen->panels)[0]->SetActive(true);
+    Name("\x1b"
+         "D\ta\x07n\xc2\x9f\xc3\xa9",
+         -1);
+    EXPECT_FALSE(NamePanelUp());
+    EXPECT_EQ(U(slot->record->slotLabel), "Dan\xc3\xa9");
 }
 
 TEST_F(NewGame, TheOptionIsSavedInTheCurrentSlotAndTheStoryLayoutStarts)

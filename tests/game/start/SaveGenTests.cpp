@@ -78,6 +78,22 @@ TEST_F(SaveGen, TableFieldsSetRowsNumbersAndEntries)
     ASSERT_EQ(r->stateList->Count(), 2);
     EXPECT_EQ(U((*(*r->stateList)[0])[1]), "Blade");
     EXPECT_EQ((*r->stateList)[1]->Count(), 0);
+    // No achievement flag is set unless described.
+    for (int32_t id = 0; r->achievementFlags.get() && id < r->achievementFlags->get_Length(); ++id)
+        EXPECT_FALSE((*r->achievementFlags)[id]) << id;
+}
+
+// The achievement flags: 131 of them, the listed ids set, the rest clear.
+TEST_F(SaveGen, AchievementFlagsSetTheListedIds)
+{
+    std::string error;
+    ASSERT_TRUE(savegen::WriteSlots(R"({"slots": [{"slot": 1, "achievementFlags": [0, 40, 130]}]})", error)) << error;
+    Ref<SaveSlot> slot = zaltro::New<SaveSlot>(1);
+    Ref<SaveTableRecord::Flags> flags = slot->record->achievementFlags;
+    ASSERT_NE(flags.get(), nullptr);
+    ASSERT_EQ(flags->get_Length(), 131);
+    for (int32_t id = 0; id < 131; ++id)
+        EXPECT_EQ((*flags)[id], id == 0 || id == 40 || id == 130) << id;
 }
 
 TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
@@ -108,6 +124,9 @@ TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
         {R"({"slots": [{"slot": 1, "ints": {"counts1002": {"1002": 1}}}]})", "0 to 1001"},
         {R"({"slots": [{"slot": 1, "ints": {"intsB": {"0": "3"}}}]})", "whole numbers that fit 32 bits"},
         {R"({"slots": [{"slot": 1, "entries": {}}]})", "a list of rows"},
+        {R"({"slots": [{"slot": 1, "achievementFlags": 3}]})", "a list of achievement ids"},
+        {R"({"slots": [{"slot": 1, "achievementFlags": [131]}]})", "from 0 to 130"},
+        {R"({"slots": [{"slot": 1, "achievementFlags": [-1]}]})", "from 0 to 130"},
     };
     for (const auto& c : cases)
     {

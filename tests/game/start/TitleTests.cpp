@@ -205,9 +205,13 @@ TEST_F(Title, ALoadShowsItsPercentageAndCancelsTheHandOver)
     EXPECT_TRUE(E().scenesLoaded.empty()); // after 0.02 s
     Frames(2);
     EXPECT_EQ(E().scenesLoaded, std::vector<std::string>{"Game"});
-    // Progress, the text shown (trunc of the progress times 100).
-    const std::pair<float, const char*> cases[] = {
-        {0.0f, "Chargement 0%"}, {0.456f, "Chargement 45%"}, {0.999f, "Chargement 99%"}, {1.0f, "Chargement 100%"}};
+    // Progress, the text shown: trunc of the share of the read part (0.9 of
+    // the engine's progress) times 100, at most 100: 0.3 is a third (33),
+    // 0.6 two thirds (66), 0.899 is 99.9 % of it (99); 0.9 (read, the new
+    // scene being activated) and 1 show 100.
+    const std::pair<float, const char*> cases[] = {{0.0f, "Chargement 0%"},   {0.3f, "Chargement 33%"},
+                                                   {0.6f, "Chargement 66%"},  {0.899f, "Chargement 99%"},
+                                                   {0.9f, "Chargement 100%"}, {1.0f, "Chargement 100%"}};
     for (const auto& [progress, text] : cases)
     {
         E().loadProgress = progress;

@@ -133,6 +133,13 @@ TEST_F(MasterData, UnreadableCacheIsRebuiltFromTheDatabase)
         System::Runtime::Serialization::BinaryObjectSerializer::ToBytes(zaltro::New<SaveTableRecord>().get());
     std::ifstream in(Cache(), std::ios::binary);
     std::vector<char> cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The same tables with a text table of 100 rows instead of 370.
+    Ref<MasterTables> shortTexts = Load()->tables;
+    Ref<MasterTables::Table> first = MasterTables::Table::New(100);
+    for (int32_t i = 0; i < 100; ++i)
+        (*first)[i] = (*shortTexts->texts)[i];
+    shortTexts->texts = first;
+    std::vector<uint8_t> cut = System::Runtime::Serialization::BinaryObjectSerializer::ToBytes(shortTexts.get());
     struct Case
     {
         const char* what;
@@ -143,6 +150,7 @@ TEST_F(MasterData, UnreadableCacheIsRebuiltFromTheDatabase)
         {"empty", {}},
         {"truncated", std::vector<char>(cache.begin(), cache.begin() + long(cache.size() / 2))},
         {"another class", std::vector<char>(foreign.begin(), foreign.end())},
+        {"a short text table", std::vector<char>(cut.begin(), cut.end())},
     };
     for (const Case& c : cases)
     {

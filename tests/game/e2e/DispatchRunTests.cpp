@@ -1,0 +1,231 @@
+// A dispatch from the yard through the player, on the game's test bundle
+// with its probe (tests/scripts/GameProbe.h): the save (written by savegen)
+// has Ada (member 1) at the expedition gate of column 0 and area 0 open at
+// its final tier. A tap on the gate opens its menu with the supply place and
+// the area buttons; area 1's button shows the area panel and its Set out
+// button sends Ada out: the fee goes once, the gate is marked out and the
+// battle lane of column 0 runs the dispatch. A second tap on the gate opens
+// the battle view, where the lane meets the stage's leader at position 9 and
+// the music follows it; once the run is through, the lane's stop button
+// hands it to the result panel, which applies it, and its Close brings Ada
+// back to the gate. Every tap waits in the input script for the probe to
+// show what it needs; the run loads in lockstep with a fixed seed, so the
+// battle goes the same way every time. Touches are view points (half the
+// screen pixels, from the top left); the design area's (x, y) is view point
+// (333.5 + x, 187.5 - y).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/game/BattleLaneSlots.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct ProbeLine
+{
+    int frame;
+    std::string name, value;
+};
+
+struct ProbeRun
+{
+    std::string root;
+    int exitCode = -1;
+    std::string log;
+    std::vector<ProbeLine> probe;
+
+    // The values printed for one name, in order.
+    std::vector<std::string> Of(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        for (const ProbeLine& p : probe)
+            if (p.name == name)
+                out.push_back(p.value);
+        return out;
+    }
+    // The frame the name first showed the value, -1 if it never did.
+    int When(const std::string& name, const std::string& value) const
+    {
+        for (const ProbeLine& p : probe)
+            if (p.name == name && p.value == value)
+                return p.frame;
+        return -1;
+    }
+    // The frame of the name's last line, -1 without one.
+    int Last(const std::string& name) const
+    {
+        int frame = -1;
+        for (const ProbeLine& p : probe)
+            if (p.name == name)
+                frame = p.frame;
+        return frame;
+    }
+};
+
+// Ada (member 1): hit points 9000, every other stat at level 900 with no
+// points, no techniques, the Gallum blade (kind 140) in her first hand. Column
+// 0 has only the gate (level 1) with Ada on it; area 0 is open at its final
+// tier (tier 4: area row 32, open too), nothing met or found yet; no
+// discount is bought.
+std::string GateSlots()
+{
+    std::ostringstream s;
+    s << R"({"slots": [{"slot": 0, "slotLabel": "Gate", "money": 1000, "storyStep": 50,)"
+      << R"( "ints": {"intsB": {"0": -1}, "intsC": {"0": 4}}, "rows": {)";
+    s << "\"state60\": {\"1\": " << gametest::BattleLaneMember("Ada", 9000, 900) << "}, ";
+    s << R"("state290": {"5": ["140", "1", "0", "12", "18", "1", "3", "5"]}, )";
+    s << R"("state4": {"0": ["0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "1", "0", "0"]}, )";
+    s << "\"state40\": {\"0\": " << gametest::BattleLaneZeros(22) << ", \"32\": " << gametest::BattleLaneZeros(22)
+      << "}, \"state300a\": {";
+    for (int e = 0; e < 300; ++e)
+        s << (e ? ", " : "") << "\"" << e << "\": " << gametest::BattleLaneZeros(4);
+    s << "}, \"state300b\": {";
+    for (int e = 0; e < 300; ++e)
+        s << (e ? ", " : "") << "\"" << e << "\": " << gametest::BattleLaneZeros(60);
+    s << "}}}]}";
+    return s.str();
+}
+
+ProbeRun RunPlayer(const std::string& name, const std::string& script)
+{
+    ProbeRun run;
+    run.root = (fs::temp_directory_path() / ("orvex-dispatch-" + name + "-" + std::to_string(::getpid()))).string();
+    fs::remove_all(run.root);
+    fs::create_directories(run.root + "/captures");
+    const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    std::ofstream(run.root + "/slots.json") << GateSlots();
+    EXPECT_EQ(
+        std::system(("'" ORVEX_SAVEGEN_PATH "' '" + run.root + "/slots.json' '" + container + "' > /dev/null").c_str()),
+        0);
+    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
+    std::ofstream(run.root + "/script") << script << "+5 terminate\n";
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
+                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
+                                "/captures' --capture-every=100000 --script='" + run.root +
+                                "/script' --lockstep-loading -randomSeed 4321 > '" + run.root + "/log' 2>&1";
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(run.root + "/log");
+    run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::regex line(R"(probe (\d+) \([0-9.]+ s\): (.+?) = (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line))
+            run.probe.push_back({std::stoi(m[1]), m[2], m[3]});
+    return run;
+}
+
+// The area buttons sit in the supply place (area 1 at design (-192, -40));
+// Set out is the area panel's bottom button (design (118, -122)), whose left
+// end shows beside the menu bar. Key 3 runs the game at speed 3. The lane's
+// stop button (design (255, 92)) hands the ended run to the panel.
+constexpr const char* kDispatch = "wait \"story step\" 50\n"
+                                  "+90 touch down 0 545 87\n" // the gate, design (212, 100)
+                                  "+2 touch up 0 545 87\n"
+                                  "wait \"window 6\" open\n"
+                                  "+10 touch down 0 141 227\n" // area 1
+                                  "+2 touch up 0 141 227\n"
+                                  "wait \"menu area panel\" shown\n"
+                                  "+10 touch down 0 392 309\n" // Set out
+                                  "+2 touch up 0 392 309\n"
+                                  "wait \"gate 0 busy\" yes\n"
+                                  "+2 key press 3\n"
+                                  "+10 touch down 0 545 87\n" // the gate again: the battle view
+                                  "+2 touch up 0 545 87\n"
+                                  "wait \"battle view\" open\n"
+                                  "wait \"lane 0 position\" 10\n"
+                                  "+30 touch down 0 588 95\n" // lane 0's stop button
+                                  "+2 touch up 0 588 95\n"
+                                  "wait \"battle result\" open\n"
+                                  "+60 touch down 0 273 292\n" // the result panel's Close
+                                  "+2 touch up 0 273 292\n"
+                                  "wait \"gate 0 busy\" no\n";
+
+TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultBack)
+{
+    const ProbeRun run = RunPlayer("gate", kDispatch);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    using List = std::vector<std::string>;
+
+    // The menu shows the supply place, then area 1's panel at its final tier.
+    EXPECT_EQ(run.Of("menu supply"), (List{"shown"}));
+    const int area = run.When("menu area panel", "shown");
+    ASSERT_GT(area, 0);
+    EXPECT_EQ(run.When("menu entry", "0"), area);
+
+    // Set out: the fee is Ada's five stat levels / 5 = 4500 / 5 = 900, taken
+    // once (1000 -> 100); in the same frame the gate is out (its marker up,
+    // Ada neither shown nor carriable) and lane 0 runs member 1 in area row
+    // 32 (area 0's final stage), which the log announces (text 275 and the
+    // row's name).
+    EXPECT_EQ(run.Of("money"), (List{"1000", "100"}));
+    const int out = run.When("money", "100");
+    ASSERT_GT(out, area);
+    EXPECT_EQ(run.When("gate 0 busy", "yes"), out);
+    EXPECT_EQ(run.When("gate 0 marker", "shown"), out);
+    EXPECT_EQ(run.When("gate 0 worker", "out"), out);
+    EXPECT_EQ(run.When("lane 0 run", "1 in 32 busy"), out);
+    EXPECT_EQ(run.When("log", "Ada sets out for Gallum Fields"), out);
+    EXPECT_EQ(run.Of("lane 0 run"), (List{"1 in 32 busy", "1 in 32 idle"})) << "one run, not restarted";
+
+    // The run: the reward cell (item 9 of units.csv) of each opponent beaten
+    // adds up: three of the stage's 33s, then its leader, unit 177, 60.
+    EXPECT_EQ(run.Of("lane 0 points"), (List{"0", "33", "66", "99", "159"}));
+    // A final stage puts its leader A (177) at position 9: meeting it writes
+    // the lane's entry and the music turns to the battle view's active track
+    // (2, as 177 is neither 78 nor 178); the idle tune (0 or 1) played before.
+    const List tracks = run.Of("battle track");
+    ASSERT_EQ(tracks.size(), 3u) << run.log;
+    EXPECT_TRUE(tracks[0] == "0" || tracks[0] == "1") << tracks[0];
+    EXPECT_EQ(tracks[1], "2");
+    const int leader = run.When("lane 0 entry", "177");
+    EXPECT_GT(leader, run.When("lane 0 position", "9"));
+    EXPECT_EQ(run.When("battle track", "2"), leader);
+    EXPECT_EQ(run.When("log", "Ada spots the rare ![Tatas Tide]!"), leader);
+
+    // The result panel applies the run: Ada's blade (item 11 of kind 140:
+    // 23, boosting stat 1, item 12) turns the 159 points into 159 x 23 x 23 =
+    // 84111 of stat 1's experience; at level 900 each level costs the top
+    // step, 3000, so the stat climbs 28 levels (84000) to 928 and keeps 111.
+    const int shown = run.When("battle result", "open");
+    ASSERT_GT(shown, leader);
+    EXPECT_EQ(run.Of("member 1 cell 3"), (List{"900", "928"}));
+    EXPECT_EQ(run.Of("member 1 cell 4"), (List{"0", "111"}));
+    EXPECT_EQ(run.When("member 1 cell 3", "928"), shown);
+
+    // Close ends the lane's run: Ada is back at the gate (marker down,
+    // carriable again), the log says so (text 274), the lane's entry is 0
+    // again and the music returns to an idle tune.
+    EXPECT_EQ(run.Of("gate 0 busy"), (List{"no", "yes", "no"}));
+    const int back = run.Last("gate 0 busy");
+    EXPECT_GT(back, shown);
+    EXPECT_EQ(run.Of("gate 0 marker"), (List{"hidden", "shown", "hidden"}));
+    EXPECT_EQ(run.Of("gate 0 worker"), (List{"here", "out", "here"}));
+    const List entries = run.Of("lane 0 entry");
+    EXPECT_EQ(entries, (List{"0", "177", "0"}));
+    EXPECT_TRUE(tracks[2] == "0" || tracks[2] == "1") << tracks[2];
+    const List log = run.Of("log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Ada is back from the dispatch.");
+    EXPECT_EQ(run.Last("log"), back);
+    EXPECT_EQ(run.Last("lane 0 entry"), back);
+    EXPECT_EQ(run.Last("battle track"), back);
+    EXPECT_EQ(run.Of("money").back(), "100") << "no second fee";
+    fs::remove_all(run.root);
+}
+} // namespace

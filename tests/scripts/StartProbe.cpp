@@ -1,0 +1,192 @@
+#include "tests/scripts/StartProbe.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/core/ScriptBoard.h"
+
+#include "core/app/Application.h"
+#include "core/app/Debug.h"
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "game/core/AchievementManager.h"
+#include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/PauseMenu.h"
+#include "game/core/WindowStackLinks.h"
+#include "game/core/title/NewGameScreen.h"
+#include "game/core/title/OptionSelector.h"
+#include "game/core/title/SceneLoader.h"
+#include "game/core/title/SettingsManager.h"
+#include "game/presentation/windows/UIManager.h"
+#include "ui-library/text/UIText.h"
+#include "ui/Canvas.h"
+#include "zaltro/delegate.h"
+#include "zaltro/metadata.h"
+
+namespace SampleScripts
+{
+namespace
+{
+using OrvexEngine::GameObject;
+using OrvexEngine::Object;
+
+// The last printed value of each watched name (one probe runs per process;
+// managed objects do not run the constructors of native members).
+std::map<std::string, std::string> seen;
+
+std::string Text(const Ref<System::String>& s)
+{
+    return s.get() ? zaltro::ToUtf8(s) : std::string("(none)");
+}
+
+std::string Shown(const Ref<GameObject>& o)
+{
+    return Object::IsAlive(o) && o->get_activeInHierarchy() ? "shown" : "hidden";
+}
+
+// The active behaviours of a class.
+template <class T> std::vector<Ref<T>> All()
+{
+    std::vector<Ref<T>> out;
+    Ref<zaltro::Array<Ref<Object>>> found = Object::FindObjectsOfType(System::Type::GetTypeFromClass(T::StaticClass()));
+    for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+        if (Ref<T> t = zaltro::Cast<T>((*found)[i]); t.get())
+            out.push_back(t);
+    return out;
+}
+
+// The slot's save lines while the pause menu's message shows, with the
+// message of that moment: the save runs inside one frame, so what the
+// message says while it runs shows nowhere else.
+void OnLog(Ref<System::String> message, Ref<System::String>, OrvexEngine::LogType)
+{
+    const std::string line = Text(message);
+    if (line.rfind("Save slot ", 0) != 0)
+        return;
+    for (const Ref<PauseMenu>& menu : All<PauseMenu>())
+        if (Object::IsAlive(menu->messagePanel) && menu->messagePanel->get_activeInHierarchy() &&
+            Object::IsAlive(menu->messageText))
+        {
+            std::printf("probe save: %s while the message reads %s\n", line.c_str(),
+                        Text(menu->messageText->GetText()).c_str());
+            std::fflush(stdout);
+        }
+}
+} // namespace
+
+void StartProbe::Awake()
+{
+    OrvexEngine::Object::DontDestroyOnLoad(get_gameObject());
+    OrvexEngine::Application::add_logMessageReceived(
+        zaltro::BindStatic<OrvexEngine::Application::LogCallback, &OnLog>());
+}
+
+void StartProbe::Start()
+{
+    OrvexEngine::SceneManagement::SceneManager::LoadScene(System::String::FromUtf8(SceneNames::kStartup));
+}
+
+void StartProbe::Watch(const std::string& name, const std::string& value)
+{
+    auto it = seen.find(name);
+    if (it != seen.end() && it->second == value)
+        return;
+    seen[name] = value;
+    // The input script's waits read the same values.
+    plat::SetBoardValue(name, value);
+    std::printf("probe %d (%.4f s, game %.4f s): %s = %s\n", frame,
+                double(OrvexEngine::Time::get_realtimeSinceStartup()), double(OrvexEngine::Time::get_time()),
+                name.c_str(), value.c_str());
+    std::fflush(stdout);
+}
+
+void StartProbe::LateUpdate()
+{
+    ++frame;
+    // "f": game time runs four times as fast, so that the opening's 100.5 s
+    // pass in a quarter of the frames (the loading screen sets it back).
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("f")))
+        OrvexEngine::Time::set_timeScale(4.0f);
+    const std::string scene = Text(OrvexEngine::SceneManagement::SceneManager::GetActiveScene().get_name());
+    Watch("scene", scene);
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.1f", double(OrvexEngine::Time::get_timeScale()));
+    Watch("time scale", scale);
+
+    // A loading screen that loads: its text (the prefix and the percentage).
+    for (const Ref<SceneLoader>& loader : All<SceneLoader>())
+        if (loader->loadingStarted && Object::IsAlive(loader->loadingText))
+            Watch("loading", Text(loader->loadingText->GetText()));
+
+    if (scene == SceneNames::kTitle)
+        for (const Ref<SettingsManager>& title : All<SettingsManager>())
+        {
+            Watch("main panel", Shown(title->mainPanel));
+            Watch("slot panel", Shown(title->slotPanel));
+        }
+    if (scene == SceneNames::kTitle)
+        for (const Ref<SceneLoader>& loader : All<SceneLoader>())
+            if (!loader->skipStartRoutine)
+                Watch("notice", Shown(loader->noticeObject));
+
+    if (scene == SceneNames::kNewGame)
+        for (const Ref<NewGameScreen>& screen : All<NewGameScreen>())
+        {
+            const bool name = Shown((*screen->panels)[0]) == "shown";
+            const bool option = Shown((*screen->panels)[1]) == "shown";
+            Watch("new game panel", name ? "name" : option ? "option" : "none");
+            Watch("option", std::to_string(screen->optionSelector->currentIndex));
+            Watch("skip", Shown(screen->skipLabel->get_transform()->get_parent()->get_gameObject()));
+            Watch("loading overlay", Shown(screen->loadingObject));
+        }
+
+    if (scene != SceneNames::kGame || !GameState::initialised || !Object::IsAlive(GameState::gameSystem))
+        return;
+    Ref<GameSystem> system = GameState::gameSystem;
+    Watch("companion", Object::IsAlive(system->shownPrefab) ? Text(system->shownPrefab->get_name()) : "none");
+    if (Ref<OrvexEngine::UI::UIText> money = WindowStack::Text(WindowStack::kMoneyText); Object::IsAlive(money))
+        Watch("money text", Text(money->GetText()));
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%.1f", std::floor(double(OrvexEngine::Time::get_time()) * 10.0) / 10.0);
+    Watch("game clock", clock);
+    if (Object::IsAlive(GameState::uiManager) && Object::IsAlive(GameState::uiManager->pauseMenu))
+        if (Ref<PauseMenu> menu = GameState::uiManager->pauseMenu->GetComponent<PauseMenu>(); menu.get())
+        {
+            Watch("pause menu", Shown(GameState::uiManager->pauseMenu));
+            Watch("pause message", Shown(menu->messagePanel) == "shown" && Object::IsAlive(menu->messageText)
+                                       ? Text(menu->messageText->GetText())
+                                       : "hidden");
+            Watch("pause done", Shown(menu->doneButton));
+            Watch("pause saving", Shown(menu->savingIndicator));
+        }
+    if (Ref<AchievementManager> achievements = GameState::achievements; Object::IsAlive(achievements))
+    {
+        Watch("achievement popup", achievements->popupShowing && Object::IsAlive(achievements->nameText)
+                                       ? Text(achievements->nameText->GetText())
+                                       : "hidden");
+        // Where its animator has put the pop-up (its lower left corner on the HUD).
+        if (Ref<OrvexEngine::RectTransform> rect =
+                zaltro::Cast<OrvexEngine::RectTransform>(achievements->get_transform());
+            rect.get())
+        {
+            char at[48];
+            const OrvexEngine::Vector2 p = rect->get_anchoredPosition();
+            std::snprintf(at, sizeof at, "%.0f %.0f", double(p.x), double(p.y));
+            Watch("achievement popup at", at);
+        }
+    }
+}
+} // namespace SampleScripts
+
+ZALTRO_CLASS_NAMED(SampleScripts::StartProbe, "SampleScripts", "StartProbe", "Assembly-Tests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using SampleScripts::StartProbe;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&StartProbe::Awake>("Awake").Private();
+    c.Method<&StartProbe::Start>("Start").Private();
+    c.Method<&StartProbe::LateUpdate>("LateUpdate").Private();
+}
