@@ -4,9 +4,22 @@
 #include <cstdio>
 #include <string>
 
-#include "System/Type.h"
+#include "platform/core/ScriptBoard.h"
+
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/field/FieldDragController.h"
+#include "game/gameplay/result/BattleResultPanel.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/windows/UIManager.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/api.h"
 #include "zaltro/exception.h"
@@ -22,10 +35,7 @@ namespace SampleScripts
 {
 namespace
 {
-Ref<System::String> Lit(const std::string& text)
-{
-    return System::String::FromUtf8(text.c_str());
-}
+using OrvexEngine::Object;
 
 void Say(const std::string& line)
 {
@@ -33,79 +43,9 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-// The game's behaviour of that class on the object of that name; null when
-// either is missing.
-Ref<OrvexEngine::Component> GameBehaviour(const std::string& objectName, const char* className)
+std::string Utf8(const Ref<System::String>& s)
 {
-    Ref<OrvexEngine::GameObject> go = OrvexEngine::GameObject::Find(Lit(objectName));
-    Ref<System::Type> type = System::Type::GetType(Lit(std::string(className) + ", Game"));
-    if (!OrvexEngine::Object::IsAlive(go) || type == nullptr)
-        return nullptr;
-    return go->GetComponent(type);
-}
-
-char* FieldAt(const Ref<OrvexEngine::Component>& owner, const char* name, zaltro::Class* expected)
-{
-    System::Object* o = zaltro::ToObject(owner.get());
-    if (o == nullptr)
-        return nullptr;
-    zaltro::Field* f = zaltro::ClassGetField(o->klass, name);
-    if (f == nullptr || (f->flags & zaltro::FieldAttr::Static) != 0 || f->type == nullptr || f->type->klass != expected)
-        return nullptr;
-    return reinterpret_cast<char*>(o) + f->offset;
-}
-
-bool SetInt(const Ref<OrvexEngine::Component>& owner, const char* name, int32_t value)
-{
-    char* at = FieldAt(owner, name, zaltro::ClassOf<int32_t>());
-    if (at == nullptr)
-        return false;
-    *reinterpret_cast<int32_t*>(at) = value;
-    return true;
-}
-
-int32_t GetInt(const Ref<OrvexEngine::Component>& owner, const char* name)
-{
-    char* at = FieldAt(owner, name, zaltro::ClassOf<int32_t>());
-    return at != nullptr ? *reinterpret_cast<int32_t*>(at) : -1;
-}
-
-// Element i of a bool array field of the panel, as 0 or 1 (-1 when there is none).
-int32_t Flag(const Ref<OrvexEngine::Component>& owner, const char* name, int32_t i)
-{
-    System::Object* o = zaltro::ToObject(owner.get());
-    if (o == nullptr)
-        return -1;
-    zaltro::Field* f = zaltro::ClassGetField(o->klass, name);
-    if (f == nullptr || (f->flags & zaltro::FieldAttr::Static) != 0)
-        return -1;
-    auto* flags = *reinterpret_cast<zaltro::Array<bool>**>(reinterpret_cast<char*>(o) + f->offset);
-    if (flags == nullptr || i < 0 || i >= flags->get_Length())
-        return -1;
-    return flags->Data()[i] ? 1 : 0;
-}
-
-// Runs a method without arguments; false when there is none or it failed.
-bool Call(const Ref<OrvexEngine::Component>& owner, const char* method)
-{
-    System::Object* o = zaltro::ToObject(owner.get());
-    if (o == nullptr)
-        return false;
-    const zaltro::Method* m = zaltro::ClassFindMethod(o->klass, method, 0, zaltro::kMethodInstanceOnly);
-    if (m == nullptr)
-    {
-        Say(std::string("battle driver: no method ") + method);
-        return false;
-    }
-    ZaltroObject* exception = nullptr;
-    ZaltroRuntimeInvoke(m, o, nullptr, &exception);
-    if (exception != nullptr)
-    {
-        auto* e = reinterpret_cast<System::Exception*>(exception);
-        Say(std::string("battle driver: ") + method + " failed: " + e->klass->FullName() + " " +
-            zaltro::ToUtf8(e->get_Message()) + "\n" + zaltro::ToUtf8(e->get_StackTrace()));
-    }
-    return exception == nullptr;
+    return s != nullptr ? s->ToUtf8() : std::string();
 }
 
 std::string OneLine(std::string text)
@@ -115,20 +55,101 @@ std::string OneLine(std::string text)
             c = '|';
     return text;
 }
+
+std::string Fixed(double v, int digits)
+{
+    char out[32];
+    std::snprintf(out, sizeof out, "%.*f", digits, v);
+    return out;
+}
+
+// A colour by the gauges' three bands or white, or its channels when it is none of them.
+std::string Band(const OrvexEngine::Color& c)
+{
+    auto near = [](float a, float b) { return a - b < 0.01f && b - a < 0.01f; };
+    if (near(c.r, 1) && near(c.g, 0) && near(c.b, 0))
+        return "red";
+    if (near(c.r, 1) && near(c.g, 0.92156863f) && near(c.b, 0.015686275f))
+        return "yellow";
+    if (near(c.r, 0) && near(c.g, 1) && near(c.b, 0))
+        return "green";
+    if (near(c.r, 1) && near(c.g, 1) && near(c.b, 1))
+        return "white";
+    return Fixed(c.r, 2) + "," + Fixed(c.g, 2) + "," + Fixed(c.b, 2);
+}
+
+bool Active(const Ref<OrvexEngine::GameObject>& go)
+{
+    return Object::IsAlive(go) && go->get_activeInHierarchy();
+}
+
+// A gauge bar (its parent is the frame): "off", or its band and length.
+std::string Gauge(const Ref<OrvexEngine::GameObject>& bar)
+{
+    if (!Object::IsAlive(bar) || !Active(bar->get_transform()->get_parent()->get_gameObject()))
+        return "off";
+    Ref<OrvexEngine::SpriteRenderer> sprite = bar->GetComponent<OrvexEngine::SpriteRenderer>();
+    return (sprite != nullptr ? Band(sprite->get_color()) : std::string("none")) + " " +
+           Fixed(bar->get_transform()->get_localScale().x, 2);
+}
+
+Ref<BattleSlotPanel> Panel()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || !Object::IsAlive(ui->battleArea))
+        return nullptr;
+    return ui->battleArea->GetComponent<BattleSlotPanel>();
+}
+
+Ref<OrvexEngine::GameObject> Slot(int32_t lane)
+{
+    return OrvexEngine::GameObject::Find(System::String::FromUtf8("Battle Slot " + std::to_string(lane)));
+}
+
+Ref<BattleResultPanel> ResultPanel()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || !Object::IsAlive(ui->battleResultWindow))
+        return nullptr;
+    return ui->battleResultWindow->GetComponent<BattleResultPanel>();
+}
+
+// Runs a call of the game, reporting a managed failure instead of ending the frame.
+template <class F> bool Guarded(const char* what, F&& call)
+{
+    try
+    {
+        call();
+        return true;
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        auto* ex = reinterpret_cast<System::Exception*>(e.Object());
+        Say(std::string("battle driver: ") + what + " failed: " + ex->klass->FullName() + " " +
+            Utf8(ex->get_Message()) + "\n" + Utf8(ex->get_StackTrace()));
+        return false;
+    }
+}
 } // namespace
 
 void BattleRunDriver::Start()
 {
     started = false;
+    ready = false;
     frame = 0;
-    lastLines = zaltro::Array<Ref<System::String>>::New(4);
+    lastLines = zaltro::Array<Ref<System::String>>::New(10);
 }
 
 void BattleRunDriver::Update()
 {
+    if (!ready && GameState::initialised && GameState::saveSlot != nullptr && Panel() != nullptr)
+    {
+        ready = true;
+        plat::SetBoardValue("battle driver", "ready");
+    }
     if (!started)
     {
-        if (!OrvexEngine::Input::GetKeyDown(startKey))
+        if (!ready || !OrvexEngine::Input::GetKeyDown(startKey))
             return;
         started = true;
         // The game scene's loading ends at a tick that follows the machine,
@@ -138,54 +159,176 @@ void BattleRunDriver::Update()
         return;
     }
     ++frame;
-    TraceLanes();
+    Guarded("the trace",
+            [this]
+            {
+                TraceLanes();
+                TraceViews();
+                TraceResult();
+                TraceMoney();
+            });
 }
 
 void BattleRunDriver::StartRuns()
 {
-    if (!Call(GameBehaviour("Window Stack", "UIManager"), "OpenBattleView"))
-        Say("battle driver: the window stack does not open the battle view");
+    Guarded("OpenBattleView", [] { GameState::uiManager->OpenBattleView(); });
     for (int32_t i = 0; areas != nullptr && i < areas->get_Length() && i < 4; ++i)
     {
         const int32_t area = areas->Data()[i];
         if (area < 0)
             continue;
-        const std::string slot = "Battle Slot " + std::to_string(i);
-        Ref<OrvexEngine::Component> grid = GameBehaviour(slot, "SlotGridController");
-        Ref<OrvexEngine::Component> battle = GameBehaviour(slot, "BattleController");
-        const int32_t member = members != nullptr && i < members->get_Length() ? members->Data()[i] : 0;
-        if (!SetInt(grid, "workerIndex", member) || !SetInt(battle, "areaId", area))
+        Ref<OrvexEngine::GameObject> slot = Slot(i);
+        Ref<SlotGridController> grid = Object::IsAlive(slot) ? slot->GetComponent<SlotGridController>() : nullptr;
+        Ref<BattleController> battle = Object::IsAlive(slot) ? slot->GetComponent<BattleController>() : nullptr;
+        if (grid == nullptr || battle == nullptr)
         {
             Say("battle driver: lane " + std::to_string(i) + " has no work slot or battle controller");
             continue;
         }
-        const bool ran = Call(battle, "Setup");
+        const int32_t member = members != nullptr && i < members->get_Length() ? members->Data()[i] : 0;
+        grid->workerIndex = member;
+        // The lane's figure stands for the member placed on the slot, as the
+        // yard's spawner places a worker: the slot's walk-in hands it back there.
+        if (Object::IsAlive(grid->workerObject))
+            if (Ref<FieldDragController> drag = grid->workerObject->GetComponent<FieldDragController>();
+                drag != nullptr)
+            {
+                drag->memberIndex = member;
+                drag->slotObject = drag->homeSlot = drag->dropTarget = slot;
+            }
+        battle->areaId = area;
+        const bool ran = Guarded("Setup", [&] { battle->Setup(); });
         Say("battle driver: lane " + std::to_string(i) + " member " + std::to_string(member) + " area " +
             std::to_string(area) + (ran ? " started" : " failed to start"));
     }
 }
 
+void BattleRunDriver::Print(int32_t index, const char* kind, const std::string& line)
+{
+    Ref<System::String> key = System::String::FromUtf8(line);
+    if (lastLines->Data()[index] != nullptr && System::String::Equals(lastLines->Data()[index], key))
+        return;
+    lastLines->Data()[index] = key;
+    Say(std::string("battle ") + kind + " frame " + std::to_string(frame) + line);
+}
+
 void BattleRunDriver::TraceLanes()
 {
-    Ref<OrvexEngine::Component> panel = GameBehaviour("Battle Area", "BattleSlotPanel");
+    Ref<BattleSlotPanel> panel = Panel();
     for (int32_t i = 0; i < 4; ++i)
     {
-        Ref<OrvexEngine::GameObject> label = OrvexEngine::GameObject::Find(Lit("Message " + std::to_string(i)));
-        if (!OrvexEngine::Object::IsAlive(label))
-            continue;
-        Ref<OrvexEngine::UI::UIText> text = label->GetComponent<OrvexEngine::UI::UIText>();
-        Ref<System::String> line = text != nullptr ? text->GetText() : nullptr;
-        const int32_t position =
-            GetInt(GameBehaviour("Battle Slot " + std::to_string(i), "BattleController"), "position");
-        const std::string state =
-            OneLine(line != nullptr ? line->ToUtf8() : std::string()) + " @" + std::to_string(position) + " finished " +
-            std::to_string(Flag(panel, "isFinished", i)) + " result " + std::to_string(Flag(panel, "showResult", i));
-        Ref<System::String> key = Lit(state);
-        if (lastLines->Data()[i] != nullptr && System::String::Equals(lastLines->Data()[i], key))
-            continue;
-        lastLines->Data()[i] = key;
-        Say("battle trace frame " + std::to_string(frame) + " lane " + std::to_string(i) + ": " + state);
+        Ref<OrvexEngine::UI::UIText> label = (*panel->messageLabels)[i];
+        Ref<OrvexEngine::GameObject> slot = Slot(i);
+        Ref<BattleController> battle = Object::IsAlive(slot) ? slot->GetComponent<BattleController>() : nullptr;
+        const std::string state = OneLine(Utf8(label->GetText())) + " @" +
+                                  std::to_string(battle != nullptr ? battle->position : -1) + " finished " +
+                                  std::to_string(int((*panel->isFinished)[i])) + " result " +
+                                  std::to_string(int((*panel->showResult)[i]));
+        Print(i, "trace", " lane " + std::to_string(i) + ": " + state);
     }
+}
+
+void BattleRunDriver::TraceViews()
+{
+    Ref<BattleSlotPanel> panel = Panel();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const bool cleared = Active((*panel->clearedBanners)[i]);
+        const bool defeated = Active((*panel->defeatBanners)[i]);
+        Ref<OrvexEngine::UI::UIText> graphic = (*panel->statusGraphics)[i];
+        std::string label = "off";
+        if (Active(graphic->get_gameObject()))
+        {
+            Ref<OrvexEngine::UI::UIShadow> outline =
+                graphic->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>();
+            label = "\"" + Utf8(graphic->GetText()) + "\" " +
+                    (outline != nullptr ? Band(outline->GetShadowColor()) : std::string("none"));
+        }
+        Ref<OrvexEngine::GameObject> slot = Slot(i);
+        Ref<SlotGridController> grid = Object::IsAlive(slot) ? slot->GetComponent<SlotGridController>() : nullptr;
+        const std::string line = " lane " + std::to_string(i) + ": player " + Gauge((*panel->playerGauges)[i]) +
+                                 " enemy " + Gauge((*panel->enemyGauges)[i]) + " banner " +
+                                 (cleared    ? "cleared"
+                                  : defeated ? "defeat"
+                                             : "none") +
+                                 " label " + label + " status \"" + Utf8((*panel->statusLabels)[i]->GetText()) +
+                                 "\" progress " + (grid != nullptr ? Fixed(grid->progress, 1) : std::string("-"));
+        Print(4 + i, "view", line);
+        plat::SetBoardValue("gauge " + std::to_string(i), Gauge((*panel->playerGauges)[i]));
+        std::string lane = "running";
+        if (cleared)
+            lane = "cleared";
+        else if (defeated)
+            lane = "defeated";
+        else if ((*panel->showResult)[i])
+            lane = "returned";
+        plat::SetBoardValue("lane " + std::to_string(i), lane);
+    }
+}
+
+void BattleRunDriver::TraceResult()
+{
+    Ref<BattleResultPanel> result = ResultPanel();
+    if (result == nullptr)
+        return;
+    if (!Active(result->get_gameObject()))
+    {
+        Print(8, "result", ": closed");
+        plat::SetBoardValue("result", "closed");
+        return;
+    }
+    bool rest = true;
+    std::string levels, fills, plus, ups;
+    for (int32_t j = 0; j < 6; ++j)
+    {
+        const float fill = (*result->gauges)[j]->GetFillFraction();
+        rest = rest && (*result->pendingLevels)[j] == 0 && fill >= (*result->targetFills)[j];
+        Ref<OrvexEngine::UI::UIText> level = (*result->levelTexts)[j];
+        Ref<OrvexEngine::UI::UIText> gained = (*result->plusTexts)[j];
+        levels += (j ? " " : "") + Utf8(level->GetText()) + "/" + Band(level->GetColor());
+        fills += (j ? " " : "") + Fixed(fill, 3);
+        plus += (j ? " " : "") + (Active(gained->get_gameObject()) ? Utf8(gained->GetText()) : std::string("-"));
+        ups += (j ? " " : "") + std::string(Active((*result->levelUpMarks)[j]) ? "1" : "0");
+    }
+    // While the gauges fill, only the moment they rest is printed.
+    SaveTableRecord* record = GameState::saveSlot->record.get();
+    std::string icons, stock;
+    for (int32_t k = 0; k < result->lootIcons->Count(); ++k)
+    {
+        Ref<OrvexEngine::GameObject> icon = (*result->lootIcons)[k];
+        if (!Object::IsAlive(icon))
+            continue;
+        Ref<LootItem> item = icon->GetComponent<LootItem>();
+        const OrvexEngine::Vector3 at = icon->get_transform()->get_position();
+        const int32_t id = item != nullptr ? item->itemId : -1;
+        icons += " " + std::to_string(id) + "@" + Fixed(at.x, 0) + "," + Fixed(at.y, 0);
+        if (id >= 0 && id < record->counts1002->get_Length())
+            stock += " " + std::to_string(id) + "=" + std::to_string((*record->counts1002)[id]);
+    }
+    const std::string line = std::string(": ") + (rest ? "rest" : "open") + " lane " + std::to_string(result->slot) +
+                             " member " + std::to_string(result->member) + " name \"" +
+                             Utf8(result->nameText->GetText()) + "\" levels " + levels + " plus " + plus + " ups " +
+                             ups + (rest ? " fills " + fills : std::string()) + " loot \"" +
+                             Utf8(result->lootTitle->GetText()) + "\" icons" + icons + " stock" + stock;
+    Print(8, "result", line);
+    plat::SetBoardValue("result", rest ? "rest" : "open");
+}
+
+void BattleRunDriver::TraceMoney()
+{
+    SaveTableRecord* record = GameState::saveSlot->record.get();
+    std::string line = ": money " + std::to_string(GameSystem::GetMoney());
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<SaveTableRecord::TextList> row = (*record->state4)[i];
+        if (row == nullptr || row->Count() < 13)
+            continue;
+        const std::string loaded = Utf8((*row)[11]), chosen = Utf8((*row)[12]);
+        const int32_t item = std::atoi(chosen.c_str());
+        const int32_t stock = item > 0 && item < record->counts1002->get_Length() ? (*record->counts1002)[item] : 0;
+        line += " lane " + std::to_string(i) + " " + loaded + "/" + chosen + " stock " + std::to_string(stock);
+    }
+    Print(9, "money", line);
 }
 } // namespace SampleScripts
 
@@ -199,6 +342,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::BattleRunDriver, "SampleScripts", "BattleRunDr
     c.Field("startKey", &BattleRunDriver::startKey);
     c.Field("seed", &BattleRunDriver::seed);
     c.Field("started", &BattleRunDriver::started).Private().NotSerialized();
+    c.Field("ready", &BattleRunDriver::ready).Private().NotSerialized();
     c.Field("frame", &BattleRunDriver::frame).Private().NotSerialized();
     c.Field("lastLines", &BattleRunDriver::lastLines).Private().NotSerialized();
     c.Method<&BattleRunDriver::Start>("Start").Private();

@@ -2,12 +2,27 @@
 // The battle runs' test driver, for the game bundle's end-to-end runs only:
 // at the press of its key (so a test knows the tick) it opens the battle view and, for
 // every lane given an area, stores the lane's member on its work slot and
-// the area on its battle controller and calls the controller's set-up, as
-// the slot's start sequence would. Every frame after that it prints each
-// lane's message line and position when they change, and the run's ending
-// flags, as one trace line ("battle trace ..."), which two runs print alike:
-// the driver seeds the scripts' random numbers again when it starts. It reaches the game's behaviours by their names
-// (the game's assembly is not linked into the test scripts).
+// the area on its battle controller, places the lane's figure on the slot
+// for that member, and calls the controller's set-up, as the slot's start
+// sequence would. Every frame after that it prints, when
+// they change:
+//   "battle trace ..."  each lane's message line and position and the run's
+//                       ending flags (two runs print them alike: the driver
+//                       seeds the scripts' random numbers again when it starts);
+//   "battle view ..."   each lane's two HP gauges (shown or not, colour band,
+//                       length), its banner, result label and status line;
+//   "battle result ..." the result panel: open or closed, its member, level
+//                       texts and colours, level-up labels and marks, loot
+//                       heading, loot icons (item id and place) with the stock
+//                       of each icon's item, and, once the gauges have come to
+//                       rest, their fills;
+//   "battle money ..."  the money, each lane's consumable cells and the stock
+//                       of the item its second cell names.
+// It also posts to the input script's board (platform/core/ScriptBoard.h):
+// "battle driver" = "ready" once the game scene is up, "lane N" = running,
+// cleared, defeated or returned, "gauge N" = lane N's player gauge as the
+// view line gives it, and "result" = closed, open or rest, so the scripts
+// tap when the state they need is there.
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
 #include "zaltro/array.h"
@@ -25,7 +40,10 @@ public:
     int32_t startKey; // the key code that starts the runs
     int32_t seed;     // the scripts' random numbers start again from it then
     bool started;
+    bool ready;
     int32_t frame;
+    // The last printed line of each kind: the lanes' traces (0 to 3), their
+    // views (4 to 7), the result panel (8) and the money (9).
     Ref<zaltro::Array<Ref<System::String>>> lastLines;
 
     void Start();
@@ -34,5 +52,10 @@ public:
 private:
     void StartRuns();
     void TraceLanes();
+    void TraceViews();
+    void TraceResult();
+    void TraceMoney();
+    // Prints `line` under `kind` when it differs from the last one of slot `index`.
+    void Print(int32_t index, const char* kind, const std::string& line);
 };
 } // namespace SampleScripts

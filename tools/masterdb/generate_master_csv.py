@@ -510,7 +510,7 @@ BATTLE_TEXTS = {
     175: [" turns back home.", " rentre a l'atelier.", " kehrt heim.", " vuelve a casa."],
     187: ["No loot", "Pas de butin", "Keine Beute", "Sin botin"],
     272: [" was defeated.", " a ete vaincu.", " wurde besiegt.", " fue derrotado."],
-    273: [" could not go on.", " n'a pas pu continuer.", " konnte nicht weiter.", " no pudo seguir."],
+    273: [" cleared the area.", " a termine la zone.", " hat das Gebiet geschafft.", " supero la zona."],
     275: [" sets out for ", " part pour ", " bricht auf nach ", " parte hacia "],
     276: [" beat ", " a battu ", " besiegte ", " vencio a "],
     314: ["HP", "PV", "LP", "PV"],
