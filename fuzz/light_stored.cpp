@@ -5,6 +5,7 @@
 // fuzz-libs: gi
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
+#include "fuzz/StoredLightingFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/Light.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "engine/camera/CameraModule.h"
-#include "engine/core/log/Console.h"
-#include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
-void Quiet(void*, const char*, size_t) {}
-
 ObjectPtr<Light> FreshLight()
 {
     ObjectPtr<Light> light = MakeObject<Light>();
@@ -61,39 +52,16 @@ void WriteSeedsIfAsked()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitFastPropertyNames();
-    RegisterTexturesModule();
-    RegisterAllNativeClasses();
-    RegisterCameraModule();
-    RegisterGIModule();
-    TypeRegistry::BuildRuntimeTypeIndices();
-    GetGlobalCallbacks().initializeModules.Invoke<>();
-    TypeRegistry::InitializeAllClasses();
-    WriteSeedsIfAsked();
-    SetConsolePrintHook(&Quiet);
+    storedlighting::Start(&WriteSeedsIfAsked);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 16))
-        return 0;
-    const std::vector<uint8_t> bytes(data, data + size);
-    {
-        ObjectPtr<Light> light = FreshLight();
-        ReadObject(*light, bytes);
-        light->CheckConsistency();
-        light->UpdateDerivedData();
-        const std::vector<uint8_t> again = WriteObject(*light);
-        ObjectPtr<Light> copy = FreshLight();
-        ReadObject(*copy, again);
-    }
-    {
-        ObjectPtr<Light> shape = FreshLight();
-        const TypeTree tree = BuildTree(*shape);
-        ObjectPtr<Light> light = FreshLight();
-        ConvertRead(*light, tree, bytes);
-        light->CheckConsistency();
-    }
-    return 0;
+    return storedlighting::ReadTwoWays(data, size, &FreshLight,
+                                       [](Light& light)
+                                       {
+                                           light.CheckConsistency();
+                                           light.UpdateDerivedData();
+                                       });
 }

@@ -6,6 +6,7 @@
 // fuzz-libs: gi
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
+#include "fuzz/StoredLightingFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "engine/camera/CameraModule.h"
-#include "engine/core/log/Console.h"
-#include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
-void Quiet(void*, const char*, size_t) {}
-
 ObjectPtr<ReflectionProbe> FreshProbe()
 {
     ObjectPtr<ReflectionProbe> probe = MakeObject<ReflectionProbe>();
@@ -62,38 +53,12 @@ void WriteSeedsIfAsked()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitFastPropertyNames();
-    RegisterTexturesModule();
-    RegisterAllNativeClasses();
-    RegisterCameraModule();
-    RegisterGIModule();
-    TypeRegistry::BuildRuntimeTypeIndices();
-    GetGlobalCallbacks().initializeModules.Invoke<>();
-    TypeRegistry::InitializeAllClasses();
-    WriteSeedsIfAsked();
-    SetConsolePrintHook(&Quiet);
+    storedlighting::Start(&WriteSeedsIfAsked);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 16))
-        return 0;
-    const std::vector<uint8_t> bytes(data, data + size);
-    {
-        ObjectPtr<ReflectionProbe> probe = FreshProbe();
-        ReadObject(*probe, bytes);
-        probe->CheckConsistency();
-        const std::vector<uint8_t> again = WriteObject(*probe);
-        ObjectPtr<ReflectionProbe> copy = FreshProbe();
-        ReadObject(*copy, again);
-    }
-    {
-        ObjectPtr<ReflectionProbe> shape = FreshProbe();
-        const TypeTree tree = BuildTree(*shape);
-        ObjectPtr<ReflectionProbe> probe = FreshProbe();
-        ConvertRead(*probe, tree, bytes);
-        probe->CheckConsistency();
-    }
-    return 0;
+    return storedlighting::ReadTwoWays(data, size, &FreshProbe,
+                                       [](ReflectionProbe& probe) { probe.CheckConsistency(); });
 }

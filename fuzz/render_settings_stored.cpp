@@ -6,6 +6,7 @@
 // fuzz-libs: gi
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
+#include "fuzz/StoredLightingFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/scene/RenderSettings.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "engine/camera/CameraModule.h"
-#include "engine/core/log/Console.h"
-#include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
-void Quiet(void*, const char*, size_t) {}
-
 ObjectPtr<RenderSettings> FreshSettings()
 {
     ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
@@ -60,39 +51,16 @@ void WriteSeedsIfAsked()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitFastPropertyNames();
-    RegisterTexturesModule();
-    RegisterAllNativeClasses();
-    RegisterCameraModule();
-    RegisterGIModule();
-    TypeRegistry::BuildRuntimeTypeIndices();
-    GetGlobalCallbacks().initializeModules.Invoke<>();
-    TypeRegistry::InitializeAllClasses();
-    WriteSeedsIfAsked();
-    SetConsolePrintHook(&Quiet);
+    storedlighting::Start(&WriteSeedsIfAsked);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 16))
-        return 0;
-    const std::vector<uint8_t> bytes(data, data + size);
-    {
-        ObjectPtr<RenderSettings> settings = FreshSettings();
-        ReadObject(*settings, bytes);
-        settings->CheckConsistency();
-        settings->UpdateAmbientProbe();
-        const std::vector<uint8_t> again = WriteObject(*settings);
-        ObjectPtr<RenderSettings> copy = FreshSettings();
-        ReadObject(*copy, again);
-    }
-    {
-        ObjectPtr<RenderSettings> shape = FreshSettings();
-        const TypeTree tree = BuildTree(*shape);
-        ObjectPtr<RenderSettings> settings = FreshSettings();
-        ConvertRead(*settings, tree, bytes);
-        settings->CheckConsistency();
-    }
-    return 0;
+    return storedlighting::ReadTwoWays(data, size, &FreshSettings,
+                                       [](RenderSettings& settings)
+                                       {
+                                           settings.CheckConsistency();
+                                           settings.UpdateAmbientProbe();
+                                       });
 }
