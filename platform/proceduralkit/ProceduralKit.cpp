@@ -15,6 +15,15 @@ namespace proceduralkit
 
 namespace
 {
+// A stored or pushed float as an integer within [lo, hi], clamped while it
+// is still a float: beyond int's range the conversion has no value.
+int32_t ClampToInt(float v, int32_t lo, int32_t hi)
+{
+    if (!(v >= float(lo)))
+        return lo;
+    return v >= float(hi) ? hi : int32_t(v);
+}
+
 constexpr char kAssemblyMagic[4] = {'P', 'K', 'G', 'A'};
 constexpr char kBinaryMagic[4] = {'P', 'K', 'L', 'B'};
 constexpr uint32_t kFormatVersion = 1;
@@ -321,7 +330,8 @@ uint32_t PushAssembly(LinkerHandle* handle, const uint8_t* bytes, size_t size)
             i += base;
         if (n.op == kOpInputValue)
         {
-            auto it = inputUids.find(uint32_t(n.params[0]));
+            const float uid = n.params[0];
+            auto it = uid >= 0.0f && uid < 4294967296.0f ? inputUids.find(uint32_t(uid)) : inputUids.end();
             n.params[0] = it == inputUids.end() ? 0.0f : float(it->second);
         }
         handle->graph.nodes.push_back(std::move(n));
@@ -561,7 +571,7 @@ struct Evaluator
         }
         case kOpValueNoise:
         {
-            const int32_t f = std::clamp(int32_t(p[0]), 1, 4096);
+            const int32_t f = ClampToInt(p[0], 1, 4096);
             const int32_t seed = int32_t(std::fmod(p[1], 16.0f)) + (p.size() >= 3 ? TextSeed(p[2]) : 0);
             const float u = float(x) * float(f) / float(w), v = float(y) * float(f) / float(h);
             const int32_t i = int32_t(std::floor(u)), j = int32_t(std::floor(v));
@@ -624,7 +634,7 @@ struct Evaluator
             const bool levels = p.size() >= 13 && p[12] != 0.0f;
             for (size_t i = 0; i < 4; ++i)
             {
-                c[i] = At(n.inputs[i], x, y)[size_t(std::clamp(int32_t(p[i]), 0, 3))];
+                c[i] = At(n.inputs[i], x, y)[size_t(ClampToInt(p[i], 0, 3))];
                 if (levels)
                     c[i] = p[4 + 2 * i] + c[i] * (p[5 + 2 * i] - p[4 + 2 * i]);
             }
@@ -807,8 +817,8 @@ uint32_t Start(Handle* handle)
     for (size_t k = 0; k < handle->graph.inputs.size(); ++k)
         if (handle->graph.inputs[k].identifier == "$outputsize")
         {
-            log2w = std::clamp(int32_t(handle->values[k][0]), 0, 12);
-            log2h = std::clamp(int32_t(handle->values[k][1]), 0, 12);
+            log2w = ClampToInt(handle->values[k][0], 0, 12);
+            log2h = ClampToInt(handle->values[k][1], 0, 12);
         }
     const int32_t w = 1 << log2w, h = 1 << log2h;
     const size_t bytes = size_t(w) * size_t(h) * 4;

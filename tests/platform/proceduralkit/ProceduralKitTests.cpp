@@ -199,6 +199,25 @@ TEST(ProceduralKit, TheMemoryBudgetAndFailedAllocationsAreReported)
     }
 }
 
+// The output size is pushed as two log2 sides, clamped to 0 to 12 before
+// they become integers: 1e20 gives 2^12 = 4096 texels across, -1e20 one
+// texel down, so the gradient is 4096 x 1 x 4 = 16,384 bytes.
+TEST(ProceduralKit, AnOutputSizeBeyondTheIntegersIsClampedToTheLargestAndSmallestSide)
+{
+    Host host;
+    Linked l;
+    LinkAndOpen(l, host, TestGraph());
+    const uint32_t gradient = 10;
+    const float size[4] = {1e20f, -1e20f, 0, 0};
+    ASSERT_EQ(PushInput(l.handle, 0, 0, kInputInt2, size), kOk);
+    ASSERT_EQ(SetMemoryBudget(l.handle, 16384), kOk);
+    ASSERT_EQ(PushOutputs(l.handle, 0, &gradient, 1), kOk);
+    ASSERT_EQ(Start(l.handle), kOk);
+    ASSERT_EQ(host.images.count(gradient), 1u);
+    EXPECT_EQ(host.widths[gradient], 4096);
+    EXPECT_EQ(host.images[gradient].size(), 16384u);
+}
+
 // Two instances of one graph: the second's uids are taken, so it gets new
 // ones (told through the callback, outputs and inputs alike) and its value
 // nodes follow its renamed inputs. Selecting two outputs links two; a
