@@ -216,6 +216,16 @@ std::vector<SheetContent> MakeInterfaceSheets()
         Framed("gauge/fill", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothGreen)); }), 3);
     fill.pivotX = 0.0f;
     ui.frames.push_back(fill);
+    // The battle's HP bars: a flat light fill that takes its band's colour
+    // from the renderer's tint, pivoted at its left end.
+    Frame bar = Framed("gauge/bar",
+                       Icon(16,
+                            [](Painter& p) {
+                                p.Rect(1, 5, 14, 10, p.NewPart(Ramp{kBone, kBone, kBone}));
+                            }),
+                       3);
+    bar.pivotX = 0.0f;
+    ui.frames.push_back(bar);
     // The speech balloon: a nine-sliced body and its tail.
     ui.frames.push_back(Framed("balloon/body",
                                Icon(24,

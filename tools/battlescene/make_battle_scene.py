@@ -27,9 +27,14 @@ LANE_HEIGHT = 80
 LANE_HALF_WIDTH = 284
 # Element k of the row stands 128 units right of element k - 1; element 2 is
 # the place of the position the member faces, 100 units right of the member.
-WALK_FROM = [0, -36, 0]
-WALK_TO = [90, -36, 0]
-POSITION_OFFSETS = [[190 + 128 * (k - 2), -36, 0] for k in range(12)]
+# The figures stand 20 below the lane's middle: the HP gauges hang 5 under
+# their feet (frames 8 high), so they stay inside the lane, and the lowest
+# lane's (at 120 - 20 - 9 = 149 below the screen's middle at the bottom of the
+# frame) clear of the yard's log box, whose top is 149.5 below it.
+STAND_Y = -20
+WALK_FROM = [0, STAND_Y, 0]
+WALK_TO = [90, STAND_Y, 0]
+POSITION_OFFSETS = [[190 + 128 * (k - 2), STAND_Y, 0] for k in range(12)]
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -206,10 +211,16 @@ def prefabs():
 def lane(i):
     n = " %d" % i
     gauge = lambda label, x: {
-        "name": label + n, "active": False, "position": [x, -41, 0],
-        "components": [sprite_renderer("ui:gauge/frame", 7, size=[44, 8], mode=1)],
-        "children": [{"name": label + " Bar" + n, "components": [
-            sprite_renderer("ui:gauge/progress", 8, tint=colour(0, 1, 0), size=[40, 6], mode=1)]}]}
+        "name": label + n, "active": False, "position": [x, STAND_Y - 5, 0],
+        # The gauge pictures are 16 high with the frame's band in rows 4-11
+        # and the fill's in rows 5-10: sliced 16 high they show an 8-high
+        # frame and a 6-high fill (sliced any lower, the slices' borders
+        # would leave nothing of the band). The fill is light, so the tint
+        # gives its band's colour, and pivoted at its left end, so a bar
+        # scaled to the HP left empties from the right.
+        "components": [sprite_renderer("ui:gauge/frame", 7, size=[44, 16], mode=1)],
+        "children": [{"name": label + " Bar" + n, "position": [-20, 0, 0], "components": [
+            sprite_renderer("ui:gauge/bar", 8, tint=colour(0, 1, 0), size=[40, 16], mode=1)]}]}
     return ui("Battle Lane" + n, rect(0, 120 - LANE_HEIGHT * i, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], [
         {"name": "Background" + n, "position": [-LANE_HALF_WIDTH, -88, 0]},
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
@@ -316,7 +327,10 @@ def result_window():
             ui("Result Gauge" + n, rect(-20, y, 120, 8), [image(colour(0.3, 0.8, 1.0), "ui:gauge/progress", 3, 0.0)]),
             ui("Result Plus" + n, rect(70, y, 50, 16), [text("", 9, colour(0.6, 1, 0.6), 3)]),
             ui("Result Level Up" + n, rect(110, y, 30, 16), [text("UP", 9, colour(0.2, 1, 0.2))], active=False)]
-    return ui("Battle Result Window", rect(0, 0, 340, 250), [
+    # The loot grid (BattleResultPanel) lays twelve icons to a row from
+    # (-145, -50), rows 26 apart: three rows reach down to -114, so the
+    # window reaches to -145 and its buttons sit below the third row.
+    return ui("Battle Result Window", rect(0, 0, 340, 290), [
         image(colour(0.12, 0.1, 0.16, 0.96)),
         {"script": "BattleResultPanel", "fields": {
             "portrait": ref("Result Portrait", "SpriteRenderer"),
@@ -332,9 +346,9 @@ def result_window():
         ui("Result Name", rect(-20, 100, 200, 18), [text("", 11, colour(1, 1, 1), 3)]),
         *rows,
         ui("Result Loot Title", rect(-100, -40, 120, 16), [text("", 9, colour(1, 0.9, 0.5), 3)]),
-        button("Result Close", rect(-60, -105, 90, 22), "Close", ref("Battle Result Window", "BattleResultPanel"),
+        button("Result Close", rect(-60, -131, 90, 22), "Close", ref("Battle Result Window", "BattleResultPanel"),
                "Dismiss"),
-        button("Result Run Again", rect(60, -105, 90, 22), "Run again",
+        button("Result Run Again", rect(60, -131, 90, 22), "Run again",
                ref("Battle Result Window", "BattleResultPanel"), "RunAgain"),
     ], active=False)
 

@@ -254,7 +254,22 @@ public:
     }
 
 private:
-    static uint64_t Key(int64_t x, int64_t y) { return (uint64_t(uint32_t(int32_t(x))) << 32) | uint32_t(int32_t(y)); }
+    // The map keeps ~0 and ~0 - 1 as its empty and removed marks: the plain
+    // two's-complement pair would give cell (-1, -1) and (-1, -2) those keys
+    // (the cells just left of and below the canvas's middle), so the
+    // coordinates are offset by 2^31 and held below the largest two, which
+    // keeps every key under both marks. Cells past the clamp share a key,
+    // which only makes the overlap test look at more entries.
+    static uint64_t Key(int64_t x, int64_t y)
+    {
+        const auto biased = [](int64_t v)
+        {
+            const int64_t held = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                     int64_t(std::numeric_limits<int32_t>::max()) - 2);
+            return uint64_t(uint32_t(int32_t(held)) ^ 0x80000000u);
+        };
+        return (biased(x) << 32) | biased(y);
+    }
 
     int32_t QueryDepth(int32_t head, const CanvasRenderInstruction& ins, const CanvasRenderInstruction* all) const
     {

@@ -104,7 +104,7 @@ bool Ink(int r, int g, int b)
 // The outline ink of lane 0's figure in a box around x, over its height.
 int FigureAt(const Picture& p, double x)
 {
-    return p.Count(x - 14, 82, 28, 34, Ink);
+    return p.Count(x - 14, 98, 28, 34, Ink);
 }
 // The result panel's back, (0.12, 0.1, 0.16) nearly opaque.
 bool PanelBack(int r, int g, int b)
@@ -121,8 +121,8 @@ constexpr const char* kScript = "300 touch down 0 333 211\n" // the title's Star
                                 "480 key press k\n"          // the driver starts the lanes
                                 "700 touch down 0 588 335\n" // lane 3's stop button
                                 "702 touch up 0 588 335\n"
-                                "940 touch down 0 273 292\n" // the result panel's Close
-                                "942 touch up 0 273 292\n";
+                                "940 touch down 0 273 318\n" // the result panel's Close
+                                "942 touch up 0 273 318\n";
 
 // A line of the driver: its kind ("trace", "view", "result", "money"), the
 // frame it printed in (counted from the lanes' start) and the rest.
@@ -326,12 +326,10 @@ TEST(BattleRun, SpeedThreeRunsALaneThriceAsFastWithTheSameTrace)
 // The finishing lanes' run at speed 3 (the save of BattleFinishSlots, the
 // driver's key "j": lanes 0 to 3 run areas 0, 1, 32 and 4 with Ada, Di, Cy
 // and Bo). Each tap waits in the script for the driver to show the state it
-// needs: when Cy's lane is defeated the defeat is captured, and its label
-// 40 ticks later when its pulse is over, and its stop button tapped, which
-// opens the result panel; when its gauges rest it is captured and closed;
-// when Ada's lane is cleared it is captured the same way (the later picture
-// also shows the gauges of Di's lane) and its stop button tapped, the
-// result captured at rest, and Run again tapped.
+// needs: 40 ticks after the start the lanes are captured; when Cy's lane is defeated the defeat is captured, and its
+// label 40 ticks later when its pulse is over, and its stop button tapped, which opens the result panel; when its
+// gauges rest it is captured and closed; when Ada's lane is cleared it is captured the same way (the later picture also
+// shows the gauges of Di's lane) and its stop button tapped, the result captured at rest, and Run again tapped.
 constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title's Start
                                       "102 touch up 0 333 211\n"
                                       "130 touch down 0 348 120\n" // slot 0's Play
@@ -339,6 +337,7 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "wait \"battle driver\" ready\n"
                                       "+1 key press 3\n"
                                       "+0 key press j\n"
+                                      "+40 capture lanes\n"
                                       "wait \"lane 2\" defeated\n"
                                       "+1 capture defeat\n"
                                       "+40 capture defeat-label\n"
@@ -346,8 +345,8 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "+2 touch up 0 588 255\n"
                                       "wait result rest\n"
                                       "+1 capture result-cy\n"
-                                      "+5 touch down 0 273 292\n" // Close
-                                      "+2 touch up 0 273 292\n"
+                                      "+5 touch down 0 273 318\n" // Close
+                                      "+2 touch up 0 273 318\n"
                                       "wait \"lane 0\" cleared\n"
                                       "+1 capture cleared\n"
                                       "+40 capture cleared-label\n"
@@ -355,8 +354,8 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "+2 touch up 0 588 95\n"
                                       "wait result rest\n"
                                       "+1 capture result-ada\n"
-                                      "+5 touch down 0 393 292\n" // Run again
-                                      "+2 touch up 0 393 292\n"
+                                      "+5 touch down 0 393 318\n" // Run again
+                                      "+2 touch up 0 393 318\n"
                                       "+10 capture again\n";
 
 // The item names of the master table (column 2 of data/master/items.csv) by id.
@@ -460,6 +459,81 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         EXPECT_LE(shown->frame, hit->frame) << "the gauge moves with the damage's number";
     }
     EXPECT_EQ(bands, (std::set<std::string>{"green", "yellow", "red"}));
+    // In the pictures of the lanes 40 ticks after the start key (Ada's
+    // first enemy) and of the banners and their labels (taken a tick and 41
+    // ticks after the driver first shows the banner): every gauge the driver
+    // shows for a while around the picture (no change two ticks either side)
+    // is drawn in its band's colour, over what the lanes and the yard draw.
+    // The member's frame hangs 5 under the standing place (lane's middle 120
+    // - 80 x lane, plus the stand line -20; x -278.59 at 1334 x 750 plus 90),
+    // the enemy's 5 under the fought position (x -278.59 + 190); each 44 x 8.
+    const std::map<std::string, bool (*)(int, int, int)> inks = {
+        {"red", [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }},
+        {"yellow", [](int r, int g, int b) { return r > 200 && g > 180 && b < 60; }},
+        {"green", [](int r, int g, int b) { return r < 60 && g > 200 && b < 60; }}};
+    const auto firstShown = [&](const std::string& prefix)
+    {
+        for (const DriverLine& l : views)
+            if (l.text.compare(0, prefix.size(), prefix) == 0)
+                return l.frame;
+        return -1000;
+    };
+    const int defeatFrame = firstShown(" lane 2: player red 0.00 enemy green 1.00 banner defeat");
+    const int clearedFrame = firstShown(" lane 0: player off enemy off banner cleared");
+    const std::vector<DriverLine> results = run.Of("result");
+    std::set<int> lanesSeen;
+    int gaugesSeen = 0;
+    for (const auto& [name, tick] :
+         {std::pair{"lanes", 40}, std::pair{"defeat", defeatFrame + 1}, std::pair{"defeat-label", defeatFrame + 41},
+          std::pair{"cleared", clearedFrame + 1}, std::pair{"cleared-label", clearedFrame + 41}})
+    {
+        // The result panel covers the middle lanes while it is open.
+        const DriverLine* panel = nullptr;
+        for (const DriverLine& l : results)
+            if (l.frame <= tick + 2)
+                panel = &l;
+        if (panel != nullptr && panel->text != ": closed")
+            continue;
+        const Picture picture = Named(shots, name);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const std::string prefix = " lane " + std::to_string(lane) + ": ";
+            const DriverLine* state = nullptr;
+            bool settled = true;
+            for (const DriverLine& l : views)
+                if (l.text.compare(0, prefix.size(), prefix) == 0)
+                {
+                    if (l.frame <= tick)
+                        state = &l;
+                    if (l.frame >= tick - 2 && l.frame <= tick + 2)
+                        settled = false;
+                }
+            if (state == nullptr || !settled)
+                continue;
+            for (const auto& [side, x] : {std::pair{" player ", -188.59}, std::pair{" enemy ", -88.59}})
+            {
+                std::istringstream words(state->text.substr(state->text.find(side) + std::strlen(side)));
+                std::string band;
+                double length = 0;
+                words >> band >> length;
+                if (band == "off" || length < 0.1)
+                    continue;
+                const double y = 120 - 80 * lane - 25;
+                const int own = picture.Count(x - 22, y - 4, 44, 8, inks.at(band));
+                EXPECT_GT(own, 20) << "tick " << tick << state->text << " (" << side << ")";
+                for (const auto& [other, ink] : inks)
+                {
+                    if (other != band)
+                    {
+                        EXPECT_LT(picture.Count(x - 22, y - 4, 44, 8, ink), own) << "tick " << tick << state->text;
+                    }
+                }
+                lanesSeen.insert(lane);
+                ++gaugesSeen;
+            }
+        }
+    }
+    EXPECT_EQ(lanesSeen, (std::set<int>{0, 1, 2, 3})) << gaugesSeen << " gauges seen";
     // The banners: Cy's defeat shows the red banner, the label "Defeated..."
     // outlined red, the line of the trait that learns from a defeat and the
     // status text of a lane on its way; Ada's clear shows the green banner,
@@ -474,13 +548,14 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 0: Area cleared! @10"), nullptr);
     // In the picture: Cy's red banner (200 x 26 at the lane's middle, 40
-    // below the centre), none on Ada's lane then (120 above); the labels
-    // (160 x 30, 120 right of the middle) outlined in red and green once
-    // their pulse is over.
+    // below the centre), none on Ada's lane then (120 above: a banner there
+    // would light over 8000 pixels; her red enemy standing in the box lights
+    // a few hundred); the labels (160 x 30, 120 right of the middle) outlined
+    // in red and green once their pulse is over.
     const auto reddish = [](int r, int g, int b) { return r > g + 80 && r > b + 80; };
     const Picture defeat = Named(shots, "defeat");
     EXPECT_GT(defeat.Count(-100, -53, 200, 26, reddish), 8000);
-    EXPECT_LT(defeat.Count(-100, 107, 200, 26, reddish), 100);
+    EXPECT_LT(defeat.Count(-100, 107, 200, 26, reddish), 1500);
     EXPECT_GT(Named(shots, "defeat-label").Count(40, -55, 160, 30, Near(251, 0, 0)), 20);
     EXPECT_GT(Named(shots, "cleared-label").Count(40, 105, 160, 30, Near(0, 251, 0)), 20);
 
@@ -560,21 +635,14 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_EQ(word, "stock") << "no more icons";
     for (const auto& [id, n] : counts)
         EXPECT_NE(ada->text.find(" " + std::to_string(id) + "=" + std::to_string(n)), std::string::npos) << id;
-    // In the picture: an icon in the places of the first two rows (the
-    // panel's back shows through less than half of a cell's middle). (The
-    // cells at x -41 and -15 stay empty in the picture, and the third row
-    // lies under the buttons: open faults of the grid's drawing and of its
-    // place, not checked here.)
+    // In the picture: an icon in every place of the grid (the panel's back
+    // shows through less than half of a cell's middle), the third row's
+    // too, which lies above the buttons.
     const Picture adaResult = Named(shots, "result-ada");
     const auto cell = [&](size_t k)
     { return adaResult.Count(26.0 * double(k % 12) - 145 - 5, -26.0 * double(k / 12) - 50 - 5, 10, 10, PanelBack); };
-    for (size_t k = 0; k < 24 && k < announced.size(); ++k)
-    {
-        if (k % 12 != 4 && k % 12 != 5)
-        {
-            EXPECT_LT(cell(k), 200) << "icon " << k;
-        }
-    }
+    for (size_t k = 0; k < announced.size(); ++k)
+        EXPECT_LT(cell(k), 200) << "icon " << k;
 
     // Run again, by hand: the fee is a fifth of Ada's five stat levels, 300
     // / 5 = 60 (no discount in the save): 5000 becomes 4940. The end of the

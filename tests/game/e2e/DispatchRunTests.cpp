@@ -150,8 +150,8 @@ constexpr const char* kDispatch = "wait \"story step\" 50\n"
                                   "+30 touch down 0 588 95\n" // lane 0's stop button
                                   "+2 touch up 0 588 95\n"
                                   "wait \"battle result\" open\n"
-                                  "+60 touch down 0 273 292\n" // the result panel's Close
-                                  "+2 touch up 0 273 292\n"
+                                  "+60 touch down 0 273 318\n" // the result panel's Close
+                                  "+2 touch up 0 273 318\n"
                                   "wait \"gate 0 busy\" no\n";
 
 TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultBack)

@@ -98,6 +98,18 @@ TEST(CanvasBatchSort, DepthsAndOrderFollowOverlapAndCompatibility)
          1000,
          {0, 1, 2, 3, 3},
          {0, 1, 2, 3, 4}},
+        // The cells just left of and below the middle have the keys (-1, -1)
+        // and (-1, -2): an element wholly inside one still meets the back.
+        {"cell (-1, -1): the later, of a lower texture, draws after",
+         {Ins(-30, -30, 30, 30, 1, 2), Ins(-8, -8, -2, -2, 1, 1)},
+         10,
+         {0, 1},
+         {0, 1}},
+        {"cell (-1, -2): the later, of a lower texture, draws after",
+         {Ins(-30, -30, 30, 30, 1, 2), Ins(-8, -18, -2, -12, 1, 1)},
+         10,
+         {0, 1},
+         {0, 1}},
         {"elements in different cells never meet",
          {Ins(0, 0, 10, 10, 1, 1), Ins(10.5f, 0, 19, 10, 1, 2)},
          10,
