@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/FrameCapture.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace
@@ -129,8 +130,8 @@ ProbeRun RunPlayer(const std::string& name, const std::string& script)
 }
 
 // The area buttons sit in the supply place (area 1 at design (-192, -40));
-// Set out is the area panel's bottom button (design (118, -122)), whose left
-// end shows beside the menu bar. Key 3 runs the game at speed 3. The lane's
+// Set out is the area panel's bottom button (design (118, -122), 134 x 28),
+// tapped at its centre above the menu bar's band. Key 3 runs the game at speed 3. The lane's
 // stop button (design (255, 92)) hands the ended run to the panel.
 constexpr const char* kDispatch = "wait \"story step\" 50\n"
                                   "+90 touch down 0 545 87\n" // the gate, design (212, 100)
@@ -139,8 +140,9 @@ constexpr const char* kDispatch = "wait \"story step\" 50\n"
                                   "+10 touch down 0 141 227\n" // area 1
                                   "+2 touch up 0 141 227\n"
                                   "wait \"menu area panel\" shown\n"
-                                  "+10 touch down 0 392 309\n" // Set out
-                                  "+2 touch up 0 392 309\n"
+                                  "+10 capture setout\n"
+                                  "+10 touch down 0 451 309\n" // Set out
+                                  "+2 touch up 0 451 309\n"
                                   "wait \"gate 0 busy\" yes\n"
                                   "+2 key press 3\n"
                                   "+10 touch down 0 545 87\n" // the gate again: the battle view
@@ -167,6 +169,24 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     const int area = run.When("menu area panel", "shown");
     ASSERT_GT(area, 0);
     EXPECT_EQ(run.When("menu entry", "0"), area);
+    // The open menu covers the menu bar's band (view y 285..330 from x 407):
+    // Set out (view x 384.5..518.5, y 295.5..323.5; pixels x 769..1036, y
+    // 103..158 from the bottom) shows its face at its right end (x 1020..1025)
+    // as at its left end, which the bar never reached (x 780..785).
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/setout.png", &width, &height, &rgba));
+    ASSERT_EQ(width, 1334);
+    const auto pixel = [&](int x, int y) { return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4]; };
+    int unlike = 0;
+    for (int y = 110; y < 152; ++y)
+        for (int dx = 0; dx < 6; ++dx)
+        {
+            const uint8_t *left = pixel(780 + dx, y), *right = pixel(1025 - dx, y);
+            unlike += std::abs(left[0] - right[0]) > 8 || std::abs(left[1] - right[1]) > 8 ||
+                      std::abs(left[2] - right[2]) > 8;
+        }
+    EXPECT_EQ(unlike, 0);
 
     // Set out: the fee is Ada's five stat levels / 5 = 4500 / 5 = 900, taken
     // once (1000 -> 100); in the same frame the gate is out (its marker up,

@@ -57,6 +57,16 @@ int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
     return n;
 }
 
+// Pixels of a box not near one colour.
+int Unlike(const Picture& p, int x0, int y0, int w, int h, int r, int g, int b)
+{
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += !p.Near(x, y, r, g, b);
+    return n;
+}
+
 // A button's face where its label does not reach: enabled or greyed.
 bool Enabled(const Picture& p, int x, int y)
 {
@@ -148,7 +158,8 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
 
 TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStatus)
 {
-    // The roster (menu button 2) once the menu bar has slid in, the skill tab
+    // The roster (menu button 2: the bar takes the tap with no window open)
+    // once the menu bar has slid in, the skill tab
     // 30 ticks later, the first row's work button 20 after that and its open
     // button 30 after that; the pictures between the taps.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
@@ -174,6 +185,18 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStat
     EXPECT_TRUE(byName.Near(1037, 240, 77, 82, 92));
     // The status window comes over the roster.
     EXPECT_GT(Changed(assigned, status, 290, 300, 300, 200), 5000);
+    // Its technique places 3 and 4 (the window at (267, 120), the places at
+    // (480, 40) and (632, 40) in it, 146 x 48) reach down into the menu bar's
+    // band (y 90..180, x 814..1319) beside it: their bottom 20 pixels (y
+    // 160..179) show the place's face as its top does (y 204), left of the
+    // icon (x + 0..3) and right of the info and remove buttons (x + 144..145),
+    // not the bar.
+    for (const int x : {747, 899})
+    {
+        const uint8_t* top = status.At(x + 2, 204);
+        EXPECT_EQ(Unlike(status, x, 160, 4, 20, top[0], top[1], top[2]), 0) << "place at x " << x;
+        EXPECT_EQ(Unlike(status, x + 144, 160, 2, 20, top[0], top[1], top[2]), 0) << "place at x " << x;
+    }
     fs::remove_all(run.root);
 }
 

@@ -400,7 +400,8 @@ TEST(MenuProbeRun, TakingBackAQueuedJobHandsItsMaterialsBack)
 // three looks open, every menu icon in look 0). The shop (menu button 4),
 // its third tab (the look page) and the page's option 2: the chosen look of
 // column 0 is 2, so menu icon 0 shows entry 2 of its look list, the sprite
-// "menulook/2/0" of the interface sheet; the other icons keep look 0.
+// "menulook/2/0" of the interface sheet; the other icons keep look 0. The
+// bar is pictured with no window open, before and after.
 constexpr const char* kLooks = "wait \"story step\" 20\n"
                                "+90 capture bar\n"
                                "+1 touch down 0 566 310\n" // menu button 4, the bar slid in
@@ -411,6 +412,9 @@ constexpr const char* kLooks = "wait \"story step\" 20\n"
                                "+20 touch down 0 225 195\n" // look option 2
                                "+2 touch up 0 225 195\n"
                                "wait \"menu icon 0\" ui:menulook/2/0\n"
+                               "+10 touch down 0 498 80\n" // the shop's Close: the window is over the bar
+                               "+2 touch up 0 498 80\n"
+                               "wait \"window 5\" closed\n"
                                "+10 capture chosen\n";
 
 TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
