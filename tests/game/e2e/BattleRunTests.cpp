@@ -657,7 +657,12 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     const DriverLine* after = run.Find("view", " lane 0: player off enemy off banner none label \"Area cleared!\"");
     ASSERT_NE(after, nullptr);
     EXPECT_GT(after->frame, ada->frame);
-    EXPECT_LT(Named(shots, "again").Count(-160, -120, 320, 240, PanelBack), 20000) << "the panel is closed";
+    // The panel is closed: the middle of the view holds less than half the
+    // panel colour it held while the panel showed Ada's result (what lies
+    // under the panel there is the lanes' own wood and the yard beside it).
+    const int open = adaResult.Count(-160, -120, 320, 240, PanelBack);
+    const int closed = Named(shots, "again").Count(-160, -120, 320, 240, PanelBack);
+    EXPECT_LT(closed, open / 2) << "the panel is closed: " << closed << " against " << open << " open";
     if (!HasFailure())
         fs::remove_all(root);
 }
