@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "engine/textures/procedural/SubstanceArchive.h"
@@ -99,11 +100,25 @@ template void SubstanceInput::Transfer<ReferenceRemapTransfer>(ReferenceRemapTra
 template void SubstanceInput::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
 template void SubstanceInput::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);
 
+namespace
+{
+// A stored value as an integer: beyond int's range it saturates, and NaN is
+// 0, where a plain conversion would have no value.
+int32_t SaturatedInt(float f)
+{
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f >= -2147483648.0f)
+        return int32_t(f);
+    return f < 0 ? INT32_MIN : 0;
+}
+} // namespace
+
 void SubstanceInput::ClampValue(SubstanceValue& v) const
 {
     if (type == 7 && !enumValues.empty())
     {
-        const int32_t wanted = int32_t(v.scalar[0]);
+        const int32_t wanted = SaturatedInt(v.scalar[0]);
         for (const SubstanceEnumItem& item : enumValues)
             if (item.value == wanted)
                 return;
@@ -120,10 +135,10 @@ void SubstanceInput::ClampValue(SubstanceValue& v) const
         if (IsSubstanceIntegerType(internalType))
         {
             // Rounded by adding one half and truncating toward zero.
-            int32_t rounded = int32_t(s + 0.5f);
+            int32_t rounded = SaturatedInt(s + 0.5f);
             if (clamp)
             {
-                const int32_t lo = int32_t(minimum), hi = int32_t(maximum);
+                const int32_t lo = SaturatedInt(minimum), hi = SaturatedInt(maximum);
                 rounded = rounded < lo ? lo : rounded > hi ? hi : rounded;
             }
             s = float(rounded);
