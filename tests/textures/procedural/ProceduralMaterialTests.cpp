@@ -5,6 +5,7 @@
 // computed through the system, and the budget and processor tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -213,9 +214,19 @@ TEST_F(ProceduralMaterialTest, InputValuesAreClampedRoundedAndSnapped)
     // Integers round by adding a half and truncating toward zero: 2.5 -> 3,
     // -0.7 -> (int)(-0.2) = 0; clamped to [0, 2] 2.5 gives 2. Floats clamp only.
     const Case cases[] = {
-        {4, kInputClamp, 0, 2, 2.5f, 2}, {4, 0, 0, 2, 2.5f, 3},           {4, kInputClamp, 0, 2, -0.7f, 0},
-        {0, kInputClamp, 0, 1, 1.5f, 1}, {0, kInputClamp, 0, 1, -3, 0},   {0, 0, 0, 1, 1.5f, 1.5f},
-        {8, kInputClamp, 1, 4, 9, 4},    {8, kInputClamp, 1, 4, 0.2f, 1},
+        {4, kInputClamp, 0, 2, 2.5f, 2},
+        {4, 0, 0, 2, 2.5f, 3},
+        {4, kInputClamp, 0, 2, -0.7f, 0},
+        {0, kInputClamp, 0, 1, 1.5f, 1},
+        {0, kInputClamp, 0, 1, -3, 0},
+        {0, 0, 0, 1, 1.5f, 1.5f},
+        {8, kInputClamp, 1, 4, 9, 4},
+        {8, kInputClamp, 1, 4, 0.2f, 1},
+        // Beyond int's range an integer saturates: 1e20 gives 2^31 - 1 (stored
+        // as the float 2^31); -3.4e38 within bounds of ±1e20 gives -2^31; NaN 0.
+        {4, 0, 0, 2, 1e20f, 2147483648.0f},
+        {4, kInputClamp, -1e20f, 1e20f, -3.4e38f, -2147483648.0f},
+        {4, 0, 0, 2, std::nanf(""), 0},
     };
     for (const Case& c : cases)
     {
