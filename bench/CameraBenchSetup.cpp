@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -129,5 +130,47 @@ Vector3f GridPlaceOf(int i, int count)
         ++side;
     const float step = 9.0f / float(side);
     return {-4.5f + step * (0.5f + float(i % side)), -4.5f + step * (0.5f + float(i / side)), 0.0f};
+}
+void RenderEngineFrame(OffscreenTarget& target)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.BeginFrame();
+    PrepareSceneForRender();
+    GetCameraManager().RenderOnscreenCameras(0);
+    device.EndFrame();
+    target.gl.glFinish();
+}
+
+GLuint LinkDirectProgram(GLESApi& gl, const char* vertex, const char* fragment,
+                         std::initializer_list<const char*> attributes)
+{
+    auto compile = [&](GLenum kind, const char* source)
+    {
+        const GLuint shader = gl.glCreateShader(kind);
+        gl.glShaderSource(shader, 1, &source, nullptr);
+        gl.glCompileShader(shader);
+        return shader;
+    };
+    const GLuint program = gl.glCreateProgram();
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    GLuint location = 0;
+    for (const char* name : attributes)
+        gl.glBindAttribLocation(program, location++, name);
+    gl.glLinkProgram(program);
+    // The shaders go with the program when the caller deletes it.
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    return program;
+}
+
+void OrthographicViewProjection(float out[16])
+{
+    const float n = 0.3f, f = 100.0f;
+    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
+                          1};
+    for (int i = 0; i < 16; ++i)
+        out[i] = vp[i];
 }
 } // namespace benchcamera

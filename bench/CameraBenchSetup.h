@@ -4,6 +4,7 @@
 // engine started with the camera module and its device drawing into that
 // target, a shader asset written by the data tools from text and read back
 // the way the player reads it, and the grid the scenes place objects on.
+#include <initializer_list>
 #include <memory>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -35,6 +36,20 @@ void StartCameraBenchEngine(OffscreenTarget& target, void (*registerClasses)(), 
 // The shader written from `source` and read back; null when it cannot be
 // built or the device cannot run it.
 ObjectPtr<Shader> LoadBenchShader(const char* source, const char* fileName);
+
+// One frame of the engine: the scene prepared, the on-screen cameras drawn,
+// and the target finished so that the time includes the drawing.
+void RenderEngineFrame(OffscreenTarget& target);
+
+// The direct loops' program: `vertex` and `fragment` compiled and linked
+// with `attributes` bound to locations 0, 1, ... in order; deleting the
+// program frees its shaders.
+GLuint LinkDirectProgram(GLESApi& gl, const char* vertex, const char* fragment,
+                         std::initializer_list<const char*> attributes);
+
+// The view-projection of the benches' camera (orthographic, 10 units tall,
+// at z = -10, near 0.3 and far 100), column major, for the direct loops.
+void OrthographicViewProjection(float out[16]);
 
 // Object i's place on a square grid of `count` that fills an orthographic
 // view of size 5.

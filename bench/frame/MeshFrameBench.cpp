@@ -159,14 +159,7 @@ void BM_CameraFrameMeshRenderers(benchmark::State& state)
         return;
     }
     GfxDevice& device = GetGfxDevice();
-    auto frame = [&]
-    {
-        device.BeginFrame();
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        device.EndFrame();
-        s->target.gl.glFinish();
-    };
+    auto frame = [&] { benchcamera::RenderEngineFrame(s->target); };
     frame();
     for (auto _ : state)
         frame();
@@ -177,14 +170,6 @@ void BM_CameraFrameMeshRenderers(benchmark::State& state)
     state.counters["draws"] = double(device.GetFrameStats().drawCalls - before);
 }
 BENCHMARK(BM_CameraFrameMeshRenderers)->Unit(benchmark::kMillisecond);
-
-GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
-{
-    const GLuint shader = gl.glCreateShader(kind);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
 
 void BM_DirectGLESLoop(benchmark::State& state)
 {
@@ -212,23 +197,17 @@ void BM_DirectGLESLoop(benchmark::State& state)
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[k]);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
     }
-    const GLuint vs = Compile(gl, GL_VERTEX_SHADER,
-                              "attribute vec4 p; uniform mat4 world; uniform mat4 vp;"
-                              "void main() { gl_Position = vp * (world * p); }");
-    const GLuint fs = Compile(gl, GL_FRAGMENT_SHADER,
-                              "precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }");
-    const GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
+    const GLuint program = benchcamera::LinkDirectProgram(
+        gl,
+        "attribute vec4 p; uniform mat4 world; uniform mat4 vp;"
+        "void main() { gl_Position = vp * (world * p); }",
+        "precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }", {"p"});
     const GLint worldAt = gl.glGetUniformLocation(program, "world");
     const GLint vpAt = gl.glGetUniformLocation(program, "vp");
     const GLint colourAt = gl.glGetUniformLocation(program, "colour");
     // The same orthographic view: 10 units tall, depth from the camera's near 0.3 to far 100.
-    const float n = 0.3f, f = 100.0f;
-    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
-                          1};
+    float vp[16];
+    benchcamera::OrthographicViewProjection(vp);
     std::vector<float> worlds(size_t(s_ObjectCount) * 16, 0.0f);
     for (int i = 0; i < s_ObjectCount; ++i)
     {
@@ -277,8 +256,6 @@ void BM_DirectGLESLoop(benchmark::State& state)
     gl.glDeleteBuffers(kMeshKinds, vertexBuffers);
     gl.glDeleteBuffers(kMeshKinds, indexBuffers);
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
 }
 BENCHMARK(BM_DirectGLESLoop)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -212,14 +212,7 @@ void BM_CameraFrameLightmappedRenderers(benchmark::State& state)
         return;
     }
     GfxDevice& device = GetGfxDevice();
-    auto frame = [&]
-    {
-        device.BeginFrame();
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        device.EndFrame();
-        s->target.gl.glFinish();
-    };
+    auto frame = [&] { benchcamera::RenderEngineFrame(s->target); };
     frame();
     for (auto _ : state)
         frame();
@@ -234,14 +227,6 @@ void BM_CameraFrameLightmappedRenderers(benchmark::State& state)
     state.counters["centre_red"] = double(px[0]);
 }
 BENCHMARK(BM_CameraFrameLightmappedRenderers)->Unit(benchmark::kMillisecond);
-
-GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
-{
-    const GLuint shader = gl.glCreateShader(kind);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
 
 void BM_DirectGLESLoop(benchmark::State& state)
 {
@@ -284,27 +269,21 @@ void BM_DirectGLESLoop(benchmark::State& state)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    const GLuint vs = Compile(gl, GL_VERTEX_SHADER,
-                              "attribute vec4 p; attribute vec2 uv1; uniform mat4 world; uniform mat4 vp;"
-                              "uniform vec4 orvex_LightmapST; varying vec2 v_lightmapUV;"
-                              "void main() { gl_Position = vp * (world * p);"
-                              " v_lightmapUV = uv1 * orvex_LightmapST.xy + orvex_LightmapST.zw; }");
-    const GLuint fs = Compile(gl, GL_FRAGMENT_SHADER, LIGHTMAP_FRAGMENT);
-    const GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glBindAttribLocation(program, 1, "uv1");
-    gl.glLinkProgram(program);
+    const GLuint program =
+        benchcamera::LinkDirectProgram(gl,
+                                       "attribute vec4 p; attribute vec2 uv1; uniform mat4 world; uniform mat4 vp;"
+                                       "uniform vec4 orvex_LightmapST; varying vec2 v_lightmapUV;"
+                                       "void main() { gl_Position = vp * (world * p);"
+                                       " v_lightmapUV = uv1 * orvex_LightmapST.xy + orvex_LightmapST.zw; }",
+                                       LIGHTMAP_FRAGMENT, {"p", "uv1"});
     const GLint worldAt = gl.glGetUniformLocation(program, "world");
     const GLint vpAt = gl.glGetUniformLocation(program, "vp");
     const GLint colourAt = gl.glGetUniformLocation(program, "_Color");
     const GLint stAt = gl.glGetUniformLocation(program, "orvex_LightmapST");
     const GLint decodeAt = gl.glGetUniformLocation(program, "orvex_Lightmap_HDR");
     const GLint samplerAt = gl.glGetUniformLocation(program, "orvex_Lightmap");
-    const float n = 0.3f, f = 100.0f;
-    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
-                          1};
+    float vp[16];
+    benchcamera::OrthographicViewProjection(vp);
     std::vector<float> worlds(size_t(s_ObjectCount) * 16, 0.0f);
     for (int i = 0; i < s_ObjectCount; ++i)
     {
@@ -367,8 +346,6 @@ void BM_DirectGLESLoop(benchmark::State& state)
     gl.glDeleteBuffers(kMeshKinds, indexBuffers);
     gl.glDeleteTextures(kLightmaps, textures);
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
 }
 BENCHMARK(BM_DirectGLESLoop)->Unit(benchmark::kMillisecond);
 } // namespace

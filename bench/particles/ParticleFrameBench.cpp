@@ -143,15 +143,10 @@ void BM_CameraFrameParticles(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GfxDevice& device = GetGfxDevice();
     auto frame = [&]
     {
         StepSystem(*s->system);
-        device.BeginFrame();
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        device.EndFrame();
-        s->target.gl.glFinish();
+        benchcamera::RenderEngineFrame(s->target);
     };
     frame();
     for (auto _ : state)
@@ -160,14 +155,6 @@ void BM_CameraFrameParticles(benchmark::State& state)
     state.counters["inked"] = InkedPixels(*s);
 }
 BENCHMARK(BM_CameraFrameParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
-{
-    const GLuint shader = gl.glCreateShader(kind);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
 
 // The same 36-byte vertex the engine writes.
 struct QuadVertex
@@ -208,26 +195,19 @@ void BM_DirectGLESParticles(benchmark::State& state)
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLuint vs = Compile(gl, GL_VERTEX_SHADER,
-                              "attribute vec4 p; attribute vec4 c; attribute vec2 t; uniform mat4 vp;"
-                              "varying vec4 vc; varying vec2 vt;"
-                              "void main() { gl_Position = vp * p; vc = c; vt = t; }");
-    const GLuint fs = Compile(gl, GL_FRAGMENT_SHADER,
-                              "precision mediump float; uniform sampler2D tex; varying vec4 vc; varying vec2 vt;"
-                              "void main() { gl_FragColor = texture2D(tex, vt) * vc; }");
-    const GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glBindAttribLocation(program, 1, "c");
-    gl.glBindAttribLocation(program, 2, "t");
-    gl.glLinkProgram(program);
+    const GLuint program = benchcamera::LinkDirectProgram(
+        gl,
+        "attribute vec4 p; attribute vec4 c; attribute vec2 t; uniform mat4 vp;"
+        "varying vec4 vc; varying vec2 vt;"
+        "void main() { gl_Position = vp * p; vc = c; vt = t; }",
+        "precision mediump float; uniform sampler2D tex; varying vec4 vc; varying vec2 vt;"
+        "void main() { gl_FragColor = texture2D(tex, vt) * vc; }",
+        {"p", "c", "t"});
     const GLint vpAt = gl.glGetUniformLocation(program, "vp");
     const GLint texAt = gl.glGetUniformLocation(program, "tex");
     // The camera's orthographic view: 10 units tall, depth 0.3 to 100 from z = -10.
-    const float n = 0.3f, f = 100.0f;
-    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
-                          1};
+    float vp[16];
+    benchcamera::OrthographicViewProjection(vp);
     auto frame = [&]
     {
         StepSystem(*s->system);
@@ -290,8 +270,6 @@ void BM_DirectGLESParticles(benchmark::State& state)
     gl.glDeleteBuffers(2, buffers);
     gl.glDeleteTextures(1, &texture);
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
 }
 BENCHMARK(BM_DirectGLESParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -185,20 +185,12 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GfxDevice& device = GetGfxDevice();
     // Arguments: 1 the material enables instancing variants (instanced
     // draws), 0 it does not (dynamic batches); 1 the draw lists go to render
     // jobs on the job workers, 0 one job on this thread.
     s->material->SetEnableInstancingVariants(state.range(0) != 0);
     GetGlobalShaderPassContext().renderJobsEnabled = state.range(1) != 0;
-    auto frame = [&]
-    {
-        device.BeginFrame();
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        device.EndFrame();
-        s->target.gl.glFinish();
-    };
+    auto frame = [&] { benchcamera::RenderEngineFrame(s->target); };
     frame();
     for (auto _ : state)
         frame();
@@ -217,14 +209,6 @@ BENCHMARK(BM_CameraFrameSpriteRenderers)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
-
-GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
-{
-    const GLuint shader = gl.glCreateShader(kind);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
 
 struct QuadVertex
 {
@@ -290,27 +274,19 @@ void BM_DirectGLESLoop(benchmark::State& state)
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLuint vs = Compile(gl, GL_VERTEX_SHADER,
-                              "attribute vec4 p; attribute vec4 c; attribute vec2 t; uniform mat4 vp;"
-                              "varying vec4 vc; varying vec2 vt;"
-                              "void main() { gl_Position = vp * p; vc = c; vt = t; }");
-    const GLuint fs =
-        Compile(gl, GL_FRAGMENT_SHADER,
-                "precision mediump float; uniform sampler2D tex; varying vec4 vc; varying vec2 vt;"
-                "void main() { vec4 k = texture2D(tex, vt) * vc; gl_FragColor = vec4(k.rgb * k.a, k.a); }");
-    const GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glBindAttribLocation(program, 1, "c");
-    gl.glBindAttribLocation(program, 2, "t");
-    gl.glLinkProgram(program);
+    const GLuint program = benchcamera::LinkDirectProgram(
+        gl,
+        "attribute vec4 p; attribute vec4 c; attribute vec2 t; uniform mat4 vp;"
+        "varying vec4 vc; varying vec2 vt;"
+        "void main() { gl_Position = vp * p; vc = c; vt = t; }",
+        "precision mediump float; uniform sampler2D tex; varying vec4 vc; varying vec2 vt;"
+        "void main() { vec4 k = texture2D(tex, vt) * vc; gl_FragColor = vec4(k.rgb * k.a, k.a); }",
+        {"p", "c", "t"});
     const GLint vpAt = gl.glGetUniformLocation(program, "vp");
     const GLint texAt = gl.glGetUniformLocation(program, "tex");
     // The same orthographic view: 10 units tall, depth from the camera's near 0.3 to far 100.
-    const float n = 0.3f, f = 100.0f;
-    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
-                          1};
+    float vp[16];
+    benchcamera::OrthographicViewProjection(vp);
     auto drawFrame = [&]
     {
         gl.glBindFramebuffer(GL_FRAMEBUFFER, s->target.framebuffer);
@@ -358,8 +334,6 @@ void BM_DirectGLESLoop(benchmark::State& state)
     gl.glDeleteBuffers(2, buffers);
     gl.glDeleteTextures(1, &texture);
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
 }
 BENCHMARK(BM_DirectGLESLoop)->ArgName("rebuild")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace
