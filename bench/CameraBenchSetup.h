@@ -8,24 +8,15 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "bench/OffscreenTarget.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/shaders/Shader.h"
-#include "platform/eagl/Context.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace benchcamera
 {
-struct OffscreenTarget
-{
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0, depth = 0;
-    int size = 0;
-};
-
-// Creates the context (pinned to llvmpipe) and a `size` x `size` target bound
-// as the framebuffer; false when no OpenGL ES 3 context can be made.
-bool MakeOffscreenTarget(OffscreenTarget& target, int size);
+using benchgl::MakeOffscreenTarget;
+using benchgl::OffscreenTarget;
 
 // Starts the job system, shaders, materials and the camera module, and the
 // device drawing into `target` (kept by pointer for the device's hooks).

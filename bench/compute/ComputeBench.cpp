@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "bench/OffscreenTarget.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "platform/eagl/Context.h"
@@ -32,16 +33,14 @@ void main()
 
 struct Setup
 {
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0;
+    benchgl::OffscreenTarget target;
     GfxDeviceGLES* device = nullptr;
 };
 Setup* s_Setup = nullptr;
 
 bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
 {
-    *framebuffer = s_Setup->framebuffer;
+    *framebuffer = s_Setup->target.framebuffer;
     *width = *height = 16;
     return true;
 }
@@ -58,20 +57,9 @@ Setup* GetSetup()
 {
     if (s_Setup)
         return s_Setup->device ? s_Setup : nullptr;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     s_Setup = new Setup();
-    s_Setup->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
-    if (!s_Setup->context || !plat::eagl::Context::SetCurrent(s_Setup->context.get()))
+    if (!benchgl::MakeOffscreenTarget(s_Setup->target, 16, false, kGLESApiLevelES31))
         return nullptr;
-    GLESApi& gl = s_Setup->gl;
-    gl.LoadEntryPoints(kGLESApiLevelES31);
-    gl.glGenRenderbuffers(1, &s_Setup->color);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Setup->color);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
-    gl.glGenFramebuffers(1, &s_Setup->framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Setup->framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Setup->color);
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
     hooks.getBackBufferGLES = BackBuffer;
@@ -124,7 +112,7 @@ void BM_DirectDispatches(benchmark::State& state)
         state.SkipWithError("no OpenGL ES 3.1 context");
         return;
     }
-    GLESApi& gl = setup->gl;
+    GLESApi& gl = setup->target.gl;
     GLuint shader = gl.glCreateShader(GL_COMPUTE_SHADER);
     gl.glShaderSource(shader, 1, &kSquares, nullptr);
     gl.glCompileShader(shader);

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "bench/OffscreenTarget.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/eagl/Context.h"
@@ -58,9 +59,7 @@ struct Vertex
 // One GL context and a small render target shared by every benchmark.
 struct Setup
 {
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0;
+    benchgl::OffscreenTarget target;
     GfxDeviceGLES* device = nullptr;
 };
 
@@ -68,7 +67,7 @@ Setup* s_Setup = nullptr;
 
 bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
 {
-    *framebuffer = s_Setup->framebuffer;
+    *framebuffer = s_Setup->target.framebuffer;
     *width = *height = kTarget;
     return true;
 }
@@ -81,7 +80,7 @@ int SelectedAPI()
 // The context follows the device to the worker thread and back.
 bool MakeContextCurrent()
 {
-    return plat::eagl::Context::SetCurrent(s_Setup->context.get());
+    return plat::eagl::Context::SetCurrent(s_Setup->target.context.get());
 }
 
 void ReleaseContext()
@@ -93,20 +92,9 @@ Setup* GetSetup()
 {
     if (s_Setup)
         return s_Setup->device ? s_Setup : nullptr;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     s_Setup = new Setup();
-    s_Setup->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
-    if (!s_Setup->context || !plat::eagl::Context::SetCurrent(s_Setup->context.get()))
+    if (!benchgl::MakeOffscreenTarget(s_Setup->target, kTarget, false, kGLESApiLevelES30))
         return nullptr;
-    GLESApi& gl = s_Setup->gl;
-    gl.LoadEntryPoints(kGLESApiLevelES30);
-    gl.glGenRenderbuffers(1, &s_Setup->color);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Setup->color);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
-    gl.glGenFramebuffers(1, &s_Setup->framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Setup->framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Setup->color);
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
     hooks.getBackBufferGLES = BackBuffer;
@@ -317,7 +305,7 @@ void BM_DirectGLDraws(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GLESApi& gl = setup->gl;
+    GLESApi& gl = setup->target.gl;
     setup->device->InvalidateState();
     GLuint vertexBuffers[kMeshes], indexBuffers[kMeshes];
     gl.glGenBuffers(kMeshes, vertexBuffers);
@@ -347,7 +335,7 @@ void BM_DirectGLDraws(benchmark::State& state)
     gl.glLinkProgram(program);
     gl.glUseProgram(program);
     const GLint tint = gl.glGetUniformLocation(program, "_Tint");
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->target.framebuffer);
     gl.glViewport(0, 0, kTarget, kTarget);
     gl.glDisable(GL_CULL_FACE);
     gl.glDepthFunc(GL_ALWAYS);
@@ -484,7 +472,7 @@ void BM_DirectGLConstantBufferUpdates(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GLESApi& gl = setup->gl;
+    GLESApi& gl = setup->target.gl;
     setup->device->InvalidateState();
     GLuint vertexBuffers[kMeshes], indexBuffers[kMeshes];
     gl.glGenBuffers(kMeshes, vertexBuffers);
@@ -519,7 +507,7 @@ void BM_DirectGLConstantBufferUpdates(benchmark::State& state)
     gl.glBindBuffer(GL_UNIFORM_BUFFER, uniforms);
     gl.glBufferData(GL_UNIFORM_BUFFER, 16, kTints[0], GL_DYNAMIC_DRAW);
     gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniforms);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->target.framebuffer);
     gl.glViewport(0, 0, kTarget, kTarget);
     gl.glDisable(GL_CULL_FACE);
     gl.glDisable(GL_BLEND);
@@ -583,7 +571,7 @@ void BM_DriverDepthFuncCall(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GLESApi& gl = setup->gl;
+    GLESApi& gl = setup->target.gl;
     for (auto _ : state)
         gl.glDepthFunc(GL_LEQUAL);
     setup->device->InvalidateState();

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "bench/OffscreenTarget.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/SerializedShader.h"
@@ -55,13 +56,7 @@ GfxDevice* Factory()
 }
 
 // One GL context with a small render target; the device draws into it.
-struct Context
-{
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0;
-};
-Context* s_Context = nullptr;
+benchgl::OffscreenTarget* s_Context = nullptr;
 
 bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
 {
@@ -76,20 +71,9 @@ int SelectedAPI()
 
 GfxDevice* MakeDevice()
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    s_Context = new Context();
-    s_Context->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
-    if (!s_Context->context || !plat::eagl::Context::SetCurrent(s_Context->context.get()))
+    s_Context = new benchgl::OffscreenTarget();
+    if (!benchgl::MakeOffscreenTarget(*s_Context, kTarget, false))
         return nullptr;
-    GLESApi& gl = s_Context->gl;
-    gl.LoadEntryPoints(kGLESApiLevelES30);
-    gl.glGenRenderbuffers(1, &s_Context->color);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Context->color);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
-    gl.glGenFramebuffers(1, &s_Context->framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Context->framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Context->color);
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
     hooks.getBackBufferGLES = BackBuffer;

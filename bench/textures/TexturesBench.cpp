@@ -20,6 +20,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "bench/OffscreenTarget.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageBlit.h"
@@ -188,9 +189,7 @@ BENCHMARK(BM_LibjpegDirectDecode)->Unit(benchmark::kMillisecond);
 
 struct Setup
 {
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0;
+    benchgl::OffscreenTarget target;
     GfxDeviceGLES* device = nullptr;
 };
 Setup* s_Setup = nullptr;
@@ -198,7 +197,7 @@ GfxDevice* s_Made = nullptr;
 
 bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
 {
-    *framebuffer = s_Setup->framebuffer;
+    *framebuffer = s_Setup->target.framebuffer;
     *width = *height = 64;
     return true;
 }
@@ -215,20 +214,9 @@ Setup* GetSetup()
 {
     if (s_Setup)
         return s_Setup->device ? s_Setup : nullptr;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     s_Setup = new Setup();
-    s_Setup->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
-    if (!s_Setup->context || !plat::eagl::Context::SetCurrent(s_Setup->context.get()))
+    if (!benchgl::MakeOffscreenTarget(s_Setup->target, 64, false, kGLESApiLevelES30))
         return nullptr;
-    GLESApi& gl = s_Setup->gl;
-    gl.LoadEntryPoints(kGLESApiLevelES30);
-    gl.glGenRenderbuffers(1, &s_Setup->color);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Setup->color);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
-    gl.glGenFramebuffers(1, &s_Setup->framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Setup->framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Setup->color);
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
     hooks.getBackBufferGLES = BackBuffer;
@@ -261,7 +249,7 @@ void BM_DeviceTextureUpload(benchmark::State& state)
     for (auto _ : state)
     {
         UploadTexture2DData(desc);
-        setup->gl.glFinish();
+        setup->target.gl.glFinish();
     }
     setup->device->DeleteTexture(id);
 }
@@ -275,7 +263,7 @@ void BM_DirectTexImageUpload(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GLESApi& gl = setup->gl;
+    GLESApi& gl = setup->target.gl;
     GLuint name = 0;
     gl.glGenTextures(1, &name);
     gl.glBindTexture(GL_TEXTURE_2D, name);
