@@ -74,6 +74,65 @@ void CommandEncoder::retain(std::shared_ptr<void> object)
         r.push_back(std::move(object));
 }
 
+void CommandEncoder::recordBuffer(const char* what, const char* stageName, uint16_t stage,
+                                  const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index)
+{
+    require(what);
+    if (index >= uint32_t(kMaxBufferBindings))
+        AssertFail(std::string(stageName) + " buffer index " + std::to_string(index) + " out of range", __FILE__,
+                   __LINE__);
+    if (buffer && offset > buffer->length())
+        AssertFail(std::string(stageName) + " buffer offset past the buffer's end", __FILE__, __LINE__);
+    RecordedCommand& c = add(kCmdSetBuffer);
+    c.stage = stage;
+    c.index = index;
+    c.p[0] = buffer.get();
+    c.u[0] = offset;
+    retain(buffer);
+}
+
+void CommandEncoder::recordBytes(uint16_t stage, const void* bytes, size_t length, uint32_t index)
+{
+    require("setBytes");
+    if (index >= uint32_t(kMaxBufferBindings) || length == 0 || length > 4096 || !bytes)
+        AssertFail("setBytes takes 1 to 4096 bytes at an index below 31", __FILE__, __LINE__);
+    auto& arena = m_Buffer->m_Bytes;
+    const size_t at = (arena.size() + 15) & ~size_t(15);
+    arena.resize(at + length);
+    std::memcpy(arena.data() + at, bytes, length);
+    RecordedCommand& c = add(kCmdSetBytes);
+    c.stage = stage;
+    c.index = index;
+    c.u[0] = at;
+    c.u[1] = length;
+}
+
+void CommandEncoder::recordTexture(const char* what, uint16_t stage, const std::shared_ptr<Texture>& texture,
+                                   uint32_t index)
+{
+    require(what);
+    if (index >= uint32_t(kMaxBufferBindings))
+        AssertFail("texture index out of range", __FILE__, __LINE__);
+    RecordedCommand& c = add(kCmdSetTexture);
+    c.stage = stage;
+    c.index = index;
+    c.p[0] = texture.get();
+    retain(texture);
+}
+
+void CommandEncoder::recordSampler(const char* what, uint16_t stage, const std::shared_ptr<SamplerState>& sampler,
+                                   uint32_t index)
+{
+    require(what);
+    if (index >= 16)
+        AssertFail("sampler index out of range", __FILE__, __LINE__);
+    RecordedCommand& c = add(kCmdSetSampler);
+    c.stage = stage;
+    c.index = index;
+    c.p[0] = sampler.get();
+    retain(sampler);
+}
+
 void CommandEncoder::endEncoding()
 {
     require("endEncoding");
@@ -195,18 +254,8 @@ void RenderCommandEncoder::setScissorRect(const ScissorRect& r)
 
 void RenderCommandEncoder::setVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index)
 {
-    require("setVertexBuffer");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("vertex buffer index " + std::to_string(index) + " out of range", __FILE__, __LINE__);
-    if (buffer && offset > buffer->length())
-        AssertFail("vertex buffer offset past the buffer's end", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetBuffer);
-    c.stage = kStageVertex;
-    c.index = index;
-    c.p[0] = buffer.get();
-    c.u[0] = offset;
+    recordBuffer("setVertexBuffer", "vertex", kStageVertex, buffer, offset, index);
     m_VertexBound[index] = buffer != nullptr;
-    retain(buffer);
 }
 
 void RenderCommandEncoder::setVertexBufferOffset(size_t offset, uint32_t index)
@@ -222,33 +271,12 @@ void RenderCommandEncoder::setVertexBufferOffset(size_t offset, uint32_t index)
 
 void RenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index)
 {
-    require("setFragmentBuffer");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("fragment buffer index " + std::to_string(index) + " out of range", __FILE__, __LINE__);
-    if (buffer && offset > buffer->length())
-        AssertFail("fragment buffer offset past the buffer's end", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetBuffer);
-    c.stage = kStageFragment;
-    c.index = index;
-    c.p[0] = buffer.get();
-    c.u[0] = offset;
-    retain(buffer);
+    recordBuffer("setFragmentBuffer", "fragment", kStageFragment, buffer, offset, index);
 }
 
 void RenderCommandEncoder::setBytes(int stage, const void* bytes, size_t length, uint32_t index)
 {
-    require("setBytes");
-    if (index >= uint32_t(kMaxBufferBindings) || length == 0 || length > 4096 || !bytes)
-        AssertFail("setBytes takes 1 to 4096 bytes at an index below 31", __FILE__, __LINE__);
-    auto& arena = m_Buffer->m_Bytes;
-    const size_t at = (arena.size() + 15) & ~size_t(15);
-    arena.resize(at + length);
-    std::memcpy(arena.data() + at, bytes, length);
-    RecordedCommand& c = add(kCmdSetBytes);
-    c.stage = uint16_t(stage);
-    c.index = index;
-    c.u[0] = at;
-    c.u[1] = length;
+    recordBytes(uint16_t(stage), bytes, length, index);
     if (stage == kStageVertex)
         m_VertexBound[index] = true;
 }
@@ -265,50 +293,22 @@ void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, ui
 
 void RenderCommandEncoder::setVertexTexture(const std::shared_ptr<Texture>& texture, uint32_t index)
 {
-    require("setVertexTexture");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("texture index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetTexture);
-    c.stage = kStageVertex;
-    c.index = index;
-    c.p[0] = texture.get();
-    retain(texture);
+    recordTexture("setVertexTexture", kStageVertex, texture, index);
 }
 
 void RenderCommandEncoder::setFragmentTexture(const std::shared_ptr<Texture>& texture, uint32_t index)
 {
-    require("setFragmentTexture");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("texture index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetTexture);
-    c.stage = kStageFragment;
-    c.index = index;
-    c.p[0] = texture.get();
-    retain(texture);
+    recordTexture("setFragmentTexture", kStageFragment, texture, index);
 }
 
 void RenderCommandEncoder::setVertexSamplerState(const std::shared_ptr<SamplerState>& sampler, uint32_t index)
 {
-    require("setVertexSamplerState");
-    if (index >= 16)
-        AssertFail("sampler index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetSampler);
-    c.stage = kStageVertex;
-    c.index = index;
-    c.p[0] = sampler.get();
-    retain(sampler);
+    recordSampler("setVertexSamplerState", kStageVertex, sampler, index);
 }
 
 void RenderCommandEncoder::setFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, uint32_t index)
 {
-    require("setFragmentSamplerState");
-    if (index >= 16)
-        AssertFail("sampler index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetSampler);
-    c.stage = kStageFragment;
-    c.index = index;
-    c.p[0] = sampler.get();
-    retain(sampler);
+    recordSampler("setFragmentSamplerState", kStageFragment, sampler, index);
 }
 
 void RenderCommandEncoder::validateDraw(uint32_t type, uint32_t instanceCount)

@@ -159,6 +159,13 @@ protected:
     void require(const char* what) const;
     RecordedCommand& add(uint16_t kind);
     void retain(std::shared_ptr<void> object);
+    // The binding commands of every stage, checked against the stage's
+    // limits; `what` names the call in the refusal.
+    void recordBuffer(const char* what, const char* stageName, uint16_t stage, const std::shared_ptr<Buffer>& buffer,
+                      size_t offset, uint32_t index);
+    void recordBytes(uint16_t stage, const void* bytes, size_t length, uint32_t index);
+    void recordTexture(const char* what, uint16_t stage, const std::shared_ptr<Texture>& texture, uint32_t index);
+    void recordSampler(const char* what, uint16_t stage, const std::shared_ptr<SamplerState>& sampler, uint32_t index);
     CommandBuffer* m_Buffer;
     bool m_Ended = false;
     std::string m_Label;

@@ -133,57 +133,22 @@ void ComputeCommandEncoder::setComputePipelineState(const std::shared_ptr<Comput
 
 void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index)
 {
-    require("setBuffer");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("compute buffer index " + std::to_string(index) + " out of range", __FILE__, __LINE__);
-    if (buffer && offset > buffer->length())
-        AssertFail("compute buffer offset past the buffer's end", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetBuffer);
-    c.stage = kStageCompute;
-    c.index = index;
-    c.p[0] = buffer.get();
-    c.u[0] = offset;
-    retain(buffer);
+    recordBuffer("setBuffer", "compute", kStageCompute, buffer, offset, index);
 }
 
 void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, uint32_t index)
 {
-    require("setBytes");
-    if (index >= uint32_t(kMaxBufferBindings) || length == 0 || length > 4096 || !bytes)
-        AssertFail("setBytes takes 1 to 4096 bytes at an index below 31", __FILE__, __LINE__);
-    auto& arena = m_Buffer->m_Bytes;
-    const size_t at = (arena.size() + 15) & ~size_t(15);
-    arena.resize(at + length);
-    std::memcpy(arena.data() + at, bytes, length);
-    RecordedCommand& c = add(kCmdSetBytes);
-    c.stage = kStageCompute;
-    c.index = index;
-    c.u[0] = at;
-    c.u[1] = length;
+    recordBytes(kStageCompute, bytes, length, index);
 }
 
 void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>& texture, uint32_t index)
 {
-    require("setTexture");
-    if (index >= uint32_t(kMaxBufferBindings))
-        AssertFail("texture index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetTexture);
-    c.stage = kStageCompute;
-    c.index = index;
-    c.p[0] = texture.get();
-    retain(texture);
+    recordTexture("setTexture", kStageCompute, texture, index);
 }
 
 void ComputeCommandEncoder::setSamplerState(const std::shared_ptr<SamplerState>& sampler, uint32_t index)
 {
-    require("setSamplerState");
-    if (index >= 16)
-        AssertFail("sampler index out of range", __FILE__, __LINE__);
-    RecordedCommand& c = add(kCmdSetSampler);
-    c.stage = kStageCompute;
-    c.index = index;
-    c.p[0] = sampler.get();
-    retain(sampler);
+    recordSampler("setSamplerState", kStageCompute, sampler, index);
 }
 
 void ComputeCommandEncoder::requireDispatch(Size3 threads)
