@@ -20,6 +20,18 @@
 //    mask leaves out, ambient alone (44).
 //  - The black mirror reflects the view straight past the camera, where its
 //    real-time probe captured only its clear colour: (51, 153, 255).
+//  - The wall (0.5 in front of (-1.5, 1)) lightmapped in RGBM: its texel
+//    (128, 64, 32, 51) decodes at 5 x 0.2 = 1 on the white albedo,
+//    (128, 64, 32).
+//  - The ball (its front 1 in front of (0, 3.5)) lit by its four flat-colour
+//    probes at weights (0.5, 0.25, 0.25, 0): 0.5 red + 0.25 green + 0.25 blue
+//    on white, (128, 64, 64).
+//  - At its 12th update a script loads the second lit scene additively (in
+//    the directional mode: the warning keeps the current mode). Its tile
+//    (0.5 in front of (-1.5, -0.5)) stored lightmap index 0, now 1 behind
+//    the lit scene's one lightmap; its texel (64, 64, 64, 153) decodes with
+//    the first lightmap's RGBM values, 64 / 255 x 5 x 0.6 = 0.753: 192. Had
+//    the index not moved, it would read the wall's texel.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -79,7 +91,7 @@ LitRun RunLitScene()
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("lit-scene-capture");
     PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless",
-                                  "--frames=14", "--capture=" + capture});
+                                  "--frames=20", "--capture=" + capture});
     EXPECT_EQ(player.exitCode, 0) << player.out << player.err;
     run.log = player.out + player.err;
     for (const std::string& png : ListPngs(capture))
@@ -103,20 +115,60 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         const char* what;
         double x, y, nearer;
         std::array<int, 3> want;
+        int tolerance = 3;
     };
     const Check checks[] = {
         {"the sun alone", 0, 1.5, 0, {95, 95, 95}},           {"inside the block's shadow", 2, 1.2, 0, {44, 44, 44}},
         {"below the shadow", 2, -0.8, 0, {95, 95, 95}},       {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}},
         {"the spot's centre", 2, -3, 0, {157, 157, 157}},     {"the block's face", 2, 3, 1.5, {95, 95, 95}},
         {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}}, {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
+        {"the RGBM wall", -1.5, 1, 0.5, {128, 64, 32}, 2},    {"the probe-lit ball", 0, 3.5, 1, {128, 64, 64}, 2},
     };
     for (const Picture* p : {&early, &late})
         for (const Check& c : checks)
-            EXPECT_TRUE(Near(p->At(c.x, c.y, c.nearer), c.want))
+            EXPECT_TRUE(Near(p->At(c.x, c.y, c.nearer), c.want, c.tolerance))
                 << c.what << ": " << Show(p->At(c.x, c.y, c.nearer)) << (p == &early ? " early" : " late");
     // The lamp before and after its script's update.
     EXPECT_TRUE(Near(early.At(-2, -3), {149, 149, 149})) << Show(early.At(-2, -3));
     EXPECT_TRUE(Near(late.At(-2, -3), {149, 95, 95})) << Show(late.At(-2, -3));
     EXPECT_NE(run.log.find("light cue: colour (1.00, 0.00, 0.00) at update 10"), std::string::npos) << run.log;
+    // The second scene's tile, after its additive load: its own lightmap,
+    // through the shifted index.
+    EXPECT_TRUE(Near(late.At(-1.5, -0.5, 0.5), {192, 192, 192}, 2)) << Show(late.At(-1.5, -0.5, 0.5));
+    EXPECT_NE(run.log.find("scene cue: LitAnnex loaded additively at update 12"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("The loaded level has a different lightmaps mode than the current one. Current: "
+                           "Non-Directional. Loaded: Directional. Will use: Non-Directional."),
+              std::string::npos)
+        << run.log;
+}
+
+// The second lit scene opened alone decodes its own lightmap: the tile's
+// double-LDR texel 64 x 2 = 128, and in the directional mode its directional
+// texel (128, 128, 0) reads (0.004, 0.004, -1) of length 1 (alpha 255) against
+// the tile's normal (0, 0, -1): half-Lambert 1 x 0.5 + 0.5 = 1, unchanged.
+TEST(LitSceneRun, TheSecondSceneAloneDecodesItsDoubleLDRLightmap)
+{
+    const std::string bundle = MakeTempDir("lit-annex-bundle");
+    FixtureOptions options;
+    options.description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+                               "m_AssemblyTypes": [0, 0]},
+               "BuildSettings": {"m_GraphicsAPIs": [11]}},
+  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/LightmappedDiffuse.shader"}],
+  "scenes": [{"file": ")" ORVEX_DATA_DIR R"(/scenes/LitAnnex.json"}]
+})";
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string capture = MakeTempDir("lit-annex-capture");
+    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-annex-home"), "--headless",
+                                  "--frames=6", "--capture=" + capture});
+    ASSERT_EQ(player.exitCode, 0) << player.out << player.err;
+    const std::vector<std::string> pngs = ListPngs(capture);
+    ASSERT_FALSE(pngs.empty()) << player.out << player.err;
+    Picture p;
+    ASSERT_TRUE(plat::host::ReadPng(pngs.back(), &p.width, &p.height, &p.rgba));
+    EXPECT_TRUE(Near(p.At(-1.5, -0.5, 0.5), {128, 128, 128}, 2)) << Show(p.At(-1.5, -0.5, 0.5));
+    // Beside the tile, the camera's black.
+    EXPECT_TRUE(Near(p.At(1.5, -0.5), {0, 0, 0}, 2)) << Show(p.At(1.5, -0.5));
 }
 } // namespace

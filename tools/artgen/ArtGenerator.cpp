@@ -356,6 +356,44 @@ void DrawTrailBand(Picture& p)
         }
 }
 
+// Lightmaps of the lit scenes, in texels the tests can read back: a picture
+// of `size` texels whose lower-left `block` x `block` texels are `inside` and
+// the rest `outside` (alpha included: it carries the RGBM range).
+void DrawLightmapBlock(Picture& p, int32_t size, int32_t block, const uint8_t inside[4], const uint8_t outside[4])
+{
+    p = Picture(size, size);
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x)
+        {
+            const uint8_t* from = x < block && y < block ? inside : outside;
+            std::copy(from, from + 4, p.At(x, y));
+        }
+}
+
+// RGBM: (128, 64, 32) at a range of 0.2 (alpha 51) in the lower-left 4 x 4,
+// which decodes at 5 x 0.2 = 1; a bluish texel elsewhere.
+void DrawWallLightmap(Picture& p)
+{
+    const uint8_t inside[4] = {128, 64, 32, 51}, outside[4] = {32, 64, 128, 51};
+    DrawLightmapBlock(p, 8, 4, inside, outside);
+}
+
+// Double-LDR grey 64 (x 2: 128) in the lower-left 2 x 2; its alpha (153, a
+// range of 0.6) only matters when an RGBM decode reads it.
+void DrawTileLightmap(Picture& p)
+{
+    const uint8_t inside[4] = {64, 64, 64, 153}, outside[4] = {255, 0, 0, 255};
+    DrawLightmapBlock(p, 4, 2, inside, outside);
+}
+
+// The tile's directional lightmap: every texel's light arrives along
+// (0, 0, -1), stored as (0, 0, -1) x 0.5 + 0.5 with a length of 1.
+void DrawTileDirections(Picture& p)
+{
+    const uint8_t texel[4] = {128, 128, 0, 255};
+    DrawLightmapBlock(p, 4, 4, texel, texel);
+}
+
 struct Entry
 {
     const char* name;
@@ -378,6 +416,9 @@ const Entry kEntries[] = {
     {"particle-soft", &DrawParticleSoft, {}},
     {"smoke-sheet", &DrawSmokeSheet, {}},
     {"trail-band", &DrawTrailBand, {}},
+    {"lightmap-wall-rgbm", &DrawWallLightmap, {}},
+    {"lightmap-tile-ldr", &DrawTileLightmap, {}},
+    {"lightmap-tile-dir", &DrawTileDirections, {}},
 };
 } // namespace
 

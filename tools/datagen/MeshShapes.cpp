@@ -93,6 +93,33 @@ void MakeGrid(Geometry& g, float size, int cells)
             g.Quad(a, a + row, a + 1 + row, a + 1);
         }
 }
+// A sphere of `segments` slices around Y and half as many rings, the seam
+// and poles given vertices of their own so that texture coordinates run
+// 0 to 1; normals point out.
+void MakeSphere(Geometry& g, float r, int segments)
+{
+    const int rings = segments / 2;
+    for (int i = 0; i <= rings; ++i)
+    {
+        const double theta = M_PI * (double(i) / rings - 0.5);
+        for (int j = 0; j <= segments; ++j)
+        {
+            const double phi = 2.0 * M_PI * j / segments - M_PI / 2.0;
+            const Vector3f n(float(std::cos(theta) * std::cos(phi)), float(std::sin(theta)),
+                             float(std::cos(theta) * std::sin(phi)));
+            g.Add(n * r, n, float(j) / segments, float(i) / rings);
+        }
+    }
+    // Up a ring, then along the slices: clockwise seen from outside (at
+    // phi = -pi / 2, the side facing -Z, phi grows towards +X).
+    const uint32_t row = uint32_t(segments) + 1;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j)
+        {
+            const uint32_t a = uint32_t(i) * row + uint32_t(j);
+            g.Quad(a, a + row, a + row + 1, a + 1);
+        }
+}
 } // namespace
 
 bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
@@ -106,17 +133,21 @@ bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
         MakeQuad(g, desc.size * 0.5f);
     else if (desc.kind == "cube")
         MakeCube(g, desc.size * 0.5f);
-    else if (desc.kind == "disc" || desc.kind == "grid")
+    else if (desc.kind == "disc" || desc.kind == "grid" || desc.kind == "sphere")
     {
         // Every vertex must be reachable by a 16-bit index: a disc has
-        // segments + 1 vertices, a grid (cells + 1) squared.
-        const int most = desc.kind == "disc" ? 65534 : 254;
-        if (desc.segments < 3 || desc.segments > most)
-            return error = "mesh segments are 3 to " + std::to_string(most), false;
+        // segments + 1 vertices, a grid (cells + 1) squared, a sphere
+        // (segments + 1) (segments / 2 + 1); a sphere needs two rings.
+        const int most = desc.kind == "disc" ? 65534 : desc.kind == "grid" ? 254 : 360;
+        const int least = desc.kind == "sphere" ? 4 : 3;
+        if (desc.segments < least || desc.segments > most)
+            return error = "mesh segments are " + std::to_string(least) + " to " + std::to_string(most), false;
         if (desc.kind == "disc")
             MakeDisc(g, desc.size * 0.5f, desc.segments);
-        else
+        else if (desc.kind == "grid")
             MakeGrid(g, desc.size, desc.segments);
+        else
+            MakeSphere(g, desc.size * 0.5f, desc.segments);
     }
     else
         return error = "unknown mesh shape \"" + desc.kind + "\"", false;

@@ -6,6 +6,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -133,6 +134,10 @@ void DrawEntries(GIMetaKind kind, uint32_t flags, const GIMetaRendererEntry* ent
             scope.SetBuiltinVector(FastPropertyName("orvex_LightmapST"), entries[e].lightmapST);
             scope.SetBuiltinVector(FastPropertyName("orvex_DynamicLightmapST"), entries[e].lightmapST);
             scope.Apply();
+            // The renderer's own property block wins over its material, as in
+            // its ordinary draws, so an albedo set per renderer reaches the GI.
+            if (const ShaderPropertySheet* block = renderer->GetPropertySheet())
+                device.ApplyShaderProperties(*block);
             const uint32_t subMeshes = mesh->GetSubMeshCount();
             DrawMeshRaw(channels, *mesh, int32_t(uint32_t(slot) < subMeshes ? uint32_t(slot) : subMeshes - 1));
             ++s_Stats.draws;

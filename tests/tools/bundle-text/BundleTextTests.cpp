@@ -916,7 +916,8 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
   "scenes": [{"path": "Assets/Scenes/M.orvex", "assets": [
     {"class": "Mesh", "name": "Quad", "shape": {"kind": "quad", "size": 2}},
     {"class": "Mesh", "name": "Disc", "shape": {"kind": "disc", "segments": 3, "compression": 2,
-                                               "color": [10, 20, 30, 255]}}]}]
+                                               "color": [10, 20, 30, 255]}},
+    {"class": "Mesh", "name": "Ball", "shape": {"kind": "sphere", "segments": 4, "compression": 2}}]}]
 })";
     ASSERT_EQ(Make(description), "");
     const std::string assets = Dump("sharedassets0.assets");
@@ -929,6 +930,13 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
     EXPECT_TRUE(Has(assets, "\"m_MeshCompression\": 2")) << assets;
     EXPECT_TRUE(Has(assets, "\"m_Triangles\": {\"m_NumItems\": 9")) << assets;
     EXPECT_TRUE(Has(assets, "\"m_Vertices\": {\"m_NumItems\": 12")) << assets;
+    // The sphere of 4 slices: 2 rings, (4 + 1) x (2 + 1) = 15 vertices (the
+    // seam and the poles repeated), 2 x 4 quads of two triangles each.
+    EXPECT_TRUE(Has(assets, "\"m_Triangles\": {\"m_NumItems\": 48")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Vertices\": {\"m_NumItems\": 45")) << assets;
+    EXPECT_TRUE(Has(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "a",
+        "assets": [{"class": "Mesh", "name": "M", "shape": {"kind": "sphere", "segments": 3}}]}]})"),
+                    "mesh segments are 4 to 360"));
 
     EXPECT_TRUE(Has(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "a",
         "assets": [{"class": "Mesh", "name": "M", "shape": {"kind": "torus"}}]}]})"),

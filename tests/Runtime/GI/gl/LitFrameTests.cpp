@@ -23,6 +23,7 @@
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
@@ -1151,6 +1152,62 @@ TEST_F(LitFrameTest, TheMetaPassDrawsAlbedoAndEmissionOfEachSlotInLightmapSpace)
     EXPECT_EQ(GetLastGIMetaDrawStats().draws, 0);
     EXPECT_FLOAT_EQ(HalfToFloat(emission[12]), 0.0f);
     SetShaderByNameFinder(nullptr);
+    DestroyTempRenderTexturePool();
+}
+
+// A renderer's property block overrides its material in the meta pass as in
+// its ordinary draws. The material's colour (0.5, 0.25, 0) gives
+// (128, 64, 0) over the whole 2 x 2 image (a quad spanning the lightmap
+// space); the block's (0, 0.5, 0.25), below the 0.97 cap and raised to
+// 1 / boost = 1, gives (0, 128, 64) instead.
+TEST_F(LitFrameTest, TheMetaPassTakesTheRenderersPropertyBlockOverItsMaterial)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    Mesh* quad = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(quad);
+    m_Meshes.push_back(quad);
+    MeshShapeDesc desc;
+    desc.kind = "quad";
+    desc.size = 1.0f;
+    desc.lightmapUVs = true;
+    std::string error;
+    ASSERT_TRUE(BuildMeshShape(*quad, desc, error)) << error;
+    quad->AwakeAfterLoad(kAwakeAfterFileLoad);
+    MeshRenderer* renderer = MakeQuad("Tinted", {0, 0, 0}, lit, quad);
+    auto* material = dynamic_object_cast<Material>(InstanceIDToObject(renderer->GetMaterial(0)));
+    ASSERT_NE(material, nullptr);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f));
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    struct Case
+    {
+        bool block;
+        int rgb[3];
+    };
+    for (const Case& c : {Case{false, {128, 64, 0}}, Case{true, {0, 128, 64}}})
+    {
+        if (c.block)
+        {
+            ShaderPropertySheet block(kMemShader);
+            const float tint[4] = {0.0f, 0.5f, 0.25f, 1.0f};
+            block.SetVector(FastPropertyName("_Color"), tint);
+            block.ComputeHash();
+            renderer->SetPropertyBlock(block);
+        }
+        uint8_t albedo[2 * 2 * 4] = {};
+        ASSERT_TRUE(RenderGIAlbedo(2, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr));
+        EXPECT_EQ(GetLastGIMetaDrawStats().draws, 1);
+        for (int texel = 0; texel < 4; ++texel)
+        {
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(albedo[texel * 4 + channel], c.rgb[channel], 1)
+                    << "block " << c.block << " texel " << texel << " channel " << channel;
+            EXPECT_EQ(albedo[texel * 4 + 3], 255);
+        }
+    }
+    renderer->ClearPropertyBlock();
     DestroyTempRenderTexturePool();
 }
 
