@@ -6,8 +6,10 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
@@ -129,6 +131,65 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     Frame();
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+}
+
+// Without an avatar the bound animator makes its own default constant: no
+// skeleton, no human, no motion bone (-1) at the identity, no index maps,
+// and the frame records with it (the frame output bound to the evaluation's
+// layout). A constant set from outside takes its place; setting none again
+// brings the default back at the next binding; an animator without a
+// transform hierarchy makes none.
+TEST_F(AnimatorTest, WithoutAnAvatarTheAnimatorOwnsADefaultConstant)
+{
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    const AvatarConstant* c = animator->GetAvatarConstant();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(animator->OwnsAvatarConstant());
+    EXPECT_TRUE(c->m_AvatarSkeleton.IsNull());
+    EXPECT_TRUE(c->m_AvatarSkeletonPose.IsNull());
+    EXPECT_TRUE(c->m_AvatarDefaultPose.IsNull());
+    EXPECT_TRUE(c->m_AvatarHuman.IsNull());
+    EXPECT_TRUE(c->m_MotionSkeleton.IsNull());
+    EXPECT_EQ(c->m_MotionBoneIndex, -1);
+    EXPECT_EQ(c->m_MotionBoneX.t.x, 0.0f);
+    EXPECT_EQ(c->m_MotionBoneX.q.w, 1.0f);
+    EXPECT_EQ(c->m_MotionBoneX.s.y, 1.0f);
+    EXPECT_EQ(c->m_HumanToAvatarCount + c->m_AvatarToHumanCount + c->m_MotionToAvatarCount + c->m_BoneIdCount, 0u);
+    EXPECT_TRUE(c->m_HumanToAvatarIndices.IsNull());
+    EXPECT_TRUE(c->m_AvatarToHumanIndices.IsNull());
+    EXPECT_TRUE(c->m_MotionToAvatarIndices.IsNull());
+    EXPECT_FALSE(animator->IsHumanAvatar());
+    EXPECT_EQ(animator->GetAvatarSkeletonPose(), nullptr);
+    // The generic road runs as before: Idle holds Body at x = 5.
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    AvatarConstant* outside =
+        CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(outside));
+    EXPECT_EQ(animator->GetAvatarConstant(), outside);
+    EXPECT_FALSE(animator->OwnsAvatarConstant());
+    Frame();
+    EXPECT_EQ(animator->GetAvatarConstant(), outside);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    DestroyAvatarConstant(outside, allocator);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->OwnsAvatarConstant());
+    EXPECT_NE(animator->GetAvatarConstant(), nullptr);
+
+    // Without a transform hierarchy: bound again, no constant at all.
+    animator->m_HasTransformHierarchy = false;
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr)); // lets the default go and unbinds
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    EXPECT_FALSE(animator->OwnsAvatarConstant());
 }
 
 // A controller of other clips, set between frames, gives the pose the slots
