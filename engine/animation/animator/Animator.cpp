@@ -743,6 +743,8 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     m_Block.genericRootMotion =
         m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
     m_Block.linearVelocityBlending = m_LinearVelocityBlending;
+    m_Block.targetKind = m_AvatarInput != nullptr ? m_AvatarInput->targetIndex : -1;
+    m_Block.targetTime = m_AvatarInput != nullptr ? m_AvatarInput->targetTime : 1.0f;
     if (m_RootEvaluated || m_Block.genericRootMotion)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
