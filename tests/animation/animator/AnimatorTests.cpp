@@ -269,6 +269,49 @@ TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
     Object::DestroyObject(wave);
 }
 
+// An override layer at 0.5 that animates what the layer below leaves alone
+// lays itself over the animator's own value there: Body's scale, 1 in the
+// scene and 3 in the upper clip, becomes 1 + 0.5 * (3 - 1) = 2, while the
+// position the base layer holds at 5 stays 5.
+TEST_F(AnimatorTest, AnOverrideLayerOverAValueNoLowerLayerWroteBlendsFromTheScene)
+{
+    AnimationClip* grow = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve size;
+    size.path = "Body";
+    size.curve.GetKeysForEditing().push_back(Key(0, Vector3f(3, 3, 3), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 3, 3), Vector3f(0, 0, 0)));
+    grow->m_ScaleCurves.push_back(size);
+    grow->BuildMuscleClipFromCurves(true);
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine base, upper;
+    State idleState;
+    idleState.name = "Idle";
+    idleState.tree.resize(1);
+    idleState.tree[0].clip = 0;
+    base.states = {idleState};
+    State growState;
+    growState.name = "Grow";
+    growState.tree.resize(1);
+    growState.tree[0].clip = 1;
+    upper.states = {growState};
+    d.stateMachines = {base, upper};
+    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+    AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
+    twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(grow));
+    animator->SetController(twoLayers);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalScale().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalScale().z, 2.0f, 1e-5f);
+    animator->SetController(controller);
+    Object::DestroyObject(twoLayers);
+    Object::DestroyObject(grow);
+}
+
 TEST_F(AnimatorTest, ParameterResultsAndMessages)
 {
     EXPECT_EQ(animator->SetBoolById(Id("missing"), true), kParameterNotFound);
