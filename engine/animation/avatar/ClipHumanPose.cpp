@@ -111,3 +111,30 @@ xform EvaluateClipTargetX(const ClipMuscleConstant& constant, const ClipSampleTi
     }
     return XformInverseMul(motionX, target);
 }
+
+void EvaluateClipPoseForOutput(const ClipMuscleConstant& constant, const ClipSampleTimes& times, const float* values,
+                               int32_t count, AnimationEvaluationOutput& output, bool additive)
+{
+    if (output.motion == nullptr || output.humanPose == nullptr)
+        return;
+    HumanPose& pose = *output.humanPose;
+    EvaluateClipHumanPose(constant, times, values, count, *output.motion, pose);
+    if (additive)
+    {
+        HumanPose reference;
+        HumanPoseInit(reference);
+        if (constant.m_ValueArrayReferencePose.count != 0)
+            ReadHumanPoseFromValues(constant, constant.m_ValueArrayReferencePose.begin(),
+                                    int32_t(constant.m_ValueArrayReferencePose.count), reference);
+        else
+            ReadHumanPoseFromDeltaStart(constant, reference);
+        if (constant.m_Mirror)
+            HumanPoseMirror(reference);
+        pose.m_RootX = XformMul(output.motion->motionX, pose.m_RootX);
+        HumanPoseSub(pose, pose, reference);
+        for (HumanGoal& goal : pose.m_GoalArray)
+            goal.m_X = XformIdentity();
+    }
+    if (output.secondHumanPose != nullptr)
+        HumanPoseCopy(*output.secondHumanPose, pose, false);
+}

@@ -8,6 +8,7 @@
 // functions of the constant and the sampled values.
 #include <cstdint>
 
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/skeleton/PoseRecords.h"
 
@@ -36,3 +37,12 @@ void EvaluateClipHumanPose(const ClipMuscleConstant& constant, const ClipSampleT
 // motion transform.
 xform EvaluateClipTargetX(const ClipMuscleConstant& constant, const ClipSampleTimes& times, float targetTime,
                           const float* values, int32_t count, int32_t kind, bool humanoid, const xform& motionX);
+
+// The clip's pose into an evaluation's human pose (EvaluateClipHumanPose
+// against the evaluation's motion). Additive: less the clip's reference
+// pose (its stored reference values, else its start values; mirrored with
+// the clip), after the pose's root is carried into the motion's frame by the
+// motion transform; the goals then stand at rest. A second human pose of the
+// evaluation gets a copy. Nothing happens without a motion and a pose.
+void EvaluateClipPoseForOutput(const ClipMuscleConstant& constant, const ClipSampleTimes& times, const float* values,
+                               int32_t count, AnimationEvaluationOutput& output, bool additive);

@@ -307,3 +307,64 @@ TEST(ClipHumanPoseTest, TargetIsTheMotionOrABodyPartThereRelativeToTheMotion)
         ExpectNear(x.q, 0, 0, 0, 1, r.what);
     }
 }
+
+// The pose into an evaluation's output: the root from the motion, (2, 0, 0),
+// muscle 0 sampled at 0.5. Additive, the root first carried by the motion
+// transform (10, 0, 0) to (12, 0, 0), less the reference: from the start
+// values (root (1, 0, 0), muscle 0.1) 11 and 0.4; from the reference values
+// (root (5, 0, 0), muscle 0.3) 7 and 0.2; mirrored with the clip (both the
+// pose and the reference: the reference root at (-5, 0, 0), muscle 0 keeps
+// its sign) 17 and 0.2. The goals stand at rest after an additive read; the
+// second pose is a copy.
+TEST(ClipHumanPoseTest, AdditivePosesLoseTheirReferenceInTheMotionsFrame)
+{
+    const struct Row
+    {
+        const char* what;
+        bool additive, referenceValues, mirror;
+        float rootX, muscle0;
+    } rows[] = {
+        {"plain", false, false, false, 2, 0.5f},
+        {"less the start", true, false, false, 11, 0.4f},
+        {"less the reference", true, true, false, 7, 0.2f},
+        {"mirrored", true, true, true, 17, 0.2f},
+    };
+    for (const Row& r : rows)
+    {
+        ClipMuscleConstant constant;
+        for (int k = 0; k < 3; ++k)
+            constant.m_IndexArray[7 + k] = k;
+        constant.m_IndexArray[42] = 3;
+        constant.m_IndexArray[14] = 4; // the left foot's x, 0.75
+        constant.m_Mirror = r.mirror;
+        ValueDelta deltas[5] = {{1, 0}, {0, 0}, {0, 0}, {0.1f, 0}, {0, 0}};
+        float reference[5] = {5, 0, 0, 0.3f, 0};
+        constant.m_ValueArrayDelta.count = 5;
+        constant.m_ValueArrayDelta.data.Set(deltas);
+        if (r.referenceValues)
+        {
+            constant.m_ValueArrayReferencePose.count = 5;
+            constant.m_ValueArrayReferencePose.data.Set(reference);
+        }
+        const float values[5] = {3, 0, 0, 0.5f, 0.75f};
+        anivex::memory::AnivexAllocator allocator(kMemAnimation);
+        ValueArrayConstant layout;
+        AnimationEvaluationOutput* output = CreateEvaluationOutput(layout, true, true, false, allocator);
+        output->motion->rootX.t = float3{2, 0, 0, 0};
+        output->motion->motionX.t = float3{10, 0, 0, 0};
+        ClipSampleTimes times;
+        times.normalizedTime = 0.5f;
+        // The playable's mirror matches the clip's: the pose itself is read
+        // unmirrored, only the reference follows the clip.
+        times.mirror = r.mirror ? 1 : 0;
+        EvaluateClipPoseForOutput(constant, times, values, 5, *output, r.additive);
+        const HumanPose& pose = *output->humanPose;
+        EXPECT_NEAR(pose.m_RootX.t.x, r.rootX, 1e-5f) << r.what;
+        EXPECT_NEAR(pose.m_DoFArray[0], r.muscle0, 1e-6f) << r.what;
+        // The left foot: carried by the root, (2.75, 0, 0), or at rest.
+        EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.x, r.additive ? 0.0f : 2.75f, 1e-5f) << r.what;
+        EXPECT_NEAR(output->secondHumanPose->m_RootX.t.x, r.rootX, 1e-5f) << r.what;
+        EXPECT_NEAR(output->secondHumanPose->m_DoFArray[0], r.muscle0, 1e-6f) << r.what;
+        DestroyEvaluationOutput(output, allocator);
+    }
+}
