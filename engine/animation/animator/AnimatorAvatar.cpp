@@ -14,7 +14,8 @@
 
 bool Animator::SetAvatarConstant(const AvatarConstant* constant)
 {
-    if (constant == m_AvatarConstant && m_OwnAvatarConstant == nullptr)
+    // The animator's own default, handed back, stays as it is.
+    if (constant == m_AvatarConstant && (m_OwnAvatarConstant == nullptr || constant != nullptr))
         return true;
     if (m_CallbackGuard != 0)
         return false;

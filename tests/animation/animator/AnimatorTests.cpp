@@ -161,6 +161,10 @@ TEST_F(AnimatorTest, WithoutAnAvatarTheAnimatorOwnsADefaultConstant)
     EXPECT_TRUE(c->m_MotionToAvatarIndices.IsNull());
     EXPECT_FALSE(animator->IsHumanAvatar());
     EXPECT_EQ(animator->GetAvatarSkeletonPose(), nullptr);
+    // Handed back, the default stays.
+    EXPECT_TRUE(animator->SetAvatarConstant(c));
+    EXPECT_EQ(animator->GetAvatarConstant(), c);
+    EXPECT_TRUE(animator->IsBound());
     // The generic road runs as before: Idle holds Body at x = 5.
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
