@@ -101,6 +101,7 @@ Animator::~Animator()
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+    ReleaseDefaultAvatarConstant();
     DestroyAvatarRecords();
 }
 
@@ -360,6 +361,7 @@ void Animator::Unbind()
     m_SkeletonTransforms.clear();
     if (m_AvatarOutput != nullptr)
         UnbindAvatarFrameOutput(*m_AvatarOutput, m_AvatarAllocator);
+    ReleaseDefaultAvatarConstant();
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
@@ -518,6 +520,7 @@ void Animator::Bind()
     for (const BoundValue& o : m_Bindings.objects)
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
     m_OwnTransform = root;
+    MakeDefaultAvatarConstant();
     BindAvatarSkeleton();
     // The avatar's frame output takes the evaluation's value layout.
     if (m_AvatarOutput != nullptr && set->maps != nullptr && set->maps->valueLayout != nullptr)
@@ -727,6 +730,8 @@ bool Animator::PrepareUpdatePass()
 uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_AvatarDeltaTime = deltaTime;
+    if (m_AvatarMemory != nullptr)
+        ClearFirstEval(*m_AvatarMemory, deltaTime);
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is taken only where something will use it: the animator
@@ -738,6 +743,8 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     m_Block.genericRootMotion =
         m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
     m_Block.linearVelocityBlending = m_LinearVelocityBlending;
+    m_Block.targetKind = m_AvatarInput != nullptr ? m_AvatarInput->targetIndex : -1;
+    m_Block.targetTime = m_AvatarInput != nullptr ? m_AvatarInput->targetTime : 1.0f;
     if (m_RootEvaluated || m_Block.genericRootMotion)
     {
         // The root's own curves are the root-motion pass's: evaluated here and

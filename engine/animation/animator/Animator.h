@@ -123,8 +123,13 @@ public:
     // avatar steps and the IK passes of the evaluate pass. Refused (false)
     // while the animator is in its own callbacks or writing its pose, whose
     // records it would free under them.
+    // Without one, an animator that animates a transform hierarchy makes a
+    // default constant of its own (no skeleton, no human, no motion bone)
+    // when it binds, and frees it when it unbinds; its frame records come
+    // with it.
     bool SetAvatarConstant(const AvatarConstant* constant);
     const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    bool OwnsAvatarConstant() const { return m_OwnAvatarConstant != nullptr; }
     bool IsHumanAvatar() const;
     // The human pose the IK passes solve: "OnAnimatorIK" receivers set its
     // goals and look-at. Null without a human avatar.
@@ -299,7 +304,12 @@ private:
     void CreateAvatarRecords();
     void DestroyAvatarRecords();
     void BindAvatarSkeleton();
+    // The default constant, made when binding without a set constant, and
+    // freed with its records when unbinding.
+    void MakeDefaultAvatarConstant();
+    void ReleaseDefaultAvatarConstant();
     const AvatarConstant* m_AvatarConstant = nullptr;
+    AvatarConstant* m_OwnAvatarConstant = nullptr;
     anivex::memory::AnivexAllocator m_AvatarAllocator{kMemAnimation};
     AvatarFrameInput* m_AvatarInput = nullptr;
     AvatarFrameOutput* m_AvatarOutput = nullptr;

@@ -7,23 +7,46 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
+#include "engine/animation/skeleton/XformMath.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 
 bool Animator::SetAvatarConstant(const AvatarConstant* constant)
 {
-    if (constant == m_AvatarConstant)
+    // The animator's own default, handed back, stays as it is.
+    if (constant == m_AvatarConstant && (m_OwnAvatarConstant == nullptr || constant != nullptr))
         return true;
     if (m_CallbackGuard != 0)
         return false;
     if (m_Bound)
         Unbind();
+    ReleaseDefaultAvatarConstant();
     DestroyAvatarRecords();
     m_AvatarConstant = constant;
     CreateAvatarRecords();
     NoteAnimatorBatchChange();
     return true;
+}
+
+void Animator::MakeDefaultAvatarConstant()
+{
+    if (m_AvatarConstant != nullptr || !m_HasTransformHierarchy)
+        return;
+    m_OwnAvatarConstant =
+        CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, XformIdentity(), m_AvatarAllocator);
+    m_AvatarConstant = m_OwnAvatarConstant;
+    CreateAvatarRecords();
+}
+
+void Animator::ReleaseDefaultAvatarConstant()
+{
+    if (m_OwnAvatarConstant == nullptr)
+        return;
+    DestroyAvatarRecords();
+    DestroyAvatarConstant(m_OwnAvatarConstant, m_AvatarAllocator);
+    m_OwnAvatarConstant = nullptr;
+    m_AvatarConstant = nullptr;
 }
 
 void Animator::CreateAvatarRecords()

@@ -9,7 +9,9 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
@@ -95,6 +97,34 @@ typedef float FloatLanes __attribute__((vector_size(sizeof(float) * kFloatLanes)
 [[gnu::always_inline]] inline void MarkAll(uint8_t* written, int64_t n)
 {
     ForEachSlot(n, [&](int64_t s) { written[s] = 1; });
+}
+
+// The value library's per-value steps over the pose's own vector types.
+[[gnu::always_inline]] inline xmath::V4 V4Of(const Quaternionf& q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+[[gnu::always_inline]] inline xmath::V4 V4Of(const Vector3f& v)
+{
+    return {v.x, v.y, v.z, 0};
+}
+[[gnu::always_inline]] inline Quaternionf QuatOf(const xmath::V4& v)
+{
+    return Quaternionf(v.x, v.y, v.z, v.w);
+}
+[[gnu::always_inline]] inline Vector3f Vec3Of(const xmath::V4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+// A mixer's weighted sums: w times the value added, a rotation first
+// brought onto the sum's hemisphere.
+[[gnu::always_inline]] inline void AddWeighted(Vector3f& sum, const Vector3f& value, float w)
+{
+    sum = Vec3Of(valueblend::WeightedAddVector(V4Of(sum), V4Of(value), w));
+}
+[[gnu::always_inline]] inline void AddWeighted(Quaternionf& sum, const Quaternionf& value, float w)
+{
+    sum = QuatOf(valueblend::WeightedAddRotation(V4Of(sum), V4Of(value), w));
 }
 
 Quaternionf Normalized(const Quaternionf& q)
@@ -494,18 +524,17 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
         }
         if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 1 && i + 3 < n)
         {
-            Quaternionf q(v[0], v[1], v[2], v[3]);
+            // The value library's reference and difference steps.
+            xmath::V4 q{v[0], v[1], v[2], v[3]};
             if (additive)
-            {
-                const Quaternionf ref(reference(i), reference(i + 1), reference(i + 2), reference(i + 3));
-                q = Normalize(Conjugate(ref) * q);
-            }
+                q = valueblend::SubtractReferenceRotation(
+                    xmath::V4{reference(i), reference(i + 1), reference(i + 2), reference(i + 3)}, q);
             if (loopBlend)
             {
                 const ValueDelta* d = &muscle.m_ValueArrayDelta[uint32_t(i)];
-                const Quaternionf a(d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start);
-                const Quaternionf b(d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop);
-                q = Normalize(q * WeightedRotation(Conjugate(b) * a, position));
+                q = valueblend::AddDifferenceRotation(
+                    q, xmath::V4{d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start},
+                    xmath::V4{d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop}, position);
             }
             v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
             i += 4;
@@ -514,13 +543,14 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
         if (additive)
             v[0] -= reference(i);
         if (loopBlend)
-            v[0] += position *
-                    (muscle.m_ValueArrayDelta[uint32_t(i)].m_Start - muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop);
+            v[0] = valueblend::AddDifferenceFloat(v[0], muscle.m_ValueArrayDelta[uint32_t(i)].m_Start,
+                                                  muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop, position);
         ++i;
     }
 }
 
-bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities)
+bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
+                                                   float targetTime)
 {
     ResetMotionRecord(motion);
     if (!IsReady() || m_BindingSet == nullptr)
@@ -560,7 +590,8 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
                                  if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
                                      (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
                                  {
-                                     EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities);
+                                     EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind,
+                                                        targetTime);
                                      layerValid = true;
                                  }
                                  AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
@@ -577,7 +608,8 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
 }
 
 void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle,
-                                                    MotionRecord& motion, bool linearVelocities)
+                                                    MotionRecord& motion, bool linearVelocities, int32_t targetKind,
+                                                    float targetTime)
 {
     const uint32_t ci = input.clipIndex;
     const float length = m_ClipLengths[ci];
@@ -610,6 +642,29 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     EvaluateClipRootMotion(muscle, times, m_PreviousSample.data(), output.values, motion, false);
     // No avatar: gravity weighs fully.
     motion.gravityWeight = 1;
+    if (targetKind != -1)
+    {
+        // Sampled once more at the target's time, through a copy of the
+        // clip's cache and into a sample of its own, so that the clip's
+        // values of now stay as they are.
+        anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
+        ClipMemory* memory = CloneClipMemory(*m_Instance->clipMemories[ci], temporary);
+        m_TargetSample.resize(size_t(output.count));
+        ClipOutput target;
+        target.values = m_TargetSample.data();
+        target.count = output.count;
+        ClipSampleTimes at = times;
+        at.normalizedTime = at.previousNormalizedTime = targetTime;
+        float whole;
+        const float f = ClipCyclePosition(muscle, at, targetTime, whole);
+        if (memory != nullptr)
+        {
+            SampleClipCurves(clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f, *memory, target);
+            motion.targetX = EvaluateClipTargetX(muscle, times, targetTime, target.values, target.count, targetKind,
+                                                 false, motion.motionX);
+        }
+        DestroyClipMemory(memory, temporary);
+    }
     if (linearVelocities)
         return;
     // The graph carries the motion as the span's delta.
@@ -963,16 +1018,18 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
                 if (map.positionMap[s] >= 0 && map.positionMap[s] + 2 < output.count)
                 {
-                    acc.positions[size_t(s)] += Vector3f(value(map.positionMap[s], 0), value(map.positionMap[s], 1),
-                                                         value(map.positionMap[s], 2)) *
-                                                w;
+                    AddWeighted(acc.positions[size_t(s)],
+                                Vector3f(value(map.positionMap[s], 0), value(map.positionMap[s], 1),
+                                         value(map.positionMap[s], 2)),
+                                w);
                     acc.wp[size_t(s)] += w;
                 }
             for (int32_t s = 0; s < m_BindingSet->scaleCount && map.scaleMap; ++s)
                 if (map.scaleMap[s] >= 0 && map.scaleMap[s] + 2 < output.count)
                 {
-                    acc.scales[size_t(s)] +=
-                        Vector3f(value(map.scaleMap[s], 0), value(map.scaleMap[s], 1), value(map.scaleMap[s], 2)) * w;
+                    AddWeighted(
+                        acc.scales[size_t(s)],
+                        Vector3f(value(map.scaleMap[s], 0), value(map.scaleMap[s], 1), value(map.scaleMap[s], 2)), w);
                     acc.ws[size_t(s)] += w;
                 }
             for (int32_t s = 0; s < m_BindingSet->rotationCount; ++s)
@@ -988,10 +1045,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                         map.rotationOrderMap[s]);
                 else
                     continue;
-                Quaternionf& sum = acc.rotations[size_t(s)];
-                const float sign = Dot(sum, q) < 0 ? -1.0f : 1.0f;
-                sum = Quaternionf(sum.x + sign * w * q.x, sum.y + sign * w * q.y, sum.z + sign * w * q.z,
-                                  sum.w + sign * w * q.w);
+                AddWeighted(acc.rotations[size_t(s)], q, w);
                 acc.wr[size_t(s)] += w;
             }
             if (map.floatMap != nullptr)
@@ -1343,12 +1397,12 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
         for (int32_t s = 0; others && s < set.positionCount; ++s)
         {
             const int16_t at = map.positionMap[s];
-            out.positions[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
+            AddWeighted(out.positions[size_t(s)], Vector3f(values[at], values[at + 1], values[at + 2]), w);
         }
         for (int32_t s = 0; others && s < set.scaleCount; ++s)
         {
             const int16_t at = map.scaleMap[s];
-            out.scales[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
+            AddWeighted(out.scales[size_t(s)], Vector3f(values[at], values[at + 1], values[at + 2]), w);
         }
         for (int32_t s = 0; others && s < set.rotationCount; ++s)
         {
@@ -1364,10 +1418,7 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
                 q = EulerToQuaternion(Vector3f(values[at], values[at + 1], values[at + 2]) * kDegreesToRadians,
                                       map.rotationOrderMap[s]);
             }
-            Quaternionf& sum = out.rotations[size_t(s)];
-            const float sign = Dot(sum, q) < 0 ? -1.0f : 1.0f;
-            sum = Quaternionf(sum.x + sign * w * q.x, sum.y + sign * w * q.y, sum.z + sign * w * q.z,
-                              sum.w + sign * w * q.w);
+            AddWeighted(out.rotations[size_t(s)], q, w);
         }
         if (set.floatBindingCount != 0)
         {
@@ -1515,45 +1566,10 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
             continue;
         }
         SampleLayer(l, m_LayerPose, windows, false);
-        // Each layer overrides the ones below it by its weight, where it animates.
-        for (size_t s = 0; s < pose.positions.size(); ++s)
-            if (m_LayerPose.positionSet[s])
-            {
-                pose.positions[s] = pose.positionSet[s]
-                                        ? pose.positions[s] * (1 - weight) + m_LayerPose.positions[s] * weight
-                                        : m_LayerPose.positions[s];
-                pose.positionSet[s] = 1;
-            }
-        for (size_t s = 0; s < pose.scales.size(); ++s)
-            if (m_LayerPose.scaleSet[s])
-            {
-                pose.scales[s] = pose.scaleSet[s] ? pose.scales[s] * (1 - weight) + m_LayerPose.scales[s] * weight
-                                                  : m_LayerPose.scales[s];
-                pose.scaleSet[s] = 1;
-            }
-        for (size_t s = 0; s < pose.rotations.size(); ++s)
-            if (m_LayerPose.rotationSet[s])
-            {
-                if (pose.rotationSet[s])
-                {
-                    const Quaternionf& a = pose.rotations[s];
-                    Quaternionf b = m_LayerPose.rotations[s];
-                    const float sign = Dot(a, b) < 0 ? -1.0f : 1.0f;
-                    pose.rotations[s] = Normalized(Quaternionf(
-                        a.x * (1 - weight) + sign * b.x * weight, a.y * (1 - weight) + sign * b.y * weight,
-                        a.z * (1 - weight) + sign * b.z * weight, a.w * (1 - weight) + sign * b.w * weight));
-                }
-                else
-                    pose.rotations[s] = m_LayerPose.rotations[s];
-                pose.rotationSet[s] = 1;
-            }
-        for (size_t s = 0; s < pose.floats.size(); ++s)
-            if (m_LayerPose.floatSet[s])
-            {
-                pose.floats[s] = pose.floatSet[s] ? pose.floats[s] * (1 - weight) + m_LayerPose.floats[s] * weight
-                                                  : m_LayerPose.floats[s];
-                pose.floatSet[s] = 1;
-            }
+        // Each layer overrides the ones below it by its weight, where it
+        // animates; below a value no lower layer wrote lie the animator's
+        // defaults.
+        BlendLayerPose(pose, m_LayerPose, m_BaseValues, nullptr, false, weight);
     }
 }
 
@@ -1671,7 +1687,8 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
 {
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
-        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending);
+        output.hasMotion =
+            ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime);
     if (!state.hasRootBindings && !context.values)
         return;
     m_BaseValues = state.defaults;

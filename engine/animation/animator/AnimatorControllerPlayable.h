@@ -114,7 +114,12 @@ public:
     // mask has elements (none names a root motion node here), leave the
     // motion alone. False when no clip with root or motion curves weighs in.
     // With `linearVelocities` the records carry velocities per second instead.
-    bool ComputeRootMotion(MotionRecord& motion, bool linearVelocities = false);
+    // A target kind other than -1 (0 the motion transform; the body and goal
+    // kinds 1 to 5 are the motion transform too without a human) has every
+    // clip report, in its record's targetX, its motion at the normalized
+    // target time relative to its motion now, blended with the rest.
+    bool ComputeRootMotion(MotionRecord& motion, bool linearVelocities = false, int32_t targetKind = -1,
+                           float targetTime = 1);
     // The objects the object-reference curves of the binding set give now,
     // one per slot (0 where no clip has the slot or it names no object) with
     // a written mark: within a layer the heaviest clip's, and a later layer's
@@ -171,9 +176,11 @@ private:
     inline const ClipOutput& SampleClip(const StateClipInput& input);
     // One clip's motion between the input's two times, as the span's deltas.
     void EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle, MotionRecord& motion,
-                            bool linearVelocities);
-    // The clip's values at the previous time while its motion is evaluated.
+                            bool linearVelocities, int32_t targetKind, float targetTime);
+    // The clip's values at the previous time while its motion is evaluated,
+    // and at the target's time.
     std::vector<float> m_PreviousSample;
+    std::vector<float> m_TargetSample;
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;

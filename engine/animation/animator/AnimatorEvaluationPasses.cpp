@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/animation/controller/ValueArrayBlend.h"
+
 namespace
 {
 bool Selected(const std::vector<uint8_t>* mask, size_t i)
@@ -317,11 +319,6 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
     RunEvaluationPass(job, state, context, final, kind);
 }
 
-Quaternionf WeightedRotation(const Quaternionf& q, float w)
-{
-    return Normalize(Quaternionf(w * q.x, w * q.y, w * q.z, q.w));
-}
-
 namespace
 {
 template <class T, class F>
@@ -351,23 +348,18 @@ void BlendLayerKind(std::vector<T>& out, std::vector<uint8_t>& outSet, const std
 void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
                     const AnimatorValueMask* mask, bool additive, float w)
 {
-    auto linear = [&](const auto& below, const auto& value)
+    // The value library's layer steps, value by value.
+    auto linear = [&](const Vector3f& below, const Vector3f& value)
     {
-        if (additive)
-            return below + value * w;
-        if (w < 1)
-            return below + (value - below) * w;
-        return value;
+        const xmath::V4 r = valueblend::LayerVector(xmath::V4{below.x, below.y, below.z, 0},
+                                                    xmath::V4{value.x, value.y, value.z, 0}, additive, w);
+        return Vector3f(r.x, r.y, r.z);
     };
     auto rotation = [&](const Quaternionf& below, const Quaternionf& value)
     {
-        if (additive)
-            return below * WeightedRotation(value, w);
-        if (w >= 1)
-            return value;
-        const Quaternionf v = Dot(below, value) < 0 ? value * -1.0f : value;
-        return Normalize(Quaternionf(below.x + (v.x - below.x) * w, below.y + (v.y - below.y) * w,
-                                     below.z + (v.z - below.z) * w, below.w + (v.w - below.w) * w));
+        const xmath::V4 r = valueblend::LayerRotation(xmath::V4{below.x, below.y, below.z, below.w},
+                                                      xmath::V4{value.x, value.y, value.z, value.w}, additive, w);
+        return Quaternionf(r.x, r.y, r.z, r.w);
     };
     BlendLayerKind(out.positions, out.positionSet, layer.positions, layer.positionSet,
                    base ? &base->positions : nullptr, mask ? &mask->positions : nullptr, Vector3f(0, 0, 0), additive,
@@ -380,12 +372,5 @@ void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const Animator
     // Float values go through every skeleton mask.
     BlendLayerKind(out.floats, out.floatSet, layer.floats, layer.floatSet, base ? &base->floats : nullptr, nullptr,
                    0.0f, additive,
-                   [&](float below, float value)
-                   {
-                       if (additive)
-                           return below + w * value;
-                       if (w < 1)
-                           return w * value + (1 - w) * below;
-                       return value;
-                   });
+                   [&](float below, float value) { return valueblend::LayerFloat(below, value, additive, w); });
 }

@@ -34,6 +34,10 @@ struct AnimatorEvaluationBlock
     // The motion records carry velocities per second instead of the span's
     // deltas.
     bool linearVelocityBlending = false;
+    // The animator's target for matching: the kind (-1 none, 0 to 5) and the
+    // normalized time whose motion the clips report in targetX.
+    int32_t targetKind = -1;
+    float targetTime = 1;
 };
 
 struct EvaluationPassContext
@@ -157,5 +161,3 @@ void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, con
 // the layer (rotations normalised on the shorter arc), w >= 1 takes it.
 void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
                     const AnimatorValueMask* mask, bool additive, float w);
-// The partial rotation of a layer: (w x, w y, w z, q.w), normalised.
-Quaternionf WeightedRotation(const Quaternionf& q, float w);

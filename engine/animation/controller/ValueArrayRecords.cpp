@@ -91,6 +91,87 @@ ValueArray* CreateValueArray(const ValueArrayConstant& constant, Allocator& allo
     return v;
 }
 
+ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, Allocator& allocator)
+{
+    const Counts c = CountByType(constant);
+    const size_t bytes = sizeof(ValueArray) + alignof(ValueArray) + Room<float>(c.floats);
+    void* memory = allocator.Allocate(bytes, 64);
+    if (memory == nullptr)
+        return nullptr;
+    anivex::memory::InPlaceAllocator block(memory, bytes);
+    ValueArray* v = new (block.Allocate(sizeof(ValueArray), alignof(ValueArray))) ValueArray();
+    Carve(block, v->m_FloatValues, c.floats, 0.0f);
+    return v;
+}
+
+ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, Allocator& allocator)
+{
+    ValueArrayConstant* constant = new (allocator.Allocate(sizeof(ValueArrayConstant), 8)) ValueArrayConstant();
+    if (count == 0)
+        return constant;
+    ValueConstant* entries = static_cast<ValueConstant*>(allocator.Allocate(sizeof(ValueConstant) * count, 4));
+    for (uint32_t i = 0; i < count; ++i)
+        new (entries + i) ValueConstant{0, type, i};
+    constant->m_ValueArray.count = count;
+    constant->m_ValueArray.data.Set(entries);
+    return constant;
+}
+
+ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& source, uint32_t count, Allocator& allocator)
+{
+    count = std::min(count, source.m_ValueArray.count);
+    ValueArrayConstant* constant = CreateValueArrayConstant(kValueNone, count, allocator);
+    if (count != 0)
+        std::memcpy(constant->m_ValueArray.begin(), source.m_ValueArray.begin(), sizeof(ValueConstant) * count);
+    return constant;
+}
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, Allocator& allocator)
+{
+    const Counts c = CountByType(constant);
+    ValueArrayWeight* w = new (allocator.Allocate(sizeof(ValueArrayWeight), 8)) ValueArrayWeight();
+    const uint32_t total = c.positions + c.quaternions + c.scales + c.ints + c.floats;
+    float* block = total != 0 ? static_cast<float*>(allocator.Allocate(sizeof(float) * total, 4)) : nullptr;
+    if (block == nullptr)
+        return w;
+    std::fill(block, block + total, 0.0f);
+    float* at = block;
+    auto place = [&](BlobArray<float>& array, uint32_t count)
+    {
+        array.count = count;
+        array.data.Set(count != 0 ? at : nullptr);
+        at += count;
+    };
+    place(w->m_PositionValues, c.positions);
+    place(w->m_QuaternionValues, c.quaternions);
+    place(w->m_ScaleValues, c.scales);
+    place(w->m_IntValues, c.ints);
+    place(w->m_FloatValues, c.floats);
+    return w;
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weights, Allocator& allocator)
+{
+    if (weights == nullptr)
+        return;
+    // One block for the five arrays, starting at the first that has any.
+    for (BlobArray<float>* a : {&weights->m_PositionValues, &weights->m_QuaternionValues, &weights->m_ScaleValues,
+                                &weights->m_IntValues, &weights->m_FloatValues})
+        if (a->count != 0)
+        {
+            allocator.Deallocate(a->begin());
+            break;
+        }
+    allocator.Deallocate(weights);
+}
+
+void ClearValueArrayWeight(ValueArrayWeight& weights)
+{
+    for (BlobArray<float>* a : {&weights.m_PositionValues, &weights.m_QuaternionValues, &weights.m_ScaleValues,
+                                &weights.m_IntValues, &weights.m_FloatValues})
+        std::fill(a->begin(), a->end(), 0.0f);
+}
+
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, Allocator& allocator)
 {
     const Counts c = CountByType(constant);

@@ -244,3 +244,46 @@ TEST_F(RootMotionTest, ARootSlotPastTheClipsCurvesGivesNoMotion)
     EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
     animator->SetController(nullptr);
 }
+
+namespace
+{
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+} // namespace
+
+// A target for matching: each clip reports its motion at the target's
+// normalized time, whole loops counted, relative to its motion now (the walk
+// at 0.25 s: x = 0.25). At 0.5 the root stands at 0.5, a quarter ahead; at
+// 1.75 a loop and three quarters on, 1.5 ahead; at -1.5, half way through
+// the cycle before the first: -1 + 0.5 - 0.25 = -0.75. The body and goal kinds
+// are the motion itself without a human. Without a target, targetX stays at
+// rest.
+TEST_F(RootMotionTest, AMatchingTargetIsTheClipsMotionThereRelativeToItsMotionNow)
+{
+    AnimatorControllerPlayable playable;
+    playable.SetController(controller);
+    ASSERT_TRUE(playable.IsReady());
+    NoMessages sender;
+    playable.UpdateStateMachines(0, 1.0f, &sender);
+    playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+    const struct Row
+    {
+        int32_t kind;
+        float time, x;
+    } rows[] = {{-1, 0.5f, 0}, {0, 0.5f, 0.25f}, {0, 1.75f, 1.5f}, {0, -1.5f, -0.75f}, {3, 0.5f, 0.25f}};
+    for (const Row& r : rows)
+    {
+        MotionRecord motion;
+        ASSERT_TRUE(playable.ComputeRootMotion(motion, false, r.kind, r.time));
+        EXPECT_NEAR(motion.motionX.t.x, 0.25f, 1e-5f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(motion.targetX.t.x, r.x, 1e-5f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(motion.targetX.q.w, 1.0f, 1e-6f) << r.kind << " at " << r.time;
+        // The walk's own motion is as without a target: a quarter unit.
+        EXPECT_NEAR(motion.velocity.x, 0.25f, 1e-5f) << r.kind << " at " << r.time;
+    }
+}

@@ -6,8 +6,10 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
@@ -131,6 +133,69 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+// Without an avatar the bound animator makes its own default constant: no
+// skeleton, no human, no motion bone (-1) at the identity, no index maps,
+// and the frame records with it (the frame output bound to the evaluation's
+// layout). A constant set from outside takes its place; setting none again
+// brings the default back at the next binding; an animator without a
+// transform hierarchy makes none.
+TEST_F(AnimatorTest, WithoutAnAvatarTheAnimatorOwnsADefaultConstant)
+{
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    const AvatarConstant* c = animator->GetAvatarConstant();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(animator->OwnsAvatarConstant());
+    EXPECT_TRUE(c->m_AvatarSkeleton.IsNull());
+    EXPECT_TRUE(c->m_AvatarSkeletonPose.IsNull());
+    EXPECT_TRUE(c->m_AvatarDefaultPose.IsNull());
+    EXPECT_TRUE(c->m_AvatarHuman.IsNull());
+    EXPECT_TRUE(c->m_MotionSkeleton.IsNull());
+    EXPECT_EQ(c->m_MotionBoneIndex, -1);
+    EXPECT_EQ(c->m_MotionBoneX.t.x, 0.0f);
+    EXPECT_EQ(c->m_MotionBoneX.q.w, 1.0f);
+    EXPECT_EQ(c->m_MotionBoneX.s.y, 1.0f);
+    EXPECT_EQ(c->m_HumanToAvatarCount + c->m_AvatarToHumanCount + c->m_MotionToAvatarCount + c->m_BoneIdCount, 0u);
+    EXPECT_TRUE(c->m_HumanToAvatarIndices.IsNull());
+    EXPECT_TRUE(c->m_AvatarToHumanIndices.IsNull());
+    EXPECT_TRUE(c->m_MotionToAvatarIndices.IsNull());
+    EXPECT_FALSE(animator->IsHumanAvatar());
+    EXPECT_EQ(animator->GetAvatarSkeletonPose(), nullptr);
+    // Handed back, the default stays.
+    EXPECT_TRUE(animator->SetAvatarConstant(c));
+    EXPECT_EQ(animator->GetAvatarConstant(), c);
+    EXPECT_TRUE(animator->IsBound());
+    // The generic road runs as before: Idle holds Body at x = 5.
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    AvatarConstant* outside =
+        CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(outside));
+    EXPECT_EQ(animator->GetAvatarConstant(), outside);
+    EXPECT_FALSE(animator->OwnsAvatarConstant());
+    Frame();
+    EXPECT_EQ(animator->GetAvatarConstant(), outside);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    DestroyAvatarConstant(outside, allocator);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->OwnsAvatarConstant());
+    EXPECT_NE(animator->GetAvatarConstant(), nullptr);
+
+    // Without a transform hierarchy: bound again, no constant at all.
+    animator->m_HasTransformHierarchy = false;
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr)); // lets the default go and unbinds
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    EXPECT_FALSE(animator->OwnsAvatarConstant());
+}
+
 // A controller of other clips, set between frames, gives the pose the slots
 // of its own clips: Body's scale, which the first controller's clips leave
 // alone, follows the new clip from the next frame on, with its position.
@@ -206,6 +271,49 @@ TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
     animator->SetController(controller);
     Object::DestroyObject(twoLayers);
     Object::DestroyObject(wave);
+}
+
+// An override layer at 0.5 that animates what the layer below leaves alone
+// lays itself over the animator's own value there: Body's scale, 1 in the
+// scene and 3 in the upper clip, becomes 1 + 0.5 * (3 - 1) = 2, while the
+// position the base layer holds at 5 stays 5.
+TEST_F(AnimatorTest, AnOverrideLayerOverAValueNoLowerLayerWroteBlendsFromTheScene)
+{
+    AnimationClip* grow = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve size;
+    size.path = "Body";
+    size.curve.GetKeysForEditing().push_back(Key(0, Vector3f(3, 3, 3), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 3, 3), Vector3f(0, 0, 0)));
+    grow->m_ScaleCurves.push_back(size);
+    grow->BuildMuscleClipFromCurves(true);
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine base, upper;
+    State idleState;
+    idleState.name = "Idle";
+    idleState.tree.resize(1);
+    idleState.tree[0].clip = 0;
+    base.states = {idleState};
+    State growState;
+    growState.name = "Grow";
+    growState.tree.resize(1);
+    growState.tree[0].clip = 1;
+    upper.states = {growState};
+    d.stateMachines = {base, upper};
+    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+    AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
+    twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(grow));
+    animator->SetController(twoLayers);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalScale().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalScale().z, 2.0f, 1e-5f);
+    animator->SetController(controller);
+    Object::DestroyObject(twoLayers);
+    Object::DestroyObject(grow);
 }
 
 TEST_F(AnimatorTest, ParameterResultsAndMessages)
