@@ -65,7 +65,7 @@ std::string GateSlots()
 // lockstep with a fixed seed.
 ProbeRun RunPlayer(const std::string& name, const std::string& script)
 {
-    return proberun::RunProbePlayer({"orvex-dispatch-" + name,
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-" + name,
                                      [](const std::string& root)
                                      {
                                          std::ofstream(root + "/slots.json") << GateSlots();

@@ -52,7 +52,8 @@ int Changed(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
 // `makeSave` writes slot 0 into the folder given after it.
 ProbeRun RunPlayer(const std::string& name, const std::string& makeSave, const std::string& script)
 {
-    return proberun::RunProbePlayer({"orvex-menu-probe-" + name, [&](const std::string&) { return makeSave; }, ""},
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-menu-probe-" + name,
+                                     [&](const std::string&) { return makeSave; }, ""},
                                     script);
 }
 

@@ -93,13 +93,15 @@ struct ProbeRun
     }
 };
 
-// How a run starts: its folder's name (under the temporary folder, the
-// process id appended), the command that writes slot 0 into the folder
+// How a run starts: the player and the probe's bundle (the paths the build
+// gives the test's source), its folder's name (under the temporary folder,
+// the process id appended), the command that writes slot 0 into the folder
 // given after it (made from the run's folder, where it may first leave its
 // input), and the player's options past the common ones. The tick limit is
 // far above what a run needs: the script ends the run itself.
 struct ProbeLaunch
 {
+    std::string player, bundle;
     std::string folder;
     std::function<std::string(const std::string& root)> saveCommand;
     std::string playerOptions;
@@ -115,10 +117,10 @@ inline ProbeRun RunProbePlayer(const ProbeLaunch& launch, const std::string& scr
     const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
     fs::create_directories(container);
     EXPECT_EQ(std::system((launch.saveCommand(run.root) + " '" + container + "' > /dev/null").c_str()), 0);
-    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
+    fs::copy(launch.bundle, run.root + "/bundle", fs::copy_options::recursive);
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
-                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
+    const std::string command = "'" + launch.player + "' --headless --bundle='" + run.root + "/bundle' --home='" +
+                                run.root + "/home' --frames=20000 --capture='" + run.root +
                                 "/captures' --capture-every=100000 --script='" + run.root + "/script'" +
                                 (launch.playerOptions.empty() ? "" : " " + launch.playerOptions) + " > '" + run.root +
                                 "/log' 2>&1";
