@@ -37,6 +37,8 @@ namespace
 {
 using OrvexEngine::Object;
 
+constexpr int32_t kLootCheckKey = 111; // "o"
+
 void Say(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
@@ -138,6 +140,8 @@ void BattleRunDriver::Start()
     ready = false;
     frame = 0;
     lastLines = zaltro::Array<Ref<System::String>>::New(10);
+    lootStep = 0;
+    heldTimeScale = 1.0f;
 }
 
 void BattleRunDriver::Update()
@@ -159,6 +163,8 @@ void BattleRunDriver::Update()
         return;
     }
     ++frame;
+    if (OrvexEngine::Input::GetKeyDown(kLootCheckKey))
+        Guarded("the loot check", [this] { StepLootCheck(); });
     Guarded("the trace",
             [this]
             {
@@ -201,6 +207,46 @@ void BattleRunDriver::StartRuns()
         Say("battle driver: lane " + std::to_string(i) + " member " + std::to_string(member) + " area " +
             std::to_string(area) + (ran ? " started" : " failed to start"));
     }
+}
+
+void BattleRunDriver::StepLootCheck()
+{
+    const int32_t step = lootStep;
+    lootStep = (lootStep + 1) % 4;
+    if (step == 0)
+    {
+        heldTimeScale = OrvexEngine::Time::get_timeScale();
+        OrvexEngine::Time::set_timeScale(0.0f);
+    }
+    std::string icons;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        int32_t count = 0;
+        Ref<OrvexEngine::GameObject> slot = Slot(i);
+        Ref<BattleController> battle = Object::IsAlive(slot) ? slot->GetComponent<BattleController>() : nullptr;
+        for (int32_t k = 0; battle != nullptr && battle->lootIcons != nullptr && k < battle->lootIcons->Count(); ++k)
+        {
+            Ref<OrvexEngine::GameObject> icon = (*battle->lootIcons)[k];
+            Ref<OrvexEngine::SpriteRenderer> sprite =
+                Object::IsAlive(icon) ? icon->GetComponent<OrvexEngine::SpriteRenderer>() : nullptr;
+            if (sprite == nullptr)
+                continue;
+            // Made clear rather than switched off, so the renderers draw
+            // in the same order with the icons hidden.
+            if (step == 1 || step == 2)
+            {
+                OrvexEngine::Color c = sprite->get_color();
+                c.a = step == 2 ? 1.0f : 0.0f;
+                sprite->set_color(c);
+            }
+            ++count;
+        }
+        icons += " " + std::to_string(count);
+    }
+    if (step == 3)
+        OrvexEngine::Time::set_timeScale(heldTimeScale);
+    const char* what[] = {"clock stopped", "icons hidden", "icons shown", "clock started"};
+    Say("battle driver: loot check " + std::string(what[step]) + ", icons" + icons);
 }
 
 void BattleRunDriver::Print(int32_t index, const char* kind, const std::string& line)
@@ -345,6 +391,8 @@ ZALTRO_CLASS_NAMED(SampleScripts::BattleRunDriver, "SampleScripts", "BattleRunDr
     c.Field("ready", &BattleRunDriver::ready).Private().NotSerialized();
     c.Field("frame", &BattleRunDriver::frame).Private().NotSerialized();
     c.Field("lastLines", &BattleRunDriver::lastLines).Private().NotSerialized();
+    c.Field("lootStep", &BattleRunDriver::lootStep).Private().NotSerialized();
+    c.Field("heldTimeScale", &BattleRunDriver::heldTimeScale).Private().NotSerialized();
     c.Method<&BattleRunDriver::Start>("Start").Private();
     c.Method<&BattleRunDriver::Update>("Update").Private();
 }

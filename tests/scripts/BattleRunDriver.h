@@ -23,6 +23,14 @@
 // cleared, defeated or returned, "gauge N" = lane N's player gauge as the
 // view line gives it, and "result" = closed, open or rest, so the scripts
 // tap when the state they need is there.
+//
+// Its key "o" steps through a check of the lanes' loot rows by pictures:
+// the first press stops the game's clock, the second hides every lane's
+// loot icons, the third shows them again, the fourth starts the clock.
+// Pictures taken between the presses show the icons where the ones taken
+// while they were hidden agree with each other and differ from the ones
+// before and after, which agree too (the few effects that move without
+// the clock change between one of these pairs).
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
 #include "zaltro/array.h"
@@ -45,12 +53,15 @@ public:
     // The last printed line of each kind: the lanes' traces (0 to 3), their
     // views (4 to 7), the result panel (8) and the money (9).
     Ref<zaltro::Array<Ref<System::String>>> lastLines;
+    int32_t lootStep;    // the presses of the loot check's key so far, 0 to 3
+    float heldTimeScale; // the clock's speed before the check stopped it
 
     void Start();
     void Update();
 
 private:
     void StartRuns();
+    void StepLootCheck();
     void TraceLanes();
     void TraceViews();
     void TraceResult();

@@ -35,6 +35,14 @@ STAND_Y = -20
 WALK_FROM = [0, STAND_Y, 0]
 WALK_TO = [90, STAND_Y, 0]
 POSITION_OFFSETS = [[190 + 128 * (k - 2), STAND_Y, 0] for k in range(12)]
+# The loot row: icon n of a run comes to rest 16 n right of the anchor (the
+# item pictures are 24 x 24, so neighbours overlap by 8). The row runs along
+# the ground band at the lane's foot, its icons from the lane's bottom edge
+# (-40) to 4 above the soles (-28 +- 12), under the figures' gauges (drawn
+# over it), from the lane's left end (the first icon at -272), so that 31
+# icons, a long run's loot, lie short of the stop button (x 230). At
+# (-150, -76) the row lay 36 below the lane, in the middle of the next one.
+LOOT_ANCHOR = (-260, -28)
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -231,7 +239,7 @@ def lane(i):
             {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
             {"script": "ScalePulse"}], active=False),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
-        {"name": "Loot Anchor" + n, "position": [-150, -76, 0]},
+        {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
         ui("Cleared" + n, rect(0, 0, 200, 26), [image(colour(0.1, 0.55, 0.2, 0.85)),
                                                  ], [ui("Cleared Label" + n, rect(0, 0, 200, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
            active=False),

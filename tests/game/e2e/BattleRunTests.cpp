@@ -74,6 +74,31 @@ Picture Named(const std::string& dir, const std::string& name)
     return p;
 }
 
+// Pixels of a box in design units that were hidden for two ticks: the
+// pictures before and after show them alike, the two pictures taken
+// between them show them alike too, and otherwise. (The few effects that
+// move without the game's clock change between one of these pairs.)
+int Hidden(const Picture& before, const Picture& hidden, const Picture& stillHidden, const Picture& after, double x0,
+           double y0, double w, double h)
+{
+    int n = 0;
+    const int px0 = int(667 + 2 * x0), py0 = int(375 + 2 * y0);
+    for (int y = std::max(py0, 0); y < std::min(py0 + int(2 * h), before.height); ++y)
+        for (int x = std::max(px0, 0); x < std::min(px0 + int(2 * w), before.width); ++x)
+        {
+            const size_t at = (size_t(before.height - 1 - y) * size_t(before.width) + size_t(x)) * 4;
+            bool changed = false, moved = false;
+            for (int k = 0; k < 3; ++k)
+            {
+                changed = changed || std::abs(before.rgba[at + k] - hidden.rgba[at + k]) > 24;
+                moved = moved || std::abs(before.rgba[at + k] - after.rgba[at + k]) > 8 ||
+                        std::abs(hidden.rgba[at + k] - stillHidden.rgba[at + k]) > 8;
+            }
+            n += changed && !moved;
+        }
+    return n;
+}
+
 // Within 12 of the colour in each channel.
 auto Near(int r0, int g0, int b0)
 {
@@ -350,6 +375,14 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "wait \"lane 0\" cleared\n"
                                       "+1 capture cleared\n"
                                       "+40 capture cleared-label\n"
+                                      "+1 key press o\n" // the loot check: the clock stops,
+                                      "+2 capture loot-shown\n"
+                                      "+1 key press o\n" // the icons are hidden,
+                                      "+0 capture loot-hidden\n"
+                                      "+1 capture loot-still-hidden\n"
+                                      "+1 key press o\n" // shown again,
+                                      "+0 capture loot-again\n"
+                                      "+1 key press o\n"         // and the clock goes on
                                       "+1 touch down 0 588 95\n" // lane 0's stop button
                                       "+2 touch up 0 588 95\n"
                                       "wait result rest\n"
@@ -558,6 +591,47 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_LT(defeat.Count(-100, 107, 200, 26, reddish), 1500);
     EXPECT_GT(Named(shots, "defeat-label").Count(40, -55, 160, 30, Near(251, 0, 0)), 20);
     EXPECT_GT(Named(shots, "cleared-label").Count(40, 105, 160, 30, Near(0, 251, 0)), 20);
+
+    // The loot rows, from the four pictures of the loot check (the clock
+    // stopped; every lane's loot icons drawn, hidden for two ticks, drawn
+    // again). Lane k's rectangle is 568 x 80 with its middle 120 - 80 k
+    // above the screen's; its icon n rests 16 n right of the lane's loot
+    // anchor (-260, -28 from the middle), 24 x 24: the row lies in the
+    // lane's bottom 24 units from x -272 on, and Ada's 30 icons reach to
+    // -260 + 16 x 29 + 12 = 216, short of the stop button (x 230); each of
+    // hers shows in its own 16-wide column (the next one covers the rest of
+    // it). Nothing is hidden in another lane or outside the lanes.
+    const std::string check = "battle driver: loot check icons hidden, icons";
+    const size_t counted = run.log.find(check);
+    ASSERT_NE(counted, std::string::npos) << run.log;
+    std::istringstream perLane(run.log.substr(counted + check.size()));
+    int lootIcons[4] = {};
+    perLane >> lootIcons[0] >> lootIcons[1] >> lootIcons[2] >> lootIcons[3];
+    ASSERT_GT(lootIcons[0], 12) << "Ada's cleared lane holds her run's loot";
+    const Picture lootShown = Named(shots, "loot-shown"), lootHidden = Named(shots, "loot-hidden"),
+                  lootStillHidden = Named(shots, "loot-still-hidden"), lootAgain = Named(shots, "loot-again");
+    const auto hidden = [&](double x, double y, double w, double h)
+    { return Hidden(lootShown, lootHidden, lootStillHidden, lootAgain, x, y, w, h); };
+    int inLanes = 0;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        SCOPED_TRACE("lane " + std::to_string(lane) + ", " + std::to_string(lootIcons[lane]) + " icons");
+        const double bottom = 120 - 80 * lane - 40;
+        const int own = hidden(-284, bottom, 568, 80);
+        inLanes += own;
+        if (lootIcons[lane] == 0)
+        {
+            EXPECT_EQ(own, 0);
+            continue;
+        }
+        EXPECT_GT(own, 0);
+        EXPECT_EQ(hidden(-272, bottom, 556, 24), own) << "the row's band holds them all";
+        // (An icon of a lane still running may be on its way in from 100
+        // right of its place; Ada's have come to rest.)
+        for (int n = 0; lane == 0 && n < lootIcons[lane]; ++n)
+            EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 24), 100) << "icon " << n;
+    }
+    EXPECT_EQ(hidden(-334, -188, 668, 376), inLanes) << "nothing outside the lanes";
 
     // A tap on a finished lane's stop button opens the result panel with
     // that lane's member; before it the panel stays closed.

@@ -28,52 +28,14 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/game/e2e/ProbeRun.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-struct ProbeLine
-{
-    int frame;
-    std::string name, value;
-};
-
-struct ProbeRun
-{
-    std::string root;
-    int exitCode = -1;
-    std::string log;
-    std::vector<ProbeLine> probe;
-
-    // The values printed for one name, in order.
-    std::vector<std::string> Of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const ProbeLine& p : probe)
-            if (p.name == name)
-                out.push_back(p.value);
-        return out;
-    }
-    // The frame the name first showed the value, -1 if it never did.
-    int When(const std::string& name, const std::string& value) const
-    {
-        for (const ProbeLine& p : probe)
-            if (p.name == name && p.value == value)
-                return p.frame;
-        return -1;
-    }
-    // The frame of the name's last line, -1 without one.
-    int Last(const std::string& name) const
-    {
-        int frame = -1;
-        for (const ProbeLine& p : probe)
-            if (p.name == name)
-                frame = p.frame;
-        return frame;
-    }
-};
+using proberun::ProbeRun;
 
 // Ada (member 1): hit points 9000, every other stat at level 900 with no
 // points, no techniques, the Gallum blade (kind 140) in her first hand. Column
@@ -99,34 +61,18 @@ std::string GateSlots()
     return s.str();
 }
 
+// The save goes through savegen from the run's folder; the run loads in
+// lockstep with a fixed seed.
 ProbeRun RunPlayer(const std::string& name, const std::string& script)
 {
-    ProbeRun run;
-    run.root = (fs::temp_directory_path() / ("orvex-dispatch-" + name + "-" + std::to_string(::getpid()))).string();
-    fs::remove_all(run.root);
-    fs::create_directories(run.root + "/captures");
-    const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
-    fs::create_directories(container);
-    std::ofstream(run.root + "/slots.json") << GateSlots();
-    EXPECT_EQ(
-        std::system(("'" ORVEX_SAVEGEN_PATH "' '" + run.root + "/slots.json' '" + container + "' > /dev/null").c_str()),
-        0);
-    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
-    std::ofstream(run.root + "/script") << script << "+5 terminate\n";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
-                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --script='" + run.root +
-                                "/script' --lockstep-loading -randomSeed 4321 > '" + run.root + "/log' 2>&1";
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(run.root + "/log");
-    run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const std::regex line(R"(probe (\d+) \([0-9.]+ s\): (.+?) = (.*))");
-    std::istringstream lines(run.log);
-    for (std::string l; std::getline(lines, l);)
-        if (std::smatch m; std::regex_match(l, m, line))
-            run.probe.push_back({std::stoi(m[1]), m[2], m[3]});
-    return run;
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-" + name,
+                                     [](const std::string& root)
+                                     {
+                                         std::ofstream(root + "/slots.json") << GateSlots();
+                                         return "'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json'";
+                                     },
+                                     "--lockstep-loading -randomSeed 4321"},
+                                    script);
 }
 
 // The area buttons sit in the supply place (area 1 at design (-192, -40));

@@ -21,36 +21,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/host/FrameCapture.h"
+#include "tests/game/e2e/ProbeRun.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-struct ProbeLine
-{
-    int frame;
-    std::string name, value;
-};
-
-struct Shot
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    // Pixels of the box (screen pixels from the bottom left) within 12 of
-    // the colour in each channel.
-    int Count(int x0, int y0, int w, int h, int r, int g, int b) const
-    {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
-            {
-                const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-                n += std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
-            }
-        return n;
-    }
-};
+using proberun::ExpectClean;
+using proberun::ProbeRun;
+using proberun::Shot;
 
 // Pixels of the box (screen pixels from the bottom left) where two
 // pictures of one size differ by more than 24 in some channel.
@@ -71,82 +49,12 @@ int Changed(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
     return n;
 }
 
-struct ProbeRun
-{
-    std::string root;
-    int exitCode = -1;
-    std::string log;
-    std::vector<ProbeLine> probe;
-
-    // The values printed for one name, in order.
-    std::vector<std::string> Of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const ProbeLine& p : probe)
-            if (p.name == name)
-                out.push_back(p.value);
-        return out;
-    }
-    // The frame the name first showed the value, -1 if it never did.
-    int When(const std::string& name, const std::string& value) const
-    {
-        for (const ProbeLine& p : probe)
-            if (p.name == name && p.value == value)
-                return p.frame;
-        return -1;
-    }
-    // The frame of the name's last line, -1 without one.
-    int Last(const std::string& name) const
-    {
-        int frame = -1;
-        for (const ProbeLine& p : probe)
-            if (p.name == name)
-                frame = p.frame;
-        return frame;
-    }
-    Shot Picture(const std::string& name) const
-    {
-        Shot s;
-        EXPECT_TRUE(plat::host::ReadPng(root + "/captures/" + name + ".png", &s.width, &s.height, &s.rgba)) << name;
-        return s;
-    }
-};
-
-// `makeSave` writes slot 0 into the folder given after it. The tick limit
-// is far above what a run needs: the script ends the run itself.
+// `makeSave` writes slot 0 into the folder given after it.
 ProbeRun RunPlayer(const std::string& name, const std::string& makeSave, const std::string& script)
 {
-    ProbeRun run;
-    run.root = (fs::temp_directory_path() / ("orvex-menu-probe-" + name + "-" + std::to_string(::getpid()))).string();
-    fs::remove_all(run.root);
-    fs::create_directories(run.root + "/captures");
-    const std::string container = run.root + "/home/AppGroups/group.orvex.sample";
-    fs::create_directories(container);
-    EXPECT_EQ(std::system((makeSave + " '" + container + "' > /dev/null").c_str()), 0);
-    fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
-    std::ofstream(run.root + "/script") << script << "+5 terminate\n";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
-                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --script='" + run.root + "/script' > '" + run.root +
-                                "/log' 2>&1";
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(run.root + "/log");
-    run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const std::regex line(R"(probe (\d+) \([0-9.]+ s\): (.+?) = (.*))");
-    std::istringstream lines(run.log);
-    for (std::string l; std::getline(lines, l);)
-        if (std::smatch m; std::regex_match(l, m, line))
-            run.probe.push_back({std::stoi(m[1]), m[2], m[3]});
-    return run;
-}
-
-// What every run must show: a clean exit, every wait met, no exception.
-void ExpectClean(const ProbeRun& run)
-{
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-menu-probe-" + name,
+                                     [&](const std::string&) { return makeSave; }, ""},
+                                    script);
 }
 
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, member

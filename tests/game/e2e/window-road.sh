@@ -8,8 +8,9 @@
 #   tests/game/e2e/window-road.sh build/default OUT-DIR
 #
 # Needs Xvfb, xdotool and ImageMagick's import. A saved game (savegen) is
-# continued; then a new game on an empty slot takes a name typed at the
-# window's keyboard (the window must have the X focus for keys to reach it).
+# continued, two of the menu bar's windows opened and closed; then a new
+# game on an empty slot takes a name typed at the window's keyboard (the
+# window must have the X focus for keys to reach it).
 set -eu
 build=$(cd "$1" && pwd)
 out=$2
@@ -38,17 +39,24 @@ click 590 26; shot 4-pause       # the pause button
 click 333 140; shot 5-saved      # Save
 click 333 297 1                  # the message's OK
 click 333 100; shot 6-resumed    # Resume
+# The menu bar (view x 407..660, y 285..330, its buttons 35 apart from x
+# 427.5) opens its windows over itself: the catalogue (button 3) and the
+# shop (button 4), each closed by its own Close (view (498, 80)).
+click 532 308 2; shot 7-catalogue
+click 498 80; shot 8-closed
+click 567 308 2; shot 9-shop
+click 498 80
 click 590 26                     # pause again
-click 333 180; shot 7-confirm    # Title, then the confirmation
-click 333 215 5; shot 8-title    # yes: back to the title
+click 333 180; shot 10-confirm   # Title, then the confirmation
+click 333 215 5; shot 11-title   # yes: back to the title
 click 333 211                    # Start
-click 348 178 4; shot 9-new-game # slot 1 is empty: the new-game scene
+click 348 178 4; shot 12-new-game # slot 1 is empty: the new-game scene
 click 333 103                    # the name field
 xdotool windowfocus --sync "$window"
 xdotool type --delay 150 "Bea"
 xdotool key BackSpace
 xdotool type --delay 150 "o"
-sleep 1; shot 10-typed           # "Beo"
+sleep 1; shot 13-typed           # "Beo"
 xdotool key Return
-click 333 296 3; shot 11-company # Confirm: the companion's choice
+click 333 296 3; shot 14-company # Confirm: the companion's choice
 echo "screenshots in $out/shots"
