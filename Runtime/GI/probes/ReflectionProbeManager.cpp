@@ -15,11 +15,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraCubemap.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -300,6 +302,9 @@ ProbeRenderData* ReflectionProbeManager::AcquireRenderData(ReflectionProbe& prob
     data->key[0] = key.hashData.u64[0];
     data->key[1] = key.hashData.u64[1];
     data->renderTarget = MakeProbeTexture(probe, spec);
+    // The filtering's second texture: same size, format and levels.
+    if (spec.mips && probe.shape == kProbeCubeShape)
+        data->filterTarget = MakeProbeTexture(probe, spec);
     data->owned = true;
     m_RenderDataCache.push_back(data);
     return data;
@@ -450,15 +455,10 @@ void ReflectionProbeManager::Execute(const ProbeRenderRequest& request)
         RenderFaces(probe, request.faceMask);
         break;
     case kProbeFilterFirst:
-        // The mip chain the blurred reflections read, built from face 0 up.
-        if (probe.renderData && probe.renderData->renderTarget && IsGfxDeviceCreated())
-        {
-            RenderTexture* target = probe.renderData->renderTarget;
-            if ((target->GetFlags() & kRTFlagMipMap) != 0 && target->GetColorSurface())
-                GetGfxDevice().GenerateMips(target->GetColorSurface());
-        }
+        FilterCapture(probe, request.faceMask, false);
         break;
     case kProbeFilterFinish:
+        FilterCapture(probe, kAllFaces, true);
         Finish(probe);
         break;
     case kProbeRenderComplete:
@@ -472,6 +472,25 @@ void ReflectionProbeManager::Execute(const ProbeRenderRequest& request)
     default:
         break;
     }
+}
+
+void ReflectionProbeManager::FilterCapture(ReflectionProbe& probe, uint32_t faceMask, bool finalPass)
+{
+    if (!probe.renderData || !probe.renderData->renderTarget || !IsGfxDeviceCreated())
+        return;
+    RenderTexture* target = probe.renderData->renderTarget;
+    RenderTexture* filter = probe.renderData->filterTarget;
+    if ((target->GetFlags() & kRTFlagMipMap) == 0)
+        return;
+    // Cube captures blur their levels one from the next, turn about with
+    // the filter texture, and the finishing step resamples the chain for
+    // rough surfaces. A card, or a build without the filtering shaders,
+    // takes the device's plain mip chain.
+    if (probe.shape == kProbeCubeShape && filter &&
+        ConvolveCubemap(target, filter, false, faceMask, 1, -1, finalPass) >= 0)
+        return;
+    if (!finalPass && target->GetColorSurface())
+        GetGfxDevice().GenerateMips(target->GetColorSurface());
 }
 
 void ReflectionProbeManager::RenderFaces(ReflectionProbe& probe, uint32_t faceMask)
@@ -603,6 +622,69 @@ bool ReflectionProbeManager::Capture(ReflectionProbe& probe, RenderTexture& targ
     return done;
 }
 
+bool ReflectionProbeManager::CaptureSky(RenderTexture& target)
+{
+    Camera* camera = GetCaptureCamera();
+    Transform* transform = camera ? camera->GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (!transform)
+        return false;
+    ++m_CapturesInProgress;
+    transform->SetPositionAndRotation(Vector3f(0, 0, 0), Quaternionf::Identity());
+    camera->SetOrthographic(false);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetNear(0.3f);
+    camera->SetFar(1000.0f);
+    camera->SetClearFlags(kCameraClearSkybox);
+    // Nothing but the sky: no layer is drawn.
+    camera->SetCullingMask(0);
+    camera->SetHDR(IsHDRRenderTextureFormat(target.GetColorFormat()));
+    const bool done = camera->RenderToCubemap(&target, kAllFaces, 1);
+    --m_CapturesInProgress;
+    return done;
+}
+
+InstanceID ReflectionProbeManager::RenderSkyReflection(int32_t resolution)
+{
+    if (!IsGfxDeviceCreated())
+        return 0;
+    const int32_t size = std::clamp(resolution, 16, 2048);
+    const bool mips = GetGfxCaps().hasRenderToCubemap;
+    auto make = [&](InstanceID& id) -> RenderTexture*
+    {
+        RenderTexture* t = Resolve<RenderTexture>(id);
+        if (t && t->GetWidth() == size)
+            return t;
+        if (t)
+            Object::DestroyObject(t);
+        t = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+        if (!t)
+            return nullptr;
+        Object::AssignNewInstanceID(t);
+        t->Reset();
+        t->SetHideFlags(kProbeHideFlags);
+        t->SetName("Sky Reflection");
+        RenderTextureDesc desc;
+        desc.width = desc.height = size;
+        desc.depthFormat = 0;
+        desc.colorFormat = GetGfxDevice().GetDefaultRenderTextureFormat();
+        desc.dimension = kTexDimCUBE;
+        desc.flags = (GetLightingColorSpace() == 1 ? kRTFlagSRGB : 0u) | (mips ? kRTFlagMipMap : 0u);
+        t->SetRenderTextureDesc(desc);
+        t->GetSettingsForWrite().m_FilterMode = mips ? 2 : 1;
+        t->AwakeAfterLoad(kAwakeCreatedFromCode);
+        t->Create();
+        id = t->GetInstanceID();
+        return t;
+    };
+    RenderTexture* sky = make(m_SkyReflection);
+    RenderTexture* filter = mips ? make(m_SkyFilter) : nullptr;
+    if (!sky || !CaptureSky(*sky))
+        return sky ? sky->GetInstanceID() : 0;
+    if (mips && (!filter || ConvolveCubemap(sky, filter, false, kAllFaces, 1, -1, true) < 0) && sky->GetColorSurface())
+        GetGfxDevice().GenerateMips(sky->GetColorSurface());
+    return sky->GetInstanceID();
+}
+
 // ---------------------------------------------------------------- culling records
 
 ProbeShaderData ReflectionProbeManager::MakeShaderData(const ReflectionProbe& probe) const
@@ -700,8 +782,28 @@ bool BoxInsideBox(const ProbeCullingBox& inner, const ProbeCullingBox& outer)
     return true;
 }
 
+ProbeAnchorResult ReflectionProbeManager::AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds) const
+{
+    ProbeAnchorResult result{bounds, -1, -1};
+    if (!anchor)
+        return result;
+    const GameObject* go = anchor->GetGameObjectPtr();
+    if (const ReflectionProbe* probe = go ? go->QueryComponent<ReflectionProbe>() : nullptr)
+        if (probe->shape == kProbeCubeShape && probe->cullingIndex >= 0 &&
+            size_t(probe->cullingIndex) < m_CullingData.size() && IsEnabled(*probe))
+        {
+            result.probeIndex = probe->cullingIndex;
+            result.importance = probe->importance;
+            return result;
+        }
+    // No terrain module answers for anchors here: the anchor's place with
+    // the renderer's extents.
+    result.box.center = anchor->GetPosition();
+    return result;
+}
+
 void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage,
-                                         ReflectionProbeBlend& out) const
+                                         ReflectionProbeBlend& out, int32_t anchoredProbe) const
 {
     out = m_DefaultBlend;
     if (usage == kProbeUsageNone || m_CullingBoxes.empty())
@@ -710,7 +812,15 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
     // The two best candidates, kept in order as the boxes are walked.
     ReflectionProbeCandidate best[2];
     int32_t count = 0;
-    for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
+    if (anchoredProbe >= 0 && size_t(anchoredProbe) < m_CullingBoxes.size())
+    {
+        // The anchor's own probe, alone and whole.
+        best[count++] = {anchoredProbe, 1.0f, m_CullingData[size_t(anchoredProbe)].importance,
+                         m_CullingBoxes[size_t(anchoredProbe)].center};
+        usage = kProbeUsageSingle;
+    }
+    const bool anchored = count > 0;
+    for (size_t i = 0; !anchored && i < m_CullingBoxes.size(); ++i)
     {
         // Touching boxes count (a flat renderer's box has no volume).
         if (!BoxesIntersect(m_CullingBoxes[i], renderer))
@@ -787,7 +897,20 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
 void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProbeBlend& out) const
 {
     const uint32_t usage = (node.rendererFlags >> 14) & 3u;
-    BlendForBox(node.worldAABB.m_Center, node.worldAABB.m_Extent, usage, out);
+    const ProbeCullingBox bounds{node.worldAABB.m_Center, node.worldAABB.m_Extent};
+    // Objects do not change while a camera draws: the anchor is read live,
+    // without loading (the draw jobs may be on other threads).
+    const InstanceID anchorID = node.renderer ? node.renderer->GetProbeAnchor() : 0;
+    Object* anchorObject = anchorID != 0 ? InstanceIDToLoadedObject(anchorID) : nullptr;
+    const Transform* anchor =
+        anchorObject && anchorObject->Is<Transform>() ? static_cast<const Transform*>(anchorObject) : nullptr;
+    if (!anchor || usage == kProbeUsageNone)
+    {
+        BlendForBox(bounds.center, bounds.extents, usage, out);
+        return;
+    }
+    const ProbeAnchorResult a = AnchorProbe(anchor, bounds);
+    BlendForBox(a.box.center, a.box.extents, usage, out, a.probeIndex);
 }
 
 // ---------------------------------------------------------------- services

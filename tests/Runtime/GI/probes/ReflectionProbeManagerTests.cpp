@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNode.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/Runtime/GI/GITestSupport.h"
@@ -132,6 +135,79 @@ TEST_F(ProbeFixture, ARendererOutsideEveryBoxTakesTheDefaultAndBoxProjectionGrow
     EXPECT_FLOAT_EQ(b.extents0.y, 5.0f);
     EXPECT_EQ(b.position0[3], 1.0f);
     EXPECT_FLOAT_EQ(b.position0[0], 1.5f);
+}
+
+// A renderer's probe anchor picks its probes: the renderer's bounds are the
+// unit box around the origin (volume 8). Probe A, x in [0.5, 2.5], overlaps
+// it by 0.5 x 2 x 2 = 2; probe B, x in [8, 12], lies apart from it.
+TEST_F(ProbeFixture, AProbeAnchorMovesTheBlendBoxOrPicksTheProbeItCarries)
+{
+    ReflectionProbe* a = MakeProbe({1.5f, 0, 0}, {2, 10, 10});
+    ReflectionProbe* b = MakeProbe({10, 0, 0}, {4, 4, 4});
+    GameObject* at10 = MakeObject("anchor at 10", {10, 0, 0});
+    GameObject* at30 = MakeObject("anchor at 30", {30, 0, 0});
+    GameObject* holder = MakeObject("renderer", {0, 0, 0});
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(*holder, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        GameObject* anchor;
+        uint32_t usage;
+        float factor;
+        float center0;  // x of entry 0's box (inf: the sky's unbounded box)
+        float extents0; // its half width
+    };
+    const Case cases[] = {
+        // Without anchor the renderer's own box: A alone, 2 / 8 with the sky.
+        {"no anchor, blend", nullptr, kProbeUsageBlend, 1.0f, 1.5f, 1.0f},
+        {"no anchor, with sky", nullptr, kProbeUsageBlendAndSky, 0.25f, 1.5f, 1.0f},
+        // A bare transform at x = 10: the box x in [9, 11] lies inside B
+        // (overlap 2 x 2 x 2 = 8 of 8) and apart from A.
+        {"bare anchor in B", at10, kProbeUsageBlendAndSky, 1.0f, 10.0f, 2.0f},
+        // At x = 30 no box is reached, though the renderer itself sits in A.
+        {"bare anchor nowhere", at30, kProbeUsageBlend, 0.0f, inf, inf},
+        // The anchor carries a probe: that probe alone and whole, even with
+        // the sky, and even when it does not reach the renderer at all.
+        {"A's own object", &a->GetGameObject(), kProbeUsageBlendAndSky, 1.0f, 1.5f, 1.0f},
+        {"B's own object", &b->GetGameObject(), kProbeUsageBlend, 1.0f, 10.0f, 2.0f},
+        // No probes asked for: the default, whatever the anchor.
+        {"no probes", &b->GetGameObject(), kProbeUsageNone, 0.0f, inf, inf},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetProbeAnchor(c.anchor ? c.anchor->GetTransformPtr()->GetInstanceID() : 0);
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof node);
+        node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        node.rendererFlags = c.usage << 14;
+        node.renderer = renderer;
+        ReflectionProbeBlend out;
+        GetReflectionProbeManager().BlendForNode(node, out);
+        EXPECT_FLOAT_EQ(out.blendFactor, c.factor) << c.what;
+        if (c.center0 == inf)
+            EXPECT_EQ(out.extents0.x, inf) << c.what;
+        else
+        {
+            EXPECT_FLOAT_EQ(out.center0.x, c.center0) << c.what;
+            EXPECT_FLOAT_EQ(out.extents0.x, c.extents0) << c.what;
+        }
+        // The second entry is always the sky's: one probe at most was found.
+        EXPECT_EQ(out.extents1.x, inf) << c.what;
+    }
+    // A disabled probe's object is a bare anchor: its place, x in [9, 11],
+    // and no probe left there.
+    b->SetEnabled(false);
+    renderer->SetProbeAnchor(b->GetGameObject().GetTransformPtr()->GetInstanceID());
+    RenderNode node;
+    std::memset(static_cast<void*>(&node), 0, sizeof node);
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    node.rendererFlags = kProbeUsageBlend << 14;
+    node.renderer = renderer;
+    ReflectionProbeBlend out;
+    GetReflectionProbeManager().BlendForNode(node, out);
+    EXPECT_EQ(out.blendFactor, 0.0f);
+    EXPECT_EQ(out.extents0.x, inf);
 }
 
 TEST_F(ProbeFixture, SlicedCapturesFinishAfterTheirStepsOneAFrame)
