@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCubemap.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/hash/SpookyHash.h"
@@ -782,15 +783,18 @@ bool BoxInsideBox(const ProbeCullingBox& inner, const ProbeCullingBox& outer)
     return true;
 }
 
-ProbeAnchorResult ReflectionProbeManager::AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds) const
+ProbeAnchorResult ReflectionProbeManager::AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds,
+                                                      const CameraReflectionProbes* copy) const
 {
     ProbeAnchorResult result{bounds, -1, -1};
     if (!anchor)
         return result;
+    const dynamic_array<ProbeShaderData>& data = copy ? copy->data : m_CullingData;
     const GameObject* go = anchor->GetGameObjectPtr();
     if (const ReflectionProbe* probe = go ? go->QueryComponent<ReflectionProbe>() : nullptr)
-        if (probe->shape == kProbeCubeShape && probe->cullingIndex >= 0 &&
-            size_t(probe->cullingIndex) < m_CullingData.size() && IsEnabled(*probe))
+        // The probe's index must still name its own record in these data.
+        if (probe->shape == kProbeCubeShape && probe->cullingIndex >= 0 && size_t(probe->cullingIndex) < data.size() &&
+            data[size_t(probe->cullingIndex)].probe == probe->GetInstanceID() && IsEnabled(*probe))
         {
             result.probeIndex = probe->cullingIndex;
             result.importance = probe->importance;
@@ -802,48 +806,48 @@ ProbeAnchorResult ReflectionProbeManager::AnchorProbe(const Transform* anchor, c
     return result;
 }
 
-void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage,
-                                         ReflectionProbeBlend& out, int32_t anchoredProbe) const
+void BlendReflectionProbes(const ProbeCullingBox* boxes, const ProbeShaderData* data, size_t count,
+                           const ReflectionProbeBlend& defaultBlend, const Vector3f& center, const Vector3f& extents,
+                           uint32_t usage, int32_t anchoredProbe, ReflectionProbeBlend& out)
 {
-    out = m_DefaultBlend;
-    if (usage == kProbeUsageNone || m_CullingBoxes.empty())
+    out = defaultBlend;
+    if (usage == kProbeUsageNone || count == 0)
         return;
     const ProbeCullingBox renderer{center, extents};
     // The two best candidates, kept in order as the boxes are walked.
     ReflectionProbeCandidate best[2];
-    int32_t count = 0;
-    if (anchoredProbe >= 0 && size_t(anchoredProbe) < m_CullingBoxes.size())
+    int32_t found = 0;
+    if (anchoredProbe >= 0 && size_t(anchoredProbe) < count)
     {
         // The anchor's own probe, alone and whole.
-        best[count++] = {anchoredProbe, 1.0f, m_CullingData[size_t(anchoredProbe)].importance,
-                         m_CullingBoxes[size_t(anchoredProbe)].center};
+        best[found++] = {anchoredProbe, 1.0f, data[size_t(anchoredProbe)].importance,
+                         boxes[size_t(anchoredProbe)].center};
         usage = kProbeUsageSingle;
     }
-    const bool anchored = count > 0;
-    for (size_t i = 0; !anchored && i < m_CullingBoxes.size(); ++i)
+    const bool anchored = found > 0;
+    for (size_t i = 0; !anchored && i < count; ++i)
     {
         // Touching boxes count (a flat renderer's box has no volume).
-        if (!BoxesIntersect(m_CullingBoxes[i], renderer))
+        if (!BoxesIntersect(boxes[i], renderer))
             continue;
-        const float volume = BoxIntersectionVolume(m_CullingBoxes[i], renderer);
-        ReflectionProbeCandidate c{int32_t(i), std::max(volume, 1e-5f), m_CullingData[i].importance,
-                                   m_CullingBoxes[i].center};
-        if (count < 2)
-            best[count++] = c;
+        const float volume = BoxIntersectionVolume(boxes[i], renderer);
+        ReflectionProbeCandidate c{int32_t(i), std::max(volume, 1e-5f), data[i].importance, boxes[i].center};
+        if (found < 2)
+            best[found++] = c;
         else if (ReflectionProbeCandidateBefore(c, best[1], center))
             best[1] = c;
         else
             continue;
-        if (count == 2 && ReflectionProbeCandidateBefore(best[1], best[0], center))
+        if (found == 2 && ReflectionProbeCandidateBefore(best[1], best[0], center))
             std::swap(best[0], best[1]);
     }
-    if (count == 0)
+    if (found == 0)
         return;
     auto fill = [&](const ReflectionProbeCandidate& c, Vector3f& boxCenter, Vector3f& boxExtents, TextureID& cube,
                     float hdr[4], float position[4])
     {
-        const ProbeCullingBox& box = m_CullingBoxes[size_t(c.probe)];
-        const ProbeShaderData& d = m_CullingData[size_t(c.probe)];
+        const ProbeCullingBox& box = boxes[size_t(c.probe)];
+        const ProbeShaderData& d = data[size_t(c.probe)];
         boxCenter = box.center;
         boxExtents = box.extents;
         cube = d.texture;
@@ -854,18 +858,18 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
         position[3] = d.parallaxCorrection ? 1.0f : 0.0f;
     };
     fill(best[0], out.center0, out.extents0, out.cube0, out.hdr0, out.position0);
-    if (count > 1)
+    if (found > 1)
         fill(best[1], out.center1, out.extents1, out.cube1, out.hdr1, out.position1);
 
     const float V = std::max(8.0f * extents.x * extents.y * extents.z, 1e-5f);
     const float w0 = best[0].weight;
     if (usage == kProbeUsageSingle)
         out.blendFactor = 1.0f;
-    else if (count == 2)
+    else if (found == 2)
     {
         const float w1 = best[1].weight;
-        const ProbeCullingBox& box0 = m_CullingBoxes[size_t(best[0].probe)];
-        const ProbeCullingBox& box1 = m_CullingBoxes[size_t(best[1].probe)];
+        const ProbeCullingBox& box0 = boxes[size_t(best[0].probe)];
+        const ProbeCullingBox& box1 = boxes[size_t(best[1].probe)];
         if (best[1].importance < best[0].importance || BoxInsideBox(box0, box1))
             out.blendFactor = w0 / V;
         else if (!BoxInsideBox(box1, box0))
@@ -890,48 +894,83 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
     };
     if (out.position0[3] > 0.0f)
         grow(out.center0, out.extents0);
-    if (count > 1 && out.position1[3] > 0.0f)
+    if (found > 1 && out.position1[3] > 0.0f)
         grow(out.center1, out.extents1);
 }
 
-void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProbeBlend& out) const
+void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage,
+                                         ReflectionProbeBlend& out, int32_t anchoredProbe) const
+{
+    BlendReflectionProbes(m_CullingBoxes.data(), m_CullingData.data(), m_CullingBoxes.size(), m_DefaultBlend, center,
+                          extents, usage, anchoredProbe, out);
+}
+
+void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProbeBlend& out,
+                                          const CameraReflectionProbes* copy) const
 {
     const uint32_t usage = (node.rendererFlags >> 14) & 3u;
     const ProbeCullingBox bounds{node.worldAABB.m_Center, node.worldAABB.m_Extent};
     // Objects do not change while a camera draws: the anchor is read live,
     // without loading (the draw jobs may be on other threads).
     const InstanceID anchorID = node.renderer ? node.renderer->GetProbeAnchor() : 0;
-    Object* anchorObject = anchorID != 0 ? InstanceIDToLoadedObject(anchorID) : nullptr;
+    Object* anchorObject = anchorID != 0 && usage != kProbeUsageNone ? InstanceIDToLoadedObject(anchorID) : nullptr;
     const Transform* anchor =
         anchorObject && anchorObject->Is<Transform>() ? static_cast<const Transform*>(anchorObject) : nullptr;
-    if (!anchor || usage == kProbeUsageNone)
-    {
-        BlendForBox(bounds.center, bounds.extents, usage, out);
-        return;
-    }
-    const ProbeAnchorResult a = AnchorProbe(anchor, bounds);
-    BlendForBox(a.box.center, a.box.extents, usage, out, a.probeIndex);
+    const ProbeAnchorResult a = AnchorProbe(anchor, bounds, copy);
+    if (copy)
+        BlendReflectionProbes(copy->boxes.data(), copy->data.data(), std::min(copy->boxes.size(), copy->data.size()),
+                              copy->defaultBlend, a.box.center, a.box.extents, usage, a.probeIndex, out);
+    else
+        BlendForBox(a.box.center, a.box.extents, usage, out, a.probeIndex);
+}
+
+void ReflectionProbeManager::CopyForCamera(CameraCullingResults& results) const
+{
+    CameraReflectionProbes& copy = results.reflectionProbes;
+    copy.boxes.assign(m_CullingBoxes.begin(), m_CullingBoxes.end());
+    copy.data.assign(m_CullingData.begin(), m_CullingData.end());
+    copy.defaultBlend = m_DefaultBlend;
+    copy.visible.resize_uninitialized(m_CullingBoxes.size());
+    for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
+        copy.visible[i] = IsReflectionProbeVisible(results.parameters, m_CullingBoxes[i], m_CullingData[i]) ? 1 : 0;
+    copy.filled = true;
 }
 
 // ---------------------------------------------------------------- services
 
 namespace
 {
-void ManagerDefaultBlend(const void*, ReflectionProbeBlend& out)
+// The render loops hand over the camera's copy of the probes (null when
+// the camera was culled without one: the manager's own records).
+const CameraReflectionProbes* CopyOf(const void* probeData)
 {
-    if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+    const auto* copy = static_cast<const CameraReflectionProbes*>(probeData);
+    return copy && copy->filled ? copy : nullptr;
+}
+
+void ManagerDefaultBlend(const void* probeData, ReflectionProbeBlend& out)
+{
+    if (const CameraReflectionProbes* copy = CopyOf(probeData))
+        out = copy->defaultBlend;
+    else if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
         out = manager->GetDefaultBlend();
     else
         std::memset(static_cast<void*>(&out), 0, sizeof out);
 }
 
-void ManagerNodeBlend(const void*, const RenderNode& node, const ReflectionProbeBlend& defaultBlend,
+void ManagerNodeBlend(const void* probeData, const RenderNode& node, const ReflectionProbeBlend& defaultBlend,
                       ReflectionProbeBlend& out)
 {
     if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
-        manager->BlendForNode(node, out);
+        manager->BlendForNode(node, out, CopyOf(probeData));
     else
         out = defaultBlend;
+}
+
+void CopyProbesForCamera(const Camera&, CameraCullingResults& results)
+{
+    if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+        manager->CopyForCamera(results);
 }
 } // namespace
 
@@ -940,4 +979,5 @@ void RegisterReflectionProbeServices()
     ProbeLightingServices& services = GetProbeLightingServices();
     services.getDefaultReflectionProbeBlend = &ManagerDefaultBlend;
     services.computeNodeReflectionProbes = &ManagerNodeBlend;
+    GetCameraLightingServices().cullReflectionProbes = &CopyProbesForCamera;
 }

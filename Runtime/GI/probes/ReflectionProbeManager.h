@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -19,6 +20,7 @@
 #include "engine/objects/InstanceIDMap.h"
 
 class Camera;
+class CameraCullingResults;
 class RenderTexture;
 class ReflectionProbe;
 class Texture;
@@ -50,28 +52,6 @@ struct ProbeRenderData
     RenderTexture* renderTarget = nullptr;
     RenderTexture* filterTarget = nullptr;
     bool owned = true;
-};
-
-// Per cube probe: what blending and the deferred reflections read.
-struct ProbeShaderData
-{
-    TextureID texture;
-    float decode[4];
-    Vector3f boxOffset;
-    float fadeDistance;
-    Matrix4x4f localToWorld;
-    int32_t importance;
-    InstanceID textureInstance;
-    bool parallaxCorrection;
-    InstanceID probe;
-    int32_t one;
-    uint64_t sceneHandle;
-};
-
-struct ProbeCullingBox
-{
-    Vector3f center;
-    Vector3f extents;
 };
 
 // What a renderer's probe anchor makes of its bounds: the box the blend
@@ -149,13 +129,21 @@ public:
     size_t GetRenderDataCacheSize() const { return m_RenderDataCache.size(); }
 
     // The box and probe a renderer anchored to `anchor` (null: none) blends
-    // with, for its world bounds.
-    ProbeAnchorResult AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds) const;
+    // with, for its world bounds, among the probe records `data` (the
+    // manager's own when null).
+    ProbeAnchorResult AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds,
+                                  const CameraReflectionProbes* copy = nullptr) const;
     // The blend of the renderer box (centre, extents) for a probe usage; an
     // anchored probe (its culling index, -1 for none) is taken alone.
     void BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage, ReflectionProbeBlend& out,
                      int32_t anchoredProbe = -1) const;
-    void BlendForNode(const RenderNode& node, ReflectionProbeBlend& out) const;
+    // The node's blend, from a camera's copy of the probes (the manager's
+    // own records when null).
+    void BlendForNode(const RenderNode& node, ReflectionProbeBlend& out,
+                      const CameraReflectionProbes* copy = nullptr) const;
+    // Copies the records into a camera's culling results, marking the
+    // probes the camera sees.
+    void CopyForCamera(CameraCullingResults& results) const;
 
     // The shared capture camera, made on first use.
     Camera* GetCaptureCamera();
@@ -211,6 +199,12 @@ void RegisterReflectionProbeServices();
 
 // ---------------------------------------------------------------- helpers
 
+// The blend of the renderer box (centre, extents) over `count` probes'
+// boxes and records, `defaultBlend` for what no probe gives; an anchored
+// probe index (-1 for none) is taken alone.
+void BlendReflectionProbes(const ProbeCullingBox* boxes, const ProbeShaderData* data, size_t count,
+                           const ReflectionProbeBlend& defaultBlend, const Vector3f& center, const Vector3f& extents,
+                           uint32_t usage, int32_t anchoredProbe, ReflectionProbeBlend& out);
 // The volume of the intersection of two boxes (0 when apart).
 float BoxIntersectionVolume(const ProbeCullingBox& a, const ProbeCullingBox& b);
 // True when the boxes overlap or touch.

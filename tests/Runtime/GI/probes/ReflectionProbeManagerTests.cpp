@@ -5,10 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -208,6 +213,81 @@ TEST_F(ProbeFixture, AProbeAnchorMovesTheBlendBoxOrPicksTheProbeItCarries)
     GetReflectionProbeManager().BlendForNode(node, out);
     EXPECT_EQ(out.blendFactor, 0.0f);
     EXPECT_EQ(out.extents0.x, inf);
+}
+
+// A camera's culling copies the probes and marks those it sees. The camera
+// sits at the origin looking along +Z (60 degrees high, 640 x 480, so about
+// 37.6 degrees to each side), near 0.3, far 100; each probe's box is 2 wide
+// around its position plus its offset, the offset turned with the probe.
+TEST_F(ProbeFixture, ACamerasCullingResultsCarryTheProbesAndWhichOfThemItSees)
+{
+    GameObject* eye = MakeObject("camera", {0, 0, 0});
+    auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+    camera->SetFov(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Vector3f offset;
+        float turnY; // degrees about Y: +90 takes +Z to +X
+        bool seen;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, 10}, {0, 0, 0}, 0.0f, true},
+        {"behind", {0, 0, -10}, {0, 0, 0}, 0.0f, false},
+        // z from 149 to 151, past the far plane.
+        {"beyond the far plane", {0, 0, 150}, {0, 0, 0}, 0.0f, false},
+        // 90 degrees off the view.
+        {"to the side", {20, 0, 0}, {0, 0, 0}, 0.0f, false},
+        // The offset alone brings the box in front: (20, 0, 0) + (-20, 0, 10).
+        {"offset into view", {20, 0, 0}, {-20, 0, 10}, 0.0f, true},
+        // Offset (15, 0, 20) turned -90 degrees is (-20, 0, 15): the box sits
+        // at (0, 0, 15). Unturned it sits at (35, 0, 20), 60 degrees aside.
+        {"turned into view", {20, 0, 0}, {15, 0, 20}, -90.0f, true},
+        {"not turned", {20, 0, 0}, {15, 0, 20}, 0.0f, false},
+    };
+    std::vector<ReflectionProbe*> probes;
+    for (const Case& c : cases)
+    {
+        ReflectionProbe* probe = MakeProbe(c.position, {2, 2, 2});
+        probe->boxOffset = c.offset;
+        probe->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({0, 1, 0}, c.turnY * 3.14159265f / 180.0f));
+        probes.push_back(probe);
+    }
+    // A card takes no part in culling.
+    MakeProbe({0, 0, 5}, {2, 2, 2})->shape = kProbeCardShape;
+    ReflectionProbeManager& m = GetReflectionProbeManager();
+    m.RebuildCullingData();
+    CameraCullingResults results;
+    camera->Cull(results);
+    const CameraReflectionProbes& copy = results.reflectionProbes;
+    ASSERT_TRUE(copy.filled);
+    ASSERT_EQ(copy.boxes.size(), std::size(cases));
+    ASSERT_EQ(copy.data.size(), std::size(cases));
+    ASSERT_EQ(copy.visible.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(copy.visible[i] != 0, cases[i].seen) << cases[i].what;
+        EXPECT_EQ(copy.data[i].probe, probes[i]->GetInstanceID()) << cases[i].what;
+    }
+    EXPECT_EQ(std::memcmp(&copy.defaultBlend, &m.GetDefaultBlend(), sizeof copy.defaultBlend), 0);
+
+    // The copy is the camera's own: later changes to the probes leave it.
+    probes[0]->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -30});
+    m.RebuildCullingData();
+    EXPECT_FLOAT_EQ(copy.boxes[0].center.z, 10.0f);
+    EXPECT_FLOAT_EQ(m.GetCullingBoxes()[0].center.z, -30.0f);
+
+    // The scene masks must meet: a probe whose scene has only bit 0 is not
+    // seen by a camera of bit 63 alone, whatever its box.
+    ProbeShaderData data = copy.data[0];
+    EXPECT_EQ(results.parameters.sceneCullingMask, uint64_t(1) << 63);
+    EXPECT_TRUE(IsReflectionProbeVisible(results.parameters, copy.boxes[0], data));
+    data.sceneHandle = 1;
+    EXPECT_FALSE(IsReflectionProbeVisible(results.parameters, copy.boxes[0], data));
 }
 
 TEST_F(ProbeFixture, SlicedCapturesFinishAfterTheirStepsOneAFrame)
