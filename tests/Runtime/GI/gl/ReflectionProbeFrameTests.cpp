@@ -1,8 +1,9 @@
-// Cube capture and reflection probes on the real OpenGL ES device
-// (llvmpipe): six coloured quads around a camera rendered into the faces of
-// a cube, and a reflective quad that shows the faces its probes captured,
-// blended as the probe manager weighs them. Pixels read back against
-// hand-worked values.
+// Cube capture, reflection probes and projectors on the real OpenGL ES
+// device (llvmpipe): six coloured quads around a camera rendered into the
+// faces of a cube, a reflective quad that shows the faces its probes
+// captured, blended as the probe manager weighs them, the cube filtering's
+// levels, the sky-only default reflection, and a projector's texture thrown
+// onto a floor. Pixels read back against hand-worked values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/Projector.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/RenderSettings.h"
@@ -748,5 +750,136 @@ TEST_F(ProbeFrameTest, ACaptureDrawsWithItsProbesShadowDistanceAndGivesTheOldOne
     }
     SetShadowQualityQuery(nullptr);
     host.swapShadowDistance = nullptr;
+}
+// The projector's texture on the receivers: 2 x 2 texels, point sampled,
+// texel (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) yellow; the shader
+// reads orvex_Projector over the object-space vertex and leaves what falls
+// outside the texture square alone.
+const char* kDecal = R"(#! shader "ProjectorTest/Decal"
+#! property _ShadowTex texture white
+#! pass "DECAL"
+#! zwrite off
+#! ztest lequal
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform mat4 orvex_Projector;
+varying vec4 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = orvex_Projector * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _ShadowTex;
+varying vec4 v_uv;
+void main()
+{
+    vec2 t = v_uv.xy / v_uv.w;
+    if (v_uv.w <= 0.0 || t.x < 0.0 || t.x > 1.0 || t.y < 0.0 || t.y > 1.0)
+        discard;
+    gl_FragColor = texture2D(_ShadowTex, t);
+}
+#endif
+)";
+
+// The camera at (0, 0, -10) looks along +Z, orthographic over x and y in
+// -5..5: world (x, y) is pixel ((x + 5) / 10, (y + 5) / 10) of the 64 x 64
+// view. The floor, grey, spans x in -4.5..0 and y in -2.25..2.25; a white
+// quad on layer 10 spans x in 0..3, y in -1.5..1.5; both at z = 0. The
+// projector at (0, 0, -5) throws along +Z, orthographic, size 2, aspect 1.5:
+// over x in -3..3 and y in -2..2, u = x / 6 + 1/2, v = y / 4 + 1/2.
+TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
+{
+    Shader* decal = LoadShader(kDecal);
+    ASSERT_TRUE(decal && decal->IsSupported());
+    Texture2D* texture = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(texture);
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const std::vector<ColorRGBA32> texels = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                             ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 0, 255)};
+    texture->SetPixels32(0, texels.data(), int64_t(texels.size()));
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    texture->Apply(false, false);
+    m_Assets.push_back(texture);
+    Material* material = Material::CreateMaterial(decal, 0);
+    material->SetTexture(FastPropertyName("_ShadowTex"), texture->GetInstanceID());
+    // Drawn after the opaque receivers, within the opaque queues.
+    material->SetCustomRenderQueue(2450);
+    m_Assets.push_back(material);
+
+    const int greyRGB[3] = {128, 128, 128}, whiteRGB[3] = {255, 255, 255};
+    Mesh* floorMesh = NewMesh("quad", 4.5f);
+    Mesh* sideMesh = NewMesh("quad", 3.0f);
+    MakeQuad("floor", {-2.25f, 0, 0}, Quaternionf::Identity(), FlatMaterial(greyRGB), floorMesh);
+    MakeQuad("ignored", {1.5f, 0, 0}, Quaternionf::Identity(), FlatMaterial(whiteRGB), sideMesh)
+        ->GetGameObject()
+        .SetLayer(10);
+    Camera* camera = MakeCamera({0, 0, -10});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    GameObject* holder = MakeGameObject("Projector", {0, 0, -5});
+    auto* projector = static_cast<Projector*>(AddComponent(*holder, &Projector::s_TypeRecord, nullptr, nullptr));
+    projector->orthographic = true;
+    projector->orthographicSize = 2.0f;
+    projector->aspectRatio = 1.5f;
+    projector->nearClip = 1.0f;
+    projector->farClip = 20.0f;
+    projector->ignoreLayers = 1u << 10;
+    projector->material = material->GetInstanceID();
+
+    auto at = [](float x, float y)
+    {
+        return ReadPixel(GetGfxDevice(), int((x + 5.0f) / 10.0f * kBackBufferSize),
+                         int((y + 5.0f) / 10.0f * kBackBufferSize));
+    };
+    struct Point
+    {
+        float x, y;
+        std::array<int, 4> color;
+    };
+    const std::array<int, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255},
+        grey{128, 128, 128, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    auto check = [&](const char* what, std::initializer_list<Point> points)
+    {
+        RenderFrame();
+        for (const Point& p : points)
+            EXPECT_TRUE(Near(at(p.x, p.y), p.color))
+                << what << " at (" << p.x << ", " << p.y << "): " << ToString(at(p.x, p.y));
+    };
+    check("ignoring layer 10", {
+                                   {-1.5f, -1.0f, red},  // u 0.25, v 0.25
+                                   {-0.5f, -0.5f, red},  // u 0.42, v 0.375
+                                   {-1.5f, 1.0f, blue},  // u 0.25, v 0.75
+                                   {-4.0f, 0.25f, grey}, // u -0.17: beside the texture
+                                   {-1.5f, 2.1f, grey},  // v 1.025: above it
+                                   {1.5f, -1.0f, white}, // the ignored quad
+                                   {1.5f, 1.0f, white},  //
+                                   {4.0f, 0.25f, black}, // nothing there
+                               });
+    projector->ignoreLayers = 0;
+    check("ignoring none", {
+                               {1.5f, -1.0f, green}, // u 0.75, v 0.25
+                               {1.5f, 1.0f, yellow}, // u 0.75, v 0.75
+                               {-1.5f, -1.0f, red},  //
+                           });
+    // A projector on a layer the camera does not draw throws nothing.
+    holder->SetLayer(11);
+    camera->SetCullingMask(~(1u << 11));
+    check("its layer not drawn", {{-1.5f, -1.0f, grey}, {1.5f, -1.0f, white}});
+    camera->SetCullingMask(~0u);
+    check("its layer drawn again", {{-1.5f, -1.0f, red}});
+    // Nor does one without a material, or a disabled one.
+    projector->material = 0;
+    check("no material", {{-1.5f, -1.0f, grey}});
+    projector->material = material->GetInstanceID();
+    projector->SetEnabled(false);
+    check("disabled", {{-1.5f, -1.0f, grey}});
 }
 } // namespace
