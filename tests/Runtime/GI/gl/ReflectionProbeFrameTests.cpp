@@ -882,4 +882,47 @@ TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
     projector->SetEnabled(false);
     check("disabled", {{-1.5f, -1.0f, grey}});
 }
+// Blending two cubes into a third, level by level: A red, B green on every
+// level; at t = 0.25 each level of the target is 0.75 A + 0.25 B =
+// (191, 64, 0); t = 1.5 is taken as 1 (B alone). A target that makes its own
+// mips is drawn at level 0 only (its chain then comes from the device).
+TEST_F(ProbeFrameTest, CubeBlendMixesEveryLevelOfTwoCubes)
+{
+    s_CubeShaders[2] = LoadShader(ReadSourceFile("data/shaders/CubeBlend.shader").c_str());
+    ASSERT_TRUE(s_CubeShaders[2] && s_CubeShaders[2]->IsSupported());
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* a = MakeCubeTexture(8, kRTFlagMipMap);
+    RenderTexture* b = MakeCubeTexture(8, kRTFlagMipMap);
+    RenderTexture* target = MakeCubeTexture(8, kRTFlagMipMap);
+    EXPECT_FALSE(CubeBlend(a, b, target, 0.5f)); // no shader found yet
+    SetShaderByNameFinder(&FindCubeShader);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    auto fill = [&](RenderTexture* t, const float color[4])
+    {
+        for (int mip = 0; mip < 4; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                ASSERT_TRUE(RenderTexture::SetActiveTarget(t, mip, face, 0, 0));
+                device.SetViewport(RectInt{0, 0, 8 >> mip, 8 >> mip});
+                device.Clear(kGfxClearColor, color, 1.0f, 0);
+            }
+    };
+    fill(a, red);
+    fill(b, green);
+    fill(target, blue);
+    auto at = [&](int mip, int face)
+    {
+        RenderTexture::SetActiveTarget(target, mip, face, 0, 0);
+        return ReadPixel(device, 0, 0);
+    };
+    ASSERT_TRUE(CubeBlend(a, b, target, 0.25f));
+    for (int mip : {0, 1, 3})
+        for (int face : {0, 5})
+            EXPECT_TRUE(Near(at(mip, face), {191, 64, 0, 255}))
+                << mip << " " << face << ": " << ToString(at(mip, face));
+    ASSERT_TRUE(CubeBlend(a, b, target, 1.5f));
+    EXPECT_TRUE(Near(at(2, 3), {0, 255, 0, 255})) << ToString(at(2, 3));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    SetShaderByNameFinder(nullptr);
+}
 } // namespace
