@@ -8,6 +8,7 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/lights/Projector.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
@@ -197,6 +198,8 @@ void RegisterGIModule()
     RegisterLightProbesClass();
     RegisterReflectionProbeClass();
     RegisterReflectionProbeServices();
+    RegisterProjectorClass();
+    RegisterProjectorRendering();
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;

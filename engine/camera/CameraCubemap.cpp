@@ -3,6 +3,9 @@
 // texture's face, or a readable cube map's face pixels.
 #include "engine/camera/CameraCubemap.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
@@ -14,7 +17,9 @@
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -260,4 +265,256 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
     if (beganFrame)
         device.EndFrame();
     return true;
+}
+
+// ---------------------------------------------------------------- cube filtering
+
+const Vector3f kCubeFaceCorners[6][4] = {
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+};
+
+namespace
+{
+// The filtering materials, made on first use and kept for the run.
+enum CubeFilterMaterial
+{
+    kCubeBlendMaterial,
+    kCubeCopyMaterial,
+    kCubeBlurMaterial,
+    kCubeFilterMaterialCount
+};
+Material* s_CubeFilterMaterials[kCubeFilterMaterialCount] = {};
+const char* const kCubeFilterShaders[kCubeFilterMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeCopy",
+                                                                  "Hidden/CubeBlur"};
+
+Material* CubeFilterMaterial(CubeFilterMaterial which)
+{
+    if (!s_CubeFilterMaterials[which])
+        if (Shader* shader = FindShaderThroughNameFinder(CoreString(kCubeFilterShaders[which])))
+            s_CubeFilterMaterials[which] = Material::CreateMaterial(shader, 61);
+    return s_CubeFilterMaterials[which];
+}
+
+// One step of 2^-16 between the quads of one filtering.
+constexpr float kFirstQuadDepth = 0.99998474f;
+constexpr float kQuadDepthStep = 1.52587890625e-05f;
+
+// The device's matrices as they were, put back when the scope ends, with the
+// camera planes that follow them.
+struct ScopedFilterMatrices
+{
+    explicit ScopedFilterMatrices(GfxDevice& d, RenderTexture* target)
+        : device(d), view(d.GetViewMatrix()), projection(d.GetProjectionMatrix()), world(d.GetWorldMatrix()),
+          invert(d.GetInvertProjectionMatrix()), viewport(d.GetViewport())
+    {
+        Matrix4x4f ortho, identity;
+        ortho.MakeOrthographic(0, 1, 0, 1, -1, 100);
+        identity.MakeIdentity();
+        d.SetInvertProjectionMatrix(target && target->NeedsInvertedProjection());
+        d.SetProjectionMatrix(ortho);
+        d.SetViewMatrix(identity);
+        d.SetWorldMatrix(identity);
+    }
+    ~ScopedFilterMatrices()
+    {
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        device.SetInvertProjectionMatrix(invert);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        device.SetViewport(viewport);
+    }
+    GfxDevice& device;
+    Matrix4x4f view, projection, world;
+    bool invert;
+    RectInt viewport;
+};
+
+ShaderPassContext& FilterPassContext()
+{
+    static ShaderPassContext s_Empty;
+    ShaderPassContext* global = GetGlobalShaderPassContextPtr();
+    return global ? *global : s_Empty;
+}
+
+int32_t MipLevels(const RenderTexture& texture)
+{
+    return (texture.GetFlags() & kRTFlagMipMap) != 0 ? std::max(texture.GetMipmapCount(), 1) : 1;
+}
+} // namespace
+
+void ForgetCubeFilterMaterials()
+{
+    for (Material*& m : s_CubeFilterMaterials)
+    {
+        if (m)
+            Object::DestroyObject(m);
+        m = nullptr;
+    }
+}
+
+void DrawCubeFaceQuad(GfxDevice& device, Material& material, RenderTexture* target, int32_t mip, int32_t face,
+                      float depth)
+{
+    if (!RenderTexture::SetActiveTarget(target, mip, face, 0, 0))
+        return;
+    if (target)
+    {
+        // The level's own size: a smaller mip is drawn over all of itself.
+        const int32_t size = std::max(target->GetWidth() >> mip, 1);
+        device.SetViewport(RectInt{0, 0, size, size});
+    }
+    // The filtering shaders reach their source level through a bias from
+    // the level the target's own size gives.
+    static const FastPropertyName kTargetLevel("_TargetLevel");
+    material.SetFloat(kTargetLevel, float(mip));
+    material.ApplyPassWithContext(0, FilterPassContext());
+    const Vector3f* c = kCubeFaceCorners[std::clamp(face, 0, 5)];
+    // Corners (0,0), (0,1), (1,1), (1,0) read c0, c3, c2, c1.
+    const Vector3f* order[4] = {&c[0], &c[3], &c[2], &c[1]};
+    const float xy[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    device.ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 4; ++i)
+    {
+        device.ImmediateTexCoordAll(order[i]->x, order[i]->y, order[i]->z);
+        device.ImmediateVertex(xy[i][0], xy[i][1], depth);
+    }
+    device.ImmediateEnd();
+}
+
+bool CubeBlend(RenderTexture* a, RenderTexture* b, RenderTexture* target, float t)
+{
+    Material* material = CubeFilterMaterial(kCubeBlendMaterial);
+    if (!material || !target || !IsGfxDeviceCreated())
+        return false;
+    static const FastPropertyName kTexA("_TexA"), kTexB("_TexB"), kValue("_value"), kLevel("_Level");
+    material->SetTexture(kTexA, a ? a->GetInstanceID() : 0);
+    material->SetTexture(kTexB, b ? b->GetInstanceID() : 0);
+    material->SetFloat(kValue, std::clamp(t, 0.0f, 1.0f));
+    GfxDevice& device = GetGfxDevice();
+    ScopedFilterMatrices matrices(device, target);
+    // A target that makes its own mips, or has none, takes level 0 alone.
+    const bool ownMips = (target->GetFlags() & kRTFlagGenerateMips) != 0;
+    const int32_t levels = ownMips ? 1 : MipLevels(*target);
+    for (int32_t m = 0, s = target->GetWidth(); s > 0 && m < levels; ++m, s >>= 1)
+    {
+        material->SetFloat(kLevel, float(m));
+        for (int32_t face = 0; face < 6; ++face)
+            DrawCubeFaceQuad(device, *material, target, m, face, kFirstQuadDepth);
+    }
+    if (ownMips && target->GetColorSurface())
+        device.GenerateMips(target->GetColorSurface());
+    return true;
+}
+
+float ConvolutionSourceLevel(int32_t width, int32_t mip)
+{
+    if (mip <= 0 || (width >> mip) < 1)
+        return 0.0f;
+    if ((width >> mip) == 1)
+        return 7.0f;
+    const double k = double(mip) / 6.0;
+    const double L = std::pow(k, 1.9) * double(width) * 2.0;
+    if (L < 1.0)
+        return -1.0f;
+    int32_t E = 8;
+    while (E > 0 && std::ldexp(1.0, E) > L)
+        --E;
+    const double low = std::ldexp(1.0, E);
+    return float((E - 1) + (L - low) / (std::ldexp(1.0, E + 1) - low));
+}
+
+int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, bool copyDone, uint32_t faceMask, int32_t firstBlurMip,
+                        int32_t lastMip, bool finalPass)
+{
+    if (!a || !b || !IsGfxDeviceCreated())
+        return -1;
+    Material* copy = CubeFilterMaterial(kCubeCopyMaterial);
+    Material* blur = CubeFilterMaterial(kCubeBlurMaterial);
+    if (!copy || !blur)
+        return -1;
+    static const FastPropertyName kMainTex("_MainTex"), kLevel("_Level"), kTexel("_Texel"), kScale("_Scale"),
+        kRadius("_Radius");
+    a->SetFilterMode(kTexFilterNearest);
+    b->SetFilterMode(kTexFilterNearest);
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    int32_t result = 0;
+    {
+        ScopedFilterMatrices matrices(device, b);
+        float depth = kFirstQuadDepth;
+        // Draws the faces of the mask into mip `mip` of `target`.
+        auto faces = [&](Material& material, RenderTexture* target, int32_t mip)
+        {
+            for (int32_t face = 0; face < 6; ++face)
+                if ((faceMask & (1u << face)) != 0)
+                {
+                    DrawCubeFaceQuad(device, material, target, mip, face, depth);
+                    depth -= kQuadDepthStep;
+                }
+        };
+        auto copyLevel = [&](RenderTexture* source, float level, RenderTexture* target, int32_t mip)
+        {
+            copy->SetTexture(kMainTex, source->GetInstanceID());
+            copy->SetFloat(kLevel, level);
+            faces(*copy, target, mip);
+        };
+        const int32_t width = a->GetWidth();
+        // Compared as unsigned: a negative last mip sets no limit, a negative
+        // first blur mip blurs nothing.
+        const uint32_t first = uint32_t(firstBlurMip), last = uint32_t(lastMip);
+        bool endsAtOne = false;
+        float texel = 1.0f / float(std::max(width / 2, 1));
+        for (int32_t m = 1, s = width / 2; s > 0; ++m, s /= 2, texel *= 2.0f)
+        {
+            if (uint32_t(m) > last)
+                continue;
+            endsAtOne = s == 1;
+            if (uint32_t(m) < first)
+            {
+                if (a != b && m == firstBlurMip - 1 && (m & 1) != 0 && !copyDone)
+                    copyLevel(a, float(firstBlurMip - 1), b, firstBlurMip - 1);
+                continue;
+            }
+            blur->SetFloat(kTexel, texel);
+            blur->SetFloat(kScale, 1.0f);
+            blur->SetFloat(kRadius, 3.0f);
+            blur->SetFloat(kLevel, float(m - 1));
+            const bool even = (m & 1) == 0;
+            blur->SetTexture(kMainTex, (even ? b : a)->GetInstanceID());
+            faces(*blur, even ? a : b, m);
+        }
+        if (endsAtOne && finalPass)
+        {
+            for (int32_t m = 0; (width >> m) >= 1; ++m)
+                if (uint32_t(m) < first || (m & 1) == 0)
+                    copyLevel(a, float(m), b, m);
+            b->SetFilterMode(kTexFilterTrilinear);
+            for (int32_t m = 1; (width >> m) >= 1; ++m)
+                copyLevel(b, ConvolutionSourceLevel(width, m), a, m);
+            result = (faceMask & 32u) != 0 ? 1 : 0;
+        }
+        else if (a != b && width / 2 >= 1)
+        {
+            bool lastAtOne = false, any = false;
+            for (int32_t m = 1, s = width / 2; s > 0; m += 2, s /= 4)
+            {
+                if (uint32_t(m) < first || uint32_t(m) > last)
+                    continue;
+                copyLevel(b, float(m), a, m);
+                any = true;
+                lastAtOne = s == 1;
+            }
+            result = any && lastAtOne && (faceMask & 32u) != 0 ? 1 : 0;
+        }
+    }
+    if (result == 1)
+        a->SetFilterMode(kTexFilterTrilinear);
+    if (beganFrame)
+        device.EndFrame();
+    return result;
 }

@@ -237,6 +237,8 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     const CameraLightingServices& lighting = GetCameraLightingServices();
     if (p.cullLights && lighting.cullLights)
         lighting.cullLights(*this, results);
+    if (lighting.cullReflectionProbes)
+        lighting.cullReflectionProbes(*this, results);
 
     RendererCameraParameters cameraParameters;
     FillCameraParameters(*this, cameraParameters);

@@ -1,5 +1,7 @@
 #include "engine/camera/CameraCullingResults.h"
 
+#include "engine/camera/ReflectionProbeCulling.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +88,32 @@ inline bool BoxBehindPlane(const AABB& box, const Vector3f& n, float d)
     return centre + reach < 0.0f;
 }
 } // namespace
+
+bool IsReflectionProbeVisible(const SceneCullingParameters& p, const ProbeCullingBox& box, const ProbeShaderData& data)
+{
+    if ((data.sceneHandle & p.sceneCullingMask) == 0)
+        return false;
+    const Matrix4x4f& m = data.localToWorld;
+    const AABB local(data.boxOffset, box.extents);
+    for (int32_t i = 0; i < p.cullingPlaneCount; ++i)
+    {
+        // A world plane n.x + d = 0 over x = M y reads (M^T n).y + (n.t + d)
+        // = 0 in the probe's space; scaled back to a unit normal.
+        const Vector3f& n = p.cullingPlanes[i].normal;
+        Vector3f ln(m.Get(0, 0) * n.x + m.Get(1, 0) * n.y + m.Get(2, 0) * n.z,
+                    m.Get(0, 1) * n.x + m.Get(1, 1) * n.y + m.Get(2, 1) * n.z,
+                    m.Get(0, 2) * n.x + m.Get(1, 2) * n.y + m.Get(2, 2) * n.z);
+        float ld = n.x * m.Get(0, 3) + n.y * m.Get(1, 3) + n.z * m.Get(2, 3) + p.cullingPlanes[i].d;
+        const float length = std::sqrt(ln.x * ln.x + ln.y * ln.y + ln.z * ln.z);
+        if (!(length > 0.0f))
+            continue;
+        ln = ln * (1.0f / length);
+        ld /= length;
+        if (BoxBehindPlane(local, ln, ld))
+            return false;
+    }
+    return true;
+}
 
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer)
 {

@@ -5,6 +5,7 @@
 // stack of the camera render entry; releasing it waits for its jobs.
 #include <cstdint>
 
+#include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -98,6 +99,9 @@ public:
     // The lights that reach the camera, made by lighting's culling step
     // (null without lighting, or when the request needs no lights).
     ActiveLights* activeLights = nullptr;
+    // The reflection probes as lighting held them when the camera culled,
+    // each marked seen or not (empty without lighting).
+    CameraReflectionProbes reflectionProbes;
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
@@ -110,6 +114,9 @@ struct CameraLightingServices
 {
     // Fills results.activeLights (creating it) from the global light list.
     void (*cullLights)(const Camera& camera, CameraCullingResults& results) = nullptr;
+    // Copies lighting's reflection probes into results.reflectionProbes and
+    // marks those the camera sees.
+    void (*cullReflectionProbes)(const Camera& camera, CameraCullingResults& results) = nullptr;
     // Releases what cullLights made.
     void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
     // Draws the scene's skybox around the camera after its clear; false when

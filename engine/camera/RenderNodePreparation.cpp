@@ -86,6 +86,16 @@ bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flag
         ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags, listFor));
 }
 
+namespace
+{
+void (*s_ProjectorNodeHook)(RenderNodeQueue& queue) = nullptr;
+} // namespace
+
+void SetProjectorNodeHook(void (*hook)(RenderNodeQueue& queue))
+{
+    s_ProjectorNodeHook = hook;
+}
+
 RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
@@ -110,8 +120,8 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
         data->visible[l] = visible[l];
     }
 
-    // Projectors belong to the lighting module, which this build lacks: no
-    // capacity is reserved for them even when asked.
+    // Projectors add their nodes after the preparation, growing the queue
+    // then: no capacity is reserved for them.
     // Not cleared: every builder writes each node it keeps in full (the
     // common fill gives every field a value), and slots it leaves are cut off.
     const size_t capacity = size_t(total);
@@ -237,10 +247,12 @@ bool FinishRenderNodePreparation(RenderNodePrepareData* data)
         }
     }
     queue.jobNodeCount = int32_t(next);
-    // Projectors would add their callback nodes here, after the renderer nodes.
     queue.callbackNodeFirst = uint32_t(queue.jobNodeCount);
     queue.callbackNodeCount = 0;
     queue.nodes.resize_for_overwrite(size_t(queue.jobNodeCount));
+    // The projectors' callback nodes follow the renderer nodes.
+    if ((data->flags & kPrepareAddProjectors) != 0 && s_ProjectorNodeHook)
+        s_ProjectorNodeHook(queue);
     const bool changed = queue.jobNodeCount != data->previousJobNodeCount;
     DestroyPreparation(data);
     return changed;

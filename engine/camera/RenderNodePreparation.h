@@ -50,3 +50,6 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
 void RenderNodePreparationJob(RenderNodePrepareData* data, unsigned jobIndex);
 void CombineRenderNodePreparation(RenderNodePrepareData* data);
 bool FinishRenderNodePreparation(RenderNodePrepareData* data);
+// Lighting's projectors add their callback nodes to a queue prepared with
+// kPrepareAddProjectors, after its renderer nodes (null: none).
+void SetProjectorNodeHook(void (*hook)(RenderNodeQueue& queue));

@@ -46,6 +46,17 @@ bool RealtimeReflectionProbes()
     const QualitySettings* quality = GetQualitySettingsIfLoaded();
     return quality ? quality->GetCurrent().realtimeReflectionProbes : true;
 }
+// A probe capture draws with its own shadow distance: the current quality
+// level's is replaced and given back for restoring.
+float SwapShadowDistance(float distance)
+{
+    QualitySettings* quality = GetQualitySettingsIfLoaded();
+    if (!quality)
+        return distance;
+    const float previous = quality->GetShadowDistance();
+    quality->SetShadowDistance(distance);
+    return previous;
+}
 } // namespace
 
 void RegisterGIModuleWithPlayer()
@@ -56,4 +67,5 @@ void RegisterGIModuleWithPlayer()
     ReflectionProbeHostServices& probes = GetReflectionProbeHostServices();
     probes.frameCount = &FrameCount;
     probes.realtimeProbesAllowed = &RealtimeReflectionProbes;
+    probes.swapShadowDistance = &SwapShadowDistance;
 }

@@ -191,11 +191,11 @@ bool ParseSource(const std::string& text, const std::string& file, ShaderSourceD
                 p.m_Type = kind == "float" ? kSerializedPropFloat : kSerializedPropRange;
                 values = 1;
             }
-            else if (kind == "texture")
+            else if (kind == "texture" || kind == "cube")
             {
                 p.m_Type = kSerializedPropTexture;
                 p.m_DefTexture.m_DefaultName = w[3].c_str();
-                p.m_DefTexture.m_TexDim = 2;
+                p.m_DefTexture.m_TexDim = kind == "cube" ? 4 : 2;
                 if (w.size() > 4)
                     p.m_Description = w[4].c_str();
                 d.properties.push_back(p);

@@ -13,6 +13,7 @@
 //   #! property NAME float V ["description"]
 //   #! property NAME range V ["description"]
 //   #! property NAME texture DEFAULT ["description"]   (white, black, grey, bump)
+//   #! property NAME cube DEFAULT ["description"]      a cube map
 //   #! tag KEY VALUE                 sub-shader tag before the first pass, pass tag after it
 //   #! pass "Name"                   starts a pass; its GLSL follows
 //   #! blend off | SRC DST           blend factors by name (One, Zero, SrcAlpha, OneMinusSrcAlpha, ...)

@@ -15,11 +15,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraCubemap.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -300,6 +303,9 @@ ProbeRenderData* ReflectionProbeManager::AcquireRenderData(ReflectionProbe& prob
     data->key[0] = key.hashData.u64[0];
     data->key[1] = key.hashData.u64[1];
     data->renderTarget = MakeProbeTexture(probe, spec);
+    // The filtering's second texture: same size, format and levels.
+    if (spec.mips && probe.shape == kProbeCubeShape)
+        data->filterTarget = MakeProbeTexture(probe, spec);
     data->owned = true;
     m_RenderDataCache.push_back(data);
     return data;
@@ -450,15 +456,10 @@ void ReflectionProbeManager::Execute(const ProbeRenderRequest& request)
         RenderFaces(probe, request.faceMask);
         break;
     case kProbeFilterFirst:
-        // The mip chain the blurred reflections read, built from face 0 up.
-        if (probe.renderData && probe.renderData->renderTarget && IsGfxDeviceCreated())
-        {
-            RenderTexture* target = probe.renderData->renderTarget;
-            if ((target->GetFlags() & kRTFlagMipMap) != 0 && target->GetColorSurface())
-                GetGfxDevice().GenerateMips(target->GetColorSurface());
-        }
+        FilterCapture(probe, request.faceMask, false);
         break;
     case kProbeFilterFinish:
+        FilterCapture(probe, kAllFaces, true);
         Finish(probe);
         break;
     case kProbeRenderComplete:
@@ -472,6 +473,25 @@ void ReflectionProbeManager::Execute(const ProbeRenderRequest& request)
     default:
         break;
     }
+}
+
+void ReflectionProbeManager::FilterCapture(ReflectionProbe& probe, uint32_t faceMask, bool finalPass)
+{
+    if (!probe.renderData || !probe.renderData->renderTarget || !IsGfxDeviceCreated())
+        return;
+    RenderTexture* target = probe.renderData->renderTarget;
+    RenderTexture* filter = probe.renderData->filterTarget;
+    if ((target->GetFlags() & kRTFlagMipMap) == 0)
+        return;
+    // Cube captures blur their levels one from the next, turn about with
+    // the filter texture, and the finishing step resamples the chain for
+    // rough surfaces. A card, or a build without the filtering shaders,
+    // takes the device's plain mip chain.
+    if (probe.shape == kProbeCubeShape && filter &&
+        ConvolveCubemap(target, filter, false, faceMask, 1, -1, finalPass) >= 0)
+        return;
+    if (!finalPass && target->GetColorSurface())
+        GetGfxDevice().GenerateMips(target->GetColorSurface());
 }
 
 void ReflectionProbeManager::RenderFaces(ReflectionProbe& probe, uint32_t faceMask)
@@ -603,6 +623,69 @@ bool ReflectionProbeManager::Capture(ReflectionProbe& probe, RenderTexture& targ
     return done;
 }
 
+bool ReflectionProbeManager::CaptureSky(RenderTexture& target)
+{
+    Camera* camera = GetCaptureCamera();
+    Transform* transform = camera ? camera->GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (!transform)
+        return false;
+    ++m_CapturesInProgress;
+    transform->SetPositionAndRotation(Vector3f(0, 0, 0), Quaternionf::Identity());
+    camera->SetOrthographic(false);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetNear(0.3f);
+    camera->SetFar(1000.0f);
+    camera->SetClearFlags(kCameraClearSkybox);
+    // Nothing but the sky: no layer is drawn.
+    camera->SetCullingMask(0);
+    camera->SetHDR(IsHDRRenderTextureFormat(target.GetColorFormat()));
+    const bool done = camera->RenderToCubemap(&target, kAllFaces, 1);
+    --m_CapturesInProgress;
+    return done;
+}
+
+InstanceID ReflectionProbeManager::RenderSkyReflection(int32_t resolution)
+{
+    if (!IsGfxDeviceCreated())
+        return 0;
+    const int32_t size = std::clamp(resolution, 16, 2048);
+    const bool mips = GetGfxCaps().hasRenderToCubemap;
+    auto make = [&](InstanceID& id) -> RenderTexture*
+    {
+        RenderTexture* t = Resolve<RenderTexture>(id);
+        if (t && t->GetWidth() == size)
+            return t;
+        if (t)
+            Object::DestroyObject(t);
+        t = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+        if (!t)
+            return nullptr;
+        Object::AssignNewInstanceID(t);
+        t->Reset();
+        t->SetHideFlags(kProbeHideFlags);
+        t->SetName("Sky Reflection");
+        RenderTextureDesc desc;
+        desc.width = desc.height = size;
+        desc.depthFormat = 0;
+        desc.colorFormat = GetGfxDevice().GetDefaultRenderTextureFormat();
+        desc.dimension = kTexDimCUBE;
+        desc.flags = (GetLightingColorSpace() == 1 ? kRTFlagSRGB : 0u) | (mips ? kRTFlagMipMap : 0u);
+        t->SetRenderTextureDesc(desc);
+        t->GetSettingsForWrite().m_FilterMode = mips ? 2 : 1;
+        t->AwakeAfterLoad(kAwakeCreatedFromCode);
+        t->Create();
+        id = t->GetInstanceID();
+        return t;
+    };
+    RenderTexture* sky = make(m_SkyReflection);
+    RenderTexture* filter = mips ? make(m_SkyFilter) : nullptr;
+    if (!sky || !CaptureSky(*sky))
+        return sky ? sky->GetInstanceID() : 0;
+    if (mips && (!filter || ConvolveCubemap(sky, filter, false, kAllFaces, 1, -1, true) < 0) && sky->GetColorSurface())
+        GetGfxDevice().GenerateMips(sky->GetColorSurface());
+    return sky->GetInstanceID();
+}
+
 // ---------------------------------------------------------------- culling records
 
 ProbeShaderData ReflectionProbeManager::MakeShaderData(const ReflectionProbe& probe) const
@@ -700,40 +783,71 @@ bool BoxInsideBox(const ProbeCullingBox& inner, const ProbeCullingBox& outer)
     return true;
 }
 
-void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage,
-                                         ReflectionProbeBlend& out) const
+ProbeAnchorResult ReflectionProbeManager::AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds,
+                                                      const CameraReflectionProbes* copy) const
 {
-    out = m_DefaultBlend;
-    if (usage == kProbeUsageNone || m_CullingBoxes.empty())
+    ProbeAnchorResult result{bounds, -1, -1};
+    if (!anchor)
+        return result;
+    const dynamic_array<ProbeShaderData>& data = copy ? copy->data : m_CullingData;
+    const GameObject* go = anchor->GetGameObjectPtr();
+    if (const ReflectionProbe* probe = go ? go->QueryComponent<ReflectionProbe>() : nullptr)
+        // The probe's index must still name its own record in these data.
+        if (probe->shape == kProbeCubeShape && probe->cullingIndex >= 0 && size_t(probe->cullingIndex) < data.size() &&
+            data[size_t(probe->cullingIndex)].probe == probe->GetInstanceID() && IsEnabled(*probe))
+        {
+            result.probeIndex = probe->cullingIndex;
+            result.importance = probe->importance;
+            return result;
+        }
+    // No terrain module answers for anchors here: the anchor's place with
+    // the renderer's extents.
+    result.box.center = anchor->GetPosition();
+    return result;
+}
+
+void BlendReflectionProbes(const ProbeCullingBox* boxes, const ProbeShaderData* data, size_t count,
+                           const ReflectionProbeBlend& defaultBlend, const Vector3f& center, const Vector3f& extents,
+                           uint32_t usage, int32_t anchoredProbe, ReflectionProbeBlend& out)
+{
+    out = defaultBlend;
+    if (usage == kProbeUsageNone || count == 0)
         return;
     const ProbeCullingBox renderer{center, extents};
     // The two best candidates, kept in order as the boxes are walked.
     ReflectionProbeCandidate best[2];
-    int32_t count = 0;
-    for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
+    int32_t found = 0;
+    if (anchoredProbe >= 0 && size_t(anchoredProbe) < count)
+    {
+        // The anchor's own probe, alone and whole.
+        best[found++] = {anchoredProbe, 1.0f, data[size_t(anchoredProbe)].importance,
+                         boxes[size_t(anchoredProbe)].center};
+        usage = kProbeUsageSingle;
+    }
+    const bool anchored = found > 0;
+    for (size_t i = 0; !anchored && i < count; ++i)
     {
         // Touching boxes count (a flat renderer's box has no volume).
-        if (!BoxesIntersect(m_CullingBoxes[i], renderer))
+        if (!BoxesIntersect(boxes[i], renderer))
             continue;
-        const float volume = BoxIntersectionVolume(m_CullingBoxes[i], renderer);
-        ReflectionProbeCandidate c{int32_t(i), std::max(volume, 1e-5f), m_CullingData[i].importance,
-                                   m_CullingBoxes[i].center};
-        if (count < 2)
-            best[count++] = c;
+        const float volume = BoxIntersectionVolume(boxes[i], renderer);
+        ReflectionProbeCandidate c{int32_t(i), std::max(volume, 1e-5f), data[i].importance, boxes[i].center};
+        if (found < 2)
+            best[found++] = c;
         else if (ReflectionProbeCandidateBefore(c, best[1], center))
             best[1] = c;
         else
             continue;
-        if (count == 2 && ReflectionProbeCandidateBefore(best[1], best[0], center))
+        if (found == 2 && ReflectionProbeCandidateBefore(best[1], best[0], center))
             std::swap(best[0], best[1]);
     }
-    if (count == 0)
+    if (found == 0)
         return;
     auto fill = [&](const ReflectionProbeCandidate& c, Vector3f& boxCenter, Vector3f& boxExtents, TextureID& cube,
                     float hdr[4], float position[4])
     {
-        const ProbeCullingBox& box = m_CullingBoxes[size_t(c.probe)];
-        const ProbeShaderData& d = m_CullingData[size_t(c.probe)];
+        const ProbeCullingBox& box = boxes[size_t(c.probe)];
+        const ProbeShaderData& d = data[size_t(c.probe)];
         boxCenter = box.center;
         boxExtents = box.extents;
         cube = d.texture;
@@ -744,18 +858,18 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
         position[3] = d.parallaxCorrection ? 1.0f : 0.0f;
     };
     fill(best[0], out.center0, out.extents0, out.cube0, out.hdr0, out.position0);
-    if (count > 1)
+    if (found > 1)
         fill(best[1], out.center1, out.extents1, out.cube1, out.hdr1, out.position1);
 
     const float V = std::max(8.0f * extents.x * extents.y * extents.z, 1e-5f);
     const float w0 = best[0].weight;
     if (usage == kProbeUsageSingle)
         out.blendFactor = 1.0f;
-    else if (count == 2)
+    else if (found == 2)
     {
         const float w1 = best[1].weight;
-        const ProbeCullingBox& box0 = m_CullingBoxes[size_t(best[0].probe)];
-        const ProbeCullingBox& box1 = m_CullingBoxes[size_t(best[1].probe)];
+        const ProbeCullingBox& box0 = boxes[size_t(best[0].probe)];
+        const ProbeCullingBox& box1 = boxes[size_t(best[1].probe)];
         if (best[1].importance < best[0].importance || BoxInsideBox(box0, box1))
             out.blendFactor = w0 / V;
         else if (!BoxInsideBox(box1, box0))
@@ -780,35 +894,83 @@ void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f&
     };
     if (out.position0[3] > 0.0f)
         grow(out.center0, out.extents0);
-    if (count > 1 && out.position1[3] > 0.0f)
+    if (found > 1 && out.position1[3] > 0.0f)
         grow(out.center1, out.extents1);
 }
 
-void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProbeBlend& out) const
+void ReflectionProbeManager::BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage,
+                                         ReflectionProbeBlend& out, int32_t anchoredProbe) const
+{
+    BlendReflectionProbes(m_CullingBoxes.data(), m_CullingData.data(), m_CullingBoxes.size(), m_DefaultBlend, center,
+                          extents, usage, anchoredProbe, out);
+}
+
+void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProbeBlend& out,
+                                          const CameraReflectionProbes* copy) const
 {
     const uint32_t usage = (node.rendererFlags >> 14) & 3u;
-    BlendForBox(node.worldAABB.m_Center, node.worldAABB.m_Extent, usage, out);
+    const ProbeCullingBox bounds{node.worldAABB.m_Center, node.worldAABB.m_Extent};
+    // Objects do not change while a camera draws: the anchor is read live,
+    // without loading (the draw jobs may be on other threads).
+    const InstanceID anchorID = node.renderer ? node.renderer->GetProbeAnchor() : 0;
+    Object* anchorObject = anchorID != 0 && usage != kProbeUsageNone ? InstanceIDToLoadedObject(anchorID) : nullptr;
+    const Transform* anchor =
+        anchorObject && anchorObject->Is<Transform>() ? static_cast<const Transform*>(anchorObject) : nullptr;
+    const ProbeAnchorResult a = AnchorProbe(anchor, bounds, copy);
+    if (copy)
+        BlendReflectionProbes(copy->boxes.data(), copy->data.data(), std::min(copy->boxes.size(), copy->data.size()),
+                              copy->defaultBlend, a.box.center, a.box.extents, usage, a.probeIndex, out);
+    else
+        BlendForBox(a.box.center, a.box.extents, usage, out, a.probeIndex);
+}
+
+void ReflectionProbeManager::CopyForCamera(CameraCullingResults& results) const
+{
+    CameraReflectionProbes& copy = results.reflectionProbes;
+    copy.boxes.assign(m_CullingBoxes.begin(), m_CullingBoxes.end());
+    copy.data.assign(m_CullingData.begin(), m_CullingData.end());
+    copy.defaultBlend = m_DefaultBlend;
+    copy.visible.resize_uninitialized(m_CullingBoxes.size());
+    for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
+        copy.visible[i] = IsReflectionProbeVisible(results.parameters, m_CullingBoxes[i], m_CullingData[i]) ? 1 : 0;
+    copy.filled = true;
 }
 
 // ---------------------------------------------------------------- services
 
 namespace
 {
-void ManagerDefaultBlend(const void*, ReflectionProbeBlend& out)
+// The render loops hand over the camera's copy of the probes (null when
+// the camera was culled without one: the manager's own records).
+const CameraReflectionProbes* CopyOf(const void* probeData)
 {
-    if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+    const auto* copy = static_cast<const CameraReflectionProbes*>(probeData);
+    return copy && copy->filled ? copy : nullptr;
+}
+
+void ManagerDefaultBlend(const void* probeData, ReflectionProbeBlend& out)
+{
+    if (const CameraReflectionProbes* copy = CopyOf(probeData))
+        out = copy->defaultBlend;
+    else if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
         out = manager->GetDefaultBlend();
     else
         std::memset(static_cast<void*>(&out), 0, sizeof out);
 }
 
-void ManagerNodeBlend(const void*, const RenderNode& node, const ReflectionProbeBlend& defaultBlend,
+void ManagerNodeBlend(const void* probeData, const RenderNode& node, const ReflectionProbeBlend& defaultBlend,
                       ReflectionProbeBlend& out)
 {
     if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
-        manager->BlendForNode(node, out);
+        manager->BlendForNode(node, out, CopyOf(probeData));
     else
         out = defaultBlend;
+}
+
+void CopyProbesForCamera(const Camera&, CameraCullingResults& results)
+{
+    if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+        manager->CopyForCamera(results);
 }
 } // namespace
 
@@ -817,4 +979,5 @@ void RegisterReflectionProbeServices()
     ProbeLightingServices& services = GetProbeLightingServices();
     services.getDefaultReflectionProbeBlend = &ManagerDefaultBlend;
     services.computeNodeReflectionProbes = &ManagerNodeBlend;
+    GetCameraLightingServices().cullReflectionProbes = &CopyProbesForCamera;
 }

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -19,9 +20,11 @@
 #include "engine/objects/InstanceIDMap.h"
 
 class Camera;
+class CameraCullingResults;
 class RenderTexture;
 class ReflectionProbe;
 class Texture;
+class Transform;
 struct RenderNode;
 
 // ---------------------------------------------------------------- records
@@ -51,26 +54,13 @@ struct ProbeRenderData
     bool owned = true;
 };
 
-// Per cube probe: what blending and the deferred reflections read.
-struct ProbeShaderData
+// What a renderer's probe anchor makes of its bounds: the box the blend
+// weighs, and the probe the anchor carries (-1 for none).
+struct ProbeAnchorResult
 {
-    TextureID texture;
-    float decode[4];
-    Vector3f boxOffset;
-    float fadeDistance;
-    Matrix4x4f localToWorld;
+    ProbeCullingBox box;
+    int32_t probeIndex;
     int32_t importance;
-    InstanceID textureInstance;
-    bool parallaxCorrection;
-    InstanceID probe;
-    int32_t one;
-    uint64_t sceneHandle;
-};
-
-struct ProbeCullingBox
-{
-    Vector3f center;
-    Vector3f extents;
 };
 
 // Probe usage of a renderer (bits 14 and 15 of its flags).
@@ -138,12 +128,32 @@ public:
     size_t GetSlicedQueueSize() const { return m_SlicedQueue.size(); }
     size_t GetRenderDataCacheSize() const { return m_RenderDataCache.size(); }
 
-    // The blend of the renderer box (centre, extents) for a probe usage.
-    void BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage, ReflectionProbeBlend& out) const;
-    void BlendForNode(const RenderNode& node, ReflectionProbeBlend& out) const;
+    // The box and probe a renderer anchored to `anchor` (null: none) blends
+    // with, for its world bounds, among the probe records `data` (the
+    // manager's own when null).
+    ProbeAnchorResult AnchorProbe(const Transform* anchor, const ProbeCullingBox& bounds,
+                                  const CameraReflectionProbes* copy = nullptr) const;
+    // The blend of the renderer box (centre, extents) for a probe usage; an
+    // anchored probe (its culling index, -1 for none) is taken alone.
+    void BlendForBox(const Vector3f& center, const Vector3f& extents, uint32_t usage, ReflectionProbeBlend& out,
+                     int32_t anchoredProbe = -1) const;
+    // The node's blend, from a camera's copy of the probes (the manager's
+    // own records when null).
+    void BlendForNode(const RenderNode& node, ReflectionProbeBlend& out,
+                      const CameraReflectionProbes* copy = nullptr) const;
+    // Copies the records into a camera's culling results, marking the
+    // probes the camera sees.
+    void CopyForCamera(CameraCullingResults& results) const;
 
     // The shared capture camera, made on first use.
     Camera* GetCaptureCamera();
+    // The capture without a probe: the sky alone (no object is drawn), seen
+    // from the origin, into the faces of a cube render texture.
+    bool CaptureSky(RenderTexture& target);
+    // The default reflection made from the scene's sky: a cube of the size
+    // (clamped to 16..2048) the manager keeps, captured and filtered anew on
+    // each call. 0 without a device.
+    InstanceID RenderSkyReflection(int32_t resolution);
     // Removes the free pooled capture textures (the active scene changed).
     void ReleaseFreeRenderData();
     // Destroys the texture at the next frame step (a destroyed probe's own).
@@ -152,6 +162,8 @@ public:
 private:
     void Execute(const ProbeRenderRequest& request);
     void RenderFaces(ReflectionProbe& probe, uint32_t faceMask);
+    // Builds the capture's blurred levels (finalPass: the last step).
+    void FilterCapture(ReflectionProbe& probe, uint32_t faceMask, bool finalPass);
     void Finish(ReflectionProbe& probe);
     ProbeRenderData* AcquireRenderData(ReflectionProbe& probe);
     bool Capture(ReflectionProbe& probe, RenderTexture& target, uint32_t faceMask);
@@ -172,6 +184,9 @@ private:
     bool m_SchedulingOpen = true;
     int32_t m_CapturesInProgress = 0;
     dynamic_array<InstanceID> m_TexturesToDestroy;
+    // The sky reflection and its filtering texture.
+    InstanceID m_SkyReflection = 0;
+    InstanceID m_SkyFilter = 0;
 };
 
 // The manager, made by the render settings' class set-up (null before).
@@ -184,6 +199,12 @@ void RegisterReflectionProbeServices();
 
 // ---------------------------------------------------------------- helpers
 
+// The blend of the renderer box (centre, extents) over `count` probes'
+// boxes and records, `defaultBlend` for what no probe gives; an anchored
+// probe index (-1 for none) is taken alone.
+void BlendReflectionProbes(const ProbeCullingBox* boxes, const ProbeShaderData* data, size_t count,
+                           const ReflectionProbeBlend& defaultBlend, const Vector3f& center, const Vector3f& extents,
+                           uint32_t usage, int32_t anchoredProbe, ReflectionProbeBlend& out);
 // The volume of the intersection of two boxes (0 when apart).
 float BoxIntersectionVolume(const ProbeCullingBox& a, const ProbeCullingBox& b);
 // True when the boxes overlap or touch.

@@ -203,10 +203,16 @@ void RenderSettings::Apply()
     UpdateAmbientProbe();
     UpdateFog();
     UpdateIndirectSpecularColor();
-    // Mode 1 names a cube of the scene's own; mode 0 the one made from the sky.
+    // Mode 1 names a cube of the scene's own; mode 0 the one made from the
+    // sky, which is captured here when the scene carries none.
     if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
-        probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection,
-                                     m_ReflectionIntensity);
+    {
+        InstanceID reflection = m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection;
+        if (m_DefaultReflectionMode != 1 && (reflection == 0 || !InstanceIDToObject(reflection)) && HasSkybox() &&
+            GetGfxDevicePtr())
+            reflection = probes->RenderSkyReflection(m_DefaultReflectionResolution);
+        probes->SetDefaultReflection(reflection, m_ReflectionIntensity);
+    }
     // The render loops write these again before they draw; writing them now
     // lets draws outside the loops see the new settings too.
     GfxDevice* device = GetGfxDevicePtr();

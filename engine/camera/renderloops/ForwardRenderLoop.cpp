@@ -398,7 +398,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     const ForwardLightingServices& lighting = GetForwardLightingServices();
     RenderJobProbeState probeState;
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
-                             nullptr, loop.lighting.tetrahedra != nullptr);
+                             loop.context->reflectionProbes, loop.lighting.tetrahedra != nullptr);
     SetLightmapDecodeValues(loop.lightmaps.decode, loop.lightmaps.realtimeDecode, scratch.passContext);
     ShadowDrawState shadowState;
     shadowState.passContext = &scratch.passContext;

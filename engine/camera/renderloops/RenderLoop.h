@@ -18,6 +18,7 @@ struct ShaderPassContext;
 struct RenderLoopContext;
 struct LightProbeVolumeRecord;
 struct ActiveLights;
+struct CameraReflectionProbes;
 
 // Queues up to this one draw with the opaque list, the rest with the transparent one.
 constexpr int32_t kRenderQueueOpaqueLast = 2500;
@@ -95,6 +96,8 @@ struct RenderLoopContext
     // The light-probe proxy volume records copied at culling (null: none).
     const LightProbeVolumeRecord* lightProbeVolumes = nullptr;
     uint32_t lightProbeVolumeCount = 0;
+    // The reflection probes the camera's culling copied (null: none).
+    const CameraReflectionProbes* reflectionProbes = nullptr;
     uint32_t stackMode = 0;
     Matrix4x4f worldToCamera;
     float viewport[4] = {};

@@ -127,6 +127,10 @@ public:
     uint32_t GetFlags() const { return m_RendererFlags; }
     // The game object whose light-probe proxy volume this renderer uses instead of its own (0: none).
     InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
+    // The transform whose place (or whose probe) picks the renderer's
+    // reflection probes instead of its own bounds; 0 for none.
+    InstanceID GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(InstanceID anchor) { m_ProbeAnchor = anchor; }
     void SetFlags(uint32_t flags) { m_RendererFlags = flags & RendererFlags::kWordMask; }
     bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisible) != 0; }
     uint32_t GetSortKey() const { return m_SortKey; }

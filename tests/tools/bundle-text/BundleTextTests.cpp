@@ -192,6 +192,24 @@ TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
     EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
 }
 
+// A projector is described by its stored fields, its material by name.
+TEST_F(BundleTextTest, AProjectorIsWrittenWithItsStoredFields)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "Material", "name": "Decal"}],
+  "gameObjects": [{"name": "Lamp", "components": [
+    {"class": "Projector", "fields": {"m_IgnoreLayers": {"m_Bits": 1024}, "m_Material": {"asset": "Decal"},
+      "m_NearClipPlane": 0.5, "m_FarClipPlane": 40, "m_FieldOfView": 30, "m_AspectRatio": 1.5,
+      "m_Orthographic": true, "m_OrthographicSize": 2}}]}]}]})"),
+              "");
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level,
+                    "\"m_IgnoreLayers\": {\"m_Bits\": 1024}, \"m_Material\": {\"m_FileID\": 1, \"m_PathID\": 2}, "
+                    "\"m_NearClipPlane\": 0.5, \"m_FarClipPlane\": 40, \"m_FieldOfView\": 30, "
+                    "\"m_AspectRatio\": 1.5, \"m_Orthographic\": true, \"m_OrthographicSize\": 2"))
+        << level;
+}
+
 // Raw files of the Data folder: one copied from beside the description, one a
 // tone generated from numbers alone.
 TEST_F(BundleTextTest, ResourcesAreCopiedOrGeneratedIntoTheDataFolder)

@@ -1,21 +1,28 @@
-// Cube capture and reflection probes on the real OpenGL ES device
-// (llvmpipe): six coloured quads around a camera rendered into the faces of
-// a cube, and a reflective quad that shows the faces its probes captured,
-// blended as the probe manager weighs them. Pixels read back against
-// hand-worked values.
+// Cube capture, reflection probes and projectors on the real OpenGL ES
+// device (llvmpipe): six coloured quads around a camera rendered into the
+// faces of a cube, a reflective quad that shows the faces its probes
+// captured, blended as the probe manager weighs them, the cube filtering's
+// levels, the sky-only default reflection, and a projector's texture thrown
+// onto a floor. Pixels read back against hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/Projector.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraCubemap.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -116,6 +123,61 @@ const Vector3f kFaceAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0,
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kMirrorLayer = 9;
 
+std::string ReadSourceFile(const char* relative)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The filtering shaders of data/shaders, found by name as the player finds them.
+Shader* s_CubeShaders[3] = {};
+Shader* FindCubeShader(const CoreString& name)
+{
+    const char* names[3] = {"Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CubeBlend"};
+    for (int i = 0; i < 3; ++i)
+        if (name == names[i])
+            return s_CubeShaders[i];
+    return nullptr;
+}
+
+// A sky of six flat passes: the camera draws pass 0 towards +Z, 1 towards
+// -Z, 2 +X, 3 -X, 4 +Y, 5 -Y.
+const int kSkyPassColors[6][3] = {{200, 40, 40},  {40, 200, 40},  {40, 40, 200},
+                                  {200, 200, 40}, {40, 200, 200}, {200, 40, 200}};
+std::string SixPassSky()
+{
+    std::string out = "#! shader \"ProbeTest/Sky\"\n";
+    for (int i = 0; i < 6; ++i)
+    {
+        out += "#! pass \"FACE" + std::to_string(i) + "\"\n#! zwrite off\n#! ztest lequal\n#! cull off\n";
+        out += "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 orvex_ObjectToWorld;\n"
+               "uniform mat4 orvex_MatrixVP;\nvoid main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * "
+               "_glesVertex); }\n#endif\n";
+        char color[96];
+        std::snprintf(color, sizeof color, "gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0;",
+                      kSkyPassColors[i][0], kSkyPassColors[i][1], kSkyPassColors[i][2]);
+        out += std::string("#ifdef FRAGMENT\nprecision highp float;\nvoid main() { ") + color + " }\n#endif\n";
+    }
+    return out;
+}
+
+// The shadow distance the capture swaps in, and what the shadow code read.
+float s_ShadowDistance = 0.0f;
+std::vector<float> s_ShadowDistancesRead;
+float SwapShadowDistance(float distance)
+{
+    const float previous = s_ShadowDistance;
+    s_ShadowDistance = distance;
+    return previous;
+}
+void ReadShadowQuality(ShadowQualityValues& out)
+{
+    out.shadowDistance = s_ShadowDistance;
+    s_ShadowDistancesRead.push_back(s_ShadowDistance);
+}
+
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestFactory()
 {
@@ -166,6 +228,7 @@ protected:
     {
         if (s_Device)
         {
+            ForgetCubeFilterMaterials();
             DestroyTempRenderTexturePool();
             CleanupBuiltinTextures();
             SetMaterialShaderLink(nullptr);
@@ -277,7 +340,7 @@ protected:
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         return camera;
     }
-    RenderTexture* MakeCubeTexture(int32_t size)
+    RenderTexture* MakeCubeTexture(int32_t size, uint32_t flags = 0)
     {
         RenderTexture* t = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
         Object::AssignNewInstanceID(t);
@@ -286,7 +349,7 @@ protected:
         desc.width = desc.height = size;
         desc.depthFormat = 0;
         desc.dimension = kTexDimCUBE;
-        desc.flags = 0;
+        desc.flags = flags;
         t->SetRenderTextureDesc(desc);
         t->AwakeAfterLoad(kAwakeCreatedFromCode);
         m_Assets.push_back(t);
@@ -501,5 +564,365 @@ TEST_F(ProbeFrameTest, AMirrorShowsItsRealtimeProbesCaptureAtTheProbesIntensity)
     SetGameManager(kManagerRenderSettings, nullptr);
     if (ReflectionProbeManager* m = GetReflectionProbeManagerPtr())
         m->SetDefaultReflection(0, 1.0f);
+}
+// Level 0 of a 16 x 16 cube: face +Z (4) white in the quadrant x < 8, y < 8,
+// every other texel black. The blur makes texel k of a level the even
+// average of texels 2k-1 .. 2k+2 of the level above, on each axis; a tap off
+// the face reads the neighbouring face, black at level 0. Across x (and
+// likewise y) the white fraction of mip 1 is
+//   f = 3/4 (texel -1 off the face), 1, 1, 3/4 (texel 8 black), 1/4, 0, 0, 0
+// and of mip 2, from mip 1's texels 1..4 and 3..6,
+//   g(1) = (1 + 1 + 3/4 + 1/4) / 4 = 3/4, g(2) = (3/4 + 1/4 + 0 + 0) / 4 = 1/4.
+// A texel's value is 255 x f(x) x f(y) (g for mip 2).
+TEST_F(ProbeFrameTest, ConvolutionBlursEachLevelFromTheOneAboveAndTheFinalPassResamplesTheChain)
+{
+    s_CubeShaders[0] = LoadShader(ReadSourceFile("data/shaders/CubeCopy.shader").c_str());
+    s_CubeShaders[1] = LoadShader(ReadSourceFile("data/shaders/CubeBlur.shader").c_str());
+    s_CubeShaders[2] = LoadShader(ReadSourceFile("data/shaders/CubeBlend.shader").c_str());
+    for (Shader* shader : s_CubeShaders)
+        ASSERT_TRUE(shader && shader->IsSupported());
+    // Without its shaders the filtering refuses, touching nothing.
+    RenderTexture* a = MakeCubeTexture(16, kRTFlagMipMap);
+    RenderTexture* b = MakeCubeTexture(16, kRTFlagMipMap);
+    ASSERT_TRUE(a->Create() && b->Create());
+    EXPECT_EQ(ConvolveCubemap(a, b, false, 63, 1, -1, false), -1);
+    SetShaderByNameFinder(&FindCubeShader);
+    EXPECT_EQ(ConvolveCubemap(nullptr, b, false, 63, 1, -1, false), -1);
+
+    GfxDevice& device = GetGfxDevice();
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        ASSERT_TRUE(RenderTexture::SetActiveTarget(a, 0, face, 0, 0));
+        device.SetViewport(RectInt{0, 0, 16, 16});
+        device.Clear(kGfxClearColor, black, 1.0f, 0);
+        if (face == 4)
+        {
+            device.SetScissorRect(RectInt{0, 0, 8, 8});
+            device.Clear(kGfxClearColor, white, 1.0f, 0);
+            device.DisableScissor();
+        }
+    }
+    auto at = [&](RenderTexture* t, int mip, int face, int x, int y)
+    {
+        RenderTexture::SetActiveTarget(t, mip, face, 0, 0);
+        return ReadPixel(device, x, y);
+    };
+    struct Texel
+    {
+        int mip, x, y, value;
+    };
+    // A width of 16: the copy back takes mips 1 and 3 (8 and 2 wide), the
+    // last not 1 wide, so the result is not complete (0).
+    EXPECT_EQ(ConvolveCubemap(a, b, false, 63, 1, -1, false), 0);
+    const Texel blurred[] = {
+        {0, 3, 3, 255}, {0, 8, 3, 0}, // level 0 as it was
+        {1, 1, 2, 255},               // f(1) f(2) = 1
+        {1, 3, 3, 143},               // 3/4 x 3/4 = 9/16 -> 143.4
+        {1, 4, 3, 48},                // 1/4 x 3/4 = 3/16 -> 47.8
+        {1, 4, 4, 16},                // 1/16 -> 15.9
+        {1, 0, 2, 191},               // the edge: 3/4 x 1
+        {1, 5, 1, 0},                 //
+        {2, 1, 1, 143},               // g(1)^2 = 9/16
+        {2, 2, 1, 48},                // g(2) g(1) = 3/16
+        {2, 2, 2, 16},                // g(2)^2 = 1/16
+    };
+    for (const Texel& t : blurred)
+        EXPECT_TRUE(Near(at(a, t.mip, 4, t.x, t.y), {t.value, t.value, t.value, 255}))
+            << "mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(at(a, t.mip, 4, t.x, t.y));
+    // A face away from the white stays black.
+    EXPECT_TRUE(Near(at(a, 1, 5, 4, 4), {0, 0, 0, 255})) << ToString(at(a, 1, 5, 4, 4));
+
+    // The final pass reads mip m of the trilinear chain at the level
+    // (E - 1) + (L - 2^E) / 2^E, L = (m / 6)^1.9 x 16 x 2:
+    // mip 1: L = 1.063, level -0.937: level 0 alone, magnified, its two
+    // texels 2k, 2k+1 on each axis: white (1) for k < 4, black from 4.
+    // mip 2: L = 3.968, E = 1, level 0.984: 0.016 of level 0 (texels 4k+1,
+    // 4k+2: white at k = 1) and 0.984 of level 1 (the blur's texels 2k,
+    // 2k+1: (1 + 3/4) / 2 = 7/8 a side at k = 1): 0.016 + 0.984 x 49/64 =
+    // 0.769 -> 196.
+    EXPECT_NEAR(ConvolutionSourceLevel(16, 1), -0.937f, 0.001f);
+    EXPECT_NEAR(ConvolutionSourceLevel(16, 2), 0.984f, 0.001f);
+    EXPECT_EQ(ConvolveCubemap(a, b, false, 63, 1, -1, true), 1);
+    const Texel resampled[] = {
+        {1, 3, 3, 255}, {1, 4, 3, 0}, {1, 3, 4, 0}, {1, 0, 0, 255}, {2, 1, 1, 196},
+    };
+    for (const Texel& t : resampled)
+        EXPECT_TRUE(Near(at(a, t.mip, 4, t.x, t.y), {t.value, t.value, t.value, 255}, 3))
+            << "final mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(at(a, t.mip, 4, t.x, t.y));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    // The worked levels of a 1024 and an 8 wide cube.
+    EXPECT_NEAR(ConvolutionSourceLevel(1024, 1), 5.063f, 0.001f);
+    EXPECT_NEAR(ConvolutionSourceLevel(1024, 2), 6.984f, 0.001f);
+    EXPECT_EQ(ConvolutionSourceLevel(8, 1), -1.0f);
+    EXPECT_NEAR(ConvolutionSourceLevel(8, 2), -0.016f, 0.001f);
+    EXPECT_EQ(ConvolutionSourceLevel(8, 3), 7.0f);
+    SetShaderByNameFinder(nullptr);
+}
+
+// The default reflection of a scene without a stored one is its sky, seen
+// from the origin with nothing else drawn: a white quad just in front of
+// the origin on +Z does not show, each face holds its sky pass.
+TEST_F(ProbeFrameTest, TheDefaultReflectionIsCapturedFromTheSkyAlone)
+{
+    Shader* sky = LoadShader(SixPassSky().c_str());
+    ASSERT_TRUE(sky && sky->IsSupported());
+    Material* skyMaterial = Material::CreateMaterial(sky, 0);
+    m_Assets.push_back(skyMaterial);
+    const int whiteRGB[3] = {255, 255, 255};
+    MakeQuad("in the way", {0, 0, 1}, Quaternionf::Identity(), FlatMaterial(whiteRGB), m_Wall);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = skyMaterial->GetInstanceID();
+    settings->m_DefaultReflectionResolution = 16;
+    SetGameManager(kManagerRenderSettings, settings.get());
+    settings->Apply();
+    ReflectionProbeManager& manager = GetReflectionProbeManager();
+    RenderTexture* reflection = dynamic_object_cast<RenderTexture>(InstanceIDToObject(manager.GetDefaultReflection()));
+    ASSERT_NE(reflection, nullptr);
+    EXPECT_EQ(reflection->GetDimension(), kTexDimCUBE);
+    EXPECT_EQ(reflection->GetWidth(), 16);
+    // Cube faces +X, -X, +Y, -Y, +Z, -Z show sky passes 2, 3, 4, 5, 0, 1.
+    const int passOfFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        const int* c = kSkyPassColors[passOfFace[face]];
+        for (const auto& texel : {std::array<int, 2>{8, 8}, std::array<int, 2>{2, 13}})
+        {
+            RenderTexture::SetActiveTarget(reflection, 0, face, 0, 0);
+            const std::array<int, 4> got = ReadPixel(GetGfxDevice(), texel[0], texel[1]);
+            EXPECT_TRUE(Near(got, {c[0], c[1], c[2], 255})) << "face " << face << ": " << ToString(got);
+        }
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    // The default blend reads it.
+    EXPECT_EQ(manager.GetDefaultBlend().cube0.m_ID, reflection->GetTextureID().m_ID);
+    // A stored cube of its own wins over the capture.
+    const int red[3] = {255, 0, 0};
+    settings->m_DefaultReflectionMode = 1;
+    settings->m_CustomReflection = MakeSolidCubemap(red)->GetInstanceID();
+    settings->Apply();
+    EXPECT_EQ(manager.GetDefaultReflection(), settings->m_CustomReflection);
+    SetGameManager(kManagerRenderSettings, nullptr);
+    manager.SetDefaultReflection(0, 1.0f);
+}
+
+// A capture draws with the probe's shadow distance: the quality level's is
+// swapped out while the faces render and given back afterwards.
+TEST_F(ProbeFrameTest, ACaptureDrawsWithItsProbesShadowDistanceAndGivesTheOldOneBack)
+{
+    BuildColouredRoom(5.0f);
+    ReflectionProbeHostServices& host = GetReflectionProbeHostServices();
+    host.swapShadowDistance = &SwapShadowDistance;
+    SetShadowQualityQuery(&ReadShadowQuality);
+    struct Case
+    {
+        float quality, probe;
+        int32_t slicing;
+    };
+    const Case cases[] = {
+        {40.0f, 7.0f, kProbeWholeInOneFrame}, {0.0f, 25.0f, kProbeWholeInOneFrame}, {15.0f, 0.0f, kProbeFacePerStep}};
+    for (const Case& c : cases)
+    {
+        ReflectionProbe* probe = MakeProbe({0, 0, 0}, kProbeRealtimeSource, 1.0f);
+        probe->shadowDistance = c.probe;
+        s_ShadowDistance = c.quality;
+        GetReflectionProbeManager().RenderProbe(*probe, c.slicing, 0, false);
+        // A whole capture runs in one frame, a face per step in eight.
+        for (int frame = 0; frame < (c.slicing == kProbeFacePerStep ? 8 : 1); ++frame)
+        {
+            s_ShadowDistancesRead.clear();
+            GetReflectionProbeManager().RunQueue();
+            // Between the steps the quality level's own distance stands.
+            EXPECT_EQ(s_ShadowDistance, c.quality) << c.probe;
+            // Every face drawn culled its lights with the probe's distance.
+            for (float read : s_ShadowDistancesRead)
+                EXPECT_EQ(read, c.probe) << c.probe;
+            if (frame == 0)
+            {
+                EXPECT_FALSE(s_ShadowDistancesRead.empty()) << c.probe;
+            }
+        }
+        EXPECT_TRUE(probe->rendered) << c.probe;
+        GameObject* go = &probe->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+    }
+    SetShadowQualityQuery(nullptr);
+    host.swapShadowDistance = nullptr;
+}
+// The projector's texture on the receivers: 2 x 2 texels, point sampled,
+// texel (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) yellow; the shader
+// reads orvex_Projector over the object-space vertex and leaves what falls
+// outside the texture square alone.
+const char* kDecal = R"(#! shader "ProjectorTest/Decal"
+#! property _ShadowTex texture white
+#! pass "DECAL"
+#! zwrite off
+#! ztest lequal
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform mat4 orvex_Projector;
+varying vec4 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = orvex_Projector * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _ShadowTex;
+varying vec4 v_uv;
+void main()
+{
+    vec2 t = v_uv.xy / v_uv.w;
+    if (v_uv.w <= 0.0 || t.x < 0.0 || t.x > 1.0 || t.y < 0.0 || t.y > 1.0)
+        discard;
+    gl_FragColor = texture2D(_ShadowTex, t);
+}
+#endif
+)";
+
+// The camera at (0, 0, -10) looks along +Z, orthographic over x and y in
+// -5..5: world (x, y) is pixel ((x + 5) / 10, (y + 5) / 10) of the 64 x 64
+// view. The floor, grey, spans x in -4.5..0 and y in -2.25..2.25; a white
+// quad on layer 10 spans x in 0..3, y in -1.5..1.5; both at z = 0. The
+// projector at (0, 0, -5) throws along +Z, orthographic, size 2, aspect 1.5:
+// over x in -3..3 and y in -2..2, u = x / 6 + 1/2, v = y / 4 + 1/2.
+TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
+{
+    Shader* decal = LoadShader(kDecal);
+    ASSERT_TRUE(decal && decal->IsSupported());
+    Texture2D* texture = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(texture);
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const std::vector<ColorRGBA32> texels = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                             ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 0, 255)};
+    texture->SetPixels32(0, texels.data(), int64_t(texels.size()));
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    texture->Apply(false, false);
+    m_Assets.push_back(texture);
+    Material* material = Material::CreateMaterial(decal, 0);
+    material->SetTexture(FastPropertyName("_ShadowTex"), texture->GetInstanceID());
+    // Drawn after the opaque receivers, within the opaque queues.
+    material->SetCustomRenderQueue(2450);
+    m_Assets.push_back(material);
+
+    const int greyRGB[3] = {128, 128, 128}, whiteRGB[3] = {255, 255, 255};
+    Mesh* floorMesh = NewMesh("quad", 4.5f);
+    Mesh* sideMesh = NewMesh("quad", 3.0f);
+    MakeQuad("floor", {-2.25f, 0, 0}, Quaternionf::Identity(), FlatMaterial(greyRGB), floorMesh);
+    MakeQuad("ignored", {1.5f, 0, 0}, Quaternionf::Identity(), FlatMaterial(whiteRGB), sideMesh)
+        ->GetGameObject()
+        .SetLayer(10);
+    Camera* camera = MakeCamera({0, 0, -10});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    GameObject* holder = MakeGameObject("Projector", {0, 0, -5});
+    auto* projector = static_cast<Projector*>(AddComponent(*holder, &Projector::s_TypeRecord, nullptr, nullptr));
+    projector->orthographic = true;
+    projector->orthographicSize = 2.0f;
+    projector->aspectRatio = 1.5f;
+    projector->nearClip = 1.0f;
+    projector->farClip = 20.0f;
+    projector->ignoreLayers = 1u << 10;
+    projector->material = material->GetInstanceID();
+
+    auto at = [](float x, float y)
+    {
+        return ReadPixel(GetGfxDevice(), int((x + 5.0f) / 10.0f * kBackBufferSize),
+                         int((y + 5.0f) / 10.0f * kBackBufferSize));
+    };
+    struct Point
+    {
+        float x, y;
+        std::array<int, 4> color;
+    };
+    const std::array<int, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255},
+        grey{128, 128, 128, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    auto check = [&](const char* what, std::initializer_list<Point> points)
+    {
+        RenderFrame();
+        for (const Point& p : points)
+            EXPECT_TRUE(Near(at(p.x, p.y), p.color))
+                << what << " at (" << p.x << ", " << p.y << "): " << ToString(at(p.x, p.y));
+    };
+    check("ignoring layer 10", {
+                                   {-1.5f, -1.0f, red},  // u 0.25, v 0.25
+                                   {-0.5f, -0.5f, red},  // u 0.42, v 0.375
+                                   {-1.5f, 1.0f, blue},  // u 0.25, v 0.75
+                                   {-4.0f, 0.25f, grey}, // u -0.17: beside the texture
+                                   {-1.5f, 2.1f, grey},  // v 1.025: above it
+                                   {1.5f, -1.0f, white}, // the ignored quad
+                                   {1.5f, 1.0f, white},  //
+                                   {4.0f, 0.25f, black}, // nothing there
+                               });
+    projector->ignoreLayers = 0;
+    check("ignoring none", {
+                               {1.5f, -1.0f, green}, // u 0.75, v 0.25
+                               {1.5f, 1.0f, yellow}, // u 0.75, v 0.75
+                               {-1.5f, -1.0f, red},  //
+                           });
+    // A projector on a layer the camera does not draw throws nothing.
+    holder->SetLayer(11);
+    camera->SetCullingMask(~(1u << 11));
+    check("its layer not drawn", {{-1.5f, -1.0f, grey}, {1.5f, -1.0f, white}});
+    camera->SetCullingMask(~0u);
+    check("its layer drawn again", {{-1.5f, -1.0f, red}});
+    // Nor does one without a material, or a disabled one.
+    projector->material = 0;
+    check("no material", {{-1.5f, -1.0f, grey}});
+    projector->material = material->GetInstanceID();
+    projector->SetEnabled(false);
+    check("disabled", {{-1.5f, -1.0f, grey}});
+}
+// Blending two cubes into a third, level by level: A red, B green on every
+// level; at t = 0.25 each level of the target is 0.75 A + 0.25 B =
+// (191, 64, 0); t = 1.5 is taken as 1 (B alone). A target that makes its own
+// mips is drawn at level 0 only (its chain then comes from the device).
+TEST_F(ProbeFrameTest, CubeBlendMixesEveryLevelOfTwoCubes)
+{
+    s_CubeShaders[2] = LoadShader(ReadSourceFile("data/shaders/CubeBlend.shader").c_str());
+    ASSERT_TRUE(s_CubeShaders[2] && s_CubeShaders[2]->IsSupported());
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* a = MakeCubeTexture(8, kRTFlagMipMap);
+    RenderTexture* b = MakeCubeTexture(8, kRTFlagMipMap);
+    RenderTexture* target = MakeCubeTexture(8, kRTFlagMipMap);
+    EXPECT_FALSE(CubeBlend(a, b, target, 0.5f)); // no shader found yet
+    SetShaderByNameFinder(&FindCubeShader);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    auto fill = [&](RenderTexture* t, const float color[4])
+    {
+        for (int mip = 0; mip < 4; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                ASSERT_TRUE(RenderTexture::SetActiveTarget(t, mip, face, 0, 0));
+                device.SetViewport(RectInt{0, 0, 8 >> mip, 8 >> mip});
+                device.Clear(kGfxClearColor, color, 1.0f, 0);
+            }
+    };
+    fill(a, red);
+    fill(b, green);
+    fill(target, blue);
+    auto at = [&](int mip, int face)
+    {
+        RenderTexture::SetActiveTarget(target, mip, face, 0, 0);
+        return ReadPixel(device, 0, 0);
+    };
+    ASSERT_TRUE(CubeBlend(a, b, target, 0.25f));
+    for (int mip : {0, 1, 3})
+        for (int face : {0, 5})
+            EXPECT_TRUE(Near(at(mip, face), {191, 64, 0, 255}))
+                << mip << " " << face << ": " << ToString(at(mip, face));
+    ASSERT_TRUE(CubeBlend(a, b, target, 1.5f));
+    EXPECT_TRUE(Near(at(2, 3), {0, 255, 0, 255})) << ToString(at(2, 3));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    SetShaderByNameFinder(nullptr);
 }
 } // namespace

@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNode.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/Runtime/GI/GITestSupport.h"
@@ -132,6 +140,154 @@ TEST_F(ProbeFixture, ARendererOutsideEveryBoxTakesTheDefaultAndBoxProjectionGrow
     EXPECT_FLOAT_EQ(b.extents0.y, 5.0f);
     EXPECT_EQ(b.position0[3], 1.0f);
     EXPECT_FLOAT_EQ(b.position0[0], 1.5f);
+}
+
+// A renderer's probe anchor picks its probes: the renderer's bounds are the
+// unit box around the origin (volume 8). Probe A, x in [0.5, 2.5], overlaps
+// it by 0.5 x 2 x 2 = 2; probe B, x in [8, 12], lies apart from it.
+TEST_F(ProbeFixture, AProbeAnchorMovesTheBlendBoxOrPicksTheProbeItCarries)
+{
+    ReflectionProbe* a = MakeProbe({1.5f, 0, 0}, {2, 10, 10});
+    ReflectionProbe* b = MakeProbe({10, 0, 0}, {4, 4, 4});
+    GameObject* at10 = MakeObject("anchor at 10", {10, 0, 0});
+    GameObject* at30 = MakeObject("anchor at 30", {30, 0, 0});
+    GameObject* holder = MakeObject("renderer", {0, 0, 0});
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(*holder, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        GameObject* anchor;
+        uint32_t usage;
+        float factor;
+        float center0;  // x of entry 0's box (inf: the sky's unbounded box)
+        float extents0; // its half width
+    };
+    const Case cases[] = {
+        // Without anchor the renderer's own box: A alone, 2 / 8 with the sky.
+        {"no anchor, blend", nullptr, kProbeUsageBlend, 1.0f, 1.5f, 1.0f},
+        {"no anchor, with sky", nullptr, kProbeUsageBlendAndSky, 0.25f, 1.5f, 1.0f},
+        // A bare transform at x = 10: the box x in [9, 11] lies inside B
+        // (overlap 2 x 2 x 2 = 8 of 8) and apart from A.
+        {"bare anchor in B", at10, kProbeUsageBlendAndSky, 1.0f, 10.0f, 2.0f},
+        // At x = 30 no box is reached, though the renderer itself sits in A.
+        {"bare anchor nowhere", at30, kProbeUsageBlend, 0.0f, inf, inf},
+        // The anchor carries a probe: that probe alone and whole, even with
+        // the sky, and even when it does not reach the renderer at all.
+        {"A's own object", &a->GetGameObject(), kProbeUsageBlendAndSky, 1.0f, 1.5f, 1.0f},
+        {"B's own object", &b->GetGameObject(), kProbeUsageBlend, 1.0f, 10.0f, 2.0f},
+        // No probes asked for: the default, whatever the anchor.
+        {"no probes", &b->GetGameObject(), kProbeUsageNone, 0.0f, inf, inf},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetProbeAnchor(c.anchor ? c.anchor->GetTransformPtr()->GetInstanceID() : 0);
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof node);
+        node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        node.rendererFlags = c.usage << 14;
+        node.renderer = renderer;
+        ReflectionProbeBlend out;
+        GetReflectionProbeManager().BlendForNode(node, out);
+        EXPECT_FLOAT_EQ(out.blendFactor, c.factor) << c.what;
+        if (c.center0 == inf)
+            EXPECT_EQ(out.extents0.x, inf) << c.what;
+        else
+        {
+            EXPECT_FLOAT_EQ(out.center0.x, c.center0) << c.what;
+            EXPECT_FLOAT_EQ(out.extents0.x, c.extents0) << c.what;
+        }
+        // The second entry is always the sky's: one probe at most was found.
+        EXPECT_EQ(out.extents1.x, inf) << c.what;
+    }
+    // A disabled probe's object is a bare anchor: its place, x in [9, 11],
+    // and no probe left there.
+    b->SetEnabled(false);
+    renderer->SetProbeAnchor(b->GetGameObject().GetTransformPtr()->GetInstanceID());
+    RenderNode node;
+    std::memset(static_cast<void*>(&node), 0, sizeof node);
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    node.rendererFlags = kProbeUsageBlend << 14;
+    node.renderer = renderer;
+    ReflectionProbeBlend out;
+    GetReflectionProbeManager().BlendForNode(node, out);
+    EXPECT_EQ(out.blendFactor, 0.0f);
+    EXPECT_EQ(out.extents0.x, inf);
+}
+
+// A camera's culling copies the probes and marks those it sees. The camera
+// sits at the origin looking along +Z (60 degrees high, 640 x 480, so about
+// 37.6 degrees to each side), near 0.3, far 100; each probe's box is 2 wide
+// around its position plus its offset, the offset turned with the probe.
+TEST_F(ProbeFixture, ACamerasCullingResultsCarryTheProbesAndWhichOfThemItSees)
+{
+    GameObject* eye = MakeObject("camera", {0, 0, 0});
+    auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+    camera->SetFov(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Vector3f offset;
+        float turnY; // degrees about Y: +90 takes +Z to +X
+        bool seen;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, 10}, {0, 0, 0}, 0.0f, true},
+        {"behind", {0, 0, -10}, {0, 0, 0}, 0.0f, false},
+        // z from 149 to 151, past the far plane.
+        {"beyond the far plane", {0, 0, 150}, {0, 0, 0}, 0.0f, false},
+        // 90 degrees off the view.
+        {"to the side", {20, 0, 0}, {0, 0, 0}, 0.0f, false},
+        // The offset alone brings the box in front: (20, 0, 0) + (-20, 0, 10).
+        {"offset into view", {20, 0, 0}, {-20, 0, 10}, 0.0f, true},
+        // Offset (15, 0, 20) turned -90 degrees is (-20, 0, 15): the box sits
+        // at (0, 0, 15). Unturned it sits at (35, 0, 20), 60 degrees aside.
+        {"turned into view", {20, 0, 0}, {15, 0, 20}, -90.0f, true},
+        {"not turned", {20, 0, 0}, {15, 0, 20}, 0.0f, false},
+    };
+    std::vector<ReflectionProbe*> probes;
+    for (const Case& c : cases)
+    {
+        ReflectionProbe* probe = MakeProbe(c.position, {2, 2, 2});
+        probe->boxOffset = c.offset;
+        probe->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({0, 1, 0}, c.turnY * 3.14159265f / 180.0f));
+        probes.push_back(probe);
+    }
+    // A card takes no part in culling.
+    MakeProbe({0, 0, 5}, {2, 2, 2})->shape = kProbeCardShape;
+    ReflectionProbeManager& m = GetReflectionProbeManager();
+    m.RebuildCullingData();
+    CameraCullingResults results;
+    camera->Cull(results);
+    const CameraReflectionProbes& copy = results.reflectionProbes;
+    ASSERT_TRUE(copy.filled);
+    ASSERT_EQ(copy.boxes.size(), std::size(cases));
+    ASSERT_EQ(copy.data.size(), std::size(cases));
+    ASSERT_EQ(copy.visible.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(copy.visible[i] != 0, cases[i].seen) << cases[i].what;
+        EXPECT_EQ(copy.data[i].probe, probes[i]->GetInstanceID()) << cases[i].what;
+    }
+    EXPECT_EQ(std::memcmp(&copy.defaultBlend, &m.GetDefaultBlend(), sizeof copy.defaultBlend), 0);
+
+    // The copy is the camera's own: later changes to the probes leave it.
+    probes[0]->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -30});
+    m.RebuildCullingData();
+    EXPECT_FLOAT_EQ(copy.boxes[0].center.z, 10.0f);
+    EXPECT_FLOAT_EQ(m.GetCullingBoxes()[0].center.z, -30.0f);
+
+    // The scene masks must meet: a probe whose scene has only bit 0 is not
+    // seen by a camera of bit 63 alone, whatever its box.
+    ProbeShaderData data = copy.data[0];
+    EXPECT_EQ(results.parameters.sceneCullingMask, uint64_t(1) << 63);
+    EXPECT_TRUE(IsReflectionProbeVisible(results.parameters, copy.boxes[0], data));
+    data.sceneHandle = 1;
+    EXPECT_FALSE(IsReflectionProbeVisible(results.parameters, copy.boxes[0], data));
 }
 
 TEST_F(ProbeFixture, SlicedCapturesFinishAfterTheirStepsOneAFrame)
