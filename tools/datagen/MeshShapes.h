@@ -1,6 +1,7 @@
 #pragma once
 // Meshes made from numbers alone, for the sample bundle, the tests and the
-// fuzz seeds: a quad, a cube, a disc and a grid, each with positions,
+// fuzz seeds: a quad, a cube, a disc, a grid, the twenty-sided solid and a
+// sphere made from it, and a square pyramid, each with positions,
 // normals, one texture-coordinate set and a colour, at a chosen size and
 // stored at a chosen compression level.
 #include <cstdint>
@@ -11,8 +12,11 @@ class Mesh;
 
 struct MeshShapeDesc
 {
-    std::string kind = "quad"; // "quad", "cube", "disc", "grid"
-    float size = 1.0f;         // edge length (quad, cube, grid) or diameter (disc)
+    std::string kind = "quad"; // "quad", "cube", "disc", "grid", "icosahedron", "icosphere", "pyramid"
+    // Edge length (quad, cube, grid), diameter (disc, icosahedron, icosphere),
+    // or depth of the pyramid (apex at the origin, base at z = size with its
+    // corners at +-size).
+    float size = 1.0f;
     int segments = 16;         // disc rim vertices, or grid cells along each side
     int compression = 0;       // 0 plain, 1 to 3 compressed
     uint8_t color[4] = {255, 255, 255, 255};
