@@ -1,10 +1,13 @@
 #include "engine/camera/renderloops/DeferredLights.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDrawing.h"
@@ -24,6 +27,8 @@ namespace
 constexpr int32_t kBuiltinWorldToLight = 15;
 
 DeferredLightingServices s_Services = {};
+// The targets the pool lent (no camera stack was rendering).
+dynamic_array<RenderTexture*> s_PoolTargets(kMemRenderer);
 Mesh* (*s_MeshGetter)(const char* name) = nullptr;
 Shader* (*s_DeferredGetter)() = nullptr;
 Shader* (*s_LegacyGetter)() = nullptr;
@@ -332,6 +337,10 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
     // once lies inside it.
     const bool marking = local && mode == 0 && !light.intersectsNear && !light.intersectsFar && !quad;
     Material* marker = marking ? GetStencilWriteMaterial() : nullptr;
+    // Without its own shader (the builtin material fell back to another)
+    // the light goes unmarked rather than drawing colour.
+    if (marker && (!marker->GetShader() || std::strcmp(marker->GetShader()->GetName(), "Hidden/Internal-StencilWrite")))
+        marker = nullptr;
     if (marker)
     {
         const uint32_t mask = marker->SetPassOfSubShader(0, passContext, 0);
@@ -369,28 +378,50 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
 
 // ---------------------------------------------------------------- targets and passes
 
-RenderTexture* BorrowDeferredTarget(int32_t width, int32_t height, int32_t colorFormat, int32_t readWrite,
-                                    const char* name)
+RenderTexture* BorrowDeferredTarget(int32_t builtinType, int32_t width, int32_t height, int32_t colorFormat,
+                                    int32_t readWrite, const char* name)
 {
+    // The camera stack's temporaries live until the stack is done, so later
+    // passes of the render find them; without a stack the pool lends them.
+    CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    RenderTexture* t = pool ? pool->GetTempBuffer(width, height, 0, colorFormat, 0, 0, readWrite, 1, 0) : nullptr;
+    RenderTexture* t = nullptr;
+    if (stack)
+    {
+        t = stack->GetTemporary(builtinType, width, height, 0, colorFormat, 0, readWrite, 1);
+        // A temporary of that type from an earlier camera of another size.
+        if (t && (t->GetWidth() != width || t->GetHeight() != height || t->GetColorFormat() != colorFormat))
+            t = nullptr;
+    }
+    const bool owned = !t;
+    if (owned)
+        t = pool ? pool->GetTempBuffer(width, height, 0, colorFormat, 0, 0, readWrite, 1, 0) : nullptr;
     if (!t)
         return nullptr;
     t->SetName(name);
     t->SetFilterMode(0);
     if (!t->Create())
     {
-        pool->ReleaseTempBuffer(t);
+        if (owned)
+            pool->ReleaseTempBuffer(t);
         return nullptr;
     }
+    if (owned)
+        s_PoolTargets.push_back(t);
     return t;
 }
 
 void ReturnDeferredTarget(RenderTexture* texture)
 {
-    if (texture)
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-            pool->ReleaseTempBuffer(texture);
+    // Only what the pool lent goes back here; the stack's own go with it.
+    for (size_t i = 0; i < s_PoolTargets.size(); ++i)
+        if (s_PoolTargets[i] == texture)
+        {
+            s_PoolTargets.erase(s_PoolTargets.begin() + i);
+            if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+                pool->ReleaseTempBuffer(texture);
+            return;
+        }
 }
 
 void PublishDeferredTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)

@@ -165,10 +165,13 @@ struct DeferredLightDrawSettings
 void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& material,
                        const DeferredLightDrawSettings& settings, ShaderPassContext& passContext);
 
-// A camera-sized temporary target of the paths (no depth, point filtering),
-// created; null when the pool cannot give one.
-RenderTexture* BorrowDeferredTarget(int32_t width, int32_t height, int32_t colorFormat, int32_t readWrite,
-                                    const char* name);
+// A temporary target of the paths (no depth, point filtering), created: the
+// camera stack's builtin temporary of `builtinType` (kept until the stack
+// has rendered), or one from the pool without a stack; null when none can
+// be had.
+RenderTexture* BorrowDeferredTarget(int32_t builtinType, int32_t width, int32_t height, int32_t colorFormat,
+                                    int32_t readWrite, const char* name);
+// Gives a target back to the pool when the pool lent it.
 void ReturnDeferredTarget(RenderTexture* texture);
 // The texture as a global texture of the pass context (0 for null).
 void PublishDeferredTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture);

@@ -33,6 +33,7 @@
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
 
 namespace
 {
@@ -96,7 +97,7 @@ bool CreateGBuffer(Camera& camera, GBuffer& g)
             g.targets[i] = g.camera;
             continue;
         }
-        g.targets[i] = BorrowDeferredTarget(g.width, g.height, formats[i], readWrite[i], "Deferred GBuffer");
+        g.targets[i] = BorrowDeferredTarget(10 + i, g.width, g.height, formats[i], readWrite[i], "Deferred GBuffer");
         if (!g.targets[i])
             return false;
     }
@@ -340,7 +341,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     if (!material)
         return true;
     GBuffer g;
-    g.hdr = camera.GetHDR();
+    // HDR when the camera asks for it and its target can hold it.
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    g.hdr = camera.GetHDR() && target && IsHDRRenderTextureFormat(target->GetColorFormat());
     if (GetGfxCaps().maxMRTs < kGBufferCount || !CreateGBuffer(camera, g))
     {
         ReleaseGBuffer(g);

@@ -27,6 +27,7 @@
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/TextureFormat.h"
 
 namespace
 {
@@ -133,7 +134,7 @@ void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObje
 void MakeLightBuffer(PathTargets& t, int32_t width, int32_t height, const char* name)
 {
     const int32_t format = t.hdr ? GetGfxDevice().GetDefaultHDRRenderTextureFormat() : kFormatARGB32;
-    t.lightBuffer = BorrowDeferredTarget(width, height, format, 0, name);
+    t.lightBuffer = BorrowDeferredTarget(8, width, height, format, 0, name);
     if (!t.lightBuffer)
         return;
     // Lights multiply into white in low dynamic range, add onto black in high.
@@ -198,8 +199,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
 {
     Camera& camera = *context.camera;
     PathTargets t;
-    t.hdr = camera.GetHDR();
     t.camera = camera.GetCurrentTargetTexture();
+    t.hdr = camera.GetHDR() && t.camera && IsHDRRenderTextureFormat(t.camera->GetColorFormat());
     if (!t.camera || !t.camera->Create() || !t.camera->GetDepthSurface())
     {
         for (const RenderObjectData& object : opaqueList)
@@ -230,7 +231,7 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
 
     // Normals and stencil marks beside the camera's depth.
     device.SetMirroredFrontFace(false);
-    t.normals = BorrowDeferredTarget(t.width, t.height, kFormatARGB32, 0, "Deferred NormalsSpec");
+    t.normals = BorrowDeferredTarget(7, t.width, t.height, kFormatARGB32, 0, "Deferred NormalsSpec");
     if (!t.normals)
     {
         passContext.applyStencilState = true;
