@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -605,5 +607,60 @@ TEST_F(DeferredFrameTest, TheVertexLitSubShaderTakesItsLightsPerVertex)
     const std::array<int, 4> half = ReadPixel(GetGfxDevice(), 32 + 3, 32);
     // Pixel 35's centre is 3 / 6.4 = 0.469 units out: 0.4 - 0.469 x 0.082 = 0.362, 92.
     EXPECT_TRUE(Near(half, {92, 92, 92, 255}, 2)) << ToString(half);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredFrameTest, TheLightVolumeShapesAreClosedAndFaceOutwards)
+{
+    struct Case
+    {
+        const char* kind;
+        uint32_t vertices, triangles;
+        Vector3f inside;
+    };
+    // The twenty-sided solid: 12 corners, 20 faces; split twice: 162 and
+    // 320; the pyramid: apex, 4 base corners, 4 sides and 2 base halves.
+    const Case cases[] = {
+        {"icosahedron", 12, 20, {0, 0, 0}}, {"icosphere", 162, 320, {0, 0, 0}}, {"pyramid", 5, 6, {0, 0, 0.75f}}};
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewMesh(c.kind, c.kind == std::string("pyramid") ? 1.0f : 2.0f);
+        ASSERT_EQ(mesh->GetVertexCount(), c.vertices) << c.kind;
+        std::vector<Vector3f> p(c.vertices);
+        mesh->GetVertices(p.data());
+        dynamic_array<uint32_t> indices(kMemTempAlloc);
+        ASSERT_TRUE(mesh->GetIndices(0, indices));
+        ASSERT_EQ(indices.size(), size_t(c.triangles) * 3) << c.kind;
+        if (c.kind != std::string("pyramid"))
+            for (const Vector3f& v : p)
+                EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f, 1e-5f) << c.kind;
+        else
+            // The apex at the origin, the base at z = 1 with its corners at +-1.
+            for (const Vector3f& v : p)
+                EXPECT_TRUE((v.x == 0 && v.y == 0 && v.z == 0) ||
+                            (std::fabs(v.x) == 1 && std::fabs(v.y) == 1 && v.z == 1));
+        // Every edge is shared by exactly two faces that run it opposite
+        // ways (closed and consistently wound), and every face's normal
+        // points away from the inside point.
+        std::map<std::pair<uint32_t, uint32_t>, int> edges;
+        for (size_t t = 0; t < indices.size(); t += 3)
+        {
+            const uint32_t a = indices[t], b = indices[t + 1], d = indices[t + 2];
+            ++edges[{a, b}];
+            ++edges[{b, d}];
+            ++edges[{d, a}];
+            const Vector3f e = p[b] - p[a], f = p[d] - p[a];
+            const Vector3f n(e.y * f.z - e.z * f.y, e.z * f.x - e.x * f.z, e.x * f.y - e.y * f.x);
+            const Vector3f out = (p[a] + p[b] + p[d]) * (1.0f / 3.0f) - c.inside;
+            EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.0f) << c.kind << " face " << t / 3;
+        }
+        for (const auto& [edge, count] : edges)
+        {
+            EXPECT_EQ(count, 1) << c.kind;
+            EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << c.kind;
+        }
+    }
 }
 } // namespace
