@@ -220,6 +220,8 @@ void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<Deferr
     }
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     ExecuteCameraRenderEvent(camera, kPreLighting, passContext, context.commandBufferNodes);
+    BindOne(g.targets[3], g);
+    device.SetViewMatrix(context.worldToCamera);
     LightPassData data{&material, g.hdr};
     for (const DeferredLight& light : lights)
     {
@@ -251,6 +253,8 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
     material.SetFloat(FastPropertyName("_StencilNonBackground"), 128.0f);
     material.SetTexture(FastPropertyName("_LightBuffer"), g.targets[3]->GetInstanceID());
     ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
+    BindOne(g.camera, g);
+    device.SetViewMatrix(context.worldToCamera);
     material.SetPassOfSubShader(1, passContext, 0);
     DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
@@ -379,6 +383,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);
+    // Command buffers of the event may have drawn elsewhere.
+    BindGBuffer(g);
+    device.SetViewMatrix(context.worldToCamera);
     DrawGBufferObjects(context, objects, prep, bits, lighting, passContext);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
     for (int32_t i = 0; i < kGBufferCount; ++i)

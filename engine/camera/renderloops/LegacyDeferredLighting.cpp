@@ -172,6 +172,8 @@ void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredL
     {
         if (!t.lightBuffer)
             MakeLightBuffer(t, t.width, t.height, "Light Buffer");
+        else
+            Bind(t.lightBuffer, t.depth, t.width, t.height);
         if (!t.lightBuffer)
             break;
         device.SetViewMatrix(context.worldToCamera);
@@ -245,6 +247,9 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, clear, 1.0f, 0);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);
+    // Command buffers of the event may have drawn elsewhere.
+    Bind(t.normals, t.depth, t.width, t.height);
+    device.SetViewMatrix(context.worldToCamera);
     DrawObjectPasses(context, objects, prep, kPassLightPrePassBase, &bits, passContext);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
@@ -257,6 +262,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     device.SetViewMatrix(context.worldToCamera);
     PublishDeferredTexture(passContext, "_LightBuffer", t.lightBuffer);
     ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
+    Bind(t.camera, t.depth, t.width, t.height);
+    device.SetViewMatrix(context.worldToCamera);
     DrawObjectPasses(context, objects, prep, kPassLightPrePassFinal, nullptr, passContext);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 

@@ -23,9 +23,11 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/LegacyDeferredLighting.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -198,6 +200,9 @@ protected:
         for (Mesh* mesh : m_Meshes)
             Object::DestroyObject(mesh);
         m_Meshes.clear();
+        for (RenderTexture* t : m_Textures)
+            Object::DestroyObject(t);
+        m_Textures.clear();
         m_Shaders.clear();
     }
 
@@ -329,6 +334,7 @@ protected:
     std::vector<GameObject*> m_Objects;
     std::vector<Material*> m_Materials;
     std::vector<Mesh*> m_Meshes;
+    std::vector<RenderTexture*> m_Textures;
 };
 
 // The paths compared: forward, the light pre-pass and deferred shading.
@@ -662,5 +668,77 @@ TEST_F(DeferredFrameTest, TheLightVolumeShapesAreClosedAndFaceOutwards)
             EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << c.kind;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// At each camera event of a deferred path a command buffer copies what is
+// bound into a texture of its own: the events come where the path's
+// targets hold what they should.
+TEST_F(DeferredFrameTest, CameraEventsOfThePathsSeeTheirTargetsAtEachStep)
+{
+    MakeFloor({0, 0, 0});
+    MakeSun(60.0f, 0.5f);
+    struct Case
+    {
+        int32_t path;
+        CameraRenderEvent event;
+        std::array<int, 4> centre;
+    };
+    const Case cases[] = {
+        // Deferred shading: the G-buffer cleared, then holding the albedo
+        // (target 0, 0.8: 204); the light buffer before the lights (2^0,
+        // black ambient) and after the sun (2^-0.2: 222); the camera's
+        // black clear, then the final 0.8 x 0.25 = 0.2: 51.
+        {3, kPreNormalsBuffer, {0, 0, 0, 0}},
+        {3, kPostNormalsBuffer, {204, 204, 204, 255}},
+        {3, kPreLighting, {255, 255, 255, 255}},
+        {3, kPostLighting, {222, 222, 222, 255}},
+        {3, kPreFinalPass, {0, 0, 0, 255}},
+        {3, kPostFinalPass, {51, 51, 51, 255}},
+        // The light pre-pass: normals cleared, then the floor's (0.5, 0.5,
+        // 0); before the first light they are still bound; the light buffer
+        // after the sun, 2^-0.25 (214); the camera's clear, the final 51.
+        {2, kPreNormalsBuffer, {0, 0, 0, 0}},
+        {2, kPostNormalsBuffer, {128, 128, 0, 0}},
+        {2, kPreLighting, {128, 128, 0, 0}},
+        {2, kPostLighting, {214, 214, 214, 255}},
+        {2, kPreFinalPass, {0, 0, 0, 255}},
+        {2, kPostFinalPass, {51, 51, 51, 255}},
+    };
+    std::vector<RenderTexture*> pictures;
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t path : {2, 3})
+    {
+        events.RemoveAllEvents();
+        pictures.clear();
+        for (const Case& c : cases)
+        {
+            if (c.path != path)
+                continue;
+            RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+            picture->SetWidth(kBackBufferSize);
+            picture->SetHeight(kBackBufferSize);
+            m_Textures.push_back(picture);
+            pictures.push_back(picture);
+            auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy");
+            copy->Blit(RenderTargetIdentifier::Active(), copy->Target(picture));
+            events.AddCommandBuffer(c.event, copy);
+            copy->Release();
+        }
+        RenderFrame(path);
+        size_t k = 0;
+        for (const Case& c : cases)
+        {
+            if (c.path != path)
+                continue;
+            RenderTexture::SetActiveTarget(pictures[k++], 0, -1, 0, 0);
+            const std::array<int, 4> got = PixelAt(0, 0);
+            EXPECT_TRUE(Near(got, c.centre, 2)) << "path " << path << " event " << c.event << ": " << ToString(got);
+        }
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    events.RemoveAllEvents();
 }
 } // namespace
