@@ -17,8 +17,8 @@ struct MeshShapeDesc
     // or depth of the pyramid (apex at the origin, base at z = size with its
     // corners at +-size).
     float size = 1.0f;
-    int segments = 16;         // disc rim vertices, or grid cells along each side
-    int compression = 0;       // 0 plain, 1 to 3 compressed
+    int segments = 16;   // disc rim vertices, or grid cells along each side
+    int compression = 0; // 0 plain, 1 to 3 compressed
     uint8_t color[4] = {255, 255, 255, 255};
     // The texture coordinates again as the baked and real-time lightmap
     // coordinates (sets 1 and 2).
