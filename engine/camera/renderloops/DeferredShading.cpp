@@ -342,13 +342,13 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     Camera& camera = *context.camera;
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     Material* material = DeferredMaterial();
-    if (!material)
-        return true;
     GBuffer g;
     // HDR when the camera asks for it and its target can hold it.
     RenderTexture* target = camera.GetCurrentTargetTexture();
     g.hdr = camera.GetHDR() && target && IsHDRRenderTextureFormat(target->GetColorFormat());
-    if (GetGfxCaps().maxMRTs < kGBufferCount || !CreateGBuffer(camera, g))
+    // Without the builtin shader the objects are drawn forward rather than
+    // not at all.
+    if (!material || GetGfxCaps().maxMRTs < kGBufferCount || !CreateGBuffer(camera, g))
     {
         ReleaseGBuffer(g);
         for (const RenderObjectData& object : opaqueList)

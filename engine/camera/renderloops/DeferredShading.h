@@ -40,9 +40,9 @@ uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance,
                                   const LightLayerStencilBits& bits);
 
 // Draws `opaqueList` by the path; what it cannot draw goes to `leftovers`.
-// False when the path could not run at all (no G-buffer: the camera draws
-// into the back buffer, or the device has too few targets): then every
-// object is a leftover. With no deferred shader the path draws nothing.
+// False when the path could not run at all (no deferred shader, or no
+// G-buffer: the camera draws into the back buffer, or the device has too
+// few targets): then every object is a leftover.
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
                          dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
 // Forgets the path's builtin material (graphics shut-down, tests).

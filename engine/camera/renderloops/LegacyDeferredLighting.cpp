@@ -254,6 +254,10 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
     RenderLightBuffer(context, lights, bits, t, passContext);
+    // Without the lighting shader no light drew: the final pass reads a
+    // buffer of no light.
+    if (!t.lightBuffer)
+        MakeLightBuffer(t, 16, 16, "Fake Light Buffer");
     passContext.applyStencilState = true;
 
     // The objects again over the camera's clear, with the light they took.

@@ -742,3 +742,23 @@ TEST_F(DeferredFrameTest, CameraEventsOfThePathsSeeTheirTargetsAtEachStep)
     events.RemoveAllEvents();
 }
 } // namespace
+
+namespace
+{
+TEST_F(DeferredFrameTest, WithoutTheirBuiltinShadersThePathsStillDrawTheObjects)
+{
+    MakeFloor({0, 0, 0});
+    MakeSun(60.0f, 0.5f);
+    // No deferred shader: the objects go to the forward loop, lit by the
+    // sun as ever (51).
+    SetDeferredShadingShaderGetter([]() -> Shader* { return nullptr; });
+    RenderFrame(3);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, 3)) << ToString(PixelAt(0, 0));
+    // No lighting shader: the light pre-pass draws its objects with a
+    // buffer of no light (white, 2^-0), so the floor shows its ambient
+    // only, black here, rather than a light from an unbound texture.
+    SetLegacyDeferredShaderGetter([]() -> Shader* { return nullptr; });
+    RenderFrame(2);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(0, 0));
+}
+} // namespace
