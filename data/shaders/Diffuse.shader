@@ -5,6 +5,12 @@
 // of distances; soft shadows take four taps; all fade out towards the shadow
 // distance), and a caster pass that writes the object's depth into shadow
 // maps, or its distance from a point light into the light's cube.
+//
+// The deferred paths draw it too: its G-buffer pass writes the albedo, the
+// normal and the ambient light (encoded as 2^-light in a low-dynamic-range
+// target, where lights multiply in); its light pre-pass passes write the
+// normal, then draw the colour times the light buffer's light and the
+// ambient. A second sub-shader lights it per vertex for the vertex-lit path.
 #! shader "Lit/Diffuse"
 #! property _Color color 1 1 1 1
 #! tag RenderType Opaque
@@ -302,5 +308,183 @@ void main()
     // Depth maps have no colour to write.
     gl_FragColor = vec4(0.0);
 #endif
+}
+#endif
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords ORVEX_HDR_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+out vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 orvex_SHAr;
+uniform vec4 orvex_SHAg;
+uniform vec4 orvex_SHAb;
+uniform vec4 orvex_SHBr;
+uniform vec4 orvex_SHBg;
+uniform vec4 orvex_SHBb;
+uniform vec4 orvex_SHC;
+in vec3 v_normal;
+// Albedo and occlusion, specular colour and smoothness (none), the normal
+// in 0..1, and the light gathered so far.
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 nn = n.xyzz * n.yzzx;
+    vec3 ambient = vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)) +
+                   vec3(dot(orvex_SHBr, nn), dot(orvex_SHBg, nn), dot(orvex_SHBb, nn)) +
+                   orvex_SHC.rgb * (n.x * n.x - n.y * n.y);
+    vec3 light = _Color.rgb * max(ambient, vec3(0.0));
+    gbuffer0 = vec4(_Color.rgb, 1.0);
+    gbuffer1 = vec4(0.0);
+    gbuffer2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef ORVEX_HDR_ON
+    gbuffer3 = vec4(light, 1.0);
+#else
+    gbuffer3 = vec4(exp2(-light), 1.0);
+#endif
+}
+#endif
+#! pass "PREPASS"
+#! tag LightMode PrePassBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+varying vec3 v_normal;
+void main()
+{
+    // The world normal in 0..1; no specular power.
+    gl_FragColor = vec4(normalize(v_normal) * 0.5 + 0.5, 0.0);
+}
+#endif
+#! pass "PREPASSFINAL"
+#! tag LightMode PrePassFinal
+#! zwrite off
+#! ztest lequal
+#! keywords
+#! keywords ORVEX_HDR_ON
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+varying vec3 v_screen;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+    v_screen = gl_Position.xyw;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform sampler2D _LightBuffer;
+uniform vec4 orvex_SHAr;
+uniform vec4 orvex_SHAg;
+uniform vec4 orvex_SHAb;
+uniform vec4 orvex_SHBr;
+uniform vec4 orvex_SHBg;
+uniform vec4 orvex_SHBb;
+uniform vec4 orvex_SHC;
+varying vec3 v_normal;
+varying vec3 v_screen;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 nn = n.xyzz * n.yzzx;
+    vec3 ambient = vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)) +
+                   vec3(dot(orvex_SHBr, nn), dot(orvex_SHBg, nn), dot(orvex_SHBb, nn)) +
+                   orvex_SHC.rgb * (n.x * n.x - n.y * n.y);
+    // The lights' sum, stored as 2^-light in a low-dynamic-range buffer.
+    vec3 stored = texture2D(_LightBuffer, v_screen.xy / v_screen.z * 0.5 + 0.5).rgb;
+#ifdef ORVEX_HDR_ON
+    vec3 light = stored;
+#else
+    vec3 light = -log2(max(stored, vec3(1.0 / 65536.0)));
+#endif
+    gl_FragColor = vec4(_Color.rgb * (light + max(ambient, vec3(0.0))), 1.0);
+}
+#endif
+#! subshader
+#! tag RenderType Opaque
+#! pass "VERTEX"
+#! tag LightMode Vertex
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+// Up to eight lights in world space: position (w 1) or the direction
+// towards the light (w 0), colour, spot cone (x cosine of the half angle,
+// y 1 / (cosine of the quarter angle - x); -1 and 1 outside spots) with
+// 25 / range^2 in w, and the spot's axis; x of the parameters the count.
+uniform vec4 orvex_LightColor[8];
+uniform vec4 orvex_LightPosition[8];
+uniform vec4 orvex_LightAtten[8];
+uniform vec4 orvex_SpotDirection[8];
+uniform vec4 orvex_VertexLightParams;
+uniform vec4 glstate_lightmodel_ambient;
+uniform vec4 _Color;
+varying vec3 v_color;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * world;
+    vec3 n = normalize((orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
+    vec3 light = glstate_lightmodel_ambient.rgb;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (float(i) >= orvex_VertexLightParams.x)
+            break;
+        vec4 p = orvex_LightPosition[i];
+        vec3 toLight = p.xyz - world.xyz * p.w;
+        float d2 = dot(toLight, toLight);
+        vec3 l = toLight * inversesqrt(max(d2, 1e-12));
+        float atten = 1.0 / (1.0 + d2 * orvex_LightAtten[i].w);
+        float rho = dot(l, -orvex_SpotDirection[i].xyz);
+        atten *= clamp((rho - orvex_LightAtten[i].x) * orvex_LightAtten[i].y, 0.0, 1.0);
+        light += orvex_LightColor[i].rgb * (max(0.0, dot(n, l)) * atten);
+    }
+    v_color = _Color.rgb * light;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+varying vec3 v_color;
+void main()
+{
+    gl_FragColor = vec4(v_color, 1.0);
 }
 #endif

@@ -3,6 +3,7 @@
 // and the per-type lists of visible renderers.
 #include <cmath>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCulling.h"
 #include "engine/camera/CameraCullingResults.h"
@@ -99,11 +100,11 @@ int32_t Camera::GetRenderingPath() const
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
         p = settings ? settings->GetTierSettings(0).renderingPath : 1;
     }
-    if (p == 2 || p == 3)
-    {
-        // No device of this build offers the deferred paths.
-        return 1;
-    }
+    // The deferred paths fall back to forward on a device without them.
+    if (p == 2)
+        return GetGfxCaps().supportsDeferredLighting ? 2 : 1;
+    if (p == 3)
+        return GetGfxCaps().supportsDeferredShading ? 3 : 1;
     return p;
 }
 

@@ -65,8 +65,9 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
     (void)renderFlags;
     const bool deferred = IsDeferredPath(GetRenderingPath());
     int32_t mode = m_DepthTextureMode;
-    // No device here reports depth in the deferred path: such cameras always
-    // need the depth texture, and never the depth-normals one.
+    // The deferred paths' light passes rebuild each pixel's position from
+    // the depth texture: such cameras always make it (the depth-normals
+    // one is never made for them).
     if (deferred)
         mode = (mode | 1) & ~2;
     // A directional light's shadows collected in screen space read the

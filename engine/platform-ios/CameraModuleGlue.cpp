@@ -3,9 +3,12 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
+#include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -35,6 +38,33 @@ int32_t FrameCount()
     TimeManager* t = GetTimeManagerPtr();
     return t ? t->GetFrameCount() : 0;
 }
+
+// The deferred lights' volumes among the builtin resources. A resource
+// file without them is asked once per mesh: after that the lights draw as
+// quads without a message every frame.
+Mesh* LightVolumeMesh(const char* name)
+{
+    static InstanceID s_Missing[4] = {};
+    const BuiltinResourceTable* table = GetBuiltinResourceTable();
+    const InstanceID id = table ? table->FindInstanceID(&Mesh::s_TypeRecord, name) : 0;
+    if (id == 0)
+        return nullptr;
+    for (InstanceID missing : s_Missing)
+        if (missing == id)
+            return nullptr;
+    Object* object = InstanceIDToLoadedObject(id);
+    if (!object)
+        object = PPtrToObject(id);
+    Mesh* mesh = dynamic_object_cast<Mesh>(object);
+    if (!mesh)
+        for (InstanceID& slot : s_Missing)
+            if (slot == 0)
+            {
+                slot = id;
+                break;
+            }
+    return mesh;
+}
 } // namespace
 
 void RegisterCameraModuleWithPlayer()
@@ -49,4 +79,5 @@ void RegisterCameraModuleWithPlayer()
     host.isDisplayActive = &DisplayActive;
     host.deltaTime = &DeltaTime;
     SetCustomRenderTextureClock(&FrameCount, &DeltaTime);
+    SetLightVolumeMeshGetter(&LightVolumeMesh);
 }

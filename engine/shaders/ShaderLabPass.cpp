@@ -47,7 +47,8 @@ void ShaderLabPass::Release()
 ShaderLabPass* ShaderLabPass::CreateNormal(const SerializedPass& parsed, const Shader* shader)
 {
     // Without deferred shading its passes are left out.
-    if (parsed.m_State.m_Tags.tags.Find(kShaderTagLightMode) == GetLightModeTagID(kPassDeferred) &&
+    if (!GetGfxCaps().supportsDeferredShading &&
+        parsed.m_State.m_Tags.tags.Find(kShaderTagLightMode) == GetLightModeTagID(kPassDeferred) &&
         GetLightModeTagID(kPassDeferred) != 0)
         return nullptr;
     ShaderLabPass* pass = NewWithLabel(ShaderLabPass, kMemShader);

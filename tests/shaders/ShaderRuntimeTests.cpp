@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
@@ -240,6 +241,34 @@ TEST_F(ShaderRuntimeTest, SubShadersAreChosenPerRenderPathAndLevelOfDetail)
     EXPECT_EQ(c->GetShaderLabShader()->activeSubShader, 1);
     // A pass without a light mode serves paths 0 and 2.
     EXPECT_EQ(c->GetShaderLabShader()->GetActiveSubShader().renderPathMask, 5);
+}
+
+TEST_F(ShaderRuntimeTest, DeferredPassesStayOnlyOnADeviceWithDeferredShading)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.supportsDeferredShading;
+    struct Case
+    {
+        bool supported;
+        int32_t subShaders;   // left after the unsupported ones go
+        int32_t deferredPath; // the deferred path's sub-shader (slot 4)
+        int32_t forwardPath;  // the forward path's (slot 2)
+    };
+    // A deferred sub-shader first, a forward one second. Without the
+    // support the deferred pass is left out, its sub-shader has no pass
+    // and goes: the forward one is then the first.
+    const Case cases[] = {{true, 2, 0, 1}, {false, 1, -1, 0}};
+    for (const Case& c : cases)
+    {
+        caps.supportsDeferredShading = c.supported;
+        ObjectPtr<Shader> shader = ShaderWith({{"Deferred", 0}, {"ForwardBase", 0}});
+        ShaderLabShader* lab = shader->GetShaderLabShader();
+        ASSERT_NE(lab, nullptr) << c.supported;
+        EXPECT_EQ(lab->GetSubShaderCount(), c.subShaders) << c.supported;
+        EXPECT_EQ(lab->pathSubShaders[4], c.deferredPath) << c.supported;
+        EXPECT_EQ(lab->pathSubShaders[2], c.forwardPath) << c.supported;
+    }
+    caps.supportsDeferredShading = saved;
 }
 
 TEST_F(ShaderRuntimeTest, ShaderWithoutSupportedSubShadersPrintsBothLines)

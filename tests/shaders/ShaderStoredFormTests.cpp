@@ -115,6 +115,89 @@ TEST_F(ShaderStoredFormTest, WrittenShaderReadsBackWithItsParsedFormAndTreeMatch
     EXPECT_GT(read->GetProgramBlob().size(), 4u);
 }
 
+TEST_F(ShaderStoredFormTest, SubShaderLinesStartSubShadersOfTheirOwnTagsLevelsAndPasses)
+{
+    const char* kTwo = R"(#! shader "Test/Subs"
+#! tag RenderType Opaque
+#! lod 300
+#! pass "A"
+#! tag LightMode Deferred
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+#! pass "B"
+#! tag LightMode PrePassBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.5); }
+#endif
+#! subshader
+#! tag RenderType Cheap
+#! lod 100
+#! pass "C"
+#! tag LightMode Vertex
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.25); }
+#endif
+)";
+    SerializedShader parsed;
+    Shader::PlatformBlobs blobs;
+    std::string error;
+    ASSERT_TRUE(CompileShaderSource(kTwo, "subs.shader", parsed, blobs, error)) << error;
+    ASSERT_EQ(parsed.m_SubShaders.size(), 2u);
+    const SerializedSubShader& first = parsed.m_SubShaders[0];
+    const SerializedSubShader& second = parsed.m_SubShaders[1];
+    EXPECT_EQ(first.m_LOD, 300);
+    EXPECT_EQ(second.m_LOD, 100);
+    EXPECT_EQ(GetShaderTagName(first.m_Tags.tags.Find(kShaderTagRenderType)), "Opaque");
+    EXPECT_EQ(GetShaderTagName(second.m_Tags.tags.Find(kShaderTagRenderType)), "Cheap");
+    ASSERT_EQ(first.m_Passes.size(), 2u);
+    ASSERT_EQ(second.m_Passes.size(), 1u);
+    EXPECT_EQ(first.m_Passes[0].m_State.m_Tags.tags.Find(kShaderTagLightMode), GetShaderTagID(CoreString("DEFERRED")));
+    EXPECT_EQ(first.m_Passes[1].m_State.m_Tags.tags.Find(kShaderTagLightMode),
+              GetShaderTagID(CoreString("PREPASSBASE")));
+    EXPECT_EQ(second.m_Passes[0].m_State.m_Name, "C");
+    EXPECT_EQ(second.m_Passes[0].m_State.m_Tags.tags.Find(kShaderTagLightMode), GetShaderTagID(CoreString("VERTEX")));
+    // The programs follow in source order across the sub-shaders: A's two
+    // stages, B's, then C's.
+    EXPECT_EQ(second.m_Passes[0].programs[1].m_SubPrograms[0].m_BlobIndex, 4u);
+    // A "subshader" line before any pass is the first sub-shader itself.
+    const std::string leading = std::string("#! shader \"Test/Lead\"\n#! subshader\n") + (std::strchr(kTwo, '\n') + 1);
+    ASSERT_TRUE(CompileShaderSource(leading, "lead.shader", parsed, blobs, error)) << error;
+    EXPECT_EQ(parsed.m_SubShaders.size(), 2u);
+
+    struct Bad
+    {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"#! shader \"T\"\n#! tag A B\n#! subshader\n#! pass \"P\"\n", "bad.shader: line 3: a sub-shader has no pass"},
+        {"#! shader \"T\"\n#! pass \"P\"\n#! subshader\n", "bad.shader: line 3: a sub-shader has no pass"},
+        {"#! shader \"T\"\n#! pass \"P\"\n#! lod 200\n",
+         "bad.shader: line 3: lod belongs before the sub-shader's first pass"},
+    };
+    for (const Bad& b : bad)
+    {
+        EXPECT_FALSE(CompileShaderSource(b.text, "bad.shader", parsed, blobs, error)) << b.text;
+        EXPECT_EQ(error, b.message) << b.text;
+    }
+}
+
 TEST_F(ShaderStoredFormTest, OnlyAWellFormedSliceFillsTheProgramBlob)
 {
     DataBuilder builder;

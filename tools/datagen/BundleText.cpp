@@ -124,6 +124,9 @@ struct Description
     std::vector<const JsonNode*> builtinTextures;
     // Fonts of the engine's own resource file: each {"name", "fontFile", "builtin", "texture"}.
     std::vector<const JsonNode*> builtinFonts;
+    // Meshes of the engine's own resource file (the deferred lights' volumes):
+    // each {"name", "shape", "builtin"}.
+    std::vector<const JsonNode*> builtinMeshes;
     // Script objects of the engine's own resource file (its default GUI skin):
     // each {"name", "builtin", "script": {"builtin", "assembly", "namespace", "class"}, "fields"}.
     std::vector<const JsonNode*> builtinScriptObjects;
@@ -1177,6 +1180,25 @@ bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string
     return true;
 }
 
+// The engine's own meshes into its resource file at their local ids, each
+// made from its shape description under its name.
+bool MakeBuiltinMeshes(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting,
+                       std::string& error)
+{
+    for (const JsonNode* entry : d.builtinMeshes)
+    {
+        DataFile* file = builder.FindFile(kBuiltinResourcesFileName);
+        Mesh* mesh = file ? file->Create<Mesh>(entry->Find("builtin")->integer) : nullptr;
+        if (mesh == nullptr)
+            return error = At(*entry) + "cannot store the builtin mesh", false;
+        mesh->SetName(entry->Find("name")->text.c_str());
+        SceneBuilder meshes{builder, *file, d, waiting, error, {}, {}, {}};
+        if (!meshes.Shape(*mesh, *entry->Find("shape")))
+            return false;
+    }
+    return true;
+}
+
 // The engine's own fonts into its resource file: the font at its local id,
 // its empty dynamic texture at another, both under the font's name.
 bool MakeBuiltinFonts(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error)
@@ -1517,7 +1539,8 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         return false;
     std::vector<Shader*> shaders;
     if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error) ||
-        !MakeBuiltinFonts(builder, *d, waiting, error) || !MakeBuiltinScriptObjects(builder, *d, waiting, error))
+        !MakeBuiltinFonts(builder, *d, waiting, error) || !MakeBuiltinMeshes(builder, *d, waiting, error) ||
+        !MakeBuiltinScriptObjects(builder, *d, waiting, error))
         return false;
     std::map<std::pair<DataFile*, std::string>, GameObject*> prefabsMade;
     for (size_t i = 0; i < d->scenes.size(); ++i)
@@ -1580,7 +1603,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
                   {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "prefabs",
-                   "dataFiles", "shaders", "builtinTextures", "builtinFonts", "builtinScriptObjects"},
+                   "dataFiles", "shaders", "builtinTextures", "builtinFonts", "builtinMeshes", "builtinScriptObjects"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -1765,6 +1788,25 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
 
+    if (const JsonNode* meshes = root.Find("builtinMeshes"))
+    {
+        if (!Expect(meshes, JsonNode::Kind::Array, "\"builtinMeshes\"", why))
+            return fail(why);
+        for (const JsonNode& mesh : meshes->items)
+        {
+            if (!Expect(&mesh, JsonNode::Kind::Object, "a builtin mesh", why) ||
+                !OnlyKeys(mesh, {"name", "shape", "builtin"}, "a builtin mesh", why) ||
+                !Expect(mesh.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
+                !Expect(mesh.Find("shape"), JsonNode::Kind::Object, "\"shape\"", why) ||
+                !Expect(mesh.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
+                return fail(why);
+            const JsonNode* id = mesh.Find("builtin");
+            if (!mesh.Find("name") || !mesh.Find("shape") || !id || !id->integral || id->integer <= 0)
+                return fail(At(mesh) + "a builtin mesh needs its \"name\", \"shape\" and positive \"builtin\" id");
+            d->builtinMeshes.push_back(&mesh);
+        }
+    }
+
     if (const JsonNode* objects = root.Find("builtinScriptObjects"))
     {
         if (!Expect(objects, JsonNode::Kind::Array, "\"builtinScriptObjects\"", why))
@@ -1926,7 +1968,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
     // The engine's own resources: the player maps its builtin resource file here.
-    if (builtinShaders || !d->builtinTextures.empty() || !d->builtinFonts.empty() || !d->builtinScriptObjects.empty())
+    if (builtinShaders || !d->builtinTextures.empty() || !d->builtinFonts.empty() || !d->builtinMeshes.empty() ||
+        !d->builtinScriptObjects.empty())
         out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {

@@ -1,6 +1,7 @@
 #include "tools/datagen/MeshShapes.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/meshes/Mesh.h"
 #include "engine/transfer/AllTransfers.h"
@@ -120,6 +121,89 @@ void MakeSphere(Geometry& g, float r, int segments)
             g.Quad(a, a + row, a + row + 1, a + 1);
         }
 }
+
+// Turns every triangle so that it faces away from `inside` (front faces
+// wind as the quad's do: the cross product of the first two edges points
+// towards the side they show).
+void FaceOutwards(Geometry& g, const Vector3f& inside)
+{
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3)
+    {
+        const Vector3f& a = g.positions[g.indices[t]];
+        const Vector3f& b = g.positions[g.indices[t + 1]];
+        const Vector3f& c = g.positions[g.indices[t + 2]];
+        const Vector3f e = b - a, f = c - a;
+        const Vector3f n(e.y * f.z - e.z * f.y, e.z * f.x - e.x * f.z, e.x * f.y - e.y * f.x);
+        const Vector3f out = (a + b + c) * (1.0f / 3.0f) - inside;
+        if (n.x * out.x + n.y * out.y + n.z * out.z < 0)
+            std::swap(g.indices[t + 1], g.indices[t + 2]);
+    }
+}
+
+// The twenty-sided solid with its corners on the sphere of radius r, each
+// face split `levels` times into four with the new corners pushed out onto
+// the sphere. Normals point out from the centre.
+void MakeIcosphere(Geometry& g, float r, int levels)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    const Vector3f corners[12] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<Vector3f> unit;
+    for (const Vector3f& c : corners)
+        unit.push_back(c * (1.0f / std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z)));
+    std::vector<uint32_t> faces = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                                   4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+                                   6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
+    for (int level = 0; level < levels; ++level)
+    {
+        std::vector<uint32_t> split;
+        auto middle = [&](uint32_t a, uint32_t b)
+        {
+            Vector3f m = (unit[a] + unit[b]) * 0.5f;
+            m = m * (1.0f / std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z));
+            // Corners shared by two faces are made twice; the solid stays closed.
+            for (uint32_t i = 12; i < unit.size(); ++i)
+                if (std::fabs(unit[i].x - m.x) + std::fabs(unit[i].y - m.y) + std::fabs(unit[i].z - m.z) < 1e-6f)
+                    return i;
+            unit.push_back(m);
+            return uint32_t(unit.size() - 1);
+        };
+        for (size_t f = 0; f + 2 < faces.size(); f += 3)
+        {
+            const uint32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
+            const uint32_t ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+            for (uint32_t i : {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca})
+                split.push_back(i);
+        }
+        faces.swap(split);
+    }
+    for (const Vector3f& u : unit)
+        g.Add(u * r, u, 0.5f + 0.5f * u.x, 0.5f + 0.5f * u.y);
+    g.indices = faces;
+    FaceOutwards(g, Vector3f(0, 0, 0));
+}
+
+// A square pyramid with its apex at the origin and its base at z = depth,
+// the base's corners at (+-depth, +-depth): the cone of a light whose
+// half angle has a tangent of 1, closed.
+void MakePyramid(Geometry& g, float depth)
+{
+    const float d = depth;
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {{-d, -d, d}, {d, -d, d}, {d, d, d}, {-d, d, d}};
+    auto add = [&](const Vector3f& p)
+    { return g.Add(p, p.z > 0 ? p * (1.0f / std::sqrt(3.0f) / d) : Vector3f(0, 0, -1), 0, 0); };
+    const uint32_t top = add(apex);
+    uint32_t corner[4];
+    for (int i = 0; i < 4; ++i)
+        corner[i] = add(base[i]);
+    for (int i = 0; i < 4; ++i)
+        for (uint32_t k : {top, corner[i], corner[(i + 1) % 4]})
+            g.indices.push_back(k);
+    for (uint32_t k : {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]})
+        g.indices.push_back(k);
+    FaceOutwards(g, Vector3f(0, 0, 0.75f * d));
+}
 } // namespace
 
 bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
@@ -133,6 +217,12 @@ bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
         MakeQuad(g, desc.size * 0.5f);
     else if (desc.kind == "cube")
         MakeCube(g, desc.size * 0.5f);
+    else if (desc.kind == "icosahedron")
+        MakeIcosphere(g, desc.size * 0.5f, 0);
+    else if (desc.kind == "icosphere")
+        MakeIcosphere(g, desc.size * 0.5f, 2);
+    else if (desc.kind == "pyramid")
+        MakePyramid(g, desc.size);
     else if (desc.kind == "disc" || desc.kind == "grid" || desc.kind == "sphere")
     {
         // Every vertex must be reachable by a 16-bit index: a disc has

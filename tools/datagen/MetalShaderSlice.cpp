@@ -81,7 +81,9 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
 {
     static const std::regex uniformRe(
         R"(^\s*uniform\s+(?:(lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;\s*$)");
-    static const std::regex attributeRe(R"(^\s*attribute\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*;\s*$)");
+    // Vertex inputs as GLSL ES 1.00 attributes or 3.00 "in" declarations.
+    static const std::regex attributeRe(
+        R"(^\s*(?:attribute|in)\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*;\s*$)");
     const std::string block = vertex ? "VGlobals" : "FGlobals";
     const std::string prefix = vertex ? "vg." : "fg.";
     std::vector<std::string> uniformNames;
@@ -155,7 +157,11 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     for (std::string line; std::getline(d, line);)
         (line.rfind("#pragma", 0) == 0 ? pragmas : fields) += line + "\n";
     *body = head + pragmas;
-    if (!vertex)
+    // A fragment stage with outputs of its own (several targets) keeps them.
+    bool usesFragColor = false;
+    for (const Line& l : lines)
+        usesFragColor = usesFragColor || l.text.find("gl_FragColor") != std::string::npos;
+    if (!vertex && usesFragColor)
         *body += "layout(location = 0) out mediump vec4 orvex_FragColor;\n";
     if (!fields.empty())
         *body += "uniform " + block + "\n{\n" + fields + "} " + prefix.substr(0, 2) + ";\n";
@@ -185,9 +191,11 @@ bool TranslateToMetal(const std::string& glsl, const std::string& fileName, Meta
         !TranslateStage(fragment, false, fileName, &out->fragmentMembers, &out->fragmentBlockSize,
                         &out->fragmentTextures, &fs, error))
         return false;
+    // The Metal library states its own language version.
     std::string shared;
     for (const Line& l : rest)
-        shared += l.text + "\n";
+        if (l.text.rfind("#version", 0) != 0)
+            shared += l.text + "\n";
     out->vertexLibrary = shared + "#pragma orvex_function vertex vs_main\n" + vs;
     out->fragmentLibrary = shared + "#pragma orvex_function fragment fs_main\n" + fs;
     return true;

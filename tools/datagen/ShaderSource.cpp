@@ -50,14 +50,20 @@ struct PassSource
     std::vector<std::pair<std::string, std::string>> tags;
 };
 
+struct SubShaderSource
+{
+    int32_t lod = 0;
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::vector<PassSource> passes;
+};
+
 struct ShaderSourceDesc
 {
     std::string name;
     std::string fallback;
-    int32_t lod = 0;
     std::vector<SerializedProperty> properties;
-    std::vector<std::pair<std::string, std::string>> tags;
-    std::vector<PassSource> passes;
+    // The sub-shaders in the order the runtime tries them; never empty.
+    std::vector<SubShaderSource> subShaders = std::vector<SubShaderSource>(1);
 };
 
 // Splits a header line into words; "quoted text" is one word.
@@ -158,23 +164,37 @@ bool ParseSource(const std::string& text, const std::string& file, ShaderSourceD
     while (std::getline(in, line))
     {
         ++lineNo;
+        SubShaderSource& sub = d.subShaders.back();
         if (line.rfind("#!", 0) != 0)
         {
-            if (!d.passes.empty())
-                d.passes.back().glsl += line + "\n";
+            if (!sub.passes.empty())
+                sub.passes.back().glsl += line + "\n";
             continue;
         }
         const std::vector<std::string> w = Words(line.substr(2));
         if (w.empty())
             continue;
         const std::string& key = w[0];
-        PassSource* pass = d.passes.empty() ? nullptr : &d.passes.back();
+        PassSource* pass = sub.passes.empty() ? nullptr : &sub.passes.back();
         if (key == "shader" && w.size() == 2)
             d.name = w[1];
         else if (key == "fallback" && w.size() == 2)
             d.fallback = w[1];
+        else if (key == "subshader" && w.size() == 1)
+        {
+            // The header before the first "subshader" line may leave the
+            // first sub-shader empty: it is that one.
+            if (sub.passes.empty() && (d.subShaders.size() > 1 || !sub.tags.empty() || sub.lod != 0))
+                return fail("a sub-shader has no pass");
+            if (!sub.passes.empty())
+                d.subShaders.emplace_back();
+        }
         else if (key == "lod" && w.size() == 2)
-            d.lod = std::atoi(w[1].c_str());
+        {
+            if (pass)
+                return fail("lod belongs before the sub-shader's first pass");
+            sub.lod = std::atoi(w[1].c_str());
+        }
         else if (key == "property" && w.size() >= 4)
         {
             SerializedProperty p;
@@ -215,14 +235,14 @@ bool ParseSource(const std::string& text, const std::string& file, ShaderSourceD
             d.properties.push_back(p);
         }
         else if (key == "tag" && w.size() == 3)
-            (pass ? pass->tags : d.tags).emplace_back(w[1], w[2]);
+            (pass ? pass->tags : sub.tags).emplace_back(w[1], w[2]);
         else if (key == "pass" && w.size() == 2)
         {
             PassSource p;
             p.name = w[1];
             p.state = DefaultState();
             p.state.m_Name = w[1].c_str();
-            d.passes.push_back(p);
+            sub.passes.push_back(p);
         }
         else if (!pass)
             return fail("\"" + key + "\" needs a pass (or is not a header word)");
@@ -286,8 +306,9 @@ bool ParseSource(const std::string& text, const std::string& file, ShaderSourceD
     }
     if (d.name.empty())
         return fail("the source names no shader");
-    if (d.passes.empty())
-        return fail("the source has no pass");
+    for (const SubShaderSource& sub : d.subShaders)
+        if (sub.passes.empty())
+            return fail(d.subShaders.size() > 1 ? "a sub-shader has no pass" : "the source has no pass");
     return true;
 }
 
@@ -421,58 +442,62 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
     parsed.m_FallbackName = d.fallback.c_str();
     for (const SerializedProperty& p : d.properties)
         parsed.m_PropInfo.m_Props.push_back(p);
-    SerializedSubShader& sub = parsed.m_SubShaders.emplace_back();
-    sub.m_LOD = d.lod;
-    for (const auto& [k, v] : d.tags)
-        sub.m_Tags.tags.Set(GetShaderTagID(CoreString(k.c_str())), GetShaderTagID(CoreString(v.c_str())));
-
     // Per platform: for every pass and variant a vertex entry holding the
     // whole program and a fragment entry without code (the OpenGL ES
     // program carries both stages).
     std::vector<std::vector<uint8_t>> es2Entries, es3Entries, metalEntries;
-    for (PassSource& ps : d.passes)
+    for (SubShaderSource& subSource : d.subShaders)
     {
-        SerializedPass& pass = sub.m_Passes.emplace_back();
-        pass.m_Type = kSerializedPassNormal;
-        pass.m_Name = ps.name.c_str();
-        pass.m_State = ps.state;
-        for (const auto& [k, v] : ps.tags)
-            pass.m_State.m_Tags.tags.Set(GetShaderTagID(CoreString(k.c_str())), GetShaderTagID(CoreString(v.c_str())));
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        if (ps.variants.empty())
-            ps.variants.emplace_back();
-        for (const std::vector<std::string>& keywords : ps.variants)
+        SerializedSubShader& sub = parsed.m_SubShaders.emplace_back();
+        sub.m_LOD = subSource.lod;
+        for (const auto& [k, v] : subSource.tags)
+            sub.m_Tags.tags.Set(GetShaderTagID(CoreString(k.c_str())), GetShaderTagID(CoreString(v.c_str())));
+        for (PassSource& ps : subSource.passes)
         {
-            // A pass with an instanced variant can draw runs of one mesh as one draw.
-            if (std::find(keywords.begin(), keywords.end(), "INSTANCING_ON") != keywords.end())
-                pass.m_HasInstancingVariant = true;
-            for (int stage = 1; stage <= 2; ++stage)
+            SerializedPass& pass = sub.m_Passes.emplace_back();
+            pass.m_Type = kSerializedPassNormal;
+            pass.m_Name = ps.name.c_str();
+            pass.m_State = ps.state;
+            for (const auto& [k, v] : ps.tags)
+                pass.m_State.m_Tags.tags.Set(GetShaderTagID(CoreString(k.c_str())),
+                                             GetShaderTagID(CoreString(v.c_str())));
+            pass.m_ProgramMask = (1u << 1) | (1u << 2);
+            if (ps.variants.empty())
+                ps.variants.emplace_back();
+            for (const std::vector<std::string>& keywords : ps.variants)
             {
-                ShaderBlobEntryDesc entry;
-                entry.keywords = keywords;
-                if (stage == 1)
+                // A pass with an instanced variant can draw runs of one mesh as one draw.
+                if (std::find(keywords.begin(), keywords.end(), "INSTANCING_ON") != keywords.end())
+                    pass.m_HasInstancingVariant = true;
+                for (int stage = 1; stage <= 2; ++stage)
                 {
-                    entry.code = WithDefines(ps.glsl, keywords);
-                    entry.sourceChannels = SourceChannels(ps.glsl);
+                    ShaderBlobEntryDesc entry;
+                    entry.keywords = keywords;
+                    if (stage == 1)
+                    {
+                        entry.code = WithDefines(ps.glsl, keywords);
+                        entry.sourceChannels = SourceChannels(ps.glsl);
+                    }
+                    SerializedSubProgram& sp = pass.programs[stage].m_SubPrograms.emplace_back();
+                    sp.m_BlobIndex = uint32_t(es3Entries.size());
+                    for (const std::string& k : keywords)
+                        sp.m_KeywordSet.Enable(GetOrCreateShaderKeyword(k.c_str()));
+                    entry.gpuProgramType = kShaderGpuProgramGLES;
+                    es2Entries.push_back(WriteShaderBlobEntry(entry));
+                    entry.gpuProgramType = kShaderGpuProgramGLES3;
+                    es3Entries.push_back(WriteShaderBlobEntry(entry));
+                    // Metal: each stage's entry holds its own function's library.
+                    MetalStageTranslation metal;
+                    if (!TranslateToMetal(WithDefines(ps.glsl, keywords), fileName, &metal, &error))
+                        return false;
+                    entry.gpuProgramType = stage == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
+                    const std::vector<uint8_t> blob = metal.stageless ? std::vector<uint8_t>()
+                                                      : stage == 1
+                                                          ? MakeMetalProgramBlob("vs_main", metal.vertexLibrary)
+                                                          : MakeMetalProgramBlob("fs_main", metal.fragmentLibrary);
+                    entry.code.assign(blob.begin(), blob.end());
+                    metalEntries.push_back(WriteShaderBlobEntry(entry));
                 }
-                SerializedSubProgram& sp = pass.programs[stage].m_SubPrograms.emplace_back();
-                sp.m_BlobIndex = uint32_t(es3Entries.size());
-                for (const std::string& k : keywords)
-                    sp.m_KeywordSet.Enable(GetOrCreateShaderKeyword(k.c_str()));
-                entry.gpuProgramType = kShaderGpuProgramGLES;
-                es2Entries.push_back(WriteShaderBlobEntry(entry));
-                entry.gpuProgramType = kShaderGpuProgramGLES3;
-                es3Entries.push_back(WriteShaderBlobEntry(entry));
-                // Metal: each stage's entry holds its own function's library.
-                MetalStageTranslation metal;
-                if (!TranslateToMetal(WithDefines(ps.glsl, keywords), fileName, &metal, &error))
-                    return false;
-                entry.gpuProgramType = stage == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
-                const std::vector<uint8_t> blob = metal.stageless ? std::vector<uint8_t>()
-                                                  : stage == 1    ? MakeMetalProgramBlob("vs_main", metal.vertexLibrary)
-                                                               : MakeMetalProgramBlob("fs_main", metal.fragmentLibrary);
-                entry.code.assign(blob.begin(), blob.end());
-                metalEntries.push_back(WriteShaderBlobEntry(entry));
             }
         }
     }

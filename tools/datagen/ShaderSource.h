@@ -2,12 +2,15 @@
 // Shader sources of the project (data/shaders/*.shader) into shader assets.
 //
 // A source is GLSL ES text whose lines starting with "#!" form a header of
-// our own; every other line belongs to the pass declared last. One source
-// makes one sub-shader. Header lines:
+// our own; every other line belongs to the pass declared last. A source
+// makes one sub-shader, or several, each started by a "subshader" line; the
+// runtime tries them in source order (the first whose passes serve a render
+// path draws that path). Header lines:
 //
 //   #! shader "Name"                 the shader's name (required, first)
 //   #! fallback "Name"               shader tried after this one
-//   #! lod N                         level of detail of the sub-shader
+//   #! subshader                     starts the next sub-shader (before the first pass: the first one)
+//   #! lod N                         level of detail of the sub-shader (before its first pass)
 //   #! property NAME color R G B A ["description"]
 //   #! property NAME vector X Y Z W ["description"]
 //   #! property NAME float V ["description"]

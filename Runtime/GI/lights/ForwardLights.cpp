@@ -1,6 +1,7 @@
 #include "Runtime/GI/lights/ForwardLights.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -247,6 +249,92 @@ void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& dev
     SetLightTexture(data, passContext);
 }
 
+void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device)
+{
+    constexpr int32_t kLightPosition0 = 8, kSpotDirection0 = 16, kLightAtten0 = 24, kVertexLightParams = 32;
+    const int32_t count = std::clamp(block.vertexLightCount, 0, 8);
+    const ActiveLight* const* lights = GetBlockLights(block) + block.pixelLightCount;
+    const float* factors = GetBlockLightFades(block) + block.pixelLightCount;
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!lights[i] || !lights[i]->light)
+            continue;
+        const SharedLightData& data = *lights[i]->light;
+        const Vector3f position = data.localToWorld.GetPosition();
+        Vector3f axis = data.localToWorld.GetAxisZ();
+        const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        if (length > 0.0f)
+            axis = axis * (1.0f / length);
+        float weight = factors[i];
+        if (i == count - 1)
+            weight *= block.lastVertexLightFade;
+        const ColorRGBAf& c = data.renderData.color;
+        device.SetBuiltinVectorParam(kVertexLightColor0 + used,
+                                     Vector4f(c.r * weight, c.g * weight, c.b * weight, c.a * weight));
+        Vector4f atten(-1.0f, 1.0f, 0.0f, 0.0f);
+        if (data.type == kLightDirectional)
+            device.SetBuiltinVectorParam(kLightPosition0 + used, Vector4f(-axis.x, -axis.y, -axis.z, 0.0f));
+        else
+        {
+            device.SetBuiltinVectorParam(kLightPosition0 + used, Vector4f(position.x, position.y, position.z, 1.0f));
+            const float range = data.type == kLightArea ? data.areaRange : data.range;
+            atten.w = range > 0.0f ? 25.0f / (range * range) : 0.0f;
+            if (data.type == kLightSpot)
+            {
+                // Full inside a quarter of the angle, nothing past half of it.
+                const float half = data.spotAngle * 0.5f * 3.14159265f / 180.0f;
+                const float cosHalf = std::cos(half), cosQuarter = std::cos(half * 0.5f);
+                atten.x = cosHalf;
+                atten.y = cosQuarter - cosHalf > 1e-6f ? 1.0f / (cosQuarter - cosHalf) : 1.0f;
+            }
+        }
+        device.SetBuiltinVectorParam(kLightAtten0 + used, atten);
+        device.SetBuiltinVectorParam(kSpotDirection0 + used, Vector4f(axis.x, axis.y, axis.z, 0.0f));
+        ++used;
+    }
+    for (int32_t i = used; i < 8; ++i)
+        device.SetBuiltinVectorParam(kVertexLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    device.SetBuiltinVectorParam(kVertexLightParams, Vector4f(float(used), 0.0f, 0.0f, 0.0f));
+}
+
+void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
+{
+    const SharedLightData& data = *active.light;
+    out = DeferredLight();
+    out.type = data.type == kLightSpot          ? kDeferredLightSpot
+               : data.type == kLightDirectional ? kDeferredLightDirectional
+               : data.type == kLightPoint       ? kDeferredLightPoint
+                                                : kDeferredLightArea;
+    out.position = data.localToWorld.GetPosition();
+    Vector3f axis = data.localToWorld.GetAxisZ();
+    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    out.direction = length > 0.0f ? axis * (1.0f / length) : Vector3f(0.0f, 0.0f, 1.0f);
+    out.range = data.type == kLightArea ? data.areaRange : data.range;
+    const ColorRGBAf& c = data.renderData.color;
+    out.color = Vector4f(c.r, c.g, c.b, c.a);
+    out.localToWorld = data.localToWorld;
+    out.worldToLocal = data.worldToLocal;
+    out.spotCotangent = data.spotCotangent;
+    out.cookieSize = data.cookieSize;
+    out.hasCookie = data.hasCookie ? 1 : 0;
+    if (data.hasCookie)
+        out.cookieTexture = data.cookie;
+    else if (data.type == kLightSpot)
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        out.cookieTexture = settings ? settings->m_SpotCookie : 0;
+        if (out.cookieTexture == 0)
+            if (Texture2D* soft = GetDefaultSpotCookie())
+                out.cookieTexture = soft->GetInstanceID();
+    }
+    out.cullingMask = active.cullingMask;
+    out.intersectsNear = active.intersectsNear;
+    out.intersectsFar = active.intersectsFar;
+    for (int i = 0; i < 4; ++i)
+        out.screenRect[i] = active.screenRect[0][i];
+}
+
 void SetPixelLightCountQuery(PixelLightCountQuery query)
 {
     s_PixelLightCountQuery = query;
@@ -333,8 +421,51 @@ uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLig
 }
 } // namespace
 
+namespace
+{
+void VertexLightsService(const ObjectLightBlock& block, ShaderPassContext&)
+{
+    SetupVertexLitLights(block, GetGfxDevice());
+}
+
+void DeferredLightsService(const ActiveLights* lights, dynamic_array<DeferredLight>& out)
+{
+    if (!lights)
+        return;
+    const size_t first = lights->hasMainLight ? 1 : 0;
+    for (size_t i = first; i < lights->lights.size(); ++i)
+    {
+        const ActiveLight& a = lights->lights[i];
+        if (!a.visible || !a.light)
+            continue;
+        DescribeDeferredLight(a, out.emplace_back());
+    }
+    if (first == 1 && !lights->lights.empty() && lights->lights[0].light)
+    {
+        DescribeDeferredLight(lights->lights[0], out.emplace_back());
+        out.back().isMainLight = 1;
+    }
+}
+
+bool FogService()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings && settings->m_Fog;
+}
+
+void SetFogService(bool on)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetUseFog(on);
+}
+} // namespace
+
 void RegisterForwardLightingServices()
 {
+    DeferredLightingServices& deferred = GetDeferredLightingServices();
+    deferred.listLights = &DeferredLightsService;
+    deferred.getFog = &FogService;
+    deferred.setFog = &SetFogService;
     ForwardLightingServices& services = GetForwardLightingServices();
     services.setupSceneLighting = &SceneLightingService;
     services.captureLightingEnvironment = &CaptureService;
@@ -343,4 +474,5 @@ void RegisterForwardLightingServices()
     services.setupForwardAddLight = &AddLightService;
     services.appendObjectLightBlock = &ObjectLightBlockService;
     services.acquireLightmaps = &AcquireForwardLightmaps;
+    services.setupVertexLights = &VertexLightsService;
 }

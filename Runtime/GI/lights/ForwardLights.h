@@ -7,6 +7,7 @@
 class GfxDevice;
 class RenderSettings;
 struct ActiveLight;
+struct DeferredLight;
 struct ActiveLights;
 struct ObjectLightBlock;
 struct SceneLightingEnvironment;
@@ -27,6 +28,16 @@ void SetupForwardBaseLights(const ObjectLightBlock& block, GfxDevice& device, Sh
 // the kind keyword, and "_LightTexture0" (the cookie, else the attenuation
 // texture for a point light).
 void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& device, ShaderPassContext& passContext);
+// A vertex-lit pass's lights, the block's vertex lights (up to eight), in
+// world space: "orvex_LightColor" i (colour times its fade), "orvex_Light-
+// Position" i (position, w 1; a directional light the direction towards it,
+// w 0), "orvex_LightAtten" i (a spot's cone: cosine of half the angle and
+// 1 / (cosine of a quarter - that), else -1 and 1; w 25 / range^2, 0 for a
+// directional light), "orvex_SpotDirection" i (the light's forward axis) and
+// the count in x of "orvex_VertexLightParams"; unused colours are zero.
+void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device);
+// The deferred paths' record of an active light.
+void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out);
 // The pixel-light limit objects are lit with (the quality level's count once
 // the player registers it; 4 before).
 typedef int32_t (*PixelLightCountQuery)();

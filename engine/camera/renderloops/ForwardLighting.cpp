@@ -32,7 +32,7 @@ void NoLightmaps(ForwardLightmaps& out)
 }
 
 constexpr ForwardLightingServices kDefaultServices = {
-    &NoSceneLighting, &BlackEnvironment, &NoMainLight, &UnlitBaseLights, &NoAddLight, nullptr, &NoLightmaps};
+    &NoSceneLighting, &BlackEnvironment, &NoMainLight, &UnlitBaseLights, &NoAddLight, nullptr, &NoLightmaps, nullptr};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

@@ -60,6 +60,9 @@ struct ForwardLightingServices
     // Once per forward pass on the main thread: takes the scene's lightmaps
     // (a snapshot with a reference of its own). Default: none.
     void (*acquireLightmaps)(ForwardLightmaps& out);
+    // The builtin light values of a vertex-lit pass drawn with `block` (its
+    // vertex lights). Null (the default): the pass reads what is there.
+    void (*setupVertexLights)(const ObjectLightBlock& block, ShaderPassContext& passContext);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

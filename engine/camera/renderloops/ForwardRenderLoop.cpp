@@ -481,6 +481,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)
                 lighting.setupForwardBaseLights(*block, scratch.passContext);
+            else if (mode == kPassVertex && lighting.setupVertexLights)
+                lighting.setupVertexLights(*block, scratch.passContext);
             if (wantedShadow)
                 ApplyLightShadowState(shadowState, wantedShadow->light, *wantedShadow, wantedShadow->screenSpace != 0);
             else

@@ -12,7 +12,10 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/LegacyDeferredLighting.h"
 #include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobRanges.h"
@@ -502,6 +505,22 @@ void ApplyCameraMatricesToDevice(Camera& camera, bool)
     device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
 }
 
+void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, dynamic_array<RenderObjectData>& leftovers,
+                            ShaderPassContext& passContext)
+{
+    if (leftovers.empty())
+        return;
+    // Fog reached the deferred objects through their light; the leftovers
+    // of the deferred shading path draw without it as the others did.
+    const DeferredLightingServices& fog = GetDeferredLightingServices();
+    const bool fogWasOn = renderPath == kRenderPathDeferredShading && fog.getFog && fog.getFog();
+    if (fogWasOn)
+        fog.setFog(false);
+    ForwardRenderPass(context, leftovers, passContext, renderPath, true, true, false, kForwardListTaken);
+    if (fogWasOn)
+        fog.setFog(true);
+}
+
 void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& passContext, const void* shadowState,
                        bool skipQueueEvents)
 {
@@ -512,13 +531,23 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     SetupRenderLoopSortParameters(loop, skipQueueEvents, false);
     BuildRenderObjectLists(context);
 
-    // The deferred paths draw their opaque objects forward until they exist.
     // No pass reads a list after its own, so each takes its list's items
     // (the lists were made for them) instead of copying them.
     // The motion vectors read the opaque list after the opaque pass.
     const bool motion = context.camera && CameraWantsMotionVectors(*context.camera);
-    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
-                      motion ? kForwardListKept : kForwardListTaken);
+    if ((renderPath == kRenderPathDeferredShading || renderPath == kRenderPathLegacyDeferred) && context.camera)
+    {
+        // The path draws what its shaders serve; the rest goes forward after it.
+        dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+        if (renderPath == kRenderPathDeferredShading)
+            DeferredShadingPath(context, context.opaqueList, leftovers, passContext);
+        else
+            LegacyDeferredLightingPath(context, context.opaqueList, leftovers, passContext);
+        RenderForwardLeftovers(renderPath, context, leftovers, passContext);
+    }
+    else
+        ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
+                          motion ? kForwardListKept : kForwardListTaken);
     if (motion)
         RenderMotionVectors(context, passContext);
     // Halos glow over the opaque scene, under what is transparent.

@@ -125,11 +125,17 @@ void ReleaseRenderLoopContext(RenderLoop& loop);
 void RetainRenderLoopContext(RenderLoopContext& context);
 void ReleaseRenderLoopContext(RenderLoopContext* context);
 
-// Draws the camera's node queue by `renderPath` (deferred paths are not
-// built: every path draws forward). `skipQueueEvents` leaves out the nodes
-// drawn at queue boundaries.
+// Draws the camera's node queue by `renderPath`: the opaque list by the
+// deferred shading or the light pre-pass path (with what they cannot draw
+// forward after them) or forward, then the transparent list forward.
+// `skipQueueEvents` leaves out the nodes drawn at queue boundaries.
 void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& passContext, const void* shadowState,
                        bool skipQueueEvents);
+
+// The forward pass over what a deferred path could not draw (nothing for an
+// empty list); the deferred shading path's leftovers draw without fog.
+void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, dynamic_array<RenderObjectData>& leftovers,
+                            ShaderPassContext& passContext);
 
 // Camera-space depth of `p`, and its sort distance by the context's mode.
 void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,

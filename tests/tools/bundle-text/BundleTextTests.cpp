@@ -961,6 +961,42 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
                     "unknown mesh shape \"torus\""));
 }
 
+TEST_F(BundleTextTest, BuiltinMeshesGoIntoTheEnginesResourceFileAtTheirIds)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "builtinMeshes": [
+    {"name": "icosphere.fbx", "shape": {"kind": "icosphere", "size": 2}, "builtin": 10211},
+    {"name": "pyramid.fbx", "shape": {"kind": "pyramid", "size": 1}, "builtin": 10213}],
+  "scenes": [{"path": "Assets/Scenes/M.orvex"}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string resources = Dump("orvex default resources");
+    EXPECT_TRUE(Has(resources, "\"m_Name\": \"icosphere.fbx\"")) << resources;
+    EXPECT_TRUE(Has(resources, "\"m_Name\": \"pyramid.fbx\"")) << resources;
+    // The sphere: 320 faces; its bounds the unit sphere's. The pyramid from
+    // its apex at the origin to its base at z = 1: centre (0, 0, 0.5).
+    EXPECT_TRUE(Has(resources, "\"m_Center\": {\"x\": 0, \"y\": 0, \"z\": 0.5}")) << resources;
+    EXPECT_TRUE(Has(resources, "\"m_Extent\": {\"x\": 1, \"y\": 1, \"z\": 0.5}")) << resources;
+    struct Bad
+    {
+        const char* entry;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {R"({"name": "a.fbx", "shape": {"kind": "icosphere"}})", "positive \"builtin\" id"},
+        {R"({"name": "a.fbx", "shape": {"kind": "icosphere"}, "builtin": -3})", "positive \"builtin\" id"},
+        {R"({"name": "a.fbx", "shape": {"kind": "torus"}, "builtin": 5})", "unknown mesh shape \"torus\""},
+        {R"({"name": "a.fbx", "shape": {"kind": "quad"}, "builtin": 5, "extra": 1})", "a builtin mesh"},
+    };
+    for (const Bad& b : bad)
+        EXPECT_TRUE(Has(Make(std::string(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+            "builtinMeshes": [)") +
+                             b.entry + R"(], "scenes": [{"path": "a"}]})"),
+                        b.message))
+            << b.entry;
+}
+
 TEST_F(BundleTextTest, SpritesAreCutFromDescribedArtAndPackedIntoAtlases)
 {
     const std::string head = R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "S",

@@ -1,0 +1,442 @@
+#include "engine/camera/renderloops/DeferredLights.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDrawing.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+
+namespace
+{
+constexpr int32_t kBuiltinWorldToLight = 15;
+
+DeferredLightingServices s_Services = {};
+// The targets the pool lent (no camera stack was rendering).
+dynamic_array<RenderTexture*> s_PoolTargets(kMemRenderer);
+Mesh* (*s_MeshGetter)(const char* name) = nullptr;
+Shader* (*s_DeferredGetter)() = nullptr;
+Shader* (*s_LegacyGetter)() = nullptr;
+
+Shader* SettingsShader(int32_t type, const char* fallbackName)
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+    {
+        const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(type);
+        if (s.m_Mode == 0)
+            return nullptr;
+        if (Shader* shader = dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id)))
+            return shader;
+    }
+    // Bundles that name no shader in their settings take ours by name.
+    return FindShaderThroughNameFinder(CoreString(fallbackName));
+}
+
+struct LightKeywordIndices
+{
+    int32_t spot, directional, directionalCookie, point, pointCookie;
+};
+
+const LightKeywordIndices& LightKeywords()
+{
+    static const LightKeywordIndices k = {GetOrCreateShaderKeyword("SPOT"), GetOrCreateShaderKeyword("DIRECTIONAL"),
+                                          GetOrCreateShaderKeyword("DIRECTIONAL_COOKIE"),
+                                          GetOrCreateShaderKeyword("POINT"), GetOrCreateShaderKeyword("POINT_COOKIE")};
+    return k;
+}
+
+const DeviceStencilState* MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass, uint8_t fail,
+                                      uint8_t zfail)
+{
+    StencilStateDesc d;
+    d.stencilEnable = true;
+    d.readMask = readMask;
+    d.writeMask = writeMask;
+    d.stencilFuncFront = d.stencilFuncBack = func;
+    d.stencilPassOpFront = d.stencilPassOpBack = pass;
+    d.stencilFailOpFront = d.stencilFailOpBack = fail;
+    d.stencilZFailOpFront = d.stencilZFailOpBack = zfail;
+    return GetGfxDevice().CreateStencilState(d);
+}
+} // namespace
+
+DeferredLightingServices& GetDeferredLightingServices()
+{
+    return s_Services;
+}
+
+void ResetDeferredLightingServices()
+{
+    s_Services = DeferredLightingServices{};
+}
+
+void ListDeferredLights(const ActiveLights* lights, dynamic_array<DeferredLight>& out)
+{
+    out.clear();
+    if (lights && s_Services.listLights)
+        s_Services.listLights(lights, out);
+}
+
+// ---------------------------------------------------------------- light layers
+
+LightLayerStencilBits BuildLightLayerStencilBits(uint32_t usedLayers, uint32_t excludedLayers)
+{
+    LightLayerStencilBits bits;
+    bits.excludedLayers = excludedLayers;
+    const uint32_t layers = usedLayers & excludedLayers;
+    for (int32_t layer = 0; layer < 32; ++layer)
+    {
+        bits.bit[layer] = -1;
+        if ((layers & (1u << layer)) == 0)
+            continue;
+        if (bits.count < 4)
+            bits.bit[layer] = 3 - bits.count;
+        ++bits.count;
+    }
+    return bits;
+}
+
+uint32_t ComputeExcludedLightLayers(const dynamic_array<DeferredLight>& lights)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (const DeferredLight& light : lights)
+        if (light.cullingMask != 0)
+            all &= light.cullingMask;
+    return ~all;
+}
+
+uint32_t LightExcludedStencilBits(const LightLayerStencilBits& bits, uint32_t cullingMask)
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    uint32_t out = 0;
+    for (int32_t layer = 0; layer < 32; ++layer)
+        if ((cullingMask & (1u << layer)) == 0 && bits.bit[layer] >= 0)
+            out |= 1u << bits.bit[layer];
+    return out;
+}
+
+uint32_t LayerStencilBit(const LightLayerStencilBits& bits, uint32_t layer)
+{
+    return layer < 32 && bits.bit[layer] >= 0 ? 1u << bits.bit[layer] : 0u;
+}
+
+// ---------------------------------------------------------------- meshes and shaders
+
+void SetLightVolumeMeshGetter(Mesh* (*getter)(const char* name))
+{
+    s_MeshGetter = getter;
+}
+
+LightVolumeMeshes LoadLightVolumeMeshes()
+{
+    LightVolumeMeshes meshes;
+    if (!s_MeshGetter)
+        return meshes;
+    meshes.icosahedron = s_MeshGetter("icosahedron.fbx");
+    meshes.icosphere = s_MeshGetter("icosphere.fbx");
+    meshes.pyramid = s_MeshGetter("pyramid.fbx");
+    meshes.cube = s_MeshGetter("Cube.fbx");
+    return meshes;
+}
+
+void SetDeferredShadingShaderGetter(Shader* (*getter)())
+{
+    s_DeferredGetter = getter;
+}
+
+void SetLegacyDeferredShaderGetter(Shader* (*getter)())
+{
+    s_LegacyGetter = getter;
+}
+
+Shader* GetDeferredShadingShader()
+{
+    return s_DeferredGetter ? s_DeferredGetter() : SettingsShader(kBuiltinShaderDeferred, "Hidden/DeferredShading");
+}
+
+Shader* GetLegacyDeferredShader()
+{
+    return s_LegacyGetter ? s_LegacyGetter()
+                          : SettingsShader(kBuiltinShaderLegacyDeferred, "Hidden/LegacyDeferredLighting");
+}
+
+// ---------------------------------------------------------------- light values
+
+Matrix4x4f ComputeDeferredWorldToLight(const DeferredLight& light)
+{
+    Matrix4x4f m;
+    switch (light.type)
+    {
+    case kDeferredLightDirectional:
+    {
+        const float s = light.cookieSize > 0.0f ? 1.0f / light.cookieSize : 0.0f;
+        m.MakeTranslation(Vector3f{0.5f, 0.5f, 0.0f});
+        Matrix4x4f scale;
+        scale.MakeScale(Vector3f{s, s, 0.0f});
+        m.MultiplyInto(scale);
+        break;
+    }
+    case kDeferredLightSpot:
+    {
+        // The cone's projection: x and y times the cotangent, w = -z; the
+        // translation then adds w / 2, so xy / w lands at 0.5 + cot x / 2z.
+        m.MakeTranslation(Vector3f{0.5f, 0.5f, 0.0f});
+        Matrix4x4f projection;
+        projection.MakeIdentity();
+        projection.Get(0, 0) = light.spotCotangent;
+        projection.Get(1, 1) = light.spotCotangent;
+        projection.Get(3, 2) = -1.0f;
+        projection.Get(3, 3) = 0.0f;
+        m.MultiplyInto(projection);
+        Matrix4x4f scale;
+        scale.MakeScale(Vector3f{-0.5f, -0.5f, 1.0f});
+        m.MultiplyInto(scale);
+        break;
+    }
+    default:
+        m.MakeIdentity();
+        break;
+    }
+    m.MultiplyInto(light.worldToLocal);
+    return m;
+}
+
+bool DeferredLightDrawnAsQuad(const DeferredLight& light)
+{
+    return light.type == kDeferredLightDirectional || light.type == kDeferredLightArea ||
+           (light.intersectsNear && light.intersectsFar);
+}
+
+void SetDeferredLightValues(const DeferredLight& light, Material& material, ShaderPassContext& passContext)
+{
+    const LightKeywordIndices& k = LightKeywords();
+    for (int32_t index : {k.spot, k.directional, k.directionalCookie, k.point, k.pointCookie})
+        passContext.keywords.Disable(index);
+    switch (light.type)
+    {
+    case kDeferredLightSpot:
+        passContext.keywords.Enable(k.spot);
+        break;
+    case kDeferredLightDirectional:
+        passContext.keywords.Enable(light.hasCookie ? k.directionalCookie : k.directional);
+        break;
+    case kDeferredLightPoint:
+        passContext.keywords.Enable(light.hasCookie ? k.pointCookie : k.point);
+        break;
+    default:
+        break;
+    }
+    if (light.type != kDeferredLightArea)
+        GetGfxDevice().SetBuiltinMatrixParam(kBuiltinWorldToLight, ComputeDeferredWorldToLight(light));
+    if (light.cookieTexture != 0)
+        material.SetTexture(FastPropertyName("_LightTexture0"), light.cookieTexture);
+    ShaderPropertySheet& sheet = passContext.properties;
+    sheet.SetFloat(FastPropertyName("_LightAsQuad"), DeferredLightDrawnAsQuad(light) ? 1.0f : 0.0f);
+    const float range = light.range > 0.0f ? light.range : 1.0f;
+    const float pos[4] = {light.position.x, light.position.y, light.position.z, 1.0f / (range * range)};
+    sheet.SetVector(FastPropertyName("_LightPos"), pos);
+    const float dir[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
+    sheet.SetVector(FastPropertyName("_LightDir"), dir);
+    const float color[4] = {light.color.x, light.color.y, light.color.z, light.color.w};
+    sheet.SetVector(FastPropertyName("_LightColor"), color);
+}
+
+void SetDeferredInverseViewProjection(Material& material)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f viewProjection, inverse;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), device.GetViewMatrix(), viewProjection);
+    if (!Matrix4x4f::InvertGeneral(viewProjection, inverse))
+        inverse.MakeIdentity();
+    material.SetMatrix(FastPropertyName("_CameraInverseVP"), inverse.m_Data);
+}
+
+// ---------------------------------------------------------------- shapes
+
+void DrawDeferredScreenQuad(Camera& camera, float distance)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.SetWorldMatrix(identity);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    device.ImmediateBegin(kPrimitiveQuads);
+    for (const auto& c : corners)
+    {
+        const Vector3f p = camera.ViewportToWorldPoint(Vector3f(c[0], c[1], distance));
+        device.ImmediateTexCoord(0, c[0], c[1], 0.0f);
+        device.ImmediateVertex(p.x, p.y, p.z);
+    }
+    device.ImmediateEnd();
+    device.SetWorldMatrix(savedWorld);
+}
+
+void DrawDeferredLightShape(Camera& camera, const DeferredLight& light, uint32_t channelMask)
+{
+    const LightVolumeMeshes meshes = LoadLightVolumeMeshes();
+    if (!DeferredLightDrawnAsQuad(light))
+    {
+        if (light.type == kDeferredLightPoint)
+        {
+            Mesh* mesh = light.screenRect[3] > 0.25f ? meshes.icosphere : meshes.icosahedron;
+            if (mesh)
+            {
+                Matrix4x4f m;
+                m.MakeTranslation(light.position);
+                Matrix4x4f scale;
+                scale.MakeScale(Vector3f{light.range, light.range, light.range});
+                m.MultiplyInto(scale);
+                DrawMeshWithMatrix(channelMask, *mesh, m, 0);
+                return;
+            }
+        }
+        else if (light.type == kDeferredLightSpot && meshes.pyramid)
+        {
+            const float side = light.spotCotangent > 0.0f ? light.range / light.spotCotangent : light.range;
+            Matrix4x4f m = light.localToWorld;
+            Matrix4x4f scale;
+            scale.MakeScale(Vector3f{side, side, light.range});
+            m.MultiplyInto(scale);
+            DrawMeshWithMatrix(channelMask, *meshes.pyramid, m, 0);
+            return;
+        }
+    }
+    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+}
+
+// ---------------------------------------------------------------- one light
+
+void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& material,
+                       const DeferredLightDrawSettings& settings, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int32_t mode = light.mixedMode;
+    const int32_t passes = mode == 2 ? 2 : 1;
+    const uint32_t excluded = settings.excludedStencilBits & 0x0Fu;
+    const bool local = light.type == kDeferredLightSpot || light.type == kDeferredLightPoint;
+    const bool quad = DeferredLightDrawnAsQuad(light);
+    // Only a closed volume in front of the camera can mark its pixels: the
+    // marks invert where its faces fail the depth test, so a pixel marked
+    // once lies inside it.
+    const bool marking = local && mode == 0 && !light.intersectsNear && !light.intersectsFar && !quad;
+    Material* marker = marking ? GetStencilWriteMaterial() : nullptr;
+    // Without its own shader (the builtin material fell back to another)
+    // the light goes unmarked rather than drawing colour.
+    if (marker && (!marker->GetShader() || std::strcmp(marker->GetShader()->GetName(), "Hidden/Internal-StencilWrite")))
+        marker = nullptr;
+    if (marker)
+    {
+        const uint32_t mask = marker->SetPassOfSubShader(0, passContext, 0);
+        device.SetStencilState(MakeStencil(0xFF, 0x10, excluded ? kFuncNotEqual : kFuncAlways, kStencilOpKeep,
+                                           kStencilOpKeep, kStencilOpInvert),
+                               int(excluded | 192));
+        DrawDeferredLightShape(camera, light, mask);
+    }
+    const bool insideVolume = local && !quad && light.intersectsNear && !light.intersectsFar;
+    material.SetFloat(FastPropertyName("_ZTest"), insideVolume ? float(kFuncGreater) : float(kFuncLEqual));
+    material.SetFloat(FastPropertyName("_CullMode"), insideVolume ? float(kCullFront) : float(kCullBack));
+    for (int32_t i = 0; i < passes; ++i)
+    {
+        const bool first = mode == 0 || i == 0;
+        if (settings.beforePass)
+            settings.beforePass(settings.user, i, first);
+        uint32_t readMask = excluded | (mode == 1 ? 0xC0u : 0x80u);
+        uint32_t reference = (mode == 1 || (mode == 2 && i == 0)) ? 0xC0u : 0x80u;
+        const uint32_t mask = material.SetPassOfSubShader(settings.materialPass, passContext, 0);
+        if (marker)
+        {
+            readMask |= 0x10u;
+            reference |= 0x10u;
+            device.SetStencilState(
+                MakeStencil(uint8_t(readMask), 0x10, kFuncEqual, kStencilOpZero, kStencilOpZero, kStencilOpZero),
+                int(reference));
+        }
+        else
+            device.SetStencilState(
+                MakeStencil(uint8_t(readMask), 0xFF, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep),
+                int(reference));
+        DrawDeferredLightShape(camera, light, mask);
+    }
+}
+
+// ---------------------------------------------------------------- targets and passes
+
+RenderTexture* BorrowDeferredTarget(int32_t builtinType, int32_t width, int32_t height, int32_t colorFormat,
+                                    int32_t readWrite, const char* name)
+{
+    // The camera stack's temporaries live until the stack is done, so later
+    // passes of the render find them; without a stack the pool lends them.
+    CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    RenderTexture* t = nullptr;
+    if (stack)
+    {
+        t = stack->GetTemporary(builtinType, width, height, 0, colorFormat, 0, readWrite, 1);
+        // A temporary of that type from an earlier camera of another size.
+        if (t && (t->GetWidth() != width || t->GetHeight() != height || t->GetColorFormat() != colorFormat))
+            t = nullptr;
+    }
+    const bool owned = !t;
+    if (owned)
+        t = pool ? pool->GetTempBuffer(width, height, 0, colorFormat, 0, 0, readWrite, 1, 0) : nullptr;
+    if (!t)
+        return nullptr;
+    t->SetName(name);
+    t->SetFilterMode(0);
+    if (!t->Create())
+    {
+        if (owned)
+            pool->ReleaseTempBuffer(t);
+        return nullptr;
+    }
+    if (owned)
+        s_PoolTargets.push_back(t);
+    return t;
+}
+
+void ReturnDeferredTarget(RenderTexture* texture)
+{
+    // Only what the pool lent goes back here; the stack's own go with it.
+    for (size_t i = 0; i < s_PoolTargets.size(); ++i)
+        if (s_PoolTargets[i] == texture)
+        {
+            s_PoolTargets.erase(s_PoolTargets.begin() + i);
+            if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+                pool->ReleaseTempBuffer(texture);
+            return;
+        }
+}
+
+void PublishDeferredTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
+{
+    ShaderTexturePropertyName property{FastPropertyName(name)};
+    SetTextureFromObject(passContext.properties, property, texture ? texture->GetInstanceID() : 0);
+}
+
+bool DeferredMaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
+{
+    ShaderTagID value = pass.tags.Find(kShaderTagLightMode);
+    if (value == 0)
+        value = GetLightModeTagID(pass.passType);
+    for (ShaderTagID disabled : material.disabledPasses)
+        if (disabled == value)
+            return true;
+    return false;
+}

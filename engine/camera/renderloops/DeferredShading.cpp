@@ -1,0 +1,423 @@
+// The deferred shading path. Index:
+//   - the order of the G-buffer draws and the preparation of the objects
+//   - the G-buffer: targets, clears, stencil marks, the objects' passes
+//   - the lights over the G-buffer
+//   - the final pass of a low-dynamic-range camera
+//   - the path
+#include "engine/camera/renderloops/DeferredShading.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace
+{
+constexpr int32_t kDeferredPathSlot = 4;
+constexpr int32_t kGBufferCount = 4;
+constexpr int32_t kFormatARGB32 = 0;
+constexpr int32_t kFormatARGB2101010 = 8;
+constexpr int32_t kKeywordHDR = 22;
+
+Material* s_Material = nullptr;
+
+uint32_t TopByte(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits >> 24;
+}
+
+Material* DeferredMaterial()
+{
+    Shader* shader = GetDeferredShadingShader();
+    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.size() < 2)
+        return nullptr;
+    if (s_Material && s_Material->GetShader() == shader)
+        return s_Material;
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = Material::CreateMaterial(shader, 61);
+    return s_Material;
+}
+
+struct GBuffer
+{
+    RenderTexture* targets[kGBufferCount] = {};
+    RenderTexture* camera = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    int32_t width = 0, height = 0;
+    bool hdr = false;
+};
+
+// The G-buffer's targets beside the camera's depth: 32-bit colour, the
+// normals in 10-10-10-2 where the device has it; in HDR the camera's own
+// target gathers the light.
+bool CreateGBuffer(Camera& camera, GBuffer& g)
+{
+    g.camera = camera.GetCurrentTargetTexture();
+    if (!g.camera || !g.camera->Create() || !g.camera->GetDepthSurface())
+        return false;
+    g.depth = g.camera->GetDepthSurface();
+    g.width = g.camera->GetWidth();
+    g.height = g.camera->GetHeight();
+    const int32_t normals =
+        GetGfxCaps().SupportsRenderTextureFormat(kFormatARGB2101010) ? kFormatARGB2101010 : kFormatARGB32;
+    const int32_t formats[kGBufferCount] = {kFormatARGB32, kFormatARGB32, normals, normals};
+    const int32_t readWrite[kGBufferCount] = {0, 0, 1, 1};
+    for (int32_t i = 0; i < kGBufferCount; ++i)
+    {
+        if (i == 3 && g.hdr)
+        {
+            g.targets[i] = g.camera;
+            continue;
+        }
+        g.targets[i] = BorrowDeferredTarget(10 + i, g.width, g.height, formats[i], readWrite[i], "Deferred GBuffer");
+        if (!g.targets[i])
+            return false;
+    }
+    return true;
+}
+
+void ReleaseGBuffer(GBuffer& g)
+{
+    for (int32_t i = 0; i < kGBufferCount; ++i)
+        if (g.targets[i] != g.camera)
+            ReturnDeferredTarget(g.targets[i]);
+    std::memset(g.targets, 0, sizeof g.targets);
+}
+
+void BindGBuffer(const GBuffer& g)
+{
+    RenderSurfaceBase* colors[kGBufferCount];
+    for (int32_t i = 0; i < kGBufferCount; ++i)
+        colors[i] = g.targets[i]->GetColorSurface();
+    SetRenderTargetsFromSurfaces(kGBufferCount, colors, g.depth, g.targets, 0, -1, 0, 0);
+    GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
+}
+
+void BindOne(RenderTexture* colour, const GBuffer& g)
+{
+    RenderSurfaceBase* c = colour->GetColorSurface();
+    SetRenderTargetsFromSurfaces(1, &c, g.depth, &colour, 0, -1, 0, 0);
+    GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
+}
+
+// ---------------------------------------------------------------- G-buffer draws
+
+void DrawGBufferObjects(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                        const DeferredPreparation& prep, const LightLayerStencilBits& bits,
+                        const SceneLightingEnvironment& lighting, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    StencilStateDesc desc;
+    desc.stencilEnable = true;
+    desc.readMask = 0xFF;
+    desc.writeMask = 0xEF;
+    desc.stencilFuncFront = desc.stencilFuncBack = kFuncAlways;
+    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
+    const DeviceStencilState* stencil = device.CreateStencilState(desc);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    RenderBatcher batcher(queue, false, false, 0);
+    RenderJobProbeState probeState;
+    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount, nullptr,
+                             lighting.tetrahedra != nullptr);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const int32_t subShader = prep.subShaders[i];
+        if (subShader < 0 || (prep.objectFlags[i] & kDeferredObjectLeftover))
+            continue;
+        const RenderObjectData& object = objects[i];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
+        if (!lab || subShader >= lab->GetSubShaderCount() || !object.material)
+            continue;
+        const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
+                           (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
+        const uint32_t reference = DeferredStencilReference(
+            baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0, node.layer, bits);
+        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
+        for (size_t j = 0; j < sub.passes.size(); ++j)
+        {
+            const ShaderLabPass& pass = *sub.passes[j];
+            if (pass.passType != kPassDeferred || DeferredMaterialDisablesPass(*object.material, pass))
+                continue;
+            batcher.Flush();
+            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            ApplyRenderJobNodeState(probeState, node, lighting.ambientSH);
+            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
+                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
+                                  false) == RenderBatcher::kPassNotApplied)
+                continue;
+            device.SetStencilState(stencil, int(reference));
+            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
+        }
+    }
+    batcher.Flush();
+    passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+// ---------------------------------------------------------------- lights
+
+struct LightPassData
+{
+    Material* material;
+    bool hdr;
+};
+
+void SetLightBlend(void* user, int32_t, bool)
+{
+    const LightPassData& d = *static_cast<const LightPassData*>(user);
+    // HDR adds the light; LDR multiplies 2^-light into the buffer.
+    d.material->SetFloat(FastPropertyName("_SrcBlend"), d.hdr ? 1.0f : 2.0f);
+    d.material->SetFloat(FastPropertyName("_DstBlend"), d.hdr ? 1.0f : 0.0f);
+}
+
+void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<DeferredLight>& lights,
+                          const LightLayerStencilBits& bits, Material& material, const GBuffer& g,
+                          ShaderPassContext& passContext)
+{
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    PublishDeferredTexture(passContext, "_CameraNormalsTexture", g.targets[2]);
+    PublishDeferredTexture(passContext, "_LastCameraNormalsTexture", g.targets[2]);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetMirroredFrontFace(false);
+    BindOne(g.targets[3], g);
+    device.SetViewMatrix(context.worldToCamera);
+    SetDeferredInverseViewProjection(material);
+    for (int32_t i = 0; i < kGBufferCount; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "_CameraGBufferTexture%d", i);
+        material.SetTexture(FastPropertyName(name), g.targets[i]->GetInstanceID());
+    }
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    ExecuteCameraRenderEvent(camera, kPreLighting, passContext, context.commandBufferNodes);
+    BindOne(g.targets[3], g);
+    device.SetViewMatrix(context.worldToCamera);
+    LightPassData data{&material, g.hdr};
+    for (const DeferredLight& light : lights)
+    {
+        SetDeferredLightValues(light, material, passContext);
+        DeferredLightDrawSettings settings;
+        settings.excludedStencilBits = LightExcludedStencilBits(bits, light.cullingMask);
+        settings.materialPass = 0;
+        settings.beforePass = &SetLightBlend;
+        settings.user = &data;
+        DrawDeferredLight(camera, light, material, settings, passContext);
+    }
+    StencilStateDesc off;
+    device.SetStencilState(device.CreateStencilState(off), 0);
+    device.SetWorldMatrix(savedWorld);
+    ExecuteCameraRenderEvent(camera, kPostLighting, passContext, context.commandBufferNodes);
+    device.SetWireframe(wireframe);
+}
+
+// The camera's target keeps its clear (or sky) where nothing was drawn; the
+// stencil's bit 7 says where the G-buffer pass drew.
+void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, const GBuffer& g,
+                             ShaderPassContext& passContext)
+{
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    device.SetMirroredFrontFace(false);
+    BindOne(g.camera, g);
+    device.SetViewMatrix(context.worldToCamera);
+    material.SetFloat(FastPropertyName("_StencilNonBackground"), 128.0f);
+    material.SetTexture(FastPropertyName("_LightBuffer"), g.targets[3]->GetInstanceID());
+    ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
+    BindOne(g.camera, g);
+    device.SetViewMatrix(context.worldToCamera);
+    material.SetPassOfSubShader(1, passContext, 0);
+    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
+}
+} // namespace
+
+// ---------------------------------------------------------------- order and preparation
+
+bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance)
+{
+    if (uint32_t(a.sortingValue) != uint32_t(b.sortingValue))
+        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+    if (int16_t(a.renderQueue) != int16_t(b.renderQueue))
+        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+    const bool sa = a.staticSubMeshCount != 0, sb = b.staticSubMeshCount != 0;
+    if (sa && sb)
+    {
+        if (a.batchKey != b.batchKey)
+            return a.batchKey < b.batchKey;
+        if (a.geometryKey != b.geometryKey)
+            return int32_t(a.geometryKey) < int32_t(b.geometryKey);
+        return a.subMeshIndex < b.subMeshIndex;
+    }
+    if (sa != sb)
+        return sa;
+    if (coarseDistance && TopByte(a.sortDistance) != TopByte(b.sortDistance))
+        return TopByte(a.sortDistance) < TopByte(b.sortDistance);
+    if (a.lightmapWord != b.lightmapWord)
+        return a.lightmapWord < b.lightmapWord;
+    if (a.batchKey != b.batchKey)
+        return a.batchKey < b.batchKey;
+    if (a.geometryKey != b.geometryKey)
+        return a.geometryKey > b.geometryKey;
+    return a.sortDistance > b.sortDistance;
+}
+
+void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                            int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
+                            dynamic_array<RenderObjectData>& leftovers)
+{
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    out.subShaders.resize_uninitialized(objects.size());
+    out.objectFlags.resize_uninitialized(objects.size());
+    out.layerMask = 0;
+    const Vector3f axis(-context.worldToCamera.Get(2, 0), -context.worldToCamera.Get(2, 1),
+                        -context.worldToCamera.Get(2, 2));
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const RenderObjectData& object = objects[i];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const Vector3f ext = node.worldAABB.m_Extent;
+        const float reach = std::fabs(axis.x) * ext.x + std::fabs(axis.y) * ext.y + std::fabs(axis.z) * ext.z;
+        uint8_t flags = 0;
+        if (shadowDistance >= object.cameraDepth || shadowDistance >= object.cameraDepth - reach)
+            flags |= kDeferredObjectInShadowDistance;
+        int32_t sub = object.subShaderIndex;
+        if (sub == -1)
+        {
+            ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
+            sub = lab ? lab->pathSubShaders[pathSlot] : -1;
+        }
+        out.subShaders[i] = sub;
+        out.objectFlags[i] = flags;
+        if (sub < 0)
+        {
+            leftovers.push_back(object);
+            continue;
+        }
+        if (node.layer < 32)
+            out.layerMask |= 1u << node.layer;
+    }
+}
+
+uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
+                                  const LightLayerStencilBits& bits)
+{
+    return 0x80u | (bakedLighting ? 0u : 0x40u) | (insideShadowDistance ? 0u : 0x20u) | LayerStencilBit(bits, layer);
+}
+
+// ---------------------------------------------------------------- the path
+
+bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
+                         dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext)
+{
+    Camera& camera = *context.camera;
+    const ShaderKeywordSet savedKeywords = passContext.keywords;
+    Material* material = DeferredMaterial();
+    GBuffer g;
+    // HDR when the camera asks for it and its target can hold it.
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    g.hdr = camera.GetHDR() && target && IsHDRRenderTextureFormat(target->GetColorFormat());
+    // Without the builtin shader the objects are drawn forward rather than
+    // not at all.
+    if (!material || GetGfxCaps().maxMRTs < kGBufferCount || !CreateGBuffer(camera, g))
+    {
+        ReleaseGBuffer(g);
+        for (const RenderObjectData& object : opaqueList)
+            leftovers.push_back(object);
+        return false;
+    }
+
+    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
+    objects.assign(opaqueList.begin(), opaqueList.end());
+    SortRangeWithBudget(objects.data(), objects.data() + objects.size(), int64_t(objects.size()),
+                        [](const RenderObjectData& a, const RenderObjectData& b)
+                        { return CompareDeferredObjects(a, b, true); });
+    SceneLightingEnvironment lighting;
+    CaptureSceneLightingEnvironment(lighting);
+    dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
+    ListDeferredLights(context.activeLights, lights);
+    DeferredPreparation prep;
+    PrepareDeferredObjects(context, objects, kDeferredPathSlot, std::numeric_limits<float>::infinity(), prep,
+                           leftovers);
+    const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
+
+    // The lights' stencil tests are the path's own while it draws.
+    passContext.applyStencilState = false;
+    if (g.hdr)
+        passContext.keywords.Enable(kKeywordHDR);
+    else
+        passContext.keywords.Disable(kKeywordHDR);
+    GfxDevice& device = GetGfxDevice();
+    device.SetMirroredFrontFace(false);
+    BindGBuffer(g);
+    const float black[4] = {0, 0, 0, 0};
+    device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);
+    // Command buffers of the event may have drawn elsewhere.
+    BindGBuffer(g);
+    device.SetViewMatrix(context.worldToCamera);
+    DrawGBufferObjects(context, objects, prep, bits, lighting, passContext);
+    ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
+    for (int32_t i = 0; i < kGBufferCount; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "_CameraGBufferTexture%d", i);
+        PublishDeferredTexture(passContext, name, g.targets[i]);
+    }
+
+    RenderDeferredLights(context, lights, bits, *material, g, passContext);
+    passContext.applyStencilState = true;
+    if (!g.hdr)
+        RenderDeferredFinalPass(context, *material, g, passContext);
+    else
+    {
+        ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
+        ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
+    }
+
+    // Back to the camera's target for the forward passes after the path.
+    RenderTexture::SetActiveTarget(g.camera, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, g.width, g.height});
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetMirroredFrontFace(false);
+    ReleaseGBuffer(g);
+    passContext.keywords = savedKeywords;
+    return true;
+}
+
+void CleanupDeferredShadingMaterial()
+{
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = nullptr;
+}

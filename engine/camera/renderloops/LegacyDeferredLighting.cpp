@@ -1,0 +1,288 @@
+// The light pre-pass path. Index:
+//   - the normals pass
+//   - the light buffer
+//   - the final pass
+//   - the path
+#include "engine/camera/renderloops/LegacyDeferredLighting.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace
+{
+constexpr int32_t kPrePassPathSlot = 3;
+constexpr int32_t kMinimumPasses = 2;
+constexpr int32_t kFormatARGB32 = 0;
+constexpr int32_t kKeywordHDR = 22;
+
+Material* s_Material = nullptr;
+
+Material* LightingMaterial()
+{
+    Shader* shader = GetLegacyDeferredShader();
+    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->GetSubShaderCount() == 0)
+        return nullptr;
+    if (s_Material && s_Material->GetShader() == shader)
+        return s_Material;
+    if (int32_t(lab->GetSubShader(0).passes.size()) < kMinimumPasses)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "This custom render path shader needs to have at least %i passes.",
+                      kMinimumPasses);
+        LogMessageOnce(message, kLogModeError);
+        return nullptr;
+    }
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = Material::CreateMaterial(shader, 61);
+    return s_Material;
+}
+
+struct PathTargets
+{
+    RenderTexture* camera = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    RenderTexture* normals = nullptr;
+    RenderTexture* lightBuffer = nullptr;
+    int32_t width = 0, height = 0;
+    bool hdr = false;
+};
+
+void Bind(RenderTexture* colour, RenderSurfaceBase* depth, int32_t width, int32_t height)
+{
+    RenderSurfaceBase* c = colour->GetColorSurface();
+    SetRenderTargetsFromSurfaces(1, &c, depth, &colour, 0, -1, 0, 0);
+    GetGfxDevice().SetViewport(RectInt{0, 0, width, height});
+}
+
+// Each object's "PREPASSBASE" or "PREPASSFINAL" passes, in list order.
+void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                      const DeferredPreparation& prep, int32_t passType, const LightLayerStencilBits* bits,
+                      ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    StencilStateDesc desc;
+    desc.stencilEnable = true;
+    desc.writeMask = 0xEF;
+    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
+    const DeviceStencilState* stencil = bits ? device.CreateStencilState(desc) : nullptr;
+    SceneLightingEnvironment lighting;
+    CaptureSceneLightingEnvironment(lighting);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    RenderBatcher batcher(queue, false, false, 0);
+    RenderJobProbeState probeState;
+    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount, nullptr,
+                             lighting.tetrahedra != nullptr);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const int32_t subShader = prep.subShaders[i];
+        const RenderObjectData& object = objects[i];
+        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
+        if (subShader < 0 || !lab || subShader >= lab->GetSubShaderCount() || !object.material)
+            continue;
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
+                           (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
+        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
+        for (size_t j = 0; j < sub.passes.size(); ++j)
+        {
+            const ShaderLabPass& pass = *sub.passes[j];
+            if (pass.passType != passType || DeferredMaterialDisablesPass(*object.material, pass))
+                continue;
+            batcher.Flush();
+            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            ApplyRenderJobNodeState(probeState, node, lighting.ambientSH);
+            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
+                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
+                                  false) == RenderBatcher::kPassNotApplied)
+                continue;
+            if (stencil)
+                device.SetStencilState(stencil, int(DeferredStencilReference(
+                                                    baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0,
+                                                    node.layer, *bits)));
+            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
+        }
+    }
+    batcher.Flush();
+    passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+// ---------------------------------------------------------------- the light buffer
+
+void MakeLightBuffer(PathTargets& t, int32_t width, int32_t height, const char* name)
+{
+    const int32_t format = t.hdr ? GetGfxDevice().GetDefaultHDRRenderTextureFormat() : kFormatARGB32;
+    t.lightBuffer = BorrowDeferredTarget(8, width, height, format, 0, name);
+    if (!t.lightBuffer)
+        return;
+    // Lights multiply into white in low dynamic range, add onto black in high.
+    const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 0};
+    if (width == t.width && height == t.height)
+        Bind(t.lightBuffer, t.depth, width, height);
+    else
+    {
+        RenderSurfaceBase* c = t.lightBuffer->GetColorSurface();
+        SetRenderTargetsFromSurfaces(1, &c, nullptr, &t.lightBuffer, 0, -1, 0, 0);
+        GetGfxDevice().SetViewport(RectInt{0, 0, width, height});
+    }
+    GetGfxDevice().Clear(kGfxClearColor, t.hdr ? black : white, 1.0f, 0);
+}
+
+void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredLight>& lights,
+                       const LightLayerStencilBits& bits, PathTargets& t, ShaderPassContext& passContext)
+{
+    Material* material = LightingMaterial();
+    if (!material)
+        return;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    PublishDeferredTexture(passContext, "_CameraNormalsTexture", t.normals);
+    PublishDeferredTexture(passContext, "_LastCameraNormalsTexture", t.normals);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetMirroredFrontFace(false);
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.SetWorldMatrix(identity);
+    ExecuteCameraRenderEvent(camera, kPreLighting, passContext, context.commandBufferNodes);
+    for (const DeferredLight& light : lights)
+    {
+        if (!t.lightBuffer)
+            MakeLightBuffer(t, t.width, t.height, "Light Buffer");
+        else
+            Bind(t.lightBuffer, t.depth, t.width, t.height);
+        if (!t.lightBuffer)
+            break;
+        device.SetViewMatrix(context.worldToCamera);
+        SetDeferredInverseViewProjection(*material);
+        material->SetTexture(FastPropertyName("_CameraNormalsTexture"), t.normals->GetInstanceID());
+        SetDeferredLightValues(light, *material, passContext);
+        DeferredLightDrawSettings settings;
+        settings.excludedStencilBits = LightExcludedStencilBits(bits, light.cullingMask);
+        settings.materialPass = t.hdr ? 1 : 0;
+        DrawDeferredLight(camera, light, *material, settings, passContext);
+    }
+    StencilStateDesc off;
+    device.SetStencilState(device.CreateStencilState(off), 0);
+    // Without a light the final pass reads a small buffer of no light.
+    if (!t.lightBuffer)
+        MakeLightBuffer(t, 16, 16, "Fake Light Buffer");
+    device.SetWorldMatrix(savedWorld);
+    ExecuteCameraRenderEvent(camera, kPostLighting, passContext, context.commandBufferNodes);
+    device.SetWireframe(wireframe);
+}
+} // namespace
+
+bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
+                                dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext)
+{
+    Camera& camera = *context.camera;
+    PathTargets t;
+    t.camera = camera.GetCurrentTargetTexture();
+    t.hdr = camera.GetHDR() && t.camera && IsHDRRenderTextureFormat(t.camera->GetColorFormat());
+    if (!t.camera || !t.camera->Create() || !t.camera->GetDepthSurface())
+    {
+        for (const RenderObjectData& object : opaqueList)
+            leftovers.push_back(object);
+        return false;
+    }
+    t.depth = t.camera->GetDepthSurface();
+    t.width = t.camera->GetWidth();
+    t.height = t.camera->GetHeight();
+    const ShaderKeywordSet savedKeywords = passContext.keywords;
+
+    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
+    objects.assign(opaqueList.begin(), opaqueList.end());
+    SortRangeWithBudget(objects.data(), objects.data() + objects.size(), int64_t(objects.size()),
+                        [](const RenderObjectData& a, const RenderObjectData& b)
+                        { return CompareDeferredObjects(a, b, true); });
+    dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
+    ListDeferredLights(context.activeLights, lights);
+    DeferredPreparation prep;
+    PrepareDeferredObjects(context, objects, kPrePassPathSlot, std::numeric_limits<float>::infinity(), prep, leftovers);
+    const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
+    GfxDevice& device = GetGfxDevice();
+    passContext.applyStencilState = false;
+    if (t.hdr)
+        passContext.keywords.Enable(kKeywordHDR);
+    else
+        passContext.keywords.Disable(kKeywordHDR);
+
+    // Normals and stencil marks beside the camera's depth.
+    device.SetMirroredFrontFace(false);
+    t.normals = BorrowDeferredTarget(7, t.width, t.height, kFormatARGB32, 0, "Deferred NormalsSpec");
+    if (!t.normals)
+    {
+        passContext.applyStencilState = true;
+        passContext.keywords = savedKeywords;
+        for (const RenderObjectData& object : opaqueList)
+            leftovers.push_back(object);
+        return false;
+    }
+    Bind(t.normals, t.depth, t.width, t.height);
+    const float clear[4] = {0, 0, 0, 0};
+    device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, clear, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);
+    // Command buffers of the event may have drawn elsewhere.
+    Bind(t.normals, t.depth, t.width, t.height);
+    device.SetViewMatrix(context.worldToCamera);
+    DrawObjectPasses(context, objects, prep, kPassLightPrePassBase, &bits, passContext);
+    ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
+
+    RenderLightBuffer(context, lights, bits, t, passContext);
+    // Without the lighting shader no light drew: the final pass reads a
+    // buffer of no light.
+    if (!t.lightBuffer)
+        MakeLightBuffer(t, 16, 16, "Fake Light Buffer");
+    passContext.applyStencilState = true;
+
+    // The objects again over the camera's clear, with the light they took.
+    device.SetMirroredFrontFace(false);
+    Bind(t.camera, t.depth, t.width, t.height);
+    device.SetViewMatrix(context.worldToCamera);
+    PublishDeferredTexture(passContext, "_LightBuffer", t.lightBuffer);
+    ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
+    Bind(t.camera, t.depth, t.width, t.height);
+    device.SetViewMatrix(context.worldToCamera);
+    DrawObjectPasses(context, objects, prep, kPassLightPrePassFinal, nullptr, passContext);
+    ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
+
+    RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, t.width, t.height});
+    device.SetViewMatrix(context.worldToCamera);
+    ReturnDeferredTarget(t.normals);
+    ReturnDeferredTarget(t.lightBuffer);
+    passContext.keywords = savedKeywords;
+    return true;
+}
+
+void CleanupLegacyDeferredMaterial()
+{
+    if (s_Material)
+        Object::DestroyObject(s_Material);
+    s_Material = nullptr;
+}

@@ -1,0 +1,764 @@
+// The deferred shading and light pre-pass paths on the real OpenGL ES device
+// (llvmpipe), with the project's own lit shader and deferred shaders from
+// data/shaders: the same lights give the pixels the forward path gives, the
+// G-buffer holds the surfaces, a device without the paths draws forward, and
+// the lit shader's vertex-lit sub-shader takes its lights per vertex.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
+#include "engine/camera/renderloops/LegacyDeferredLighting.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+Shader* s_DeferredShader = nullptr;
+Shader* s_BlitShader = nullptr;
+Shader* s_StencilShader = nullptr;
+Shader* s_LegacyShader = nullptr;
+std::vector<Mesh*> s_VolumeMeshes;
+std::vector<ObjectPtr<Shader>> s_SuiteShaders;
+const char* const kVolumeNames[] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"};
+Mesh* VolumeMesh(const char* name)
+{
+    for (size_t i = 0; i < s_VolumeMeshes.size(); ++i)
+        if (std::string(name) == kVolumeNames[i])
+            return s_VolumeMeshes[i];
+    return nullptr;
+}
+
+class DeferredFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeJobSystem(2);
+        EnsureShaderTestRuntime();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &RenderTexture::s_TypeRecord,
+                              &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
+        RegisterTexturesModule();
+        RegisterCameraModule();
+        RegisterGIModule();
+        EnsureMaterialClassesRegistered();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        s_Device = CreateTestDeviceGLES(11);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        InitBuiltinTextures();
+        InitGlobalShaderPassContext();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+        // The builtin blit and stencil-mark materials hold their shaders for
+        // the process: these two are loaded once.
+        s_StencilShader = LoadSuiteShader("InternalStencilWrite.shader");
+        // The deferred cameras' intermediate target reaches the screen through the blit.
+        s_BlitShader = LoadSuiteShader("BlitCopy.shader");
+        ASSERT_TRUE(s_StencilShader && s_BlitShader);
+        SetShaderByNameFinder(
+            [](const CoreString& name)
+            {
+                return name == "Hidden/BlitCopy"                ? s_BlitShader
+                       : name == "Hidden/Internal-StencilWrite" ? s_StencilShader
+                                                                : nullptr;
+            });
+    }
+    static void TearDownTestSuite()
+    {
+        SetShaderByNameFinder(nullptr);
+        s_SuiteShaders.clear();
+        if (s_Device)
+        {
+            CleanupDeferredShadingMaterial();
+            CleanupLegacyDeferredMaterial();
+            CleanupBuiltinTextures();
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+        ShutdownJobSystem();
+    }
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Diffuse = LoadShaderFile("Diffuse.shader");
+        s_DeferredShader = LoadShaderFile("DeferredShading.shader");
+        s_LegacyShader = LoadShaderFile("LegacyDeferredLighting.shader");
+        ASSERT_TRUE(m_Diffuse && m_Diffuse->IsSupported());
+        ASSERT_TRUE(s_DeferredShader && s_DeferredShader->IsSupported());
+        ASSERT_TRUE(s_LegacyShader && s_LegacyShader->IsSupported());
+        SetDeferredShadingShaderGetter([] { return s_DeferredShader; });
+        SetLegacyDeferredShaderGetter([] { return s_LegacyShader; });
+        for (const char* kind : {"icosahedron", "icosphere", "pyramid", "cube"})
+            s_VolumeMeshes.push_back(NewMesh(kind, std::string(kind) == "pyramid" ? 1.0f : 2.0f));
+        SetLightVolumeMeshGetter(&VolumeMesh);
+        // The G-buffer, the light buffers, the cameras' depth and the
+        // deferred cameras' intermediate target come from the pool.
+        CreateTempRenderTexturePool();
+        m_Quad = NewMesh("quad", 8.0f);
+        GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
+        m_Camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera->SetFar(100.0f);
+        m_Camera->SetClearFlags(kCameraClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        SetDeferredShadingShaderGetter(nullptr);
+        SetLegacyDeferredShaderGetter(nullptr);
+        SetLightVolumeMeshGetter(nullptr);
+        s_VolumeMeshes.clear();
+        // Every target the paths borrowed went back.
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        {
+            EXPECT_EQ(pool->GetInUseCount(), 0u);
+        }
+        DestroyTempRenderTexturePool();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        for (Material* m : m_Materials)
+            Object::DestroyObject(m);
+        m_Materials.clear();
+        for (Mesh* mesh : m_Meshes)
+            Object::DestroyObject(mesh);
+        m_Meshes.clear();
+        for (RenderTexture* t : m_Textures)
+            Object::DestroyObject(t);
+        m_Textures.clear();
+        m_Shaders.clear();
+    }
+
+    static Shader* LoadSuiteShader(const char* file)
+    {
+        ObjectPtr<Shader> shader = ReadShaderFile(file);
+        if (!shader)
+            return nullptr;
+        s_SuiteShaders.push_back(std::move(shader));
+        return s_SuiteShaders.back().get();
+    }
+    Shader* LoadShaderFile(const char* file)
+    {
+        ObjectPtr<Shader> shader = ReadShaderFile(file);
+        if (!shader)
+            return nullptr;
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    static ObjectPtr<Shader> ReadShaderFile(const char* file)
+    {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/data/shaders/%s", ORVEX_SOURCE_DIR, file);
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text.str(), file, 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return ObjectPtr<Shader>();
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        return shader;
+    }
+    Mesh* NewMesh(const char* kind, float size, int segments = 24)
+    {
+        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(mesh);
+        MeshShapeDesc desc;
+        desc.kind = kind;
+        desc.size = size;
+        desc.segments = segments;
+        std::string error;
+        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
+        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    GameObject* MakeGameObject(const char* name, const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    // A floor facing the camera (normal (0, 0, -1)) in the lit shader, albedo 0.8.
+    MeshRenderer* MakeFloor(const Vector3f& position, Mesh* mesh = nullptr, Shader* shader = nullptr)
+    {
+        Material* m = Material::CreateMaterial(shader ? shader : m_Diffuse, 0);
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+        m_Materials.push_back(m);
+        GameObject* go = MakeGameObject("Floor", position);
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh ? mesh : m_Quad));
+        return renderer;
+    }
+    Light* MakeLight(int32_t type, const Vector3f& position, float range, float intensity = 1.0f)
+    {
+        GameObject* go = MakeGameObject("Light", position);
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(type);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(intensity);
+        light->SetRange(range);
+        return light;
+    }
+    // A directional light turned about X by `degrees` from the floor's normal.
+    Light* MakeSun(float degrees, float intensity)
+    {
+        Light* sun = MakeLight(kLightDirectional, {0, 0, -5}, 10.0f, intensity);
+        sun->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
+        return sun;
+    }
+    void DestroyLight(Light* light)
+    {
+        GameObject* go = &light->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+    }
+    void RenderFrame(int32_t path)
+    {
+        m_Camera->SetRenderingPath(path);
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+    }
+    static std::array<int, 4> PixelAt(float x, float y)
+    {
+        const float unit = kBackBufferSize / 10.0f;
+        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
+    }
+    // The pixel of a global texture the last render published.
+    static std::array<int, 4> GlobalTexturePixel(const char* name, float x, float y)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        if (!GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension))
+            return {-1, -1, -1, -1};
+        auto* texture = dynamic_object_cast<RenderTexture>(Texture::FindTextureByID(id));
+        if (!texture)
+            return {-1, -1, -1, -1};
+        RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
+        const std::array<int, 4> pixel = PixelAt(x, y);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return pixel;
+    }
+
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    Shader* m_Diffuse = nullptr;
+    Mesh* m_Quad = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
+    std::vector<RenderTexture*> m_Textures;
+};
+
+// The paths compared: forward, the light pre-pass and deferred shading.
+constexpr int32_t kPaths[] = {1, 2, 3};
+// The deferred paths keep light as 2^-light in 8 bits: one step there is
+// within 0.6 % of the light, and the normals within 1 / 255 per axis.
+constexpr int kDeferredTolerance = 4;
+
+TEST_F(DeferredFrameTest, TheDeferredPathsLightTheFloorAsTheForwardPathDoes)
+{
+    MakeFloor({0, 0, 0});
+    struct Probe
+    {
+        float x, y;
+        int value;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        Vector3f position;
+        float degrees; // directional: from the normal; spot: its angle
+        float range;
+        float intensity;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // White, intensity 0.5, 60 degrees from the normal, albedo 0.8:
+        // 0.8 x 0.5 x 0.5 = 0.2, 51 of 255, everywhere on the floor.
+        {"directional", kLightDirectional, {0, 0, -5}, 60.0f, 10.0f, 0.5f, {{0, 0, 51}, {-3, 2, 51}}},
+        // Range 10 at 2 units in front of the centre: 1 / (1 + 25 x 4 / 100)
+        // = 0.5 on albedo 0.8: 102. At (2.1, 0) from a light at (0, 0, -2):
+        // d^2 = 8.41, fade 1 / (1 + 25 x 0.0841) = 0.322, cosine 2 / 2.9 =
+        // 0.690: 0.8 x 0.222 = 0.178, 45 (the probe's pixel centre is 0.02
+        // nearer: within a unit).
+        {"point at 2", kLightPoint, {0, 0, -2}, 0.0f, 10.0f, 1.0f, {{0, 0, 102}, {2.1f, 0, 45}}},
+        // At 4 units: 1 / (1 + 25 x 16 / 100) = 0.2: 0.16, 41.
+        {"point at 4", kLightPoint, {0, 0, -4}, 0.0f, 10.0f, 1.0f, {{0, 0, 41}}},
+        // Range 3 at 1 unit: its volume lies between the near and far planes,
+        // so the deferred paths mark it in the stencil first. The centre
+        // 1 / (1 + 25 / 9) = 0.265, 0.212: 54; at 2.1 d^2 = 5.41, fade
+        // 1 / (1 + 25 x 5.41 / 9) = 0.0624, cosine 0.430: 0.0215, 5; at 3.5
+        // past the range the forward pass still adds 0.8 x 0.0264 x 0.275 =
+        // 0.006 (1.5), the deferred volume nothing.
+        {"small point", kLightPoint, {0, 0, -1}, 0.0f, 3.0f, 1.0f, {{0, 0, 54}, {2.1f, 0, 5}, {3.5f, 0, 1}}},
+        // A 60 degree spot of range 20 at (0, 0, -4) looking at the floor:
+        // the centre 0.8 x 1 / (1 + 25 x 16 / 400) = 0.4, 102; at 1.5 the
+        // cookie is full (radius 0.65), fade 0.467, cosine 0.936: 89; at 3
+        // outside the cone: black.
+        {"spot", kLightSpot, {0, 0, -4}, 60.0f, 20.0f, 1.0f, {{0, 0, 102}, {1.5f, 0, 89}, {3.0f, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        Light* light = MakeLight(c.type, c.position, c.range, c.intensity);
+        if (c.type == kLightDirectional)
+            light->GetGameObject().GetTransformPtr()->SetRotation(
+                AxisAngleToQuaternion({1, 0, 0}, c.degrees * 3.14159265f / 180.0f));
+        if (c.type == kLightSpot)
+            light->SetSpotAngle(c.degrees);
+        for (int32_t path : kPaths)
+        {
+            RenderFrame(path);
+            for (const Probe& p : c.probes)
+            {
+                const std::array<int, 4> got = PixelAt(p.x, p.y);
+                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, path == 1 ? 4 : kDeferredTolerance))
+                    << c.name << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+            }
+        }
+        DestroyLight(light);
+    }
+}
+
+TEST_F(DeferredFrameTest, APerspectiveCameraRebuildsEachPixelsPositionFromDepth)
+{
+    // The floor 10 units ahead of a 60 degree camera, a point light at 2
+    // units over its centre: 102 there, and at (2.1, 0) 45 as above; the
+    // position comes back from the depth through the inverse projection.
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    MakeFloor({0, 0, 0});
+    MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    // 64 pixels span 2 x 10 tan 30 = 11.55 units at the floor.
+    const float unit = kBackBufferSize / 11.547f;
+    for (int32_t path : kPaths)
+    {
+        RenderFrame(path);
+        const std::array<int, 4> centre = ReadPixel(GetGfxDevice(), kBackBufferSize / 2, kBackBufferSize / 2);
+        EXPECT_TRUE(Near(centre, {102, 102, 102, 255}, kDeferredTolerance)) << path << ": " << ToString(centre);
+        const std::array<int, 4> side =
+            ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + 2.1f * unit), kBackBufferSize / 2);
+        EXPECT_TRUE(Near(side, {45, 45, 45, 255}, kDeferredTolerance)) << path << ": " << ToString(side);
+    }
+}
+
+TEST_F(DeferredFrameTest, TheGBufferHoldsAlbedoNormalAndTheGatheredLight)
+{
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    MakeSun(60.0f, 0.5f);
+    RenderFrame(3);
+    // On the floor: albedo 0.8 (204) with occlusion 1; no specular; the
+    // normal (0, 0, -1) as (0.5, 0.5, 0); the light 0.2 as 2^-0.2 = 0.871
+    // (222), the ambient being black (2^0 = 1 before the light).
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0), {204, 204, 204, 255}, 1))
+        << "_CameraGBufferTexture0"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture1", 0, 0), {0, 0, 0, 0}, 1))
+        << "_CameraGBufferTexture1"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture1", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture2", 0, 0), {128, 128, 0, 255}, 1))
+        << "_CameraGBufferTexture2"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture2", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture3", 0, 0), {222, 222, 222, 255}, 2))
+        << "_CameraGBufferTexture3"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture3", 0, 0));
+    // Past the floor's edge (2 units) nothing was drawn: the clear.
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 3.5f, 0), {0, 0, 0, 0}, 1))
+        << "_CameraGBufferTexture0"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture0", 3.5f, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture2", 3.5f, 0), {0, 0, 0, 0}, 1))
+        << "_CameraGBufferTexture2"
+        << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture2", 3.5f, 0));
+    // The light pre-pass path's normals (no specular power) and its light
+    // buffer, which holds the light without the albedo: 0.5 x cos 60 = 0.25
+    // as 2^-0.25 = 0.841 (214) where the sun lights the floor, white (no
+    // light) past it.
+    RenderFrame(2);
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraNormalsTexture", 0, 0), {128, 128, 0, 0}, 1))
+        << ToString(GlobalTexturePixel("_CameraNormalsTexture", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_LightBuffer", 0, 0), {214, 214, 214, 255}, 2))
+        << ToString(GlobalTexturePixel("_LightBuffer", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_LightBuffer", 3.5f, 0), {255, 255, 255, 255}, 1))
+        << ToString(GlobalTexturePixel("_LightBuffer", 3.5f, 0));
+    // And the final pass left the camera's background there.
+    RenderFrame(3);
+    EXPECT_TRUE(Near(PixelAt(3.5f, 0), {0, 0, 0, 255}, 1)) << ToString(PixelAt(3.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
+}
+
+TEST_F(DeferredFrameTest, ALightLeavesOutTheLayersItsMaskExcludes)
+{
+    // Two floors side by side, the right one on layer 9 which the sun's
+    // mask leaves out: a stencil bit of its own keeps the sun off it.
+    MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f))->GetGameObject().SetLayer(9);
+    Light* sun = MakeSun(60.0f, 0.5f);
+    sun->SetCullingMask(~(1u << 9));
+    for (int32_t path : kPaths)
+    {
+        RenderFrame(path);
+        EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255}, kDeferredTolerance))
+            << path << ": " << ToString(PixelAt(-2.5f, 0));
+        EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255}, kDeferredTolerance))
+            << path << ": " << ToString(PixelAt(2.5f, 0));
+    }
+}
+
+TEST_F(DeferredFrameTest, ADeviceWithoutThePathsDrawsForward)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedShading = caps.supportsDeferredShading, savedLighting = caps.supportsDeferredLighting;
+    ASSERT_TRUE(savedShading && savedLighting) << "llvmpipe offers both deferred paths";
+    struct Case
+    {
+        const char* name;
+        bool shading, lighting;
+        int32_t asShading;  // what path 3 becomes
+        int32_t asLighting; // what path 2 becomes
+    };
+    // (A device with three render targets has deferred lighting only; one
+    // without depth textures neither.)
+    const Case cases[] = {
+        {"both paths", true, true, 3, 2},
+        {"deferred lighting only", false, true, 1, 2},
+        {"neither", false, false, 1, 1},
+    };
+    MakeFloor({0, 0, 0});
+    MakeSun(60.0f, 0.5f);
+    for (const Case& c : cases)
+    {
+        caps.supportsDeferredShading = c.shading;
+        caps.supportsDeferredLighting = c.lighting;
+        m_Camera->SetRenderingPath(3);
+        EXPECT_EQ(m_Camera->GetRenderingPath(), c.asShading) << c.name;
+        m_Camera->SetRenderingPath(2);
+        EXPECT_EQ(m_Camera->GetRenderingPath(), c.asLighting) << c.name;
+        // Whichever path draws, the floor takes the sun: 51.
+        for (int32_t path : {2, 3})
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, kDeferredTolerance))
+                << c.name << " path " << path << ": " << ToString(PixelAt(0, 0));
+        }
+    }
+    caps.supportsDeferredShading = savedShading;
+    caps.supportsDeferredLighting = savedLighting;
+}
+
+TEST_F(DeferredFrameTest, AnObjectWithoutDeferredPassesIsDrawnForwardAfterThePath)
+{
+    // A shader with a forward base pass only: the paths hand the object
+    // back and the forward loop lights it (51 from the sun as above).
+    const char* kForwardOnly = R"(#! shader "DeferredTest/ForwardOnly"
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+varying vec3 v_normal;
+void main()
+{
+    float d = max(0.0, dot(normalize(v_normal), _WorldSpaceLightPos0.xyz));
+    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
+}
+#endif
+)";
+    DataBuilder builder;
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(builder.AddFile("f.assets"), kForwardOnly, "f.shader", 0, error);
+    ASSERT_NE(written, nullptr) << error;
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    Object::AssignNewInstanceID(shader.get());
+    ReadObject(*shader, WriteObject(*written));
+    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+    MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f), shader.get());
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    MakeSun(60.0f, 0.5f);
+    for (int32_t path : {2, 3})
+    {
+        RenderFrame(path);
+        EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255}, 3)) << path << ": " << ToString(PixelAt(-2.5f, 0));
+        EXPECT_TRUE(Near(PixelAt(2.5f, 0), {51, 51, 51, 255}, kDeferredTolerance))
+            << path << ": " << ToString(PixelAt(2.5f, 0));
+    }
+    m_Shaders.push_back(std::move(shader));
+}
+
+TEST_F(DeferredFrameTest, TheVertexLitSubShaderTakesItsLightsPerVertex)
+{
+    // The vertex-lit path draws the lit shader's second sub-shader: every
+    // light is a vertex light, worked out at the vertices.
+    Light* sun = MakeSun(60.0f, 0.5f);
+    // A 4 x 4 grid of cells of 1 with its middle vertex on the centre of
+    // pixel (32, 32): world (0.5 / 6.4, 0.5 / 6.4).
+    const float o = 0.5f / 6.4f;
+    MakeFloor({o, o, 0}, NewMesh("grid", 4.0f, 4));
+    // The sun: 0.8 x 0.5 x cos 60 = 0.2 at every vertex, 51.
+    RenderFrame(0);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, 2)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(-0.6f, 0.5f), {51, 51, 51, 255}, 2)) << ToString(PixelAt(-0.6f, 0.5f));
+    // A point light of range 10 two units over the middle vertex: there
+    // 1 / (1 + 25 x 4 / 100) = 0.5 head-on, 0.4 on albedo 0.8: 102.
+    DestroyLight(sun);
+    MakeLight(kLightPoint, {o, o, -2}, 10.0f);
+    RenderFrame(0);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {102, 102, 102, 255}, 2)) << ToString(PixelAt(0, 0));
+    // Halfway to an edge vertex (1, 0) away: d^2 = 5, fade 1 / (1 + 25 x 5
+    // / 100) = 0.444, cosine 2 / sqrt 5 = 0.894: 0.318 there, and the pixel
+    // half a unit out takes the mean of the two vertices, (0.4 + 0.318) / 2
+    // = 0.359, 92 (a per-pixel light would give 0.8 x 0.381 x 0.970 = 0.296).
+    const std::array<int, 4> half = ReadPixel(GetGfxDevice(), 32 + 3, 32);
+    // Pixel 35's centre is 3 / 6.4 = 0.469 units out: 0.4 - 0.469 x 0.082 = 0.362, 92.
+    EXPECT_TRUE(Near(half, {92, 92, 92, 255}, 2)) << ToString(half);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredFrameTest, TheLightVolumeShapesAreClosedAndFaceOutwards)
+{
+    struct Case
+    {
+        const char* kind;
+        uint32_t vertices, triangles;
+        Vector3f inside;
+    };
+    // The twenty-sided solid: 12 corners, 20 faces; split twice: 162 and
+    // 320; the pyramid: apex, 4 base corners, 4 sides and 2 base halves.
+    const Case cases[] = {
+        {"icosahedron", 12, 20, {0, 0, 0}}, {"icosphere", 162, 320, {0, 0, 0}}, {"pyramid", 5, 6, {0, 0, 0.75f}}};
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewMesh(c.kind, c.kind == std::string("pyramid") ? 1.0f : 2.0f);
+        ASSERT_EQ(mesh->GetVertexCount(), c.vertices) << c.kind;
+        std::vector<Vector3f> p(c.vertices);
+        mesh->GetVertices(p.data());
+        dynamic_array<uint32_t> indices(kMemTempAlloc);
+        ASSERT_TRUE(mesh->GetIndices(0, indices));
+        ASSERT_EQ(indices.size(), size_t(c.triangles) * 3) << c.kind;
+        if (c.kind != std::string("pyramid"))
+            for (const Vector3f& v : p)
+                EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f, 1e-5f) << c.kind;
+        else
+            // The apex at the origin, the base at z = 1 with its corners at +-1.
+            for (const Vector3f& v : p)
+                EXPECT_TRUE((v.x == 0 && v.y == 0 && v.z == 0) ||
+                            (std::fabs(v.x) == 1 && std::fabs(v.y) == 1 && v.z == 1));
+        // Every edge is shared by exactly two faces that run it opposite
+        // ways (closed and consistently wound), and every face's normal
+        // points away from the inside point.
+        std::map<std::pair<uint32_t, uint32_t>, int> edges;
+        for (size_t t = 0; t < indices.size(); t += 3)
+        {
+            const uint32_t a = indices[t], b = indices[t + 1], d = indices[t + 2];
+            ++edges[{a, b}];
+            ++edges[{b, d}];
+            ++edges[{d, a}];
+            const Vector3f e = p[b] - p[a], f = p[d] - p[a];
+            const Vector3f n(e.y * f.z - e.z * f.y, e.z * f.x - e.x * f.z, e.x * f.y - e.y * f.x);
+            const Vector3f out = (p[a] + p[b] + p[d]) * (1.0f / 3.0f) - c.inside;
+            EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.0f) << c.kind << " face " << t / 3;
+        }
+        for (const auto& [edge, count] : edges)
+        {
+            EXPECT_EQ(count, 1) << c.kind;
+            EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << c.kind;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// At each camera event of a deferred path a command buffer copies what is
+// bound into a texture of its own: the events come where the path's
+// targets hold what they should.
+TEST_F(DeferredFrameTest, CameraEventsOfThePathsSeeTheirTargetsAtEachStep)
+{
+    MakeFloor({0, 0, 0});
+    MakeSun(60.0f, 0.5f);
+    struct Case
+    {
+        int32_t path;
+        CameraRenderEvent event;
+        std::array<int, 4> centre;
+    };
+    const Case cases[] = {
+        // Deferred shading: the G-buffer cleared, then holding the albedo
+        // (target 0, 0.8: 204); the light buffer before the lights (2^0,
+        // black ambient) and after the sun (2^-0.2: 222); the camera's
+        // black clear, then the final 0.8 x 0.25 = 0.2: 51.
+        {3, kPreNormalsBuffer, {0, 0, 0, 0}},
+        {3, kPostNormalsBuffer, {204, 204, 204, 255}},
+        {3, kPreLighting, {255, 255, 255, 255}},
+        {3, kPostLighting, {222, 222, 222, 255}},
+        {3, kPreFinalPass, {0, 0, 0, 255}},
+        {3, kPostFinalPass, {51, 51, 51, 255}},
+        // The light pre-pass: normals cleared, then the floor's (0.5, 0.5,
+        // 0); before the first light they are still bound; the light buffer
+        // after the sun, 2^-0.25 (214); the camera's clear, the final 51.
+        {2, kPreNormalsBuffer, {0, 0, 0, 0}},
+        {2, kPostNormalsBuffer, {128, 128, 0, 0}},
+        {2, kPreLighting, {128, 128, 0, 0}},
+        {2, kPostLighting, {214, 214, 214, 255}},
+        {2, kPreFinalPass, {0, 0, 0, 255}},
+        {2, kPostFinalPass, {51, 51, 51, 255}},
+    };
+    std::vector<RenderTexture*> pictures;
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t path : {2, 3})
+    {
+        events.RemoveAllEvents();
+        pictures.clear();
+        for (const Case& c : cases)
+        {
+            if (c.path != path)
+                continue;
+            RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+            picture->SetWidth(kBackBufferSize);
+            picture->SetHeight(kBackBufferSize);
+            m_Textures.push_back(picture);
+            pictures.push_back(picture);
+            auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy");
+            copy->Blit(RenderTargetIdentifier::Active(), copy->Target(picture));
+            events.AddCommandBuffer(c.event, copy);
+            copy->Release();
+        }
+        RenderFrame(path);
+        size_t k = 0;
+        for (const Case& c : cases)
+        {
+            if (c.path != path)
+                continue;
+            RenderTexture::SetActiveTarget(pictures[k++], 0, -1, 0, 0);
+            const std::array<int, 4> got = PixelAt(0, 0);
+            EXPECT_TRUE(Near(got, c.centre, 2)) << "path " << path << " event " << c.event << ": " << ToString(got);
+        }
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    events.RemoveAllEvents();
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredFrameTest, WithoutTheirBuiltinShadersThePathsStillDrawTheObjects)
+{
+    MakeFloor({0, 0, 0});
+    MakeSun(60.0f, 0.5f);
+    // No deferred shader: the objects go to the forward loop, lit by the
+    // sun as ever (51).
+    SetDeferredShadingShaderGetter([]() -> Shader* { return nullptr; });
+    RenderFrame(3);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, 3)) << ToString(PixelAt(0, 0));
+    // No lighting shader: the light pre-pass draws its objects with a
+    // buffer of no light (white, 2^-0), so the floor shows its ambient
+    // only, black here, rather than a light from an unbound texture.
+    SetLegacyDeferredShaderGetter([]() -> Shader* { return nullptr; });
+    RenderFrame(2);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(0, 0));
+}
+} // namespace

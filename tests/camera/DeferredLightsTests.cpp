@@ -1,0 +1,201 @@
+// What the deferred paths decide without a device: the light-layer stencil
+// bits, each G-buffer draw's stencil reference, the lights' cookie matrices,
+// which lights draw as a quad, and the order of the G-buffer draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
+
+namespace
+{
+TEST(DeferredLightsTest, TheFirstFourExcludedLayersInUseGetStencilBitsThreeDownToZero)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t used, excluded;
+        int32_t layer;
+        int32_t bit;
+        int32_t count;
+    };
+    const Case cases[] = {
+        // Layers 2, 5, 9 in use and excluded: bits 3, 2, 1.
+        {"first", (1u << 2) | (1u << 5) | (1u << 9), 0xFFFFFFFFu, 2, 3, 3},
+        {"second", (1u << 2) | (1u << 5) | (1u << 9), 0xFFFFFFFFu, 5, 2, 3},
+        {"third", (1u << 2) | (1u << 5) | (1u << 9), 0xFFFFFFFFu, 9, 1, 3},
+        // A layer in use that no light leaves out needs no bit.
+        {"not excluded", (1u << 2) | (1u << 5), 1u << 5, 2, -1, 1},
+        {"excluded one", (1u << 2) | (1u << 5), 1u << 5, 5, 3, 1},
+        // The fifth such layer gets none: every light lights it.
+        {"fourth", 0x1Fu, 0xFFFFFFFFu, 3, 0, 5},
+        {"fifth", 0x1Fu, 0xFFFFFFFFu, 4, -1, 5},
+        {"unused", 0x1Fu, 0xFFFFFFFFu, 7, -1, 5},
+    };
+    for (const Case& c : cases)
+    {
+        const LightLayerStencilBits bits = BuildLightLayerStencilBits(c.used, c.excluded);
+        EXPECT_EQ(bits.bit[c.layer], c.bit) << c.name;
+        EXPECT_EQ(bits.count, c.count) << c.name;
+        EXPECT_EQ(bits.excludedLayers, c.excluded) << c.name;
+    }
+}
+
+TEST(DeferredLightsTest, ExcludedLayersAndALightsExcludedBitsFollowTheCullingMasks)
+{
+    dynamic_array<DeferredLight> lights(kMemTempAlloc);
+    EXPECT_EQ(ComputeExcludedLightLayers(lights), 0u) << "no light leaves anything out";
+    lights.emplace_back().cullingMask = 0xFFFFFFFFu;
+    lights.emplace_back().cullingMask = ~(1u << 9);
+    // A mask of nothing is not counted.
+    lights.emplace_back().cullingMask = 0;
+    lights.emplace_back().cullingMask = ~(1u << 4);
+    EXPECT_EQ(ComputeExcludedLightLayers(lights), (1u << 9) | (1u << 4));
+
+    // Layers 4 and 9 in use: 4 takes bit 3, 9 bit 2.
+    const LightLayerStencilBits bits = BuildLightLayerStencilBits((1u << 4) | (1u << 9) | 1u, (1u << 9) | (1u << 4));
+    EXPECT_EQ(LightExcludedStencilBits(bits, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(LightExcludedStencilBits(bits, ~(1u << 9)), 1u << 2);
+    EXPECT_EQ(LightExcludedStencilBits(bits, ~(1u << 4)), 1u << 3);
+    EXPECT_EQ(LightExcludedStencilBits(bits, 1u), (1u << 3) | (1u << 2));
+    EXPECT_EQ(LayerStencilBit(bits, 4), 1u << 3);
+    EXPECT_EQ(LayerStencilBit(bits, 0), 0u);
+    EXPECT_EQ(LayerStencilBit(bits, 40), 0u);
+}
+
+TEST(DeferredLightsTest, TheGBufferStencilReferenceCarriesTheObjectsMarks)
+{
+    const LightLayerStencilBits bits = BuildLightLayerStencilBits(1u << 9, 1u << 9);
+    struct Case
+    {
+        bool baked, inside;
+        uint32_t layer;
+        uint32_t reference;
+    };
+    // Bit 7 always, 6 without baked lighting, 5 beyond the shadow
+    // distance, the layer's bit (layer 9: bit 3).
+    const Case cases[] = {
+        {false, true, 0, 0xC0}, {true, true, 0, 0x80},  {false, false, 0, 0xE0},
+        {true, false, 9, 0xA8}, {false, true, 9, 0xC8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeferredStencilReference(c.baked, c.inside, c.layer, bits), c.reference)
+            << c.baked << c.inside << c.layer;
+}
+
+Vector4f Transform(const Matrix4x4f& m, const Vector3f& p)
+{
+    Vector4f out;
+    for (int r = 0; r < 4; ++r)
+        (&out.x)[r] = m.Get(r, 0) * p.x + m.Get(r, 1) * p.y + m.Get(r, 2) * p.z + m.Get(r, 3);
+    return out;
+}
+
+TEST(DeferredLightsTest, ASpotsMatrixPutsTheConesAxisAtTheCookiesCentre)
+{
+    // A spot at the origin looking down +z with a 90 degree cone
+    // (cotangent 1): a point (x, y, z) reads its cookie at
+    // (0.5 + x / 2z, 0.5 + y / 2z), w = -z.
+    DeferredLight spot;
+    spot.type = kDeferredLightSpot;
+    spot.spotCotangent = 1.0f;
+    spot.localToWorld.MakeIdentity();
+    spot.worldToLocal.MakeIdentity();
+    const Matrix4x4f m = ComputeDeferredWorldToLight(spot);
+    struct Case
+    {
+        Vector3f p;
+        float u, v;
+    };
+    const Case cases[] = {{{0, 0, 4}, 0.5f, 0.5f}, {{4, 0, 4}, 1.0f, 0.5f}, {{0, -2, 4}, 0.5f, 0.25f}};
+    for (const Case& c : cases)
+    {
+        const Vector4f q = Transform(m, c.p);
+        EXPECT_NEAR(q.w, -c.p.z, 1e-5f);
+        EXPECT_NEAR(q.x / q.w, c.u, 1e-5f) << c.p.x;
+        EXPECT_NEAR(q.y / q.w, c.v, 1e-5f) << c.p.y;
+    }
+    // A cotangent of 2 (about 53 degrees): the rim point (2, 0, 4) at 1.
+    spot.spotCotangent = 2.0f;
+    const Vector4f rim = Transform(ComputeDeferredWorldToLight(spot), {2, 0, 4});
+    EXPECT_NEAR(rim.x / rim.w, 1.0f, 1e-5f);
+
+    // A directional light's cookie repeats every cookie size, centred.
+    DeferredLight sun;
+    sun.type = kDeferredLightDirectional;
+    sun.cookieSize = 10.0f;
+    sun.worldToLocal.MakeIdentity();
+    const Vector4f s = Transform(ComputeDeferredWorldToLight(sun), {5, -2.5f, 7});
+    EXPECT_NEAR(s.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(s.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(s.z, 0.0f, 1e-5f);
+}
+
+TEST(DeferredLightsTest, LightsReachingBothPlanesAndDirectionalLightsDrawAsAQuad)
+{
+    struct Case
+    {
+        int32_t type;
+        bool nearPlane, farPlane;
+        bool quad;
+    };
+    const Case cases[] = {
+        {kDeferredLightDirectional, false, false, true}, {kDeferredLightArea, false, false, true},
+        {kDeferredLightPoint, false, false, false},      {kDeferredLightPoint, true, false, false},
+        {kDeferredLightSpot, false, true, false},        {kDeferredLightSpot, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        DeferredLight light;
+        light.type = c.type;
+        light.intersectsNear = c.nearPlane;
+        light.intersectsFar = c.farPlane;
+        EXPECT_EQ(DeferredLightDrawnAsQuad(light), c.quad) << c.type << c.nearPlane << c.farPlane;
+    }
+}
+
+RenderObjectData Object(uint32_t batchKey, float sortDistance)
+{
+    RenderObjectData o = {};
+    o.batchKey = batchKey;
+    o.sortDistance = sortDistance;
+    o.lightmapWord = 0xFFFFFFFFu;
+    return o;
+}
+
+TEST(DeferredLightsTest, GBufferDrawsSortByLayerQueueThenDistanceBandThenMaterial)
+{
+    struct Case
+    {
+        const char* name;
+        RenderObjectData a, b;
+        bool coarse;
+        bool aFirst;
+    };
+    RenderObjectData low = Object(1, 1.0f), high = Object(1, 1.0f);
+    low.sortingValue = 1;
+    high.sortingValue = 2;
+    RenderObjectData q2000 = Object(2, 1.0f), q2450 = Object(1, 1.0f);
+    q2000.renderQueue = 2000;
+    q2450.renderQueue = 2450;
+    RenderObjectData statik = Object(9, 100.0f);
+    statik.staticSubMeshCount = 2;
+    const Case cases[] = {
+        {"sorting value", high, low, true, false},
+        {"queue before material", q2000, q2450, true, true},
+        // 1.0 and 1000.0 differ in their top byte: the nearer band first,
+        // whatever the material.
+        {"distance band", Object(5, 1.0f), Object(1, 1000.0f), true, true},
+        // Without the coarse band the material decides.
+        {"material without bands", Object(5, 1.0f), Object(1, 1000.0f), false, false},
+        // Same band (1.0 and 1.5): the material.
+        {"material in a band", Object(5, 1.0f), Object(1, 1.5f), true, false},
+        // Same material: the farther first.
+        {"farther first", Object(1, 1.0f), Object(1, 1.5f), true, false},
+        {"static batches first", statik, Object(1, 1.0f), true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareDeferredObjects(c.a, c.b, c.coarse), c.aFirst) << c.name;
+}
+} // namespace
