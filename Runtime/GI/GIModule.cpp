@@ -8,6 +8,8 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/LightProbeProxyVolume.h"
+#include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
@@ -51,6 +53,7 @@ void InitializeRenderSettingsClass()
     RegisterRenderSettingsFieldRenames();
     InitializeLightManager();
     CreateReflectionProbeManager();
+    InitializeLightProbeProxyVolumeManager();
     GetEngineEventCallbacks().activeSceneChanged().Register(&OnActiveSceneChangedRenderSettings);
 }
 void CleanupRenderSettingsClass()
@@ -60,6 +63,7 @@ void CleanupRenderSettingsClass()
     CleanupExtraLightCulling();
     CleanupLightManager();
     DestroyReflectionProbeManager();
+    CleanupLightProbeProxyVolumeManager();
     GetEngineEventCallbacks().activeSceneChanged().Unregister(&OnActiveSceneChangedRenderSettings);
 }
 
@@ -196,6 +200,7 @@ void RegisterGIModule()
     TypeRegistry::RegisterType(lightmaps);
     RegisterLightProbesClass();
     RegisterReflectionProbeClass();
+    RegisterLightProbeProxyVolumeClass();
     RegisterReflectionProbeServices();
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;

@@ -8,6 +8,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -237,6 +238,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     const CameraLightingServices& lighting = GetCameraLightingServices();
     if (p.cullLights && lighting.cullLights)
         lighting.cullLights(*this, results);
+    CopyLightProbeVolumeRecords(results.lightProbeVolumes, GetLightProbeProxyVolumeManager());
 
     RendererCameraParameters cameraParameters;
     FillCameraParameters(*this, cameraParameters);

@@ -5,6 +5,7 @@
 // stack of the camera render entry; releasing it waits for its jobs.
 #include <cstdint>
 
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -98,6 +99,9 @@ public:
     // The lights that reach the camera, made by lighting's culling step
     // (null without lighting, or when the request needs no lights).
     ActiveLights* activeLights = nullptr;
+    // The light-probe proxy volumes' render data as it stood when the camera
+    // culled; the render loops bind from it.
+    dynamic_array<LightProbeVolumeRecord> lightProbeVolumes{kMemTempJobAlloc};
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
@@ -115,6 +119,9 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Lighting's per-frame work once the scene's renderers are updated for
+    // the frame (the light-probe proxy volumes).
+    void (*afterRendererUpdate)() = nullptr;
     // Lighting's per-frame work once the off-screen cameras have rendered
     // (the reflection probes' captures).
     void (*afterOffscreenCameras)() = nullptr;

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/MotionVectors.h"
@@ -78,6 +79,11 @@ void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, Render
     auto* context = new (memory) RenderLoopContext(kMemTempJobAlloc);
     context->camera = &camera;
     context->activeLights = camera.GetCurrentActiveLights();
+    if (const CameraCullingResults* results = camera.GetCurrentCullingResults())
+    {
+        context->lightProbeVolumes = results->lightProbeVolumes.data();
+        context->lightProbeVolumeCount = uint32_t(results->lightProbeVolumes.size());
+    }
     context->nodeQueue = &queue;
     context->commandBufferNodes = &queue;
     context->owner = &loop;
