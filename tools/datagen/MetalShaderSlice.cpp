@@ -68,7 +68,8 @@ int AttributeLocation(const std::string& name)
 {
     static const std::pair<const char*, int> kNames[] = {
         {"_glesVertex", 0},         {"_glesNormal", 1},         {"_glesColor", 2},          {"_glesMultiTexCoord0", 3},
-        {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5}, {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7}};
+        {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5}, {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7},
+        {"in_POSITION0", 0},        {"in_NORMAL0", 1},          {"in_COLOR0", 2},           {"in_TEXCOORD0", 3}};
     for (const auto& [n, loc] : kNames)
         if (name == n)
             return loc;
@@ -82,6 +83,11 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     static const std::regex uniformRe(
         R"(^\s*uniform\s+(?:(lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;\s*$)");
     static const std::regex attributeRe(R"(^\s*attribute\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*;\s*$)");
+    // The same in OpenGL ES 3 sources: a vertex input, and the fragment's
+    // one output, which becomes the translation's own.
+    static const std::regex inputRe(R"(^\s*in\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(in_\w+)\s*;\s*$)");
+    static const std::regex outputRe(R"(^\s*out\s+(?:(?:lowp|mediump|highp)\s+)?vec4\s+(\w+)\s*;\s*$)");
+    std::string fragmentOutput;
     const std::string block = vertex ? "VGlobals" : "FGlobals";
     const std::string prefix = vertex ? "vg." : "fg.";
     std::vector<std::string> uniformNames;
@@ -98,7 +104,7 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
         if (std::regex_match(l.text, m, uniformRe))
         {
             const std::string type = m[2], name = m[3];
-            if (type == "sampler2D" || type == "samplerCube")
+            if (type == "sampler2D" || type == "samplerCube" || type == "sampler3D")
             {
                 if (vertex)
                     return fail("vertex textures are not translated for Metal");
@@ -126,7 +132,13 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             text += "\n";
             continue;
         }
-        if (vertex && std::regex_match(l.text, m, attributeRe))
+        if (!vertex && std::regex_match(l.text, m, outputRe))
+        {
+            fragmentOutput = m[1];
+            text += "\n";
+            continue;
+        }
+        if (vertex && (std::regex_match(l.text, m, attributeRe) || std::regex_match(l.text, m, inputRe)))
         {
             const int loc = AttributeLocation(m[2]);
             if (loc < 0)
@@ -142,6 +154,8 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
         t = std::regex_replace(t, std::regex(R"(\bvoid\s+main\s*\()"), vertex ? "void vs_main(" : "void fs_main(");
         text += t + "\n";
     }
+    if (!fragmentOutput.empty())
+        text = std::regex_replace(text, std::regex("\\b" + fragmentOutput + "\\b"), "orvex_FragColor");
     *blockSize = (offset + 15) / 16 * 16;
     // Block members are read through the block's instance name.
     for (const std::string& n : uniformNames)
@@ -187,7 +201,8 @@ bool TranslateToMetal(const std::string& glsl, const std::string& fileName, Meta
         return false;
     std::string shared;
     for (const Line& l : rest)
-        shared += l.text + "\n";
+        if (l.text.rfind("#version", 0) != 0)
+            shared += l.text + "\n";
     out->vertexLibrary = shared + "#pragma orvex_function vertex vs_main\n" + vs;
     out->fragmentLibrary = shared + "#pragma orvex_function fragment fs_main\n" + fs;
     return true;

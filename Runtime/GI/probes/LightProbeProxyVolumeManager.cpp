@@ -99,7 +99,11 @@ int32_t SceneLightProbeCount()
 
 int32_t FindProxyVolumeIndex(InstanceID gameObjectID)
 {
-    const auto* go = dynamic_object_cast<GameObject>(InstanceIDToObject(gameObjectID));
+    // A renderer stands for its game object.
+    Object* object = InstanceIDToObject(gameObjectID);
+    const GameObject* go = dynamic_object_cast<GameObject>(object);
+    if (const auto* component = dynamic_object_cast<Orvex::Component>(object))
+        go = component->GetGameObjectPtr();
     if (!go)
         return -1;
     const auto* volume = go->QueryComponent<LightProbeProxyVolume>();
