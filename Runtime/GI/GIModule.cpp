@@ -9,6 +9,8 @@
 #include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/lights/Projector.h"
+#include "Runtime/GI/probes/LightProbeProxyVolume.h"
+#include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
@@ -52,6 +54,7 @@ void InitializeRenderSettingsClass()
     RegisterRenderSettingsFieldRenames();
     InitializeLightManager();
     CreateReflectionProbeManager();
+    InitializeLightProbeProxyVolumeManager();
     GetEngineEventCallbacks().activeSceneChanged().Register(&OnActiveSceneChangedRenderSettings);
 }
 void CleanupRenderSettingsClass()
@@ -61,6 +64,7 @@ void CleanupRenderSettingsClass()
     CleanupExtraLightCulling();
     CleanupLightManager();
     DestroyReflectionProbeManager();
+    CleanupLightProbeProxyVolumeManager();
     GetEngineEventCallbacks().activeSceneChanged().Unregister(&OnActiveSceneChangedRenderSettings);
 }
 
@@ -197,6 +201,7 @@ void RegisterGIModule()
     TypeRegistry::RegisterType(lightmaps);
     RegisterLightProbesClass();
     RegisterReflectionProbeClass();
+    RegisterLightProbeProxyVolumeClass();
     RegisterReflectionProbeServices();
     RegisterProjectorClass();
     RegisterProjectorRendering();

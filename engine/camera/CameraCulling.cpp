@@ -9,6 +9,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -240,6 +241,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         lighting.cullLights(*this, results);
     if (lighting.cullReflectionProbes)
         lighting.cullReflectionProbes(*this, results);
+    CopyLightProbeVolumeRecords(results.lightProbeVolumes, GetLightProbeProxyVolumeManager());
 
     RendererCameraParameters cameraParameters;
     FillCameraParameters(*this, cameraParameters);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/camera/ReflectionProbeCulling.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -102,6 +103,9 @@ public:
     // The reflection probes as lighting held them when the camera culled,
     // each marked seen or not (empty without lighting).
     CameraReflectionProbes reflectionProbes;
+    // The light-probe proxy volumes' render data as it stood when the camera
+    // culled; the render loops bind from it.
+    dynamic_array<LightProbeVolumeRecord> lightProbeVolumes{kMemTempJobAlloc};
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
@@ -122,6 +126,9 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Lighting's per-frame work once the scene's renderers are updated for
+    // the frame (the light-probe proxy volumes).
+    void (*afterRendererUpdate)() = nullptr;
     // Lighting's per-frame work once the off-screen cameras have rendered
     // (the reflection probes' captures).
     void (*afterOffscreenCameras)() = nullptr;

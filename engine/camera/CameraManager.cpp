@@ -257,4 +257,6 @@ void PrepareSceneForRender()
         updates->CallFrameCallbacks(scene);
         updates->UpdateAll(scene);
     }
+    if (void (*after)() = GetCameraLightingServices().afterRendererUpdate)
+        after();
 }

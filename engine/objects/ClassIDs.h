@@ -130,6 +130,9 @@ enum ClassIDType : int32_t
     kClassID_ReflectionProbe = 460,
     // The projector component: ours, chosen clear of every id the system gives.
     kClassID_Projector = 470,
+    // The light-probe proxy volume component: ours, chosen clear of every id
+    // the system gives.
+    kClassID_LightProbeProxyVolume = 471,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

@@ -253,7 +253,7 @@ TEST(LightProbeProxyVolumes, SupportNeedsProbesARendererThatTakesVolumesAndTheTi
         bool tier;
         bool enabled;
     } cases[] = {
-        {true, 11, true, false},  {true, 16, true, true},   {true, 17, true, true},
+        {true, 11, true, true},   {true, 16, true, true},   {true, 17, true, true},
         {false, 16, true, false}, {true, 16, false, false}, {true, 8, true, false},
     };
     for (const auto& c : cases)

@@ -26,6 +26,11 @@
 //  - The ball (its front 1 in front of (0, 3.5)) lit by its four flat-colour
 //    probes at weights (0.5, 0.25, 0.25, 0): 0.5 red + 0.25 green + 0.25 blue
 //    on white, (128, 64, 64).
+//  - The bar (its front 1.2 in front of (0, 2.7)) through its proxy volume:
+//    the probes' mix at each end sampled into the volume, red weight
+//    a = (x + 2) / 4, green 0.05, blue 0.1, white 0.85 - a, so
+//    (0.85, 0.9 - a, 0.95 - a): at x = -0.6 (a = 0.35) (217, 140, 153), at
+//    x = 0.6 (a = 0.65) (217, 64, 77).
 //  - At its 12th update a script loads the second lit scene additively (in
 //    the directional mode: the warning keeps the current mode). Its tile
 //    (0.5 in front of (-1.5, -0.5)) stored lightmap index 0, now 1 behind
@@ -118,11 +123,18 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         int tolerance = 3;
     };
     const Check checks[] = {
-        {"the sun alone", 0, 1.5, 0, {95, 95, 95}},           {"inside the block's shadow", 2, 1.2, 0, {44, 44, 44}},
-        {"below the shadow", 2, -0.8, 0, {95, 95, 95}},       {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}},
-        {"the spot's centre", 2, -3, 0, {157, 157, 157}},     {"the block's face", 2, 3, 1.5, {95, 95, 95}},
-        {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}}, {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
-        {"the RGBM wall", -1.5, 1, 0.5, {128, 64, 32}, 2},    {"the probe-lit ball", 0, 3.5, 1, {128, 64, 64}, 2},
+        {"the sun alone", 0, 1.5, 0, {95, 95, 95}},
+        {"inside the block's shadow", 2, 1.2, 0, {44, 44, 44}},
+        {"below the shadow", 2, -0.8, 0, {95, 95, 95}},
+        {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}},
+        {"the spot's centre", 2, -3, 0, {157, 157, 157}},
+        {"the block's face", 2, 3, 1.5, {95, 95, 95}},
+        {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}},
+        {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
+        {"the RGBM wall", -1.5, 1, 0.5, {128, 64, 32}, 2},
+        {"the probe-lit ball", 0, 3.5, 1, {128, 64, 64}, 2},
+        {"the bar's left", -0.6, 2.7, 1.2, {217, 140, 153}, 2},
+        {"the bar's right", 0.6, 2.7, 1.2, {217, 64, 77}, 2},
     };
     for (const Picture* p : {&early, &late})
         for (const Check& c : checks)

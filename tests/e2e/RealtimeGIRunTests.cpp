@@ -30,7 +30,18 @@
 
 namespace
 {
-std::string GIBundle(const std::string& name, int lightmapsMode)
+// What a test changes in the scene: the lightmaps mode, the bounce scale,
+// the light probes' positions, and further managers and game objects.
+struct GIScene
+{
+    int lightmapsMode = 0;
+    int bounceScale = 1;
+    std::string probePositions = "[0, 0, -0.3], [1, 0, -0.3], [0, 1, -0.3], [0.5, 0.5, -0.8]";
+    std::string managers;
+    std::string gameObjects;
+};
+
+std::string GIBundle(const std::string& name, const GIScene& scene)
 {
     std::string description = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
@@ -47,14 +58,22 @@ std::string GIBundle(const std::string& name, int lightmapsMode)
                                            {"first": "_EmissionColor", "second": [1, 0, 0, 1]}]}}},
       {"class": "Mesh", "name": "Wall", "shape": {"kind": "quad", "size": 4, "lightmapUVs": true}},
       {"class": "Mesh", "name": "Panel", "shape": {"kind": "quad", "size": 1, "lightmapUVs": true}},
+      {"class": "Mesh", "name": "Token", "shape": {"kind": "quad", "size": 0.2}},
       {"class": "LightProbes", "name": "Probes", "probes": {
-        "positions": [[0, 0, -0.3], [1, 0, -0.3], [0, 1, -0.3], [0.5, 0.5, -0.8]],
+        "positions": [)";
+    description += scene.probePositions;
+    description += R"(],
         "colours": [[0, 0, 0], [0, 0, 0], [0, 0, 0], [0, 0, 0]]}}
     ],
-    "managers": [{"class": "LightmapSettings", "fields": {"m_LightProbes": {"asset": "Probes"}, "m_LightmapsMode": )";
-    description += std::to_string(lightmapsMode);
+    "managers": [)";
+    description += scene.managers;
+    description +=
+        R"({"class": "LightmapSettings", "fields": {"m_LightProbes": {"asset": "Probes"}, "m_LightmapsMode": )";
+    description += std::to_string(scene.lightmapsMode);
     description += R"(,
-      "m_GISettings": {"m_BounceScale": 1, "m_IndirectOutputScale": 1, "m_EnableRealtimeLightmaps": true,
+      "m_GISettings": {"m_BounceScale": )";
+    description += std::to_string(scene.bounceScale);
+    description += R"(, "m_IndirectOutputScale": 1, "m_EnableRealtimeLightmaps": true,
                        "m_EnableBakedLightmaps": false}}}],
     "realtimeGI": {"systems": [{"name": "Glow", "renderers": [
       {"gameObject": "Wall", "texels": [4, 4]}, {"gameObject": "Panel", "texels": [1, 1]}]}], "probeSet": true},
@@ -68,7 +87,9 @@ std::string GIBundle(const std::string& name, int lightmapsMode)
         {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "White"}]}}]},
       {"name": "Panel", "position": [0.5, 0.5, -1], "scale": [1, 1, -1], "layer": 8, "components": [
         {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Panel"}}},
-        {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Glow"}]}}]}
+        {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Glow"}]}}]})";
+    description += scene.gameObjects;
+    description += R"(
     ]}]
 })";
     const std::string bundle = MakeTempDir(name + "-bundle");
@@ -114,7 +135,7 @@ Picture LastCapture(const std::string& bundle, const std::string& name, std::str
 
 TEST(RealtimeGIRun, ThePanelsEmissionLightsTheWallAsWorkedOutFromThePrecompute)
 {
-    const std::string bundle = GIBundle("realtime-gi", 0);
+    const std::string bundle = GIBundle("realtime-gi", GIScene());
     // The tools wrote the system's six data files and the probe set's two
     // into the scene's GI folder.
     int files = 0;
@@ -147,11 +168,52 @@ TEST(RealtimeGIRun, ThePanelsEmissionLightsTheWallAsWorkedOutFromThePrecompute)
 // = 0.3333, 0.003930 x 0.6667 = 0.002620: 17.1.
 TEST(RealtimeGIRun, DirectionalLightmapsTurnTheLightWithTheNormal)
 {
-    const std::string bundle = GIBundle("realtime-gi-directional", 1);
+    GIScene scene;
+    scene.lightmapsMode = 1;
+    const std::string bundle = GIBundle("realtime-gi-directional", scene);
     const Picture p = LastCapture(bundle, "realtime-gi-directional");
     ASSERT_GT(p.height, 0);
     EXPECT_NEAR(p.AtWorld(0.5, 0.5, 0), 152, 3);
     EXPECT_NEAR(p.AtWorld(-0.5, 0.5, 0), 75, 3);
     EXPECT_NEAR(p.AtWorld(-1.5, -1.5, 0), 17, 3);
     EXPECT_LE(p.AtWorld(0.5, 0.5, 1), 2);
+}
+
+// The probes take the panel's light. Four probes around the panel's axis,
+// P0, P1 = (0 | 1, 0.5, -0.75) and P2, P3 = (0.5, 0 | 1, -0.25), with a
+// probe-lit quad of 0.2 facing the camera at their centroid (0.5, 0.5,
+// -0.5), at weights 0.25 each. Bounce scale 0 and a black ambient leave the
+// panel's point (0.5, 0.5, -1), normal (0, 0, 1), area 1, radiance (1, 0, 0)
+// the only light; the kit adds weight x radiance x the harmonics basis of
+// the direction d towards it, weight = area x max(0, -n . d) / r^2:
+//  - P0, P1: d = (+-0.8944, 0, -0.4472), r^2 = 0.3125, w = 1.4311;
+//  - P2, P3: d = (0, +-0.5547, -0.8321), r^2 = 0.8125, w = 1.0241.
+// Their mean (red only; the odd terms in x and y cancel):
+//  c0 = 0.25 x 0.282095 x 4.9104 = 0.34630,
+//  c2 = 0.25 x 0.488603 x (2 x 1.4311 x -0.4472 + 2 x 1.0241 x -0.8321) = -0.36454,
+//  c6 = 0.25 x 0.315392 x (2 x 1.4311 x -0.4 + 2 x 1.0241 x 1.07692) = 0.083647,
+//  c8 = 0.25 x 0.546274 x (2 x 1.4311 x 0.8 - 2 x 1.0241 x 0.30769) = 0.22666.
+// The shader at n = (0, 0, -1): (c0 - c6) - c2 + 3 c6 + c8 x 0 = 0.87813 on
+// white: 224, green and blue 0. The quad lies clear of every probe's path
+// to the panel.
+TEST(RealtimeGIRun, TheProbesByThePanelTakeItsLightsHarmonics)
+{
+    GIScene scene;
+    scene.bounceScale = 0;
+    scene.probePositions = "[0, 0.5, -0.75], [1, 0.5, -0.75], [0.5, 0, -0.25], [0.5, 1, -0.25]";
+    scene.managers = R"({"class": "RenderSettings", "fields": {"m_AmbientMode": 3,
+      "m_AmbientSkyColor": [0, 0, 0, 1], "m_AmbientEquatorColor": [0, 0, 0, 1],
+      "m_AmbientGroundColor": [0, 0, 0, 1]}},
+    )";
+    scene.gameObjects = R"(,
+      {"name": "Token", "position": [0.5, 0.5, -0.5], "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Token"}}},
+        {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "White"}], "m_LightProbeUsage": 1}}]})";
+    const std::string bundle = GIBundle("realtime-gi-probes", scene);
+    std::string log;
+    const Picture p = LastCapture(bundle, "realtime-gi-probes", &log);
+    ASSERT_GT(p.height, 0) << log;
+    EXPECT_NEAR(p.AtWorld(0.5, 0.5, 0), 224, 3) << log;
+    for (int channel : {1, 2})
+        EXPECT_LE(p.AtWorld(0.5, 0.5, channel), 2) << channel;
 }

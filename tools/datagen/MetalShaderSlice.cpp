@@ -68,7 +68,8 @@ int AttributeLocation(const std::string& name)
 {
     static const std::pair<const char*, int> kNames[] = {
         {"_glesVertex", 0},         {"_glesNormal", 1},         {"_glesColor", 2},          {"_glesMultiTexCoord0", 3},
-        {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5}, {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7}};
+        {"_glesMultiTexCoord1", 4}, {"_glesMultiTexCoord2", 5}, {"_glesMultiTexCoord3", 6}, {"_glesTANGENT", 7},
+        {"in_POSITION0", 0},        {"in_NORMAL0", 1},          {"in_COLOR0", 2},           {"in_TEXCOORD0", 3}};
     for (const auto& [n, loc] : kNames)
         if (name == n)
             return loc;
@@ -84,6 +85,10 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     // Vertex inputs as GLSL ES 1.00 attributes or 3.00 "in" declarations.
     static const std::regex attributeRe(
         R"(^\s*(?:attribute|in)\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*;\s*$)");
+    // A fragment stage's one output of OpenGL ES 3 sources, which becomes
+    // the translation's own (outputs placed by layout stay as they are).
+    static const std::regex outputRe(R"(^\s*out\s+(?:(?:lowp|mediump|highp)\s+)?vec4\s+(\w+)\s*;\s*$)");
+    std::string fragmentOutput;
     const std::string block = vertex ? "VGlobals" : "FGlobals";
     const std::string prefix = vertex ? "vg." : "fg.";
     std::vector<std::string> uniformNames;
@@ -100,7 +105,7 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
         if (std::regex_match(l.text, m, uniformRe))
         {
             const std::string type = m[2], name = m[3];
-            if (type == "sampler2D" || type == "samplerCube")
+            if (type == "sampler2D" || type == "samplerCube" || type == "sampler3D")
             {
                 if (vertex)
                     return fail("vertex textures are not translated for Metal");
@@ -128,6 +133,12 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             text += "\n";
             continue;
         }
+        if (!vertex && std::regex_match(l.text, m, outputRe))
+        {
+            fragmentOutput = m[1];
+            text += "\n";
+            continue;
+        }
         if (vertex && std::regex_match(l.text, m, attributeRe))
         {
             const int loc = AttributeLocation(m[2]);
@@ -144,6 +155,8 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
         t = std::regex_replace(t, std::regex(R"(\bvoid\s+main\s*\()"), vertex ? "void vs_main(" : "void fs_main(");
         text += t + "\n";
     }
+    if (!fragmentOutput.empty())
+        text = std::regex_replace(text, std::regex("\\b" + fragmentOutput + "\\b"), "orvex_FragColor");
     *blockSize = (offset + 15) / 16 * 16;
     // Block members are read through the block's instance name.
     for (const std::string& n : uniformNames)
@@ -161,7 +174,7 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     bool usesFragColor = false;
     for (const Line& l : lines)
         usesFragColor = usesFragColor || l.text.find("gl_FragColor") != std::string::npos;
-    if (!vertex && usesFragColor)
+    if (!vertex && (usesFragColor || !fragmentOutput.empty()))
         *body += "layout(location = 0) out mediump vec4 orvex_FragColor;\n";
     if (!fields.empty())
         *body += "uniform " + block + "\n{\n" + fields + "} " + prefix.substr(0, 2) + ";\n";

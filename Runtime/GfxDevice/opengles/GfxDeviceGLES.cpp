@@ -1016,7 +1016,11 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
                                           int mipCount)
 {
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
-    if (f.internalFormat == 0 || !GetGfxCaps().SupportsTextureFormat(format))
+    // Float ARGB texels are taken wherever float RGBA textures are: they are
+    // turned on upload.
+    const bool supported = GetGfxCaps().SupportsTextureFormat(format) ||
+                           (format == kTexFormatARGBFloat && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAFloat));
+    if (f.internalFormat == 0 || !supported)
     {
         char message[128];
         std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);

@@ -44,6 +44,9 @@ TextureFormatGLES GetTextureFormatGLES(int textureFormat, int apiLevel)
     case kTexFormatRGBAFloat:
         return es2 ? TextureFormatGLES{GL_RGBA, GL_RGBA, GL_FLOAT, 16, false}
                    : TextureFormatGLES{GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false};
+    case kTexFormatARGBFloat:
+        // Float texels in ARGB order, turned into RGBA on upload.
+        return es2 ? TextureFormatGLES{} : TextureFormatGLES{GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, true};
     case kTexFormatRGB9e5Float:
         return es2 ? TextureFormatGLES{} : TextureFormatGLES{GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4, false};
     default:

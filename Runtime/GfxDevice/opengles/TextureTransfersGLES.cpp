@@ -112,7 +112,19 @@ bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, c
             const uint8_t* levelData = nullptr;
             if (data && faceStart <= dataSize && offset + levelBytes <= dataSize - faceStart)
                 levelData = data + faceStart + offset;
-            if (levelData && f.convertToRGBA8)
+            if (levelData && f.convertToRGBA8 && format == kTexFormatARGBFloat)
+            {
+                // Each texel's four floats turn from A, R, G, B to R, G, B, A.
+                const size_t pixels = size_t(w) * size_t(h) * size_t(d);
+                converted.resize_uninitialized(pixels * 16);
+                for (size_t p = 0; p < pixels; ++p)
+                {
+                    std::memcpy(converted.data() + p * 16, levelData + p * 16 + 4, 12);
+                    std::memcpy(converted.data() + p * 16 + 12, levelData + p * 16, 4);
+                }
+                levelData = converted.data();
+            }
+            else if (levelData && f.convertToRGBA8)
             {
                 const size_t pixels = size_t(w) * size_t(h) * size_t(d);
                 converted.resize_uninitialized(pixels * 4);
@@ -149,6 +161,9 @@ bool UploadTextureRegionGLES(GLESApi& api, TextureGLES& texture, int format, con
     const int levelHeight = texture.height >> mipLevel > 0 ? texture.height >> mipLevel : 1;
     if (width > levelWidth - x || height > levelHeight - y ||
         size_t(width) * size_t(height) * size_t(f.bytesPerPixel) > dataSize)
+        return false;
+    // Float texels are turned only in whole uploads.
+    if (format == kTexFormatARGBFloat)
         return false;
     dynamic_array<uint8_t> converted(kMemTempAlloc);
     const uint8_t* pixels = data;

@@ -37,8 +37,9 @@ constexpr ProbeLightingServices kDefaultServices = {&DefaultReflectionBlend, &De
 ProbeLightingServices s_Services = kDefaultServices;
 
 // Renderers that take proxy volumes in their programs (3D textures in the
-// vertex and fragment stages).
-constexpr int32_t kLPPVRenderers[] = {2, 18, 17, 14, 13, 21, 16};
+// vertex and fragment stages). OpenGL ES 3 (11) samples 3D float textures
+// too, and the lit shaders of this program read the volumes there.
+constexpr int32_t kLPPVRenderers[] = {2, 18, 17, 14, 13, 21, 16, 11};
 constexpr uint32_t kUseProxyVolume = 2;
 constexpr uint32_t kLastRendererTypeWithOwnVolume = 10;
 } // namespace
@@ -64,13 +65,19 @@ LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager()
     return s_Manager;
 }
 
+bool RendererTakesLightProbeVolumes(int32_t renderer)
+{
+    for (int32_t id : kLPPVRenderers)
+        if (id == renderer)
+            return true;
+    return false;
+}
+
 void RefreshLightProbeVolumeSupport(LightProbeProxyVolumeManager& manager, int32_t renderer, bool tierEnablesLPPV)
 {
     manager.records.clear();
-    bool rendererTakesVolumes = false;
-    for (int32_t id : kLPPVRenderers)
-        rendererTakesVolumes |= id == renderer;
-    manager.enabled = s_Services.sceneLightProbeCount() > 0 && rendererTakesVolumes && tierEnablesLPPV;
+    manager.enabled =
+        s_Services.sceneLightProbeCount() > 0 && RendererTakesLightProbeVolumes(renderer) && tierEnablesLPPV;
 }
 
 void CopyLightProbeVolumeRecords(dynamic_array<LightProbeVolumeRecord>& cullingRecords,

@@ -11,6 +11,7 @@
 #include "engine/objects/InstanceIDMap.h"
 
 class BaseRenderer;
+class LightProbeProxyVolume;
 struct RenderNode;
 
 // What the render loops ask of lighting about probes. Every entry is set:
@@ -39,13 +40,18 @@ void ResetProbeLightingServices();
 // replaced the node service), so a draw job tracks that blend once.
 bool NodeReflectionProbesAreDefault();
 
+// The volumes in their list order (lighting keeps them) and, at the same
+// indices, their render data.
 struct LightProbeProxyVolumeManager
 {
+    dynamic_array<LightProbeProxyVolume*> volumes{kMemDynamicArray};
     dynamic_array<LightProbeVolumeRecord> records{kMemRenderer};
     bool enabled = false;
 };
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager();
 
+// True for the device renderers whose programs take proxy volumes.
+bool RendererTakesLightProbeVolumes(int32_t renderer);
 // Clears the records and decides whether proxy volumes are used this frame:
 // the scene has light probes, the device's renderer takes 3D textures in its
 // programs, and the current tier's "enableLPPV" is set.

@@ -84,6 +84,11 @@ void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, Render
     context->activeLights = camera.GetCurrentActiveLights();
     const CameraCullingResults* results = camera.GetCurrentCullingResults();
     context->reflectionProbes = results && results->reflectionProbes.filled ? &results->reflectionProbes : nullptr;
+    if (results)
+    {
+        context->lightProbeVolumes = results->lightProbeVolumes.data();
+        context->lightProbeVolumeCount = uint32_t(results->lightProbeVolumes.size());
+    }
     context->nodeQueue = &queue;
     context->commandBufferNodes = &queue;
     context->owner = &loop;

@@ -118,6 +118,12 @@ void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
 {
     n.lightProbeTetrahedron = -1;
     uint32_t usage = (r.m_RendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    if (usage == 2)
+    {
+        const auto volumeIndex = GetRenderNodeLightProbeServices().proxyVolumeIndex;
+        const int32_t index = volumeIndex ? volumeIndex(r) : -1;
+        n.lightProbeProxyVolumeIndex = index >= 0 && index < 0xFFFF ? uint16_t(index) : uint16_t(0xFFFF);
+    }
     // A proxy volume that is not there: plain probes.
     if (usage == 2 && n.lightProbeProxyVolumeIndex == 0xFFFF)
         usage = 1;

@@ -199,5 +199,8 @@ struct RenderNodeLightProbeServices
     // The probes' harmonics at `position` from the cell `hint` (moved to the
     // cell found); false without probes.
     bool (*interpolate)(const Vector3f& position, int32_t& hint, float sh[27]) = nullptr;
+    // The proxy volume a renderer whose light-probe usage is 2 draws with
+    // (its index in the volumes' render data), or -1.
+    int32_t (*proxyVolumeIndex)(const BaseRenderer& renderer) = nullptr;
 };
 RenderNodeLightProbeServices& GetRenderNodeLightProbeServices();

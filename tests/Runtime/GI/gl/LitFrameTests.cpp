@@ -17,6 +17,8 @@
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/meta/GIMetaPass.h"
+#include "Runtime/GI/probes/LightProbeProxyVolume.h"
+#include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
@@ -27,6 +29,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
@@ -1002,42 +1005,60 @@ TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
 
 // ---- light probes lighting what the forward loop draws
 
+// Four probes whose edges from P3 = (-2, -1, -1) are the axes, 4 long: the
+// cell's matrix is the identity / 4, and a point P3 + (4a, 4b, 4c) is at
+// weights (a, b, c, 1 - a - b - c). Flat colours: only the constant term,
+// which the harmonics vectors carry as it is (red, green, blue, white). The
+// scene's lightmap settings name them.
+struct FlatProbes
+{
+    LightProbes* probes = nullptr;
+    LightmapSettings* settings = nullptr;
+    FlatProbes()
+    {
+        probes = CreateObjectStorage<LightProbes>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(probes);
+        ProbeTetrahedralization& data = probes->GetWritableTetrahedralization();
+        const Vector3f p3(-2, -1, -1);
+        for (const Vector3f& p : {p3 + Vector3f(4, 0, 0), p3 + Vector3f(0, 4, 0), p3 + Vector3f(0, 0, 4), p3})
+        {
+            data.positions.push_back(p);
+            data.hullRays.push_back(Vector3f(0, 0, 0));
+        }
+        ProbeTetrahedron cell;
+        for (int k = 0; k < 4; ++k)
+            cell.indices[k] = k;
+        cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.25f;
+        data.tetrahedra.push_back(cell);
+        const float colors[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+        for (const auto& c : colors)
+        {
+            SphericalHarmonicsL2 sh;
+            for (int channel = 0; channel < 3; ++channel)
+                sh.GetCoefficient(channel, 0) = c[channel];
+            probes->GetWritableBakedCoefficients().push_back(sh);
+        }
+        settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(settings);
+        settings->Reset();
+        settings->SetLightProbesID(probes->GetInstanceID());
+        SetGameManager(kManagerLightmapSettings, settings);
+    }
+    ~FlatProbes()
+    {
+        SetGameManager(kManagerLightmapSettings, nullptr);
+        Object::DestroyObject(settings);
+        Object::DestroyObject(probes);
+    }
+};
+
 TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
 {
     Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
     ASSERT_TRUE(lit && lit->IsSupported());
-    // Four probes whose edges from P3 = (-2, -1, -1) are the axes, 4 long:
-    // the cell's matrix is the identity / 4. The sphere's centre (0, 0, 0)
-    // is P3 + (2, 1, 1), at weights (0.5, 0.25, 0.25) and 0 for P3.
-    auto* probes = CreateObjectStorage<LightProbes>(kMemBaseObject, kCreateObjectForLoading);
-    Object::AssignNewInstanceID(probes);
-    ProbeTetrahedralization& data = probes->GetWritableTetrahedralization();
-    const Vector3f p3(-2, -1, -1);
-    for (const Vector3f& p : {p3 + Vector3f(4, 0, 0), p3 + Vector3f(0, 4, 0), p3 + Vector3f(0, 0, 4), p3})
-    {
-        data.positions.push_back(p);
-        data.hullRays.push_back(Vector3f(0, 0, 0));
-    }
-    ProbeTetrahedron cell;
-    for (int k = 0; k < 4; ++k)
-        cell.indices[k] = k;
-    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.25f;
-    data.tetrahedra.push_back(cell);
-    // Flat colours: only the constant term, which the harmonics vectors
-    // carry as it is (red, green, blue, white).
-    const float colors[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
-    for (const auto& c : colors)
-    {
-        SphericalHarmonicsL2 sh;
-        for (int channel = 0; channel < 3; ++channel)
-            sh.GetCoefficient(channel, 0) = c[channel];
-        probes->GetWritableBakedCoefficients().push_back(sh);
-    }
-    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
-    Object::AssignNewInstanceID(settings);
-    settings->Reset();
-    settings->SetLightProbesID(probes->GetInstanceID());
-    SetGameManager(kManagerLightmapSettings, settings);
+    // The sphere's centre (0, 0, 0) is P3 + (2, 1, 1), at weights (0.5,
+    // 0.25, 0.25) and 0 for P3.
+    FlatProbes probes;
 
     // A cube stands for the sphere: flat probes light every face alike.
     MeshRenderer* sphere = MakeQuad("Sphere", {0, 0, 0}, lit, NewMesh("cube", 2.0f));
@@ -1056,9 +1077,54 @@ TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
     sphere->GetGameObject().GetTransformPtr()->SetPosition({-1, 0, 1});
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
-    SetGameManager(kManagerLightmapSettings, nullptr);
-    Object::DestroyObject(settings);
-    Object::DestroyObject(probes);
+}
+
+TEST_F(LitFrameTest, ABarOverAProxyVolumeShowsTheProbeLightVaryingAlongIt)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/ProbeVolumeDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    FlatProbes probes;
+    auto* graphics = CreateObjectStorage<GraphicsSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(graphics);
+    graphics->Reset();
+    // Forward rendering, as the fixture's cameras draw without settings.
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->m_TierSettings[tier].renderingPath = kRenderPathForward;
+    SetGameManager(kManagerGraphicsSettings, graphics);
+    // A bar 2.4 long at (0, -0.8, -0.6) = P3 + (2, 0.2, 0.4): along it the
+    // red weight a = (x + 2) / 4 runs from 0.2 to 0.8 with green 0.05, blue
+    // 0.1 and white 0.85 - a, inside the cell: (0.85, 0.9 - a, 0.95 - a).
+    // The volume on it keeps its renderer's local bounds; 2.4 at density 1
+    // is 2 points, which with probes at cell corners fall on its two ends.
+    MeshRenderer* bar = MakeQuad("Bar", {0, -0.8f, -0.6f}, lit, NewMesh("cube", 1.0f));
+    bar->GetGameObject().GetTransformPtr()->SetLocalScale({2.4f, 0.4f, 0.4f});
+    bar->SetFlags((bar->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                  (2u << RendererFlags::kLightProbeUsageShift));
+    auto* volume = static_cast<LightProbeProxyVolume*>(
+        AddComponent(bar->GetGameObject(), &LightProbeProxyVolume::s_TypeRecord, nullptr, nullptr));
+    ASSERT_NE(volume, nullptr);
+
+    // The tier leaves volumes off: the bar takes the probes at its centre
+    // (a = 0.5): (0.85, 0.4, 0.45) everywhere, (217, 102, 115).
+    RenderFrame();
+    EXPECT_FALSE(GetLightProbeProxyVolumeManager().enabled);
+    for (float x : {-0.6f, 0.6f})
+        EXPECT_TRUE(Near(PixelAt(x, -0.8f), {217, 102, 115, 255}, 2)) << x << ": " << ToString(PixelAt(x, -0.8f));
+
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->m_TierSettings[tier].enableLPPV = true;
+    RenderFrame();
+    ASSERT_TRUE(GetLightProbeProxyVolumeManager().enabled);
+    EXPECT_EQ(volume->resolution[0], 2);
+    EXPECT_EQ(volume->resolution[1], 1);
+    // At the pixel centres 3.5 pixels either side of the middle (6.4 pixels
+    // a unit), x = -+0.546875: a = 0.36328, (0.85, 0.53672, 0.58672),
+    // (217, 137, 150); a = 0.63672, (0.85, 0.26328, 0.31328), (217, 67, 80).
+    const float x = 3.5f / 6.4f;
+    EXPECT_TRUE(Near(PixelAt(-x, -0.8f), {217, 137, 150, 255}, 2)) << ToString(PixelAt(-x, -0.8f));
+    EXPECT_TRUE(Near(PixelAt(x, -0.8f), {217, 67, 80, 255}, 2)) << ToString(PixelAt(x, -0.8f));
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    Object::DestroyObject(graphics);
 }
 // ---- shadows through the forward loop
 
