@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "engine/shaders/compute/ComputeShader.h"
 
+#include <functional>
+
 namespace
 {
 using namespace cameradraw;
@@ -519,6 +521,250 @@ TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrd
     EXPECT_FALSE(none.IssuePluginEventAndData(0, 1, &token));
     EXPECT_TRUE(none.IsEmpty());
     UnregisterRenderingPluginCallback(blit);
+}
+
+// ---------------------------------------------------------------- targets, copies, sampling modes
+
+// Red into the first colour target and green into the second, over all of clip space.
+const char* kTwoTargets = R"(#! shader "CameraTest/TwoTargets"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 300 es
+#ifdef VERTEX
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 first;
+layout(location = 1) out vec4 second;
+void main()
+{
+    first = vec4(1.0, 0.0, 0.0, 1.0);
+    second = vec4(0.0, 1.0, 0.0, 1.0);
+}
+#endif
+)";
+
+RenderTexture* s_Sampled = nullptr;
+int32_t s_SampledMode = -1, s_SampledFilter = -1;
+void RecordSamplingState(int32_t, void*)
+{
+    s_SampledMode = s_Sampled->GetShadowSamplingMode();
+    s_SampledFilter = s_Sampled->GetSettings().m_FilterMode;
+}
+
+// Two colour targets drawn at once; a whole copy and a region copy between
+// textures; a depth texture's shadow sampling mode and point filtering
+// while the replay runs (seen by a plug-in callback), put back after it.
+TEST_F(CommandBufferTest, MultipleTargetsCopiesAndShadowSamplingModes)
+{
+    Shader* two = LoadShader(kTwoTargets);
+    ASSERT_TRUE(two && two->IsSupported());
+    RenderTexture* first = NewRenderTexture(16);
+    RenderTexture* second = NewRenderTexture(16);
+    RenderTexture* whole = NewRenderTexture(16);
+    RenderTexture* region = NewRenderTexture(16);
+    RenderTexture* depth = NewRenderTexture(16);
+    // The sampling mode is the texture's own setting: it need not be created.
+    depth->SetColorFormat(kRTFormatShadowMap);
+    for (RenderTexture* t : {first, second, whole, region})
+        ASSERT_TRUE(t->Create());
+    ASSERT_EQ(depth->GetSettings().m_FilterMode, 1);
+    s_Sampled = depth;
+    const int32_t callback = RegisterRenderingPluginCallback(&RecordSamplingState);
+
+    RenderingCommandBuffer b("targets");
+    const float blue[4] = {0, 0, 1, 1};
+    b.SetRenderTarget(b.Target(region));
+    b.ClearRenderTarget(kGfxClearColor, blue, 1.0f, 0);
+    const RenderTargetIdentifier colors[2] = {b.Target(first), b.Target(second)};
+    b.SetRenderTarget(colors, 2, b.Target(first));
+    b.DrawProcedural(Matrix4x4f::identity, NewMaterial(1, 1, 1, -1, 1, two), 0, kPrimitiveTriangles, 3, 1);
+    b.CopyTexture(b.Target(second), b.Target(whole));
+    // The 8 x 8 texels at (0, 0) of the red target to (8, 8) of the blue one.
+    b.CopyTexture(b.Target(first), 0, 0, 0, 0, 8, 8, b.Target(region), 0, 0, 8, 8);
+    b.SetShadowSamplingMode(b.Target(depth), 1);
+    b.IssuePluginEvent(callback, 1);
+    const RenderSurfaceBase* before = GetGfxDevice().GetActiveRenderColorSurface(0);
+    LogCapture log;
+    b.Execute(GetGlobalShaderPassContext(), nullptr);
+    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0), before) << "the targets are put back";
+    EXPECT_EQ(s_SampledMode, 1) << "while the replay ran";
+    EXPECT_EQ(s_SampledFilter, 0);
+    EXPECT_EQ(depth->GetShadowSamplingMode(), 0) << "after it";
+    EXPECT_EQ(depth->GetSettings().m_FilterMode, 1);
+    UnregisterRenderingPluginCallback(callback);
+
+    struct Case
+    {
+        const char* what;
+        RenderTexture* texture;
+        int x, y;
+        std::array<int, 4> rgba;
+    } cases[] = {
+        {"the first target", first, 4, 12, {255, 0, 0, 255}},
+        {"the second target", second, 12, 4, {0, 255, 0, 255}},
+        {"the whole copy of the second", whole, 8, 8, {0, 255, 0, 255}},
+        {"the region copied in", region, 12, 12, {255, 0, 0, 255}},
+        {"the region's edge", region, 8, 8, {255, 0, 0, 255}},
+        {"outside the region", region, 7, 12, {0, 0, 255, 255}},
+        {"below the region", region, 12, 3, {0, 0, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+// ---------------------------------------------------------------- refusals
+
+// The flat colour twice, to count the passes a draw runs.
+const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
+#! property _Color color 1 1 1 1
+#! pass "FIRST"
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+#! pass "SECOND"
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+)";
+
+int s_RefusedPluginCalls = 0;
+void CountPluginCall(int32_t, void*)
+{
+    ++s_RefusedPluginCalls;
+}
+
+// Bad arguments, each replayed twice: the message (its text as the engine
+// words it) is reported once, and the command draws or calls nothing.
+TEST_F(CommandBufferTest, RefusedCommandsReportOnceAndDoNothing)
+{
+    Shader* twoPasses = LoadShader(kTwoPasses);
+    ASSERT_TRUE(twoPasses && twoPasses->IsSupported());
+    MeshRenderer* renderer = MakeMeshObject("Refused", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    PrepareSceneForRender();
+    Material* twice = NewMaterial(1, 1, 1, -1, 1, twoPasses);
+    Material* instancing = NewMaterial(0, 1, 1);
+    instancing->SetEnableInstancingVariants(true);
+    Material* plain = NewMaterial(0, 1, 1);
+    plain->SetName("Plain");
+    RenderTexture* noRandomWrite = NewRenderTexture(8);
+    noRandomWrite->SetName("NoRandomWrite");
+    ComputeBuffer counts(5, 4, kComputeBufferIndirectArgs);
+    const uint32_t drawCounts[5] = {6, 1, 0, 0, 0};
+    counts.SetData(drawCounts, sizeof(drawCounts));
+    const Matrix4x4f one = Matrix4x4f::identity;
+    const int32_t plugin = RegisterRenderingPluginCallback(&CountPluginCall);
+    s_RefusedPluginCalls = 0;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(RenderingCommandBuffer&)> record;
+        const char* message; // null: none
+        uint32_t draws;      // per replay
+    } cases[] = {
+        {"every pass of two", [&](RenderingCommandBuffer& b) { b.DrawRenderer(renderer, twice); }, nullptr, 2},
+        {"a renderer's pass out of range", [&](RenderingCommandBuffer& b) { b.DrawRenderer(renderer, twice, 0, 2); },
+         "RenderingCommandBuffer: invalid pass index 2 in DrawRenderer", 0},
+        {"a mesh's pass out of range", [&](RenderingCommandBuffer& b) { b.DrawMesh(m_Quad, one, twice, 0, 3); },
+         "RenderingCommandBuffer: invalid pass index 3 in DrawMesh", 0},
+        {"a procedural pass out of range",
+         [&](RenderingCommandBuffer& b) { b.DrawProcedural(one, twice, 5, kPrimitiveTriangles, 6, 1); },
+         "RenderingCommandBuffer: invalid pass index 5 in DrawProcedural", 0},
+        {"an indirect procedural pass out of range",
+         [&](RenderingCommandBuffer& b) { b.DrawProceduralIndirect(one, twice, 4, kPrimitiveTriangles, &counts, 0); },
+         "RenderingCommandBuffer: invalid pass index 4 in DrawProceduralIndirect", 0},
+        {"an instanced pass out of range",
+         [&](RenderingCommandBuffer& b) { b.DrawMeshInstanced(m_Quad, 0, instancing, 6, &one, 1); },
+         "RenderingCommandBuffer: invalid pass index 6 in DrawMeshInstanced", 0},
+        {"an indirect instanced pass out of range",
+         [&](RenderingCommandBuffer& b) { b.DrawMeshInstancedIndirect(m_Quad, 0, instancing, 7, &counts, 0); },
+         "RenderingCommandBuffer: invalid pass index 7 in DrawMeshInstancedIndirect", 0},
+        {"instancing a material that does not enable it",
+         [&](RenderingCommandBuffer& b) { b.DrawMeshInstanced(m_Quad, 0, plain, -1, &one, 1); },
+         "CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable "
+         "instancing.",
+         0},
+        {"a renderer entry without a renderer", [&](RenderingCommandBuffer& b) { b.DrawRenderer(nullptr, twice); },
+         nullptr, 0},
+        {"a texture without random write", [&](RenderingCommandBuffer& b) { b.SetRandomWriteTarget(0, noRandomWrite); },
+         "CommandBuffer: RenderTexture 'NoRandomWrite' cannot be used with SetRandomWriteTarget because it does not "
+         "have random write enabled",
+         0},
+        {"a built-in colour target the camera lacks",
+         [&](RenderingCommandBuffer& b)
+         {
+             const RenderTargetIdentifier colors[1] = {{-1, 5, -1}};
+             b.SetRenderTarget(colors, 1, RenderTargetIdentifier::CameraTarget());
+             b.DrawMesh(m_Quad, one, twice, 0, 0);
+         },
+         "CommandBuffer: built-in render texture type 5 not found while executing refusals (SetRenderTarget color "
+         "buffer)",
+         1},
+        {"a copy from a temporary never made",
+         [&](RenderingCommandBuffer& b) {
+             b.CopyTexture(RenderTargetIdentifier::Temporary(FastPropertyName("_NeverCopied").index),
+                           b.Target(noRandomWrite));
+         },
+         "CommandBuffer: temporary render texture _NeverCopied not found while executing refusals (Copy source)", 0},
+        {"a custom blit into a temporary never made",
+         [&](RenderingCommandBuffer& b)
+         {
+             b.IssuePluginCustomBlit(plugin, 1, b.Target(noRandomWrite),
+                                     RenderTargetIdentifier::Temporary(FastPropertyName("_NeverBlitted").index), 0, 0);
+         },
+         "CommandBuffer: temporary render texture _NeverBlitted not found while executing refusals (Plugin Custom "
+         "Blit Destination)",
+         0},
+    };
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer b("refusals");
+        c.record(b);
+        LogCapture log;
+        const uint32_t drawsBefore = GetGfxDevice().GetFrameStats().drawCalls;
+        b.Execute(context, nullptr);
+        b.Execute(context, nullptr);
+        b.ReleaseFrameResources();
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().drawCalls - drawsBefore, 2 * c.draws) << c.what;
+        if (!c.message)
+        {
+            EXPECT_TRUE(log.messages.empty()) << c.what << ": " << log.Take();
+            continue;
+        }
+        ASSERT_EQ(log.messages.size(), 1u) << c.what << ": " << log.Take();
+        EXPECT_EQ(log.messages[0], c.message) << c.what;
+    }
+    EXPECT_EQ(s_RefusedPluginCalls, 0);
+    UnregisterRenderingPluginCallback(plugin);
 }
 
 } // namespace
