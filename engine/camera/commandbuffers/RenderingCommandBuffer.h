@@ -118,6 +118,9 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(); }
     const CoreString& GetName() const { return m_Name; }
+    void SetName(const char* name) { m_Name = CoreString(name ? name : "", kMemRenderer); }
+    // The bytes of the recorded commands.
+    size_t GetStreamSize() const { return m_Stream.size(); }
 
     // ---- recording
     // The list index of a render texture (by instance id), added when new.
