@@ -374,6 +374,48 @@ TEST_F(CommandBufferTest, EveryDrawCommandDrawsWhereItsArgumentsPutIt)
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
+// A renderer of seven one-unit quads along y = -4 (sub-mesh i at x = -4.5 +
+// 1.5 i) batched as sub-meshes 4 to 6: sub-mesh 1 of the batch is the mesh's
+// 5 (x = 3), and sub-mesh 7 is past the batch's last, so it draws 6 (x = 4.5).
+TEST_F(CommandBufferTest, ARenderersSubMeshCountsFromItsFirstAndStopsAtItsLast)
+{
+    Mesh* strip = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(strip);
+    m_Meshes.push_back(strip);
+    std::vector<Vector3f> corners;
+    for (int i = 0; i < 7; ++i)
+    {
+        const float x = -4.5f + 1.5f * float(i);
+        corners.insert(corners.end(),
+                       {{x - 0.5f, -4.5f, 0}, {x + 0.5f, -4.5f, 0}, {x + 0.5f, -3.5f, 0}, {x - 0.5f, -3.5f, 0}});
+    }
+    ASSERT_TRUE(strip->SetVertices(corners.data(), uint32_t(corners.size())));
+    strip->SetSubMeshCount(7);
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        // Clockwise as the camera sees them: front faces.
+        const uint32_t quad[6] = {4 * i, 4 * i + 3, 4 * i + 2, 4 * i, 4 * i + 2, 4 * i + 1};
+        ASSERT_TRUE(strip->SetIndices(quad, 6, i, kPrimitiveTriangles));
+    }
+    strip->AwakeAfterLoad(kAwakeAfterFileLoad);
+    MeshRenderer* renderer = MakeMeshObject("Batched", {0, 0, 0}, strip, NewMaterial(1, 0, 0));
+    renderer->SetStaticBatchInfo(4, 3);
+    m_Objects.back()->SetLayer(10);
+    m_Camera->SetCullingMask(~(1u << 10));
+    auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "sub-meshes");
+    b->DrawRenderer(renderer, NewMaterial(0, 0, 1), 1);
+    b->DrawRenderer(renderer, NewMaterial(0, 1, 0), 7);
+    GetCameraCommandBuffers(*m_Camera).AddCommandBuffer(kPostForwardOpaque, b);
+    b->Release();
+    RenderFrameWithTargets();
+    ExpectPixels({{"the batch's sub-mesh 1, the mesh's 5", 3.0f, -4.0f, {0, 0, 255, 255}},
+                  {"sub-mesh 7 stopped at the last, 6", 4.5f, -4.0f, {0, 255, 0, 255}},
+                  {"the batch's first, never asked for", 1.5f, -4.0f, {0, 0, 0, 255}},
+                  {"a sub-mesh before the batch", -4.5f, -4.0f, {0, 0, 0, 255}}},
+                 &PixelAt);
+    ForgetCameraCommandBuffers(*m_Camera);
+}
+
 // ---------------------------------------------------------------- random-write targets
 
 // A kernel writing the image and the buffer bound at its slots, which it
