@@ -862,7 +862,15 @@ void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
 {
     if (slot < 0 || slot >= kRandomWriteSlots || !m_Api.glBindImageTexture)
         return;
-    const TextureGLES* t = texture.IsValid() ? m_LookupTexture(m_Device, texture) : nullptr;
+    // Texture 0 empties the slot.
+    if (!texture.IsValid())
+    {
+        if (m_RandomWriteSlots & (1u << slot))
+            m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        m_RandomWriteSlots &= ~(1u << slot);
+        return;
+    }
+    const TextureGLES* t = m_LookupTexture(m_Device, texture);
     if (!t || t->name == 0 || t->internalFormat == 0)
         return;
     // Whatever the pixels held before the binding is read by the writes.
