@@ -478,6 +478,60 @@ TEST_F(CommandBufferTest, RandomWriteTargetsAreWrittenByAKernelAndReadBack)
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
+// Every fragment over all of clip space counts itself into the buffer at
+// random-write slot 0 and marks its own entry after the count.
+const char* kCountingFragments = R"(#! shader "CameraTest/CountingFragments"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 310 es
+#ifdef VERTEX
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 0) buffer Hits { uint hits[]; };
+out vec4 fragColor;
+void main()
+{
+    atomicAdd(hits[0], 1u);
+    hits[1u + uint(gl_FragCoord.y) * 4u + uint(gl_FragCoord.x)] = 7u;
+    fragColor = vec4(1.0, 0.0, 0.0, 1.0);
+}
+#endif
+)";
+
+// A pixel shader writes the buffer bound at slot 0: a 4 x 4 target draws
+// 16 fragments, each counting once and marking its own entry.
+TEST_F(CommandBufferTest, APixelShaderWritesTheBufferAtARandomWriteSlot)
+{
+    Shader* counting = LoadShader(kCountingFragments);
+    ASSERT_TRUE(counting && counting->IsSupported());
+    RenderTexture* target = NewRenderTexture(4);
+    ASSERT_TRUE(target->Create());
+    ComputeBuffer hits(17, 4, 0);
+    std::vector<uint32_t> zeros(17, 0u);
+    hits.SetData(zeros.data(), 68);
+
+    RenderingCommandBuffer b("pixel writes");
+    b.SetRenderTarget(b.Target(target));
+    b.SetRandomWriteTarget(0, &hits, true);
+    b.DrawProcedural(Matrix4x4f::identity, NewMaterial(1, 1, 1, -1, 1, counting), 0, kPrimitiveTriangles, 3, 1);
+    b.ClearRandomWriteTargets();
+    LogCapture log;
+    b.Execute(GetGlobalShaderPassContext(), nullptr);
+    EXPECT_EQ(log.Take(), "");
+    std::vector<uint32_t> read(17, 0u);
+    hits.GetData(read.data(), 68);
+    EXPECT_EQ(read[0], 16u) << "one count per fragment of 4 x 4";
+    for (uint32_t i = 1; i < 17; ++i)
+        EXPECT_EQ(read[i], 7u) << "fragment " << i - 1;
+    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 2, 2), {255, 0, 0, 255}));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
 // ---------------------------------------------------------------- plug-in callbacks
 
 struct PluginCall
