@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -661,6 +662,49 @@ public:
     virtual void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                                 uint32_t offset)
     {
+    }
+
+    // ---- random-write targets: textures and buffers that pixel shaders and
+    // kernels write through their slots until cleared (devices without
+    // compute bind nothing)
+    virtual void SetRandomWriteTargetTexture(int slot, TextureID texture) {}
+    virtual void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) {}
+    virtual void ClearRandomWriteTargets() {}
+    // Draws whose counts the GPU reads from a compute buffer at a byte
+    // offset: procedural geometry (vertex count, instance count, first
+    // vertex, first instance) and a mesh range (index count, instance count,
+    // first index, base vertex, first instance; vertex count and the rest as
+    // for procedural geometry when the range has no indices).
+    virtual void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) {}
+    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                     const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                     ComputeBufferID arguments, uint32_t offset)
+    {
+    }
+
+    // ---- plug-in events: the callback runs on the device's own thread (the
+    // render thread behind a client), after every command queued before it
+    void InvokePluginWithDeviceAccess(RenderingPluginCallback callback, int32_t eventId)
+    {
+        RunPluginCallback(callback, eventId, nullptr);
+    }
+    void InvokePluginEvent(RenderingPluginCallback callback, int32_t eventId, void* data)
+    {
+        RunPluginCallback(callback, eventId, data);
+    }
+    void InvokePluginEventSimple(RenderingPluginCallback callback, int32_t eventId, void* data)
+    {
+        RunPluginCallback(callback, eventId, data);
+    }
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, uint32_t value0, uint32_t value1)
+    {
+        RenderingPluginTextureUpdateData data{{value0, value1}};
+        RunPluginCallback(callback, int32_t(value0), &data);
+    }
+    virtual void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
+    {
+        if (callback)
+            callback(eventId, data);
     }
 
     // ---- GPU skinning (devices without it answer null and skin nothing)

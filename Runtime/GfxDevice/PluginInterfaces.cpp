@@ -250,6 +250,37 @@ bool PluginBuildsProgramKind(int32_t kind)
     return false;
 }
 
+// ---- rendering plug-in callbacks
+
+namespace
+{
+RenderingPluginCallback s_RenderingPluginCallbacks[kMaxRenderingPluginCallbacks] = {};
+} // namespace
+
+int32_t RegisterRenderingPluginCallback(RenderingPluginCallback callback)
+{
+    if (!callback)
+        return 0;
+    for (int i = 0; i < kMaxRenderingPluginCallbacks; ++i)
+        if (!s_RenderingPluginCallbacks[i])
+        {
+            s_RenderingPluginCallbacks[i] = callback;
+            return i + 1;
+        }
+    return 0;
+}
+
+void UnregisterRenderingPluginCallback(int32_t id)
+{
+    if (id >= 1 && id <= kMaxRenderingPluginCallbacks)
+        s_RenderingPluginCallbacks[id - 1] = nullptr;
+}
+
+RenderingPluginCallback GetRenderingPluginCallback(int32_t id)
+{
+    return id >= 1 && id <= kMaxRenderingPluginCallbacks ? s_RenderingPluginCallbacks[id - 1] : nullptr;
+}
+
 void ResetPluginInterfacesForTests()
 {
     s_NextEventId.store(9);

@@ -96,5 +96,32 @@ void ClearShaderCompilerPlugins();
 bool PluginHandlesVariantsOfKind(int32_t kind);
 bool PluginBuildsProgramKind(int32_t kind);
 
+// ---- rendering plug-in callbacks
+// What the device's thread calls for a plug-in command of a command buffer:
+// the event id and the command's data (null for a plain event, the caller's
+// pointer for an event with data, a RenderingPluginCustomBlitData for a
+// custom blit, a RenderingPluginTextureUpdateData for a texture update).
+typedef void (*RenderingPluginCallback)(int32_t eventId, void* data);
+struct RenderSurfaceBase;
+struct RenderingPluginCustomBlitData
+{
+    uint32_t command;
+    uint32_t sourceTexture;         // the source's device texture id (0: none)
+    RenderSurfaceBase* destination; // the destination's colour surface
+    uint32_t values[2];
+};
+struct RenderingPluginTextureUpdateData
+{
+    uint32_t values[2];
+};
+// Native code registers its callbacks and hands the ids to scripts, which
+// name plug-in callbacks by id. Ids start at 1; 0 answers a null callback
+// or a full table. Main thread.
+constexpr int kMaxRenderingPluginCallbacks = 64;
+int32_t RegisterRenderingPluginCallback(RenderingPluginCallback callback);
+void UnregisterRenderingPluginCallback(int32_t id);
+// Null for an id that names no registered callback.
+RenderingPluginCallback GetRenderingPluginCallback(int32_t id);
+
 // Tests: the event-id counter and renderer back to their start.
 void ResetPluginInterfacesForTests();

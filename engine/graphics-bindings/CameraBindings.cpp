@@ -296,4 +296,5 @@ void RegisterGraphicsInternalCalls()
     RegisterTextureDefaultsInternalCalls();
     RegisterSpriteInternalCalls();
     RegisterCustomRenderTextureInternalCalls();
+    RegisterCommandBufferInternalCalls();
 }

@@ -12,6 +12,7 @@ void RegisterMeshInternalCalls();
 void RegisterTextureDefaultsInternalCalls();
 void RegisterSpriteInternalCalls();
 void RegisterCustomRenderTextureInternalCalls();
+void RegisterCommandBufferInternalCalls();
 
 // All of them.
 void RegisterGraphicsInternalCalls();

@@ -650,7 +650,7 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
     if (IsSRGBConversionActive())
         colorFlags |= kSurfaceCreateSRGB;
     if (m_Flags & kRTFlagRandomWrite)
-        colorFlags |= 0x10;
+        colorFlags |= kSurfaceCreateRandomWrite;
     if (m_MemorylessMode & (kRTMemorylessColor | kRTMemorylessMSAA))
         colorFlags |= 0x2000;
     if (depthOnly || (samples <= 1 && !colorID.IsValid()))

@@ -264,6 +264,7 @@ const char* const kEs3Only[] = {
     "glGetInternalformativ",
     // OpenGL ES 3.1, which every OpenGL ES 3 context here provides.
     "glDrawArraysIndirect",
+    "glDrawElementsIndirect",
     "glBindImageTexture",
     "glDispatchCompute",
     "glDispatchComputeIndirect",

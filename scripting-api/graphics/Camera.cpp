@@ -1,6 +1,7 @@
 #include "graphics/Camera.h"
 
 #include "core/objects/GameObject.h"
+#include "graphics/CommandBuffer.h"
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -148,6 +149,26 @@ Ref<Camera> Camera::get_main()
 {
     return ZALTRO_ICALL(CAMERA_CALL("get_main()"), Camera * (*)())();
 }
+void Camera::AddCommandBuffer(int32_t evt, Ref<Rendering::CommandBuffer> buffer)
+{
+    ZALTRO_ICALL(CAMERA_CALL("AddCommandBuffer(OrvexEngine.Rendering.CameraEvent,OrvexEngine.Rendering.CommandBuffer)"),
+                 void (*)(Camera*, int32_t, Rendering::CommandBuffer*))
+    (this, evt, buffer.get());
+}
+void Camera::RemoveCommandBuffers(int32_t evt)
+{
+    ZALTRO_ICALL(CAMERA_CALL("RemoveCommandBuffers(OrvexEngine.Rendering.CameraEvent)"), void (*)(Camera*, int32_t))
+    (this, evt);
+}
+void Camera::RemoveAllCommandBuffers()
+{
+    ZALTRO_ICALL(CAMERA_CALL("RemoveAllCommandBuffers()"), void (*)(Camera*))(this);
+}
+int32_t Camera::get_commandBufferCount()
+{
+    return ZALTRO_ICALL(CAMERA_CALL("get_commandBufferCount()"), int32_t(*)(Camera*))(this);
+}
+
 int32_t Camera::get_allCamerasCount()
 {
     return ZALTRO_ICALL(CAMERA_CALL("get_allCamerasCount()"), int32_t(*)())();

@@ -19,6 +19,10 @@ namespace OrvexEngine
 {
 class GameObject;
 class RenderTexture;
+namespace Rendering
+{
+class CommandBuffer;
+}
 
 class Camera : public Behaviour
 {
@@ -69,6 +73,12 @@ public:
 
     static Ref<Camera> get_main();
     static int32_t get_allCamerasCount();
+    // Command buffers the camera replays at an event (CameraEvent values,
+    // 0 to 24); the camera holds each until it is removed.
+    void AddCommandBuffer(int32_t evt, Ref<Rendering::CommandBuffer> buffer);
+    void RemoveCommandBuffers(int32_t evt);
+    void RemoveAllCommandBuffers();
+    int32_t get_commandBufferCount();
     static int32_t GetAllCameras(Ref<zaltro::Array<Ref<Camera>>> cameras);
 
     // Engine-called around each camera's rendering.

@@ -63,6 +63,7 @@
     X(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)                                                             \
     X(glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                                             \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                                                           \
+    X(glDrawElementsIndirect, PFNGLDRAWELEMENTSINDIRECTPROC)                                                           \
     X(glDrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                                                         \
     X(glEnable, PFNGLENABLEPROC)                                                                                       \
     X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                                     \

@@ -895,6 +895,7 @@ void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByt
 void GfxDeviceGLES::BeforeDrawCall()
 {
     m_Compute.IssuePendingBarriers();
+    m_Compute.NoteDraw();
     if (m_Program && m_BuiltinValues.changed)
     {
         // Builtin values written since the program's values were prepared
@@ -1732,6 +1733,70 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
     args->MarkUsed();
     m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->GetName());
     m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    ++m_Stats.drawCalls;
+}
+
+bool GfxDeviceGLES::BindIndirectArguments(ComputeBufferID arguments, uint32_t offset, uint32_t bytes, const char* what)
+{
+    uint32_t size = 0;
+    const GLuint name = m_Compute.BufferName(arguments, &size);
+    if (!GetGfxCaps().gles.hasDrawIndirect || m_DefaultVAO == 0 || name == 0)
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "%s is not supported on this device or has no arguments buffer", what);
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    // The GPU reads the counts: they must lie inside the buffer, 4-byte aligned.
+    if ((offset & 3u) != 0 || uint64_t(offset) + bytes > uint64_t(size))
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "%s arguments lie outside the buffer or are not 4-byte aligned", what);
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, name);
+    return true;
+}
+
+void GfxDeviceGLES::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset)
+{
+    if (!m_Program || !m_Api.glDrawArraysIndirect)
+        return;
+    BeforeDrawCall();
+    if (!BindIndirectArguments(arguments, offset, 16, "DrawProceduralIndirect"))
+        return;
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(offset)));
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    ++m_Stats.drawCalls;
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                        const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                        ComputeBufferID arguments, uint32_t offset)
+{
+    const bool indexed = indexBuffer != nullptr && range.indexCount > 0;
+    if (!m_Program || !declaration || range.topology == kPrimitiveQuads ||
+        !(indexed ? m_Api.glDrawElementsIndirect != nullptr : m_Api.glDrawArraysIndirect != nullptr))
+        return;
+    BeforeDrawCall();
+    if (!BindIndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect"))
+        return;
+    SetupVertexStreams(streams, streamCount, declaration->layout, 0);
+    const void* at = reinterpret_cast<const void*>(uintptr_t(offset));
+    if (indexed)
+    {
+        BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+        ib->MarkUsed();
+        m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+        m_Api.glDrawElementsIndirect(PrimitiveToGL(range.topology), GL_UNSIGNED_SHORT, at);
+    }
+    else
+        m_Api.glDrawArraysIndirect(PrimitiveToGL(range.topology), at);
     m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     ++m_Stats.drawCalls;
 }

@@ -154,6 +154,13 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
+                             uint32_t offset) override;
 
     // ---- GPU skinning through transform feedback (OpenGL ES 3 levels)
     GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
@@ -179,6 +186,9 @@ public:
 
     // Binds vertex streams for the bound program's channels (also used by
     // the dynamic vertex buffer).
+    // Binds a compute buffer's draw arguments (`bytes` of them at `offset`);
+    // false after a report when the device or the buffer cannot give them.
+    bool BindIndirectArguments(ComputeBufferID arguments, uint32_t offset, uint32_t bytes, const char* what);
     void SetupVertexStreams(const VertexStreamSource* streams, int streamCount, const VertexChannelsLayout& layout,
                             uint32_t divisorMask = 0);
     // Issues one draw of the bound index buffer (or none) with the given topology.

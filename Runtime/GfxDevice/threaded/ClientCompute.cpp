@@ -148,3 +148,52 @@ void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* bon
                         flushNow);
         });
 }
+
+// Random-write targets, draws with arguments in compute buffers and plug-in
+// callbacks run on the real device's thread in queue order; a draw sends the
+// draw state first, as every draw does.
+void GfxDeviceClient::SetRandomWriteTargetTexture(int slot, TextureID texture)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetRandomWriteTargetTexture(slot, texture); });
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetRandomWriteTargetBuffer(slot, buffer); });
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.ClearRandomWriteTargets(); });
+}
+
+void GfxDeviceClient::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset)
+{
+    SendDrawState();
+    RunOnRealDevice([&](GfxDevice& d) { d.DrawNullGeometryFromComputeArgs(topology, arguments, offset); });
+}
+
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                          ComputeBufferID arguments, uint32_t offset)
+{
+    if (streamCount < 0 || streamCount > 16)
+        return;
+    SendDrawState();
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            VertexStreamSource real[16];
+            for (int i = 0; i < streamCount; ++i)
+            {
+                real[i] = streams[i];
+                real[i].buffer = RealBuffer(streams[i].buffer);
+            }
+            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range, declaration, arguments, offset);
+        });
+}
+
+void GfxDeviceClient::RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.RunPluginCallback(callback, eventId, data); });
+}

@@ -288,6 +288,14 @@ public:
     uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
+    void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
+                             uint32_t offset) override;
+    void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int baseVertex) override;
     void SetStereoTargetReset(bool reset) override;

@@ -1,17 +1,24 @@
-// Sections: the buffer and its references, recording, target resolution,
-// replay, event lists, the cameras' lists.
+// Sections: the buffer and its references, target resolution, replay,
+// event lists, the cameras' lists. Recording is in RenderingCommandBufferRecording.cpp.
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDrawing.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/Object.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
@@ -19,6 +26,7 @@
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureCopy.h"
 
 namespace
 {
@@ -81,13 +89,19 @@ RenderingCommandBuffer::RenderingCommandBuffer(const char* name) : m_Name(name, 
 
 RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& other)
     : m_Name(other.m_Name), m_Stream(other.m_Stream), m_RenderTextureIds(other.m_RenderTextureIds),
-      m_MaterialIds(other.m_MaterialIds), m_TextureIds(other.m_TextureIds)
+      m_MaterialIds(other.m_MaterialIds), m_TextureIds(other.m_TextureIds), m_RendererEntries(other.m_RendererEntries),
+      m_PropertySheets(other.m_PropertySheets)
 {
+    // Copies share the property sheets.
+    for (ShaderPropertySheet* sheet : m_PropertySheets)
+        sheet->AddRef();
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
 {
-    ReleaseFrameResources();
+    Clear();
+    if (m_Nodes)
+        DeleteWithLabel(m_Nodes, kMemRenderer);
 }
 
 void RenderingCommandBuffer::Release()
@@ -130,6 +144,25 @@ int32_t RenderingCommandBuffer::AddTexture(Texture* texture)
     return int32_t(m_TextureIds.size() - 1);
 }
 
+int32_t RenderingCommandBuffer::AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced)
+{
+    RendererEntry entry{};
+    entry.rendererId = renderer ? renderer->GetInstanceID() : 0;
+    entry.meshId = mesh ? mesh->GetInstanceID() : 0;
+    entry.materialIndex = materialIndex;
+    entry.flags = instanced ? 1 : 0;
+    m_RendererEntries.push_back(entry);
+    return int32_t(m_RendererEntries.size() - 1);
+}
+
+int32_t RenderingCommandBuffer::AddPropertySheet(const ShaderPropertySheet* properties)
+{
+    if (!properties)
+        return -1;
+    m_PropertySheets.push_back(NewWithLabel(ShaderPropertySheet, kMemRenderer, *properties, kMemRenderer));
+    return int32_t(m_PropertySheets.size() - 1);
+}
+
 void RenderingCommandBuffer::Clear()
 {
     ReleaseFrameResources();
@@ -137,6 +170,20 @@ void RenderingCommandBuffer::Clear()
     m_RenderTextureIds.clear();
     m_MaterialIds.clear();
     m_TextureIds.clear();
+    m_RendererEntries.clear();
+    for (ShaderPropertySheet* sheet : m_PropertySheets)
+        sheet->Release();
+    m_PropertySheets.clear();
+}
+
+void RenderingCommandBuffer::ReleaseNodes()
+{
+    if (m_Nodes)
+    {
+        m_Nodes->ReleaseNodes();
+        m_Nodes->customDataPages.Clear();
+    }
+    m_NodeIndices.clear();
 }
 
 void RenderingCommandBuffer::ReleaseFrameResources()
@@ -146,6 +193,7 @@ void RenderingCommandBuffer::ReleaseFrameResources()
             pool->ReleaseTempBuffer(t.texture);
     m_TempRTs.clear();
     m_ActiveTempRTs = nullptr;
+    ReleaseNodes();
 }
 
 RenderTexture* RenderingCommandBuffer::FindTempRT(int32_t nameId) const
@@ -154,234 +202,6 @@ RenderTexture* RenderingCommandBuffer::FindTempRT(int32_t nameId) const
         if (t.nameId == nameId)
             return t.texture;
     return nullptr;
-}
-
-// ---- recording
-
-template <typename T> void RenderingCommandBuffer::Write(const T& value)
-{
-    WriteBytes(&value, sizeof(T));
-}
-
-void RenderingCommandBuffer::WriteBytes(const void* data, size_t size)
-{
-    const size_t at = m_Stream.size();
-    m_Stream.resize_uninitialized(at + size);
-    std::memcpy(m_Stream.data() + at, data, size);
-}
-
-void RenderingCommandBuffer::WritePointer(const void* pointer)
-{
-    m_Stream.resize_initialized((m_Stream.size() + 7) / 8 * 8, 0);
-    Write(pointer);
-}
-
-void RenderingCommandBuffer::BeginCommand(int32_t id)
-{
-    m_Stream.resize_initialized((m_Stream.size() + 3) / 4 * 4, 0);
-    Write(id);
-}
-
-void RenderingCommandBuffer::AppendRawCommand(int32_t id, const uint64_t* value)
-{
-    BeginCommand(id);
-    if (value)
-        WritePointer(reinterpret_cast<const void*>(*value));
-}
-
-void RenderingCommandBuffer::ClearRenderTarget(uint32_t flags, const float color[4], float depth, uint32_t stencil)
-{
-    BeginCommand(kRenderCommandClearRenderTarget);
-    WriteBytes(color, 16);
-    Write(flags);
-    Write(depth);
-    Write(stencil);
-}
-
-void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int32_t mip, int32_t face,
-                                             int32_t slice)
-{
-    BeginCommand(kRenderCommandSetRenderTarget);
-    Write(target);
-    Write(mip);
-    Write(face);
-    Write(slice);
-}
-
-void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& world, Material* material, int32_t pass, int32_t topology,
-                                            int32_t vertexCount, int32_t instanceCount)
-{
-    BeginCommand(kRenderCommandDrawProcedural);
-    Write(world);
-    Write(AddMaterial(material));
-    Write(pass);
-    Write(topology);
-    Write(vertexCount);
-    Write(instanceCount);
-}
-
-void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-                                  Material* material, int32_t pass)
-{
-    BeginCommand(kRenderCommandBlit);
-    Write(source);
-    Write(destination);
-    Write(AddMaterial(material));
-    Write(pass);
-    const float scaleOffset[4] = {1, 1, 0, 0};
-    WriteBytes(scaleOffset, sizeof(scaleOffset));
-}
-
-void RenderingCommandBuffer::GetTemporaryRT(int32_t nameId, int32_t width, int32_t height, int32_t depthBits,
-                                            int32_t filterMode, int32_t colorFormat)
-{
-    BeginCommand(kRenderCommandGetTempRT);
-    const int32_t values[6] = {nameId, width, height, depthBits, filterMode, colorFormat};
-    WriteBytes(values, sizeof(values));
-}
-
-void RenderingCommandBuffer::ReleaseTemporaryRT(int32_t nameId)
-{
-    BeginCommand(kRenderCommandReleaseTempRT);
-    Write(nameId);
-}
-
-void RenderingCommandBuffer::SetGlobalFloat(int32_t nameId, float value)
-{
-    BeginCommand(kRenderCommandSetGlobalFloat);
-    Write(nameId);
-    Write(value);
-}
-
-void RenderingCommandBuffer::SetGlobalVector(int32_t nameId, const float value[4])
-{
-    BeginCommand(kRenderCommandSetGlobalVector);
-    Write(nameId);
-    WriteBytes(value, 16);
-}
-
-void RenderingCommandBuffer::SetViewport(const RectInt& rect)
-{
-    BeginCommand(kRenderCommandSetViewport);
-    Write(rect);
-}
-
-void RenderingCommandBuffer::SetGlobalDepthBias(float bias, float slopeBias)
-{
-    BeginCommand(kRenderCommandSetGlobalDepthBias);
-    Write(bias);
-    Write(slopeBias);
-}
-
-void RenderingCommandBuffer::SetComputeParamBytes(ComputeShader* shader, int32_t nameId, const void* data,
-                                                  uint32_t bytes)
-{
-    BeginCommand(kRenderCommandSetComputeParamBytes);
-    WritePointer(shader);
-    Write(nameId);
-    Write(bytes);
-    WriteBytes(data, bytes);
-}
-
-void RenderingCommandBuffer::SetComputeBufferParam(ComputeShader* shader, int32_t kernel, int32_t nameId,
-                                                   ComputeBuffer* buffer)
-{
-    BeginCommand(kRenderCommandSetComputeBufferParam);
-    WritePointer(shader);
-    WritePointer(buffer);
-    Write(kernel);
-    Write(nameId);
-}
-
-void RenderingCommandBuffer::DispatchCompute(ComputeShader* shader, int32_t kernel, uint32_t x, uint32_t y, uint32_t z,
-                                             ComputeBuffer* arguments, uint32_t argumentsOffset)
-{
-    BeginCommand(kRenderCommandDispatchCompute);
-    WritePointer(shader);
-    WritePointer(arguments);
-    const uint32_t values[5] = {uint32_t(kernel), x, y, z, argumentsOffset};
-    WriteBytes(values, sizeof(values));
-}
-
-void RenderingCommandBuffer::SetGlobalMatrix(int32_t nameId, const Matrix4x4f& value)
-{
-    BeginCommand(kRenderCommandSetGlobalMatrix);
-    Write(nameId);
-    Write(value);
-}
-
-void RenderingCommandBuffer::SetGlobalTexture(int32_t nameId, Texture* texture)
-{
-    BeginCommand(kRenderCommandSetGlobalTexture);
-    Write(nameId);
-    Write(AddTexture(texture));
-    Write(RenderTargetIdentifier{-1, -1, -1});
-}
-
-void RenderingCommandBuffer::SetGlobalTexture(int32_t nameId, const RenderTargetIdentifier& target)
-{
-    BeginCommand(kRenderCommandSetGlobalTexture);
-    Write(nameId);
-    Write(int32_t(-1));
-    Write(target);
-}
-
-void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameId, ComputeBuffer* buffer)
-{
-    BeginCommand(kRenderCommandSetGlobalBuffer);
-    Write(nameId);
-    WritePointer(buffer);
-}
-
-void RenderingCommandBuffer::WriteArray(int32_t id, int32_t nameId, const float* values, int32_t count,
-                                        int32_t floatsEach)
-{
-    if (count < 0 || (count > 0 && values == nullptr))
-        count = 0;
-    BeginCommand(id);
-    Write(nameId);
-    Write(count);
-    WriteBytes(values, size_t(count) * size_t(floatsEach) * sizeof(float));
-}
-
-void RenderingCommandBuffer::SetGlobalFloatArray(int32_t nameId, const float* values, int32_t count)
-{
-    WriteArray(kRenderCommandSetGlobalFloatArray, nameId, values, count, 1);
-}
-
-void RenderingCommandBuffer::SetGlobalVectorArray(int32_t nameId, const float* values, int32_t count)
-{
-    WriteArray(kRenderCommandSetGlobalVectorArray, nameId, values, count, 4);
-}
-
-void RenderingCommandBuffer::SetGlobalMatrixArray(int32_t nameId, const float* values, int32_t count)
-{
-    WriteArray(kRenderCommandSetGlobalMatrixArray, nameId, values, count, 16);
-}
-
-void RenderingCommandBuffer::SetShaderKeyword(int32_t keyword, bool enable)
-{
-    BeginCommand(kRenderCommandSetShaderKeyword);
-    Write(keyword);
-    Write(uint8_t(enable ? 1 : 0));
-}
-
-void RenderingCommandBuffer::SetViewProjectionMatrices(const Matrix4x4f& view, const Matrix4x4f& projection,
-                                                       bool setView, bool setProjection)
-{
-    BeginCommand(kRenderCommandSetViewProjectionMatrices);
-    Write(projection);
-    Write(view);
-    Write(uint8_t(setProjection ? 1 : 0));
-    Write(uint8_t(setView ? 1 : 0));
-}
-
-void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t offset)
-{
-    BeginCommand(kRenderCommandCopyBufferCounter);
-    WritePointer(source);
-    WritePointer(destination);
-    Write(offset);
 }
 
 // ---- target resolution
@@ -434,6 +254,71 @@ bool RenderingCommandBuffer::ResolveTarget(const RenderTargetIdentifier& t, cons
 
 // ---- replay
 
+void RenderingCommandBuffer::PrepareRendererEntries(const dynamic_array<Material*>& materials)
+{
+    // Nodes of an earlier replay of the same frame go first.
+    ReleaseNodes();
+    if (m_RendererEntries.empty())
+        return;
+    // The entries' nodes live in the buffer's own queue rather than the
+    // camera's: the camera's queue is read by its sorting and render jobs
+    // while events replay, and must not grow under them.
+    if (!m_Nodes)
+        m_Nodes = NewWithLabel(RenderNodeQueue, kMemRenderer, kMemCamera);
+    RenderNodeQueue& queue = *m_Nodes;
+    RenderNodePages pages(queue.customDataPages);
+    char message[512];
+    for (const RendererEntry& entry : m_RendererEntries)
+    {
+        Material* material = entry.materialIndex >= 0 && size_t(entry.materialIndex) < materials.size()
+                                 ? materials[size_t(entry.materialIndex)]
+                                 : nullptr;
+        Renderer* renderer = ResolveObject<Renderer>(entry.rendererId);
+        Mesh* mesh = ResolveObject<Mesh>(entry.meshId);
+        const size_t at = queue.nodes.size();
+        RenderNode blank;
+        std::memset(static_cast<void*>(&blank), 0, sizeof blank);
+        queue.nodes.push_back(blank);
+        int32_t index = -1;
+        if (renderer && material)
+        {
+            const RenderNodeRequest request{renderer, 0.0f, int32_t(at), &pages};
+            index = renderer->AddAsRenderNode(queue, request);
+        }
+        else if (mesh && material)
+        {
+            if ((entry.flags & 1) && !material->GetEnableInstancingVariants())
+            {
+                std::snprintf(message, sizeof(message),
+                              "CommandBuffer: material '%s' cannot be used with DrawMeshInstanced because it doesn't "
+                              "enable instancing.",
+                              material->GetName());
+                ReportOnce(message, kLogModeError);
+            }
+            else if (auto* data = static_cast<MeshRenderNodeData*>(
+                         RenderNodeQueue::AllocateCustomData(pages, sizeof(MeshRenderNodeData))))
+            {
+                mesh->UploadIfChanged();
+                new (data) MeshRenderNodeData();
+                MeshBuffers::Init(data->buffers, *mesh, nullptr, 0);
+                RenderNode& node = queue.nodes[at];
+                node.customData = data;
+                node.cleanupCallback = &MeshRenderNodeCleanup;
+                node.worldMatrix = Matrix4x4f::identity;
+                index = int32_t(at);
+            }
+        }
+        if (index == -1)
+        {
+            // A node that got none keeps no callbacks.
+            RenderNode& node = queue.nodes[at];
+            node.drawCallback = nullptr;
+            node.cleanupCallback = nullptr;
+        }
+        m_NodeIndices.push_back(index);
+    }
+}
+
 void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNodeQueue*)
 {
     if (m_Stream.empty() || !IsGfxDeviceCreated())
@@ -445,6 +330,53 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
         materials.push_back(ResolveObject<Material>(id));
     auto materialAt = [&](int32_t index) -> Material*
     { return index >= 0 && size_t(index) < materials.size() ? materials[size_t(index)] : nullptr; };
+    auto sheetAt = [&](int32_t index) -> ShaderPropertySheet*
+    { return index >= 0 && size_t(index) < m_PropertySheets.size() ? m_PropertySheets[size_t(index)] : nullptr; };
+    auto nodeAt = [&](int32_t entry) -> int32_t
+    { return entry >= 0 && size_t(entry) < m_NodeIndices.size() ? m_NodeIndices[size_t(entry)] : -1; };
+    PrepareRendererEntries(materials);
+    char message[512];
+    // The passes a draw runs: every pass (-1), or one checked against the
+    // material's shader; an invalid pass reports once and draws nothing.
+    auto passRange = [&](Material& material, int32_t pass, const char* command, int32_t* first, int32_t* end)
+    {
+        const int32_t count = material.GetPassCount();
+        if (pass == -1)
+        {
+            *first = 0;
+            *end = count;
+            return true;
+        }
+        if (pass < 0 || pass >= count)
+        {
+            std::snprintf(message, sizeof(message), "RenderingCommandBuffer: invalid pass index %i in %s", pass,
+                          command);
+            ReportOnce(message, kLogModeError);
+            return false;
+        }
+        *first = pass;
+        *end = pass + 1;
+        return true;
+    };
+    // A builtin keyword switched on for one draw, and put back after it.
+    struct KeywordForDraw
+    {
+        ShaderPassContext& context;
+        int32_t keyword;
+        bool was;
+        KeywordForDraw(ShaderPassContext& c, const char* name)
+            : context(c), keyword(GetOrCreateShaderKeyword(name)), was(c.keywords.IsEnabled(keyword))
+        {
+            context.keywords.Enable(keyword);
+        }
+        ~KeywordForDraw()
+        {
+            if (!was)
+                context.keywords.Disable(keyword);
+        }
+    };
+    RenderTexture* shadowSampled = nullptr;
+    int32_t shadowSampledFilter = 0;
 
     // What the replay changes on the device and puts back.
     float savedBias = 0, savedSlope = 0;
@@ -461,7 +393,6 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
 
     StreamReader in(m_Stream);
     int32_t previous = kRenderCommandCount;
-    char message[512];
     while (!in.AtEnd())
     {
         in.Align(4);
@@ -499,20 +430,358 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
             Material* material = materialAt(in.Read<int32_t>());
             const int32_t pass = in.Read<int32_t>(), topology = in.Read<int32_t>();
             const int32_t vertexCount = in.Read<int32_t>(), instanceCount = in.Read<int32_t>();
-            if (!material)
+            ShaderPropertySheet* sheet = sheetAt(in.Read<int32_t>());
+            int32_t first = 0, end = 0;
+            if (!material || !passRange(*material, pass, "DrawProcedural", &first, &end))
                 break;
-            const int32_t passCount = material->GetPassCount();
-            if (pass != -1 && (pass < 0 || pass >= passCount))
+            device.SetWorldMatrixAndType(world, 1);
+            for (int32_t p = first; p < end; ++p)
+                if (material->ApplyPassWithContext(p, context) != 0xFFFFFFFFu)
+                {
+                    if (sheet)
+                        device.SetShaderProperties(*sheet);
+                    device.DrawNullGeometry(topology, uint32_t(vertexCount), uint32_t(instanceCount));
+                }
+            break;
+        }
+        case kRenderCommandDrawProceduralIndirect:
+        {
+            const Matrix4x4f world = in.Read<Matrix4x4f>();
+            Material* material = materialAt(in.Read<int32_t>());
+            const int32_t pass = in.Read<int32_t>(), topology = in.Read<int32_t>();
+            ComputeBuffer* arguments = in.ReadPointer<ComputeBuffer>();
+            const uint32_t offset = in.Read<uint32_t>();
+            ShaderPropertySheet* sheet = sheetAt(in.Read<int32_t>());
+            int32_t first = 0, end = 0;
+            if (!material || !arguments || !passRange(*material, pass, "DrawProceduralIndirect", &first, &end))
+                break;
+            device.SetWorldMatrixAndType(world, 1);
+            for (int32_t p = first; p < end; ++p)
+                if (material->ApplyPassWithContext(p, context) != 0xFFFFFFFFu)
+                {
+                    if (sheet)
+                        device.SetShaderProperties(*sheet);
+                    device.DrawNullGeometryFromComputeArgs(topology, arguments->GetHandle(), offset);
+                }
+            break;
+        }
+        case kRenderCommandDrawRenderer:
+        {
+            Material* material = materialAt(in.Read<int32_t>());
+            const uint32_t packed = in.Read<uint32_t>();
+            const int32_t index = nodeAt(in.Read<int32_t>());
+            const int32_t requested = int16_t(uint16_t(packed & 0xFFFFu));
+            const uint16_t passBits = uint16_t(packed >> 16);
+            const int32_t pass = passBits == 0xFFFFu ? -1 : int32_t(passBits);
+            int32_t first = 0, end = 0;
+            if (!material || index < 0 || !passRange(*material, pass, "DrawRenderer", &first, &end))
+                break;
+            const RenderNode& node = m_Nodes->GetNode(size_t(index));
+            if (!node.drawCallback)
+                break;
+            device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+            // The node's sub-mesh: its first plus the requested one, within
+            // its own when it has any; the draw callback counts from the first.
+            int32_t subMesh = int32_t(node.firstSubMesh) + (requested < 0 ? 0 : requested);
+            if (node.subMeshCount > 0 && subMesh > int32_t(node.firstSubMesh) + int32_t(node.subMeshCount) - 1)
+                subMesh = int32_t(node.firstSubMesh) + int32_t(node.subMeshCount) - 1;
+            for (int32_t p = first; p < end; ++p)
+            {
+                const uint32_t channels = material->ApplyPassWithContext(p, context);
+                if (channels != 0xFFFFFFFFu)
+                    node.drawCallback(*m_Nodes, index, channels, subMesh - int32_t(node.firstSubMesh));
+            }
+            break;
+        }
+        case kRenderCommandDrawMesh:
+        {
+            const Matrix4x4f world = in.Read<Matrix4x4f>();
+            Material* material = materialAt(in.Read<int32_t>());
+            const int32_t subMesh = in.Read<int16_t>(), pass = in.Read<int16_t>();
+            ShaderPropertySheet* sheet = sheetAt(in.Read<int32_t>());
+            const int32_t index = nodeAt(in.Read<int32_t>());
+            int32_t first = 0, end = 0;
+            if (!material || index < 0 || !passRange(*material, pass, "DrawMesh", &first, &end))
+                break;
+            device.SetWorldMatrixAndType(world, uint32_t(ComputeTransformType(world, 1e-5f)));
+            for (int32_t p = first; p < end; ++p)
+            {
+                const uint32_t channels = material->ApplyPassWithContext(p, context);
+                if (channels == 0xFFFFFFFFu)
+                    continue;
+                if (sheet)
+                    device.SetShaderProperties(*sheet);
+                MeshRenderNodeDraw(*m_Nodes, index, channels, uint32_t(subMesh < 0 ? 0 : subMesh));
+            }
+            break;
+        }
+        case kRenderCommandDrawMeshInstanced:
+        case kRenderCommandDrawMeshInstancedIndirect:
+        {
+            const bool indirect = id == kRenderCommandDrawMeshInstancedIndirect;
+            Material* material = materialAt(in.Read<int32_t>());
+            const int32_t subMesh = in.Read<int16_t>(), pass = in.Read<int16_t>();
+            ComputeBuffer* arguments = indirect ? in.ReadPointer<ComputeBuffer>() : nullptr;
+            const uint32_t offset = indirect ? in.Read<uint32_t>() : 0;
+            ShaderPropertySheet* sheet = sheetAt(in.Read<int32_t>());
+            const int32_t index = nodeAt(in.Read<int32_t>());
+            int32_t first = 0, end = 0;
+            if (!material || index < 0 || (indirect && !arguments) ||
+                !passRange(*material, pass, indirect ? "DrawMeshInstancedIndirect" : "DrawMeshInstanced", &first, &end))
+                break;
+            const auto* data = static_cast<const MeshRenderNodeData*>(m_Nodes->GetNode(size_t(index)).customData);
+            if (!data)
+                break;
+            KeywordForDraw keyword(context, indirect ? "PROCEDURAL_INSTANCING_ON" : "INSTANCING_ON");
+            // The instances' matrices, as recorded with the draw.
+            int32_t instanceCount = 0;
+            const float* matrices = sheet && !indirect ? sheet->GetValues(FastPropertyName(kInstanceMatricesProperty),
+                                                                          ShaderPropertySheet::kMatrix, &instanceCount)
+                                                       : nullptr;
+            for (int32_t p = first; p < end; ++p)
+            {
+                const uint32_t channels = material->ApplyPassWithContext(p, context);
+                if (channels == 0xFFFFFFFFu)
+                    continue;
+                MeshVertexStreams streams;
+                DrawBuffersRange range;
+                if (!MeshBuffers::GetSubMeshDrawRange(data->buffers, channels & ~kInstanceRecordChannels,
+                                                      uint32_t(subMesh < 0 ? 0 : subMesh), streams, range))
+                    continue;
+                if (sheet)
+                    device.SetShaderProperties(*sheet);
+                if (indirect)
+                {
+                    device.DrawBuffersIndirect(streams.indexBuffer, streams.streams, streams.streamCount, range,
+                                               streams.declaration, arguments->GetHandle(), offset);
+                    continue;
+                }
+                if (!matrices || instanceCount <= 0 || streams.streamCount > 4 || !streams.declaration)
+                    continue;
+                struct Instances
+                {
+                    const MeshVertexStreams* streams;
+                    const DrawBuffersRange* range;
+                    const float* matrices;
+                } user{&streams, &range, matrices};
+                const InstancedNodeFill fill = [](const void* u, uint32_t i, uint32_t, InstancedNodeDraw& out)
+                {
+                    const Instances& is = *static_cast<const Instances*>(u);
+                    out.indexBuffer = is.streams->indexBuffer;
+                    out.streamCount = is.streams->streamCount;
+                    for (int k = 0; k < out.streamCount; ++k)
+                        out.streams[k] = is.streams->streams[k];
+                    out.layout = is.streams->declaration->layout;
+                    out.range = *is.range;
+                    std::memcpy(out.objectToWorld.m_Data, is.matrices + size_t(i) * 16, 64);
+                    return true;
+                };
+                DrawInstancedRenderNodes(device, uint32_t(instanceCount), channels, fill, &user);
+            }
+            break;
+        }
+        case kRenderCommandSetMultipleRenderTargets:
+        {
+            int32_t count = in.Read<int32_t>();
+            int32_t indices[8], types[8], names[8];
+            std::memcpy(indices, in.ReadBytes(sizeof(indices)), sizeof(indices));
+            std::memcpy(types, in.ReadBytes(sizeof(types)), sizeof(types));
+            std::memcpy(names, in.ReadBytes(sizeof(names)), sizeof(names));
+            const RenderTargetIdentifier depth = in.Read<RenderTargetIdentifier>();
+            const int32_t mip = in.Read<int32_t>(), face = in.Read<int32_t>(), slice = in.Read<int32_t>();
+            if (count < 0 || count > 8)
+                break;
+            RenderSurfaceBase* colors[8] = {};
+            RenderTexture* textures[8] = {};
+            bool resolved = true;
+            for (int32_t i = 0; i < count && resolved; ++i)
+            {
+                resolved =
+                    ResolveTarget({indices[i], types[i], names[i]}, "SetRenderTarget color buffer", &textures[i]);
+                colors[i] = textures[i] && textures[i]->GetColorSurface() ? textures[i]->GetColorSurface()
+                                                                          : device.GetBackBufferColorSurface();
+            }
+            RenderTexture* depthTexture = nullptr;
+            resolved = resolved && ResolveTarget(depth, "SetRenderTarget depth buffer", &depthTexture);
+            if (!resolved)
+                break;
+            RenderSurfaceBase* depthSurface = depthTexture && depthTexture->GetDepthSurface()
+                                                  ? depthTexture->GetDepthSurface()
+                                                  : device.GetBackBufferDepthSurface();
+            if (count == 0)
+            {
+                colors[0] = device.GetBackBufferColorSurface();
+                count = 1;
+            }
+            SetRenderTargetsFromSurfaces(count, colors, depthSurface, textures, mip, face, slice, 0);
+            targetsChanged = true;
+            break;
+        }
+        case kRenderCommandSetRandomWriteTarget:
+        {
+            const int32_t slot = in.Read<int32_t>(), index = in.Read<int32_t>();
+            RenderTexture* texture = index >= 0 && size_t(index) < m_RenderTextureIds.size()
+                                         ? ResolveObject<RenderTexture>(m_RenderTextureIds[size_t(index)])
+                                         : nullptr;
+            if (!texture)
+                break;
+            if ((texture->GetFlags() & kRTFlagRandomWrite) == 0)
             {
                 std::snprintf(message, sizeof(message),
-                              "RenderingCommandBuffer: invalid pass index %i in DrawProcedural", pass);
+                              "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it "
+                              "does not have random write enabled",
+                              texture->GetName());
                 ReportOnce(message, kLogModeError);
+                device.SetRandomWriteTargetTexture(slot, TextureID());
                 break;
             }
-            device.SetWorldMatrixAndType(world, 1);
-            for (int32_t p = pass == -1 ? 0 : pass; p < (pass == -1 ? passCount : pass + 1); ++p)
-                if (material->ApplyPassWithContext(p, context) != 0xFFFFFFFFu)
-                    device.DrawNullGeometry(topology, uint32_t(vertexCount), uint32_t(instanceCount));
+            if (!texture->IsCreated())
+                texture->Create();
+            device.SetRandomWriteTargetTexture(slot, texture->GetTextureID());
+            break;
+        }
+        case kRenderCommandSetRandomWriteTargetBuffer:
+        {
+            const int32_t slot = in.Read<int32_t>();
+            const bool keepCounter = in.Read<uint8_t>() != 0;
+            ComputeBuffer* buffer = in.ReadPointer<ComputeBuffer>();
+            if (!buffer)
+                break;
+            if (!keepCounter)
+                ComputeBuffer::SetCounterValue(*buffer, 0);
+            device.SetRandomWriteTargetBuffer(slot, buffer->GetHandle());
+            break;
+        }
+        case kRenderCommandClearRandomWriteTargets:
+            device.ClearRandomWriteTargets();
+            break;
+        case kRenderCommandCopyTexture:
+        {
+            // A list texture as it is, else the resolved target.
+            auto readTexture = [&](const char* label, bool* ok) -> Texture*
+            {
+                const int32_t index = in.Read<int32_t>();
+                const RenderTargetIdentifier target = in.Read<RenderTargetIdentifier>();
+                if (index >= 0 && size_t(index) < m_TextureIds.size())
+                    return ResolveObject<Texture>(m_TextureIds[size_t(index)]);
+                RenderTexture* texture = nullptr;
+                *ok = ResolveTarget(target, label, &texture) && *ok;
+                return texture;
+            };
+            bool ok = true;
+            Texture* source = readTexture("Copy source", &ok);
+            int32_t from[6], to[4];
+            std::memcpy(from, in.ReadBytes(sizeof(from)), sizeof(from));
+            Texture* destination = readTexture("Copy destination", &ok);
+            std::memcpy(to, in.ReadBytes(sizeof(to)), sizeof(to));
+            const int32_t mode = in.Read<int32_t>();
+            if (!ok || !source || !destination)
+                break;
+            if (mode == 1)
+                GraphicsCopyTexture(source, destination);
+            else if (mode == 2)
+                GraphicsCopyTextureElement(source, from[0], destination, to[0]);
+            else if (mode == 3)
+                GraphicsCopyTextureElementMip(source, from[0], from[1], destination, to[0], to[1]);
+            else if (mode == 4)
+                GraphicsCopyTextureRegion(source, from[0], from[1], from[2], from[3], from[4], from[5], destination,
+                                          to[0], to[1], to[2], to[3]);
+            break;
+        }
+        case kRenderCommandSetShadowSamplingMode:
+        {
+            const RenderTargetIdentifier target = in.Read<RenderTargetIdentifier>();
+            const int32_t mode = in.Read<int32_t>();
+            RenderTexture* texture = nullptr;
+            if (!ResolveTarget(target, "Shadowmap", &texture) || !texture || !texture->HasDepthFormat())
+                break;
+            // The last such command's texture is put back when the replay ends.
+            if (shadowSampled && shadowSampled != texture)
+            {
+                shadowSampled->SetShadowSamplingMode(0);
+                shadowSampled->SetFilterMode(shadowSampledFilter);
+            }
+            if (shadowSampled != texture)
+                shadowSampledFilter = texture->GetSettings().m_FilterMode;
+            shadowSampled = texture;
+            texture->SetShadowSamplingMode(mode);
+            if (mode == 1)
+                texture->SetFilterMode(0);
+            break;
+        }
+        case kRenderCommandSetComputeTextureParam:
+        {
+            ComputeShader* shader = in.ReadPointer<ComputeShader>();
+            const int32_t kernel = in.Read<int32_t>(), nameId = in.Read<int32_t>(), textureId = in.Read<int32_t>();
+            const RenderTargetIdentifier target = in.Read<RenderTargetIdentifier>();
+            if (!shader)
+                break;
+            if (textureId != 0)
+            {
+                if (Texture* texture = ResolveObject<Texture>(textureId))
+                    shader->SetTextureParam(kernel, nameId, texture->GetTextureID(), 0);
+                break;
+            }
+            RenderTexture* texture = nullptr;
+            if (ResolveTarget(target, "SetComputeTextureParam", &texture))
+            {
+                if (texture && !texture->IsCreated())
+                    texture->Create();
+                shader->SetTextureParam(kernel, nameId, texture ? texture->GetTextureID() : TextureID(), 0);
+            }
+            break;
+        }
+        case kRenderCommandPluginEvent:
+        {
+            auto callback = reinterpret_cast<RenderingPluginCallback>(in.ReadPointer<void>());
+            device.InvokePluginWithDeviceAccess(callback, in.Read<int32_t>());
+            break;
+        }
+        case kRenderCommandPluginEventWithData:
+        {
+            auto callback = reinterpret_cast<RenderingPluginCallback>(in.ReadPointer<void>());
+            const int32_t eventId = in.Read<int32_t>();
+            device.InvokePluginEvent(callback, eventId, in.ReadPointer<void>());
+            break;
+        }
+        case kRenderCommandPluginCustomBlit:
+        {
+            auto callback = reinterpret_cast<RenderingPluginCallback>(in.ReadPointer<void>());
+            const uint32_t command = in.Read<uint32_t>();
+            int32_t ends[6];
+            std::memcpy(ends, in.ReadBytes(sizeof(ends)), sizeof(ends));
+            const uint32_t value0 = in.Read<uint32_t>(), value1 = in.Read<uint32_t>();
+            // The texture of the instance id, else the resolved target.
+            auto resolve = [&](const int32_t* e, const char* label, Texture** out)
+            {
+                if (e[2] != 0)
+                {
+                    *out = ResolveObject<Texture>(e[2]);
+                    return true;
+                }
+                RenderTexture* texture = nullptr;
+                const bool ok = ResolveTarget({-1, e[0], e[1]}, label, &texture);
+                *out = texture;
+                return ok;
+            };
+            Texture* source = nullptr;
+            Texture* destination = nullptr;
+            if (!resolve(ends, "Plugin Custom Blit Source", &source) ||
+                !resolve(ends + 3, "Plugin Custom Blit Destination", &destination))
+                break;
+            RenderTexture* target = dynamic_object_cast<RenderTexture>(destination);
+            RenderingPluginCustomBlitData data{command,
+                                               source ? source->GetTextureID().m_ID : 0u,
+                                               target ? target->GetColorSurface() : nullptr,
+                                               {value0, value1}};
+            device.InvokePluginEventSimple(callback, int32_t(command), &data);
+            break;
+        }
+        case kRenderCommandPluginTextureUpdate:
+        {
+            auto callback = reinterpret_cast<RenderingPluginCallback>(in.ReadPointer<void>());
+            const uint32_t value0 = in.Read<uint32_t>(), value1 = in.Read<uint32_t>();
+            device.InvokePluginTextureUpdate(callback, value0, value1);
             break;
         }
         case kRenderCommandBlit:
@@ -744,6 +1013,11 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
         previous = id;
     }
 
+    if (shadowSampled)
+    {
+        shadowSampled->SetShadowSamplingMode(0);
+        shadowSampled->SetFilterMode(shadowSampledFilter);
+    }
     if (targetsChanged)
         // The viewport the commands left stays (bit 0: keep it).
         SetRenderTargetsFromSurfaces(savedCount > 0 ? savedCount : 1, savedColors, savedDepth, savedTextures, 0, -1, 0,

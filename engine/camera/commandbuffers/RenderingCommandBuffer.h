@@ -1,17 +1,14 @@
 #pragma once
 // Rendering command buffers: recorded lists of rendering commands that a
-// camera replays at its render events (clears, render-target changes,
-// procedural draws, blits, temporary render textures, global shader values,
-// viewport, depth bias and compute work), and the per-event lists of buffers
-// a camera keeps. The replay resolves the objects the commands name, saves
-// the device's targets and matrices and puts them back afterwards;
-// temporary render textures live until the camera's frame ends.
-//
-// Commands replayed here: 2 DrawProcedural, 6 SetComputeParamBytes,
-// 8 SetComputeBufferParam, 9 DispatchCompute, 10 CopyBufferCounter,
-// 11 SetRenderTarget, 16 SetViewport, 18 Blit, 19 ClearRenderTarget,
-// 20 GetTempRT, 21 ReleaseTempRT, 22 SetGlobalFloat, 23 SetGlobalVector,
-// 32 SetGlobalDepthBias; any other id ends the replay with its report.
+// camera or a light replays at its render events (draws of renderers,
+// meshes and procedural geometry, clears, render-target changes, random-write
+// targets, copies, blits, temporary render textures, global shader values,
+// viewport, depth bias, compute work and plug-in callbacks), and the
+// per-event lists of buffers a camera keeps. The replay resolves the objects
+// the commands name, saves the device's targets and matrices and puts them
+// back afterwards; temporary render textures live until the camera's frame
+// ends. Every command id from 0 to 39 is replayed; any other ends the replay
+// with its report.
 #include <atomic>
 #include <cstdint>
 
@@ -31,13 +28,24 @@ struct ShaderPassContext;
 
 enum RenderCommandId : int32_t
 {
+    kRenderCommandDrawRenderer = 0,
+    kRenderCommandDrawMesh = 1,
     kRenderCommandDrawProcedural = 2,
+    kRenderCommandDrawProceduralIndirect = 3,
+    kRenderCommandDrawMeshInstanced = 4,
+    kRenderCommandDrawMeshInstancedIndirect = 5,
     kRenderCommandSetComputeParamBytes = 6,
+    kRenderCommandSetComputeTextureParam = 7,
     kRenderCommandSetComputeBufferParam = 8,
     kRenderCommandDispatchCompute = 9,
     kRenderCommandCopyBufferCounter = 10,
     kRenderCommandSetRenderTarget = 11,
+    kRenderCommandSetMultipleRenderTargets = 12,
+    kRenderCommandSetRandomWriteTarget = 13,
+    kRenderCommandSetRandomWriteTargetBuffer = 14,
+    kRenderCommandClearRandomWriteTargets = 15,
     kRenderCommandSetViewport = 16,
+    kRenderCommandCopyTexture = 17,
     kRenderCommandBlit = 18,
     kRenderCommandClearRenderTarget = 19,
     kRenderCommandGetTempRT = 20,
@@ -53,11 +61,20 @@ enum RenderCommandId : int32_t
     kRenderCommandSetShaderKeyword = 30,
     kRenderCommandSetViewProjectionMatrices = 31,
     kRenderCommandSetGlobalDepthBias = 32,
+    kRenderCommandSetShadowSamplingMode = 33,
+    kRenderCommandPluginEvent = 34,
     // 35 and 36 carry one 8-byte value and do nothing.
     kRenderCommandNoOp35 = 35,
     kRenderCommandNoOp36 = 36,
+    kRenderCommandPluginEventWithData = 37,
+    kRenderCommandPluginCustomBlit = 38,
+    kRenderCommandPluginTextureUpdate = 39,
     kRenderCommandCount = 40,
 };
+
+// The per-instance object-to-world matrices of an instanced mesh draw travel
+// in the draw's property sheet under this name.
+constexpr const char* kInstanceMatricesProperty = "orvex_ObjectToWorldArray";
 
 // A render target as commands name it: a render texture of the buffer's
 // list, the active target (type 1), a built-in target (types 2 to 19; type 2
@@ -73,6 +90,21 @@ struct RenderTargetIdentifier
     static RenderTargetIdentifier Temporary(int32_t nameId) { return {-1, 0, nameId}; }
 };
 
+// A texture as copies name it: a texture object of the buffer's list, or a
+// render target resolved at replay.
+struct TextureIdentifier
+{
+    Texture* texture = nullptr;
+    RenderTargetIdentifier target;
+    TextureIdentifier() = default;
+    TextureIdentifier(Texture* t) : texture(t) {}
+    TextureIdentifier(const RenderTargetIdentifier& t) : target(t) {}
+};
+
+class Mesh;
+class Renderer;
+class ShaderPropertySheet;
+
 class RenderingCommandBuffer
 {
 public:
@@ -86,6 +118,9 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(); }
     const CoreString& GetName() const { return m_Name; }
+    void SetName(const char* name) { m_Name = CoreString(name ? name : "", kMemRenderer); }
+    // The bytes of the recorded commands.
+    size_t GetStreamSize() const { return m_Stream.size(); }
 
     // ---- recording
     // The list index of a render texture (by instance id), added when new.
@@ -94,7 +129,7 @@ public:
     void ClearRenderTarget(uint32_t flags, const float color[4], float depth, uint32_t stencil);
     void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mip = 0, int32_t face = -1, int32_t slice = 0);
     void DrawProcedural(const Matrix4x4f& world, Material* material, int32_t pass, int32_t topology,
-                        int32_t vertexCount, int32_t instanceCount);
+                        int32_t vertexCount, int32_t instanceCount, const ShaderPropertySheet* properties = nullptr);
     // Without a material: the plain copy with scale and offset.
     void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
               Material* material = nullptr, int32_t pass = -1);
@@ -125,6 +160,61 @@ public:
     void DispatchCompute(ComputeShader* shader, int32_t kernel, uint32_t x, uint32_t y, uint32_t z,
                          ComputeBuffer* arguments = nullptr, uint32_t argumentsOffset = 0);
     void CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t offset);
+
+    // Draws. A pass of -1 draws every pass of the shader's active sub-shader;
+    // `properties` (copied, may be null) are set for the draw.
+    void DrawRenderer(Renderer* renderer, Material* material, int32_t subMesh = 0, int32_t pass = -1);
+    void DrawMesh(Mesh* mesh, const Matrix4x4f& world, Material* material, int32_t subMesh = 0, int32_t pass = -1,
+                  const ShaderPropertySheet* properties = nullptr);
+    // The counts come from `arguments` at the byte offset (vertex count,
+    // instance count, first vertex, first instance).
+    void DrawProceduralIndirect(const Matrix4x4f& world, Material* material, int32_t pass, int32_t topology,
+                                ComputeBuffer* arguments, uint32_t argumentsOffset,
+                                const ShaderPropertySheet* properties = nullptr);
+    // `count` instances (1 to 1023) at the given object-to-world matrices.
+    // The material must enable instancing.
+    void DrawMeshInstanced(Mesh* mesh, int32_t subMesh, Material* material, int32_t pass, const Matrix4x4f* matrices,
+                           int32_t count, const ShaderPropertySheet* properties = nullptr);
+    // Index count, instance count, first index, base vertex and first
+    // instance from `arguments`; the shader places the instances itself.
+    void DrawMeshInstancedIndirect(Mesh* mesh, int32_t subMesh, Material* material, int32_t pass,
+                                   ComputeBuffer* arguments, uint32_t argumentsOffset,
+                                   const ShaderPropertySheet* properties = nullptr);
+
+    // The texture object, or with none the resolved target.
+    void SetComputeTextureParam(ComputeShader* shader, int32_t kernel, int32_t nameId, Texture* texture);
+    void SetComputeTextureParam(ComputeShader* shader, int32_t kernel, int32_t nameId,
+                                const RenderTargetIdentifier& target);
+    // Up to 8 colour targets and a depth target; a target resolving to none
+    // is the back buffer's surface.
+    void SetRenderTarget(const RenderTargetIdentifier* colors, int32_t colorCount, const RenderTargetIdentifier& depth,
+                         int32_t mip = 0, int32_t face = -1, int32_t slice = 0);
+    // Slots that pixel shaders and kernels write; a render texture must have
+    // been made with random write. A buffer's counter starts at 0 unless kept.
+    void SetRandomWriteTarget(int32_t slot, RenderTexture* texture);
+    void SetRandomWriteTarget(int32_t slot, ComputeBuffer* buffer, bool preserveCounterValue = false);
+    void ClearRandomWriteTargets();
+    // Whole textures, one element, one mip of one element, or a region of one.
+    void CopyTexture(const TextureIdentifier& source, const TextureIdentifier& destination);
+    void CopyTexture(const TextureIdentifier& source, int32_t sourceElement, const TextureIdentifier& destination,
+                     int32_t destinationElement);
+    void CopyTexture(const TextureIdentifier& source, int32_t sourceElement, int32_t sourceMip,
+                     const TextureIdentifier& destination, int32_t destinationElement, int32_t destinationMip);
+    void CopyTexture(const TextureIdentifier& source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
+                     int32_t sourceY, int32_t width, int32_t height, const TextureIdentifier& destination,
+                     int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY);
+    // A depth render texture's shadow sampling mode until the replay ends
+    // (mode 1 also samples it with point filtering).
+    void SetShadowSamplingMode(const RenderTargetIdentifier& target, int32_t mode);
+
+    // Plug-in callbacks by their registered id (RegisterRenderingPluginCallback);
+    // an id naming no callback records nothing and answers false.
+    bool IssuePluginEvent(int32_t callbackId, int32_t eventId);
+    bool IssuePluginEventAndData(int32_t callbackId, int32_t eventId, void* data);
+    bool IssuePluginCustomBlit(int32_t callbackId, uint32_t command, const RenderTargetIdentifier& source,
+                               const RenderTargetIdentifier& destination, uint32_t commandParam, uint32_t commandFlags);
+    bool IssuePluginCustomTextureUpdate(int32_t callbackId, uint32_t value0, uint32_t value1);
+
     // A raw command id, with an 8-byte value when given (tests of the replay's guard).
     void AppendRawCommand(int32_t id, const uint64_t* value = nullptr);
 
@@ -145,6 +235,24 @@ private:
         int32_t nameId;
         RenderTexture* texture;
     };
+    // A draw's object: a renderer (with the material) or a mesh alone.
+    struct RendererEntry
+    {
+        int32_t rendererId;
+        int32_t meshId;
+        int32_t materialIndex;
+        uint8_t flags; // bit 0: an instanced draw
+        uint8_t padding[3];
+    };
+    static_assert(sizeof(RendererEntry) == 16, "renderer entries are 16-byte records");
+    int32_t AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced);
+    int32_t AddPropertySheet(const ShaderPropertySheet* properties);
+    void WriteTextureIdentifier(const TextureIdentifier& texture);
+    void WriteCopy(const TextureIdentifier& source, const int32_t sourceArgs[6], const TextureIdentifier& destination,
+                   const int32_t destinationArgs[4], int32_t mode);
+    // Fills the node of each entry in the buffer's own queue (-1: none).
+    void PrepareRendererEntries(const dynamic_array<Material*>& materials);
+    void ReleaseNodes();
     template <typename T> void Write(const T& value);
     void WriteBytes(const void* data, size_t size);
     void WritePointer(const void* pointer);
@@ -162,6 +270,12 @@ private:
     dynamic_array<int32_t> m_TextureIds = dynamic_array<int32_t>(kMemRenderer);
     dynamic_array<TempRT> m_TempRTs = dynamic_array<TempRT>(kMemRenderer);
     dynamic_array<TempRT>* m_ActiveTempRTs = nullptr;
+    dynamic_array<RendererEntry> m_RendererEntries = dynamic_array<RendererEntry>(kMemRenderer);
+    dynamic_array<ShaderPropertySheet*> m_PropertySheets = dynamic_array<ShaderPropertySheet*>(kMemRenderer);
+    // Per replay: each entry's node in the buffer's own queue (made on first
+    // use). The nodes live until the frame's resources are released.
+    dynamic_array<int32_t> m_NodeIndices = dynamic_array<int32_t>(kMemRenderer);
+    RenderNodeQueue* m_Nodes = nullptr;
 };
 
 // Per event a list of buffers, each with its pass mask.

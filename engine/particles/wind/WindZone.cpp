@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystem.h"
@@ -143,4 +144,80 @@ WindManager& GetWindManager()
 {
     static WindManager s_Manager;
     return s_Manager;
+}
+
+namespace
+{
+// The outputs each set holds, by output index.
+constexpr int32_t kReducedWindOutputs[3] = {0, 1, 6};
+
+struct WindSetHashes
+{
+    uint32_t hash[2];
+    uint32_t layout[2];
+};
+// Made once the property names exist (before, every name would be the same
+// unknown one), and made again when the names have other ids than the ones
+// the hashes were made with (a new name registry).
+const WindSetHashes& WindHashes()
+{
+    static WindSetHashes s_Hashes{};
+    static int32_t s_Ids[kWindOutputCount + 1] = {};
+    static bool s_Made = false;
+    if (!AreFastPropertyNamesInitialized())
+        return s_Hashes;
+    int32_t ids[kWindOutputCount + 1];
+    ids[0] = FastPropertyName("_WindEnabled").index;
+    for (int32_t i = 0; i < kWindOutputCount; ++i)
+        ids[i + 1] = FastPropertyName(GetWindOutputPropertyName(i)).index;
+    if (s_Made && std::equal(ids, ids + kWindOutputCount + 1, s_Ids))
+        return s_Hashes;
+    for (int reduced = 0; reduced < 2; ++reduced)
+    {
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        BuildWindPropertySheet(sheet, reduced != 0);
+        sheet.ComputeHash();
+        s_Hashes.hash[reduced] = sheet.GetHash();
+        s_Hashes.layout[reduced] = sheet.GetLayoutHash();
+    }
+    std::copy(ids, ids + kWindOutputCount + 1, s_Ids);
+    s_Made = true;
+    return s_Hashes;
+}
+} // namespace
+
+void BuildWindPropertySheet(ShaderPropertySheet& sheet, bool reduced)
+{
+    const float zero[4] = {0, 0, 0, 0};
+    sheet.SetFloat(FastPropertyName("_WindEnabled"), 0.0f);
+    if (reduced)
+        for (int32_t output : kReducedWindOutputs)
+            sheet.SetVector(FastPropertyName(GetWindOutputPropertyName(output)), zero);
+    else
+        for (int32_t output = 0; output < kWindOutputCount; ++output)
+            sheet.SetVector(FastPropertyName(GetWindOutputPropertyName(output)), zero);
+}
+
+uint32_t GetWindPropertySetHash(bool reduced)
+{
+    return WindHashes().hash[reduced ? 1 : 0];
+}
+
+bool SetWindShaderProperties(const LocalWind& wind, bool enabled, ShaderPropertySheet& sheet, bool reduced)
+{
+    sheet.SetFloat(FastPropertyName("_WindEnabled"), enabled ? 1.0f : 0.0f);
+    const auto put = [&](int32_t output)
+    {
+        const Vector4f& v = wind.GetOutput(output);
+        const float value[4] = {v.x, v.y, v.z, v.w};
+        sheet.SetVector(FastPropertyName(GetWindOutputPropertyName(output)), value);
+    };
+    if (reduced)
+        for (int32_t output : kReducedWindOutputs)
+            put(output);
+    else
+        for (int32_t output = 0; output < kWindOutputCount; ++output)
+            put(output);
+    sheet.ComputeHash();
+    return sheet.GetLayoutHash() == WindHashes().layout[reduced ? 1 : 0];
 }

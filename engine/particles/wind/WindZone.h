@@ -81,5 +81,19 @@ private:
 };
 WindManager& GetWindManager();
 
+class ShaderPropertySheet;
+// The wind's property sets: the full one (the float "_WindEnabled", then the
+// fifteen output vectors "_ST_WindVector" to "_ST_WindFrondRipple") or the
+// reduced one ("_WindEnabled" with "_ST_WindVector", "_ST_WindGlobal" and
+// "_ST_WindBranchAdherences"), every value 0, added to `sheet` in that order.
+void BuildWindPropertySheet(ShaderPropertySheet& sheet, bool reduced);
+// The sheet hashes of the two sets, computed once when first asked for.
+uint32_t GetWindPropertySetHash(bool reduced);
+// Writes a wind's values into a renderer's sheet: "_WindEnabled" (1 or 0)
+// and the set's vectors from the wind's outputs. Answers whether the sheet
+// holds exactly the set's layout (its properties are those of the set, in
+// its order), which the set's layout hash tells at once.
+bool SetWindShaderProperties(const LocalWind& wind, bool enabled, ShaderPropertySheet& sheet, bool reduced);
+
 // The wind module's frame step: the manager's update at the particle host's current time.
 void WindZoneFrameStep();

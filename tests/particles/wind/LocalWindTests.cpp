@@ -1,11 +1,12 @@
 // Local wind simulations: the timed transitions to a new direction and
 // strength worked by hand, the phases, sway and anchor the outputs carry,
-// what a disabled wind writes, and the wind manager feeding only the users
-// that asked for this frame's wind.
+// what a disabled wind writes, the wind manager feeding only the users
+// that asked for this frame's wind, and the wind's property sets.
 #include "engine/particles/wind/LocalWind.h"
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/particles/wind/WindZone.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -131,5 +132,87 @@ TEST(LocalWind, TheManagerFeedsTheUsersThatAskedForWind)
     manager.Update(101.0f);
     EXPECT_FLOAT_EQ(asking.GetLastTime(), 101.0f);
     EXPECT_FLOAT_EQ(asking.GetStrength(), strengthBefore);
+}
+
+// The two set hashes are those of sheets holding the sets' names in order
+// with zero values, made here property by property; the wind's animation
+// vector belongs to neither, and the sets differ from each other.
+// The property names live for the suite, as they live for the player's run:
+// the sets' hashes are made once, with the names' ids of that registry.
+class WindPropertySets : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Made = !AreFastPropertyNamesInitialized();
+        if (s_Made)
+            InitFastPropertyNames();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Made)
+            CleanupFastPropertyNames();
+    }
+    static inline bool s_Made = false;
+};
+
+TEST_F(WindPropertySets, HashesAreThoseOfTheFullAndReducedSets)
+{
+    const char* full[] = {"_ST_WindVector",           "_ST_WindGlobal",      "_ST_WindBranch",
+                          "_ST_WindBranchTwitch",     "_ST_WindBranchWhip",  "_ST_WindBranchAnchor",
+                          "_ST_WindBranchAdherences", "_ST_WindTurbulences", "_ST_WindLeaf1Ripple",
+                          "_ST_WindLeaf1Tumble",      "_ST_WindLeaf1Twitch", "_ST_WindLeaf2Ripple",
+                          "_ST_WindLeaf2Tumble",      "_ST_WindLeaf2Twitch", "_ST_WindFrondRipple"};
+    const char* reduced[] = {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranchAdherences"};
+    const float zero[4] = {0, 0, 0, 0};
+    auto hashOf = [&](const char* const* names, size_t count, const char* extra)
+    {
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetFloat(FastPropertyName("_WindEnabled"), 0.0f);
+        for (size_t i = 0; i < count; ++i)
+            sheet.SetVector(FastPropertyName(names[i]), zero);
+        if (extra)
+            sheet.SetVector(FastPropertyName(extra), zero);
+        sheet.ComputeHash();
+        return sheet.GetHash();
+    };
+    EXPECT_EQ(GetWindPropertySetHash(false), hashOf(full, 15, nullptr));
+    EXPECT_EQ(GetWindPropertySetHash(true), hashOf(reduced, 3, nullptr));
+    EXPECT_NE(GetWindPropertySetHash(false), hashOf(full, 15, "_ST_WindAnimation"));
+    EXPECT_NE(GetWindPropertySetHash(false), GetWindPropertySetHash(true));
+}
+
+// A disabled wind's values on a renderer's sheet: (1, 0, 0, 0) first,
+// (0, 0, 1, 1) second, (0, 0, 0, 0) for the adherences; an empty sheet then
+// holds the set's layout alone, one with a property of its own does not.
+TEST_F(WindPropertySets, WindValuesGoOntoARenderersSheet)
+{
+    LocalWind wind;
+    wind.Advance(false, 0.0f);
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    EXPECT_TRUE(SetWindShaderProperties(wind, false, sheet, true));
+    int32_t count = 0;
+    const float* enabled = sheet.GetValues(FastPropertyName("_WindEnabled"), ShaderPropertySheet::kFloat, &count);
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled[0], 0.0f);
+    struct Case
+    {
+        const char* name;
+        Vector4f value;
+    } cases[] = {
+        {"_ST_WindVector", {1, 0, 0, 0}}, {"_ST_WindGlobal", {0, 0, 1, 1}}, {"_ST_WindBranchAdherences", {0, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        const float* v = sheet.GetValues(FastPropertyName(c.name), ShaderPropertySheet::kVector, &count);
+        ASSERT_NE(v, nullptr) << c.name;
+        ExpectOutput({v[0], v[1], v[2], v[3]}, c.value, c.name);
+    }
+    EXPECT_EQ(sheet.GetValues(FastPropertyName("_ST_WindBranch"), ShaderPropertySheet::kVector, &count), nullptr)
+        << "not in the reduced set";
+
+    ShaderPropertySheet own(kMemTempAlloc);
+    const float tint[4] = {1, 1, 1, 1};
+    own.SetVector(FastPropertyName("_Color"), tint);
+    EXPECT_FALSE(SetWindShaderProperties(wind, true, own, false));
 }
 } // namespace

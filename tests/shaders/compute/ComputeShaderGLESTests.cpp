@@ -1,13 +1,15 @@
 // Compute kernels on the OpenGL ES device (llvmpipe, OpenGL ES 3.1 level):
 // buffers and textures written by kernels read back, indirect dispatch,
 // hidden counters and their copies, kernel and variant choice, constant
-// buffer packing, and the refusal of a device without compute.
+// buffer packing, random-write slots and plug-in callbacks through the
+// threaded client, and the refusal of a device without compute.
 #include "engine/shaders/compute/ComputeShader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -414,5 +416,46 @@ TEST_F(ComputeGLESTest, AnOpenGLES30DeviceRefusesDispatches)
     EXPECT_EQ(s_Errors[0], "Platform does not support compute shaders");
     ComputeBuffer buffer(4, 4, 0);
     EXPECT_EQ(buffer.GetHandle(), 0u) << "no compute buffers either";
+}
+std::thread::id s_CallbackThread;
+int32_t s_CallbackEvent = 0;
+void* s_CallbackData = nullptr;
+void RecordCallbackThread(int32_t eventId, void* data)
+{
+    s_CallbackThread = std::this_thread::get_id();
+    s_CallbackEvent = eventId;
+    s_CallbackData = data;
+}
+
+// Behind the threaded client, a plug-in callback runs on the device's own
+// thread with its event id and data, and a buffer bound at a random-write
+// slot is what a kernel given no buffer writes (the squares kernel's binding
+// 0); clearing the slots leaves the next dispatch nothing to write.
+TEST_F(ComputeGLESTest, PluginCallbacksAndRandomWriteSlotsGoThroughTheThreadedClient)
+{
+    Start(4, true);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ASSERT_NE(&device, static_cast<GfxDevice*>(s_Pending));
+    int token = 0;
+    s_CallbackThread = std::this_thread::get_id();
+    device.InvokePluginEvent(&RecordCallbackThread, 21, &token);
+    EXPECT_NE(s_CallbackThread, std::this_thread::get_id()) << "the render thread called it";
+    EXPECT_EQ(s_CallbackEvent, 21);
+    EXPECT_EQ(s_CallbackData, &token);
+
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    ComputeBuffer result(1024, 4, 0);
+    std::vector<uint32_t> values(1024, 5u);
+    result.SetData(values.data(), 4096);
+    device.SetRandomWriteTargetBuffer(0, result.GetHandle());
+    ASSERT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    device.ClearRandomWriteTargets();
+    ASSERT_TRUE(shader.Dispatch(0, 16, 1, 1));
+    result.GetData(values.data(), 4096);
+    EXPECT_EQ(values[63], 3969u) << "63 x 63 from the first group";
+    EXPECT_EQ(values[64], 5u) << "the second dispatch had no buffer";
 }
 } // namespace

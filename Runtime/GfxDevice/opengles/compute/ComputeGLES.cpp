@@ -856,6 +856,58 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit)
     m_Api.glBindImageTexture(unit, t->name, 0, GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
 }
 
+// ---- random-write targets
+
+void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
+{
+    if (slot < 0 || slot >= kRandomWriteSlots || !m_Api.glBindImageTexture)
+        return;
+    // Texture 0 empties the slot.
+    if (!texture.IsValid())
+    {
+        if (m_RandomWriteSlots & (1u << slot))
+            m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        m_RandomWriteSlots &= ~(1u << slot);
+        return;
+    }
+    const TextureGLES* t = m_LookupTexture(m_Device, texture);
+    if (!t || t->name == 0 || t->internalFormat == 0)
+        return;
+    // Whatever the pixels held before the binding is read by the writes.
+    IssuePendingBarriers();
+    m_Api.glBindImageTexture(GLuint(slot), t->name, 0, GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
+    m_RandomWriteSlots |= 1u << slot;
+}
+
+void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
+{
+    Buffer* b = Find(id);
+    if (slot < 0 || slot >= kRandomWriteSlots || !b || !m_Api.glBindBufferBase)
+        return;
+    IssuePendingBarriers();
+    m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(slot), b->name);
+    m_RandomWriteSlots |= 1u << (slot + 8);
+}
+
+void ComputeGLES::ClearRandomWrites()
+{
+    for (int slot = 0; slot < kRandomWriteSlots; ++slot)
+    {
+        if ((m_RandomWriteSlots & (1u << slot)) && m_Api.glBindImageTexture)
+            m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        if ((m_RandomWriteSlots & (1u << (slot + 8))) && m_Api.glBindBufferBase)
+            m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(slot), 0);
+    }
+    m_RandomWriteSlots = 0;
+}
+
+GLuint ComputeGLES::BufferName(ComputeBufferID id, uint32_t* size)
+{
+    Buffer* b = Find(id);
+    *size = b ? b->size : 0;
+    return b ? b->name : 0;
+}
+
 void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
 {
     for (int i = 0; i < r.textureCount && i < ComputeResourceBindings::kMax; ++i)

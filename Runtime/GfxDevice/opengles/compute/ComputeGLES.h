@@ -45,6 +45,20 @@ public:
     void Dispatch(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z);
     void DispatchIndirect(ComputeProgramHandle program, ComputeBufferID arguments, uint32_t offset);
 
+    // Random-write targets: a texture as an image or a buffer as shader
+    // storage at a slot, kept until cleared. Draws while any is bound write
+    // them, so what reads next waits for those writes as for a kernel's.
+    void SetRandomWriteTexture(int slot, TextureID texture);
+    void SetRandomWriteBuffer(int slot, ComputeBufferID buffer);
+    void ClearRandomWrites();
+    void NoteDraw()
+    {
+        if (m_RandomWriteSlots != 0)
+            Raise(kDrawWriteBarriers);
+    }
+    // The GL name of a buffer (0: none) and its byte size.
+    GLuint BufferName(ComputeBufferID id, uint32_t* size);
+
     // Writes of kernels become visible to what reads next (draws, copies,
     // readbacks): the device calls this before any of them.
     void IssuePendingBarriers();
@@ -83,4 +97,8 @@ private:
     dynamic_array<GLuint> m_ConstantBuffers = dynamic_array<GLuint>(kMemGfxDevice); // id - 1
     dynamic_array<uint32_t> m_ConstantBufferSizes = dynamic_array<uint32_t>(kMemGfxDevice);
     GLbitfield m_Pending = 0;
+    static constexpr GLbitfield kDrawWriteBarriers = 0xFFFFFFFFu; // GL_ALL_BARRIER_BITS
+    static constexpr int kRandomWriteSlots = 8;
+    // Bit i: slot i holds an image (low byte) or a buffer (second byte).
+    uint32_t m_RandomWriteSlots = 0;
 };

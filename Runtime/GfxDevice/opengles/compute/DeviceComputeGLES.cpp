@@ -97,6 +97,21 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     ForgetBoundProgram();
 }
 
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int slot, TextureID texture)
+{
+    m_Compute.SetRandomWriteTexture(slot, texture);
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer)
+{
+    m_Compute.SetRandomWriteBuffer(slot, buffer);
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    m_Compute.ClearRandomWrites();
+}
+
 GPUSkinPoseBuffer* GfxDeviceGLES::CreateSkinPoseBuffer()
 {
     if (m_Level < kGLESApiLevelES30 || !m_Api.glBeginTransformFeedback)

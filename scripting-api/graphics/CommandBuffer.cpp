@@ -1,0 +1,162 @@
+#include "graphics/CommandBuffer.h"
+
+#include "zaltro/icall.h"
+#include "zaltro/metadata.h"
+
+#define CB_CALL(signature) "OrvexEngine.Rendering.CommandBuffer::" signature
+
+namespace OrvexEngine
+{
+namespace Rendering
+{
+using Self = CommandBuffer;
+
+void Self::ctor()
+{
+    ZALTRO_ICALL(CB_CALL("InitBuffer(OrvexEngine.Rendering.CommandBuffer)"), void (*)(Self*))(this);
+}
+
+// The base finaliser runs whatever the release does.
+void Self::Finalize()
+{
+    struct Base
+    {
+        Self* self;
+        ~Base() { self->System::Object::Finalize(); }
+    } base{this};
+    Release();
+}
+
+void Self::Release()
+{
+    ZALTRO_ICALL(CB_CALL("ReleaseBuffer()"), void (*)(Self*))(this);
+}
+
+Ref<System::String> Self::get_name()
+{
+    return ZALTRO_ICALL(CB_CALL("get_name()"), System::String * (*)(Self*))(this);
+}
+void Self::set_name(Ref<System::String> value)
+{
+    ZALTRO_ICALL(CB_CALL("set_name(System.String)"), void (*)(Self*, System::String*))(this, value.get());
+}
+int32_t Self::get_sizeInBytes()
+{
+    return ZALTRO_ICALL(CB_CALL("get_sizeInBytes()"), int32_t(*)(Self*))(this);
+}
+void Self::Clear()
+{
+    ZALTRO_ICALL(CB_CALL("Clear()"), void (*)(Self*))(this);
+}
+
+void Self::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t submeshIndex, int32_t shaderPass)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_Internal_DrawMesh(OrvexEngine.Rendering.CommandBuffer,OrvexEngine.Mesh,"
+                         "OrvexEngine.Matrix4x4&,OrvexEngine.Material,System.Int32,System.Int32)"),
+                 void (*)(Self*, Mesh*, const Matrix4x4*, Material*, int32_t, int32_t))
+    (this, mesh.get(), &matrix, material.get(), submeshIndex, shaderPass);
+}
+void Self::DrawRenderer(Ref<Renderer> renderer, Ref<Material> material, int32_t submeshIndex, int32_t shaderPass)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DrawRenderer(OrvexEngine.Renderer,OrvexEngine.Material,System.Int32,"
+                         "System.Int32)"),
+                 void (*)(Self*, Renderer*, Material*, int32_t, int32_t))
+    (this, renderer.get(), material.get(), submeshIndex, shaderPass);
+}
+void Self::DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                          int32_t vertexCount, int32_t instanceCount)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_Internal_DrawProcedural(OrvexEngine.Rendering.CommandBuffer,"
+                         "OrvexEngine.Matrix4x4&,OrvexEngine.Material,System.Int32,OrvexEngine.MeshTopology,"
+                         "System.Int32,System.Int32)"),
+                 void (*)(Self*, const Matrix4x4*, Material*, int32_t, int32_t, int32_t, int32_t))
+    (this, &matrix, material.get(), shaderPass, topology, vertexCount, instanceCount);
+}
+void Self::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                             Ref<zaltro::Array<Matrix4x4>> matrices, int32_t count)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DrawMeshInstanced(OrvexEngine.Mesh,System.Int32,OrvexEngine.Material,"
+                         "System.Int32,OrvexEngine.Matrix4x4[],System.Int32)"),
+                 void (*)(Self*, Mesh*, int32_t, Material*, int32_t, zaltro::Array<Matrix4x4>*, int32_t))
+    (this, mesh.get(), submeshIndex, material.get(), shaderPass, matrices.get(), count);
+}
+
+void Self::SetGlobalFloat(int32_t nameID, float value)
+{
+    ZALTRO_ICALL(CB_CALL("SetGlobalFloat(System.Int32,System.Single)"), void (*)(Self*, int32_t, float))
+    (this, nameID, value);
+}
+void Self::SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetRandomWriteTarget(System.Int32,OrvexEngine.RenderTexture)"),
+                 void (*)(Self*, int32_t, RenderTexture*))
+    (this, index, rt.get());
+}
+void Self::ClearRandomWriteTargets()
+{
+    ZALTRO_ICALL(CB_CALL("ClearRandomWriteTargets()"), void (*)(Self*))(this);
+}
+
+void Self::CopyTextureImpl(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
+                           int32_t srcWidth, int32_t srcHeight, Ref<Texture> dst, int32_t dstElement, int32_t dstMip,
+                           int32_t dstX, int32_t dstY, int32_t mode)
+{
+    ZALTRO_ICALL(CB_CALL("CopyTexture_Internal(OrvexEngine.Texture,System.Int32,System.Int32,System.Int32,"
+                         "System.Int32,System.Int32,System.Int32,OrvexEngine.Texture,System.Int32,System.Int32,"
+                         "System.Int32,System.Int32,System.Int32)"),
+                 void (*)(Self*, Texture*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Texture*, int32_t,
+                          int32_t, int32_t, int32_t, int32_t))
+    (this, src.get(), srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst.get(), dstElement, dstMip, dstX, dstY,
+     mode);
+}
+void Self::CopyTexture(Ref<Texture> src, Ref<Texture> dst)
+{
+    CopyTextureImpl(src, 0, 0, 0, 0, 0, 0, dst, 0, 0, 0, 0, 1);
+}
+void Self::CopyTexture(Ref<Texture> src, int32_t srcElement, Ref<Texture> dst, int32_t dstElement)
+{
+    CopyTextureImpl(src, srcElement, 0, 0, 0, 0, 0, dst, dstElement, 0, 0, 0, 2);
+}
+void Self::CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, Ref<Texture> dst, int32_t dstElement,
+                       int32_t dstMip)
+{
+    CopyTextureImpl(src, srcElement, srcMip, 0, 0, 0, 0, dst, dstElement, dstMip, 0, 0, 3);
+}
+void Self::CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
+                       int32_t srcWidth, int32_t srcHeight, Ref<Texture> dst, int32_t dstElement, int32_t dstMip,
+                       int32_t dstX, int32_t dstY)
+{
+    CopyTextureImpl(src, srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst, dstElement, dstMip, dstX, dstY, 4);
+}
+
+void Self::IssuePluginEvent(intptr_t callback, int32_t eventID)
+{
+    ZALTRO_ICALL(CB_CALL("IssuePluginEventInternal(System.IntPtr,System.Int32)"), void (*)(Self*, intptr_t, int32_t))
+    (this, callback, eventID);
+}
+void Self::IssuePluginEventAndData(intptr_t callback, int32_t eventID, intptr_t data)
+{
+    ZALTRO_ICALL(CB_CALL("IssuePluginEventAndDataInternal(System.IntPtr,System.Int32,System.IntPtr)"),
+                 void (*)(Self*, intptr_t, int32_t, intptr_t))
+    (this, callback, eventID, data);
+}
+void Self::IssuePluginCustomTextureUpdate(intptr_t callback, Ref<Texture> targetTexture, uint32_t userData)
+{
+    ZALTRO_ICALL(CB_CALL("IssuePluginCustomTextureUpdateInternal(System.IntPtr,OrvexEngine.Texture,System.UInt32)"),
+                 void (*)(Self*, intptr_t, Texture*, uint32_t))
+    (this, callback, targetTexture.get(), userData);
+}
+} // namespace Rendering
+} // namespace OrvexEngine
+
+namespace
+{
+constexpr const char* kCore = "OrvexEngine.CoreModule.dll";
+} // namespace
+
+ZALTRO_CLASS_NAMED(OrvexEngine::Rendering::CommandBuffer, "OrvexEngine.Rendering", "CommandBuffer", kCore,
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Ptr", &OrvexEngine::Rendering::CommandBuffer::m_Ptr).Private();
+    c.Ctor<&OrvexEngine::Rendering::CommandBuffer::ctor>();
+}

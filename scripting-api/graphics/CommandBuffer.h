@@ -1,0 +1,74 @@
+#pragma once
+// OrvexEngine.Rendering.CommandBuffer: a list of rendering commands scripts
+// record and hand to a camera event, which replays them every frame. The
+// commands live in the engine's buffer; this object holds a reference on it
+// until released (then every call raises the null-reference exception).
+#include <cstdint>
+
+#include "core/math/MathTypes.h"
+#include "graphics/Material.h"
+#include "graphics/Mesh.h"
+#include "graphics/Renderer.h"
+#include "zaltro/array.h"
+#include "zaltro/gc.h"
+#include "zaltro/object.h"
+#include "zaltro/string.h"
+
+namespace OrvexEngine
+{
+namespace Rendering
+{
+class CommandBuffer : public System::Object
+{
+    ZALTRO_DECLARE(CommandBuffer)
+public:
+    // The engine's buffer; 0 once released.
+    intptr_t m_Ptr;
+
+    void ctor();
+    void Finalize() override;
+    // Drops this object's reference on the engine's buffer.
+    void Release();
+    void Dispose() { Release(); }
+
+    Ref<System::String> get_name();
+    void set_name(Ref<System::String> value);
+    int32_t get_sizeInBytes();
+    void Clear();
+
+    // A pass of -1 draws every pass of the material's shader.
+    void DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t submeshIndex = 0,
+                  int32_t shaderPass = -1);
+    void DrawRenderer(Ref<Renderer> renderer, Ref<Material> material, int32_t submeshIndex = 0,
+                      int32_t shaderPass = -1);
+    // Topology as the mesh topology values (0 triangles).
+    void DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                        int32_t vertexCount, int32_t instanceCount = 1);
+    // The first `count` matrices (at most 1023) place the instances.
+    void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                           Ref<zaltro::Array<Matrix4x4>> matrices, int32_t count);
+
+    void SetGlobalFloat(int32_t nameID, float value);
+    void SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt);
+    void ClearRandomWriteTargets();
+    void CopyTexture(Ref<Texture> src, Ref<Texture> dst);
+    void CopyTexture(Ref<Texture> src, int32_t srcElement, Ref<Texture> dst, int32_t dstElement);
+    void CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, Ref<Texture> dst, int32_t dstElement,
+                     int32_t dstMip);
+    void CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                     int32_t srcHeight, Ref<Texture> dst, int32_t dstElement, int32_t dstMip, int32_t dstX,
+                     int32_t dstY);
+
+    // Plug-in callbacks are named by the id native code registered them under.
+    void IssuePluginEvent(intptr_t callback, int32_t eventID);
+    void IssuePluginEventAndData(intptr_t callback, int32_t eventID, intptr_t data);
+    // The callback gets the texture's device id and the user value.
+    void IssuePluginCustomTextureUpdate(intptr_t callback, Ref<Texture> targetTexture, uint32_t userData);
+
+private:
+    void CopyTextureImpl(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
+                         int32_t srcWidth, int32_t srcHeight, Ref<Texture> dst, int32_t dstElement, int32_t dstMip,
+                         int32_t dstX, int32_t dstY, int32_t mode);
+};
+} // namespace Rendering
+} // namespace OrvexEngine
