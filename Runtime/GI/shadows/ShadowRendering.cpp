@@ -11,6 +11,7 @@
 
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/lights/SharedLightData.h"
+#include "Runtime/GI/shadows/ShadowCasterCulling.h"
 #include "Runtime/GI/shadows/ShadowCasterPlanes.h"
 #include "Runtime/GI/shadows/ShadowMapCache.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
@@ -21,6 +22,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -45,8 +47,10 @@ struct ShadowCasterData
     std::atomic<int32_t> refs{1};
     SharedLightData* light = nullptr;
     const CameraCullingResults* results = nullptr;
-    VisibleIndexList casters[kVisibleListCount];
-    MinMaxBounds casterBounds;
+    // What the culling jobs read and write, and their ticket.
+    ShadowCasterCullInput cullInput;
+    ShadowCasterCullOutput culled;
+    JobTicket cullTicket;
     ShadowQualityValues quality;
     float shadowDistance = 0.0f;
     // The light's rectangle on screen, as fractions.
@@ -195,25 +199,6 @@ Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
     return view;
 }
 
-bool SphereTouchesBox(const Vector3f& center, float radius, const AABB& box)
-{
-    const Vector3f mn = box.GetMin(), mx = box.GetMax();
-    float d2 = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        const float v = center[i] < mn[i] ? mn[i] - center[i] : (center[i] > mx[i] ? center[i] - mx[i] : 0.0f);
-        d2 += v * v;
-    }
-    return d2 <= radius * radius;
-}
-
-void FreeCasterLists(ShadowCasterData& data)
-{
-    for (VisibleIndexList& list : data.casters)
-        if (list.indices)
-            list.Free();
-}
-
 ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* activeLight, const Vector3f&,
                               const Vector3f&)
 {
@@ -243,65 +228,44 @@ ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* act
     input.lightVector = input.directional ? light->localToWorld.GetAxisZ() : light->localToWorld.GetPosition();
     input.nearFraction = 1.0f;
     input.farFraction = shadowDistance / std::max(FarOf(camera), 1e-6f);
-    ShadowCasterPlanes planes;
-    CalculateShadowCasterCullingPlanes(input, planes);
-    Plane spotPlanes[6];
+    ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
+    ShadowCasterCullInput& cull = data->cullInput;
+    CalculateShadowCasterCullingPlanes(input, cull.planes);
+    cull.lightType = light->type;
+    cull.lightCullingMask = light->cullingMask;
+    cull.lightPosition = light->localToWorld.GetPosition();
+    cull.lightRange = light->range;
     if (light->type == kLightSpot)
     {
         Matrix4x4f viewProjection;
         MultiplyMatrices4x4(SpotProjection(*light), SpotView(*light), viewProjection);
-        ExtractFrustumPlanesFromMatrix(viewProjection, spotPlanes);
+        ExtractFrustumPlanesFromMatrix(viewProjection, cull.spotPlanes);
     }
-
-    ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
+    for (int l = 0; l < kVisibleListCount; ++l)
+        cull.lists[l] = results->parameters.renderers[l];
     light->Retain();
     data->light = light;
     data->results = results;
     data->quality = quality;
     data->shadowDistance = shadowDistance;
-    int32_t total = 0;
-    for (int l = 0; l < kVisibleListCount; ++l)
-    {
-        const SceneNodeList& list = results->parameters.renderers[l];
-        if (!list.nodes || !list.bounds || list.count == 0)
-            continue;
-        VisibleIndexList& out = data->casters[l];
-        out.Allocate(list.count);
-        for (uint32_t i = 0; i < list.count; ++i)
-        {
-            const SceneNode& node = list.nodes[i];
-            if (!node.renderer || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 0 || node.layer >= 32 ||
-                (light->cullingMask & (1u << node.layer)) == 0)
-                continue;
-            const AABB& bounds = list.bounds[i];
-            if (!AABBInsidePlanes(bounds, planes.planes, planes.count))
-                continue;
-            if (light->type == kLightSpot && !AABBInsidePlanes(bounds, spotPlanes, 6))
-                continue;
-            if (light->type == kLightPoint &&
-                !SphereTouchesBox(light->localToWorld.GetPosition(), light->range, bounds))
-                continue;
-            out.indices[out.size++] = int32_t(i);
-            data->casterBounds.Encapsulate(bounds.GetMin());
-            data->casterBounds.Encapsulate(bounds.GetMax());
-            ++total;
-        }
-    }
-    if (total == 0)
-    {
-        FreeCasterLists(*data);
-        data->light->Release();
-        DeleteWithLabel(data, kMemTempJobAlloc);
-        return nullptr;
-    }
+    ScheduleShadowCasterCulling(cull, data->culled, data->cullTicket);
     return data;
+}
+
+bool FinishCasterCulling(ShadowCasterData* data)
+{
+    if (!data)
+        return false;
+    WaitForJobTicket(data->cullTicket);
+    return data->culled.CasterCount() > 0;
 }
 
 void ReleaseCasters(ShadowCasterData* data)
 {
     if (!data || data->refs.fetch_sub(1, std::memory_order_acq_rel) > 1)
         return;
-    FreeCasterLists(*data);
+    WaitForJobTicket(data->cullTicket);
+    data->culled.Free();
     if (data->light)
         data->light->Release();
     DeleteWithLabel(data, kMemTempJobAlloc);
@@ -427,8 +391,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The casters as render nodes of their own.
     RenderNodeQueue queue(kMemTempJobAlloc);
-    if (!FinishRenderNodePreparation(
-            ScheduleRenderNodePreparation(queue, data->results->parameters.renderers, data->casters, nullptr, 0)) &&
+    if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
+                                                                   data->culled.casters, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
         return false;
 
@@ -470,7 +434,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             }
             ShadowCascadeFitInput fitInput;
             fitInput.lightToWorld = light.localToWorld;
-            fitInput.casterBounds = data->casterBounds;
+            fitInput.casterBounds = data->culled.bounds;
             fitInput.points = points;
             fitInput.pointCount = 8;
             fitInput.cascadeWidth = cellW;
@@ -995,6 +959,7 @@ void RegisterShadowServices()
     s.describeLight = &DescribeShadowLight;
     s.cullShadowCasters = &CullCasters;
     s.releaseShadowCasterData = &ReleaseCasters;
+    s.finishShadowCasterCulling = &FinishCasterCulling;
     s.renderShadowMap = &RenderShadowMapService;
     s.renderScreenSpaceShadows = &RenderScreenSpaceShadowsService;
     s.setCascadeData = &SetCascadeData;
