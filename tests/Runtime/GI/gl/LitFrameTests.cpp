@@ -28,12 +28,17 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/flares/Flare.h"
+#include "engine/camera/flares/FlareLayer.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/IRaycast.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -997,6 +1002,145 @@ TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
     SetLightHaloShaderGetter(nullptr);
     s_HaloShader = nullptr;
+}
+
+// ---- lens flares
+
+Shader* s_FlareShader = nullptr;
+Shader* FlareShader()
+{
+    return s_FlareShader;
+}
+float TenthOfASecond()
+{
+    return 0.1f;
+}
+
+// Colliders as the occlusion rays see them: one box that can be put in the
+// way and taken out again.
+class BoxOccluder : public IRaycast
+{
+public:
+    AABB box{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    bool present = false;
+    int32_t lastMask = 0;
+    void BatchParticleCollisions(float, const ParticleQueryGroup*, size_t, uint32_t, const ParticleCollisionSettings&,
+                                 std::vector<ParticleCollisionHit>&, std::vector<ParticleColliderForce>&) override
+    {
+    }
+    void ApplyParticleCollisionForces(const std::vector<ParticleColliderForce>&) override {}
+    void BatchParticleTriggerTest(ParticleQueryGroup*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(const RaycastRay& ray, int32_t layerMask, int32_t, RaycastHit& out, float maxDistance) override
+    {
+        lastMask = layerMask;
+        if (!present)
+            return false;
+        // The slab test along the ray, within its length.
+        float t0 = 0.0f, t1 = maxDistance;
+        const Vector3f mn = box.GetMin(), mx = box.GetMax();
+        for (int a = 0; a < 3; ++a)
+        {
+            if (std::fabs(ray.direction[a]) < 1e-8f)
+            {
+                if (ray.origin[a] < mn[a] || ray.origin[a] > mx[a])
+                    return false;
+                continue;
+            }
+            float near = (mn[a] - ray.origin[a]) / ray.direction[a], far = (mx[a] - ray.origin[a]) / ray.direction[a];
+            if (near > far)
+                std::swap(near, far);
+            t0 = std::max(t0, near);
+            t1 = std::min(t1, far);
+        }
+        if (t0 > t1)
+            return false;
+        out.distance = t0;
+        return true;
+    }
+    void RaycastAll(const RaycastRay&, int32_t, int32_t, std::vector<RaycastHit>&, float) override {}
+    GameObject* GetHitOwner(const RaycastHit&) override { return nullptr; }
+};
+
+// A point light with a flare of one white element of size 20 at the light
+// (zoom off), 5 in front of the camera: its half side is -5 x 20 x 0.01 = -1
+// world units, a square of 2 round the light. Without render settings the
+// flare strength is 1; at fade speed 3 and delta time 0.1 the visibility
+// moves 0.3 a frame in and 0.15 a frame out, and the element shows
+// sRGB(visibility) = 1.055 v^(1/2.4) - 0.055, added over black:
+//   0.3 -> 0.5839 (149), 0.6 -> 0.7977 (203), 0.9 -> 0.9547 (243), 1 -> 255;
+//   0.85 -> 0.9309 (237), 0.7 -> 0.8543 (218), 0.55 -> 0.7674 (196),
+//   0.4 -> 0.6652 (170), 0.25 -> 0.5371 (137), 0.1 -> 0.3492 (89), 0 -> none.
+TEST_F(LitFrameTest, ALensFlareFadesOutBehindAnOccluderAndBackInOnceItGoes)
+{
+    s_FlareShader = LoadShader(ReadSourceFile("data/shaders/LensFlare.shader").c_str());
+    ASSERT_TRUE(s_FlareShader && s_FlareShader->IsSupported());
+    SetLensFlareShaderGetter(&FlareShader);
+    BoxOccluder occluder;
+    SetRaycastInterface(&occluder);
+    CameraHostServices& host = GetCameraHostServices();
+    float (*savedDeltaTime)() = host.deltaTime;
+    host.deltaTime = &TenthOfASecond;
+
+    Texture2D* white = MakeLightmap(ColorRGBA32(255, 255, 255, 255), 0);
+    Flare* flare = CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(flare);
+    flare->Reset();
+    flare->SetTexture(white);
+    flare->SetTextureLayout(2);
+    FlareElement element;
+    element.size = 20.0f;
+    element.zoom = 0;
+    element.useLightColor = 0;
+    flare->GetWritableElements().push_back(element);
+    Light* point = MakePoint({0, 0, -5}, 4.0f);
+    point->SetFlare(flare->GetInstanceID());
+    ASSERT_NE(point->GetFlareHandle(), -1);
+    auto* layer =
+        static_cast<FlareLayer*>(AddComponent(m_Camera->GetGameObject(), &FlareLayer::s_TypeRecord, nullptr, nullptr));
+    ASSERT_TRUE(layer->IsAddedToManager());
+
+    auto expectFrames = [&](const char* what, std::initializer_list<int> values)
+    {
+        int frame = 0;
+        for (int expected : values)
+        {
+            RenderFrame();
+            ++frame;
+            EXPECT_TRUE(Near(PixelAt(0, 0), {expected, expected, expected, 255}, 2))
+                << what << ", frame " << frame << ": " << ToString(PixelAt(0, 0));
+            // Outside the element's square nothing is drawn.
+            EXPECT_TRUE(Near(PixelAt(1.5f, 0.5f), {0, 0, 0, 255})) << what << ", frame " << frame;
+        }
+    };
+    expectFrames("fading in", {149, 203, 243, 255, 255});
+    // Colliders on layers 1 and 2 never hide a flare: the ray asks for every other layer.
+    EXPECT_EQ(uint32_t(occluder.lastMask), ~6u);
+    // A box between the camera (z = -10) and the light (z = -5).
+    occluder.box = AABB(Vector3f(0, 0, -7.5f), Vector3f(1, 1, 1));
+    occluder.present = true;
+    expectFrames("covered", {237, 218, 196, 170, 137, 89, 0, 0});
+    occluder.present = false;
+    expectFrames("uncovered", {149, 203, 243, 255});
+
+    // Without the layer the camera draws no flare; enabled again, the flare
+    // fades in from nothing.
+    layer->SetEnabled(false);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    layer->SetEnabled(true);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {149, 149, 149, 255}, 2)) << ToString(PixelAt(0, 0));
+
+    point->SetFlare(0);
+    EXPECT_EQ(point->GetFlareHandle(), -1);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    host.deltaTime = savedDeltaTime;
+    SetRaycastInterface(nullptr);
+    SetLensFlareShaderGetter(nullptr);
+    s_FlareShader = nullptr;
+    Object::DestroyObject(flare);
+    Object::DestroyObject(white);
 }
 
 // ---- light probes lighting what the forward loop draws
