@@ -42,8 +42,8 @@ void WriteSeedsIfAsked()
             e.imageIndex = uint32_t(i);
             e.position = 0.2f * float(i);
             e.size = 5.0f + float(i);
-            e.rotate = uint8_t(i % 2);
-            e.zoom = uint8_t((i + 1) % 2);
+            e.rotate = i % 2 == 1;
+            e.zoom = i % 2 == 0;
             flare->GetWritableElements().push_back(e);
         }
         const std::vector<uint8_t> bytes = WriteObject(*flare);

@@ -144,12 +144,12 @@ TEST(FlareManager, ElementColoursFollowTheBrightnessThroughTheSRGBCurve)
 {
     FlareElement tinted;
     tinted.color = ColorRGBAf(0.5f, 1, 1, 1);
-    tinted.useLightColor = 1;
-    tinted.fade = 1;
+    tinted.useLightColor = true;
+    tinted.fade = true;
     FlareElement steady = tinted;
-    steady.fade = 0;
+    steady.fade = false;
     FlareElement own = tinted;
-    own.useLightColor = 0;
+    own.useLightColor = false;
     const ColorRGBAf light(1, 0.5f, 0.25f, 1);
     struct Case
     {
@@ -192,13 +192,13 @@ TEST(FlareManager, ElementQuadsLieAlongTheLineThroughTheScreenCentre)
     FlareElement plain;
     plain.position = 0.5f;
     plain.size = 20.0f;
-    plain.zoom = 0;
-    plain.useLightColor = 0;
+    plain.zoom = false;
+    plain.useLightColor = false;
     FlareElement turned = plain;
-    turned.rotate = 1;
+    turned.rotate = true;
     turned.position = 0.0f;
     FlareElement zoomed = plain;
-    zoomed.zoom = 1;
+    zoomed.zoom = true;
     zoomed.position = 1.0f;
     const FlareElement elements[3] = {plain, turned, zoomed};
     FlareRenderRecord r;
@@ -266,8 +266,8 @@ TEST(FlareAsset, StoredFlaresRoundTripAndDamagedOnesAreMended)
     e.position = 0.25f;
     e.size = 7.5f;
     e.color = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
-    e.rotate = 1;
-    e.zoom = 0;
+    e.rotate = true;
+    e.zoom = false;
     flare->GetWritableElements().push_back(e);
     e.imageIndex = 5;
     flare->GetWritableElements().push_back(e);
@@ -281,8 +281,15 @@ TEST(FlareAsset, StoredFlaresRoundTripAndDamagedOnesAreMended)
     EXPECT_EQ(copy->GetElements()[1].imageIndex, 5u);
     EXPECT_EQ(copy->GetElements()[0].size, 7.5f);
     EXPECT_EQ(copy->GetElements()[0].color.b, 0.3f);
-    EXPECT_EQ(copy->GetElements()[0].rotate, 1);
-    EXPECT_EQ(copy->GetElements()[0].zoom, 0);
+    EXPECT_TRUE(copy->GetElements()[0].rotate);
+    EXPECT_FALSE(copy->GetElements()[0].zoom);
+    // The bytes are what the type tree describes: read through the tree,
+    // they give the same flare and end where the bytes end.
+    ObjectPtr<Flare> converted = MakeObject<Flare>();
+    EXPECT_EQ(ConvertRead(*converted, BuildTree(*flare), bytes), bytes.size());
+    ASSERT_EQ(converted->GetElements().size(), 2u);
+    EXPECT_EQ(converted->GetElements()[1].imageIndex, 5u);
+    EXPECT_FALSE(converted->GetUseFog());
     // The stored type tree names the fields.
     const std::string tree = DescribeTree(BuildTree(*flare));
     for (const char* field : {"m_FlareTexture", "m_TextureLayout", "m_Elements", "m_ImageIndex", "m_Position", "m_Size",

@@ -58,7 +58,8 @@ template <> struct SerializeTraits<FlareElement>
         transfer.Transfer(e.useLightColor, "m_UseLightColor");
         transfer.Transfer(e.rotate, "m_Rotate");
         transfer.Transfer(e.zoom, "m_Zoom");
-        transfer.Transfer(e.fade, "m_Fade", kAlignAfter);
+        transfer.Transfer(e.fade, "m_Fade");
+        transfer.Align();
     }
 };
 
@@ -69,8 +70,9 @@ template <class TransferFunction> void Flare::Transfer(TransferFunction& transfe
     Super::Transfer(transfer);
     transfer.Transfer(m_FlareTexture, "m_FlareTexture");
     transfer.Transfer(m_TextureLayout, "m_TextureLayout");
+    transfer.Transfer(m_UseFog, "m_UseFog");
+    transfer.Align();
     transfer.Transfer(m_Elements, "m_Elements", kAlignAfter);
-    transfer.Transfer(m_UseFog, "m_UseFog", kAlignAfter);
 }
 ORVEX_IMPLEMENT_TRANSFERS(Flare)
 
@@ -80,7 +82,7 @@ void Flare::Reset()
     m_FlareTexture = PPtr<Texture>();
     m_TextureLayout = 0;
     m_Elements.clear();
-    m_UseFog = 1;
+    m_UseFog = true;
 }
 
 // ---------------------------------------------------------------- checks
@@ -112,7 +114,6 @@ void Flare::CheckConsistency()
         m_Elements[kept++] = e;
     }
     m_Elements.resize_uninitialized(kept);
-    m_UseFog = m_UseFog ? 1 : 0;
 }
 
 void Flare::SetTexture(Texture* texture)

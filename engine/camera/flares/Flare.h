@@ -23,10 +23,10 @@ struct FlareElement
     float position = 0.0f;
     float size = 10.0f;
     ColorRGBAf color{1, 1, 1, 1};
-    uint8_t useLightColor = 1;
-    uint8_t rotate = 0;
-    uint8_t zoom = 1;
-    uint8_t fade = 1;
+    bool useLightColor = true;
+    bool rotate = false;
+    bool zoom = true;
+    bool fade = true;
 };
 static_assert(sizeof(FlareElement) == 32);
 
@@ -61,8 +61,8 @@ public:
     void SetTexture(Texture* texture);
     int32_t GetTextureLayout() const { return m_TextureLayout; }
     void SetTextureLayout(int32_t layout) { m_TextureLayout = layout; }
-    bool GetUseFog() const { return m_UseFog != 0; }
-    void SetUseFog(bool fog) { m_UseFog = fog ? 1 : 0; }
+    bool GetUseFog() const { return m_UseFog; }
+    void SetUseFog(bool fog) { m_UseFog = fog; }
     const dynamic_array<FlareElement>& GetElements() const { return m_Elements; }
     dynamic_array<FlareElement>& GetWritableElements() { return m_Elements; }
 
@@ -70,8 +70,8 @@ private:
     // Kept as an id, stored as a reference to a texture.
     PPtr<Texture> m_FlareTexture;
     int32_t m_TextureLayout = 0;
+    bool m_UseFog = true;
     dynamic_array<FlareElement> m_Elements{kMemDefault};
-    uint8_t m_UseFog = 1;
 };
 
 void RegisterFlareClass();

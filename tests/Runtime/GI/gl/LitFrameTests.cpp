@@ -1089,8 +1089,8 @@ TEST_F(LitFrameTest, ALensFlareFadesOutBehindAnOccluderAndBackInOnceItGoes)
     flare->SetTextureLayout(2);
     FlareElement element;
     element.size = 20.0f;
-    element.zoom = 0;
-    element.useLightColor = 0;
+    element.zoom = false;
+    element.useLightColor = false;
     flare->GetWritableElements().push_back(element);
     Light* point = MakePoint({0, 0, -5}, 4.0f);
     point->SetFlare(flare->GetInstanceID());
