@@ -12,6 +12,7 @@
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowCasterPlanes.h"
 #include "Runtime/GI/shadows/ShadowMapCache.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
@@ -302,41 +303,6 @@ struct ShadowView
     bool enabled = false;
 };
 
-// Draws every caster's shadow-caster passes under the current view.
-// With planes, only the casters whose bounds lie inside them (a cube face's
-// four side planes).
-int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext, const Plane* planes = nullptr,
-                    int planeCount = 0)
-{
-    int32_t drawn = 0;
-    RenderBatcher batcher(queue, false, false, 0);
-    for (size_t n = 0; n < queue.GetRendererNodeCount(); ++n)
-    {
-        const RenderNode& node = queue.nodes[n];
-        if (node.kind != kRenderNodeRenderer)
-            continue;
-        if (planes && !AABBInsidePlanes(node.worldAABB, planes, planeCount))
-            continue;
-        for (int32_t m = 0; m < node.materialCount; ++m)
-        {
-            SharedMaterialData* material = node.materialSlots ? node.materialSlots[m].sharedMaterial : nullptr;
-            Shader* shader = material ? material->shader : nullptr;
-            ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
-            if (!lab || lab->subShaders.empty())
-                continue;
-            const int32_t subShader = lab->activeSubShader;
-            const int32_t pass = lab->GetActiveSubShader().FindShadowCasterPass();
-            if (pass < 0)
-                continue;
-            const uint32_t subMesh = uint32_t(std::min<int32_t>(m, std::max<int32_t>(node.subMeshCount, 1) - 1));
-            batcher.ApplyPassAndRenderNode(passContext, *material, shader, subShader, pass, uint32_t(n), subMesh);
-            ++drawn;
-        }
-    }
-    batcher.Flush();
-    return drawn;
-}
-
 void ClearShadowTarget()
 {
     const float white[4] = {1, 1, 1, 1};
@@ -504,6 +470,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         pool->ReleaseTempBuffer(map);
         return false;
     }
+    // The casters with a shadow-caster pass, which every view's render jobs draw.
+    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
@@ -530,8 +498,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         if (point)
         {
             device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
-            device.SetBuiltinVectorParam(kVectorLightShadowBias,
-                                         Vector4f(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f));
+            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
+            for (ShadowMapDrawData::View& v : draw->views)
+                v.bias = bias;
         }
     }
     // The faces' views are mirrored against the camera's: a point light
@@ -553,25 +523,30 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                 events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
             device.SetProjectionMatrix(v.projection);
             device.SetViewMatrix(v.view);
-            Matrix4x4f viewProjection;
-            MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+            ShadowMapDrawData::View& face = draw->views[c];
+            MultiplyMatrices4x4(v.projection, v.view, face.shadowMatrix);
             Plane facePlanes[6];
-            ExtractFrustumPlanesFromMatrix(viewProjection, facePlanes);
+            ExtractFrustumPlanesFromMatrix(face.shadowMatrix, facePlanes);
+            for (int k = 0; k < 4; ++k)
+                face.sidePlanes[k] = facePlanes[k];
+            face.cullBySidePlanes = true;
             events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
-            DrawCasters(queue, passContext, facePlanes, 4);
+            RenderShadowViewInJobs(*draw, c, passContext);
             events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
             continue;
         }
         device.SetProjectionMatrix(v.projection);
         device.SetViewMatrix(v.view);
         device.SetViewport(v.viewport);
+        ShadowMapDrawData::View& drawView = draw->views[c];
+        MultiplyMatrices4x4(v.projection, v.view, drawView.shadowMatrix);
         if (light.type == kLightDirectional)
         {
             // Depth bias in the projection's depth units, the normal offset
             // in texels of this cascade.
             const float bias = -light.shadows.bias * v.projection.Get(2, 2);
-            device.SetBuiltinVectorParam(kVectorLightShadowBias,
-                                         Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f));
+            drawView.bias = Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
                 device.SetScissorRect(
                     RectInt{v.viewport.x + 1, v.viewport.y + 1, v.viewport.width - 2, v.viewport.height - 2});
@@ -579,10 +554,11 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         else
         {
             const float bias = light.shadows.bias * depthRangeScale;
-            device.SetBuiltinVectorParam(kVectorLightShadowBias, Vector4f(bias, 0.0f, 0.0f, 0.0f));
+            drawView.bias = Vector4f(bias, 0.0f, 0.0f, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
         }
         events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
-        DrawCasters(queue, passContext);
+        RenderShadowViewInJobs(*draw, c, passContext);
         events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
@@ -590,6 +566,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     device.SetInvertCulling(savedInvertCulling);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
+    GfxDeviceAsyncCommand::Release(draw);
     queue.ReleaseNodes();
 
     s_PendingMaps.push_back({map->GetTextureID().m_ID, map});

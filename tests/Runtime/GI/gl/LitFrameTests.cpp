@@ -21,6 +21,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
@@ -1751,5 +1752,155 @@ TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
     EXPECT_EQ(wipe->GetRefCount(), 1);
     fill->Release();
     wipe->Release();
+}
+// ---- shadow maps drawn in render jobs
+
+// Writes the depth a texel holds into red, green and blue, eight bits of it each.
+const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
+#! pass "PACK"
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main()
+{
+    float d = texture2D(_MainTex, v_uv).r;
+    vec3 e = fract(d * vec3(1.0, 255.0, 65025.0));
+    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);
+    gl_FragColor = vec4(e, 1.0);
+}
+#endif
+)";
+
+// The fixture's cube and a row of eight small ones at several depths and
+// heights: the map is drawn once with every view's casters in one job on the
+// device itself, once split into two render jobs per view recorded on the
+// job workers and played in order (the casters sorted in each). The maps
+// (read back through a copy that packs each texel's depth into colour, 256
+// texels square: a directional light's map for this 64-pixel screen,
+// p(64 x 3.8) = 256; a spot's p(2 x 64) = 128) and the lit frames are the
+// same byte for byte, and the maps hold casters.
+TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
+{
+    Mesh* small = NewMesh("cube", 0.5f);
+    for (int i = 0; i < 8; ++i)
+        MakeQuad("Caster", {-3.5f + float(i), 2.5f - 0.5f * float(i % 3), -1.0f - 0.4f * float(i)}, m_Lit, small);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
+
+    Light* sun = MakeShadowSun(0.6f);
+    GameObject* spotObject = MakeGameObject("Spot", {0, 3, -6});
+    spotObject->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+    auto* spot = static_cast<Light*>(AddComponent(*spotObject, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(90.0f);
+    Light* point = MakePoint({0, 0, -6}, 20.0f);
+    struct Case
+    {
+        const char* what;
+        Light* light;
+        bool screenSpace;
+        int32_t cascades;
+        int32_t projection;
+        bool readMap;
+    };
+    const Case cases[] = {
+        {"sun, one map", sun, false, 1, 0, true},
+        {"sun, 2 cascades into the mask", sun, true, 2, 0, true},
+        {"sun, 4 stable cascades into the mask", sun, true, 4, 1, true},
+        {"spot", spot, false, 1, 0, true},
+        {"point, six faces", point, false, 1, 0, false},
+    };
+    GfxDevice& device = GetGfxDevice();
+    auto readFrame = [&](RenderTexture* target, int size)
+    {
+        std::vector<uint8_t> pixels(size_t(size * size * 4));
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return pixels;
+    };
+    for (const Case& c : cases)
+    {
+        for (Light* l : {sun, spot, point})
+        {
+            l->SetEnabled(l == c.light);
+            l->RemoveAllCommandBuffers();
+        }
+        c.light->SetShadowType(1);
+        c.light->SetShadowStrength(0.6f);
+        if (c.readMap)
+        {
+            ASSERT_TRUE(c.light->AddCommandBuffer(kLightEventAfterShadowMap, copy));
+        }
+        s_ShadowQuality.tierUsesCascades = c.screenSpace;
+        s_ShadowQuality.cascadeCount = c.cascades;
+        s_ShadowQuality.shadowProjection = c.projection;
+        std::vector<uint8_t> maps[2], frames[2];
+        uint32_t recorded[2] = {};
+        for (int form = 0; form < 2; ++form)
+        {
+            SetShadowCastersPerRenderJob(form == 0 ? 1 << 20 : 1);
+            const uint32_t before = device.GetCounters().recordedRenderJobs;
+            RenderFrame();
+            recorded[form] = device.GetCounters().recordedRenderJobs - before;
+            frames[form] = readFrame(nullptr, kBackBufferSize);
+            if (c.readMap)
+                maps[form] = readFrame(probe, 256);
+        }
+        SetShadowCastersPerRenderJob(0);
+        // One job per view draws on the device itself; two record on the
+        // workers: at least two per view.
+        EXPECT_EQ(recorded[0], 0u) << c.what;
+        EXPECT_GE(recorded[1], 2u) << c.what;
+        EXPECT_TRUE(frames[0] == frames[1]) << c.what;
+        if (!c.readMap)
+            continue;
+        EXPECT_TRUE(maps[0] == maps[1]) << c.what;
+        // Depth 1 (nothing drawn) packs to black; the casters leave other texels.
+        size_t drawn = 0;
+        for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
+            drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
+        EXPECT_GT(drawn, 100u) << c.what;
+        EXPECT_LT(drawn, size_t(256 * 256)) << c.what;
+    }
+    for (Light* l : {sun, spot, point})
+        l->RemoveAllCommandBuffers();
+    copy->Release();
+    Object::DestroyObject(probe);
 }
 } // namespace
