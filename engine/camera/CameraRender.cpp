@@ -292,6 +292,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     {
         CameraCullingResults results;
         CullForScriptRender(replacementTag, results);
+        results.replacementShader = replacementShader;
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();
         static ShaderPassContext s_Empty;
         Render(results, context ? *context : s_Empty, nullptr,

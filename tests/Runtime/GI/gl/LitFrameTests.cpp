@@ -1001,6 +1001,15 @@ TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
     EXPECT_EQ(GetLightHaloList().size(), 0u);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+
+    // 65 halos in view make two batches, of 64 and 1, whose jobs write one
+    // chunk of 65 x 21 = 1365 vertices drawn at once.
+    LightHaloList many;
+    for (int i = 0; i < 65; ++i)
+        many.UpdateHalo(many.AddHalo(), nullptr, ColorRGBA32(1, 1, 1, 255), 1, 0.05f);
+    EXPECT_EQ(many.Render(GetGlobalShaderPassContext(), m_Camera->GetWorldToCameraMatrixOnly(), 0xFFFFFFFFu), 65);
+    EXPECT_EQ(many.GetLastBatchCount(), 2);
+    EXPECT_EQ(many.GetLastVertexCount(), 1365);
     SetLightHaloShaderGetter(nullptr);
     s_HaloShader = nullptr;
 }
