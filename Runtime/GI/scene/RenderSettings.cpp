@@ -207,6 +207,12 @@ void RenderSettings::Apply()
     if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
         probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection,
                                      m_ReflectionIntensity);
+    // Every light's halo and flare take the new strengths and fade speed.
+    for (Light* light : GetLightManager().GetLights())
+    {
+        light->UpdateHalo();
+        light->UpdateFlare();
+    }
     // The render loops write these again before they draw; writing them now
     // lets draws outside the loops see the new settings too.
     GfxDevice* device = GetGfxDevicePtr();
