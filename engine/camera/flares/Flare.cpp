@@ -15,7 +15,6 @@ ORVEX_DEFINE_OBJECT_CLASS(Flare, "Flare", "", Flare::kClassID, false, true)
 
 FlareTextureRect FlareImageRect(int32_t layout, uint32_t image, float h, float v)
 {
-    const float i = float(image);
     if (layout == 0)
     {
         if (image == 0)
@@ -39,7 +38,6 @@ FlareTextureRect FlareImageRect(int32_t layout, uint32_t image, float h, float v
     const uint32_t m = uint32_t(layout >= 2 ? layout - 1 : 1);
     const uint32_t c = image % m, r = image / m;
     const float fm = float(m);
-    (void)i;
     return {float(c) / fm + h, float(c + 1) / fm - h, float(r) / fm + v, float(r + 1) / fm - v};
 }
 

@@ -403,6 +403,7 @@ void FlareGeometryJob(void* userData, unsigned index)
 
 int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
 {
+    m_LastDraws = 0;
     if (!IsGfxDeviceCreated())
         return 0;
     Material* material = LensFlareMaterial();
@@ -425,8 +426,6 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     dynamic_array<int32_t> firstVertex(kMemTempJobAlloc);
     dynamic_array<FlareElement> elements(kMemTempJobAlloc);
     dynamic_array<size_t> elementStart(kMemTempJobAlloc);
-    const Matrix4x4f cameraToWorld = camera->GetCameraToWorldMatrix();
-    (void)cameraToWorld;
     const bool linear = QueryShaderColorSpace() == 1;
     int32_t vertexCount = 0;
     for (size_t i = 0; i < m_Records.size() && i < values.size(); ++i)
@@ -517,6 +516,7 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     flush();
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
+    m_LastDraws = draws;
     return draws;
 }
 

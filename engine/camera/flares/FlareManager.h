@@ -116,6 +116,8 @@ public:
     // the number of draws.
     int32_t RenderFlares(const Matrix4x4f& worldToCamera);
 
+    // The draws of the last RenderFlares (one per run of flares sharing a texture).
+    int32_t GetLastDrawCount() const { return m_LastDraws; }
     size_t GetRecordCount() const { return m_Records.size(); }
     const FlareRecord& GetRecord(int32_t handle) const { return m_Records[size_t(handle)]; }
     bool HasCamera(const Camera* camera) const { return m_Visibility.count(camera) != 0; }
@@ -125,6 +127,7 @@ public:
 private:
     std::map<const Camera*, dynamic_array<float>> m_Visibility;
     dynamic_array<FlareRecord> m_Records{kMemRenderer};
+    int32_t m_LastDraws = 0;
 };
 
 // The lens-flare shader: the graphics settings' builtin entry, unless a

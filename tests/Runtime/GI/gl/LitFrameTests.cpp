@@ -1145,6 +1145,40 @@ TEST_F(LitFrameTest, ALensFlareFadesOutBehindAnOccluderAndBackInOnceItGoes)
     EXPECT_EQ(point->GetFlareHandle(), -1);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+
+    // Flares in record order draw one run per texture: A, A, B in two
+    // draws, A, B, A in three. The records go to three lights in turn.
+    Texture2D* other = MakeLightmap(ColorRGBA32(255, 0, 0, 255), 0);
+    Flare* second = CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(second);
+    second->Reset();
+    second->SetTexture(other);
+    second->SetTextureLayout(2);
+    second->GetWritableElements().push_back(element);
+    Light* lights[3] = {point, MakePoint({-2, 0, -5}, 4.0f), MakePoint({2, 0, -5}, 4.0f)};
+    struct Order
+    {
+        const char* what;
+        Flare* flares[3];
+        int draws;
+    };
+    const Order orders[] = {{"A, A, B", {flare, flare, second}, 2}, {"A, B, A", {flare, second, flare}, 3}};
+    for (const Order& o : orders)
+    {
+        for (Light* l : lights)
+            l->SetFlare(0);
+        for (int i = 0; i < 3; ++i)
+        {
+            lights[i]->SetFlare(o.flares[i]->GetInstanceID());
+            EXPECT_EQ(lights[i]->GetFlareHandle(), i) << o.what;
+        }
+        RenderFrame();
+        EXPECT_EQ(FlareManager::Get().GetLastDrawCount(), o.draws) << o.what;
+    }
+    for (Light* l : lights)
+        l->SetFlare(0);
+    Object::DestroyObject(second);
+    Object::DestroyObject(other);
     host.deltaTime = savedDeltaTime;
     SetRaycastInterface(nullptr);
     SetLensFlareShaderGetter(nullptr);
