@@ -17,7 +17,7 @@
 
 class Shader;
 struct RenderNodeQueue;
-struct SharedMaterialData;
+class SharedMaterialData;
 struct ShaderPassContext;
 
 // One material slot of a caster that has a shadow-caster pass.
