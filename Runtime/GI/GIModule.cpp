@@ -22,6 +22,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -217,6 +218,13 @@ void RegisterGIModule()
     RegisterForwardLightingServices();
     RegisterShadowServices();
     RegisterSkyboxService();
+    // Flares that use fog fade with the scene's exponential fog density.
+    SetFlareFogDensityQuery(
+        []()
+        {
+            const RenderSettings* settings = GetRenderSettingsPtr();
+            return settings && settings->m_Fog ? settings->m_FogDensity : 0.0f;
+        });
     RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.
     InitializeLightClass();

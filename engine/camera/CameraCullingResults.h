@@ -109,6 +109,9 @@ public:
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
+    // The shader a script render replaces every material's with (null:
+    // none); what draws in it alone leaves its own decorations out.
+    const void* replacementShader = nullptr;
     uint8_t ready = 0;
 };
 

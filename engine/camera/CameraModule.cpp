@@ -6,6 +6,8 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
+#include "engine/camera/flares/FlareLayer.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -121,6 +123,7 @@ void RegisterCameraModule()
     GraphicsSettings::RegisterClass();
     TypeRegistry::RegisterType({&CustomRenderTexture::s_TypeRecord});
     RegisterGUILayerClasses();
+    RegisterFlareClasses();
     // Data written under the old name reads into the current field.
     RegisterCameraFieldRenames();
 }
@@ -169,6 +172,7 @@ void StopCameraModule()
     SetTempRenderTextureCameraViewportQuery(nullptr);
     DestroyCustomRenderTextureManager();
     DestroyLightHaloList();
+    FlareManager::Destroy();
     DestroyCameraManager();
 }
 

@@ -10,6 +10,8 @@
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/flares/FlareLayer.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/gui/GUILayer.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
@@ -209,6 +211,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         if (performRender && draws)
         {
             performRender(*this, queue, context);
+            // Lens flares go over the scene when the camera carries an enabled flare layer.
+            if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
+                FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
             // The camera's draws go to the device now: it works on them while
             // this thread gives the render's nodes back and carries on with
             // the frame, instead of only when the frame ends.
@@ -287,6 +292,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     {
         CameraCullingResults results;
         CullForScriptRender(replacementTag, results);
+        results.replacementShader = replacementShader;
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();
         static ShaderPassContext s_Empty;
         Render(results, context ? *context : s_Empty, nullptr,

@@ -6,7 +6,9 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
@@ -140,15 +142,57 @@ const LightHalo* LightHaloList::Find(int32_t handle) const
 
 // ---------------------------------------------------------------- drawing
 
+bool LightHaloList::ShouldRender(const CameraCullingResults* results) const
+{
+    if (m_Halos.empty())
+        return false;
+    return !(results && results->replacementShader);
+}
+
+namespace
+{
+// Up to 64 halos of one camera, copied for the job that builds their strips.
+struct HaloBatch
+{
+    LightHalo halos[kHalosPerBatch];
+    int32_t count;
+    uint8_t linearColorSpace;
+};
+
+struct HaloGeometryJobs
+{
+    const HaloBatch* batches;
+    HaloVertex* vertices;
+};
+
+void BuildHaloBatchGeometry(void* userData, unsigned index)
+{
+    const auto* jobs = static_cast<const HaloGeometryJobs*>(userData);
+    const HaloBatch& batch = jobs->batches[index];
+    HaloVertex* out = jobs->vertices + size_t(index) * kHalosPerBatch * kHaloVertexCount;
+    for (int32_t i = 0; i < batch.count; ++i)
+    {
+        const LightHalo& halo = batch.halos[i];
+        BuildHaloVertices(halo.viewPosition, halo.size,
+                          FadeHaloColor(halo.color, halo.viewPosition.z, halo.size, batch.linearColorSpace != 0),
+                          out + size_t(i) * kHaloVertexCount);
+    }
+}
+} // namespace
+
 int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& worldToCamera, uint32_t cullingMask)
 {
+    m_LastBatches = 0;
+    m_LastVertices = 0;
     if (m_Halos.empty() || !IsGfxDeviceCreated())
         return 0;
     Material* material = HaloMaterial();
     if (!material)
         return 0;
-    // The halos in view, in list order.
-    dynamic_array<const LightHalo*> visible(kMemTempAlloc);
+    // The halos in view, in list order, copied into batches of 64.
+    const bool linear = QueryShaderColorSpace() == 1;
+    dynamic_array<HaloBatch> batches(kMemTempJobAlloc);
+    int32_t visible = 0;
     for (LightHalo& halo : m_Halos)
     {
         if (halo.transform)
@@ -156,31 +200,32 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
         halo.viewPosition = worldToCamera.MultiplyPoint3(halo.worldPosition);
         if (halo.viewPosition.z > -halo.size || (halo.layerMask & cullingMask) == 0)
             continue;
-        visible.push_back(&halo);
+        if (batches.empty() || batches.back().count == kHalosPerBatch)
+        {
+            batches.resize_uninitialized(batches.size() + 1);
+            batches.back().count = 0;
+            batches.back().linearColorSpace = linear ? 1 : 0;
+        }
+        HaloBatch& batch = batches.back();
+        batch.halos[batch.count++] = halo;
+        ++visible;
     }
-    if (visible.empty())
+    if (visible == 0)
         return 0;
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
-    const uint32_t vertexCount = uint32_t(visible.size()) * kHaloVertexCount;
+    const uint32_t vertexCount = uint32_t(visible) * kHaloVertexCount;
     if (!vbo.GetChunk(sizeof(HaloVertex), vertexCount, 0, kPrimitiveTriangleStrip, chunk) || !chunk.vertices)
         return 0;
-    // Batches of 64 halos, each writing its own range of the chunk.
-    const bool linear = QueryShaderColorSpace() == 1;
-    auto* vertices = static_cast<HaloVertex*>(chunk.vertices);
-    for (size_t first = 0; first < visible.size(); first += kHalosPerBatch)
-    {
-        const size_t end = std::min(visible.size(), first + kHalosPerBatch);
-        for (size_t i = first; i < end; ++i)
-        {
-            const LightHalo& halo = *visible[i];
-            BuildHaloVertices(halo.viewPosition, halo.size,
-                              FadeHaloColor(halo.color, halo.viewPosition.z, halo.size, linear),
-                              vertices + i * kHaloVertexCount);
-        }
-    }
+    // One job per batch, each writing its own range of the chunk.
+    HaloGeometryJobs jobs{batches.data(), static_cast<HaloVertex*>(chunk.vertices)};
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &BuildHaloBatchGeometry, &jobs, int(batches.size()));
+    WaitForJobTicket(ticket);
     vbo.ReleaseChunk(chunk, vertexCount, 0);
+    m_LastBatches = int32_t(batches.size());
+    m_LastVertices = int32_t(vertexCount);
 
     // The vertices are in view space already.
     const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
@@ -200,7 +245,7 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
         vbo.DrawChunk(chunk, mask, chunkChannels, device.GetVertexDeclaration(layout), nullptr, 0);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
-    return int32_t(visible.size());
+    return visible;
 }
 
 // ---------------------------------------------------------------- the global list

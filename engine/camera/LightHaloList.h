@@ -13,6 +13,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 
+class CameraCullingResults;
 class Shader;
 class Transform;
 struct ShaderPassContext;
@@ -62,13 +63,20 @@ public:
     size_t size() const { return m_Halos.size(); }
     void Clear() { m_Halos.clear_dealloc(); }
 
-    bool ShouldRender() const { return !m_Halos.empty(); }
+    // False for an empty list and for a render in a replacement shader.
+    bool ShouldRender(const CameraCullingResults* results = nullptr) const;
     // Draws the halos the camera (its culling mask) sees with the given
-    // world-to-camera matrix; the number of halos drawn.
+    // world-to-camera matrix, their strips built by one job per batch of 64
+    // straight into one chunk, drawn in one go; the number of halos drawn.
     int32_t Render(ShaderPassContext& passContext, const Matrix4x4f& worldToCamera, uint32_t cullingMask);
+    // What the last render built: its batches and vertices.
+    int32_t GetLastBatchCount() const { return m_LastBatches; }
+    int32_t GetLastVertexCount() const { return m_LastVertices; }
 
 private:
     dynamic_array<LightHalo> m_Halos{kMemDefault};
+    int32_t m_LastBatches = 0;
+    int32_t m_LastVertices = 0;
 };
 
 // Made with the camera manager, gone with it (null between).

@@ -133,6 +133,8 @@ enum ClassIDType : int32_t
     // The light-probe proxy volume component: ours, chosen clear of every id
     // the system gives.
     kClassID_LightProbeProxyVolume = 471,
+    // The lens-flare asset: ours, chosen clear of every id the system gives.
+    kClassID_Flare = 472,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

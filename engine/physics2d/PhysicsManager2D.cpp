@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -144,6 +145,29 @@ void CreateManager()
     PhysicsManager2D* manager = new (memory) PhysicsManager2D(kMemPhysics2D);
     SetPhysics2DInterface(manager);
     SetParticlePhysics2DInterface(&GetParticlePhysics2D());
+    // Lens flares hide behind 2D colliders too.
+    FlarePhysics2DServices& flares = GetFlarePhysics2DServices();
+    flares.raycast = [](const Vector3f& origin, const Vector3f& direction, float distance, int32_t layers)
+    {
+        PhysicsManager2D* physics = PhysicsManager2D::Get();
+        RaycastHit2D hit;
+        return physics && physics->GetRayIntersection(Ray3D{origin, direction}, distance, layers, hit);
+    };
+    flares.syncTransformsIfAuto = []()
+    {
+        if (PhysicsManager2D* physics = PhysicsManager2D::Get())
+            physics->SyncTransformsIfAuto();
+    };
+    flares.getAutoSyncTransforms = []()
+    {
+        PhysicsManager2D* physics = PhysicsManager2D::Get();
+        return physics && physics->GetAutoSyncTransforms();
+    };
+    flares.setAutoSyncTransforms = [](bool value)
+    {
+        if (PhysicsManager2D* physics = PhysicsManager2D::Get())
+            physics->SetAutoSyncTransforms(value);
+    };
     manager->InstallWorldAndSteps();
 }
 
@@ -156,6 +180,7 @@ void DestroyManager()
     FreeWithLabel(manager, kMemPhysics2D);
     SetPhysics2DInterface(nullptr);
     SetParticlePhysics2DInterface(nullptr);
+    GetFlarePhysics2DServices() = FlarePhysics2DServices();
     RemovePhysics2DSolverAllocator();
 }
 } // namespace

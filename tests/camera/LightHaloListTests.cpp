@@ -1,6 +1,7 @@
 // The halo list's records and each halo's colour fade and strip, worked by hand.
 #include <gtest/gtest.h>
 
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/LightHaloList.h"
 
 namespace
@@ -34,6 +35,14 @@ TEST(LightHaloList, HandlesFollowTheLastRecordAndUpdatesFindTheirRecord)
     EXPECT_TRUE(list.ShouldRender());
     list.Clear();
     EXPECT_FALSE(list.ShouldRender());
+    // A render in a replacement shader draws no halos.
+    list.AddHalo();
+    CameraCullingResults results;
+    EXPECT_TRUE(list.ShouldRender(&results));
+    static const int kSomeShader = 0;
+    results.replacementShader = &kSomeShader;
+    EXPECT_FALSE(list.ShouldRender(&results));
+    EXPECT_TRUE(list.ShouldRender(nullptr));
 }
 
 TEST(LightHaloList, TheColourFadesInBetweenOnceAndTwiceTheSize)

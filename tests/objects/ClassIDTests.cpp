@@ -104,6 +104,7 @@ const GivenID kOurIDs[] = {
     {"OcclusionCullingSettings", kClassID_OcclusionCullingSettings, 0},
     {"NavMeshSettings", kClassID_NavMeshSettings, 0},
     {"SortingGroup", kClassID_SortingGroup, 0},
+    {"Flare", kClassID_Flare, 0},
 };
 } // namespace
 

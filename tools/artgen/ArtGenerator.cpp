@@ -394,6 +394,54 @@ void DrawTileDirections(Picture& p)
     DrawLightmapBlock(p, 4, 4, texel, texel);
 }
 
+// A lens flare's images in the layout of one large, two medium and eight
+// small (64 x 64, white, as bright as they are opaque): across the first
+// half a wide soft glow, then two rings in the left quarter rows, and eight
+// dots of falling softness in the right half's small cells.
+void DrawLensFlare(Picture& p)
+{
+    p = Picture(64, 64);
+    auto put = [&p](int32_t x, int32_t y, double a)
+    {
+        const uint8_t v = uint8_t(std::clamp(a, 0.0, 1.0) * 255.0 + 0.5);
+        uint8_t* d = p.At(x, y);
+        d[0] = d[1] = d[2] = d[3] = v;
+    };
+    // The cell (x0, y0, w, h) holding pixel (x, y): its centred, cell-sized radius.
+    auto radius = [](int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t w, int32_t h)
+    {
+        const double dx = (x - x0 + 0.5) / (w * 0.5) - 1.0, dy = (y - y0 + 0.5) / (h * 0.5) - 1.0;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            double a = 0.0;
+            if (y < 32)
+            {
+                // The glow: bright at its heart, falling off with the square.
+                const double r = radius(x, y, 0, 0, 64, 32);
+                a = r < 1.0 ? (1.0 - r) * (1.0 - r) : 0.0;
+            }
+            else if (x < 32)
+            {
+                // Two rings, the second thinner.
+                const int32_t y0 = y < 48 ? 32 : 48;
+                const double r = radius(x, y, 0, y0, 32, 16), width = y < 48 ? 0.25 : 0.12;
+                a = std::max(0.0, 1.0 - std::fabs(r - 0.7) / width);
+            }
+            else
+            {
+                // Dots: cell k of eight (two columns, four rows), softer as k grows.
+                const int32_t c = (x - 32) / 16, row = (y - 32) / 8, k = row * 2 + c;
+                const double r = radius(x, y, 32 + c * 16, 32 + row * 8, 16, 8);
+                const double edge = 0.5 + 0.06 * k;
+                a = r < edge ? 1.0 : (r < 1.0 ? (1.0 - r) / (1.0 - edge) : 0.0);
+            }
+            put(x, y, a);
+        }
+}
+
 struct Entry
 {
     const char* name;
@@ -419,6 +467,7 @@ const Entry kEntries[] = {
     {"lightmap-wall-rgbm", &DrawWallLightmap, {}},
     {"lightmap-tile-ldr", &DrawTileLightmap, {}},
     {"lightmap-tile-dir", &DrawTileDirections, {}},
+    {"lens-flare", &DrawLensFlare, {}},
 };
 } // namespace
 

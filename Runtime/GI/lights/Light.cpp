@@ -5,6 +5,8 @@
 
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/camera/LightHaloList.h"
+#include "engine/camera/flares/Flare.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/objects/GameObject.h"
@@ -260,6 +262,7 @@ void Light::UpdateDerivedData()
     m_SharedData->hasCookie = m_SharedData->cookie != 0 && InstanceIDToObject(m_SharedData->cookie) != nullptr;
     m_SharedData->Precompute();
     UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::AddToManager()
@@ -270,6 +273,7 @@ void Light::AddToManager()
     GetLightManager().AddLight(*this);
     m_Listed = true;
     UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromManager()
@@ -281,6 +285,9 @@ void Light::RemoveFromManager()
         if (LightHaloList* halos = GetLightHaloListPtr())
             halos->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
+    if (m_FlareHandle != -1)
+        if (FlareManager* flares = FlareManager::GetIfExists())
+            flares->DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -326,6 +333,38 @@ void Light::UpdateHalo()
         if (LightHaloList* halos = GetLightHaloListPtr())
             halos->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
+}
+
+void Light::UpdateFlare()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (m_Flare != 0 && dynamic_object_cast<Flare>(InstanceIDToObject(m_Flare)) && go && go->IsActive() &&
+        GetEnabled() && m_Listed)
+    {
+        FlushTransformChanges();
+        FlareManager& flares = FlareManager::Get();
+        if (m_FlareHandle == -1)
+            m_FlareHandle = flares.AddFlare();
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        ColorRGBAf c = m_SharedData->renderData.color;
+        if (GetLightingColorSpace() == 1)
+            c = ColorRGBAf(EncodeSRGB(c.r), EncodeSRGB(c.g), EncodeSRGB(c.b), c.a);
+        // Colliders on the ignore-raycast layer and layer 1 never hide a flare.
+        flares.UpdateFlare(m_FlareHandle, m_Flare, LightTransform(*this), m_SharedData->type == kLightDirectional, c,
+                           1u << (go->GetLayer() & 31), 6u, settings ? settings->m_FlareStrength : 1.0f,
+                           settings ? settings->m_FlareFadeSpeed : 3.0f);
+        return;
+    }
+    if (m_FlareHandle != -1)
+        if (FlareManager* flares = FlareManager::GetIfExists())
+            flares->DeleteFlare(m_FlareHandle);
+    m_FlareHandle = -1;
+}
+
+void Light::SetFlare(InstanceID flare)
+{
+    m_Flare = flare;
+    UpdateFlare();
 }
 
 void Light::SetDrawHalo(bool draw)

@@ -65,6 +65,12 @@ public:
     void RemoveAllCommandBuffers();
     int32_t GetCommandBufferCount() const { return m_SharedData->commandBuffers.Count(); }
     InstanceID GetFlare() const { return m_Flare; }
+    // The light's lens flare (0 for none); it draws while the light is
+    // enabled and active and the asset exists.
+    void SetFlare(InstanceID flare);
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
+    // Adds, refreshes or drops the light's flare.
+    void UpdateFlare();
     // A halo of the light's colour around it, sized by its range and the
     // scene's halo strength, while it is enabled and active.
     void SetDrawHalo(bool draw);

@@ -213,6 +213,12 @@ void RenderSettings::Apply()
             reflection = probes->RenderSkyReflection(m_DefaultReflectionResolution);
         probes->SetDefaultReflection(reflection, m_ReflectionIntensity);
     }
+    // Every light's halo and flare take the new strengths and fade speed.
+    for (Light* light : GetLightManager().GetLights())
+    {
+        light->UpdateHalo();
+        light->UpdateFlare();
+    }
     // The render loops write these again before they draw; writing them now
     // lets draws outside the loops see the new settings too.
     GfxDevice* device = GetGfxDevicePtr();

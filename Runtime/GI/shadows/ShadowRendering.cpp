@@ -11,6 +11,8 @@
 
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/lights/SharedLightData.h"
+#include "Runtime/GI/shadows/ShadowCasterCulling.h"
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowCasterPlanes.h"
 #include "Runtime/GI/shadows/ShadowMapCache.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
@@ -21,6 +23,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -45,8 +48,10 @@ struct ShadowCasterData
     std::atomic<int32_t> refs{1};
     SharedLightData* light = nullptr;
     const CameraCullingResults* results = nullptr;
-    VisibleIndexList casters[kVisibleListCount];
-    MinMaxBounds casterBounds;
+    // What the culling jobs read and write, and their ticket.
+    ShadowCasterCullInput cullInput;
+    ShadowCasterCullOutput culled;
+    JobTicket cullTicket;
     ShadowQualityValues quality;
     float shadowDistance = 0.0f;
     // The light's rectangle on screen, as fractions.
@@ -195,25 +200,6 @@ Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
     return view;
 }
 
-bool SphereTouchesBox(const Vector3f& center, float radius, const AABB& box)
-{
-    const Vector3f mn = box.GetMin(), mx = box.GetMax();
-    float d2 = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        const float v = center[i] < mn[i] ? mn[i] - center[i] : (center[i] > mx[i] ? center[i] - mx[i] : 0.0f);
-        d2 += v * v;
-    }
-    return d2 <= radius * radius;
-}
-
-void FreeCasterLists(ShadowCasterData& data)
-{
-    for (VisibleIndexList& list : data.casters)
-        if (list.indices)
-            list.Free();
-}
-
 ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* activeLight, const Vector3f&,
                               const Vector3f&)
 {
@@ -243,65 +229,44 @@ ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* act
     input.lightVector = input.directional ? light->localToWorld.GetAxisZ() : light->localToWorld.GetPosition();
     input.nearFraction = 1.0f;
     input.farFraction = shadowDistance / std::max(FarOf(camera), 1e-6f);
-    ShadowCasterPlanes planes;
-    CalculateShadowCasterCullingPlanes(input, planes);
-    Plane spotPlanes[6];
+    ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
+    ShadowCasterCullInput& cull = data->cullInput;
+    CalculateShadowCasterCullingPlanes(input, cull.planes);
+    cull.lightType = light->type;
+    cull.lightCullingMask = light->cullingMask;
+    cull.lightPosition = light->localToWorld.GetPosition();
+    cull.lightRange = light->range;
     if (light->type == kLightSpot)
     {
         Matrix4x4f viewProjection;
         MultiplyMatrices4x4(SpotProjection(*light), SpotView(*light), viewProjection);
-        ExtractFrustumPlanesFromMatrix(viewProjection, spotPlanes);
+        ExtractFrustumPlanesFromMatrix(viewProjection, cull.spotPlanes);
     }
-
-    ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
+    for (int l = 0; l < kVisibleListCount; ++l)
+        cull.lists[l] = results->parameters.renderers[l];
     light->Retain();
     data->light = light;
     data->results = results;
     data->quality = quality;
     data->shadowDistance = shadowDistance;
-    int32_t total = 0;
-    for (int l = 0; l < kVisibleListCount; ++l)
-    {
-        const SceneNodeList& list = results->parameters.renderers[l];
-        if (!list.nodes || !list.bounds || list.count == 0)
-            continue;
-        VisibleIndexList& out = data->casters[l];
-        out.Allocate(list.count);
-        for (uint32_t i = 0; i < list.count; ++i)
-        {
-            const SceneNode& node = list.nodes[i];
-            if (!node.renderer || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 0 || node.layer >= 32 ||
-                (light->cullingMask & (1u << node.layer)) == 0)
-                continue;
-            const AABB& bounds = list.bounds[i];
-            if (!AABBInsidePlanes(bounds, planes.planes, planes.count))
-                continue;
-            if (light->type == kLightSpot && !AABBInsidePlanes(bounds, spotPlanes, 6))
-                continue;
-            if (light->type == kLightPoint &&
-                !SphereTouchesBox(light->localToWorld.GetPosition(), light->range, bounds))
-                continue;
-            out.indices[out.size++] = int32_t(i);
-            data->casterBounds.Encapsulate(bounds.GetMin());
-            data->casterBounds.Encapsulate(bounds.GetMax());
-            ++total;
-        }
-    }
-    if (total == 0)
-    {
-        FreeCasterLists(*data);
-        data->light->Release();
-        DeleteWithLabel(data, kMemTempJobAlloc);
-        return nullptr;
-    }
+    ScheduleShadowCasterCulling(cull, data->culled, data->cullTicket);
     return data;
+}
+
+bool FinishCasterCulling(ShadowCasterData* data)
+{
+    if (!data)
+        return false;
+    WaitForJobTicket(data->cullTicket);
+    return data->culled.CasterCount() > 0;
 }
 
 void ReleaseCasters(ShadowCasterData* data)
 {
     if (!data || data->refs.fetch_sub(1, std::memory_order_acq_rel) > 1)
         return;
-    FreeCasterLists(*data);
+    WaitForJobTicket(data->cullTicket);
+    data->culled.Free();
     if (data->light)
         data->light->Release();
     DeleteWithLabel(data, kMemTempJobAlloc);
@@ -337,41 +302,6 @@ struct ShadowView
     float texelSize = 0.0f;
     bool enabled = false;
 };
-
-// Draws every caster's shadow-caster passes under the current view.
-// With planes, only the casters whose bounds lie inside them (a cube face's
-// four side planes).
-int32_t DrawCasters(const RenderNodeQueue& queue, ShaderPassContext& passContext, const Plane* planes = nullptr,
-                    int planeCount = 0)
-{
-    int32_t drawn = 0;
-    RenderBatcher batcher(queue, false, false, 0);
-    for (size_t n = 0; n < queue.GetRendererNodeCount(); ++n)
-    {
-        const RenderNode& node = queue.nodes[n];
-        if (node.kind != kRenderNodeRenderer)
-            continue;
-        if (planes && !AABBInsidePlanes(node.worldAABB, planes, planeCount))
-            continue;
-        for (int32_t m = 0; m < node.materialCount; ++m)
-        {
-            SharedMaterialData* material = node.materialSlots ? node.materialSlots[m].sharedMaterial : nullptr;
-            Shader* shader = material ? material->shader : nullptr;
-            ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
-            if (!lab || lab->subShaders.empty())
-                continue;
-            const int32_t subShader = lab->activeSubShader;
-            const int32_t pass = lab->GetActiveSubShader().FindShadowCasterPass();
-            if (pass < 0)
-                continue;
-            const uint32_t subMesh = uint32_t(std::min<int32_t>(m, std::max<int32_t>(node.subMeshCount, 1) - 1));
-            batcher.ApplyPassAndRenderNode(passContext, *material, shader, subShader, pass, uint32_t(n), subMesh);
-            ++drawn;
-        }
-    }
-    batcher.Flush();
-    return drawn;
-}
 
 void ClearShadowTarget()
 {
@@ -427,8 +357,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The casters as render nodes of their own.
     RenderNodeQueue queue(kMemTempJobAlloc);
-    if (!FinishRenderNodePreparation(
-            ScheduleRenderNodePreparation(queue, data->results->parameters.renderers, data->casters, nullptr, 0)) &&
+    if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
+                                                                   data->culled.casters, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
         return false;
 
@@ -470,7 +400,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             }
             ShadowCascadeFitInput fitInput;
             fitInput.lightToWorld = light.localToWorld;
-            fitInput.casterBounds = data->casterBounds;
+            fitInput.casterBounds = data->culled.bounds;
             fitInput.points = points;
             fitInput.pointCount = 8;
             fitInput.cascadeWidth = cellW;
@@ -540,6 +470,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         pool->ReleaseTempBuffer(map);
         return false;
     }
+    // The casters with a shadow-caster pass, which every view's render jobs draw.
+    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
@@ -566,8 +498,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         if (point)
         {
             device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
-            device.SetBuiltinVectorParam(kVectorLightShadowBias,
-                                         Vector4f(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f));
+            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
+            for (ShadowMapDrawData::View& v : draw->views)
+                v.bias = bias;
         }
     }
     // The faces' views are mirrored against the camera's: a point light
@@ -589,25 +523,30 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                 events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
             device.SetProjectionMatrix(v.projection);
             device.SetViewMatrix(v.view);
-            Matrix4x4f viewProjection;
-            MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+            ShadowMapDrawData::View& face = draw->views[c];
+            MultiplyMatrices4x4(v.projection, v.view, face.shadowMatrix);
             Plane facePlanes[6];
-            ExtractFrustumPlanesFromMatrix(viewProjection, facePlanes);
+            ExtractFrustumPlanesFromMatrix(face.shadowMatrix, facePlanes);
+            for (int k = 0; k < 4; ++k)
+                face.sidePlanes[k] = facePlanes[k];
+            face.cullBySidePlanes = true;
             events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
-            DrawCasters(queue, passContext, facePlanes, 4);
+            RenderShadowViewInJobs(*draw, c, passContext);
             events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
             continue;
         }
         device.SetProjectionMatrix(v.projection);
         device.SetViewMatrix(v.view);
         device.SetViewport(v.viewport);
+        ShadowMapDrawData::View& drawView = draw->views[c];
+        MultiplyMatrices4x4(v.projection, v.view, drawView.shadowMatrix);
         if (light.type == kLightDirectional)
         {
             // Depth bias in the projection's depth units, the normal offset
             // in texels of this cascade.
             const float bias = -light.shadows.bias * v.projection.Get(2, 2);
-            device.SetBuiltinVectorParam(kVectorLightShadowBias,
-                                         Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f));
+            drawView.bias = Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
                 device.SetScissorRect(
                     RectInt{v.viewport.x + 1, v.viewport.y + 1, v.viewport.width - 2, v.viewport.height - 2});
@@ -615,10 +554,11 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         else
         {
             const float bias = light.shadows.bias * depthRangeScale;
-            device.SetBuiltinVectorParam(kVectorLightShadowBias, Vector4f(bias, 0.0f, 0.0f, 0.0f));
+            drawView.bias = Vector4f(bias, 0.0f, 0.0f, 0.0f);
+            device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
         }
         events.Execute(kLightEventBeforeShadowMapPass, passMask(c), passContext, &queue);
-        DrawCasters(queue, passContext);
+        RenderShadowViewInJobs(*draw, c, passContext);
         events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
@@ -626,6 +566,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     device.SetInvertCulling(savedInvertCulling);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
+    GfxDeviceAsyncCommand::Release(draw);
     queue.ReleaseNodes();
 
     s_PendingMaps.push_back({map->GetTextureID().m_ID, map});
@@ -995,6 +936,7 @@ void RegisterShadowServices()
     s.describeLight = &DescribeShadowLight;
     s.cullShadowCasters = &CullCasters;
     s.releaseShadowCasterData = &ReleaseCasters;
+    s.finishShadowCasterCulling = &FinishCasterCulling;
     s.renderShadowMap = &RenderShadowMapService;
     s.renderScreenSpaceShadows = &RenderScreenSpaceShadowsService;
     s.setCascadeData = &SetCascadeData;

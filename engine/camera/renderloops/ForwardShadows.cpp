@@ -107,10 +107,16 @@ void* NoCacheMade()
 }
 void NoCacheWork(void*) {}
 
+bool CullingFound(ShadowCasterData* data)
+{
+    return data != nullptr;
+}
+
 const ShadowSystemServices kDefaultShadowServices = {
     &NoLight,
     &NoCasters,
     &NoRelease,
+    &CullingFound,
     &NoShadowMap,
     &NoMask,
     &NoCascades,
@@ -256,13 +262,33 @@ void PrepareLightShadowCasters(LightShadowRecord& record, const ActiveLight* lig
         s_ShadowServices.cullShadowCasters(cullingResults, light, record.receiverMin, record.receiverMax);
 }
 
+namespace
+{
+// The light's culling jobs are done; a light they found no caster for casts nothing.
+void FinishLightShadowCasters(LightShadowRecord& record)
+{
+    if (record.casterData && !s_ShadowServices.finishShadowCasterCulling(record.casterData))
+    {
+        s_ShadowServices.releaseShadowCasterData(record.casterData);
+        record.casterData = nullptr;
+    }
+}
+} // namespace
+
 const ActiveLight* PrepareForwardShadowCasters(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight,
                                                const void* cullingResults)
 {
     ForwardShadowData& shadows = loop.shadows;
+    // Every light's culling jobs go out first and run side by side; the
+    // answers are collected after.
+    if (mainLight)
+        PrepareLightShadowCasters(shadows.mainShadow, mainLight, cullingResults, shadows.cache);
+    for (LightShadowRecord& record : shadows.additionalShadows)
+        if (!(record.light == shadows.mainShadow.light && shadows.mainShadow.light))
+            PrepareLightShadowCasters(record, record.light, cullingResults, shadows.cache);
     if (mainLight)
     {
-        PrepareLightShadowCasters(shadows.mainShadow, mainLight, cullingResults, shadows.cache);
+        FinishLightShadowCasters(shadows.mainShadow);
         if (shadows.mainShadow.cachedEntry)
         {
             shadows.mainShadow.shadowTexture = shadows.mainShadow.cachedEntry->texture;
@@ -276,7 +302,7 @@ const ActiveLight* PrepareForwardShadowCasters(ForwardShaderRenderLoop& loop, co
     {
         if (record.light == shadows.mainShadow.light && shadows.mainShadow.light)
             continue;
-        PrepareLightShadowCasters(record, record.light, cullingResults, shadows.cache);
+        FinishLightShadowCasters(record);
         if (record.cachedEntry)
         {
             record.shadowTexture = record.cachedEntry->texture;

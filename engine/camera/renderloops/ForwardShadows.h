@@ -114,6 +114,8 @@ struct ShadowSystemServices
                                            const Vector3f& receiverMin, const Vector3f& receiverMax);
     // Drops one reference; the last frees the data.
     void (*releaseShadowCasterData)(ShadowCasterData* data);
+    // Waits for the culling the data's jobs do; false when they found no caster.
+    bool (*finishShadowCasterCulling)(ShadowCasterData* data);
     // Renders the light's shadow map into a temporary texture; false when none was made.
     bool (*renderShadowMap)(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
                             ShadowMapCacheEntry& out);

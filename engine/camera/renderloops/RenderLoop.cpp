@@ -556,7 +556,8 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     if (motion)
         RenderMotionVectors(context, passContext);
     // Halos glow over the opaque scene, under what is transparent.
-    if (context.camera && GetLightHaloListPtr() && GetLightHaloListPtr()->ShouldRender())
+    if (context.camera && GetLightHaloListPtr() &&
+        GetLightHaloListPtr()->ShouldRender(context.camera->GetCurrentCullingResults()))
         GetLightHaloListPtr()->Render(GetGlobalShaderPassContext(), context.worldToCamera,
                                       context.camera->GetCullingMask());
     RenderImageEffectStage(loop, true);

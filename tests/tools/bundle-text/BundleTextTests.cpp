@@ -355,6 +355,32 @@ TEST_F(BundleTextTest, RenderTextureAssetsAreWrittenAndPrinted)
         EXPECT_TRUE(Has(assets, part)) << part << "\n" << assets;
 }
 
+// A lens flare is an asset of its own over a texture the art tools draw; a
+// light names it and a camera's flare layer lets it draw.
+TEST_F(BundleTextTest, FlareAssetsAreWrittenAndNamedByTheirLights)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "Texture2D", "name": "FlareImages", "art": "lens-flare"},
+             {"class": "Flare", "name": "Glare", "fields": {"m_FlareTexture": {"asset": "FlareImages"},
+              "m_TextureLayout": 1, "m_UseFog": false, "m_Elements": [
+                {"m_ImageIndex": 0, "m_Position": 0, "m_Size": 30, "m_Color": [1, 0.9, 0.7, 1],
+                 "m_UseLightColor": true, "m_Rotate": false, "m_Zoom": true, "m_Fade": true},
+                {"m_ImageIndex": 4, "m_Position": 0.6, "m_Size": 8, "m_Color": [0.4, 0.6, 1, 1],
+                 "m_UseLightColor": false, "m_Rotate": true, "m_Zoom": false, "m_Fade": true}]}}],
+  "gameObjects": [
+    {"name": "Eye", "components": [{"class": "Camera"}, {"class": "FlareLayer"}]},
+    {"name": "Sun", "components": [{"class": "Light", "fields": {"m_Type": 1, "m_Flare": {"asset": "Glare"}}}]}]}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    for (const char* part : {"\"m_Name\": \"Glare\"", "\"m_FlareTexture\": {\"m_FileID\": 0, \"m_PathID\": 2}",
+                             "\"m_TextureLayout\": 1", "\"m_UseFog\": false", "\"m_ImageIndex\": 4",
+                             "\"m_Position\": 0.6", "\"m_Size\": 30", "\"m_Rotate\": true", "\"m_Zoom\": false"})
+        EXPECT_TRUE(Has(assets, part)) << part << "\n" << assets;
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level, "\"m_Flare\": {\"m_FileID\": 1, \"m_PathID\": 3}")) << level;
+    EXPECT_TRUE(Has(level, "FlareLayer")) << level;
+}
+
 // A light probes asset is built from its positions and flat colours, and a
 // scene's lightmap settings refer to it. Read back, the probes' cells light a
 // point from its cell's corners: (0.25, 0.25, 0) = 0.5 (0, 0, 0) + 0.25

@@ -23,6 +23,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -32,12 +33,17 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/flares/Flare.h"
+#include "engine/camera/flares/FlareLayer.h"
+#include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/IRaycast.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -999,8 +1005,190 @@ TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
     EXPECT_EQ(GetLightHaloList().size(), 0u);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+
+    // 65 halos in view make two batches, of 64 and 1, whose jobs write one
+    // chunk of 65 x 21 = 1365 vertices drawn at once.
+    LightHaloList many;
+    for (int i = 0; i < 65; ++i)
+        many.UpdateHalo(many.AddHalo(), nullptr, ColorRGBA32(1, 1, 1, 255), 1, 0.05f);
+    EXPECT_EQ(many.Render(GetGlobalShaderPassContext(), m_Camera->GetWorldToCameraMatrixOnly(), 0xFFFFFFFFu), 65);
+    EXPECT_EQ(many.GetLastBatchCount(), 2);
+    EXPECT_EQ(many.GetLastVertexCount(), 1365);
     SetLightHaloShaderGetter(nullptr);
     s_HaloShader = nullptr;
+}
+
+// ---- lens flares
+
+Shader* s_FlareShader = nullptr;
+Shader* FlareShader()
+{
+    return s_FlareShader;
+}
+float TenthOfASecond()
+{
+    return 0.1f;
+}
+
+// Colliders as the occlusion rays see them: one box that can be put in the
+// way and taken out again.
+class BoxOccluder : public IRaycast
+{
+public:
+    AABB box{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    bool present = false;
+    int32_t lastMask = 0;
+    void BatchParticleCollisions(float, const ParticleQueryGroup*, size_t, uint32_t, const ParticleCollisionSettings&,
+                                 std::vector<ParticleCollisionHit>&, std::vector<ParticleColliderForce>&) override
+    {
+    }
+    void ApplyParticleCollisionForces(const std::vector<ParticleColliderForce>&) override {}
+    void BatchParticleTriggerTest(ParticleQueryGroup*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(const RaycastRay& ray, int32_t layerMask, int32_t, RaycastHit& out, float maxDistance) override
+    {
+        lastMask = layerMask;
+        if (!present)
+            return false;
+        // The slab test along the ray, within its length.
+        float t0 = 0.0f, t1 = maxDistance;
+        const Vector3f mn = box.GetMin(), mx = box.GetMax();
+        for (int a = 0; a < 3; ++a)
+        {
+            if (std::fabs(ray.direction[a]) < 1e-8f)
+            {
+                if (ray.origin[a] < mn[a] || ray.origin[a] > mx[a])
+                    return false;
+                continue;
+            }
+            float near = (mn[a] - ray.origin[a]) / ray.direction[a], far = (mx[a] - ray.origin[a]) / ray.direction[a];
+            if (near > far)
+                std::swap(near, far);
+            t0 = std::max(t0, near);
+            t1 = std::min(t1, far);
+        }
+        if (t0 > t1)
+            return false;
+        out.distance = t0;
+        return true;
+    }
+    void RaycastAll(const RaycastRay&, int32_t, int32_t, std::vector<RaycastHit>&, float) override {}
+    GameObject* GetHitOwner(const RaycastHit&) override { return nullptr; }
+};
+
+// A point light with a flare of one white element of size 20 at the light
+// (zoom off), 5 in front of the camera: its half side is -5 x 20 x 0.01 = -1
+// world units, a square of 2 round the light. Without render settings the
+// flare strength is 1; at fade speed 3 and delta time 0.1 the visibility
+// moves 0.3 a frame in and 0.15 a frame out, and the element shows
+// sRGB(visibility) = 1.055 v^(1/2.4) - 0.055, added over black:
+//   0.3 -> 0.5839 (149), 0.6 -> 0.7977 (203), 0.9 -> 0.9547 (243), 1 -> 255;
+//   0.85 -> 0.9309 (237), 0.7 -> 0.8543 (218), 0.55 -> 0.7674 (196),
+//   0.4 -> 0.6652 (170), 0.25 -> 0.5371 (137), 0.1 -> 0.3492 (89), 0 -> none.
+TEST_F(LitFrameTest, ALensFlareFadesOutBehindAnOccluderAndBackInOnceItGoes)
+{
+    s_FlareShader = LoadShader(ReadSourceFile("data/shaders/LensFlare.shader").c_str());
+    ASSERT_TRUE(s_FlareShader && s_FlareShader->IsSupported());
+    SetLensFlareShaderGetter(&FlareShader);
+    BoxOccluder occluder;
+    SetRaycastInterface(&occluder);
+    CameraHostServices& host = GetCameraHostServices();
+    float (*savedDeltaTime)() = host.deltaTime;
+    host.deltaTime = &TenthOfASecond;
+
+    Texture2D* white = MakeLightmap(ColorRGBA32(255, 255, 255, 255), 0);
+    Flare* flare = CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(flare);
+    flare->Reset();
+    flare->SetTexture(white);
+    flare->SetTextureLayout(2);
+    FlareElement element;
+    element.size = 20.0f;
+    element.zoom = false;
+    element.useLightColor = false;
+    flare->GetWritableElements().push_back(element);
+    Light* point = MakePoint({0, 0, -5}, 4.0f);
+    point->SetFlare(flare->GetInstanceID());
+    ASSERT_NE(point->GetFlareHandle(), -1);
+    auto* layer =
+        static_cast<FlareLayer*>(AddComponent(m_Camera->GetGameObject(), &FlareLayer::s_TypeRecord, nullptr, nullptr));
+    ASSERT_TRUE(layer->IsAddedToManager());
+
+    auto expectFrames = [&](const char* what, std::initializer_list<int> values)
+    {
+        int frame = 0;
+        for (int expected : values)
+        {
+            RenderFrame();
+            ++frame;
+            EXPECT_TRUE(Near(PixelAt(0, 0), {expected, expected, expected, 255}, 2))
+                << what << ", frame " << frame << ": " << ToString(PixelAt(0, 0));
+            // Outside the element's square nothing is drawn.
+            EXPECT_TRUE(Near(PixelAt(1.5f, 0.5f), {0, 0, 0, 255})) << what << ", frame " << frame;
+        }
+    };
+    expectFrames("fading in", {149, 203, 243, 255, 255});
+    // Colliders on layers 1 and 2 never hide a flare: the ray asks for every other layer.
+    EXPECT_EQ(uint32_t(occluder.lastMask), ~6u);
+    // A box between the camera (z = -10) and the light (z = -5).
+    occluder.box = AABB(Vector3f(0, 0, -7.5f), Vector3f(1, 1, 1));
+    occluder.present = true;
+    expectFrames("covered", {237, 218, 196, 170, 137, 89, 0, 0});
+    occluder.present = false;
+    expectFrames("uncovered", {149, 203, 243, 255});
+
+    // Without the layer the camera draws no flare; enabled again, the flare
+    // fades in from nothing.
+    layer->SetEnabled(false);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+    layer->SetEnabled(true);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {149, 149, 149, 255}, 2)) << ToString(PixelAt(0, 0));
+
+    point->SetFlare(0);
+    EXPECT_EQ(point->GetFlareHandle(), -1);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+
+    // Flares in record order draw one run per texture: A, A, B in two
+    // draws, A, B, A in three. The records go to three lights in turn.
+    Texture2D* other = MakeLightmap(ColorRGBA32(255, 0, 0, 255), 0);
+    Flare* second = CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(second);
+    second->Reset();
+    second->SetTexture(other);
+    second->SetTextureLayout(2);
+    second->GetWritableElements().push_back(element);
+    Light* lights[3] = {point, MakePoint({-2, 0, -5}, 4.0f), MakePoint({2, 0, -5}, 4.0f)};
+    struct Order
+    {
+        const char* what;
+        Flare* flares[3];
+        int draws;
+    };
+    const Order orders[] = {{"A, A, B", {flare, flare, second}, 2}, {"A, B, A", {flare, second, flare}, 3}};
+    for (const Order& o : orders)
+    {
+        for (Light* l : lights)
+            l->SetFlare(0);
+        for (int i = 0; i < 3; ++i)
+        {
+            lights[i]->SetFlare(o.flares[i]->GetInstanceID());
+            EXPECT_EQ(lights[i]->GetFlareHandle(), i) << o.what;
+        }
+        RenderFrame();
+        EXPECT_EQ(FlareManager::Get().GetLastDrawCount(), o.draws) << o.what;
+    }
+    for (Light* l : lights)
+        l->SetFlare(0);
+    Object::DestroyObject(second);
+    Object::DestroyObject(other);
+    host.deltaTime = savedDeltaTime;
+    SetRaycastInterface(nullptr);
+    SetLensFlareShaderGetter(nullptr);
+    s_FlareShader = nullptr;
+    Object::DestroyObject(flare);
+    Object::DestroyObject(white);
 }
 
 // ---- light probes lighting what the forward loop draws
@@ -1730,5 +1918,155 @@ TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
     EXPECT_EQ(wipe->GetRefCount(), 1);
     fill->Release();
     wipe->Release();
+}
+// ---- shadow maps drawn in render jobs
+
+// Writes the depth a texel holds into red, green and blue, eight bits of it each.
+const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
+#! pass "PACK"
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main()
+{
+    float d = texture2D(_MainTex, v_uv).r;
+    vec3 e = fract(d * vec3(1.0, 255.0, 65025.0));
+    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);
+    gl_FragColor = vec4(e, 1.0);
+}
+#endif
+)";
+
+// The fixture's cube and a row of eight small ones at several depths and
+// heights: the map is drawn once with every view's casters in one job on the
+// device itself, once split into two render jobs per view recorded on the
+// job workers and played in order (the casters sorted in each). The maps
+// (read back through a copy that packs each texel's depth into colour, 256
+// texels square: a directional light's map for this 64-pixel screen,
+// p(64 x 3.8) = 256; a spot's p(2 x 64) = 128) and the lit frames are the
+// same byte for byte, and the maps hold casters.
+TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
+{
+    Mesh* small = NewMesh("cube", 0.5f);
+    for (int i = 0; i < 8; ++i)
+        MakeQuad("Caster", {-3.5f + float(i), 2.5f - 0.5f * float(i % 3), -1.0f - 0.4f * float(i)}, m_Lit, small);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
+
+    Light* sun = MakeShadowSun(0.6f);
+    GameObject* spotObject = MakeGameObject("Spot", {0, 3, -6});
+    spotObject->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+    auto* spot = static_cast<Light*>(AddComponent(*spotObject, &Light::s_TypeRecord, nullptr, nullptr));
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(20.0f);
+    spot->SetSpotAngle(90.0f);
+    Light* point = MakePoint({0, 0, -6}, 20.0f);
+    struct Case
+    {
+        const char* what;
+        Light* light;
+        bool screenSpace;
+        int32_t cascades;
+        int32_t projection;
+        bool readMap;
+    };
+    const Case cases[] = {
+        {"sun, one map", sun, false, 1, 0, true},
+        {"sun, 2 cascades into the mask", sun, true, 2, 0, true},
+        {"sun, 4 stable cascades into the mask", sun, true, 4, 1, true},
+        {"spot", spot, false, 1, 0, true},
+        {"point, six faces", point, false, 1, 0, false},
+    };
+    GfxDevice& device = GetGfxDevice();
+    auto readFrame = [&](RenderTexture* target, int size)
+    {
+        std::vector<uint8_t> pixels(size_t(size * size * 4));
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return pixels;
+    };
+    for (const Case& c : cases)
+    {
+        for (Light* l : {sun, spot, point})
+        {
+            l->SetEnabled(l == c.light);
+            l->RemoveAllCommandBuffers();
+        }
+        c.light->SetShadowType(1);
+        c.light->SetShadowStrength(0.6f);
+        if (c.readMap)
+        {
+            ASSERT_TRUE(c.light->AddCommandBuffer(kLightEventAfterShadowMap, copy));
+        }
+        s_ShadowQuality.tierUsesCascades = c.screenSpace;
+        s_ShadowQuality.cascadeCount = c.cascades;
+        s_ShadowQuality.shadowProjection = c.projection;
+        std::vector<uint8_t> maps[2], frames[2];
+        uint32_t recorded[2] = {};
+        for (int form = 0; form < 2; ++form)
+        {
+            SetShadowCastersPerRenderJob(form == 0 ? 1 << 20 : 1);
+            const uint32_t before = device.GetCounters().recordedRenderJobs;
+            RenderFrame();
+            recorded[form] = device.GetCounters().recordedRenderJobs - before;
+            frames[form] = readFrame(nullptr, kBackBufferSize);
+            if (c.readMap)
+                maps[form] = readFrame(probe, 256);
+        }
+        SetShadowCastersPerRenderJob(0);
+        // One job per view draws on the device itself; two record on the
+        // workers: at least two per view.
+        EXPECT_EQ(recorded[0], 0u) << c.what;
+        EXPECT_GE(recorded[1], 2u) << c.what;
+        EXPECT_TRUE(frames[0] == frames[1]) << c.what;
+        if (!c.readMap)
+            continue;
+        EXPECT_TRUE(maps[0] == maps[1]) << c.what;
+        // Depth 1 (nothing drawn) packs to black; the casters leave other texels.
+        size_t drawn = 0;
+        for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
+            drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
+        EXPECT_GT(drawn, 100u) << c.what;
+        EXPECT_LT(drawn, size_t(256 * 256)) << c.what;
+    }
+    for (Light* l : {sun, spot, point})
+        l->RemoveAllCommandBuffers();
+    copy->Release();
+    Object::DestroyObject(probe);
 }
 } // namespace

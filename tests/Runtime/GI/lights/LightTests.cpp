@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/flares/Flare.h"
+#include "engine/camera/flares/FlareManager.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
@@ -271,5 +275,51 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
         EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
         EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
     }
+}
+
+// A light with a flare asset registers a flare while it is enabled: its
+// colour, layer bit, the layers that never hide it (1 and 2), and the
+// scene's flare strength and fade speed, refreshed when the render settings
+// apply; a light whose flare goes or that is disabled gives its record back.
+TEST_F(LightFixture, LightsRegisterTheirFlaresWithTheScenesStrengthAndFadeSpeed)
+{
+    ObjectPtr<Flare> flare = ::MakeObject<Flare>();
+    Object::AssignNewInstanceID(flare.get());
+    flare->Reset();
+    Light* sun = MakeLight(kLightDirectional, {0, 0, 0});
+    sun->GetGameObject().SetLayer(4);
+    sun->SetColor(ColorRGBAf(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(sun->GetFlareHandle(), -1);
+    sun->SetFlare(flare->GetInstanceID());
+    const int32_t handle = sun->GetFlareHandle();
+    ASSERT_GE(handle, 0);
+    const FlareRecord& record = FlareManager::Get().GetRecord(handle);
+    EXPECT_EQ(record.flare, flare->GetInstanceID());
+    EXPECT_EQ(record.directional, 1);
+    EXPECT_EQ(record.layerMask, 1u << 4);
+    EXPECT_EQ(record.ignoreLayers, 6u);
+    EXPECT_FLOAT_EQ(record.color.g, 0.5f);
+    // Without render settings: strength 1, fade speed 3.
+    EXPECT_EQ(record.brightness, 1.0f);
+    EXPECT_EQ(record.fadeSpeed, 3.0f);
+
+    ObjectPtr<RenderSettings> settings = ::MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_FlareStrength = 0.25f;
+    settings->m_FlareFadeSpeed = 6.0f;
+    SetGameManager(kManagerRenderSettings, settings.get());
+    settings->Apply();
+    EXPECT_EQ(FlareManager::Get().GetRecord(handle).brightness, 0.25f);
+    EXPECT_EQ(FlareManager::Get().GetRecord(handle).fadeSpeed, 6.0f);
+    SetGameManager(kManagerRenderSettings, nullptr);
+
+    sun->SetEnabled(false);
+    EXPECT_EQ(sun->GetFlareHandle(), -1);
+    EXPECT_EQ(FlareManager::Get().GetRecord(handle).used, 0);
+    sun->SetEnabled(true);
+    EXPECT_EQ(sun->GetFlareHandle(), handle) << "the free record again";
+    sun->SetFlare(0);
+    EXPECT_EQ(sun->GetFlareHandle(), -1);
+    EXPECT_EQ(FlareManager::Get().GetRecord(handle).used, 0);
 }
 } // namespace

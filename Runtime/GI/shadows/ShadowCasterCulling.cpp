@@ -1,0 +1,200 @@
+// Shadow caster culling. Sections: the per-renderer test, the main-thread
+// form, the jobs.
+#include "Runtime/GI/shadows/ShadowCasterCulling.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/jobs/JobTicketList.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/RendererScene.h"
+
+namespace
+{
+bool SphereTouchesBox(const Vector3f& center, float radius, const AABB& box)
+{
+    const Vector3f mn = box.GetMin(), mx = box.GetMax();
+    float d2 = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float v = center[i] < mn[i] ? mn[i] - center[i] : (center[i] > mx[i] ? center[i] - mx[i] : 0.0f);
+        d2 += v * v;
+    }
+    return d2 <= radius * radius;
+}
+
+void Grow(MinMaxBounds& into, const AABB& box)
+{
+    into.Encapsulate(box.GetMin());
+    into.Encapsulate(box.GetMax());
+}
+
+void Unite(MinMaxBounds& into, const MinMaxBounds& from)
+{
+    if (!from.IsValid())
+        return;
+    into.Encapsulate(from.m_Min);
+    into.Encapsulate(from.m_Max);
+}
+
+void PrepareOutput(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output)
+{
+    output.Free();
+    output.bounds = MinMaxBounds();
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const SceneNodeList& list = input.lists[l];
+        if (list.nodes && list.bounds && list.count > 0)
+            output.casters[l].Allocate(list.count);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- the per-renderer test
+
+int32_t ShadowCasterCullOutput::CasterCount() const
+{
+    int32_t n = 0;
+    for (const VisibleIndexList& list : casters)
+        n += int32_t(list.size);
+    return n;
+}
+
+void ShadowCasterCullOutput::Free()
+{
+    for (VisibleIndexList& list : casters)
+        if (list.indices)
+            list.Free();
+}
+
+bool IsShadowCaster(const ShadowCasterCullInput& input, const SceneNodeList& list, uint32_t i)
+{
+    const SceneNode& node = list.nodes[i];
+    if (!node.renderer || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 0 || node.layer >= 32 ||
+        (input.lightCullingMask & (1u << node.layer)) == 0)
+        return false;
+    const AABB& bounds = list.bounds[i];
+    if (!AABBInsidePlanes(bounds, input.planes.planes, input.planes.count))
+        return false;
+    // Directional lights need nothing more: their planes bound the casters.
+    if (input.lightType == 0)
+        return AABBInsidePlanes(bounds, input.spotPlanes, 6);
+    if (input.lightType == 2)
+        return SphereTouchesBox(input.lightPosition, input.lightRange, bounds);
+    return true;
+}
+
+// ---------------------------------------------------------------- the main-thread form
+
+void CullShadowCastersOnMainThread(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output)
+{
+    PrepareOutput(input, output);
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const SceneNodeList& list = input.lists[l];
+        VisibleIndexList& out = output.casters[l];
+        if (!out.indices)
+            continue;
+        for (uint32_t i = 0; i < list.count; ++i)
+            if (IsShadowCaster(input, list, i))
+            {
+                out.indices[out.size++] = int32_t(i);
+                Grow(output.bounds, list.bounds[i]);
+            }
+    }
+}
+
+// ---------------------------------------------------------------- the jobs
+
+namespace
+{
+// One list's split: each range culls into its own stretch of the output
+// list with bounds of its own; the completion packs them.
+struct CasterCullingJob
+{
+    const ShadowCasterCullInput* input = nullptr;
+    ShadowCasterCullOutput* output = nullptr;
+    int32_t list = 0;
+    JobRange ranges[kMaxJobRanges];
+    uint32_t counts[kMaxJobRanges] = {};
+    MinMaxBounds bounds[kMaxJobRanges];
+    int32_t rangeCount = 0;
+    // The list's casters' bounds, once packed.
+    MinMaxBounds listBounds;
+};
+
+// Every list of one light, freed by the last job.
+struct CasterCullingJobs
+{
+    CasterCullingJob lists[kVisibleListCount];
+};
+
+void CullCasterRange(void* userData, unsigned index)
+{
+    auto* job = static_cast<CasterCullingJob*>(userData);
+    const SceneNodeList& list = job->input->lists[job->list];
+    const JobRange& r = job->ranges[index];
+    int32_t* write = job->output->casters[job->list].indices + r.startIndex;
+    uint32_t n = 0;
+    MinMaxBounds bounds;
+    const int end = r.startIndex + r.count;
+    for (int i = r.startIndex; i < end; ++i)
+        if (IsShadowCaster(*job->input, list, uint32_t(i)))
+        {
+            write[n++] = i;
+            Grow(bounds, list.bounds[i]);
+        }
+    job->counts[index] = n;
+    job->bounds[index] = bounds;
+}
+
+void CompleteCasterRanges(void* userData)
+{
+    auto* job = static_cast<CasterCullingJob*>(userData);
+    VisibleIndexList& out = job->output->casters[job->list];
+    uint32_t size = 0;
+    for (int i = 0; i < job->rangeCount; ++i)
+    {
+        const int32_t* from = out.indices + job->ranges[i].startIndex;
+        if (out.indices + size != from)
+            std::memmove(out.indices + size, from, job->counts[i] * sizeof(int32_t));
+        size += job->counts[i];
+        Unite(job->listBounds, job->bounds[i]);
+    }
+    out.size = size;
+}
+
+// After every list: the lists' bounds, in list order, into the light's.
+void UniteListBounds(void* userData)
+{
+    auto* jobs = static_cast<CasterCullingJobs*>(userData);
+    for (CasterCullingJob& job : jobs->lists)
+        if (job.output)
+            Unite(job.output->bounds, job.listBounds);
+    DeleteWithLabel(jobs, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket)
+{
+    WaitForJobTicket(ticket);
+    PrepareOutput(input, output);
+    auto* jobs = NewWithLabel(CasterCullingJobs, kMemTempJobAlloc);
+    JobTicketList* lists = JobTicketList::Create(kVisibleListCount);
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        if (!output.casters[l].indices)
+            continue;
+        CasterCullingJob& job = jobs->lists[l];
+        job.input = &input;
+        job.output = &output;
+        job.list = l;
+        job.rangeCount = SplitJobRanges(job.ranges, int(input.lists[l].count), kShadowCasterCullingGranularity);
+        JobTicket listTicket;
+        SubmitParallelJob(listTicket, &CullCasterRange, &job, int(job.rangeCount), &CompleteCasterRanges);
+        lists->Add(listTicket);
+    }
+    const JobTicket all = lists->SubmitWaitAll();
+    SubmitJobAfter(ticket, &UniteListBounds, jobs, all);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A shadow-casting light's casters among the camera's scene lists: every
+// renderer that casts shadows, sits on a layer the light lights and lies
+// inside the light's caster planes (and, for a spot light, inside its cone's
+// frustum; for a point light, inside its range). The culling runs as jobs:
+// each non-empty list is split into ranges of at least 4096 renderers, culled
+// side by side, and a completion job per list unites the ranges' bounds and
+// packs their survivors into one list in node order. The main-thread form
+// gives the same lists and bounds and serves where no jobs should run.
+#include <cstdint>
+
+#include "Runtime/GI/shadows/ShadowCasterPlanes.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Plane.h"
+
+// Renderers per range job, at least.
+constexpr int kShadowCasterCullingGranularity = 4096;
+
+struct ShadowCasterCullInput
+{
+    // The camera's scene lists (nodes and their bounds), one per renderer kind.
+    SceneNodeList lists[kVisibleListCount] = {};
+    ShadowCasterPlanes planes;
+    // 0 spot, 1 directional, 2 point.
+    int32_t lightType = 1;
+    uint32_t lightCullingMask = 0xFFFFFFFFu;
+    // Spot lights: the planes of the cone's frustum.
+    Plane spotPlanes[6];
+    // Point lights: the range sphere.
+    Vector3f lightPosition;
+    float lightRange = 0.0f;
+};
+
+struct ShadowCasterCullOutput
+{
+    // Indices into the input's lists, in node order.
+    VisibleIndexList casters[kVisibleListCount];
+    // The union of the casters' bounds (empty when there are none).
+    MinMaxBounds bounds;
+    int32_t CasterCount() const;
+    void Free();
+};
+
+// Whether node i of the list casts the light's shadows.
+bool IsShadowCaster(const ShadowCasterCullInput& input, const SceneNodeList& list, uint32_t i);
+
+// Culls on the calling thread; the output's lists are (re)allocated.
+void CullShadowCastersOnMainThread(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output);
+
+// Schedules the range and completion jobs of every non-empty list into the
+// ticket; input and output must stay put until it has been waited for. The
+// output's lists are (re)allocated here, its bounds emptied.
+void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket);

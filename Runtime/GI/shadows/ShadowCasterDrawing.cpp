@@ -1,0 +1,236 @@
+// Shadow caster drawing. Sections: keys and splits, gathering the casters,
+// drawing, the render jobs.
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNode.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+constexpr int32_t kVectorLightShadowBias = 52;
+int32_t s_CastersPerJob = 128;
+
+template <class T> T* NewLabelled(MemoryLabel label)
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(label, sizeof(T), 16);
+    return new (memory) T(label);
+}
+} // namespace
+
+// ---------------------------------------------------------------- keys and splits
+
+uint64_t ShadowCasterSortKey(bool twoSided, uint32_t batchingID, uint32_t meshKey, uint32_t subMesh, uint32_t depth)
+{
+    return (uint64_t(twoSided ? 1 : 0) << 63) | (uint64_t(batchingID & 0x7FFFFFu) << 40) |
+           (uint64_t(meshKey & 0xFFFFu) << 24) | (uint64_t(subMesh & 0xFFu) << 16) | uint64_t(depth & 0xFFFFu);
+}
+
+uint32_t ShadowCasterDepthValue(const Matrix4x4f& m, const Vector3f& c)
+{
+    const float z = m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3);
+    const float w = m.Get(3, 0) * c.x + m.Get(3, 1) * c.y + m.Get(3, 2) * c.z + m.Get(3, 3);
+    const float d = w != 0.0f ? z / w : 0.0f;
+    if (!(d >= 0.0f))
+        return 0;
+    return uint32_t(std::min(d, 1.0f) * 16383.0f);
+}
+
+int32_t ShadowRenderJobsPerView(int32_t casterCount, int32_t deviceJobCount, int32_t minimumPerJob)
+{
+    const int32_t minimum = std::max(1, minimumPerJob);
+    const int32_t byItems = (std::max(0, casterCount) + minimum - 1) / minimum;
+    return std::max(1, std::min(std::max(1, deviceJobCount), byItems));
+}
+
+void SetShadowCastersPerRenderJob(int32_t minimum)
+{
+    s_CastersPerJob = minimum > 0 ? minimum : 128;
+}
+
+int32_t GetShadowCastersPerRenderJob()
+{
+    return s_CastersPerJob;
+}
+
+// ---------------------------------------------------------------- gathering the casters
+
+ShadowMapDrawData* CreateShadowMapDrawData(const RenderNodeQueue& queue, Shader* replacement)
+{
+    auto* data = NewLabelled<ShadowMapDrawData>(kMemTempJobAlloc);
+    data->queue = &queue;
+    for (size_t n = 0; n < queue.GetRendererNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.nodes[n];
+        if (node.kind != kRenderNodeRenderer)
+            continue;
+        ShadowCasterRecord record;
+        record.node = uint32_t(n);
+        record.firstSub = uint32_t(data->subItems.size());
+        for (int32_t m = 0; m < node.materialCount; ++m)
+        {
+            SharedMaterialData* material = node.materialSlots ? node.materialSlots[m].sharedMaterial : nullptr;
+            Shader* shader = replacement ? replacement : (material ? material->shader : nullptr);
+            ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+            if (!material || !lab || lab->subShaders.empty())
+                continue;
+            const int32_t pass = lab->GetActiveSubShader().FindShadowCasterPass();
+            if (pass < 0)
+                continue;
+            ShadowCasterSubItem sub;
+            sub.subMesh = uint32_t(std::min<int32_t>(m, std::max<int32_t>(node.subMeshCount, 1) - 1));
+            sub.subShader = lab->activeSubShader;
+            sub.pass = pass;
+            sub.shader = shader;
+            sub.material = material;
+            data->subItems.push_back(sub);
+        }
+        record.endSub = uint32_t(data->subItems.size());
+        if (record.endSub > record.firstSub)
+            data->casters.push_back(record);
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace
+{
+struct ShadowSortRecord
+{
+    uint64_t key;
+    int32_t caster;
+    int32_t subItem;
+};
+
+// Particles, trails, lines and their kin take no normal offset.
+bool DrawsWithoutNormalBias(const RenderNode& node)
+{
+    const uint32_t type = node.rendererFlags & RendererFlags::kTypeMask;
+    return type >= 5 && type <= 8;
+}
+} // namespace
+
+int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData::View& view,
+                          const ShadowCasterRecord* casters, size_t count, ShaderPassContext& passContext)
+{
+    const RenderNodeQueue& queue = *data.queue;
+    dynamic_array<ShadowSortRecord> records(kMemTempAlloc);
+    for (size_t c = 0; c < count; ++c)
+    {
+        const ShadowCasterRecord& caster = casters[c];
+        const RenderNode& node = queue.nodes[caster.node];
+        const uint32_t depth = ShadowCasterDepthValue(view.shadowMatrix, node.worldAABB.m_Center);
+        const bool twoSided =
+            ((node.rendererFlags & RendererFlags::kShadowCastingMask) >> RendererFlags::kShadowCastingShift) == 2;
+        for (uint32_t s = caster.firstSub; s < caster.endSub; ++s)
+        {
+            const ShadowCasterSubItem& sub = data.subItems[s];
+            const uint64_t key =
+                ShadowCasterSortKey(twoSided, sub.material->shadowCasterHash, node.meshID, sub.subMesh, depth);
+            records.push_back({key, int32_t(c), int32_t(s)});
+        }
+    }
+    if (records.empty())
+        return 0;
+    std::sort(records.begin(), records.end(),
+              [](const ShadowSortRecord& a, const ShadowSortRecord& b) { return a.key < b.key; });
+
+    RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
+    const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
+    int32_t biasChoice = -1;
+    for (const ShadowSortRecord& r : records)
+    {
+        const ShadowCasterRecord& caster = casters[r.caster];
+        const RenderNode& node = queue.nodes[caster.node];
+        const ShadowCasterSubItem& sub = data.subItems[size_t(r.subItem)];
+        const int32_t choice = DrawsWithoutNormalBias(node) ? 1 : 0;
+        if (choice != biasChoice)
+        {
+            batcher.Flush();
+            batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
+            biasChoice = choice;
+        }
+        batcher.ApplyPassAndRenderNode(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, caster.node,
+                                       sub.subMesh);
+    }
+    batcher.Flush();
+    // The next view starts from the whole bias vector again.
+    if (biasChoice == 1)
+        batcher.SetBuiltinVector(kVectorLightShadowBias, view.bias);
+    return int32_t(records.size());
+}
+
+// ---------------------------------------------------------------- the render jobs
+
+namespace
+{
+// One render job of one view: its range of the casters and its own pass context.
+struct ShadowMapJobScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit ShadowMapJobScratch(MemoryLabel l) : ArgScratch(l) {}
+    ShaderPassContext passContext;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    int32_t view = 0;
+};
+
+void RenderShadowMapJob(ShadowMapJobScratch& scratch, const ShadowMapDrawData& data)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    const ShadowMapDrawData::View& view = data.views[scratch.view];
+    const ShadowCasterRecord* casters = data.casters.data() + scratch.first;
+    size_t count = scratch.end - scratch.first;
+    // A cube face draws only the casters inside its four side planes.
+    dynamic_array<ShadowCasterRecord> inside(kMemTempAlloc);
+    if (view.cullBySidePlanes)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (AABBInsidePlanes(data.queue->nodes[casters[i].node].worldAABB, view.sidePlanes, 4))
+                inside.push_back(casters[i]);
+        casters = inside.data();
+        count = inside.size();
+    }
+    DrawShadowCasters(data, view, casters, count, scratch.passContext);
+    device.SetWireframe(wireframe);
+}
+} // namespace
+
+void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassContext& passContext)
+{
+    const int32_t n = int32_t(data.casters.size());
+    if (n == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const int32_t jobs = ShadowRenderJobsPerView(n, device.GetRenderJobCount(uint32_t(n)), s_CastersPerJob);
+    const int32_t perJob = n / jobs;
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
+    for (int32_t j = 0; j < jobs; ++j)
+    {
+        auto* scratch = NewLabelled<ShadowMapJobScratch>(kMemTempJobAlloc);
+        scratch->passContext.CopyFrom(passContext);
+        scratch->first = uint32_t(j * perJob);
+        scratch->end = j == jobs - 1 ? uint32_t(n) : uint32_t((j + 1) * perJob);
+        scratch->view = view;
+        scratches.push_back(scratch);
+    }
+    device.ExecuteAsyncCommands(
+        int(scratches.size()),
+        [](GfxDeviceAsyncCommand::ArgScratch& scratch, GfxDeviceAsyncCommand::Arg& arg)
+        { RenderShadowMapJob(static_cast<ShadowMapJobScratch&>(scratch), static_cast<ShadowMapDrawData&>(arg)); },
+        scratches.data(), data, JobTicket());
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        GfxDeviceAsyncCommand::Release(scratch);
+}

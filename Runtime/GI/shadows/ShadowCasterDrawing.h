@@ -1,0 +1,91 @@
+#pragma once
+// Drawing a shadow map's casters: the casters with a shadow-caster pass are
+// gathered from the map's render nodes once, then every view of the map
+// (a cascade, a cube face, the spot view) splits them into render jobs that
+// run on the job workers, each recording its draws for the device to play
+// in order. Inside a job the casters' sub-meshes are sorted by one 64-bit
+// key (two-sided last, then by material, mesh, sub-mesh and depth from the
+// light) so that draws of one material and mesh follow each other, near to
+// far.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
+#include "engine/core/math/Vector4f.h"
+
+class Shader;
+struct RenderNodeQueue;
+class SharedMaterialData;
+struct ShaderPassContext;
+
+// One material slot of a caster that has a shadow-caster pass.
+struct ShadowCasterSubItem
+{
+    // Relative to the node's first sub-mesh.
+    uint32_t subMesh = 0;
+    int32_t subShader = 0;
+    int32_t pass = 0;
+    Shader* shader = nullptr;
+    SharedMaterialData* material = nullptr;
+};
+
+// One caster: its render node and its sub-items [firstSub, endSub).
+struct ShadowCasterRecord
+{
+    uint32_t node = 0;
+    uint32_t firstSub = 0;
+    uint32_t endSub = 0;
+};
+
+// The key, most significant first: bit 63 two-sided, bits 40 to 62 the
+// material's batching id, 24 to 39 the mesh key, 16 to 23 the sub-mesh
+// byte, 0 to 15 the depth value.
+uint64_t ShadowCasterSortKey(bool twoSided, uint32_t batchingID, uint32_t meshKey, uint32_t subMesh, uint32_t depth);
+// 0 to 16383 across the light's depth range: z / w of the shadow matrix
+// at the centre, 0 below 0 and 16383 from 1 on.
+uint32_t ShadowCasterDepthValue(const Matrix4x4f& shadowMatrix, const Vector3f& center);
+
+// Render jobs of one view for n casters: min(the device's job count,
+// ceil(n / minimum per job)), at least 1.
+int32_t ShadowRenderJobsPerView(int32_t casterCount, int32_t deviceJobCount, int32_t minimumPerJob);
+// The least casters a render job takes (128 unless set; tests and
+// benchmarks set it to see the jobs split).
+void SetShadowCastersPerRenderJob(int32_t minimum);
+int32_t GetShadowCastersPerRenderJob();
+
+// What every render job of one shadow map reads: the casters, their
+// sub-items, and per view the light's matrix and, for cube faces, the
+// four side planes casters are culled against.
+struct ShadowMapDrawData : GfxDeviceAsyncCommand::Arg
+{
+    explicit ShadowMapDrawData(MemoryLabel label) : Arg(label) {}
+    const RenderNodeQueue* queue = nullptr;
+    dynamic_array<ShadowCasterRecord> casters{kMemTempJobAlloc};
+    dynamic_array<ShadowCasterSubItem> subItems{kMemTempJobAlloc};
+    struct View
+    {
+        Matrix4x4f shadowMatrix;
+        Plane sidePlanes[4];
+        bool cullBySidePlanes = false;
+        // The bias vector of the view; nodes drawn without normal offset
+        // take it with its third component 0.
+        Vector4f bias;
+    };
+    View views[6];
+    bool dynamicBatching = false;
+};
+// Allocated with one reference for the caller (released through
+// GfxDeviceAsyncCommand::Release).
+ShadowMapDrawData* CreateShadowMapDrawData(const RenderNodeQueue& queue, Shader* replacement);
+
+// Draws the casters (all, or those whose visibility flag is set) under the
+// device's current view, sorted by their keys; the number of sub-items drawn.
+int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData::View& view,
+                          const ShadowCasterRecord* casters, size_t count, ShaderPassContext& passContext);
+
+// Splits the casters of view `view` into render jobs and runs them (each
+// with its own copy of the pass context); returns once the device has played
+// every job's draws.
+void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassContext& passContext);

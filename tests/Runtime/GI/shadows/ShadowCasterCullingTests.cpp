@@ -1,0 +1,218 @@
+// Shadow caster culling: a hand-worked fixture against the box view, and the
+// jobs against the main-thread form on scenes large enough to split each
+// list into several ranges.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GI/shadows/ShadowCasterCulling.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/meshes/renderers/RendererScene.h"
+
+namespace
+{
+// Any non-null renderer: the culling only asks whether there is one.
+BaseRenderer* const kSomeRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t(16));
+constexpr uint32_t kCasts = 1u << SceneNodeFlags::kShadowCastingShift;
+
+// The box view of the plane tests: x and y within [-1, 1], z within [0, 10].
+const Plane kBox[6] = {
+    Plane({1, 0, 0}, 1.0f),  Plane({-1, 0, 0}, 1.0f), Plane({0, 1, 0}, 1.0f),
+    Plane({0, -1, 0}, 1.0f), Plane({0, 0, 1}, 0.0f),  Plane({0, 0, -1}, 10.0f),
+};
+
+ShadowCasterPlanes BoxPlanes(bool directional, const Vector3f& light)
+{
+    ShadowCasterPlaneInput in;
+    in.orthographic = true;
+    in.cameraPlanes = kBox;
+    in.clipToWorld = Matrix4x4f(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 5, 0, 0, 0, 5, 1);
+    in.directional = directional;
+    in.lightVector = light;
+    ShadowCasterPlanes planes;
+    CalculateShadowCasterCullingPlanes(in, planes);
+    return planes;
+}
+
+SceneNode Node(uint32_t layer, uint32_t flags, BaseRenderer* renderer = kSomeRenderer)
+{
+    SceneNode n{};
+    n.renderer = renderer;
+    n.layer = layer;
+    n.flags = flags;
+    return n;
+}
+
+std::vector<int32_t> Indices(const VisibleIndexList& list)
+{
+    return std::vector<int32_t>(list.indices, list.indices + list.size);
+}
+
+void RunJobs(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output)
+{
+    JobTicket ticket;
+    ScheduleShadowCasterCulling(input, output, ticket);
+    WaitForJobTicket(ticket);
+}
+
+// A light travelling down (0, -1, 0) over the box view keeps the planes
+// y >= -1, x >= -1, x <= 1, z >= 0 and z <= 10: a caster above the view
+// (its shadow falls into it) stays, one beside or below it goes, and so do
+// casters on a layer the light leaves out, nodes that cast no shadows and
+// nodes without a renderer.
+TEST(ShadowCasterCullingTest, HandWorkedCastersOfALightFromAbove)
+{
+    const SceneNode nodes[] = {
+        Node(0, kCasts),          // 0: above the view: kept
+        Node(0, kCasts),          // 1: beside it (x from 4 to 6): dropped
+        Node(0, kCasts),          // 2: below it (y from -5 to -3): dropped
+        Node(3, kCasts),          // 3: layer 3, which the light leaves out: dropped
+        Node(0, 0),               // 4: casts no shadows: dropped
+        Node(0, kCasts, nullptr), // 5: no renderer: dropped
+        Node(1, kCasts),          // 6: inside the view on layer 1: kept
+    };
+    const AABB bounds[] = {
+        AABB({0, 50, 5}, {0.5f, 0.5f, 0.5f}),
+        AABB({5, 0, 5}, {1, 1, 1}),
+        AABB({0, -4, 5}, {1, 1, 1}),
+        AABB({0, 0, 5}, {1, 1, 1}),
+        AABB({0, 0, 5}, {1, 1, 1}),
+        AABB({0, 0, 5}, {1, 1, 1}),
+        AABB({0.5f, 0, 2}, {0.25f, 0.25f, 0.25f}),
+    };
+    ShadowCasterCullInput input;
+    input.lists[0] = SceneNodeList{nodes, bounds, 7};
+    input.planes = BoxPlanes(true, {0, -1, 0});
+    input.lightType = 1;
+    input.lightCullingMask = ~(1u << 3);
+    for (int form = 0; form < 2; ++form)
+    {
+        ShadowCasterCullOutput out;
+        if (form == 0)
+            CullShadowCastersOnMainThread(input, out);
+        else
+            RunJobs(input, out);
+        EXPECT_EQ(Indices(out.casters[0]), (std::vector<int32_t>{0, 6})) << form;
+        // Bounds: the union of (-0.5, 49.5, 4.5)-(0.5, 50.5, 5.5) and
+        // (0.25, -0.25, 1.75)-(0.75, 0.25, 2.25).
+        EXPECT_FLOAT_EQ(out.bounds.m_Min.x, -0.5f) << form;
+        EXPECT_FLOAT_EQ(out.bounds.m_Min.y, -0.25f) << form;
+        EXPECT_FLOAT_EQ(out.bounds.m_Min.z, 1.75f) << form;
+        EXPECT_FLOAT_EQ(out.bounds.m_Max.x, 0.75f) << form;
+        EXPECT_FLOAT_EQ(out.bounds.m_Max.y, 50.5f) << form;
+        EXPECT_FLOAT_EQ(out.bounds.m_Max.z, 5.5f) << form;
+        EXPECT_EQ(out.CasterCount(), 2) << form;
+        out.Free();
+    }
+}
+
+// A deterministic scatter of nodes: positions over [-30, 30]^3, sizes 0.1
+// to 2, every layer 0 to 32 (32 lies outside any mask), one in seven casting
+// no shadows and one in a hundred and one without a renderer.
+struct Scatter
+{
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+};
+
+Scatter MakeScatter(uint32_t count, uint32_t seed)
+{
+    Scatter s;
+    uint32_t x = seed;
+    auto next = [&x]()
+    {
+        x = x * 1664525u + 1013904223u;
+        return float(x >> 8) / float(1u << 24);
+    };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        s.nodes.push_back(Node(i % 33, i % 7 == 0 ? 0u : kCasts, i % 101 == 0 ? nullptr : kSomeRenderer));
+        const Vector3f centre(next() * 60 - 30, next() * 60 - 30, next() * 60 - 30);
+        const float e = 0.1f + next() * 1.9f;
+        s.bounds.push_back(AABB(centre, {e, e * 0.5f, e}));
+    }
+    return s;
+}
+
+// The jobs give the main thread's lists, in node order, and its bounds, for
+// every light kind; the lists of 20000 and 9000 renderers run as five and
+// three ranges of at least 4096.
+TEST(ShadowCasterCullingTest, JobsGiveTheMainThreadsCasters)
+{
+    const Scatter big = MakeScatter(20000, 1), medium = MakeScatter(9000, 2), small = MakeScatter(100, 3);
+    // A perspective camera at (0, 0, -20) looking along +z.
+    Matrix4x4f projection, view, clip, clipToWorld;
+    projection.MakePerspective(60.0f, 1.5f, 0.3f, 40.0f);
+    view = Matrix4x4f(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, -20, 1);
+    MultiplyMatrices4x4(projection, view, clip);
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(clip, clipToWorld));
+    Plane cameraPlanes[6];
+    ExtractFrustumPlanes(clip, cameraPlanes);
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        Vector3f light;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"directional from above", 1, Vector3f(0, -1, 0), 0xFFFFFFFFu},
+        {"directional slanting, some layers left out", 1, Normalize(Vector3f(1, -2, 0.5f)), 0x0F0F0F0Fu},
+        {"spot in front of the camera", 0, Vector3f(0, 10, 0), 0xFFFFFFFFu},
+        {"point inside the view", 2, Vector3f(3, 2, 10), 0xFFFFFF7Fu},
+        {"point far outside the view", 2, Vector3f(0, 0, -200), 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowCasterPlaneInput planeInput;
+        planeInput.orthographic = false;
+        planeInput.cameraPlanes = cameraPlanes;
+        planeInput.clipToWorld = clipToWorld;
+        planeInput.cameraPosition = Vector3f(0, 0, -20);
+        planeInput.directional = c.type == 1;
+        planeInput.lightVector = c.light;
+        planeInput.farFraction = 0.75f;
+        ShadowCasterCullInput input;
+        CalculateShadowCasterCullingPlanes(planeInput, input.planes);
+        EXPECT_LE(input.planes.count, kMaxShadowCasterPlanes) << c.what;
+        input.lightType = c.type;
+        input.lightCullingMask = c.mask;
+        input.lightPosition = c.light;
+        input.lightRange = 8.0f;
+        // The spot's frustum: a box 10 wide round the z axis.
+        const Plane spot[6] = {Plane({1, 0, 0}, 5),  Plane({-1, 0, 0}, 5), Plane({0, 1, 0}, 5),
+                               Plane({0, -1, 0}, 5), Plane({0, 0, 1}, 5),  Plane({0, 0, -1}, 5)};
+        for (int i = 0; i < 6; ++i)
+            input.spotPlanes[i] = spot[i];
+        input.lists[0] = SceneNodeList{big.nodes.data(), big.bounds.data(), uint32_t(big.nodes.size())};
+        input.lists[1] = SceneNodeList{medium.nodes.data(), medium.bounds.data(), uint32_t(medium.nodes.size())};
+        input.lists[3] = SceneNodeList{small.nodes.data(), small.bounds.data(), uint32_t(small.nodes.size())};
+
+        ShadowCasterCullOutput single, jobs;
+        CullShadowCastersOnMainThread(input, single);
+        RunJobs(input, jobs);
+        for (int l = 0; l < kVisibleListCount; ++l)
+            EXPECT_EQ(Indices(jobs.casters[l]), Indices(single.casters[l])) << c.what << ", list " << l;
+        EXPECT_EQ(jobs.CasterCount(), single.CasterCount()) << c.what;
+        EXPECT_EQ(jobs.bounds.IsValid(), single.bounds.IsValid()) << c.what;
+        if (single.bounds.IsValid())
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_EQ(jobs.bounds.m_Min[a], single.bounds.m_Min[a]) << c.what;
+                EXPECT_EQ(jobs.bounds.m_Max[a], single.bounds.m_Max[a]) << c.what;
+            }
+        // Each case culls some and keeps some, except the far point light.
+        if (c.light.z > -100)
+        {
+            EXPECT_GT(single.CasterCount(), 0) << c.what;
+            EXPECT_LT(single.CasterCount(), 29100 * 6 / 7) << c.what;
+        }
+        else
+            EXPECT_EQ(single.CasterCount(), 0) << c.what;
+        single.Free();
+        jobs.Free();
+    }
+}
+} // namespace

@@ -1,0 +1,95 @@
+// Shadow caster drawing without a device: the sort keys, the depth values
+// they carry and how a view's casters split into render jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GI/shadows/ShadowCasterDrawing.h"
+
+namespace
+{
+TEST(ShadowCasterDrawingTest, SortKeysPackTheirFieldsMostSignificantFirst)
+{
+    struct Case
+    {
+        const char* what;
+        bool twoSided;
+        uint32_t batching, mesh, subMesh, depth;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"all zero", false, 0, 0, 0, 0, 0},
+        {"two-sided is the top bit", true, 0, 0, 0, 0, 1ull << 63},
+        {"batching id from bit 40", false, 1, 0, 0, 0, 1ull << 40},
+        {"batching id keeps 23 bits", false, 0xFFFFFFFFu, 0, 0, 0, 0x7FFFFFull << 40},
+        {"mesh key from bit 24, 16 bits of it", false, 0, 0x12345, 0, 0, 0x2345ull << 24},
+        {"sub-mesh byte from bit 16", false, 0, 0, 0x1FF, 0, 0xFFull << 16},
+        {"depth in the low bits", false, 0, 0, 0, 16383, 16383},
+        {"everything", true, 3, 2, 1, 5, (1ull << 63) | (3ull << 40) | (2ull << 24) | (1ull << 16) | 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShadowCasterSortKey(c.twoSided, c.batching, c.mesh, c.subMesh, c.depth), c.key) << c.what;
+
+    // Sorted: one material and mesh nearer first, another material after,
+    // two-sided casters after every one-sided one.
+    std::vector<uint64_t> keys = {
+        ShadowCasterSortKey(true, 1, 1, 0, 10),
+        ShadowCasterSortKey(false, 2, 1, 0, 5),
+        ShadowCasterSortKey(false, 1, 1, 0, 900),
+        ShadowCasterSortKey(false, 1, 1, 0, 30),
+    };
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys[0], ShadowCasterSortKey(false, 1, 1, 0, 30));
+    EXPECT_EQ(keys[1], ShadowCasterSortKey(false, 1, 1, 0, 900));
+    EXPECT_EQ(keys[2], ShadowCasterSortKey(false, 2, 1, 0, 5));
+    EXPECT_EQ(keys[3], ShadowCasterSortKey(true, 1, 1, 0, 10));
+}
+
+// Through the identity matrix the depth is the centre's z (w = 1): below 0
+// gives 0, 0.25 gives 0.25 x 16383 = 4095.75 -> 4095, 1 and beyond 16383.
+// A matrix halving w doubles it: 0.25 -> 0.5, 8191.
+TEST(ShadowCasterDrawingTest, DepthValuesSpanTheLightsDepthRange)
+{
+    struct Case
+    {
+        float z;
+        uint32_t identity;
+        uint32_t halvedW;
+    };
+    const Case cases[] = {{-0.5f, 0, 0},       {0.0f, 0, 0},         {0.25f, 4095, 8191},
+                          {0.5f, 8191, 16383}, {1.0f, 16383, 16383}, {7.0f, 16383, 16383}};
+    Matrix4x4f halved = Matrix4x4f::identity;
+    halved.Get(3, 3) = 0.5f;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ShadowCasterDepthValue(Matrix4x4f::identity, Vector3f(3, -2, c.z)), c.identity) << c.z;
+        EXPECT_EQ(ShadowCasterDepthValue(halved, Vector3f(3, -2, c.z)), c.halvedW) << c.z;
+    }
+    // A zero w gives no depth to divide: 0.
+    Matrix4x4f flat = Matrix4x4f::identity;
+    flat.Get(3, 3) = 0.0f;
+    EXPECT_EQ(ShadowCasterDepthValue(flat, Vector3f(0, 0, 0.5f)), 0u);
+}
+
+TEST(ShadowCasterDrawingTest, AViewsCastersSplitIntoRenderJobsOfAtLeastTheMinimum)
+{
+    struct Case
+    {
+        int32_t casters, deviceJobs, minimum, jobs;
+    };
+    // min(device jobs, ceil(casters / minimum)), at least 1.
+    const Case cases[] = {
+        {0, 4, 128, 1},    {1, 4, 128, 1}, {128, 4, 128, 1}, {129, 4, 128, 2},  {300, 4, 128, 3},
+        {1000, 4, 128, 4}, {5, 2, 1, 2},   {1, 8, 1, 1},     {1000, 0, 128, 1}, {10, 4, 0, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShadowRenderJobsPerView(c.casters, c.deviceJobs, c.minimum), c.jobs)
+            << c.casters << " casters, " << c.deviceJobs << " device jobs, at least " << c.minimum;
+    SetShadowCastersPerRenderJob(16);
+    EXPECT_EQ(GetShadowCastersPerRenderJob(), 16);
+    SetShadowCastersPerRenderJob(0);
+    EXPECT_EQ(GetShadowCastersPerRenderJob(), 128) << "0 restores the default";
+}
+} // namespace
