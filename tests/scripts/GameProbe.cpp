@@ -223,12 +223,13 @@ void GameProbe::Update()
     if (OrvexEngine::Object::IsAlive(ui->pauseDialog))
     {
         Watch("pause confirm", ui->pauseDialog->get_activeInHierarchy() ? "open" : "closed");
-        if (Ref<OrvexEngine::GameObject> question =
-                OrvexEngine::GameObject::Find(System::String::FromUtf8("Pause Confirm Question"));
-            OrvexEngine::Object::IsAlive(question))
-            if (Ref<OrvexEngine::UI::UIText> label = question->GetComponent<OrvexEngine::UI::UIText>();
-                label != nullptr)
-                Watch("pause question", Text(label->GetText()));
+        // Whichever of its two questions (back to the title, quit) it shows.
+        for (const char* name : {"Pause Confirm Question", "Pause Confirm Quit Question"})
+            if (Ref<OrvexEngine::GameObject> question = OrvexEngine::GameObject::Find(System::String::FromUtf8(name));
+                OrvexEngine::Object::IsAlive(question))
+                if (Ref<OrvexEngine::UI::UIText> label = question->GetComponent<OrvexEngine::UI::UIText>();
+                    label != nullptr)
+                    Watch("pause question", Text(label->GetText()));
     }
     if (OrvexEngine::Object::IsAlive(ui->extraPanelC))
         Watch("stock panel", ui->extraPanelC->get_activeSelf() ? "open" : "closed");

@@ -423,8 +423,10 @@ TEST(MenuProbeRun, TheBarsFirstAndLastTwoButtonsOpenThePauseMenuTheStockListAndT
 // title", as its question, over a box that hides the menu's buttons. A tap
 // on the menu's Save (design (557..777, 440..500), view (333.5, 140)) while
 // it is open saves nothing, and escape leaves the menu open; the Cancel
-// (design (687..887, 270..330)) closes the confirmation alone, and Save then
-// saves ("Saved.", text 331); escape now resumes.
+// (design (567..767, 190..250)) closes the confirmation alone, and Save then
+// saves ("Saved.", text 331); escape now resumes. Opened again, the menu's
+// Quit (design (557..777, 280..340)) opens the same confirmation headed by
+// text 202, "Quit", which Cancel closes again.
 constexpr const char* kConfirm = "wait \"story step\" 50\n"
                                  "+90 touch down 0 427 310\n" // button 0
                                  "+2 touch up 0 427 310\n"
@@ -437,24 +439,42 @@ constexpr const char* kConfirm = "wait \"story step\" 50\n"
                                  "+1 touch down 0 333 140\n" // where Save lies
                                  "+2 touch up 0 333 140\n"
                                  "+20 key press escape\n"
-                                 "+20 touch down 0 393 225\n" // Cancel
-                                 "+2 touch up 0 393 225\n"
+                                 "+20 touch down 0 333 265\n" // Cancel
+                                 "+2 touch up 0 333 265\n"
                                  "wait \"pause confirm\" closed\n"
                                  "+10 touch down 0 333 140\n" // Save
                                  "+2 touch up 0 333 140\n"
                                  "wait \"pause message\" Saved.\n"
                                  "+10 key press escape\n"
-                                 "wait \"pause menu\" closed\n";
+                                 "wait \"pause menu\" closed\n"
+                                 "+10 touch down 0 427 310\n" // button 0 again
+                                 "+2 touch up 0 427 310\n"
+                                 "wait \"pause menu\" open\n"
+                                 "+10 touch down 0 333 220\n" // Quit
+                                 "+2 touch up 0 333 220\n"
+                                 "wait \"pause question\" Quit\n"
+                                 "+10 touch down 0 333 265\n" // Cancel
+                                 "+2 touch up 0 333 265\n"
+                                 "wait \"pause confirm\" closed\n";
 
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
     const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
     ExpectClean(run);
-    EXPECT_EQ(run.Of("pause question"), (std::vector<std::string>{"Back to the title"}));
-    EXPECT_EQ(run.Of("pause confirm"), (std::vector<std::string>{"closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("pause question"), (std::vector<std::string>{"Back to the title", "Quit"}));
+    EXPECT_EQ(run.Of("pause confirm"), (std::vector<std::string>{"closed", "open", "closed", "open", "closed"}));
+    // The frame of the n-th line (from 1) of the name with the value.
+    auto nth = [&](const std::string& name, const std::string& value, int n)
+    {
+        for (const ProbeLine& p : run.probe)
+            if (p.name == name && p.value == value && --n == 0)
+                return p.frame;
+        return -1;
+    };
     // Nothing saved while the confirmation was open; the escape there left
-    // the menu open: it closes once, at the end.
-    const int closed = run.Last("pause confirm");
+    // the menu open: it closed once, after the save, before it was opened
+    // again.
+    const int closed = nth("pause confirm", "closed", 2);
     const auto messages = run.Of("pause message");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "");
@@ -467,17 +487,17 @@ TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTaps
         }
     }
     EXPECT_GT(closed, run.When("pause confirm", "open"));
-    EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open", "closed"}));
-    EXPECT_GT(run.Last("pause menu"), run.When("pause message", "Saved."));
+    EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open", "closed", "open"}));
+    EXPECT_GT(nth("pause menu", "closed", 2), run.When("pause message", "Saved."));
     // The Resume button (design (557..777, 520..580)) shows in its own
     // colour on the open menu; with the confirmation open the box covers it.
     const Shot pause = run.Picture("pause"), confirm = run.Picture("confirm");
     const uint8_t* resume = &pause.rgba[(size_t(pause.height - 1 - 525) * size_t(pause.width) + 562) * 4];
     EXPECT_GT(pause.Count(557, 520, 220, 60, resume[0], resume[1], resume[2]), 220 * 60 / 2);
     EXPECT_EQ(confirm.Count(557, 520, 220, 60, resume[0], resume[1], resume[2]), 0);
-    // The question is drawn: its box (design (447..887, 430..550)) changed
+    // The question is drawn: its box (design (447..887, 480..600)) changed
     // from the menu seen before.
-    EXPECT_GT(Changed(pause, confirm, 447, 430, 440, 120), 500);
+    EXPECT_GT(Changed(pause, confirm, 447, 480, 440, 120), 500);
     fs::remove_all(run.root);
 }
 } // namespace
