@@ -11,6 +11,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
+#include "game/core/PauseMenu.h"
 #include "game/core/WindowStackLinks.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/BattleController.h"
@@ -210,6 +211,28 @@ void GameProbe::Update()
     }
     if (OrvexEngine::Object::IsAlive(ui->savingIndicator))
         Watch("saving indicator", ui->savingIndicator->get_activeSelf() ? "shown" : "hidden");
+    // The pause menu, its confirmation with the question it shows, and the
+    // menu's save message (empty until a save runs).
+    if (OrvexEngine::Object::IsAlive(ui->pauseMenu))
+    {
+        Watch("pause menu", ui->pauseMenu->get_activeSelf() ? "open" : "closed");
+        if (Ref<PauseMenu> pause = ui->pauseMenu->GetComponent<PauseMenu>();
+            pause != nullptr && OrvexEngine::Object::IsAlive(pause->messageText))
+            Watch("pause message", Text(pause->messageText->GetText()));
+    }
+    if (OrvexEngine::Object::IsAlive(ui->pauseDialog))
+    {
+        Watch("pause confirm", ui->pauseDialog->get_activeInHierarchy() ? "open" : "closed");
+        // Whichever of its two questions (back to the title, quit) it shows.
+        for (const char* name : {"Pause Confirm Question", "Pause Confirm Quit Question"})
+            if (Ref<OrvexEngine::GameObject> question = OrvexEngine::GameObject::Find(System::String::FromUtf8(name));
+                OrvexEngine::Object::IsAlive(question))
+                if (Ref<OrvexEngine::UI::UIText> label = question->GetComponent<OrvexEngine::UI::UIText>();
+                    label != nullptr)
+                    Watch("pause question", Text(label->GetText()));
+    }
+    if (OrvexEngine::Object::IsAlive(ui->extraPanelC))
+        Watch("stock panel", ui->extraPanelC->get_activeSelf() ? "open" : "closed");
     Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> slots =
         OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
     for (int32_t i = 0; i < slots->get_Length(); ++i)

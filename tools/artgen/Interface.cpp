@@ -3,6 +3,7 @@
 // drop-down arrow, pause, share and speed icons, the saving indicator, gauges, the
 // speech balloon, menu icons and the title wordmark.
 #include <cmath>
+#include <utility>
 
 #include "tools/artgen/Sheets.h"
 
@@ -77,6 +78,119 @@ Sprite8 Icon(int32_t size, const std::function<void(Painter&)>& draw)
     Painter p(size, size);
     draw(p);
     return p.Render(true);
+}
+
+// The sign of a menu button's function, drawn over its plate (the plate is
+// part `plate`, every part made here comes after it). The sign is shaped in
+// a 24-pixel box about (12, 12) and scaled there by `k`, so the looks whose
+// plates leave less room draw it a little smaller; each function keeps its
+// own shape and colours in every look:
+//   0 the pause menu: two bars        1 the entry list: a written sheet
+//   2 the roster: two members         3 the catalogue: an open book
+//   4 the shop: a money bag           5 the stock: a crate
+//   6 the battle view: crossed blades 7 a gear, 8 a plus (spare icons)
+// A ring of ink parts the sign from the plate, so that it reads on plates of
+// every colour.
+void MenuSign(Painter& p, int m, int plate, float k)
+{
+    auto X = [k](float v) { return 12 + (v - 12) * k; };
+    auto box = [&](float x0, float y0, float x1, float y1, int part) {
+        p.Polygon({X(x0), X(y0), X(x1), X(y0), X(x1), X(y1), X(x0), X(y1)}, part);
+    };
+    auto line = [&](float x0, float y0, float x1, float y1, float t, int part)
+    { p.Line(X(x0), X(y0), X(x1), X(y1), t * k, part); };
+    auto dots = [&](float x0, float y0, float x1, float y1, uint8_t c)
+    {
+        p.DotLine(int32_t(std::lround(X(x0))), int32_t(std::lround(X(y0))), int32_t(std::lround(X(x1))),
+                  int32_t(std::lround(X(y1))), c);
+    };
+    const Ramp paper{kTan, kSand, kBone};
+    switch (m)
+    {
+    case 0: // two bars
+    {
+        const int bar = p.NewPart(Ramp{kStone, kBone, kBone});
+        box(6.5f, 5.5f, 10.5f, 18.5f, bar);
+        box(13.5f, 5.5f, 17.5f, 18.5f, bar);
+        break;
+    }
+    case 1: // a written sheet with a red seal
+    {
+        box(6.5f, 3.5f, 17.5f, 20.5f, p.NewPart(paper));
+        for (float y : {7.0f, 10.0f, 13.0f})
+            dots(8.5f, y, 15.5f, y, kBark);
+        p.Ellipse(X(14.5f), X(17), 2 * k, 2 * k, p.NewPart(ramps::kClothRed));
+        break;
+    }
+    case 2: // two members side by side, the nearer one in front
+    {
+        const int back = p.NewPart(ramps::kClothGreen), front = p.NewPart(ramps::kClothBlue);
+        p.Ellipse(X(15.5f), X(7.5f), 2.5f * k, 2.5f * k, back);
+        box(12.5f, 11.5f, 19.5f, 18.5f, back);
+        p.Ellipse(X(9), X(9), 3 * k, 3 * k, front);
+        box(4.5f, 13.5f, 13.5f, 20.5f, front);
+        break;
+    }
+    case 3: // an open book: two pages on a red cover
+    {
+        box(3.5f, 6.5f, 20.5f, 18.5f, p.NewPart(ramps::kClothRed));
+        const int page = p.NewPart(paper);
+        box(4.5f, 5.5f, 11.5f, 16.5f, page);
+        box(12.5f, 5.5f, 19.5f, 16.5f, page);
+        for (float y : {8.0f, 11.0f, 14.0f})
+            dots(6, y, 10, y, kStone), dots(14, y, 18, y, kStone);
+        break;
+    }
+    case 4: // a tied money bag with a coin mark
+    {
+        const int bag = p.NewPart(ramps::kClothBrown);
+        p.Ellipse(X(12), X(14.5f), 6.5f * k, 5.5f * k, bag);
+        p.Polygon({X(9), X(5), X(15), X(5), X(13.5f), X(9.5f), X(10.5f), X(9.5f)}, bag);
+        dots(9.5f, 9, 14.5f, 9, kGold);
+        p.Ellipse(X(12), X(15), 2.5f * k, 2.5f * k, p.NewPart(ramps::kClothGold));
+        break;
+    }
+    case 5: // a crate of planks with a cross brace
+    {
+        box(4.5f, 5.5f, 19.5f, 19.5f, p.NewPart(ramps::kWood));
+        dots(5, 10, 19, 10, kPlum), dots(5, 15, 19, 15, kPlum);
+        dots(6, 7, 18, 18, kTan);
+        break;
+    }
+    case 6: // two crossed blades with gold guards
+    {
+        const int blade = p.NewPart(ramps::kMetal), guard = p.NewPart(ramps::kClothGold);
+        line(5, 19, 18, 6, 2.5f, blade);
+        line(5, 6, 18, 19, 2.5f, blade);
+        line(4, 15, 8, 19, 1.5f, guard);
+        line(15, 19, 19, 15, 1.5f, guard);
+        break;
+    }
+    case 7: // a gear
+    {
+        const int gear = p.NewPart(Ramp{kBone, kBone, kBone});
+        p.Ellipse(X(12), X(12), 5 * k, 5 * k, gear);
+        p.EraseEllipse(X(12), X(12), 2 * k, 2 * k);
+        break;
+    }
+    default: // a plus
+    {
+        const int plus = p.NewPart(Ramp{kBone, kBone, kBone});
+        box(6, 11, 17, 13, plus);
+        box(11, 6, 13, 17, plus);
+        break;
+    }
+    }
+    // The ink ring: plate pixels that touch the sign.
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            if (p.PartAt(x, y) == plate)
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                    if (p.PartAt(x + dx, y + dy) > plate)
+                    {
+                        p.Dot(x, y, kInk);
+                        break;
+                    }
 }
 } // namespace
 
@@ -248,50 +362,15 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                    [](Painter& p) {
                                        p.Polygon({1.5f, 2.5f, 8.5f, 2.5f, 5, 7.5f}, p.NewPart(ramps::kClothRed));
                                    })));
-    // Menu icons (the nine menu buttons and the collapse pair).
+    // Menu icons (the signs of the menu buttons' functions, and the collapse pair).
     for (int m = 0; m < 9; ++m)
-        ui.frames.push_back(
-            Plain("menu/" + std::to_string(m),
-                  Icon(24,
-                       [m](Painter& p)
-                       {
-                           static const Ramp rs[9] = {ramps::kClothRed,   ramps::kClothBlue, ramps::kClothGreen,
-                                                      ramps::kClothGold,  ramps::kClothGrey, ramps::kClothPlum,
-                                                      ramps::kClothBrown, ramps::kWater,     ramps::kFire};
-                           const int back = p.NewPart(rs[m]);
-                           p.Ellipse(12, 12, 10.5f, 10.5f, back);
-                           const int sign = p.NewPart(Ramp{kBone, kBone, kBone});
-                           switch (m)
-                           {
-                           case 0:
-                               p.Rect(7, 8, 16, 16, sign);
-                               break; // bag
-                           case 1:
-                               p.Line(7, 16, 16, 7, 2.5f, sign);
-                               break; // blade
-                           case 2:
-                               p.Ellipse(12, 12, 4, 4, sign);
-                               break; // gem
-                           case 3:
-                               p.Polygon({12, 5, 18, 17, 6, 17}, sign);
-                               break; // tent
-                           case 4:
-                               p.Rect(7, 7, 9, 17, sign), p.Rect(14, 7, 16, 17, sign);
-                               break; // book
-                           case 5:
-                               p.Polygon({12, 5, 14, 10, 19, 11, 14, 14, 12, 19, 10, 14, 5, 11, 10, 10}, sign);
-                               break; // star
-                           case 6:
-                               p.Ellipse(12, 10, 3, 3, sign), p.Rect(8, 14, 16, 18, sign);
-                               break; // person
-                           case 7:
-                               p.Ellipse(12, 12, 5, 5, sign), p.EraseEllipse(12, 12, 2, 2);
-                               break; // gear
-                           default:
-                               p.Rect(6, 11, 17, 13, sign), p.Rect(11, 6, 13, 17, sign);
-                               break; // plus
-                           }
-                       })));
+        ui.frames.push_back(Plain("menu/" + std::to_string(m), Icon(24,
+                                                                    [m](Painter& p)
+                                                                    {
+                                                                        const int plate = p.NewPart(ramps::kClothGold);
+                                                                        p.Ellipse(12, 12, 10.5f, 10.5f, plate);
+                                                                        MenuSign(p, m, plate, 1.0f);
+                                                                    })));
     ui.frames.push_back(Plain("menu/collapse", Icon(16,
                                                     [](Painter& p) {
                                                         p.Polygon({3, 10, 8, 4, 13, 10}, p.NewPart(ramps::kClothGold));
@@ -301,57 +380,26 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                                       p.Polygon({3, 5, 13, 5, 8, 11}, p.NewPart(ramps::kClothGold));
                                                   })));
     // The menu icons again in the twelve looks the chooser offers, in its
-    // four groups of three: the group gives the face's colour, the place in
-    // the group the badge's shape.
+    // four groups of three: the group gives the plate's colour, the place in
+    // the group its shape (disc, square, diamond); the sign of the function
+    // stays the same in every look.
     for (int look = 0; look < 12; ++look)
         for (int m = 0; m < 9; ++m)
-            ui.frames.push_back(
-                Plain("menulook/" + std::to_string(look) + "/" + std::to_string(m),
-                      Icon(24,
-                           [look, m](Painter& p)
-                           {
-                               static const Ramp rs[4] = {ramps::kClothGold, ramps::kClothBlue, ramps::kClothGreen,
-                                                          ramps::kClothPlum};
-                               const int back = p.NewPart(rs[look / 3]);
-                               if (look % 3 == 0)
-                                   p.Ellipse(12, 12, 10.5f, 10.5f, back);
-                               else if (look % 3 == 1)
-                                   p.Rect(2, 2, 21, 21, back);
-                               else
-                                   p.Polygon({12, 1, 23, 12, 12, 23, 1, 12}, back);
-                               const int sign = p.NewPart(Ramp{kBone, kBone, kBone});
-                               // The same nine signs as the default look, a little smaller.
-                               switch (m)
-                               {
-                               case 0:
-                                   p.Rect(8, 9, 15, 15, sign);
-                                   break;
-                               case 1:
-                                   p.Line(8, 15, 15, 8, 2, sign);
-                                   break;
-                               case 2:
-                                   p.Ellipse(12, 12, 3.5f, 3.5f, sign);
-                                   break;
-                               case 3:
-                                   p.Polygon({12, 6, 17, 16, 7, 16}, sign);
-                                   break;
-                               case 4:
-                                   p.Rect(8, 8, 10, 16, sign), p.Rect(13, 8, 15, 16, sign);
-                                   break;
-                               case 5:
-                                   p.Polygon({12, 6, 14, 10, 18, 11, 14, 13, 12, 18, 10, 13, 6, 11, 10, 10}, sign);
-                                   break;
-                               case 6:
-                                   p.Ellipse(12, 10, 2.5f, 2.5f, sign), p.Rect(9, 13, 15, 16, sign);
-                                   break;
-                               case 7:
-                                   p.Ellipse(12, 12, 4.5f, 4.5f, sign), p.EraseEllipse(12, 12, 2, 2);
-                                   break;
-                               default:
-                                   p.Rect(7, 11, 16, 12, sign), p.Rect(11, 7, 12, 16, sign);
-                                   break;
-                               }
-                           })));
+            ui.frames.push_back(Plain("menulook/" + std::to_string(look) + "/" + std::to_string(m),
+                                      Icon(24,
+                                           [look, m](Painter& p)
+                                           {
+                                               static const Ramp rs[4] = {ramps::kClothGold, ramps::kClothBlue,
+                                                                          ramps::kClothGreen, ramps::kClothPlum};
+                                               const int plate = p.NewPart(rs[look / 3]);
+                                               if (look % 3 == 0)
+                                                   p.Ellipse(12, 12, 10.5f, 10.5f, plate);
+                                               else if (look % 3 == 1)
+                                                   p.Rect(2, 2, 21, 21, plate);
+                                               else
+                                                   p.Polygon({12, 1, 23, 12, 12, 23, 1, 12}, plate);
+                                               MenuSign(p, m, plate, look % 3 == 2 ? 0.8f : 0.9f);
+                                           })));
     // Small icons the lists and the head-up display show.
     ui.frames.push_back(Plain("icon/empty", Icon(24,
                                                  [](Painter& p)

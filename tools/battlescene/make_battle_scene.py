@@ -406,7 +406,11 @@ def battle_view():
               "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": 1002,
                                                             "m_SortingOrder": 10}},
                              {"script": "GraphicRaycaster"}],
-              "children": [area, result_window()]}
+              "children": [area, result_window(),
+                           # The view's own way out, beside the battle-view key and the middle
+                           # button: at the top, clear of the money, the speeds and the pause button.
+                           button("Battle View Close", rect(100, 153, 64, 20), "Close",
+                                  ref("Window Stack", "UIManager"), "CloseBattleView")]}
     view = {"name": "Battle View", "position": [0, 750, 0], "children": [screen_back] + backs + marks + [canvas]}
     # The slots wait above the view, out of sight, until a run takes their figures onto the stage.
     view["children"].append({"name": "Battle Slots", "position": [0, 420, 0],
@@ -451,8 +455,9 @@ def main():
           "// The battle view and the four battle work slots (written by\n"
           "// tools/battlescene/make_battle_scene.py): a world-space canvas the window\n"
           "// stack slides in at the origin, with the battle slot panel's four lanes,\n"
-          "// the lanes' marks and the result window; the slots with their members'\n"
-          "// figures and companions wait above it, out of sight.\n", placed(battle_view()), False)
+          "// the lanes' marks, the result window and the view's close button; the\n"
+          "// slots with their members' figures and companions wait above it, out of\n"
+          "// sight.\n", placed(battle_view()), False)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using proberun::ExpectClean;
+using proberun::ProbeLine;
 using proberun::ProbeRun;
 using proberun::Shot;
 
@@ -330,11 +331,12 @@ TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
     const ProbeRun run = RunPlayer("looks", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kLooks);
     ExpectClean(run);
     EXPECT_EQ(run.Of("menu icon 0"), (std::vector<std::string>{"ui:menulook/0/0", "ui:menulook/2/0"}));
-    // Icons 1 to 6 show look 0 of their lists (icons 4 to 6 share list 5,
-    // which holds the fifth menu icon's looks) and never change.
-    const char* kept[] = {"ui:menulook/0/1", "ui:menulook/0/2", "ui:menulook/0/3",
-                          "ui:menulook/0/4", "ui:menulook/0/4", "ui:menulook/0/4"};
-    for (int k = 1; k <= 6; ++k)
+    // Icons 1 to 8 show look 0 of their lists and never change: icons 4 to
+    // 6 are the shop button's (list 5, its sign 4), icons 7 and 8 the last
+    // two buttons' (lists 6 and 7, signs 5 and 6).
+    const char* kept[] = {"ui:menulook/0/1", "ui:menulook/0/2", "ui:menulook/0/3", "ui:menulook/0/4",
+                          "ui:menulook/0/4", "ui:menulook/0/4", "ui:menulook/0/5", "ui:menulook/0/6"};
+    for (int k = 1; k <= 8; ++k)
         EXPECT_EQ(run.Of("menu icon " + std::to_string(k)), (std::vector<std::string>{kept[k - 1]})) << k;
     // On the screen: icon 0 (screen pixels (832..872, 110..150)) is drawn
     // anew, icon 1 beside it (902..942) is as it was.
@@ -343,6 +345,159 @@ TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
     ASSERT_EQ(before.height, after.height);
     EXPECT_GT(Changed(before, after, 832, 110, 40, 40), 100);
     EXPECT_EQ(Changed(before, after, 902, 110, 40, 40), 0);
+    fs::remove_all(run.root);
+}
+
+// A save at step 50 (past the guided start) written by savegen into the
+// folder given after the slots file, for the runs below.
+std::string StepFiftySave(const std::string& name)
+{
+    const std::string slots =
+        (fs::temp_directory_path() / ("orvex-menu-probe-" + name + "-" + std::to_string(::getpid()) + ".json"))
+            .string();
+    std::ofstream(slots) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 50}]})";
+    return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + slots + "'";
+}
+
+// The bar's buttons stand 35 view points apart from button 0 at view x
+// 427.5 (y 310). Button 5 opens the stock list; its Close (design (1265,
+// 590)) shuts it. Button 6 slides the battle view in, which covers the bar;
+// the view's own Close (world (100, 153): view (433.5, 34.5)) takes it out.
+// Button 0 opens the pause menu, which stops the clock.
+constexpr const char* kBarButtons = "wait \"story step\" 50\n"
+                                    "+90 capture bar\n"
+                                    "+1 touch down 0 602 310\n" // button 5
+                                    "+2 touch up 0 602 310\n"
+                                    "wait \"stock panel\" open\n"
+                                    "+10 touch down 0 632 80\n" // the stock list's Close
+                                    "+2 touch up 0 632 80\n"
+                                    "wait \"stock panel\" closed\n"
+                                    "+10 touch down 0 637 310\n" // button 6
+                                    "+2 touch up 0 637 310\n"
+                                    "wait \"battle view\" open\n"
+                                    "+10 touch down 0 433 34\n" // the battle view's Close
+                                    "+2 touch up 0 433 34\n"
+                                    "wait \"battle view\" closed\n"
+                                    "+10 touch down 0 427 310\n" // button 0
+                                    "+2 touch up 0 427 310\n"
+                                    "wait \"pause menu\" open\n";
+
+TEST(MenuProbeRun, TheBarsFirstAndLastTwoButtonsOpenThePauseMenuTheStockListAndTheBattleView)
+{
+    const ProbeRun run = RunPlayer("bar", StepFiftySave("bar"), kBarButtons);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("stock panel"), (std::vector<std::string>{"closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("battle view"), (std::vector<std::string>{"closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open"}));
+    EXPECT_EQ(run.When("time scale", "0.0"), run.When("pause menu", "open")) << "the pause menu stops the clock";
+    // One after the other, never two at once.
+    EXPECT_LT(run.Last("stock panel"), run.When("battle view", "open"));
+    EXPECT_LT(run.Last("battle view"), run.When("pause menu", "open"));
+    // The seven icons (screen pixels (832 + 70k, 110), 40 square) all stand
+    // on look 0's gold disc; their signs differ, so every two of them differ
+    // in far more pixels than an edge's worth (the smallest sign, the two
+    // bars, covers about 2 x 4 x 13 sheet pixels, some 140 screen pixels).
+    const Shot bar = run.Picture("bar");
+    auto differ = [&](int i, int j)
+    {
+        int n = 0;
+        for (int y = 110; y < 150; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const uint8_t* a =
+                    &bar.rgba[(size_t(bar.height - 1 - y) * size_t(bar.width) + size_t(832 + 70 * i + x)) * 4];
+                const uint8_t* b =
+                    &bar.rgba[(size_t(bar.height - 1 - y) * size_t(bar.width) + size_t(832 + 70 * j + x)) * 4];
+                n += std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+            }
+        return n;
+    };
+    for (int i = 0; i < 7; ++i)
+        for (int j = i + 1; j < 7; ++j)
+            EXPECT_GT(differ(i, j), 60) << "icons " << i << " and " << j;
+    fs::remove_all(run.root);
+}
+
+// The pause menu (button 0) and its Title (design (557..777, 360..420)):
+// the confirmation opens with text 353 of the text table, "Back to the
+// title", as its question, over a box that hides the menu's buttons. A tap
+// on the menu's Save (design (557..777, 440..500), view (333.5, 140)) while
+// it is open saves nothing, and escape leaves the menu open; the Cancel
+// (design (567..767, 190..250)) closes the confirmation alone, and Save then
+// saves ("Saved.", text 331); escape now resumes. Opened again, the menu's
+// Quit (design (557..777, 280..340)) opens the same confirmation headed by
+// text 202, "Quit", which Cancel closes again.
+constexpr const char* kConfirm = "wait \"story step\" 50\n"
+                                 "+90 touch down 0 427 310\n" // button 0
+                                 "+2 touch up 0 427 310\n"
+                                 "wait \"pause menu\" open\n"
+                                 "+10 capture pause\n"
+                                 "+1 touch down 0 333 180\n" // Title
+                                 "+2 touch up 0 333 180\n"
+                                 "wait \"pause confirm\" open\n"
+                                 "+10 capture confirm\n"
+                                 "+1 touch down 0 333 140\n" // where Save lies
+                                 "+2 touch up 0 333 140\n"
+                                 "+20 key press escape\n"
+                                 "+20 touch down 0 333 265\n" // Cancel
+                                 "+2 touch up 0 333 265\n"
+                                 "wait \"pause confirm\" closed\n"
+                                 "+10 touch down 0 333 140\n" // Save
+                                 "+2 touch up 0 333 140\n"
+                                 "wait \"pause message\" Saved.\n"
+                                 "+10 key press escape\n"
+                                 "wait \"pause menu\" closed\n"
+                                 "+10 touch down 0 427 310\n" // button 0 again
+                                 "+2 touch up 0 427 310\n"
+                                 "wait \"pause menu\" open\n"
+                                 "+10 touch down 0 333 220\n" // Quit
+                                 "+2 touch up 0 333 220\n"
+                                 "wait \"pause question\" Quit\n"
+                                 "+10 touch down 0 333 265\n" // Cancel
+                                 "+2 touch up 0 333 265\n"
+                                 "wait \"pause confirm\" closed\n";
+
+TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
+{
+    const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("pause question"), (std::vector<std::string>{"Back to the title", "Quit"}));
+    EXPECT_EQ(run.Of("pause confirm"), (std::vector<std::string>{"closed", "open", "closed", "open", "closed"}));
+    // The frame of the n-th line (from 1) of the name with the value.
+    auto nth = [&](const std::string& name, const std::string& value, int n)
+    {
+        for (const ProbeLine& p : run.probe)
+            if (p.name == name && p.value == value && --n == 0)
+                return p.frame;
+        return -1;
+    };
+    // Nothing saved while the confirmation was open; the escape there left
+    // the menu open: it closed once, after the save, before it was opened
+    // again.
+    const int closed = nth("pause confirm", "closed", 2);
+    const auto messages = run.Of("pause message");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "");
+    EXPECT_EQ(messages.back(), "Saved.");
+    for (const ProbeLine& p : run.probe)
+    {
+        if (p.name == "pause message" && !p.value.empty())
+        {
+            EXPECT_GT(p.frame, closed) << p.value;
+        }
+    }
+    EXPECT_GT(closed, run.When("pause confirm", "open"));
+    EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open", "closed", "open"}));
+    EXPECT_GT(nth("pause menu", "closed", 2), run.When("pause message", "Saved."));
+    // The Resume button (design (557..777, 520..580)) shows in its own
+    // colour on the open menu; with the confirmation open the box covers it.
+    const Shot pause = run.Picture("pause"), confirm = run.Picture("confirm");
+    const uint8_t* resume = &pause.rgba[(size_t(pause.height - 1 - 525) * size_t(pause.width) + 562) * 4];
+    EXPECT_GT(pause.Count(557, 520, 220, 60, resume[0], resume[1], resume[2]), 220 * 60 / 2);
+    EXPECT_EQ(confirm.Count(557, 520, 220, 60, resume[0], resume[1], resume[2]), 0);
+    // The question is drawn: its box (design (447..887, 480..600)) changed
+    // from the menu seen before.
+    EXPECT_GT(Changed(pause, confirm, 447, 480, 440, 120), 500);
     fs::remove_all(run.root);
 }
 } // namespace
