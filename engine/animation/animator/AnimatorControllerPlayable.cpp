@@ -849,6 +849,15 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
 
 bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
 {
+    // A next state is only there during a transition: the index of the one
+    // that finished stays behind in the memory.
+    if (kind == kStateInfoNext && !IsLayerInTransition(layer))
+        return false;
+    return ReadLayerStateInfo(layer, kind, out);
+}
+
+bool AnimatorControllerPlayable::ReadLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return false;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
@@ -892,6 +901,20 @@ bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, Anim
     out.tagHash = int32_t(state.m_TagID);
     out.loop = state.m_Loop ? 1 : 0;
     return true;
+}
+
+bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return false;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return machine < m_Instance->machineCount && m_Instance->machines[machine]->memory->m_InTransition;
+}
+
+bool AnimatorControllerPlayable::DropsTargetAfterTransition() const
+{
+    return IsReady() && m_Instance != nullptr && m_Instance->machineCount > 0 &&
+           m_Instance->machines[0]->memory->m_CleanAfterTransition;
 }
 
 int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
@@ -1689,6 +1712,10 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
     if (state.genericRootMotion)
         output.hasMotion =
             ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime);
+    // A transition that finished in this update ends target matching: this
+    // frame's motion still reports the target, the animator drops it after.
+    if (DropsTargetAfterTransition())
+        output.targetDropped = true;
     if (!state.hasRootBindings && !context.values)
         return;
     m_BaseValues = state.defaults;
