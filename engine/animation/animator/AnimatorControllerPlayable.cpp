@@ -998,6 +998,16 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
             InitializeStateMachine(sm, in, *instance.machines[m]);
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
+        // A behaviour message that left the controller without an animator
+        // to play for ends the update here: the machines after this one keep
+        // their memory and the triggers used so far stay set (their marks go,
+        // as every update starts with none).
+        if (sender != nullptr && !sender->IsAlwaysValid() && !sender->IsValid())
+        {
+            if (instance.triggersConsumed != nullptr)
+                std::memset(instance.triggersConsumed, 0, instance.triggerCount);
+            return;
+        }
     }
     if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);

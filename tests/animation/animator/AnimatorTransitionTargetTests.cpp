@@ -190,4 +190,80 @@ TEST_F(TransitionTargetTest, TheAnimatorsTargetKindIsClearedWhenATransitionFinis
     DestroyImmediateChecked(walker);
     GetPlayableGraphRegistry().ProcessCommands();
 }
+
+// A sender that carries behaviours and stops answering for the controller
+// after the first message when asked to.
+struct StoppingSender : StateMachineBehaviourSender
+{
+    bool stopAfterAMessage = false;
+    bool valid = true;
+    int messages = 0;
+    bool IsValid() const override { return valid; }
+    bool HasBehaviours() const override { return true; }
+    bool IsMultiThreaded() const override { return false; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override
+    {
+        ++messages;
+        valid = !stopAfterAMessage;
+    }
+};
+
+// Two layers of two machines, both leaving A on the trigger "T": the first
+// through an entry selector (which sends a message), the second straight to
+// B. When the message leaves the sender invalid the update ends in the first
+// machine: the second stays in A outside a transition and "T" stays set.
+// With a sender that stays valid both machines take the trigger: the second
+// is in transition to B and "T" is false after the update.
+TEST_F(TransitionTargetTest, AnUpdateWhoseSenderTurnsInvalidEndsBeforeTheNextMachine)
+{
+    Controller d;
+    d.parameters = {{"T", kValueTrigger}};
+    for (int k = 0; k < 2; ++k)
+    {
+        StateMachine sm;
+        State a, b;
+        a.name = "A";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.name = "B";
+        b.tree.resize(1);
+        b.tree[0].clip = 0;
+        Transition t;
+        t.conditions = {{kConditionIf, "T"}};
+        t.destination = 1;
+        if (k == 0)
+        {
+            Selector entry;
+            entry.name = "Inner/Entry";
+            entry.transitions = {{1, {}}};
+            sm.selectors.push_back(entry);
+            t.destination = kSelectorStateEncoding + 0;
+        }
+        a.transitions = {t};
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{k == 0 ? "Base" : "Upper", uint32_t(k), 1, 0});
+    }
+    const struct
+    {
+        bool stop;
+        int messages;
+        bool secondInTransition, triggerAfter;
+    } rows[] = {{true, 1, false, true}, {false, 1, true, false}};
+    for (const auto& r : rows)
+    {
+        controllers.push_back(ControllerOf(d, {walk}));
+        AnimatorControllerPlayable playable;
+        playable.SetController(controllers.back());
+        ASSERT_TRUE(playable.IsReady());
+        StoppingSender sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        ASSERT_EQ(playable.SetTrigger(Id("T")), kParameterWritten);
+        sender.stopAfterAMessage = r.stop;
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+        EXPECT_EQ(sender.messages, r.messages) << r.stop;
+        EXPECT_EQ(playable.IsLayerInTransition(1), r.secondInTransition) << r.stop;
+        EXPECT_EQ(playable.GetBool(Id("T")), r.triggerAfter) << r.stop;
+    }
+}
 } // namespace
