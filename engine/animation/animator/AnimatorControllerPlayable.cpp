@@ -1547,13 +1547,31 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
-        ForEachWeightedInput(machine.workspace.mixers[k],
-                             [&](const StateClipInput& input, float weight)
-                             {
-                                 if (input.clipIndex < m_ClipCount &&
-                                     m_Instance->clipOutputs[input.clipIndex] != nullptr)
-                                     AppendEventWindow(input.clipIndex, input, weight, windows);
-                             });
+        // A side that a state enters or leaves this update gives its clips'
+        // events even at weight 0: the state a transition starts towards
+        // (at transition time 0) and the one a transition finished leaving.
+        const MotionSetMixer& mixer = machine.workspace.mixers[k];
+        const bool frozen = mixer.frozenAtCurrent;
+        for (int side = frozen ? 1 : 0; side < 2; ++side)
+        {
+            const float v = side == 0 ? mixer.weights[0] : (frozen ? 1.0f : mixer.weights[1]);
+            const uint32_t mask = side == 0 ? machine.workspace.currentMessages : machine.workspace.nextMessages;
+            const bool marked = (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
+            // A side is left out at a weight not above 0 alone (a NaN is walked).
+            if (!marked && v <= 0)
+                continue;
+            const StateMixer& sm = *mixer.sides[side];
+            for (uint32_t i = 0; i < sm.capacity; ++i)
+            {
+                const StateClipInput& input = sm.inputs[i];
+                if (!(input.weight > 0))
+                    continue;
+                const float weight = v * input.weight;
+                if ((marked || weight != 0) && input.clipIndex < m_ClipCount &&
+                    m_Instance->clipOutputs[input.clipIndex] != nullptr)
+                    AppendEventWindow(input.clipIndex, input, weight, windows);
+            }
+        }
     }
 }
 

@@ -266,4 +266,61 @@ TEST_F(TransitionTargetTest, AnUpdateWhoseSenderTurnsInvalidEndsBeforeTheNextMac
         EXPECT_EQ(playable.GetBool(Id("T")), r.triggerAfter) << r.stop;
     }
 }
+
+// The clips whose events an update gives, with their weights. Clips A and B
+// (1 s each) carry one event each; updates of 0.25 s with "Go" set from the
+// second. A 0.25 transition starts in update 2 at time 0: A still weighs 1
+// and B, entered, gives its events at weight 0. Update 3 finishes it: B at 1
+// and A, left, at weight 0. Update 4 plays B alone. An instant transition
+// starts and finishes in update 2: A left at 0, B at 1.
+TEST_F(TransitionTargetTest, TheStatesATransitionEntersAndLeavesGiveTheirEventsAtWeightZero)
+{
+    AnimationClip* other = CreateObjectFromCode<AnimationClip>();
+    other->m_PositionCurves = walk->m_PositionCurves;
+    for (AnimationClip* clip : {walk, other})
+    {
+        AnimationEvent e;
+        e.time = 0.5f;
+        e.functionName = "Tick";
+        clip->m_Events.push_back(e);
+        clip->BuildMuscleClipFromCurves(true);
+    }
+    struct Window
+    {
+        bool b;
+        float weight;
+    };
+    const struct Case
+    {
+        float duration;
+        std::vector<std::vector<Window>> updates;
+    } cases[] = {
+        {0.25f, {{{false, 1}}, {{false, 1}, {true, 0}}, {{false, 0}, {true, 1}}, {{true, 1}}}},
+        {0.0f, {{{false, 1}}, {{false, 0}, {true, 1}}, {{true, 1}}}},
+    };
+    for (const Case& c : cases)
+    {
+        controllers.push_back(BoolSwitchedController("Go", "A", "B", c.duration, walk, other));
+        AnimatorControllerPlayable playable;
+        playable.SetController(controllers.back());
+        ASSERT_TRUE(playable.IsReady());
+        NoMessages sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        for (size_t u = 0; u < c.updates.size(); ++u)
+        {
+            playable.SetBool(Id("Go"), u > 0);
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            std::vector<AnimationEventWindow> windows;
+            playable.CollectEventWindows(windows);
+            const std::vector<Window>& want = c.updates[u];
+            ASSERT_EQ(windows.size(), want.size()) << c.duration << " update " << u + 1;
+            for (size_t i = 0; i < want.size(); ++i)
+            {
+                EXPECT_EQ(windows[i].clip, want[i].b ? other : walk) << c.duration << " update " << u + 1 << " #" << i;
+                EXPECT_EQ(windows[i].clipInfo.weight, want[i].weight) << c.duration << " update " << u + 1 << " #" << i;
+            }
+        }
+    }
+    Object::DestroyObject(other);
+}
 } // namespace
