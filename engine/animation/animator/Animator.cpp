@@ -751,8 +751,15 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
         // written with the root motion, before the rest of the pose.
         EvaluationPassContext context;
         context.mask = &m_RootMask;
+        m_RootOutput.targetDropped = false;
         RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
                           kRootMotionPass);
+        if (m_RootOutput.targetDropped)
+        {
+            m_Block.targetKind = -1;
+            if (m_AvatarInput != nullptr)
+                m_AvatarInput->targetIndex = -1;
+        }
     }
     if (m_Block.genericRootMotion && m_RootOutput.hasMotion)
     {

@@ -131,6 +131,9 @@ public:
     const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
     bool OwnsAvatarConstant() const { return m_OwnAvatarConstant != nullptr; }
     bool IsHumanAvatar() const;
+    // The avatar's frame input the animator fills before every evaluation
+    // (its matching target among it); null while the animator has no avatar.
+    AvatarFrameInput* GetAvatarFrameInput() { return m_AvatarInput; }
     // The human pose the IK passes solve: "OnAnimatorIK" receivers set its
     // goals and look-at. Null without a human avatar.
     HumanPose* GetIKPose();

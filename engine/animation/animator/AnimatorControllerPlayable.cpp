@@ -849,6 +849,15 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
 
 bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
 {
+    // A next state is only there during a transition: the index of the one
+    // that finished stays behind in the memory.
+    if (kind == kStateInfoNext && !IsLayerInTransition(layer))
+        return false;
+    return ReadLayerStateInfo(layer, kind, out);
+}
+
+bool AnimatorControllerPlayable::ReadLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return false;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
@@ -892,6 +901,20 @@ bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, Anim
     out.tagHash = int32_t(state.m_TagID);
     out.loop = state.m_Loop ? 1 : 0;
     return true;
+}
+
+bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return false;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return machine < m_Instance->machineCount && m_Instance->machines[machine]->memory->m_InTransition;
+}
+
+bool AnimatorControllerPlayable::DropsTargetAfterTransition() const
+{
+    return IsReady() && m_Instance != nullptr && m_Instance->machineCount > 0 &&
+           m_Instance->machines[0]->memory->m_CleanAfterTransition;
 }
 
 int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
@@ -975,6 +998,16 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
             InitializeStateMachine(sm, in, *instance.machines[m]);
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
+        // A behaviour message that left the controller without an animator
+        // to play for ends the update here: the machines after this one keep
+        // their memory and the triggers used so far stay set (their marks go,
+        // as every update starts with none).
+        if (sender != nullptr && !sender->IsAlwaysValid() && !sender->IsValid())
+        {
+            if (instance.triggersConsumed != nullptr)
+                std::memset(instance.triggersConsumed, 0, instance.triggerCount);
+            return;
+        }
     }
     if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
@@ -1514,13 +1547,31 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
-        ForEachWeightedInput(machine.workspace.mixers[k],
-                             [&](const StateClipInput& input, float weight)
-                             {
-                                 if (input.clipIndex < m_ClipCount &&
-                                     m_Instance->clipOutputs[input.clipIndex] != nullptr)
-                                     AppendEventWindow(input.clipIndex, input, weight, windows);
-                             });
+        // A side that a state enters or leaves this update gives its clips'
+        // events even at weight 0: the state a transition starts towards
+        // (at transition time 0) and the one a transition finished leaving.
+        const MotionSetMixer& mixer = machine.workspace.mixers[k];
+        const bool frozen = mixer.frozenAtCurrent;
+        for (int side = frozen ? 1 : 0; side < 2; ++side)
+        {
+            const float v = side == 0 ? mixer.weights[0] : (frozen ? 1.0f : mixer.weights[1]);
+            const uint32_t mask = side == 0 ? machine.workspace.currentMessages : machine.workspace.nextMessages;
+            const bool marked = (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
+            // A side is left out at a weight not above 0 alone (a NaN is walked).
+            if (!marked && v <= 0)
+                continue;
+            const StateMixer& sm = *mixer.sides[side];
+            for (uint32_t i = 0; i < sm.capacity; ++i)
+            {
+                const StateClipInput& input = sm.inputs[i];
+                if (!(input.weight > 0))
+                    continue;
+                const float weight = v * input.weight;
+                if ((marked || weight != 0) && input.clipIndex < m_ClipCount &&
+                    m_Instance->clipOutputs[input.clipIndex] != nullptr)
+                    AppendEventWindow(input.clipIndex, input, weight, windows);
+            }
+        }
     }
 }
 
@@ -1689,6 +1740,10 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
     if (state.genericRootMotion)
         output.hasMotion =
             ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime);
+    // A transition that finished in this update ends target matching: this
+    // frame's motion still reports the target, the animator drops it after.
+    if (DropsTargetAfterTransition())
+        output.targetDropped = true;
     if (!state.hasRootBindings && !context.values)
         return;
     m_BaseValues = state.defaults;

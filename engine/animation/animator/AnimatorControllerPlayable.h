@@ -104,8 +104,18 @@ public:
     uint32_t GetCurrentStateNameID(int layer) const;
     const ControllerConstant* GetConstant() const { return m_Constant; }
     // The state information of a layer by kind (AnimatorStateInfoKind);
-    // false when the layer or that state does not exist.
+    // false when the layer or that state does not exist, and for the next
+    // state while the layer is not in a transition.
     bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
+    // The same for any kind at any time: the behaviour messages of an update
+    // that finished a transition read the state it entered as the next one.
+    bool ReadLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
+    // Whether the layer's state machine is in a transition; false for a layer
+    // that does not exist.
+    bool IsLayerInTransition(int layer) const;
+    // Whether the first state machine finished a transition in the last
+    // update: the root-motion pass then drops the animator's matching target.
+    bool DropsTargetAfterTransition() const;
     // The root motion of the clips between their previous and present
     // times, as the deltas of that span: each layer's weighted clips summed
     // in their motion records, and each layer blended over the ones below by

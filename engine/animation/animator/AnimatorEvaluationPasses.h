@@ -61,6 +61,9 @@ struct AnimatorPassOutput
     AnimatorPose pose;
     MotionRecord motion;
     bool hasMotion = false;
+    // Set by the root-motion pass when a controller finished a transition in
+    // this update: the animator then drops its matching target.
+    bool targetDropped = false;
 };
 
 // A playable that evaluates into an animator's pose.

@@ -120,7 +120,7 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
                 if (words[w] == kStateMessageNone || bits == 0)
                     continue;
                 AnimatorStateInfoData info;
-                if (playable->GetLayerStateInfo(int(l), kinds[w], info))
+                if (playable->ReadLayerStateInfo(int(l), kinds[w], info))
                     sent = SendToStateBehaviours(bits, info, int32_t(l)) || sent;
                 if (!m_Bound || !handle.IsValid() || m_ControllerPlayable != playable)
                     return sent;
