@@ -45,6 +45,9 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,12 +90,40 @@ struct LitRun
     std::string log;
 };
 
-LitRun RunLitScene()
+// The lit bundle's data with its camera set to the given rendering path: a
+// copy of the lit scene with the path changed, the rest of the data linked.
+std::string LitDataWithRenderingPath(int path)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = ORVEX_DATA_DIR;
+    const fs::path dir = MakeTempDir("lit-data-path-" + std::to_string(path));
+    for (const fs::directory_entry& e : fs::directory_iterator(data))
+        if (e.path().filename() != "scenes" && e.path().filename() != "LitBundle.json")
+            fs::create_symlink(e.path(), dir / e.path().filename());
+    fs::copy_file(data / "LitBundle.json", dir / "LitBundle.json");
+    fs::create_directory(dir / "scenes");
+    for (const fs::directory_entry& e : fs::directory_iterator(data / "scenes"))
+        if (e.path().filename() != "Lit.json")
+            fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+    std::ifstream in(data / "scenes" / "Lit.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const std::string forward = "\"m_RenderingPath\": 1";
+    const size_t at = scene.find(forward);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        scene.replace(at, forward.size(), "\"m_RenderingPath\": " + std::to_string(path));
+    std::ofstream(dir / "scenes" / "Lit.json") << scene;
+    return (dir / "LitBundle.json").string();
+}
+
+LitRun RunLitScene(const std::string& descriptionFile = ORVEX_DATA_DIR "/LitBundle.json")
 {
     LitRun run;
     const std::string bundle = MakeTempDir("lit-scene-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/LitBundle.json";
+    options.descriptionFile = descriptionFile;
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("lit-scene-capture");
     PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless",
@@ -152,6 +183,56 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
                            "Non-Directional. Loaded: Directional. Will use: Non-Directional."),
               std::string::npos)
         << run.log;
+}
+
+// The lit scene with its camera on the deferred shading path (3) and on the
+// light pre-pass path (2): the floor under the sun, the lamp's pool (white,
+// then red), the spot's centre and the cubes' faces come out as in the
+// forward run, both against the forward run's own pixels and against the
+// values worked above. The deferred light passes draw no shadows yet, so the
+// points checked lie outside the block's shadow; inside it the sun shows
+// (95 where the forward path keeps the ambient 44), which also shows that
+// the deferred lights, not the forward loop, lit the floor.
+TEST(LitSceneRun, TheDeferredPathsLightTheSceneAsTheForwardPathDoes)
+{
+    const LitRun forward = RunLitScene();
+    ASSERT_GE(forward.frames.size(), 12u) << forward.log;
+    struct Point
+    {
+        const char* what;
+        double x, y, nearer;
+        std::array<int, 3> early, late;
+    };
+    const Point points[] = {
+        {"the sun alone", 0, 1.5, 0, {95, 95, 95}, {95, 95, 95}},
+        {"below the shadow", 2, -0.8, 0, {95, 95, 95}, {95, 95, 95}},
+        {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}, {95, 95, 95}},
+        {"the lamp's pool", -2, -3, 0, {149, 149, 149}, {149, 95, 95}},
+        {"the spot's centre", 2, -3, 0, {157, 157, 157}, {157, 157, 157}},
+        {"the block's face", 2, 3, 1.5, {95, 95, 95}, {95, 95, 95}},
+        {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}, {44, 44, 44}},
+    };
+    for (int path : {3, 2})
+    {
+        const LitRun run = RunLitScene(LitDataWithRenderingPath(path));
+        ASSERT_EQ(run.frames.size(), forward.frames.size()) << "path " << path << run.log;
+        for (bool late : {false, true})
+        {
+            const Picture& p = late ? run.frames.back() : run.frames[4];
+            const Picture& f = late ? forward.frames.back() : forward.frames[4];
+            ASSERT_EQ(p.width, f.width);
+            for (const Point& c : points)
+            {
+                const auto got = p.At(c.x, c.y, c.nearer);
+                EXPECT_TRUE(Near(got, f.At(c.x, c.y, c.nearer)))
+                    << "path " << path << ", " << c.what << ": " << Show(got) << " against forward "
+                    << Show(f.At(c.x, c.y, c.nearer)) << (late ? " late" : " early");
+                EXPECT_TRUE(Near(got, late ? c.late : c.early))
+                    << "path " << path << ", " << c.what << ": " << Show(got) << (late ? " late" : " early");
+            }
+            EXPECT_TRUE(Near(p.At(2, 1.2), {95, 95, 95})) << "path " << path << ": " << Show(p.At(2, 1.2));
+        }
+    }
 }
 
 // The second lit scene opened alone decodes its own lightmap: the tile's
