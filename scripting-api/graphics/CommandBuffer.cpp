@@ -81,6 +81,79 @@ void Self::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material>
     (this, mesh.get(), submeshIndex, material.get(), shaderPass, matrices.get(), count);
 }
 
+void Self::DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                  Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_Internal_DrawProceduralIndirect(OrvexEngine.Rendering.CommandBuffer,"
+                         "OrvexEngine.Matrix4x4&,OrvexEngine.Material,System.Int32,OrvexEngine.MeshTopology,"
+                         "OrvexEngine.ComputeBuffer,System.Int32)"),
+                 void (*)(Self*, const Matrix4x4*, Material*, int32_t, int32_t, ComputeBuffer*, int32_t))
+    (this, &matrix, material.get(), shaderPass, topology, bufferWithArgs.get(), argsOffset);
+}
+void Self::SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val)
+{
+    ZALTRO_ICALL(CB_CALL("SetComputeFloatParam(OrvexEngine.ComputeShader,System.Int32,System.Single)"),
+                 void (*)(Self*, ComputeShader*, int32_t, float))
+    (this, computeShader.get(), nameID, val);
+}
+void Self::SetComputeIntParam(Ref<ComputeShader> computeShader, int32_t nameID, int32_t val)
+{
+    ZALTRO_ICALL(CB_CALL("SetComputeIntParam(OrvexEngine.ComputeShader,System.Int32,System.Int32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t))
+    (this, computeShader.get(), nameID, val);
+}
+void Self::SetComputeVectorParam(Ref<ComputeShader> computeShader, int32_t nameID, Vector4 val)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_SetComputeVectorParam(OrvexEngine.Rendering.CommandBuffer,"
+                         "OrvexEngine.ComputeShader,System.Int32,OrvexEngine.Vector4&)"),
+                 void (*)(Self*, ComputeShader*, int32_t, const Vector4*))
+    (this, computeShader.get(), nameID, &val);
+}
+void Self::SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                 Ref<ComputeBuffer> buffer)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetComputeBufferParam(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "OrvexEngine.ComputeBuffer)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, ComputeBuffer*))
+    (this, computeShader.get(), kernelIndex, nameID, buffer.get());
+}
+void Self::SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                  Ref<Texture> rt)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetComputeTextureParam(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "OrvexEngine.Texture)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, Texture*))
+    (this, computeShader.get(), kernelIndex, nameID, rt.get());
+}
+void Self::DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t threadGroupsX,
+                           int32_t threadGroupsY, int32_t threadGroupsZ)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DispatchCompute(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "System.Int32,System.Int32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, int32_t, int32_t))
+    (this, computeShader.get(), kernelIndex, threadGroupsX, threadGroupsY, threadGroupsZ);
+}
+void Self::DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, Ref<ComputeBuffer> indirectBuffer,
+                           uint32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DispatchComputeIndirect(OrvexEngine.ComputeShader,System.Int32,"
+                         "OrvexEngine.ComputeBuffer,System.UInt32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, ComputeBuffer*, uint32_t))
+    (this, computeShader.get(), kernelIndex, indirectBuffer.get(), argsOffset);
+}
+void Self::SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetRandomWriteTargetBuffer(System.Int32,OrvexEngine.ComputeBuffer,System.Boolean)"),
+                 void (*)(Self*, int32_t, ComputeBuffer*, bool))
+    (this, index, buffer.get(), preserveCounterValue);
+}
+void Self::CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes)
+{
+    ZALTRO_ICALL(CB_CALL("CopyCounterValue(OrvexEngine.ComputeBuffer,OrvexEngine.ComputeBuffer,System.UInt32)"),
+                 void (*)(Self*, ComputeBuffer*, ComputeBuffer*, uint32_t))
+    (this, src.get(), dst.get(), dstOffsetBytes);
+}
+
 void Self::SetGlobalFloat(int32_t nameID, float value)
 {
     ZALTRO_ICALL(CB_CALL("SetGlobalFloat(System.Int32,System.Single)"), void (*)(Self*, int32_t, float))

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/math/MathTypes.h"
+#include "graphics/Compute.h"
 #include "graphics/Material.h"
 #include "graphics/Mesh.h"
 #include "graphics/Renderer.h"
@@ -47,6 +48,25 @@ public:
     // The first `count` matrices (at most 1023) place the instances.
     void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
                            Ref<zaltro::Array<Matrix4x4>> matrices, int32_t count);
+
+    // The counts come from `bufferWithArgs` at the byte offset: vertex count,
+    // instance count, first vertex, first instance.
+    void DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
+
+    // Compute work replayed with the buffer.
+    void SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val);
+    void SetComputeIntParam(Ref<ComputeShader> computeShader, int32_t nameID, int32_t val);
+    void SetComputeVectorParam(Ref<ComputeShader> computeShader, int32_t nameID, Vector4 val);
+    void SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                               Ref<ComputeBuffer> buffer);
+    void SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID, Ref<Texture> rt);
+    void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t threadGroupsX,
+                         int32_t threadGroupsY, int32_t threadGroupsZ);
+    void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, Ref<ComputeBuffer> indirectBuffer,
+                         uint32_t argsOffset);
+    void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue = false);
+    void CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes);
 
     void SetGlobalFloat(int32_t nameID, float value);
     void SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt);
