@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
@@ -313,6 +314,8 @@ void CB_CopyCounterValue(ScriptingObjectPtr self, ScriptingObjectPtr src, Script
 }
 } // namespace
 
+void RegisterRenderTargetInternalCalls();
+
 void RegisterComputeInternalCalls()
 {
 #define CBUF(name, fn) RegisterInternalCall("OrvexEngine.ComputeBuffer::" name, Fn(&fn))
@@ -347,5 +350,128 @@ void RegisterComputeInternalCalls()
     CB("INTERNAL_CALL_Internal_DrawProceduralIndirect", CB_DrawProceduralIndirect);
     CB("Internal_SetRandomWriteTargetBuffer", CB_SetRandomWriteTargetBuffer);
     CB("CopyCounterValue", CB_CopyCounterValue);
+#undef CB
+    RegisterRenderTargetInternalCalls();
+}
+
+// ---- render-target identifiers and the command-buffer members taking them
+
+namespace
+{
+// The managed identifier's layout.
+struct ScriptTarget
+{
+    int32_t type;
+    int32_t nameId;
+    int32_t instanceId;
+};
+
+int32_t RTI_GetTextureInstanceID(ScriptingObjectPtr texture)
+{
+    Texture* t = Resolve<Texture>(texture);
+    return t ? t->GetInstanceID() : 0;
+}
+
+// A texture object must be a render texture still alive; the rest name
+// built-in targets or temporaries resolved at replay.
+RenderTargetIdentifier TargetOf(RenderingCommandBuffer& commands, const ScriptTarget& target, const char* name)
+{
+    if (target.instanceId != 0)
+    {
+        RenderTexture* rt = dynamic_object_cast<RenderTexture>(PPtrToObject(target.instanceId));
+        if (rt == nullptr)
+            RaiseArgumentException("%s names a texture that is not a live render texture", name);
+        return commands.Target(rt);
+    }
+    if (target.type == 0 && target.nameId == -1)
+        RaiseArgumentException("%s names no render target", name);
+    return {-1, target.type, target.nameId};
+}
+
+void CB_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor, const float* color, float depth)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    const uint32_t flags =
+        (clearColor ? kGfxClearColor : 0u) | (clearDepth ? uint32_t(kGfxClearDepth | kGfxClearStencil) : 0u);
+    commands.ClearRenderTarget(flags, color, depth, 0);
+}
+void CB_SetRenderTargetSingle(ScriptingObjectPtr self, const ScriptTarget* target, int32_t mip, int32_t face,
+                              int32_t slice)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    if (mip < 0)
+        RaiseArgumentException("Mip level (%d) must not be negative", mip);
+    commands.SetRenderTarget(TargetOf(commands, *target, "rt"), mip, face, slice);
+}
+void CB_BlitIdentifier(ScriptingObjectPtr self, const ScriptTarget* source, const ScriptTarget* dest,
+                       ScriptingObjectPtr material, int32_t pass)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    Material* mat = material ? Resolve<Material>(material) : nullptr;
+    if (material != nullptr && mat == nullptr)
+        RaiseArgumentNullException("mat");
+    const RenderTargetIdentifier from = TargetOf(commands, *source, "source");
+    commands.Blit(from, TargetOf(commands, *dest, "dest"), mat, pass);
+}
+void CB_BlitTexture(ScriptingObjectPtr self, ScriptingObjectPtr source, const ScriptTarget* dest,
+                    ScriptingObjectPtr material, int32_t pass)
+{
+    CommandsOf(self);
+    Texture* t = Resolve<Texture>(source);
+    if (t == nullptr)
+        RaiseArgumentNullException("source");
+    const ScriptTarget from{0, -1, t->GetInstanceID()};
+    CB_BlitIdentifier(self, &from, dest, material, pass);
+}
+void CB_GetTemporaryRT(ScriptingObjectPtr self, int32_t nameId, int32_t width, int32_t height, int32_t depth,
+                       int32_t filter, int32_t format)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    if (depth != 0 && depth != 16 && depth != 24)
+        RaiseArgumentException("Depth buffer bits (%d) must be 0, 16 or 24", depth);
+    commands.GetTemporaryRT(nameId, width, height, depth, filter, format);
+}
+void CB_ReleaseTemporaryRT(ScriptingObjectPtr self, int32_t nameId)
+{
+    CommandsOf(self).ReleaseTemporaryRT(nameId);
+}
+void CB_SetGlobalTextureImpl(ScriptingObjectPtr self, int32_t nameId, const ScriptTarget* target)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    commands.SetGlobalTexture(nameId, TargetOf(commands, *target, "value"));
+}
+void CB_SetComputeTextureParamTarget(ScriptingObjectPtr self, ScriptingObjectPtr shader, int32_t kernel, int32_t nameId,
+                                     const ScriptTarget* target)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    ComputeShader& s = ShaderArgument(shader);
+    CheckKernel(s, kernel);
+    commands.SetComputeTextureParam(&s, kernel, nameId, TargetOf(commands, *target, "rt"));
+}
+void CB_IssuePluginCustomBlit(ScriptingObjectPtr self, intptr_t callback, uint32_t command, const ScriptTarget* source,
+                              const ScriptTarget* dest, uint32_t param, uint32_t flags)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    if (callback <= 0 || callback > INT32_MAX || !GetRenderingPluginCallback(int32_t(callback)))
+        RaiseArgumentException("Invalid plug-in callback: no rendering plug-in callback is registered under that id");
+    const RenderTargetIdentifier from = TargetOf(commands, *source, "source");
+    commands.IssuePluginCustomBlit(int32_t(callback), command, from, TargetOf(commands, *dest, "dest"), param, flags);
+}
+} // namespace
+
+void RegisterRenderTargetInternalCalls()
+{
+    RegisterInternalCall("OrvexEngine.Rendering.RenderTargetIdentifier::GetTextureInstanceID",
+                         Fn(&RTI_GetTextureInstanceID));
+#define CB(name, fn) RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::" name, Fn(&fn))
+    CB("INTERNAL_CALL_ClearRenderTarget", CB_ClearRenderTarget);
+    CB("SetRenderTarget_Single", CB_SetRenderTargetSingle);
+    CB("Blit_Identifier", CB_BlitIdentifier);
+    CB("Blit_Texture", CB_BlitTexture);
+    CB("GetTemporaryRT", CB_GetTemporaryRT);
+    CB("ReleaseTemporaryRT", CB_ReleaseTemporaryRT);
+    CB("SetGlobalTexture_Impl", CB_SetGlobalTextureImpl);
+    CB("Internal_SetComputeTextureParamTarget", CB_SetComputeTextureParamTarget);
+    CB("IssuePluginCustomBlitInternal", CB_IssuePluginCustomBlit);
 #undef CB
 }

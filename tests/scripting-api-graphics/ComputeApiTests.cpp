@@ -12,6 +12,7 @@
 #include "System/Exception.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/textures/RenderTexture.h"
 #include "graphics/CommandBuffer.h"
 #include "graphics/Compute.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
@@ -113,6 +114,13 @@ TEST_F(ComputeApi, BadArgumentsRaise)
     Ref<OrvexEngine::Material> material = Wrap<OrvexEngine::Material>(m_Material);
     const OrvexEngine::Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const int32_t result = FastPropertyName("Result").index;
+    using OrvexEngine::Rendering::RenderTargetIdentifier;
+    RenderTargetIdentifier nothing, camera, gone;
+    nothing.ctor(Ref<OrvexEngine::Texture>());
+    camera.ctor(RenderTargetIdentifier::kCameraTarget);
+    RenderTexture* destroyed = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    gone.ctor(Wrap<OrvexEngine::Texture>(destroyed));
+    Object::DestroyObject(destroyed);
     struct Case
     {
         const char* what;
@@ -180,6 +188,23 @@ TEST_F(ComputeApi, BadArgumentsRaise)
          "ArgumentNullException: Value cannot be null.\nParameter name: buffer"},
         {"a counter copied to byte 16 of 16", [&] { commands->CopyCounterValue(buffer, buffer, 16); },
          "ArgumentException: Counter destination offset (16) must be a multiple of 4 inside the buffer"},
+        {"a target made from no texture", [&] { commands->SetRenderTarget(nothing); },
+         "ArgumentException: rt names no render target"},
+        {"a target whose texture was destroyed", [&] { commands->SetGlobalTexture(result, gone); },
+         "ArgumentException: value names a texture that is not a live render texture"},
+        {"a blit from no texture", [&] { commands->Blit(Ref<OrvexEngine::Texture>(), camera); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: source"},
+        {"a blit into no target", [&] { commands->Blit(camera, nothing); },
+         "ArgumentException: dest names no render target"},
+        {"a mip level of -1", [&] { commands->SetRenderTarget(camera, -1); },
+         "ArgumentException: Mip level (-1) must not be negative"},
+        {"a temporary with 8 depth bits", [&] { commands->GetTemporaryRT(result, 4, 4, 8); },
+         "ArgumentException: Depth buffer bits (8) must be 0, 16 or 24"},
+        {"a custom blit without a callback", [&] { commands->IssuePluginCustomBlit(0, 1, camera, camera, 0, 0); },
+         "ArgumentException: Invalid plug-in callback: no rendering plug-in callback is registered under that id"},
+        {"a kernel's texture from a target made from nothing",
+         [&] { commands->SetComputeTextureParam(m_Shader, 0, result, nothing); },
+         "ArgumentException: rt names no render target"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Raised(c.call), c.raised) << c.what;

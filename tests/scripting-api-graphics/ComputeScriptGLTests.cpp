@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/objects/Object.h"
 #include "engine/shaders/Shader.h"
@@ -17,6 +18,7 @@
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/RenderTexture.h"
 #include "graphics/CommandBuffer.h"
 #include "graphics/Compute.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -61,6 +63,14 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }
 #endif
 )";
+
+RenderingPluginCustomBlitData s_Blit;
+int32_t s_BlitEvent = -1;
+void RecordBlit(int32_t eventId, void* data)
+{
+    s_BlitEvent = eventId;
+    s_Blit = *static_cast<RenderingPluginCustomBlitData*>(data);
+}
 
 GfxDevice* s_Device = nullptr;
 GfxDevice* Factory()
@@ -202,5 +212,40 @@ TEST_F(ComputeScriptGL, AProceduralDrawTakesItsCountsFromAScriptsBuffer)
     EXPECT_TRUE(Near(ReadPixel(device, size - 4, 4), kBlack)) << ToString(ReadPixel(device, size - 4, 4));
     commands->Release();
     counts->Release();
+}
+
+// A script names a render texture as the target of a clear and as the
+// source of a custom blit; the callback gets the command, the texture's
+// device id and the two values.
+TEST_F(ComputeScriptGL, RenderTargetIdentifiersNameTheTexturesCommandsUse)
+{
+    RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    picture->SetWidth(16);
+    picture->SetHeight(16);
+    ASSERT_TRUE(picture->Create());
+    const int32_t callback = RegisterRenderingPluginCallback(&RecordBlit);
+    using OrvexEngine::Rendering::RenderTargetIdentifier;
+    RenderTargetIdentifier target, camera;
+    target.ctor(Wrap<OrvexEngine::Texture>(picture));
+    camera.ctor(RenderTargetIdentifier::kCameraTarget);
+    Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
+    commands->SetRenderTarget(target);
+    commands->ClearRenderTarget(true, true, OrvexEngine::Color{0, 1, 0, 1});
+    commands->IssuePluginCustomBlit(callback, 7, target, camera, 3, 4);
+    s_BlitEvent = -1;
+    ShaderPassContext context;
+    reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(context, nullptr);
+    EXPECT_EQ(s_BlitEvent, 7);
+    EXPECT_EQ(s_Blit.command, 7u);
+    EXPECT_EQ(s_Blit.sourceTexture, picture->GetTextureID().m_ID);
+    EXPECT_EQ(s_Blit.values[0], 3u);
+    EXPECT_EQ(s_Blit.values[1], 4u);
+    RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
+    const std::array<int, 4> green = {0, 255, 0, 255};
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 8, 8), green)) << ToString(ReadPixel(GetGfxDevice(), 8, 8));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    commands->Release();
+    UnregisterRenderingPluginCallback(callback);
+    Object::DestroyObject(picture);
 }
 } // namespace
