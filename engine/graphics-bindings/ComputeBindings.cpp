@@ -14,6 +14,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/RenderTexture.h"
@@ -297,6 +298,22 @@ void CB_DrawProceduralIndirect(ScriptingObjectPtr self, const float* matrix, Scr
     std::memcpy(world.m_Data, matrix, sizeof(world.m_Data));
     commands.DrawProceduralIndirect(world, mat, pass, topology, &arguments, uint32_t(offset));
 }
+void CB_DrawMeshInstancedIndirect(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int32_t subMesh,
+                                  ScriptingObjectPtr material, int32_t pass, ScriptingObjectPtr args, int32_t offset)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    Mesh* m = Resolve<Mesh>(mesh);
+    if (m == nullptr)
+        RaiseArgumentNullException("mesh");
+    Material* mat = Resolve<Material>(material);
+    if (mat == nullptr)
+        RaiseArgumentNullException("material");
+    ComputeBuffer& arguments = BufferArgument(args, "bufferWithArgs");
+    if (offset < 0)
+        RaiseArgumentException("Indirect argument offset (%d) must not be negative", offset);
+    CheckArguments(arguments, uint32_t(offset), 20);
+    commands.DrawMeshInstancedIndirect(m, subMesh, mat, pass, &arguments, uint32_t(offset));
+}
 void CB_SetRandomWriteTargetBuffer(ScriptingObjectPtr self, int32_t index, ScriptingObjectPtr buffer,
                                    bool preserveCounterValue)
 {
@@ -348,6 +365,7 @@ void RegisterComputeInternalCalls()
     CB("Internal_DispatchCompute", CB_DispatchCompute);
     CB("Internal_DispatchComputeIndirect", CB_DispatchComputeIndirect);
     CB("INTERNAL_CALL_Internal_DrawProceduralIndirect", CB_DrawProceduralIndirect);
+    CB("Internal_DrawMeshInstancedIndirect", CB_DrawMeshInstancedIndirect);
     CB("Internal_SetRandomWriteTargetBuffer", CB_SetRandomWriteTargetBuffer);
     CB("CopyCounterValue", CB_CopyCounterValue);
 #undef CB

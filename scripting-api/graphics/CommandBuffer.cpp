@@ -172,6 +172,14 @@ void Self::DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int3
                  void (*)(Self*, const Matrix4x4*, Material*, int32_t, int32_t, ComputeBuffer*, int32_t))
     (this, &matrix, material.get(), shaderPass, topology, bufferWithArgs.get(), argsOffset);
 }
+void Self::DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                     Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DrawMeshInstancedIndirect(OrvexEngine.Mesh,System.Int32,OrvexEngine.Material,"
+                         "System.Int32,OrvexEngine.ComputeBuffer,System.Int32)"),
+                 void (*)(Self*, Mesh*, int32_t, Material*, int32_t, ComputeBuffer*, int32_t))
+    (this, mesh.get(), submeshIndex, material.get(), shaderPass, bufferWithArgs.get(), argsOffset);
+}
 void Self::SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val)
 {
     ZALTRO_ICALL(CB_CALL("SetComputeFloatParam(OrvexEngine.ComputeShader,System.Int32,System.Single)"),

@@ -87,6 +87,10 @@ public:
     // instance count, first vertex, first instance.
     void DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
                                 Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
+    // Index count, instance count, first index, base vertex and first
+    // instance from `bufferWithArgs`; the shader places the instances.
+    void DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                   Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
 
     // Compute work replayed with the buffer.
     void SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val);
