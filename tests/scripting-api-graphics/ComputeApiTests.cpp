@@ -66,8 +66,6 @@ protected:
             m_MadeDevice = true;
         }
         m_Native.AddKernel(GetGfxDevice().GetRenderer(), 0, "Squares", CoreString(kSquares));
-        m_Shader = zaltro::AllocRaw<ScriptShader>();
-        m_Shader->m_Ptr = reinterpret_cast<intptr_t>(&m_Native);
         m_Material = Material::CreateMaterial(m_Link.Add(9301, "Test/Procedural").AsShader(), 0);
     }
     void TearDown() override
@@ -83,19 +81,27 @@ protected:
     bool m_MadeDevice = false;
     FakeShaderLink m_Link;
     ComputeShader m_Native;
-    Ref<ScriptShader> m_Shader;
+    // The script's handle of the native shader; kept on the test's stack,
+    // where the collector sees it.
+    Ref<ScriptShader> ScriptHandle()
+    {
+        Ref<ScriptShader> shader = zaltro::AllocRaw<ScriptShader>();
+        shader->m_Ptr = reinterpret_cast<intptr_t>(&m_Native);
+        return shader;
+    }
     Material* m_Material = nullptr;
 };
 
 TEST_F(ComputeApi, ABufferKnowsItsSizeUntilReleased)
 {
+    Ref<ScriptShader> shader = ScriptHandle();
     Ref<ScriptBuffer> buffer = zaltro::New<ScriptBuffer>(64, 4, 0);
     EXPECT_TRUE(buffer->IsValid());
     EXPECT_EQ(buffer->get_count(), 64);
     EXPECT_EQ(buffer->get_stride(), 4);
-    EXPECT_EQ(m_Shader->FindKernel(System::String::FromUtf8("Squares")), 0);
-    EXPECT_TRUE(m_Shader->HasKernel(System::String::FromUtf8("Squares")));
-    EXPECT_FALSE(m_Shader->HasKernel(System::String::FromUtf8("Cubes")));
+    EXPECT_EQ(shader->FindKernel(System::String::FromUtf8("Squares")), 0);
+    EXPECT_TRUE(shader->HasKernel(System::String::FromUtf8("Squares")));
+    EXPECT_FALSE(shader->HasKernel(System::String::FromUtf8("Cubes")));
     buffer->Release();
     EXPECT_FALSE(buffer->IsValid());
     EXPECT_EQ(Raised([&] { buffer->get_count(); }), "NullReferenceException: GetRef");
@@ -104,6 +110,7 @@ TEST_F(ComputeApi, ABufferKnowsItsSizeUntilReleased)
 
 TEST_F(ComputeApi, BadArgumentsRaise)
 {
+    Ref<ScriptShader> shader = ScriptHandle();
     // 4 ints: 16 bytes.
     Ref<ScriptBuffer> buffer = zaltro::New<ScriptBuffer>(4, 4, 0);
     // 2 ints: 8 bytes, short of the 12 a dispatch and the 16 a draw read.
@@ -147,31 +154,31 @@ TEST_F(ComputeApi, BadArgumentsRaise)
         {"a negative count", [&] { buffer->GetData(Ints(4), 0, 0, -1); },
          "ArgumentException: Bad indices/count arguments (managedStart:0 computeBufferStartIndex:0 count:-1)"},
         {"data into a released buffer", [&] { released->SetData(Ints(1)); }, "NullReferenceException: GetRef"},
-        {"a kernel the shader lacks", [&] { m_Shader->FindKernel(System::String::FromUtf8("Cubes")); },
+        {"a kernel the shader lacks", [&] { shader->FindKernel(System::String::FromUtf8("Cubes")); },
          "ArgumentException: Kernel 'Cubes' not found"},
-        {"kernel 1 of one", [&] { m_Shader->SetBuffer(1, result, buffer); },
+        {"kernel 1 of one", [&] { shader->SetBuffer(1, result, buffer); },
          "ArgumentException: Kernel index (1) out of range"},
-        {"kernel -1", [&] { m_Shader->Dispatch(-1, 1, 1, 1); }, "ArgumentException: Kernel index (-1) out of range"},
-        {"no buffer", [&] { m_Shader->SetBuffer(0, result, nullptr); },
+        {"kernel -1", [&] { shader->Dispatch(-1, 1, 1, 1); }, "ArgumentException: Kernel index (-1) out of range"},
+        {"no buffer", [&] { shader->SetBuffer(0, result, nullptr); },
          "ArgumentNullException: Value cannot be null.\nParameter name: buffer"},
-        {"a released buffer", [&] { m_Shader->SetBuffer(0, result, released); },
+        {"a released buffer", [&] { shader->SetBuffer(0, result, released); },
          "ArgumentNullException: Value cannot be null.\nParameter name: buffer"},
-        {"no texture", [&] { m_Shader->SetTexture(0, result, nullptr); },
+        {"no texture", [&] { shader->SetTexture(0, result, nullptr); },
          "ArgumentNullException: Value cannot be null.\nParameter name: texture"},
-        {"negative groups", [&] { m_Shader->Dispatch(0, 1, -2, 1); },
+        {"negative groups", [&] { shader->Dispatch(0, 1, -2, 1); },
          "ArgumentException: Thread group counts must not be negative (1, -2, 1)"},
-        {"12 argument bytes from 8", [&] { m_Shader->DispatchIndirect(0, shortArgs, 0); },
+        {"12 argument bytes from 8", [&] { shader->DispatchIndirect(0, shortArgs, 0); },
          "ArgumentException: Indirect arguments at offset 0 need 12 bytes but the buffer holds 8"},
-        {"an unaligned argument offset", [&] { m_Shader->DispatchIndirect(0, shortArgs, 2); },
+        {"an unaligned argument offset", [&] { shader->DispatchIndirect(0, shortArgs, 2); },
          "ArgumentException: Indirect argument offset (2) must be a multiple of 4"},
         {"recorded dispatch without a shader", [&] { commands->DispatchCompute(nullptr, 0, 1, 1, 1); },
          "ArgumentNullException: Value cannot be null.\nParameter name: computeShader"},
-        {"recorded dispatch of kernel 3", [&] { commands->DispatchCompute(m_Shader, 3, 1, 1, 1); },
+        {"recorded dispatch of kernel 3", [&] { commands->DispatchCompute(shader, 3, 1, 1, 1); },
          "ArgumentException: Kernel index (3) out of range"},
-        {"recorded indirect dispatch without arguments", [&] { commands->DispatchCompute(m_Shader, 0, nullptr, 0); },
+        {"recorded indirect dispatch without arguments", [&] { commands->DispatchCompute(shader, 0, nullptr, 0); },
          "ArgumentNullException: Value cannot be null.\nParameter name: indirectBuffer"},
         {"recorded buffer parameter without a buffer",
-         [&] { commands->SetComputeBufferParam(m_Shader, 0, result, nullptr); },
+         [&] { commands->SetComputeBufferParam(shader, 0, result, nullptr); },
          "ArgumentNullException: Value cannot be null.\nParameter name: buffer"},
         {"recorded float without a shader", [&] { commands->SetComputeFloatParam(nullptr, result, 1.0f); },
          "ArgumentNullException: Value cannot be null.\nParameter name: computeShader"},
@@ -206,7 +213,7 @@ TEST_F(ComputeApi, BadArgumentsRaise)
         {"a custom blit without a callback", [&] { commands->IssuePluginCustomBlit(0, 1, camera, camera, 0, 0); },
          "ArgumentException: Invalid plug-in callback: no rendering plug-in callback is registered under that id"},
         {"a kernel's texture from a target made from nothing",
-         [&] { commands->SetComputeTextureParam(m_Shader, 0, result, nothing); },
+         [&] { commands->SetComputeTextureParam(shader, 0, result, nothing); },
          "ArgumentException: rt names no render target"},
     };
     for (const Case& c : cases)

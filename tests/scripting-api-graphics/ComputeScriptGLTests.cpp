@@ -110,8 +110,6 @@ protected:
             GTEST_SKIP() << "no compute or indirect draws on this device";
         GetGfxDevice().BeginFrame();
         m_Native.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
-        m_Shader = zaltro::AllocRaw<ScriptShader>();
-        m_Shader->m_Ptr = reinterpret_cast<intptr_t>(&m_Native);
     }
     void TearDown() override
     {
@@ -138,7 +136,14 @@ protected:
         return m_Loaded.back().get();
     }
     ComputeShader m_Native;
-    Ref<ScriptShader> m_Shader;
+    // The script's handle of the native shader; kept on the test's stack,
+    // where the collector sees it.
+    Ref<ScriptShader> ScriptHandle()
+    {
+        Ref<ScriptShader> shader = zaltro::AllocRaw<ScriptShader>();
+        shader->m_Ptr = reinterpret_cast<intptr_t>(&m_Native);
+        return shader;
+    }
     Material* m_Material = nullptr;
     std::vector<ObjectPtr<Shader>> m_Loaded;
 };
@@ -146,15 +151,16 @@ protected:
 // 64 threads in one group write 0, 1, 4 ... 63 x 63 = 3969.
 TEST_F(ComputeScriptGL, AScriptFillsABufferThroughAKernelAndReadsItBackExactly)
 {
-    const int32_t kernel = m_Shader->FindKernel(System::String::FromUtf8("Squares"));
+    Ref<ScriptShader> shader = ScriptHandle();
+    const int32_t kernel = shader->FindKernel(System::String::FromUtf8("Squares"));
     ASSERT_EQ(kernel, 0);
     Ref<ScriptBuffer> squares = zaltro::New<ScriptBuffer>(64, 4, 0);
     Ref<zaltro::Array<int32_t>> values = zaltro::Array<int32_t>::New(64);
     for (int32_t i = 0; i < 64; ++i)
         (*values)[i] = -1;
     squares->SetData(values);
-    m_Shader->SetBuffer(kernel, System::String::FromUtf8("Result"), squares);
-    m_Shader->Dispatch(kernel, 1, 1, 1);
+    shader->SetBuffer(kernel, System::String::FromUtf8("Result"), squares);
+    shader->Dispatch(kernel, 1, 1, 1);
     squares->GetData(values);
     for (int32_t i = 0; i < 64; ++i)
         ASSERT_EQ((*values)[i], i * i) << "entry " << i;
@@ -164,8 +170,8 @@ TEST_F(ComputeScriptGL, AScriptFillsABufferThroughAKernelAndReadsItBackExactly)
     // of entries 60..63 lands at array elements 0..3.
     Ref<ScriptBuffer> recorded = zaltro::New<ScriptBuffer>(64, 4, 0);
     Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
-    commands->SetComputeBufferParam(m_Shader, kernel, FastPropertyName("Result").index, recorded);
-    commands->DispatchCompute(m_Shader, kernel, 1, 1, 1);
+    commands->SetComputeBufferParam(shader, kernel, FastPropertyName("Result").index, recorded);
+    commands->DispatchCompute(shader, kernel, 1, 1, 1);
     ShaderPassContext context;
     reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(context, nullptr);
     Ref<zaltro::Array<int32_t>> tail = zaltro::Array<int32_t>::New(4);
