@@ -250,4 +250,5 @@ void RegisterCommandBufferInternalCalls()
     RegisterInternalCall("OrvexEngine.Camera::RemoveCommandBuffers", Fn(&Camera_RemoveCommandBuffers));
     RegisterInternalCall("OrvexEngine.Camera::RemoveAllCommandBuffers", Fn(&Camera_RemoveAllCommandBuffers));
     RegisterInternalCall("OrvexEngine.Camera::get_commandBufferCount", Fn(&Camera_get_commandBufferCount));
+    RegisterComputeInternalCalls();
 }

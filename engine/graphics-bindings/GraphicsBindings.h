@@ -13,6 +13,8 @@ void RegisterTextureDefaultsInternalCalls();
 void RegisterSpriteInternalCalls();
 void RegisterCustomRenderTextureInternalCalls();
 void RegisterCommandBufferInternalCalls();
+// Compute buffers, compute shaders and the command-buffer members taking them.
+void RegisterComputeInternalCalls();
 
 // All of them.
 void RegisterGraphicsInternalCalls();

@@ -11,6 +11,88 @@ namespace Rendering
 {
 using Self = CommandBuffer;
 
+void RenderTargetIdentifier::ctor(Ref<System::String> name)
+{
+    ctorNameID(Shader::PropertyToID(name));
+}
+void RenderTargetIdentifier::ctor(Ref<Texture> texture)
+{
+    m_Type = kPropertyName;
+    m_NameID = -1;
+    m_InstanceID = ZALTRO_ICALL("OrvexEngine.Rendering.RenderTargetIdentifier::GetTextureInstanceID("
+                                "OrvexEngine.Texture)",
+                                int32_t(*)(Texture*))(texture.get());
+}
+
+void Self::ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_ClearRenderTarget(OrvexEngine.Rendering.CommandBuffer,System.Boolean,"
+                         "System.Boolean,OrvexEngine.Color&,System.Single)"),
+                 void (*)(Self*, bool, bool, const Color*, float))
+    (this, clearDepth, clearColor, &backgroundColor, depth);
+}
+void Self::SetRenderTarget(RenderTargetIdentifier rt)
+{
+    SetRenderTarget(rt, 0, -1, 0);
+}
+void Self::SetRenderTarget(RenderTargetIdentifier rt, int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
+{
+    ZALTRO_ICALL(CB_CALL("SetRenderTarget_Single(OrvexEngine.Rendering.RenderTargetIdentifier&,System.Int32,"
+                         "System.Int32,System.Int32)"),
+                 void (*)(Self*, const RenderTargetIdentifier*, int32_t, int32_t, int32_t))
+    (this, &rt, mipLevel, cubemapFace, depthSlice);
+}
+void Self::Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat, int32_t pass)
+{
+    ZALTRO_ICALL(CB_CALL("Blit_Identifier(OrvexEngine.Rendering.RenderTargetIdentifier&,"
+                         "OrvexEngine.Rendering.RenderTargetIdentifier&,OrvexEngine.Material,System.Int32)"),
+                 void (*)(Self*, const RenderTargetIdentifier*, const RenderTargetIdentifier*, Material*, int32_t))
+    (this, &source, &dest, mat.get(), pass);
+}
+void Self::Blit(Ref<Texture> source, RenderTargetIdentifier dest, Ref<Material> mat, int32_t pass)
+{
+    ZALTRO_ICALL(CB_CALL("Blit_Texture(OrvexEngine.Texture,OrvexEngine.Rendering.RenderTargetIdentifier&,"
+                         "OrvexEngine.Material,System.Int32)"),
+                 void (*)(Self*, Texture*, const RenderTargetIdentifier*, Material*, int32_t))
+    (this, source.get(), &dest, mat.get(), pass);
+}
+void Self::GetTemporaryRT(int32_t nameID, int32_t width, int32_t height, int32_t depthBuffer, int32_t filter,
+                          int32_t format)
+{
+    ZALTRO_ICALL(CB_CALL("GetTemporaryRT(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,"
+                         "System.Int32)"),
+                 void (*)(Self*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))
+    (this, nameID, width, height, depthBuffer, filter, format);
+}
+void Self::ReleaseTemporaryRT(int32_t nameID)
+{
+    ZALTRO_ICALL(CB_CALL("ReleaseTemporaryRT(System.Int32)"), void (*)(Self*, int32_t))(this, nameID);
+}
+void Self::SetGlobalTexture(int32_t nameID, RenderTargetIdentifier value)
+{
+    ZALTRO_ICALL(CB_CALL("SetGlobalTexture_Impl(System.Int32,OrvexEngine.Rendering.RenderTargetIdentifier&)"),
+                 void (*)(Self*, int32_t, const RenderTargetIdentifier*))
+    (this, nameID, &value);
+}
+void Self::SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                  RenderTargetIdentifier rt)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetComputeTextureParamTarget(OrvexEngine.ComputeShader,System.Int32,"
+                         "System.Int32,OrvexEngine.Rendering.RenderTargetIdentifier&)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, const RenderTargetIdentifier*))
+    (this, computeShader.get(), kernelIndex, nameID, &rt);
+}
+void Self::IssuePluginCustomBlit(intptr_t callback, uint32_t command, RenderTargetIdentifier source,
+                                 RenderTargetIdentifier dest, uint32_t commandParam, uint32_t commandFlags)
+{
+    ZALTRO_ICALL(CB_CALL("IssuePluginCustomBlitInternal(System.IntPtr,System.UInt32,"
+                         "OrvexEngine.Rendering.RenderTargetIdentifier&,OrvexEngine.Rendering.RenderTargetIdentifier&,"
+                         "System.UInt32,System.UInt32)"),
+                 void (*)(Self*, intptr_t, uint32_t, const RenderTargetIdentifier*, const RenderTargetIdentifier*,
+                          uint32_t, uint32_t))
+    (this, callback, command, &source, &dest, commandParam, commandFlags);
+}
+
 void Self::ctor()
 {
     ZALTRO_ICALL(CB_CALL("InitBuffer(OrvexEngine.Rendering.CommandBuffer)"), void (*)(Self*))(this);
@@ -79,6 +161,87 @@ void Self::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material>
                          "System.Int32,OrvexEngine.Matrix4x4[],System.Int32)"),
                  void (*)(Self*, Mesh*, int32_t, Material*, int32_t, zaltro::Array<Matrix4x4>*, int32_t))
     (this, mesh.get(), submeshIndex, material.get(), shaderPass, matrices.get(), count);
+}
+
+void Self::DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                  Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_Internal_DrawProceduralIndirect(OrvexEngine.Rendering.CommandBuffer,"
+                         "OrvexEngine.Matrix4x4&,OrvexEngine.Material,System.Int32,OrvexEngine.MeshTopology,"
+                         "OrvexEngine.ComputeBuffer,System.Int32)"),
+                 void (*)(Self*, const Matrix4x4*, Material*, int32_t, int32_t, ComputeBuffer*, int32_t))
+    (this, &matrix, material.get(), shaderPass, topology, bufferWithArgs.get(), argsOffset);
+}
+void Self::DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                     Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DrawMeshInstancedIndirect(OrvexEngine.Mesh,System.Int32,OrvexEngine.Material,"
+                         "System.Int32,OrvexEngine.ComputeBuffer,System.Int32)"),
+                 void (*)(Self*, Mesh*, int32_t, Material*, int32_t, ComputeBuffer*, int32_t))
+    (this, mesh.get(), submeshIndex, material.get(), shaderPass, bufferWithArgs.get(), argsOffset);
+}
+void Self::SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val)
+{
+    ZALTRO_ICALL(CB_CALL("SetComputeFloatParam(OrvexEngine.ComputeShader,System.Int32,System.Single)"),
+                 void (*)(Self*, ComputeShader*, int32_t, float))
+    (this, computeShader.get(), nameID, val);
+}
+void Self::SetComputeIntParam(Ref<ComputeShader> computeShader, int32_t nameID, int32_t val)
+{
+    ZALTRO_ICALL(CB_CALL("SetComputeIntParam(OrvexEngine.ComputeShader,System.Int32,System.Int32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t))
+    (this, computeShader.get(), nameID, val);
+}
+void Self::SetComputeVectorParam(Ref<ComputeShader> computeShader, int32_t nameID, Vector4 val)
+{
+    ZALTRO_ICALL(CB_CALL("INTERNAL_CALL_SetComputeVectorParam(OrvexEngine.Rendering.CommandBuffer,"
+                         "OrvexEngine.ComputeShader,System.Int32,OrvexEngine.Vector4&)"),
+                 void (*)(Self*, ComputeShader*, int32_t, const Vector4*))
+    (this, computeShader.get(), nameID, &val);
+}
+void Self::SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                 Ref<ComputeBuffer> buffer)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetComputeBufferParam(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "OrvexEngine.ComputeBuffer)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, ComputeBuffer*))
+    (this, computeShader.get(), kernelIndex, nameID, buffer.get());
+}
+void Self::SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                  Ref<Texture> rt)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetComputeTextureParam(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "OrvexEngine.Texture)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, Texture*))
+    (this, computeShader.get(), kernelIndex, nameID, rt.get());
+}
+void Self::DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t threadGroupsX,
+                           int32_t threadGroupsY, int32_t threadGroupsZ)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DispatchCompute(OrvexEngine.ComputeShader,System.Int32,System.Int32,"
+                         "System.Int32,System.Int32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, int32_t, int32_t, int32_t))
+    (this, computeShader.get(), kernelIndex, threadGroupsX, threadGroupsY, threadGroupsZ);
+}
+void Self::DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, Ref<ComputeBuffer> indirectBuffer,
+                           uint32_t argsOffset)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_DispatchComputeIndirect(OrvexEngine.ComputeShader,System.Int32,"
+                         "OrvexEngine.ComputeBuffer,System.UInt32)"),
+                 void (*)(Self*, ComputeShader*, int32_t, ComputeBuffer*, uint32_t))
+    (this, computeShader.get(), kernelIndex, indirectBuffer.get(), argsOffset);
+}
+void Self::SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue)
+{
+    ZALTRO_ICALL(CB_CALL("Internal_SetRandomWriteTargetBuffer(System.Int32,OrvexEngine.ComputeBuffer,System.Boolean)"),
+                 void (*)(Self*, int32_t, ComputeBuffer*, bool))
+    (this, index, buffer.get(), preserveCounterValue);
+}
+void Self::CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes)
+{
+    ZALTRO_ICALL(CB_CALL("CopyCounterValue(OrvexEngine.ComputeBuffer,OrvexEngine.ComputeBuffer,System.UInt32)"),
+                 void (*)(Self*, ComputeBuffer*, ComputeBuffer*, uint32_t))
+    (this, src.get(), dst.get(), dstOffsetBytes);
 }
 
 void Self::SetGlobalFloat(int32_t nameID, float value)
@@ -154,6 +317,13 @@ namespace
 constexpr const char* kCore = "OrvexEngine.CoreModule.dll";
 } // namespace
 
+ZALTRO_VALUE(OrvexEngine::Rendering::RenderTargetIdentifier, "OrvexEngine.Rendering", "RenderTargetIdentifier", kCore,
+             zaltro::TypeAttr::Public)
+{
+    c.Field("m_Type", &OrvexEngine::Rendering::RenderTargetIdentifier::m_Type).Private();
+    c.Field("m_NameID", &OrvexEngine::Rendering::RenderTargetIdentifier::m_NameID).Private();
+    c.Field("m_InstanceID", &OrvexEngine::Rendering::RenderTargetIdentifier::m_InstanceID).Private();
+}
 ZALTRO_CLASS_NAMED(OrvexEngine::Rendering::CommandBuffer, "OrvexEngine.Rendering", "CommandBuffer", kCore,
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {

@@ -5,7 +5,9 @@
 // until released (then every call raises the null-reference exception).
 #include <cstdint>
 
+#include "core/math/Color.h"
 #include "core/math/MathTypes.h"
+#include "graphics/Compute.h"
 #include "graphics/Material.h"
 #include "graphics/Mesh.h"
 #include "graphics/Renderer.h"
@@ -18,6 +20,39 @@ namespace OrvexEngine
 {
 namespace Rendering
 {
+// Names a render target for commands: a built-in target (1 the target active
+// at replay, 2 the camera's own target), a temporary render texture by
+// property-name id (type 0), or a render texture object.
+struct RenderTargetIdentifier
+{
+    ZALTRO_DECLARE(RenderTargetIdentifier)
+    static constexpr int32_t kPropertyName = 0;
+    static constexpr int32_t kCurrentActive = 1;
+    static constexpr int32_t kCameraTarget = 2;
+
+    int32_t m_Type;
+    int32_t m_NameID;
+    int32_t m_InstanceID;
+
+    // A built-in target.
+    void ctor(int32_t type)
+    {
+        m_Type = type;
+        m_NameID = -1;
+        m_InstanceID = 0;
+    }
+    // A temporary by name or by property-name id.
+    void ctor(Ref<System::String> name);
+    void ctorNameID(int32_t nameID)
+    {
+        m_Type = kPropertyName;
+        m_NameID = nameID;
+        m_InstanceID = 0;
+    }
+    // A texture object (a null texture names nothing).
+    void ctor(Ref<Texture> texture);
+};
+
 class CommandBuffer : public System::Object
 {
     ZALTRO_DECLARE(CommandBuffer)
@@ -47,6 +82,48 @@ public:
     // The first `count` matrices (at most 1023) place the instances.
     void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
                            Ref<zaltro::Array<Matrix4x4>> matrices, int32_t count);
+
+    // The counts come from `bufferWithArgs` at the byte offset: vertex count,
+    // instance count, first vertex, first instance.
+    void DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
+    // Index count, instance count, first index, base vertex and first
+    // instance from `bufferWithArgs`; the shader places the instances.
+    void DrawMeshInstancedIndirect(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                   Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
+
+    // Compute work replayed with the buffer.
+    void SetComputeFloatParam(Ref<ComputeShader> computeShader, int32_t nameID, float val);
+    void SetComputeIntParam(Ref<ComputeShader> computeShader, int32_t nameID, int32_t val);
+    void SetComputeVectorParam(Ref<ComputeShader> computeShader, int32_t nameID, Vector4 val);
+    void SetComputeBufferParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                               Ref<ComputeBuffer> buffer);
+    void SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID, Ref<Texture> rt);
+    void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t threadGroupsX,
+                         int32_t threadGroupsY, int32_t threadGroupsZ);
+    void DispatchCompute(Ref<ComputeShader> computeShader, int32_t kernelIndex, Ref<ComputeBuffer> indirectBuffer,
+                         uint32_t argsOffset);
+    void SetRandomWriteTarget(int32_t index, Ref<ComputeBuffer> buffer, bool preserveCounterValue = false);
+    void CopyCounterValue(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, uint32_t dstOffsetBytes);
+
+    // Render targets: clears, the target of later draws, copies between
+    // targets (through a material's pass, -1 every pass), temporaries.
+    void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth = 1.0f);
+    void SetRenderTarget(RenderTargetIdentifier rt);
+    void SetRenderTarget(RenderTargetIdentifier rt, int32_t mipLevel, int32_t cubemapFace = -1, int32_t depthSlice = 0);
+    void Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat = nullptr,
+              int32_t pass = -1);
+    void Blit(Ref<Texture> source, RenderTargetIdentifier dest, Ref<Material> mat = nullptr, int32_t pass = -1);
+    void GetTemporaryRT(int32_t nameID, int32_t width, int32_t height, int32_t depthBuffer = 0, int32_t filter = 1,
+                        int32_t format = 0);
+    void ReleaseTemporaryRT(int32_t nameID);
+    void SetGlobalTexture(int32_t nameID, RenderTargetIdentifier value);
+    void SetComputeTextureParam(Ref<ComputeShader> computeShader, int32_t kernelIndex, int32_t nameID,
+                                RenderTargetIdentifier rt);
+    // The callback gets the command, the source's device texture, the
+    // destination's colour surface and the two values.
+    void IssuePluginCustomBlit(intptr_t callback, uint32_t command, RenderTargetIdentifier source,
+                               RenderTargetIdentifier dest, uint32_t commandParam, uint32_t commandFlags);
 
     void SetGlobalFloat(int32_t nameID, float value);
     void SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt);
