@@ -110,9 +110,9 @@ public:
                                         uint32_t offset) override;
     // The random-write targets of fragment shaders: indices 0 to 7, a
     // texture or a buffer each.
-    void SetRandomWriteTargetTexture(int index, TextureID texture);
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer);
-    void ClearRandomWriteTargets();
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() const { return m_HighestRandomWrite != -1; }
     int32_t RandomWriteTexture(int index) const { return m_RandomWriteTextures[index & 7]; }
     ComputeBufferID RandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index & 7]; }
