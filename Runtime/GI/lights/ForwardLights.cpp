@@ -6,11 +6,13 @@
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -458,6 +460,20 @@ void SetFogService(bool on)
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetUseFog(on);
 }
+
+Vector4f AmbientColorService()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (!settings)
+        return Vector4f(0, 0, 0, 0);
+    const ColorRGBAf c = settings->GetAmbientSkyColor();
+    return Vector4f(c.r, c.g, c.b, c.a);
+}
+
+bool LinearColorSpaceService()
+{
+    return GetLightingColorSpace() == 1;
+}
 } // namespace
 
 void RegisterForwardLightingServices()
@@ -466,6 +482,9 @@ void RegisterForwardLightingServices()
     deferred.listLights = &DeferredLightsService;
     deferred.getFog = &FogService;
     deferred.setFog = &SetFogService;
+    DeferredAmbientSource& ambient = GetDeferredAmbientSource();
+    ambient.ambientColor = &AmbientColorService;
+    ambient.linearColorSpace = &LinearColorSpaceService;
     ForwardLightingServices& services = GetForwardLightingServices();
     services.setupSceneLighting = &SceneLightingService;
     services.captureLightingEnvironment = &CaptureService;

@@ -17,6 +17,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -30,9 +31,11 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace
@@ -44,6 +47,7 @@ constexpr int32_t kFormatARGB2101010 = 8;
 constexpr int32_t kKeywordHDR = 22;
 
 Material* s_Material = nullptr;
+DeferredAmbientSource s_AmbientSource = {};
 
 uint32_t TopByte(float f)
 {
@@ -132,7 +136,8 @@ void BindOne(RenderTexture* colour, const GBuffer& g)
 
 void DrawGBufferObjects(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
                         const DeferredPreparation& prep, const LightLayerStencilBits& bits,
-                        const SceneLightingEnvironment& lighting, ShaderPassContext& passContext)
+                        const SceneLightingEnvironment& lighting, bool deferredReflections,
+                        ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
     StencilStateDesc desc;
@@ -145,8 +150,12 @@ void DrawGBufferObjects(RenderLoopContext& context, const dynamic_array<RenderOb
     const RenderNodeQueue& queue = *context.nodeQueue;
     RenderBatcher batcher(queue, false, false, 0);
     RenderJobProbeState probeState;
-    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount, nullptr,
-                             lighting.tetrahedra != nullptr);
+    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount,
+                             context.reflectionProbes, lighting.tetrahedra != nullptr);
+    // The reflections pass draws the probes over the G-buffer: the objects'
+    // own passes read the black cube and add none.
+    if (deferredReflections)
+        FixRenderJobReflectionProbeBlend(probeState, DeferredReflectionsObjectBlend());
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const int32_t subShader = prep.subShaders[i];
@@ -328,6 +337,37 @@ void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_arra
     }
 }
 
+ReflectionProbeBlend DeferredReflectionsObjectBlend()
+{
+    ReflectionProbeBlend blend;
+    std::memset(static_cast<void*>(&blend), 0, sizeof blend);
+    Texture2D* black = GetBlackCubeTexture();
+    blend.cube0 = blend.cube1 = black ? black->GetTextureID() : TextureID();
+    return blend;
+}
+
+Vector4f ComputeDeferredAmbient(const Vector4f& ambient, bool linearColorSpace)
+{
+    if (!linearColorSpace)
+        return ambient;
+    auto linear = [](float x)
+    {
+        if (x <= 0.04045f)
+            return x / 12.92f;
+        if (x < 1.0f)
+            return std::pow((x + 0.055f) / 1.055f, 2.4f);
+        if (x == 1.0f)
+            return 1.0f;
+        return std::pow(x, 2.2f);
+    };
+    return Vector4f(linear(ambient.x), linear(ambient.y), linear(ambient.z), ambient.w);
+}
+
+DeferredAmbientSource& GetDeferredAmbientSource()
+{
+    return s_AmbientSource;
+}
+
 uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
                                   const LightLayerStencilBits& bits)
 {
@@ -370,6 +410,14 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
                            leftovers);
     const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
 
+    const Vector4f ambient = s_AmbientSource.ambientColor ? s_AmbientSource.ambientColor() : Vector4f(0, 0, 0, 0);
+    GetGfxDevice().SetBuiltinVectorParam(
+        FindBuiltinVectorParam("orvex_Ambient"),
+        ComputeDeferredAmbient(ambient, s_AmbientSource.linearColorSpace && s_AmbientSource.linearColorSpace()));
+    // With the graphics settings' reflections shader the probes are drawn
+    // over the G-buffer rather than by each object.
+    Material* reflections = GetDeferredReflectionsMaterial();
+
     // The lights' stencil tests are the path's own while it draws.
     passContext.applyStencilState = false;
     if (g.hdr)
@@ -386,13 +434,31 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // Command buffers of the event may have drawn elsewhere.
     BindGBuffer(g);
     device.SetViewMatrix(context.worldToCamera);
-    DrawGBufferObjects(context, objects, prep, bits, lighting, passContext);
+    DrawGBufferObjects(context, objects, prep, bits, lighting, reflections != nullptr, passContext);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
     for (int32_t i = 0; i < kGBufferCount; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "_CameraGBufferTexture%d", i);
         PublishDeferredTexture(passContext, name, g.targets[i]);
+    }
+
+    RenderTexture* reflectionTarget = nullptr;
+    DeferredReflectionsTarget where;
+    where.depth = g.depth;
+    where.width = g.width;
+    where.height = g.height;
+    where.colorFormat = g.hdr ? g.camera->GetColorFormat() : kFormatARGB32;
+    where.hdr = g.hdr;
+    where.ambientSH = lighting.ambientSH;
+    if (reflections)
+    {
+        reflectionTarget = RenderDeferredReflections(context, *reflections, where, passContext);
+        CombineDeferredReflections(context, *reflections, reflectionTarget, g.targets[3], where, passContext);
+        if (g.hdr)
+            passContext.keywords.Enable(kKeywordHDR);
+        else
+            passContext.keywords.Disable(kKeywordHDR);
     }
 
     RenderDeferredLights(context, lights, bits, *material, g, passContext);
@@ -411,6 +477,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.SetViewMatrix(context.worldToCamera);
     device.SetMirroredFrontFace(false);
     ReleaseGBuffer(g);
+    if (reflectionTarget)
+        ReturnDeferredTarget(reflectionTarget);
     passContext.keywords = savedKeywords;
     return true;
 }
@@ -420,4 +488,5 @@ void CleanupDeferredShadingMaterial()
     if (s_Material)
         Object::DestroyObject(s_Material);
     s_Material = nullptr;
+    CleanupDeferredReflectionsMaterial();
 }

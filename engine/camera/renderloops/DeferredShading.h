@@ -7,8 +7,10 @@
 // (LDR). Objects it cannot draw are handed back for the forward loop.
 #include <cstdint>
 
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Vector4f.h"
 
 struct ShaderPassContext;
 struct LightLayerStencilBits;
@@ -45,5 +47,22 @@ uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance,
 // few targets): then every object is a leftover.
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
                          dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
-// Forgets the path's builtin material (graphics shut-down, tests).
+// Forgets the path's builtin materials (graphics shut-down, tests).
 void CleanupDeferredShadingMaterial();
+
+// The blend the G-buffer pass gives every object while deferred
+// reflections are on: both probes the black cube with zero decode values.
+ReflectionProbeBlend DeferredReflectionsObjectBlend();
+
+// "orvex_Ambient": the ambient colour's red, green and blue taken to linear
+// in linear colour space (x <= 0.04045: x / 12.92; below 1: ((x + 0.055) /
+// 1.055)^2.4; above 1: x^2.2; exactly 1 stays 1), as they are in gamma space.
+Vector4f ComputeDeferredAmbient(const Vector4f& ambient, bool linearColorSpace);
+// Where the path reads the scene's ambient colour and colour space
+// (lighting installs it; null members: black, gamma space).
+struct DeferredAmbientSource
+{
+    Vector4f (*ambientColor)();
+    bool (*linearColorSpace)();
+};
+DeferredAmbientSource& GetDeferredAmbientSource();

@@ -345,3 +345,12 @@ void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node,
     GetProbeLightingServices().computeNodeReflectionProbes(state.probeData, node, state.defaultBlend, blend);
     TrackReflectionProbeBlend(state.reflections, blend);
 }
+
+void FixRenderJobReflectionProbeBlend(RenderJobProbeState& state, const ReflectionProbeBlend& blend)
+{
+    state.reflections.current = blend;
+    state.defaultBlend = blend;
+    state.defaultReflectionsOnly = true;
+    state.defaultReflectionsTracked = true;
+    ApplyReflectionProbeBlend(*state.reflections.batcher, blend);
+}

@@ -176,3 +176,7 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
 // null), its proxy volume when the scene has light probes, its reflection
 // probes.
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh);
+// Applies `blend` once and keeps it for every later node of the job (the
+// deferred G-buffer pass gives its objects the black cube while the
+// deferred reflections pass draws the probes).
+void FixRenderJobReflectionProbeBlend(RenderJobProbeState& state, const ReflectionProbeBlend& blend);

@@ -18,6 +18,8 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/probes/ReflectionProbe.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
@@ -25,6 +27,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/LegacyDeferredLighting.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -47,7 +50,9 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturesModule.h"
@@ -760,5 +765,178 @@ TEST_F(DeferredFrameTest, WithoutTheirBuiltinShadersThePathsStillDrawTheObjects)
     SetLegacyDeferredShaderGetter([]() -> Shader* { return nullptr; });
     RenderFrame(2);
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255}, 2)) << ToString(PixelAt(0, 0));
+}
+} // namespace
+
+namespace
+{
+// A floor whose G-buffer pass writes a specular colour of 0.5 (and no light
+// of its own): what the reflections add shows alone. Its forward pass puts
+// it into the camera's depth texture, which the reflections read.
+const char* const kSpecularFloor = R"(#! shader "DeferredTest/SpecularFloor"
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords ORVEX_HDR_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+out vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec3 v_normal;
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+void main()
+{
+    gbuffer0 = vec4(0.8, 0.8, 0.8, 1.0);
+    gbuffer1 = vec4(0.5, 0.5, 0.5, 0.0);
+    gbuffer2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
+#ifdef ORVEX_HDR_ON
+    gbuffer3 = vec4(0.0, 0.0, 0.0, 1.0);
+#else
+    gbuffer3 = vec4(1.0);
+#endif
+}
+#endif
+)";
+
+Shader* s_ReflectionsShader = nullptr;
+
+class DeferredReflectionsFrameTest : public DeferredFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        s_ReflectionsShader = LoadShaderFile("DeferredReflections.shader");
+        ASSERT_TRUE(s_ReflectionsShader && s_ReflectionsShader->IsSupported());
+        SetDeferredReflectionsShaderGetter([] { return s_ReflectionsShader; });
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), kSpecularFloor, "s.shader", 0, error);
+        ASSERT_NE(written, nullptr) << error;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Specular = shader.get();
+        m_Shaders.push_back(std::move(shader));
+    }
+    void TearDown() override
+    {
+        SetDeferredReflectionsShaderGetter(nullptr);
+        CleanupDeferredReflectionsMaterial();
+        if (ReflectionProbeManager* m = GetReflectionProbeManagerPtr())
+            m->SetDefaultReflection(0, 1.0f);
+        for (Cubemap* c : m_Cubes)
+            Object::DestroyObject(c);
+        m_Cubes.clear();
+        DeferredFrameTest::TearDown();
+    }
+    // A 4 x 4 cube map every face of which is `rgb`.
+    Cubemap* SolidCube(int r, int g, int b)
+    {
+        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
+        Object::AssignNewInstanceID(cube);
+        cube->Reset();
+        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
+        cube->UnshareTextureData();
+        const int rgb[3] = {r, g, b};
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 4; ++c)
+                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
+        }
+        cube->UploadToGPU();
+        m_Cubes.push_back(cube);
+        return cube;
+    }
+    ReflectionProbe* MakeBoxProbe(const Vector3f& centre, const Vector3f& size, Cubemap* cube)
+    {
+        GameObject* go = MakeGameObject("Probe", centre);
+        auto* probe =
+            static_cast<ReflectionProbe*>(AddComponent(*go, &ReflectionProbe::s_TypeRecord, nullptr, nullptr));
+        probe->source = kProbeCustomSource;
+        probe->customTexture = cube->GetInstanceID();
+        probe->boxSize = size;
+        probe->fadeDistance = 0.0f;
+        probe->intensity = 1.0f;
+        GetReflectionProbeManager().RebuildCullingData();
+        return probe;
+    }
+    Shader* m_Specular = nullptr;
+    std::vector<Cubemap*> m_Cubes;
+};
+
+TEST_F(DeferredReflectionsFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultReflectionOutside)
+{
+    // The floor (x, y in [-4, 4]) of specular 0.5 under no light; the
+    // default reflection green, a red probe's box over x in [-4, 0] with
+    // no blend distance. The camera sits at z = -10 looking along +z, so
+    // the box's depth runs from 10 - size.z / 2 to 10 + size.z / 2 (near
+    // 0.3, far 100): between the planes (size.z 4), across the near plane
+    // (30) or across both (300), it covers the same pixels of the floor.
+    // Inside the box 0.5 x red = (0.5, 0, 0); the light buffer keeps
+    // 2^-0.5 = 0.707 (180 of 255), which the final pass gives back as
+    // -log2(180 / 255) = 0.503: 128. Outside it 0.5 x green, (0, 128, 0);
+    // past the floor the camera's black background.
+    MakeFloor({0, 0, 0}, nullptr, m_Specular);
+    GetReflectionProbeManager().SetDefaultReflection(SolidCube(0, 255, 0)->GetInstanceID(), 1.0f);
+    Cubemap* red = SolidCube(255, 0, 0);
+    struct Case
+    {
+        const char* name;
+        float depth;
+    };
+    const Case cases[] = {{"across both", 300.0f}, {"between the planes", 4.0f}, {"across the near plane", 30.0f}};
+    for (const Case& c : cases)
+    {
+        ReflectionProbe* probe = MakeBoxProbe({-2, 0, 0}, {4, 10, c.depth}, red);
+        RenderFrame(3);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        EXPECT_TRUE(Near(PixelAt(-2, 1), {128, 0, 0, 255}, kDeferredTolerance))
+            << c.name << ": " << ToString(PixelAt(-2, 1));
+        EXPECT_TRUE(Near(PixelAt(2, -1), {0, 128, 0, 255}, kDeferredTolerance))
+            << c.name << ": " << ToString(PixelAt(2, -1));
+        EXPECT_TRUE(Near(PixelAt(4.5f, 0), {0, 0, 0, 255}, 1)) << c.name << ": " << ToString(PixelAt(4.5f, 0));
+        GameObject* go = &probe->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+        GetReflectionProbeManager().RebuildCullingData();
+    }
 }
 } // namespace
