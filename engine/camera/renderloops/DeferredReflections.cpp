@@ -19,6 +19,8 @@
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDrawing.h"
 #include "engine/objects/Object.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKeywords.h"
@@ -85,6 +87,27 @@ void SetDepthAndCull(Material& material, int32_t ztest, int32_t cull)
     material.SetFloat(FastPropertyName("_CullMode"), float(cull));
 }
 
+// How a probe's box lies along the view axis.
+enum ProbeShape
+{
+    kProbeAsQuad,
+    kProbeBackFaces,
+    kProbeMarkedBox,
+};
+
+ProbeShape ClassifyProbeBox(const Matrix4x4f& view, const ProbeCullingBox& box, float nearClip, float farClip)
+{
+    const float depth = -(view.Get(2, 0) * box.center.x + view.Get(2, 1) * box.center.y +
+                          view.Get(2, 2) * box.center.z + view.Get(2, 3));
+    const float reach = std::fabs(view.Get(2, 0)) * box.extents.x + std::fabs(view.Get(2, 1)) * box.extents.y +
+                        std::fabs(view.Get(2, 2)) * box.extents.z;
+    const bool crossesNear = depth - reach <= nearClip * 1.001f;
+    const bool crossesFar = depth + reach >= farClip * 0.999f;
+    if (crossesFar)
+        return kProbeAsQuad;
+    return crossesNear ? kProbeBackFaces : kProbeMarkedBox;
+}
+
 void BindTarget(RenderTexture* colour, const DeferredReflectionsTarget& target)
 {
     RenderSurfaceBase* c = colour->GetColorSurface();
@@ -92,25 +115,75 @@ void BindTarget(RenderTexture* colour, const DeferredReflectionsTarget& target)
     GetGfxDevice().SetViewport(RectInt{0, 0, target.width, target.height});
 }
 
-// One probe over the pixels the G-buffer drew (stencil bit 7), as a quad
-// over the screen: the pass weighs every pixel by its place against the
-// probe's box (0 beyond the blend distance), so pixels outside the box keep
-// what lies under them.
+// The cube mesh scaled onto the box, whatever the mesh's own size.
+Matrix4x4f BoxMatrix(const Mesh& cube, const ProbeCullingBox& box)
+{
+    const AABB& bounds = cube.GetBounds();
+    Vector3f scale;
+    for (int axis = 0; axis < 3; ++axis)
+        scale[axis] = bounds.m_Extent[axis] > 0.0f ? box.extents[axis] / bounds.m_Extent[axis] : box.extents[axis];
+    Matrix4x4f m;
+    m.MakeTranslation(Vector3f(box.center.x - bounds.m_Center.x * scale.x, box.center.y - bounds.m_Center.y * scale.y,
+                               box.center.z - bounds.m_Center.z * scale.z));
+    Matrix4x4f s;
+    s.MakeScale(scale);
+    m.MultiplyInto(s);
+    return m;
+}
+
+// One probe over the pixels the G-buffer drew (stencil bit 7). A box that
+// reaches from the near to the far plane is a quad over the screen; one
+// between the planes is marked in the stencil first (bit 4: the pixels
+// inside it) and drawn from the back with depth greater; one across the
+// near plane only from the back. A box that reaches past the far plane
+// alone loses its back there, so it is a quad too. The pass weighs every
+// pixel by its place against the box (0 beyond the blend distance), so
+// that what the shape covers outside the box keeps what lies under it.
 void DrawProbe(RenderLoopContext& context, Material& material, const DeferredReflectionProbe& probe,
-               ShaderPassContext& passContext)
+               const LightVolumeMeshes& meshes, ShaderPassContext& passContext)
 {
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
     const ProbeShaderData& data = *probe.data;
+    const float blend = data.fadeDistance;
+    ProbeCullingBox grown = probe.box;
+    if (blend > 0.0f)
+        grown.extents = grown.extents + Vector3f(blend, blend, blend);
     const Vector3f boxMin = probe.box.center - probe.box.extents;
     const Vector3f boxMax = probe.box.center + probe.box.extents;
     const float position[4] = {data.localToWorld.Get(0, 3), data.localToWorld.Get(1, 3), data.localToWorld.Get(2, 3),
                                data.parallaxCorrection ? 1.0f : 0.0f};
-    SetProbeValues(data.texture, data.decode, boxMin, boxMax, position, data.fadeDistance);
-    SetDepthAndCull(material, kFuncAlways, kCullOff);
-    material.SetPassOfSubShader(0, passContext, 0);
-    device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
-    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    SetProbeValues(data.texture, data.decode, boxMin, boxMax, position, blend);
+
+    const ProbeShape shape = ClassifyProbeBox(context.worldToCamera, grown, camera.GetNear(), camera.GetFar());
+    if (shape == kProbeAsQuad || !meshes.cube)
+    {
+        SetDepthAndCull(material, kFuncAlways, kCullOff);
+        material.SetPassOfSubShader(0, passContext, 0);
+        device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
+        DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+        return;
+    }
+    const Matrix4x4f matrix = BoxMatrix(*meshes.cube, grown);
+    Material* marker = shape == kProbeMarkedBox ? GetStencilWriteMaterial() : nullptr;
+    // Without its own shader (the builtin material fell back to another)
+    // the box goes unmarked rather than drawing colour.
+    if (marker && (!marker->GetShader() || std::strcmp(marker->GetShader()->GetName(), "Hidden/Internal-StencilWrite")))
+        marker = nullptr;
+    if (marker)
+    {
+        // Faces behind the surface invert bit 4: once for a pixel inside.
+        const uint32_t mask = marker->SetPassOfSubShader(0, passContext, 0);
+        device.SetStencilState(MakeStencil(0xFF, 0x10, kFuncAlways, kStencilOpKeep, kStencilOpInvert), 128);
+        DrawMeshWithMatrix(mask, *meshes.cube, matrix, 0);
+    }
+    SetDepthAndCull(material, kFuncGreater, kCullFront);
+    const uint32_t mask = material.SetPassOfSubShader(0, passContext, 0);
+    if (marker)
+        device.SetStencilState(MakeStencil(0x90, 0x10, kFuncEqual, kStencilOpZero, kStencilOpZero), 0x90);
+    else
+        device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
+    DrawMeshWithMatrix(mask, *meshes.cube, matrix, 0);
 }
 } // namespace
 
@@ -171,6 +244,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredInverseViewProjection(material);
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const LightVolumeMeshes meshes = LoadLightVolumeMeshes();
 
     // The scene's default reflection under everything the G-buffer drew.
     ReflectionProbeBlend defaultBlend{};
@@ -210,7 +284,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     material.SetFloat(FastPropertyName("_SrcBlend"), 5.0f);
     material.SetFloat(FastPropertyName("_DstBlend"), 10.0f);
     for (const DeferredReflectionProbe& probe : probes)
-        DrawProbe(context, material, probe, passContext);
+        DrawProbe(context, material, probe, meshes, passContext);
 
     StencilStateDesc off;
     device.SetStencilState(device.CreateStencilState(off), 0);

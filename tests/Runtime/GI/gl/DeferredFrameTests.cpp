@@ -76,6 +76,67 @@ int32_t ScreenSize()
     return kBackBufferSize;
 }
 
+// A floor whose G-buffer pass writes a specular colour of 0.5 (and no light
+// of its own): what the reflections add shows alone. Its forward pass puts
+// it into the camera's depth texture, which the reflections read.
+const char* const kSpecularFloor = R"(#! shader "DeferredTest/SpecularFloor"
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords ORVEX_HDR_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+out vec3 v_normal;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec3 v_normal;
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+void main()
+{
+    gbuffer0 = vec4(0.8, 0.8, 0.8, 1.0);
+    gbuffer1 = vec4(0.5, 0.5, 0.5, 0.0);
+    gbuffer2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
+#ifdef ORVEX_HDR_ON
+    gbuffer3 = vec4(0.0, 0.0, 0.0, 1.0);
+#else
+    gbuffer3 = vec4(1.0);
+#endif
+}
+#endif
+)";
+
+Shader* s_ReflectionsShader = nullptr;
 Shader* s_DeferredShader = nullptr;
 Shader* s_BlitShader = nullptr;
 Shader* s_StencilShader = nullptr;
@@ -186,6 +247,10 @@ protected:
     }
     void TearDown() override
     {
+        SetDeferredReflectionsShaderGetter(nullptr);
+        CleanupDeferredReflectionsMaterial();
+        if (ReflectionProbeManager* m = GetReflectionProbeManagerPtr())
+            m->SetDefaultReflection(0, 1.0f);
         SetDeferredShadingShaderGetter(nullptr);
         SetLegacyDeferredShaderGetter(nullptr);
         SetLightVolumeMeshGetter(nullptr);
@@ -208,6 +273,9 @@ protected:
         for (RenderTexture* t : m_Textures)
             Object::DestroyObject(t);
         m_Textures.clear();
+        for (Cubemap* c : m_Cubes)
+            Object::DestroyObject(c);
+        m_Cubes.clear();
         m_Shaders.clear();
     }
 
@@ -332,7 +400,63 @@ protected:
         return pixel;
     }
 
+    // The deferred reflections with their shader, and a floor of specular
+    // 0.5 that shows them alone.
+    Shader* UseDeferredReflections()
+    {
+        s_ReflectionsShader = LoadShaderFile("DeferredReflections.shader");
+        EXPECT_TRUE(s_ReflectionsShader && s_ReflectionsShader->IsSupported());
+        SetDeferredReflectionsShaderGetter([] { return s_ReflectionsShader; });
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), kSpecularFloor, "s.shader", 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    // A 4 x 4 cube map every face of which is `rgb`.
+    Cubemap* SolidCube(int r, int g, int b)
+    {
+        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
+        Object::AssignNewInstanceID(cube);
+        cube->Reset();
+        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
+        cube->UnshareTextureData();
+        const int rgb[3] = {r, g, b};
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 4; ++c)
+                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
+        }
+        cube->UploadToGPU();
+        m_Cubes.push_back(cube);
+        return cube;
+    }
+    // A probe of `cube` with its box at `centre`, no blend distance.
+    ReflectionProbe* MakeBoxProbe(const Vector3f& centre, const Vector3f& size, Cubemap* cube)
+    {
+        GameObject* go = MakeGameObject("Probe", centre);
+        auto* probe =
+            static_cast<ReflectionProbe*>(AddComponent(*go, &ReflectionProbe::s_TypeRecord, nullptr, nullptr));
+        probe->source = kProbeCustomSource;
+        probe->customTexture = cube->GetInstanceID();
+        probe->boxSize = size;
+        probe->fadeDistance = 0.0f;
+        probe->intensity = 1.0f;
+        GetReflectionProbeManager().RebuildCullingData();
+        return probe;
+    }
+
     std::vector<ObjectPtr<Shader>> m_Shaders;
+    std::vector<Cubemap*> m_Cubes;
     Shader* m_Diffuse = nullptr;
     Mesh* m_Quad = nullptr;
     Camera* m_Camera = nullptr;
@@ -770,139 +894,7 @@ TEST_F(DeferredFrameTest, WithoutTheirBuiltinShadersThePathsStillDrawTheObjects)
 
 namespace
 {
-// A floor whose G-buffer pass writes a specular colour of 0.5 (and no light
-// of its own): what the reflections add shows alone. Its forward pass puts
-// it into the camera's depth texture, which the reflections read.
-const char* const kSpecularFloor = R"(#! shader "DeferredTest/SpecularFloor"
-#! pass "BASE"
-#! tag LightMode ForwardBase
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-void main()
-{
-    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
-}
-#endif
-#! pass "DEFERRED"
-#! tag LightMode Deferred
-#! keywords
-#! keywords ORVEX_HDR_ON
-#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-out vec3 v_normal;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-    v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-in vec3 v_normal;
-layout(location = 0) out vec4 gbuffer0;
-layout(location = 1) out vec4 gbuffer1;
-layout(location = 2) out vec4 gbuffer2;
-layout(location = 3) out vec4 gbuffer3;
-void main()
-{
-    gbuffer0 = vec4(0.8, 0.8, 0.8, 1.0);
-    gbuffer1 = vec4(0.5, 0.5, 0.5, 0.0);
-    gbuffer2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
-#ifdef ORVEX_HDR_ON
-    gbuffer3 = vec4(0.0, 0.0, 0.0, 1.0);
-#else
-    gbuffer3 = vec4(1.0);
-#endif
-}
-#endif
-)";
-
-Shader* s_ReflectionsShader = nullptr;
-
-class DeferredReflectionsFrameTest : public DeferredFrameTest
-{
-protected:
-    void SetUp() override
-    {
-        DeferredFrameTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        s_ReflectionsShader = LoadShaderFile("DeferredReflections.shader");
-        ASSERT_TRUE(s_ReflectionsShader && s_ReflectionsShader->IsSupported());
-        SetDeferredReflectionsShaderGetter([] { return s_ReflectionsShader; });
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), kSpecularFloor, "s.shader", 0, error);
-        ASSERT_NE(written, nullptr) << error;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Specular = shader.get();
-        m_Shaders.push_back(std::move(shader));
-    }
-    void TearDown() override
-    {
-        SetDeferredReflectionsShaderGetter(nullptr);
-        CleanupDeferredReflectionsMaterial();
-        if (ReflectionProbeManager* m = GetReflectionProbeManagerPtr())
-            m->SetDefaultReflection(0, 1.0f);
-        for (Cubemap* c : m_Cubes)
-            Object::DestroyObject(c);
-        m_Cubes.clear();
-        DeferredFrameTest::TearDown();
-    }
-    // A 4 x 4 cube map every face of which is `rgb`.
-    Cubemap* SolidCube(int r, int g, int b)
-    {
-        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
-        Object::AssignNewInstanceID(cube);
-        cube->Reset();
-        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
-        cube->UnshareTextureData();
-        const int rgb[3] = {r, g, b};
-        for (int face = 0; face < 6; ++face)
-        {
-            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
-            for (int i = 0; i < 16; ++i)
-                for (int c = 0; c < 4; ++c)
-                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
-        }
-        cube->UploadToGPU();
-        m_Cubes.push_back(cube);
-        return cube;
-    }
-    ReflectionProbe* MakeBoxProbe(const Vector3f& centre, const Vector3f& size, Cubemap* cube)
-    {
-        GameObject* go = MakeGameObject("Probe", centre);
-        auto* probe =
-            static_cast<ReflectionProbe*>(AddComponent(*go, &ReflectionProbe::s_TypeRecord, nullptr, nullptr));
-        probe->source = kProbeCustomSource;
-        probe->customTexture = cube->GetInstanceID();
-        probe->boxSize = size;
-        probe->fadeDistance = 0.0f;
-        probe->intensity = 1.0f;
-        GetReflectionProbeManager().RebuildCullingData();
-        return probe;
-    }
-    Shader* m_Specular = nullptr;
-    std::vector<Cubemap*> m_Cubes;
-};
-
-TEST_F(DeferredReflectionsFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultReflectionOutside)
+TEST_F(DeferredFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultReflectionOutside)
 {
     // The floor (x, y in [-4, 4]) of specular 0.5 under no light; the
     // default reflection green, a red probe's box over x in [-4, 0] with
@@ -914,7 +906,7 @@ TEST_F(DeferredReflectionsFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultR
     // 2^-0.5 = 0.707 (180 of 255), which the final pass gives back as
     // -log2(180 / 255) = 0.503: 128. Outside it 0.5 x green, (0, 128, 0);
     // past the floor the camera's black background.
-    MakeFloor({0, 0, 0}, nullptr, m_Specular);
+    MakeFloor({0, 0, 0}, nullptr, UseDeferredReflections());
     GetReflectionProbeManager().SetDefaultReflection(SolidCube(0, 255, 0)->GetInstanceID(), 1.0f);
     Cubemap* red = SolidCube(255, 0, 0);
     struct Case
@@ -927,7 +919,6 @@ TEST_F(DeferredReflectionsFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultR
     {
         ReflectionProbe* probe = MakeBoxProbe({-2, 0, 0}, {4, 10, c.depth}, red);
         RenderFrame(3);
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
         EXPECT_TRUE(Near(PixelAt(-2, 1), {128, 0, 0, 255}, kDeferredTolerance))
             << c.name << ": " << ToString(PixelAt(-2, 1));
         EXPECT_TRUE(Near(PixelAt(2, -1), {0, 128, 0, 255}, kDeferredTolerance))
@@ -938,5 +929,32 @@ TEST_F(DeferredReflectionsFrameTest, ABoxProbeReflectsInsideItsBoxAndTheDefaultR
         DestroyObjectWithChecks(go);
         GetReflectionProbeManager().RebuildCullingData();
     }
+}
+
+TEST_F(DeferredFrameTest, TheMoreImportantProbeBlendsOverTheLessImportantOne)
+{
+    // A blue probe over the whole floor (importance 1) and a red one over
+    // x in [-4, 0] (importance 2), made red first: the blue one draws first
+    // and the red one covers it, so its half shows (128, 0, 0) and the other
+    // (0, 0, 128), 0.5 of each as above. A green probe 1 unit wide
+    // blending over 1 unit (box x and y in [1.5, 2.5], a blend distance of
+    // 1), importance 3: the pixel read at (3, 2) is pixel (51, 44), whose
+    // centre (3.047, 1.953) lies 0.547 past the box across x, so the green
+    // weighs 1 - 0.547 = 0.453 over the blue: green 0.5 x 0.453 = 0.2266,
+    // blue 0.5 x 0.547 = 0.2734; in the buffer 2^-0.2266 = 0.8546 (218) and
+    // 2^-0.2734 = 0.8275 (211), given back as -log2(218 / 255) = 0.226 (58)
+    // and -log2(211 / 255) = 0.273 (70).
+    MakeFloor({0, 0, 0}, nullptr, UseDeferredReflections());
+    MakeBoxProbe({-2, 0, 0}, {4, 10, 4}, SolidCube(255, 0, 0))->importance = 2;
+    MakeBoxProbe({0, 0, 0}, {10, 10, 4}, SolidCube(0, 0, 255));
+    ReflectionProbe* green = MakeBoxProbe({2, 2, 0}, {1, 1, 4}, SolidCube(0, 255, 0));
+    green->importance = 3;
+    green->fadeDistance = 1.0f;
+    GetReflectionProbeManager().RebuildCullingData();
+    RenderFrame(3);
+    EXPECT_TRUE(Near(PixelAt(-2, -1), {128, 0, 0, 255}, kDeferredTolerance)) << ToString(PixelAt(-2, -1));
+    EXPECT_TRUE(Near(PixelAt(2, -1), {0, 0, 128, 255}, kDeferredTolerance)) << ToString(PixelAt(2, -1));
+    EXPECT_TRUE(Near(PixelAt(2, 2), {0, 128, 0, 255}, kDeferredTolerance)) << ToString(PixelAt(2, 2));
+    EXPECT_TRUE(Near(PixelAt(3, 2), {0, 58, 70, 255}, kDeferredTolerance)) << ToString(PixelAt(3, 2));
 }
 } // namespace
