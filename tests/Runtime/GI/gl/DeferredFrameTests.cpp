@@ -957,4 +957,60 @@ TEST_F(DeferredFrameTest, TheMoreImportantProbeBlendsOverTheLessImportantOne)
     EXPECT_TRUE(Near(PixelAt(2, 2), {0, 128, 0, 255}, kDeferredTolerance)) << ToString(PixelAt(2, 2));
     EXPECT_TRUE(Near(PixelAt(3, 2), {0, 58, 70, 255}, kDeferredTolerance)) << ToString(PixelAt(3, 2));
 }
+
+TEST_F(DeferredFrameTest, AnHDRCameraAddsItsLightsIntoItsTargetBeyondOne)
+{
+    // Two point lights of intensity 2 at 2 units over the floor's centre:
+    // each 0.8 x 2 x 1 / (1 + 25 x 4 / 100) = 0.8 there, together 1.6. An
+    // HDR camera (a half-float target) adds them with blend One One and no
+    // final pass, keeping 1.6 as the forward path does; at (2.1, 0) each
+    // gives 2 x 0.178 = 0.356 (see above), together 0.712. The same camera
+    // in LDR (an 8-bit target) multiplies 2^-0.8 twice into its light
+    // buffer, and its final pass gives back 1.6, which its target holds as
+    // 1 (255); 0.712 as 182 (0.712 x 255 = 181.6).
+    MakeFloor({0, 0, 0});
+    MakeLight(kLightPoint, {0, 0, -2}, 10.0f, 2.0f);
+    MakeLight(kLightPoint, {0, 0, -2}, 10.0f, 2.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        int32_t path;
+        float centre, side;
+    };
+    const Case cases[] = {
+        {"HDR deferred", kRTFormatARGBHalf, 3, 1.6f, 0.712f},
+        {"HDR forward", kRTFormatARGBHalf, 1, 1.6f, 0.712f},
+        {"LDR deferred", kRTFormatARGB32, 3, 1.0f, 0.712f},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        target->SetWidth(kBackBufferSize);
+        target->SetHeight(kBackBufferSize);
+        target->SetColorFormat(c.format);
+        m_Textures.push_back(target);
+        m_Camera->SetHDR(true);
+        m_Camera->SetTargetTextureID(target->GetInstanceID());
+        // A camera with a target texture renders with the offscreen ones.
+        m_Camera->SetRenderingPath(c.path);
+        PrepareSceneForRender();
+        GetCameraManager().RenderOffscreenCameras();
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        const float unit = kBackBufferSize / 10.0f;
+        const int xs[2] = {kBackBufferSize / 2, int(kBackBufferSize / 2 + 2.1f * unit)};
+        const float want[2] = {c.centre, c.side};
+        for (int i = 0; i < 2; ++i)
+        {
+            float rgba[4] = {};
+            GfxImageReference image{kTexFormatRGBAFloat, 1, 1, 16, reinterpret_cast<uint8_t*>(rgba)};
+            ASSERT_TRUE(GetGfxDevice().ReadbackImage(image, xs[i], kBackBufferSize / 2, 1, 1, 0, 0)) << c.name;
+            // Half floats and the light buffer's 8 bits: within 2 %.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(rgba[k], want[i], 0.02f * want[i] + 0.01f) << c.name << " pixel " << xs[i];
+        }
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        m_Camera->SetTargetTextureID(0);
+    }
+}
 } // namespace
