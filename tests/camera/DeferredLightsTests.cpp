@@ -198,4 +198,16 @@ TEST(DeferredLightsTest, GBufferDrawsSortByLayerQueueThenDistanceBandThenMateria
     for (const Case& c : cases)
         EXPECT_EQ(CompareDeferredObjects(c.a, c.b, c.coarse), c.aFirst) << c.name;
 }
+
+TEST(DeferredLightsTest, OnlyRenderersThatResolveDepthCopyTheGBuffersDepth)
+{
+    struct Case
+    {
+        int32_t renderer;
+        bool resolves;
+    };
+    const Case cases[] = {{11, true}, {17, true}, {8, false}, {16, false}, {0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DeferredDepthResolves(c.renderer), c.resolves) << c.renderer;
+}
 } // namespace

@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
@@ -130,6 +132,46 @@ void BindOne(RenderTexture* colour, const GBuffer& g)
     RenderSurfaceBase* c = colour->GetColorSurface();
     SetRenderTargetsFromSurfaces(1, &c, g.depth, &colour, 0, -1, 0, 0);
     GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
+}
+
+// The G-buffer's depth copied into a depth texture "Deferred Depth" (the
+// camera stack's temporary of built-in type 5, else one from the pool) by
+// the device's depth resolve; null where the device has none. `owned` says
+// the pool lent it. The G-buffer stays bound.
+RenderTexture* ResolveDeferredDepth(const GBuffer& g, bool& owned)
+{
+    owned = false;
+    GfxDevice& device = GetGfxDevice();
+    if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
+        return nullptr;
+    RenderTexture* depth = nullptr;
+    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
+    {
+        depth = stack->GetTemporary(5, g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
+        // One of that type from an earlier camera of another size.
+        if (depth && (depth->GetWidth() != g.width || depth->GetHeight() != g.height))
+            depth = nullptr;
+    }
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!depth && pool)
+    {
+        depth = pool->GetTempBuffer(g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
+        owned = depth != nullptr;
+    }
+    if (!depth)
+        return nullptr;
+    depth->SetName("Deferred Depth");
+    depth->SetFilterMode(0);
+    if (!depth->Create() || !depth->GetDepthSurface())
+    {
+        if (owned)
+            pool->ReleaseTempBuffer(depth);
+        owned = false;
+        return nullptr;
+    }
+    BindGBuffer(g);
+    device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
+    return depth;
 }
 
 // ---------------------------------------------------------------- G-buffer draws
@@ -337,6 +379,11 @@ void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_arra
     }
 }
 
+bool DeferredDepthResolves(int32_t renderer)
+{
+    return renderer == 11 || renderer == 17;
+}
+
 ReflectionProbeBlend DeferredReflectionsObjectBlend()
 {
     ReflectionProbeBlend blend;
@@ -443,6 +490,14 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         PublishDeferredTexture(passContext, name, g.targets[i]);
     }
 
+    // The light and reflection passes read the surfaces' own depth where
+    // the device can copy the G-buffer's.
+    bool depthOwned = false;
+    RenderTexture* resolvedDepth = ResolveDeferredDepth(g, depthOwned);
+    if (resolvedDepth)
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            PublishDeferredTexture(passContext, name, resolvedDepth);
+
     RenderTexture* reflectionTarget = nullptr;
     DeferredReflectionsTarget where;
     where.depth = g.depth;
@@ -479,6 +534,14 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     ReleaseGBuffer(g);
     if (reflectionTarget)
         ReturnDeferredTarget(reflectionTarget);
+    // A depth the pool lent goes back now: the camera's own depth texture
+    // (when it made one) is the scene's depth for the passes after the path.
+    if (resolvedDepth && depthOwned)
+    {
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            PublishDeferredTexture(passContext, name, camera.GetDepthTexture());
+        GetTempRenderTexturePool()->ReleaseTempBuffer(resolvedDepth);
+    }
     passContext.keywords = savedKeywords;
     return true;
 }

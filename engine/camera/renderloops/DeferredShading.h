@@ -50,6 +50,11 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
 // Forgets the path's builtin materials (graphics shut-down, tests).
 void CleanupDeferredShadingMaterial();
 
+// Whether the path copies the G-buffer's depth into a depth texture of its
+// own for the light passes (renderers 11 and 17, which resolve depth);
+// elsewhere they read the camera's depth texture.
+bool DeferredDepthResolves(int32_t renderer);
+
 // The blend the G-buffer pass gives every object while deferred
 // reflections are on: both probes the black cube with zero decode values.
 ReflectionProbeBlend DeferredReflectionsObjectBlend();

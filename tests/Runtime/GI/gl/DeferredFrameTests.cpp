@@ -1013,4 +1013,33 @@ TEST_F(DeferredFrameTest, AnHDRCameraAddsItsLightsIntoItsTargetBeyondOne)
         m_Camera->SetTargetTextureID(0);
     }
 }
+
+TEST_F(DeferredFrameTest, AFloorDrawnOnlyByItsDeferredPassIsLitFromTheGBuffersDepth)
+{
+    // The specular floor without its forward pass: the camera's depth
+    // texture never holds it, so the light passes find where it lies from
+    // the G-buffer's own depth, which this device (renderer 11) resolves
+    // into "Deferred Depth". A point light of range 10 at 2 units over it
+    // lights the albedo 0.8 as in the first test: 102 at the centre, 45 at
+    // (2.1, 0).
+    ASSERT_TRUE(DeferredDepthResolves(GetGfxDevice().GetRenderer()));
+    std::string text = kSpecularFloor;
+    const size_t base = text.find("#! pass \"BASE\"");
+    text.erase(base, text.find("#! pass \"DEFERRED\"") - base);
+    text.replace(text.find("SpecularFloor"), 13, "DeferredOnly");
+    DataBuilder builder;
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(builder.AddFile("d.assets"), text, "d.shader", 0, error);
+    ASSERT_NE(written, nullptr) << error;
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    Object::AssignNewInstanceID(shader.get());
+    ReadObject(*shader, WriteObject(*written));
+    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+    MakeFloor({0, 0, 0}, nullptr, shader.get());
+    MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    RenderFrame(3);
+    EXPECT_TRUE(Near(PixelAt(0, 0), {102, 102, 102, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(PixelAt(2.1f, 0), {45, 45, 45, 255}, kDeferredTolerance)) << ToString(PixelAt(2.1f, 0));
+    m_Shaders.push_back(std::move(shader));
+}
 } // namespace
