@@ -1,9 +1,14 @@
 // What the deferred paths decide without a device: the light-layer stencil
 // bits, each G-buffer draw's stencil reference, the lights' cookie matrices,
-// which lights draw as a quad, and the order of the G-buffer draws.
+// which lights draw as a quad, the order of the G-buffer draws, the
+// shadowmask modes and what the preparation hands to the forward pass.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
@@ -209,5 +214,66 @@ TEST(DeferredLightsTest, OnlyRenderersThatResolveDepthCopyTheGBuffersDepth)
     const Case cases[] = {{11, true}, {17, true}, {8, false}, {16, false}, {0, false}};
     for (const Case& c : cases)
         EXPECT_EQ(DeferredDepthResolves(c.renderer), c.resolves) << c.renderer;
+}
+
+TEST(DeferredLightsTest, TheShadowmaskModeFollowsItsUseAndTheDevicesRenderTargets)
+{
+    struct Case
+    {
+        bool uses;
+        int32_t targets;
+        int32_t mode;
+    };
+    // No shadowmask: none; with it, a fifth target on a device of five or
+    // more, and none (lightmapped objects forward) below that.
+    const Case cases[] = {{false, 8, 0}, {false, 4, 0}, {true, 8, 1}, {true, 5, 1}, {true, 4, 2}, {true, 1, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseDeferredShadowmaskMode(c.uses, c.targets), c.mode) << c.uses << " " << c.targets;
+}
+
+TEST(DeferredLightsTest, WithoutAShadowmaskTargetLightmappedObjectsGoForward)
+{
+    // Three objects of one node each: lightmap indices 0xFFFF (none),
+    // 0xFFFE and 3. In mode 2 the two with an index other than 0xFFFF are
+    // leftovers with bit 1; modes 0 and 1 keep all three.
+    RenderNodeQueue queue(kMemRenderer);
+    RenderLoopContext context(kMemTempJobAlloc);
+    context.worldToCamera.MakeIdentity();
+    context.nodeQueue = &queue;
+    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
+    const uint32_t lightmaps[3] = {0xFFFFu, 0xFFFEu, 3u};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        queue.nodes.push_back(RenderNode{});
+        queue.nodes.back().layer = 0;
+        RenderObjectData o;
+        std::memset(static_cast<void*>(&o), 0, sizeof o);
+        o.nodeIndex = i;
+        o.subShaderIndex = 0;
+        o.lightmapWord = 0xFFFF0000u | lightmaps[i];
+        objects.push_back(o);
+    }
+    struct Case
+    {
+        int32_t mode;
+        size_t leftovers;
+        uint8_t flag1, flag2;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 2, kDeferredObjectLeftover, kDeferredObjectLeftover}};
+    for (const Case& c : cases)
+    {
+        DeferredPreparation prep;
+        dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+        PrepareDeferredObjects(context, objects, 4, 1000.0f, prep, leftovers, c.mode);
+        EXPECT_EQ(leftovers.size(), c.leftovers) << c.mode;
+        EXPECT_EQ(prep.objectFlags[0] & kDeferredObjectLeftover, 0) << c.mode;
+        EXPECT_EQ(prep.objectFlags[1] & kDeferredObjectLeftover, c.flag1) << c.mode;
+        EXPECT_EQ(prep.objectFlags[2] & kDeferredObjectLeftover, c.flag2) << c.mode;
+        if (c.leftovers == 2)
+        {
+            EXPECT_EQ(leftovers[0].nodeIndex, 1u);
+            EXPECT_EQ(leftovers[1].nodeIndex, 2u);
+        }
+    }
 }
 } // namespace

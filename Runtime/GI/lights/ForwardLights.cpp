@@ -474,6 +474,19 @@ bool LinearColorSpaceService()
 {
     return GetLightingColorSpace() == 1;
 }
+
+// A mixed light baked with a shadowmask channel, while the lightmaps keep
+// shadowmasks.
+bool UsesShadowmaskService(const ActiveLights* lights)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (!lights || !settings || !settings->GetUseShadowmask())
+        return false;
+    for (const ActiveLight& a : lights->lights)
+        if (a.bakeMode == 1 && a.occlusionMaskChannel >= 0)
+            return true;
+    return false;
+}
 } // namespace
 
 void RegisterForwardLightingServices()
@@ -485,6 +498,7 @@ void RegisterForwardLightingServices()
     DeferredAmbientSource& ambient = GetDeferredAmbientSource();
     ambient.ambientColor = &AmbientColorService;
     ambient.linearColorSpace = &LinearColorSpaceService;
+    ambient.usesShadowmask = &UsesShadowmaskService;
     ForwardLightingServices& services = GetForwardLightingServices();
     services.setupSceneLighting = &SceneLightingService;
     services.captureLightingEnvironment = &CaptureService;

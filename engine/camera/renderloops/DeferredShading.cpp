@@ -44,6 +44,8 @@ namespace
 {
 constexpr int32_t kDeferredPathSlot = 4;
 constexpr int32_t kGBufferCount = 4;
+// With the shadowmask kept in the G-buffer, a fifth target.
+constexpr int32_t kGBufferMaxCount = 5;
 constexpr int32_t kFormatARGB32 = 0;
 constexpr int32_t kFormatARGB2101010 = 8;
 constexpr int32_t kKeywordHDR = 22;
@@ -74,7 +76,8 @@ Material* DeferredMaterial()
 
 struct GBuffer
 {
-    RenderTexture* targets[kGBufferCount] = {};
+    RenderTexture* targets[kGBufferMaxCount] = {};
+    int32_t count = kGBufferCount;
     RenderTexture* camera = nullptr;
     RenderSurfaceBase* depth = nullptr;
     int32_t width = 0, height = 0;
@@ -107,12 +110,18 @@ bool CreateGBuffer(Camera& camera, GBuffer& g)
         if (!g.targets[i])
             return false;
     }
+    if (g.count > kGBufferCount)
+    {
+        g.targets[4] = BorrowDeferredTarget(16, g.width, g.height, kFormatARGB32, 1, "Deferred GBuffer");
+        if (!g.targets[4])
+            return false;
+    }
     return true;
 }
 
 void ReleaseGBuffer(GBuffer& g)
 {
-    for (int32_t i = 0; i < kGBufferCount; ++i)
+    for (int32_t i = 0; i < kGBufferMaxCount; ++i)
         if (g.targets[i] != g.camera)
             ReturnDeferredTarget(g.targets[i]);
     std::memset(g.targets, 0, sizeof g.targets);
@@ -120,10 +129,10 @@ void ReleaseGBuffer(GBuffer& g)
 
 void BindGBuffer(const GBuffer& g)
 {
-    RenderSurfaceBase* colors[kGBufferCount];
-    for (int32_t i = 0; i < kGBufferCount; ++i)
+    RenderSurfaceBase* colors[kGBufferMaxCount];
+    for (int32_t i = 0; i < g.count; ++i)
         colors[i] = g.targets[i]->GetColorSurface();
-    SetRenderTargetsFromSurfaces(kGBufferCount, colors, g.depth, g.targets, 0, -1, 0, 0);
+    SetRenderTargetsFromSurfaces(g.count, colors, g.depth, g.targets, 0, -1, 0, 0);
     GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
 }
 
@@ -344,7 +353,7 @@ bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b
 
 void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
                             int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
-                            dynamic_array<RenderObjectData>& leftovers)
+                            dynamic_array<RenderObjectData>& leftovers, int32_t shadowmaskMode)
 {
     const RenderNodeQueue& queue = *context.nodeQueue;
     out.subShaders.resize_uninitialized(objects.size());
@@ -374,9 +383,24 @@ void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_arra
             leftovers.push_back(object);
             continue;
         }
+        // Without a shadowmask target a lightmapped object cannot keep its
+        // mask in the G-buffer: the forward pass draws it.
+        if (shadowmaskMode == kDeferredShadowmaskWithoutTarget && uint16_t(object.lightmapWord) != kLightmapIndexNone)
+        {
+            out.objectFlags[i] = flags | kDeferredObjectLeftover;
+            leftovers.push_back(object);
+            continue;
+        }
         if (node.layer < 32)
             out.layerMask |= 1u << node.layer;
     }
+}
+
+int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTargets)
+{
+    if (!usesShadowmask)
+        return kDeferredShadowmaskNone;
+    return maxRenderTargets >= kGBufferMaxCount ? kDeferredShadowmaskInGBuffer : kDeferredShadowmaskWithoutTarget;
 }
 
 bool DeferredDepthResolves(int32_t renderer)
@@ -433,6 +457,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // HDR when the camera asks for it and its target can hold it.
     RenderTexture* target = camera.GetCurrentTargetTexture();
     g.hdr = camera.GetHDR() && target && IsHDRRenderTextureFormat(target->GetColorFormat());
+    const bool usesShadowmask = s_AmbientSource.usesShadowmask && s_AmbientSource.usesShadowmask(context.activeLights);
+    const int32_t shadowmaskMode = ChooseDeferredShadowmaskMode(usesShadowmask, GetGfxCaps().maxMRTs);
+    g.count = shadowmaskMode == kDeferredShadowmaskInGBuffer ? kGBufferMaxCount : kGBufferCount;
     // Without the builtin shader the objects are drawn forward rather than
     // not at all.
     if (!material || GetGfxCaps().maxMRTs < kGBufferCount || !CreateGBuffer(camera, g))
@@ -453,8 +480,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
     DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kDeferredPathSlot, std::numeric_limits<float>::infinity(), prep,
-                           leftovers);
+    PrepareDeferredObjects(context, objects, kDeferredPathSlot, std::numeric_limits<float>::infinity(), prep, leftovers,
+                           shadowmaskMode);
     const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
 
     const Vector4f ambient = s_AmbientSource.ambientColor ? s_AmbientSource.ambientColor() : Vector4f(0, 0, 0, 0);
@@ -473,9 +500,20 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         passContext.keywords.Disable(kKeywordHDR);
     GfxDevice& device = GetGfxDevice();
     device.SetMirroredFrontFace(false);
-    BindGBuffer(g);
+    const uint32_t clearFlags = camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll;
+    // The shadowmask target starts white (nothing masked), the others black.
+    if (g.count > kGBufferCount)
+    {
+        BindOne(g.targets[4], g);
+        const float white[4] = {1, 1, 1, 1};
+        device.Clear(clearFlags, white, 1.0f, 0);
+    }
+    GBuffer first = g;
+    first.count = kGBufferCount;
+    BindGBuffer(first);
     const float black[4] = {0, 0, 0, 0};
-    device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    device.Clear(clearFlags, black, 1.0f, 0);
+    BindGBuffer(g);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);
     // Command buffers of the event may have drawn elsewhere.
@@ -483,7 +521,7 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.SetViewMatrix(context.worldToCamera);
     DrawGBufferObjects(context, objects, prep, bits, lighting, reflections != nullptr, passContext);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
-    for (int32_t i = 0; i < kGBufferCount; ++i)
+    for (int32_t i = 0; i < g.count; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "_CameraGBufferTexture%d", i);

@@ -12,6 +12,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Vector4f.h"
 
+struct ActiveLights;
 struct ShaderPassContext;
 struct LightLayerStencilBits;
 
@@ -33,9 +34,22 @@ struct DeferredPreparation
 };
 // `pathSlot` is the shaders' sub-shader slot of the path (deferred or light
 // pre-pass); `shadowDistance` the culling results' shadow distance.
+// In shadowmask mode 2 (kDeferredShadowmaskWithoutTarget) lightmapped
+// objects are leftovers too: the G-buffer has no target for their masks.
 void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
                             int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
-                            dynamic_array<RenderObjectData>& leftovers);
+                            dynamic_array<RenderObjectData>& leftovers, int32_t shadowmaskMode = 0);
+
+// How the G-buffer keeps the scene's shadowmask: not at all (no shadowmask
+// in use), in a fifth target (the device has at least 5 render targets), or
+// without a target (the lightmapped objects are drawn forward).
+enum DeferredShadowmaskMode : int32_t
+{
+    kDeferredShadowmaskNone = 0,
+    kDeferredShadowmaskInGBuffer = 1,
+    kDeferredShadowmaskWithoutTarget = 2,
+};
+int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTargets);
 // The stencil reference of a G-buffer draw: bit 7 always, bit 6 without baked
 // lighting, bit 5 beyond the shadow distance, bits 0-3 the layer's bit.
 uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
@@ -63,11 +77,13 @@ ReflectionProbeBlend DeferredReflectionsObjectBlend();
 // in linear colour space (x <= 0.04045: x / 12.92; below 1: ((x + 0.055) /
 // 1.055)^2.4; above 1: x^2.2; exactly 1 stays 1), as they are in gamma space.
 Vector4f ComputeDeferredAmbient(const Vector4f& ambient, bool linearColorSpace);
-// Where the path reads the scene's ambient colour and colour space
-// (lighting installs it; null members: black, gamma space).
+// Where the path reads the scene's ambient colour and colour space, and
+// whether the camera's lights use the shadowmask (lighting installs it; null
+// members: black, gamma space, no shadowmask).
 struct DeferredAmbientSource
 {
     Vector4f (*ambientColor)();
     bool (*linearColorSpace)();
+    bool (*usesShadowmask)(const ActiveLights* lights);
 };
 DeferredAmbientSource& GetDeferredAmbientSource();

@@ -1042,4 +1042,25 @@ TEST_F(DeferredFrameTest, AFloorDrawnOnlyByItsDeferredPassIsLitFromTheGBuffersDe
     EXPECT_TRUE(Near(PixelAt(2.1f, 0), {45, 45, 45, 255}, kDeferredTolerance)) << ToString(PixelAt(2.1f, 0));
     m_Shaders.push_back(std::move(shader));
 }
+
+TEST_F(DeferredFrameTest, WithTheShadowmaskInUseTheGBufferGetsAFifthTargetClearedToWhite)
+{
+    // The floor over x, y in [-2, 2] under the sun; the lights report the
+    // shadowmask in use and llvmpipe has 8 render targets: the G-buffer's
+    // fifth target ("_CameraGBufferTexture4") is white where nothing masks
+    // it (past the floor at 3.5), and the floor is lit as ever (51).
+    ASSERT_GE(GetGfxCaps().maxMRTs, 5);
+    DeferredAmbientSource& source = GetDeferredAmbientSource();
+    const DeferredAmbientSource saved = source;
+    source.usesShadowmask = [](const ActiveLights*) { return true; };
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    MakeSun(60.0f, 0.5f);
+    RenderFrame(3);
+    source = saved;
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture4", 3.5f, 0), {255, 255, 255, 255}, 1))
+        << ToString(GlobalTexturePixel("_CameraGBufferTexture4", 3.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0), {204, 204, 204, 255}, 1))
+        << ToString(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0));
+}
 } // namespace
