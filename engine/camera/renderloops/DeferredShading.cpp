@@ -52,6 +52,8 @@ constexpr int32_t kKeywordHDR = 22;
 
 Material* s_Material = nullptr;
 DeferredAmbientSource s_AmbientSource = {};
+Shader* (*s_DepthNormalsGetter)() = nullptr;
+Material* s_DepthNormalsMaterial = nullptr;
 
 uint32_t TopByte(float f)
 {
@@ -319,6 +321,55 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
     DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 }
+// The depth-normals texture "Camera DepthNormals" (built-in type 4) from
+// the G-buffer's normals and the depth texture, over the pixels the
+// G-buffer pass drew; cleared to (0.5, 0.5, 1, 1) elsewhere. Null without
+// the builtin "Hidden/Internal-CombineDepthNormals" shader.
+RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffer& g, ShaderPassContext& passContext)
+{
+    Shader* shader = s_DepthNormalsGetter
+                         ? s_DepthNormalsGetter()
+                         : FindShaderThroughNameFinder(CoreString("Hidden/Internal-CombineDepthNormals"));
+    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.empty())
+        return nullptr;
+    if (!s_DepthNormalsMaterial || s_DepthNormalsMaterial->GetShader() != shader)
+    {
+        if (s_DepthNormalsMaterial)
+            Object::DestroyObject(s_DepthNormalsMaterial);
+        s_DepthNormalsMaterial = Material::CreateMaterial(shader, 61);
+    }
+    Material& material = *s_DepthNormalsMaterial;
+    RenderTexture* target = BorrowDeferredTarget(4, g.width, g.height, kFormatARGB32, 0, "Camera DepthNormals");
+    if (!target)
+        return nullptr;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    BindOne(target, g);
+    const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    device.Clear(kGfxClearColor, cleared, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    SetDeferredInverseViewProjection(material);
+    material.SetMatrix(FastPropertyName("_CameraWorldToView"), context.worldToCamera.m_Data);
+    material.SetFloat(FastPropertyName("_CameraFar"), camera.GetFar());
+    material.SetTexture(FastPropertyName("_CameraGBufferTexture2"), g.targets[2]->GetInstanceID());
+    const bool applyStencil = passContext.applyStencilState;
+    passContext.applyStencilState = false;
+    material.SetPassOfSubShader(0, passContext, 0);
+    StencilStateDesc drawn;
+    drawn.stencilEnable = true;
+    drawn.readMask = 0x80;
+    drawn.writeMask = 0;
+    drawn.stencilFuncFront = drawn.stencilFuncBack = kFuncEqual;
+    device.SetStencilState(device.CreateStencilState(drawn), 128);
+    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    StencilStateDesc off;
+    device.SetStencilState(device.CreateStencilState(off), 0);
+    passContext.applyStencilState = applyStencil;
+    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+        PublishDeferredTexture(passContext, name, target);
+    return target;
+}
 } // namespace
 
 // ---------------------------------------------------------------- order and preparation
@@ -564,6 +615,10 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
     }
 
+    // The depth-normals texture when the camera asks for it (mode bit 1).
+    RenderTexture* depthNormals =
+        (camera.GetDepthTextureMode() & 2) ? RenderCameraDepthNormals(context, g, passContext) : nullptr;
+
     // Back to the camera's target for the forward passes after the path.
     RenderTexture::SetActiveTarget(g.camera, 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, g.width, g.height});
@@ -572,6 +627,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     ReleaseGBuffer(g);
     if (reflectionTarget)
         ReturnDeferredTarget(reflectionTarget);
+    if (depthNormals)
+        ReturnDeferredTarget(depthNormals);
     // A depth the pool lent goes back now: the camera's own depth texture
     // (when it made one) is the scene's depth for the passes after the path.
     if (resolvedDepth && depthOwned)
@@ -590,4 +647,12 @@ void CleanupDeferredShadingMaterial()
         Object::DestroyObject(s_Material);
     s_Material = nullptr;
     CleanupDeferredReflectionsMaterial();
+    if (s_DepthNormalsMaterial)
+        Object::DestroyObject(s_DepthNormalsMaterial);
+    s_DepthNormalsMaterial = nullptr;
+}
+
+void SetCombineDepthNormalsShaderGetter(Shader* (*getter)())
+{
+    s_DepthNormalsGetter = getter;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Vector4f.h"
 
+class Shader;
 struct ActiveLights;
 struct ShaderPassContext;
 struct LightLayerStencilBits;
@@ -63,6 +64,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
                          dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
 // Forgets the path's builtin materials (graphics shut-down, tests).
 void CleanupDeferredShadingMaterial();
+// The shader of the path's depth-normals texture, "Hidden/Internal-
+// CombineDepthNormals" by name unless a getter replaces the lookup (tests).
+void SetCombineDepthNormalsShaderGetter(Shader* (*getter)());
 
 // Whether the path copies the G-buffer's depth into a depth texture of its
 // own for the light passes (renderers 11 and 17, which resolve depth);

@@ -137,6 +137,7 @@ void main()
 )";
 
 Shader* s_ReflectionsShader = nullptr;
+Shader* s_DepthNormalsShader = nullptr;
 Shader* s_DeferredShader = nullptr;
 Shader* s_BlitShader = nullptr;
 Shader* s_StencilShader = nullptr;
@@ -1062,5 +1063,29 @@ TEST_F(DeferredFrameTest, WithTheShadowmaskInUseTheGBufferGetsAFifthTargetCleare
     EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
     EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0), {204, 204, 204, 255}, 1))
         << ToString(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0));
+}
+
+TEST_F(DeferredFrameTest, TheDepthNormalsTextureHoldsTheFloorsViewNormalAndDepth)
+{
+    // A camera asking for depth normals (mode bit 1) on the deferred
+    // shading path, the floor over x, y in [-2, 2] facing it 10 units ahead
+    // (far 100). The floor's normal in view space is (0, 0, 1): xy (0, 0) /
+    // (1 + 1) / 1.7777 x 0.5 + 0.5 = (0.5, 0.5), 128 each; its depth
+    // 10 / 100 = 0.1 in two parts: 0.1 x 255 = 25.5, so the second part is
+    // 0.5 (128) and the first 0.1 - 0.5 / 255 = 0.09804 (25). Past the floor
+    // the clear, (0.5, 0.5, 1, 1).
+    s_DepthNormalsShader = LoadShaderFile("InternalCombineDepthNormals.shader");
+    ASSERT_TRUE(s_DepthNormalsShader && s_DepthNormalsShader->IsSupported());
+    SetCombineDepthNormalsShaderGetter([] { return s_DepthNormalsShader; });
+    m_Camera->SetDepthTextureMode(2);
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    RenderFrame(3);
+    SetCombineDepthNormalsShaderGetter(nullptr);
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
+        << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0), {128, 128, 255, 255}, 1))
+        << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
+        << ToString(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0));
 }
 } // namespace
