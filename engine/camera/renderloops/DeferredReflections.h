@@ -10,10 +10,10 @@
 #include "engine/camera/ReflectionProbeCulling.h"
 
 class Material;
-class RenderSurfaceBase;
 class RenderTexture;
 class Shader;
 struct RenderLoopContext;
+struct RenderSurfaceBase;
 struct ShaderPassContext;
 
 // One visible probe as the reflections pass orders and draws it.
