@@ -1,9 +1,10 @@
 // The deferred shading path. Index:
 //   - the order of the G-buffer draws and the preparation of the objects
-//   - the G-buffer: targets, clears, stencil marks, the objects' passes
+//   - the G-buffer: targets, clears, the resolved depth, stencil marks, the
+//     objects' passes
 //   - the lights over the G-buffer
-//   - the final pass of a low-dynamic-range camera
-//   - the path
+//   - the final pass of a low-dynamic-range camera, the depth normals
+//   - the shadowmask modes, the ambient, the path
 #include "engine/camera/renderloops/DeferredShading.h"
 
 #include <cmath>
@@ -629,14 +630,15 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         ReturnDeferredTarget(reflectionTarget);
     if (depthNormals)
         ReturnDeferredTarget(depthNormals);
-    // A depth the pool lent goes back now: the camera's own depth texture
-    // (when it made one) is the scene's depth for the passes after the path.
-    if (resolvedDepth && depthOwned)
-    {
+    // The resolved depth holds the G-buffer's objects alone: the camera's own
+    // depth texture, which holds every opaque object, is the scene's depth
+    // for the passes after the path (when the camera made one). A depth the
+    // pool lent goes back now.
+    if (resolvedDepth && (depthOwned || camera.GetDepthTexture()))
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, camera.GetDepthTexture());
+    if (resolvedDepth && depthOwned)
         GetTempRenderTexturePool()->ReleaseTempBuffer(resolvedDepth);
-    }
     passContext.keywords = savedKeywords;
     return true;
 }

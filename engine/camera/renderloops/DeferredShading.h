@@ -1,10 +1,12 @@
 #pragma once
 // The deferred shading path: the opaque objects' "DEFERRED" passes write
 // their surfaces into a G-buffer of four targets (albedo, specular, normal,
-// gathered light) with stencil marks; then every light is drawn once over
-// the screen with the builtin deferred shader, adding into the camera's
-// target (HDR) or into a light buffer that a final pass turns into colour
-// (LDR). Objects it cannot draw are handed back for the forward loop.
+// gathered light; a fifth for the shadowmask) with stencil marks; the
+// reflection probes are drawn over it and added to the light (see
+// DeferredReflections); then every light is drawn once over the screen with
+// the builtin deferred shader, adding into the camera's target (HDR) or into
+// a light buffer that a final pass turns into colour (LDR). Objects it
+// cannot draw are handed back for the forward loop.
 #include <cstdint>
 
 #include "engine/camera/renderloops/ObjectProbeState.h"
