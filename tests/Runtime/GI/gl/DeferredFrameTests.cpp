@@ -249,7 +249,10 @@ protected:
     void TearDown() override
     {
         SetDeferredReflectionsShaderGetter(nullptr);
-        CleanupDeferredReflectionsMaterial();
+        // The paths' builtin materials name this test's shaders, which go
+        // with it: the next test makes its own.
+        CleanupDeferredShadingMaterial();
+        CleanupLegacyDeferredMaterial();
         if (ReflectionProbeManager* m = GetReflectionProbeManagerPtr())
             m->SetDefaultReflection(0, 1.0f);
         SetDeferredShadingShaderGetter(nullptr);
