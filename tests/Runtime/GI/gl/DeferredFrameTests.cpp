@@ -25,6 +25,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
@@ -1090,5 +1091,35 @@ TEST_F(DeferredFrameTest, TheDepthNormalsTextureHoldsTheFloorsViewNormalAndDepth
         << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0));
     EXPECT_TRUE(Near(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
         << ToString(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0));
+}
+
+TEST_F(DeferredFrameTest, TheGraphicsSettingsReflectionsModeTurnsTheReflectionsOnAndOff)
+{
+    // The graphics settings name our reflections shader for setting 1: in
+    // mode 1 the specular floor shows the green default reflection, 0.5 x
+    // green (128, as above); in mode 0 there are no reflections and, under
+    // no light, the floor is black.
+    Shader* floor = UseDeferredReflections();
+    SetDeferredReflectionsShaderGetter(nullptr);
+    MakeFloor({0, 0, 0}, nullptr, floor);
+    GetReflectionProbeManager().SetDefaultReflection(SolidCube(0, 255, 0)->GetInstanceID(), 1.0f);
+    ObjectPtr<GraphicsSettings> settings = MakeObject<GraphicsSettings>();
+    Object::AssignNewInstanceID(settings.get());
+    settings->m_DeferredReflections.m_Shader.id = s_ReflectionsShader->GetInstanceID();
+    // Its deferred shader stays the suite's (the getter), its tiers the defaults.
+    SetGameManager(kManagerGraphicsSettings, settings.get());
+    const struct
+    {
+        int32_t mode;
+        int green;
+    } cases[] = {{1, 128}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        settings->m_DeferredReflections.m_Mode = c.mode;
+        RenderFrame(3);
+        EXPECT_TRUE(Near(PixelAt(1, 1), {0, c.green, 0, 255}, kDeferredTolerance))
+            << c.mode << ": " << ToString(PixelAt(1, 1));
+    }
+    SetGameManager(kManagerGraphicsSettings, nullptr);
 }
 } // namespace
