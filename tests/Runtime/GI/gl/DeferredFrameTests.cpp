@@ -1122,4 +1122,43 @@ TEST_F(DeferredFrameTest, TheGraphicsSettingsReflectionsModeTurnsTheReflectionsO
     }
     SetGameManager(kManagerGraphicsSettings, nullptr);
 }
+
+TEST_F(DeferredFrameTest, AnHDRCameraAddsTheReflectionsStraightIntoItsTarget)
+{
+    // The reflections of the first probe test on an HDR camera (a half-float
+    // target): the combine pass adds them with One One, no light buffer in
+    // between, so the floor holds 0.5 x red = (0.5, 0, 0) inside the box and
+    // 0.5 x green = (0, 0.5, 0) outside it, as floats.
+    MakeFloor({0, 0, 0}, nullptr, UseDeferredReflections());
+    GetReflectionProbeManager().SetDefaultReflection(SolidCube(0, 255, 0)->GetInstanceID(), 1.0f);
+    MakeBoxProbe({-2, 0, 0}, {4, 10, 4}, SolidCube(255, 0, 0));
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    target->SetWidth(kBackBufferSize);
+    target->SetHeight(kBackBufferSize);
+    target->SetColorFormat(kRTFormatARGBHalf);
+    m_Textures.push_back(target);
+    m_Camera->SetHDR(true);
+    m_Camera->SetTargetTextureID(target->GetInstanceID());
+    m_Camera->SetRenderingPath(3);
+    PrepareSceneForRender();
+    GetCameraManager().RenderOffscreenCameras();
+    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+    const struct
+    {
+        float x, y;
+        float rgb[3];
+    } probes[] = {{-2, 1, {0.5f, 0, 0}}, {2, -1, {0, 0.5f, 0}}};
+    const float unit = kBackBufferSize / 10.0f;
+    for (const auto& p : probes)
+    {
+        float rgba[4] = {};
+        GfxImageReference image{kTexFormatRGBAFloat, 1, 1, 16, reinterpret_cast<uint8_t*>(rgba)};
+        ASSERT_TRUE(GetGfxDevice().ReadbackImage(image, int(kBackBufferSize / 2 + p.x * unit),
+                                                 int(kBackBufferSize / 2 + p.y * unit), 1, 1, 0, 0));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rgba[k], p.rgb[k], 0.01f) << "(" << p.x << ", " << p.y << ") channel " << k;
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    m_Camera->SetTargetTextureID(0);
+}
 } // namespace
