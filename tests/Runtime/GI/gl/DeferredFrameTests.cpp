@@ -1161,4 +1161,42 @@ TEST_F(DeferredFrameTest, AnHDRCameraAddsTheReflectionsStraightIntoItsTarget)
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     m_Camera->SetTargetTextureID(0);
 }
+
+TEST_F(DeferredFrameTest, TheReflectionEventsSeeTheReflectionTargetBeforeAndAfterTheProbes)
+{
+    // Command buffers at PreReflections and PostReflections copy what is
+    // bound: the reflection target cleared to black, then holding the
+    // default reflection over the specular floor, 0.5 x green at weight 1:
+    // (0, 128, 0, 255).
+    MakeFloor({0, 0, 0}, nullptr, UseDeferredReflections());
+    GetReflectionProbeManager().SetDefaultReflection(SolidCube(0, 255, 0)->GetInstanceID(), 1.0f);
+    const struct
+    {
+        CameraRenderEvent event;
+        std::array<int, 4> centre;
+    } cases[] = {{kPreReflections, {0, 0, 0, 0}}, {kPostReflections, {0, 128, 0, 255}}};
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    events.RemoveAllEvents();
+    std::vector<RenderTexture*> pictures;
+    for (const auto& c : cases)
+    {
+        RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        picture->SetWidth(kBackBufferSize);
+        picture->SetHeight(kBackBufferSize);
+        m_Textures.push_back(picture);
+        pictures.push_back(picture);
+        auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy");
+        copy->Blit(RenderTargetIdentifier::Active(), copy->Target(picture));
+        events.AddCommandBuffer(c.event, copy);
+        copy->Release();
+    }
+    RenderFrame(3);
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        RenderTexture::SetActiveTarget(pictures[i], 0, -1, 0, 0);
+        EXPECT_TRUE(Near(PixelAt(1, 1), cases[i].centre, 2)) << cases[i].event << ": " << ToString(PixelAt(1, 1));
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    events.RemoveAllEvents();
+}
 } // namespace
