@@ -67,7 +67,8 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
     int32_t mode = m_DepthTextureMode;
     // The deferred paths' light passes rebuild each pixel's position from
     // the depth texture: such cameras always make it (the depth-normals
-    // one is never made for them).
+    // one is never made for them here: the deferred shading path makes it
+    // from its G-buffer).
     if (deferred)
         mode = (mode | 1) & ~2;
     // A directional light's shadows collected in screen space read the
