@@ -35,16 +35,7 @@ class CommandBufferTest : public CameraTargetTest
 {
 protected:
     // Compute, random writes and indirect draws need an OpenGL ES 3.1 context.
-    static void SetUpTestSuite()
-    {
-        s_SelectedApi = 4;
-        CameraTargetTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        CameraTargetTest::TearDownTestSuite();
-        s_SelectedApi = 0;
-    }
+    static void SetUpTestSuite() { StartEngine({.selectedApi = 4}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -104,25 +95,12 @@ TEST_F(CommandBufferTest, CommandsAtCameraEventsClearDrawAndBlitInOrder)
     EXPECT_EQ(before->GetTempRTCount(), 0u) << "the temporary went back when the frame ended";
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse);
     // The copies: the temporary's 16 x 16 texels, the screen's pixels one for one.
-    struct Case
-    {
-        const char* what;
-        RenderTexture* texture;
-        int x, y;
-        std::array<int, 4> rgba;
-    } cases[] = {
+    ExpectTexels({
         {"the temporary's green", fromTemp, 8, 8, {0, 255, 0, 255}},
         {"the picture's yellow half", picture, 8, 32, {255, 255, 0, 255}},
         {"the picture's red quad", picture, 36, 32, {255, 0, 0, 255}}, // world 0.625
         {"the picture's blue clear", picture, 56, 56, {0, 0, 255, 255}},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
-    }
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    });
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
@@ -694,13 +672,7 @@ TEST_F(CommandBufferTest, MultipleTargetsCopiesAndShadowSamplingModes)
     EXPECT_EQ(depth->GetSettings().m_FilterMode, 1);
     UnregisterRenderingPluginCallback(callback);
 
-    struct Case
-    {
-        const char* what;
-        RenderTexture* texture;
-        int x, y;
-        std::array<int, 4> rgba;
-    } cases[] = {
+    ExpectTexels({
         {"the first target", first, 4, 12, {255, 0, 0, 255}},
         {"the second target", second, 12, 4, {0, 255, 0, 255}},
         {"the whole copy of the second", whole, 8, 8, {0, 255, 0, 255}},
@@ -708,14 +680,7 @@ TEST_F(CommandBufferTest, MultipleTargetsCopiesAndShadowSamplingModes)
         {"the region's edge", region, 8, 8, {255, 0, 0, 255}},
         {"outside the region", region, 7, 12, {0, 0, 255, 255}},
         {"below the region", region, 12, 3, {0, 0, 255, 255}},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
-    }
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    });
 }
 
 // ---------------------------------------------------------------- refusals
@@ -725,26 +690,14 @@ const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
 #! property _Color color 1 1 1 1
 #! pass "FIRST"
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
 precision mediump float;
 uniform vec4 _Color;
 void main() { gl_FragColor = _Color; }
 #endif
 #! pass "SECOND"
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
 precision mediump float;
 uniform vec4 _Color;
 void main() { gl_FragColor = _Color; }
