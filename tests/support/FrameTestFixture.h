@@ -118,13 +118,11 @@ inline int32_t ScreenSize()
     return kBackBufferSize;
 }
 
-#ifdef ORVEX_SOURCE_DIR
-// A file of the source tree (the shipped shaders), as text; false when it
-// cannot be read. The build defines the folder only for the sources that
-// name it.
-inline bool ReadSourceFile(const std::string& relative, std::string& text)
+// A file as text (a shipped shader, say: the tests name the source tree by
+// ORVEX_SOURCE_DIR); false when it cannot be read.
+inline bool ReadTextFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in.good())
         return false;
     std::ostringstream out;
@@ -132,7 +130,6 @@ inline bool ReadSourceFile(const std::string& relative, std::string& text)
     text = out.str();
     return true;
 }
-#endif
 
 // A pixel to check: what it shows, where, and its expected colour.
 struct PixelCase

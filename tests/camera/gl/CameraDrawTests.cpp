@@ -573,7 +573,7 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
 TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 {
     std::string source;
-    ASSERT_TRUE(ReadSourceFile("data/shaders/MotionVectors.shader", source));
+    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/MotionVectors.shader", source));
     static Shader* s_Motion;
     s_Motion = LoadShader(source.c_str());
     Shader* motionView = LoadShader(kMotionView);
@@ -626,7 +626,7 @@ TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport)
 {
     std::string source;
-    ASSERT_TRUE(ReadSourceFile("data/shaders/InternalClear.shader", source));
+    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/InternalClear.shader", source));
     Shader* clear = LoadShader(source.c_str());
     ASSERT_TRUE(clear && clear->IsSupported());
     static Shader* s_Clear;
