@@ -59,6 +59,14 @@
     "void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }\n"                            \
     "#endif\n"
 
+// The fragment stage of the flat colour shaders: the material's _Color.
+#define FRAMETEST_COLOUR_FRAGMENT                                                                                      \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "precision mediump float;\n"                                                                                       \
+    "uniform vec4 _Color;\n"                                                                                           \
+    "void main() { gl_FragColor = _Color; }\n"                                                                         \
+    "#endif\n"
+
 namespace frametest
 {
 // The engine's blit, under the name it is looked up by.

@@ -32,12 +32,7 @@ inline const char* kFlatColour = R"(#! shader "CameraTest/FlatColour"
 #! property _Color color 1 1 1 1
 #! pass "MAIN"
 #! ztest always
-)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
 
 class CameraDrawTest : public FrameTest
 {

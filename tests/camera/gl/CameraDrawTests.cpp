@@ -41,12 +41,7 @@ const char* kBlendedColour = R"(#! shader "CameraTest/BlendedColour"
 #! ztest always
 #! zwrite off
 #! blend srcalpha oneminussrcalpha
-)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
 
 // The camera's depth texture at this pixel, as grey.
 const char* kDepthView = R"(#! shader "CameraTest/DepthView"

@@ -220,12 +220,7 @@ void main()
                                         dot(_glesMultiTexCoord3, v), 1.0);
 }
 #endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_COLOUR_FRAGMENT;
 
 // Instances that place themselves: half-size, two units apart from x = -1.
 const char* kSelfPlacedInstances = R"(#! shader "CameraTest/SelfPlacedInstances"
@@ -690,19 +685,9 @@ const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
 #! property _Color color 1 1 1 1
 #! pass "FIRST"
 #! ztest always
-)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-#! pass "SECOND"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT R"(#! pass "SECOND"
 #! ztest always
-)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
 
 int s_RefusedPluginCalls = 0;
 void CountPluginCall(int32_t, void*)
