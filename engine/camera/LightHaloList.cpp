@@ -137,14 +137,14 @@ struct HaloBatch
 struct HaloGeometryJobs
 {
     const HaloBatch* batches;
-    void* vertices;
+    HaloVertex* vertices;
 };
 
 void BuildHaloBatchGeometry(void* userData, unsigned index)
 {
     const auto* jobs = static_cast<const HaloGeometryJobs*>(userData);
     const HaloBatch& batch = jobs->batches[index];
-    HaloVertex* out = static_cast<HaloVertex*>(jobs->vertices) + size_t(index) * kHalosPerBatch * kHaloVertexCount;
+    HaloVertex* out = jobs->vertices + size_t(index) * kHalosPerBatch * kHaloVertexCount;
     for (int32_t i = 0; i < batch.count; ++i)
     {
         const LightHalo& halo = batch.halos[i];
@@ -192,8 +192,8 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
     const uint32_t vertexCount = uint32_t(visible) * kHaloVertexCount;
     // One job per batch, each writing its own range of the chunk.
     HaloGeometryJobs jobs{batches.data(), nullptr};
-    if (!FillEffectChunk(vbo, sizeof(HaloVertex), vertexCount, kPrimitiveTriangleStrip, &BuildHaloBatchGeometry, &jobs,
-                         int(batches.size()), jobs.vertices, chunk))
+    if (!FillEffectChunk(vbo, vertexCount, kPrimitiveTriangleStrip, &BuildHaloBatchGeometry, &jobs, int(batches.size()),
+                         jobs.vertices, chunk))
         return 0;
     m_LastBatches = int32_t(batches.size());
     m_LastVertices = int32_t(vertexCount);

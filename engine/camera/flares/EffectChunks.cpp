@@ -1,5 +1,7 @@
 #include "engine/camera/flares/EffectChunks.h"
 
+#include <cstddef>
+
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/Object.h"
@@ -37,13 +39,13 @@ Material* EffectMaterial(Shader* shader, Material*& cached)
     return cached;
 }
 
-bool FillEffectChunk(DynamicVBO& vbo, uint32_t stride, uint32_t vertexCount, int32_t primitive, ParallelJobFunc job,
-                     void* jobData, int jobCount, void*& vertices, DynamicVBOChunkHandle& chunk)
+bool FillEffectChunk(DynamicVBO& vbo, uint32_t vertexCount, int32_t primitive, ParallelJobFunc job, void* jobData,
+                     int jobCount, EffectVertex*& vertices, DynamicVBOChunkHandle& chunk)
 {
-    if (!vbo.GetChunk(stride, vertexCount, 0, primitive, chunk) || !chunk.vertices)
+    if (!vbo.GetChunk(sizeof(EffectVertex), vertexCount, 0, primitive, chunk) || !chunk.vertices)
         return false;
     // Each job writes its own stretch of the chunk.
-    vertices = chunk.vertices;
+    vertices = static_cast<EffectVertex*>(chunk.vertices);
     JobTicket ticket;
     SubmitParallelJob(ticket, job, jobData, jobCount);
     WaitForJobTicket(ticket);
@@ -59,9 +61,9 @@ constexpr uint32_t kEffectChannels =
 VertexDeclaration* EffectVertexDeclaration(GfxDevice& device)
 {
     VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, offsetof(EffectVertex, x), kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, offsetof(EffectVertex, color), kVertexFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, offsetof(EffectVertex, u), kVertexFormatFloat, 2};
     return device.GetVertexDeclaration(layout);
 }
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
-// Lens flares and light halos draw geometry already in camera space: 24-byte
-// vertices (a position, a colour, one texture coordinate) that parallel jobs
-// write into one dynamic chunk, drawn with identity world and view matrices
-// and a material of the effect's builtin shader.
+// Lens flares and light halos draw geometry already in camera space: effect
+// vertices that parallel jobs write into one dynamic chunk, drawn with
+// identity world and view matrices and a material of the effect's builtin
+// shader.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/flares/EffectVertex.h"
 #include "engine/core/jobs/JobSystem.h"
 
 class Material;
@@ -19,12 +20,12 @@ Shader* EffectShader(Shader* (*getter)(), int32_t builtin);
 // when its sub-shader has no pass.
 Material* EffectMaterial(Shader* shader, Material*& cached);
 
-// A chunk of `vertexCount` vertices of `stride` bytes, filled by `jobCount`
-// parallel runs of `job` over `jobData`; `vertices` is pointed at the
-// chunk's vertices before the jobs start. False, with nothing to draw, when
-// the buffer has no chunk to give.
-bool FillEffectChunk(DynamicVBO& vbo, uint32_t stride, uint32_t vertexCount, int32_t primitive, ParallelJobFunc job,
-                     void* jobData, int jobCount, void*& vertices, DynamicVBOChunkHandle& chunk);
+// A chunk of `vertexCount` vertices, filled by `jobCount` parallel runs of
+// `job` over `jobData`; `vertices` is pointed at the chunk's vertices before
+// the jobs start. False, with nothing to draw, when the buffer has no chunk
+// to give.
+bool FillEffectChunk(DynamicVBO& vbo, uint32_t vertexCount, int32_t primitive, ParallelJobFunc job, void* jobData,
+                     int jobCount, EffectVertex*& vertices, DynamicVBOChunkHandle& chunk);
 
 // Draws a filled chunk as camera-space geometry: while it lives the device's
 // world and view matrices are identity; they are put back when it ends.

@@ -366,13 +366,13 @@ struct FlareGeometryJobs
 {
     const FlareRenderRecord* records;
     const int32_t* firstVertex;
-    void* vertices;
+    FlareVertex* vertices;
 };
 
 void FlareGeometryJob(void* userData, unsigned index)
 {
     const auto* jobs = static_cast<const FlareGeometryJobs*>(userData);
-    BuildFlareGeometry(jobs->records[index], static_cast<FlareVertex*>(jobs->vertices) + jobs->firstVertex[index]);
+    BuildFlareGeometry(jobs->records[index], jobs->vertices + jobs->firstVertex[index]);
 }
 } // namespace
 
@@ -442,8 +442,8 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     DynamicVBOChunkHandle chunk;
     // One geometry job per flare, each into its own stretch of the chunk.
     FlareGeometryJobs jobs{records.data(), firstVertex.data(), nullptr};
-    if (!FillEffectChunk(vbo, sizeof(FlareVertex), uint32_t(vertexCount), kPrimitiveQuads, &FlareGeometryJob, &jobs,
-                         int(records.size()), jobs.vertices, chunk))
+    if (!FillEffectChunk(vbo, uint32_t(vertexCount), kPrimitiveQuads, &FlareGeometryJob, &jobs, int(records.size()),
+                         jobs.vertices, chunk))
         return 0;
 
     // The vertices are in camera space.
