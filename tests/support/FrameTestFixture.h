@@ -249,19 +249,29 @@ protected:
         m_Shaders.clear();
     }
 
-    // Written by the data tools, read back as the player reads it, woken.
-    Shader* LoadShader(const char* text)
+    // Written by the data tools, read back as the player reads it, woken;
+    // null (and a failure) when the text does not compile. Suites that keep
+    // a shader for all their tests hold what this returns themselves.
+    static ObjectPtr<Shader> ReadShader(const char* text, const char* path = "test.shader")
     {
         DataBuilder builder;
         std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, path, 0, error);
         EXPECT_NE(written, nullptr) << error;
         if (!written)
-            return nullptr;
+            return ObjectPtr<Shader>();
         ObjectPtr<Shader> shader = MakeObject<Shader>();
         Object::AssignNewInstanceID(shader.get());
         ReadObject(*shader, WriteObject(*written));
         shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        return shader;
+    }
+    // One for this test, destroyed after it.
+    Shader* LoadShader(const char* text)
+    {
+        ObjectPtr<Shader> shader = ReadShader(text);
+        if (!shader)
+            return nullptr;
         m_Shaders.push_back(std::move(shader));
         return m_Shaders.back().get();
     }
