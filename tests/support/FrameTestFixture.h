@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GI/GIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
@@ -114,6 +115,15 @@ struct EngineStart
     // One temporary render texture pool for the whole suite.
     bool suiteTexturePool = false;
 };
+
+// The modules of the lit suites: the textures module binds what materials
+// name (without it every material texture samples black), the lighting
+// module runs lights, probes and projectors.
+inline void RegisterLightingModules()
+{
+    RegisterTexturesModule();
+    RegisterGIModule();
+}
 
 inline GfxDevice* s_Device = nullptr;
 inline EngineStart s_Started;

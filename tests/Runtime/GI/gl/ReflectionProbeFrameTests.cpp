@@ -6,7 +6,6 @@
 // onto a floor. Pixels read back against hand-worked values.
 #include <cstring>
 
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/Projector.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
@@ -140,14 +139,6 @@ void ReadShadowQuality(ShadowQualityValues& out)
 {
     out.shadowDistance = s_ShadowDistance;
     s_ShadowDistancesRead.push_back(s_ShadowDistance);
-}
-
-// The probes draw lit scenes: the textures module binds what materials
-// name, the lighting module runs the probes and projectors.
-void RegisterLightingModules()
-{
-    RegisterTexturesModule();
-    RegisterGIModule();
 }
 
 class ProbeFrameTest : public FrameTest
