@@ -340,10 +340,8 @@ TEST_F(CommandBufferTest, EveryDrawCommandDrawsWhereItsArgumentsPutIt)
                  &PixelAt);
     // The blit after the transparent nodes copied the screen one for one:
     // world 2.5 is pixel 32 + 2.5 x 6.4 = 48.
-    RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 48, 48), {255, 0, 0, 255}));
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 16, 48), {0, 255, 0, 255}));
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the copied red mesh", picture, 48, 48, {255, 0, 0, 255}},
+                  {"the copied green renderer", picture, 16, 48, {0, 255, 0, 255}}});
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
@@ -500,9 +498,7 @@ TEST_F(CommandBufferTest, APixelShaderWritesTheBufferAtARandomWriteSlot)
     EXPECT_EQ(read[0], 16u) << "one count per fragment of 4 x 4";
     for (uint32_t i = 1; i < 17; ++i)
         EXPECT_EQ(read[i], 7u) << "fragment " << i - 1;
-    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 2, 2), {255, 0, 0, 255}));
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the target the pixels drew", target, 2, 2, {255, 0, 0, 255}}});
 }
 
 // ---------------------------------------------------------------- plug-in callbacks
