@@ -1,6 +1,8 @@
 // Light halos. Sections: colour and geometry, the list, drawing, the global list.
 #include "engine/camera/LightHaloList.h"
 
+#include "engine/camera/flares/EffectChunks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +11,10 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/jobs/JobSystem.h"
-#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -26,35 +26,10 @@ LightHaloList* s_HaloList = nullptr;
 Shader* (*s_HaloShaderGetter)() = nullptr;
 Material* s_HaloMaterial = nullptr;
 
-Shader* HaloShader()
-{
-    if (s_HaloShaderGetter)
-        return s_HaloShaderGetter();
-    GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (!settings)
-        return nullptr;
-    const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
-    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
-}
-
 // One material per halo shader, made on first use.
 Material* HaloMaterial()
 {
-    Shader* shader = HaloShader();
-    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->subShaders.empty())
-        return nullptr;
-    if (lab->GetActiveSubShader().passes.empty())
-    {
-        LogReport("This custom render path shader needs to have at least 1 passes.", 0, __FILE__, __LINE__,
-                  kLogModeScriptingError);
-        return nullptr;
-    }
-    if (s_HaloMaterial && s_HaloMaterial->GetShader() == shader)
-        return s_HaloMaterial;
-    CleanupLightHaloMaterial();
-    s_HaloMaterial = Material::CreateMaterial(shader, 61);
-    return s_HaloMaterial;
+    return EffectMaterial(EffectShader(s_HaloShaderGetter, kBuiltinShaderLightHalo), s_HaloMaterial);
 }
 } // namespace
 
@@ -212,39 +187,23 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
     }
     if (visible == 0)
         return 0;
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
     const uint32_t vertexCount = uint32_t(visible) * kHaloVertexCount;
-    if (!vbo.GetChunk(sizeof(HaloVertex), vertexCount, 0, kPrimitiveTriangleStrip, chunk) || !chunk.vertices)
-        return 0;
     // One job per batch, each writing its own range of the chunk.
-    HaloGeometryJobs jobs{batches.data(), static_cast<HaloVertex*>(chunk.vertices)};
-    JobTicket ticket;
-    SubmitParallelJob(ticket, &BuildHaloBatchGeometry, &jobs, int(batches.size()));
-    WaitForJobTicket(ticket);
-    vbo.ReleaseChunk(chunk, vertexCount, 0);
+    HaloGeometryJobs jobs{batches.data(), nullptr};
+    if (!FillEffectChunk(vbo, vertexCount, kPrimitiveTriangleStrip, &BuildHaloBatchGeometry, &jobs, int(batches.size()),
+                         jobs.vertices, chunk))
+        return 0;
     m_LastBatches = int32_t(batches.size());
     m_LastVertices = int32_t(vertexCount);
 
     // The vertices are in view space already.
-    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
+    EffectChunkDraw draw(vbo, chunk);
     static const FastPropertyName kHaloFalloff("_HaloFalloff");
     if (Texture2D* falloff = GetHaloTexture())
         passContext.properties.SetTexture(kHaloFalloff, falloff->GetTextureID());
-    const uint32_t mask = material->SetPassOfSubShader(0, passContext, 0);
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
-    const uint32_t chunkChannels =
-        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-    if (mask != 0xFFFFFFFFu)
-        vbo.DrawChunk(chunk, mask, chunkChannels, device.GetVertexDeclaration(layout), nullptr, 0);
-    device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
+    draw.Draw(material->SetPassOfSubShader(0, passContext, 0), nullptr, 0);
     return visible;
 }
 

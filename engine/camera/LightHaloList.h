@@ -8,6 +8,7 @@
 // centre is nearer than its size.
 #include <cstdint>
 
+#include "engine/camera/flares/EffectVertex.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -31,13 +32,7 @@ struct LightHalo
 };
 
 // One vertex of the strip: position, colour, texture coordinate (24 bytes).
-struct HaloVertex
-{
-    float x, y, z;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(HaloVertex) == 24);
+using HaloVertex = EffectVertex;
 
 constexpr int kHaloVertexCount = 21;
 constexpr int kHalosPerBatch = 64;

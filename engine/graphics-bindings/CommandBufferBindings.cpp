@@ -13,6 +13,7 @@
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/graphics-bindings/ArgumentChecks.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/meshes/Mesh.h"
@@ -22,7 +23,9 @@
 
 namespace
 {
+using graphicsbindings::Argument;
 using graphicsbindings::Fn;
+using graphicsbindings::PluginCallbackArgument;
 using graphicsbindings::Resolve;
 using graphicsbindings::Self;
 
@@ -79,45 +82,31 @@ void CB_DrawMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh, const float* 
                  int32_t subMesh, int32_t pass)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Mesh* m = Resolve<Mesh>(mesh);
-    if (m == nullptr)
-        RaiseArgumentNullException("mesh");
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Mesh* m = Argument<Mesh>(mesh, "mesh");
+    Material* mat = Argument<Material>(material, "material");
     buffer.DrawMesh(m, MatrixFrom(matrix), mat, subMesh, pass);
 }
 void CB_DrawRenderer(ScriptingObjectPtr self, ScriptingObjectPtr renderer, ScriptingObjectPtr material, int32_t subMesh,
                      int32_t pass)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Renderer* r = Resolve<Renderer>(renderer);
-    if (r == nullptr)
-        RaiseArgumentNullException("renderer");
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Renderer* r = Argument<Renderer>(renderer, "renderer");
+    Material* mat = Argument<Material>(material, "material");
     buffer.DrawRenderer(r, mat, subMesh, pass);
 }
 void CB_DrawProcedural(ScriptingObjectPtr self, const float* matrix, ScriptingObjectPtr material, int32_t pass,
                        int32_t topology, int32_t vertexCount, int32_t instanceCount)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Material* mat = Argument<Material>(material, "material");
     buffer.DrawProcedural(MatrixFrom(matrix), mat, pass, topology, vertexCount, instanceCount);
 }
 void CB_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int32_t subMesh,
                           ScriptingObjectPtr material, int32_t pass, ScriptingArrayPtr matrices, int32_t count)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Mesh* m = Resolve<Mesh>(mesh);
-    if (m == nullptr)
-        RaiseArgumentNullException("mesh");
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Mesh* m = Argument<Mesh>(mesh, "mesh");
+    Material* mat = Argument<Material>(material, "material");
     if (matrices == nullptr)
         RaiseArgumentNullException("matrices");
     const int64_t length = ScriptingArrayGetLength(matrices);
@@ -135,9 +124,7 @@ void CB_SetGlobalFloat(ScriptingObjectPtr self, int32_t nameID, float value)
 void CB_SetRandomWriteTarget(ScriptingObjectPtr self, int32_t index, ScriptingObjectPtr texture)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    RenderTexture* rt = Resolve<RenderTexture>(texture);
-    if (rt == nullptr)
-        RaiseArgumentNullException("rt");
+    RenderTexture* rt = Argument<RenderTexture>(texture, "rt");
     buffer.SetRandomWriteTarget(index, rt);
 }
 void CB_ClearRandomWriteTargets(ScriptingObjectPtr self)
@@ -149,12 +136,8 @@ void CB_CopyTexture(ScriptingObjectPtr self, ScriptingObjectPtr src, int32_t src
                     int32_t dstMip, int32_t dstX, int32_t dstY, int32_t mode)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Texture* from = Resolve<Texture>(src);
-    if (from == nullptr)
-        RaiseArgumentNullException("src");
-    Texture* to = Resolve<Texture>(dst);
-    if (to == nullptr)
-        RaiseArgumentNullException("dst");
+    Texture* from = Argument<Texture>(src, "src");
+    Texture* to = Argument<Texture>(dst, "dst");
     if (mode == 1)
         buffer.CopyTexture(from, to);
     else if (mode == 2)
@@ -166,31 +149,22 @@ void CB_CopyTexture(ScriptingObjectPtr self, ScriptingObjectPtr src, int32_t src
                            dstY);
 }
 
-// A callback value that names no registered plug-in callback is refused.
-int32_t PluginCallbackId(intptr_t callback)
-{
-    if (callback <= 0 || callback > INT32_MAX || !GetRenderingPluginCallback(int32_t(callback)))
-        RaiseArgumentException("Invalid plug-in callback: no rendering plug-in callback is registered under that id");
-    return int32_t(callback);
-}
 void CB_IssuePluginEvent(ScriptingObjectPtr self, intptr_t callback, int32_t eventId)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    buffer.IssuePluginEvent(PluginCallbackId(callback), eventId);
+    buffer.IssuePluginEvent(PluginCallbackArgument(callback), eventId);
 }
 void CB_IssuePluginEventAndData(ScriptingObjectPtr self, intptr_t callback, int32_t eventId, intptr_t data)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    buffer.IssuePluginEventAndData(PluginCallbackId(callback), eventId, reinterpret_cast<void*>(data));
+    buffer.IssuePluginEventAndData(PluginCallbackArgument(callback), eventId, reinterpret_cast<void*>(data));
 }
 void CB_IssuePluginCustomTextureUpdate(ScriptingObjectPtr self, intptr_t callback, ScriptingObjectPtr texture,
                                        uint32_t userData)
 {
     RenderingCommandBuffer& buffer = BufferOf(self);
-    Texture* target = Resolve<Texture>(texture);
-    if (target == nullptr)
-        RaiseArgumentNullException("targetTexture");
-    buffer.IssuePluginCustomTextureUpdate(PluginCallbackId(callback), target->GetTextureID().m_ID, userData);
+    Texture* target = Argument<Texture>(texture, "targetTexture");
+    buffer.IssuePluginCustomTextureUpdate(PluginCallbackArgument(callback), target->GetTextureID().m_ID, userData);
 }
 
 // ---- the camera's events

@@ -12,6 +12,7 @@
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/graphics-bindings/ArgumentChecks.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/meshes/Mesh.h"
@@ -21,7 +22,9 @@
 
 namespace
 {
+using graphicsbindings::Argument;
 using graphicsbindings::Fn;
+using graphicsbindings::PluginCallbackArgument;
 using graphicsbindings::Resolve;
 
 constexpr int32_t kMaxStride = 2048;
@@ -197,9 +200,7 @@ void CS_SetTexture(ScriptingObjectPtr self, int32_t kernel, int32_t nameId, Scri
 {
     ComputeShader& shader = ShaderOf(self);
     CheckKernel(shader, kernel);
-    Texture* t = Resolve<Texture>(texture);
-    if (t == nullptr)
-        RaiseArgumentNullException("texture");
+    Texture* t = Argument<Texture>(texture, "texture");
     shader.SetTextureParam(kernel, nameId, t->GetTextureID(), 0);
 }
 void CS_Dispatch(ScriptingObjectPtr self, int32_t kernel, int32_t x, int32_t y, int32_t z)
@@ -259,9 +260,7 @@ void CB_SetComputeTextureParam(ScriptingObjectPtr self, ScriptingObjectPtr shade
     RenderingCommandBuffer& commands = CommandsOf(self);
     ComputeShader& s = ShaderArgument(shader);
     CheckKernel(s, kernel);
-    Texture* t = Resolve<Texture>(texture);
-    if (t == nullptr)
-        RaiseArgumentNullException("rt");
+    Texture* t = Argument<Texture>(texture, "rt");
     commands.SetComputeTextureParam(&s, kernel, nameId, t);
 }
 void CB_DispatchCompute(ScriptingObjectPtr self, ScriptingObjectPtr shader, int32_t kernel, int32_t x, int32_t y,
@@ -287,9 +286,7 @@ void CB_DrawProceduralIndirect(ScriptingObjectPtr self, const float* matrix, Scr
                                int32_t topology, ScriptingObjectPtr args, int32_t offset)
 {
     RenderingCommandBuffer& commands = CommandsOf(self);
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Material* mat = Argument<Material>(material, "material");
     ComputeBuffer& arguments = BufferArgument(args, "bufferWithArgs");
     if (offset < 0)
         RaiseArgumentException("Indirect argument offset (%d) must not be negative", offset);
@@ -302,12 +299,8 @@ void CB_DrawMeshInstancedIndirect(ScriptingObjectPtr self, ScriptingObjectPtr me
                                   ScriptingObjectPtr material, int32_t pass, ScriptingObjectPtr args, int32_t offset)
 {
     RenderingCommandBuffer& commands = CommandsOf(self);
-    Mesh* m = Resolve<Mesh>(mesh);
-    if (m == nullptr)
-        RaiseArgumentNullException("mesh");
-    Material* mat = Resolve<Material>(material);
-    if (mat == nullptr)
-        RaiseArgumentNullException("material");
+    Mesh* m = Argument<Mesh>(mesh, "mesh");
+    Material* mat = Argument<Material>(material, "material");
     ComputeBuffer& arguments = BufferArgument(args, "bufferWithArgs");
     if (offset < 0)
         RaiseArgumentException("Indirect argument offset (%d) must not be negative", offset);
@@ -435,9 +428,7 @@ void CB_BlitTexture(ScriptingObjectPtr self, ScriptingObjectPtr source, const Sc
                     ScriptingObjectPtr material, int32_t pass)
 {
     CommandsOf(self);
-    Texture* t = Resolve<Texture>(source);
-    if (t == nullptr)
-        RaiseArgumentNullException("source");
+    Texture* t = Argument<Texture>(source, "source");
     const ScriptTarget from{0, -1, t->GetInstanceID()};
     CB_BlitIdentifier(self, &from, dest, material, pass);
 }
@@ -470,10 +461,9 @@ void CB_IssuePluginCustomBlit(ScriptingObjectPtr self, intptr_t callback, uint32
                               const ScriptTarget* dest, uint32_t param, uint32_t flags)
 {
     RenderingCommandBuffer& commands = CommandsOf(self);
-    if (callback <= 0 || callback > INT32_MAX || !GetRenderingPluginCallback(int32_t(callback)))
-        RaiseArgumentException("Invalid plug-in callback: no rendering plug-in callback is registered under that id");
+    const int32_t id = PluginCallbackArgument(callback);
     const RenderTargetIdentifier from = TargetOf(commands, *source, "source");
-    commands.IssuePluginCustomBlit(int32_t(callback), command, from, TargetOf(commands, *dest, "dest"), param, flags);
+    commands.IssuePluginCustomBlit(id, command, from, TargetOf(commands, *dest, "dest"), param, flags);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 // visibility, drawing, the material.
 #include "engine/camera/flares/FlareManager.h"
 
+#include "engine/camera/flares/EffectChunks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,6 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/jobs/JobSystem.h"
-#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/IRaycast.h"
@@ -19,7 +20,6 @@
 #include "engine/objects/Object.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/Texture.h"
@@ -350,34 +350,9 @@ void FlareManager::UpdateVisibility(const Camera& camera)
 
 namespace
 {
-Shader* LensFlareShader()
-{
-    if (s_ShaderGetter)
-        return s_ShaderGetter();
-    GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (!settings)
-        return nullptr;
-    const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare);
-    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
-}
-
 Material* LensFlareMaterial()
 {
-    Shader* shader = LensFlareShader();
-    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->subShaders.empty())
-        return nullptr;
-    if (lab->GetActiveSubShader().passes.empty())
-    {
-        LogReport("This custom render path shader needs to have at least 1 passes.", 0, __FILE__, __LINE__,
-                  kLogModeScriptingError);
-        return nullptr;
-    }
-    if (s_Material && s_Material->GetShader() == shader)
-        return s_Material;
-    CleanupLensFlareMaterial();
-    s_Material = Material::CreateMaterial(shader, 61);
-    return s_Material;
+    return EffectMaterial(EffectShader(s_ShaderGetter, kBuiltinShaderLensFlare), s_Material);
 }
 
 struct SelectedFlare
@@ -463,29 +438,16 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     for (size_t k = 0; k < records.size(); ++k)
         records[k].elements = elements.data() + elementStart[k];
 
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
-    if (!vbo.GetChunk(sizeof(FlareVertex), uint32_t(vertexCount), 0, kPrimitiveQuads, chunk) || !chunk.vertices)
-        return 0;
     // One geometry job per flare, each into its own stretch of the chunk.
-    FlareGeometryJobs jobs{records.data(), firstVertex.data(), static_cast<FlareVertex*>(chunk.vertices)};
-    JobTicket ticket;
-    SubmitParallelJob(ticket, &FlareGeometryJob, &jobs, int(records.size()));
-    WaitForJobTicket(ticket);
-    vbo.ReleaseChunk(chunk, uint32_t(vertexCount), 0);
+    FlareGeometryJobs jobs{records.data(), firstVertex.data(), nullptr};
+    if (!FillEffectChunk(vbo, uint32_t(vertexCount), kPrimitiveQuads, &FlareGeometryJob, &jobs, int(records.size()),
+                         jobs.vertices, chunk))
+        return 0;
 
     // The vertices are in camera space.
-    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
-    const uint32_t chunkChannels =
-        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    EffectChunkDraw draw(vbo, chunk);
     static const FastPropertyName kFlareTexture("_FlareTexture");
     ShaderPassContext& passContext = GetGlobalShaderPassContext();
     int32_t draws = 0;
@@ -497,7 +459,7 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
             return;
         const DynamicVBODrawRange range{sizeof(FlareVertex), 0, uint32_t(vertexCount),
                                         uint32_t(pendingFirst / 4 * 6 * 2), uint32_t(pendingCount / 4 * 6)};
-        vbo.DrawChunk(chunk, mask, chunkChannels, declaration, &range, 1);
+        draw.Draw(mask, &range, 1);
         ++draws;
     };
     for (size_t k = 0; k < selected.size(); ++k)
@@ -514,8 +476,6 @@ int32_t FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         pendingCount += selected[k].vertexCount;
     }
     flush();
-    device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
     m_LastDraws = draws;
     return draws;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 
+#include "engine/camera/flares/EffectVertex.h"
 #include "engine/camera/flares/Flare.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
@@ -39,13 +40,7 @@ struct FlareRecord
 };
 
 // One flare vertex: position, colour, texture coordinate (24 bytes).
-struct FlareVertex
-{
-    float x, y, z;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(FlareVertex) == 24);
+using FlareVertex = EffectVertex;
 
 // The 8-bit colour of an element at brightness b: b leaves linear space
 // through the sRGB curve; with the light's colour the element is tinted by it

@@ -13,13 +13,7 @@ using namespace cameradraw;
 const char* kCameraValues = R"(#! shader "CameraTest/CameraValues"
 #! pass "MAIN"
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform vec4 _ProjectionParams;
 uniform vec4 _ScreenParams;
@@ -47,56 +41,14 @@ const char* kBlendedColour = R"(#! shader "CameraTest/BlendedColour"
 #! ztest always
 #! zwrite off
 #! blend srcalpha oneminussrcalpha
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
-
-// A texture as it is over the mesh's texture coordinates.
-const char* kTextured = R"(#! shader "CameraTest/Textured"
-#! property _MainTex texture white "Base"
-#! pass "MAIN"
-#! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-    v_uv = _glesMultiTexCoord0.xy;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform sampler2D _MainTex;
-varying vec2 v_uv;
-void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
-#endif
-)";
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
 
 // The camera's depth texture at this pixel, as grey.
 const char* kDepthView = R"(#! shader "CameraTest/DepthView"
 #! pass "MAIN"
 #! ztest always
 #! zwrite off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 void main()
@@ -112,13 +64,7 @@ const char* kMotionView = R"(#! shader "CameraTest/MotionView"
 #! pass "MAIN"
 #! ztest always
 #! zwrite off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraMotionVectorsTexture;
 void main()
@@ -196,11 +142,7 @@ TEST_F(CameraDrawTest, ASecondCameraClearingDepthOnlyDrawsOverTheFirst)
 {
     // The first camera sees layer 0, the second layer 3 and clears depth only.
     m_Camera->SetCullingMask(1u << 0);
-    GameObject* eye = MakeGameObject("Second", {0, 0, -10});
-    auto* second = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-    second->SetOrthographic(true);
-    second->SetOrthographicSize(5.0f);
-    second->SetFar(100.0f);
+    Camera* second = MakeOrthographicCamera("Second", {0, 0, -10});
     second->SetClearFlags(kCameraClearDepthOnly);
     second->SetCullingMask(1u << 3);
     second->SetDepth(1.0f);
@@ -263,10 +205,8 @@ TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingO
         EXPECT_TRUE(Near(PixelAt(0, 0), c.overlap)) << c.what << ": " << ToString(PixelAt(0, 0));
         EXPECT_TRUE(Near(PixelAt(-1.2f, 0), {128, 0, 0, 191})) << c.what << ": " << ToString(PixelAt(-1.2f, 0));
         EXPECT_TRUE(Near(PixelAt(1.2f, 0), {0, 0, 128, 191})) << c.what << ": " << ToString(PixelAt(1.2f, 0));
-        DestroyObjectWithChecks(m_Objects.back());
-        m_Objects.pop_back();
-        DestroyObjectWithChecks(m_Objects.back());
-        m_Objects.pop_back();
+        DestroyGameObject(m_Objects.back());
+        DestroyGameObject(m_Objects.back());
     }
 }
 
@@ -290,10 +230,7 @@ TEST_F(CameraDrawTest, QueueTwentyFiveHundredIsTheLastOpaqueOne)
         EXPECT_TRUE(Near(PixelAt(0, 0), top))
             << c.firstQueue << " then " << c.secondQueue << ": " << ToString(PixelAt(0, 0));
         for (int i = 0; i < 2; ++i)
-        {
-            DestroyObjectWithChecks(m_Objects.back());
-            m_Objects.pop_back();
-        }
+            DestroyGameObject(m_Objects.back());
     }
 }
 
@@ -352,8 +289,8 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
         s_BatchCalls = 0;
         s_LargestBatch = 0;
         m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
-        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
-        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(CaptureFrame(frame));
         if (reference.empty())
             reference = frame;
         else
@@ -426,8 +363,8 @@ TEST_F(CameraDrawTest, AForwardPassTakingItsListDrawsWhatACopyingPassDrawsAndLea
         EXPECT_EQ(s_ListsAfter[0].unresolved, c.opaque.unresolved) << c.what;
         EXPECT_EQ(s_ListsAfter[1].size, c.transparent.size) << c.what;
         EXPECT_EQ(s_ListsAfter[1].unresolved, c.transparent.unresolved) << c.what;
-        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
-        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(CaptureFrame(frame));
         if (reference.empty())
             reference = frame;
         else
@@ -505,7 +442,7 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
     EXPECT_FALSE(Listed(GetCameraManager().GetOnscreenCameras(), monitor));
     m_Camera->SetCullingMask(1u << 0);
     MakeMeshObject("Seen", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0))->GetGameObjectPtr()->SetLayer(10);
-    Shader* textured = LoadShader(kTextured);
+    Shader* textured = LoadShader(kBlitCopy);
     ASSERT_TRUE(textured && textured->IsSupported());
     Material* screen = NewMaterial(1, 1, 1, -1, 1, textured);
     screen->SetTexture(FastPropertyName("_MainTex"), view->GetInstanceID());
@@ -518,10 +455,7 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
                   {"the monitor's clear", -2.5f, -2.5f, blue}},
                  &PixelAt);
     // The texture itself: 32 pixels span the same 10 units.
-    RenderTexture::SetActiveTarget(view, 0, -1, 0, 0);
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 24), green)) << ToString(ReadPixel(GetGfxDevice(), 24, 24));
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 8), blue)) << ToString(ReadPixel(GetGfxDevice(), 24, 8));
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the texture's quad", view, 24, 24, green}, {"the texture's clear", view, 24, 8, blue}});
 }
 
 // Destroying the texture an enabled camera targets reports it once; the
@@ -600,19 +534,10 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
     // The camera's view is 5 units across (-2.5 to 2.5) over the right half
     // of the screen, pixels 32 to 63: the green quad's left part shows at its
     // right edge, the red quad's right part at its left edge.
-    struct Case
-    {
-        const char* what;
-        int x, y;
-        std::array<int, 4> rgba;
-    };
-    const Case cases[] = {{"green quad", 61, 48, {0, 255, 0, 255}},
-                          {"red quad", 35, 48, {255, 0, 0, 255}},
-                          {"the camera's black clear", 48, 16, {0, 0, 0, 255}},
-                          {"the first camera's grey on the left", 16, 32, {128, 128, 128, 255}}};
-    for (const Case& c : cases)
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
+    ExpectTexels({{"green quad", nullptr, 61, 48, {0, 255, 0, 255}},
+                  {"red quad", nullptr, 35, 48, {255, 0, 0, 255}},
+                  {"the camera's black clear", nullptr, 48, 16, {0, 0, 0, 255}},
+                  {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
 // With depth texture mode 1 the camera draws its opaque nodes' depth into a
@@ -642,9 +567,8 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
 // viewed as 255 x (0.5 + 2.5 x (0.1, 0.05)) = (191, 159); no motion is 128.
 TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/MotionVectors.shader");
-    ASSERT_TRUE(in.good());
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source;
+    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/MotionVectors.shader", source));
     static Shader* s_Motion;
     s_Motion = LoadShader(source.c_str());
     Shader* motionView = LoadShader(kMotionView);
@@ -696,9 +620,8 @@ TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 // and a depth-only clear leaves the colour as it was.
 TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/InternalClear.shader");
-    ASSERT_TRUE(in.good());
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source;
+    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/InternalClear.shader", source));
     Shader* clear = LoadShader(source.c_str());
     ASSERT_TRUE(clear && clear->IsSupported());
     static Shader* s_Clear;
@@ -713,19 +636,10 @@ TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport
     ClearCurrentTarget(kGfxClearDepth, green, 1.0f, 0, GetGlobalShaderPassContext());
     SetClearShaderGetter(nullptr);
     device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
-    struct Case
-    {
-        const char* what;
-        int x, y;
-        std::array<int, 4> rgba;
-    };
-    const Case cases[] = {{"inside the viewport", 32, 32, {255, 0, 0, 255}},
-                          {"its lower left pixel", 16, 16, {255, 0, 0, 255}},
-                          {"just outside it", 15, 32, {0, 0, 0, 255}},
-                          {"above it", 32, 48, {0, 0, 0, 255}}};
-    for (const Case& c : cases)
-        EXPECT_TRUE(Near(ReadPixel(device, c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(device, c.x, c.y));
+    ExpectTexels({{"inside the viewport", nullptr, 32, 32, {255, 0, 0, 255}},
+                  {"its lower left pixel", nullptr, 16, 16, {255, 0, 0, 255}},
+                  {"just outside it", nullptr, 15, 32, {0, 0, 0, 255}},
+                  {"above it", nullptr, 32, 48, {0, 0, 0, 255}}});
 }
 
 // A replacement render draws each slot with the replacement's sub-shader
@@ -963,8 +877,8 @@ TEST_F(CameraDrawTest, CallbackNodesDrawImmediateGeometryInRenderJobsOnAnyNumber
         const uint32_t recorded = GetGfxDevice().GetCounters().recordedRenderJobs - recordedBefore;
         // With workers, seven jobs record the transparent list and are played in order.
         EXPECT_EQ(recorded, setup.workers > 0 ? 7u : 0u) << setup.workers << " workers, " << setup.jobs << " jobs";
-        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
-        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(CaptureFrame(frame));
         if (reference.empty())
             reference = frame;
         else
@@ -976,8 +890,8 @@ TEST_F(CameraDrawTest, CallbackNodesDrawImmediateGeometryInRenderJobsOnAnyNumber
     // The squares are in the picture: without them it is another one.
     s_Squares.clear();
     m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithImmediateSquares);
-    std::vector<uint8_t> without(size_t(kBackBufferSize * kBackBufferSize * 4));
-    ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, without.data()));
+    std::vector<uint8_t> without;
+    ASSERT_TRUE(CaptureFrame(without));
     EXPECT_FALSE(without == reference);
     s_Squares.clear();
 }

@@ -35,16 +35,7 @@ class CommandBufferTest : public CameraTargetTest
 {
 protected:
     // Compute, random writes and indirect draws need an OpenGL ES 3.1 context.
-    static void SetUpTestSuite()
-    {
-        s_SelectedApi = 4;
-        CameraTargetTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        CameraTargetTest::TearDownTestSuite();
-        s_SelectedApi = 0;
-    }
+    static void SetUpTestSuite() { StartEngine({.selectedApi = 4}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -104,25 +95,12 @@ TEST_F(CommandBufferTest, CommandsAtCameraEventsClearDrawAndBlitInOrder)
     EXPECT_EQ(before->GetTempRTCount(), 0u) << "the temporary went back when the frame ended";
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse);
     // The copies: the temporary's 16 x 16 texels, the screen's pixels one for one.
-    struct Case
-    {
-        const char* what;
-        RenderTexture* texture;
-        int x, y;
-        std::array<int, 4> rgba;
-    } cases[] = {
+    ExpectTexels({
         {"the temporary's green", fromTemp, 8, 8, {0, 255, 0, 255}},
         {"the picture's yellow half", picture, 8, 32, {255, 255, 0, 255}},
         {"the picture's red quad", picture, 36, 32, {255, 0, 0, 255}}, // world 0.625
         {"the picture's blue clear", picture, 56, 56, {0, 0, 255, 255}},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
-    }
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    });
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
@@ -242,12 +220,7 @@ void main()
                                         dot(_glesMultiTexCoord3, v), 1.0);
 }
 #endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_COLOUR_FRAGMENT;
 
 // Instances that place themselves: half-size, two units apart from x = -1.
 const char* kSelfPlacedInstances = R"(#! shader "CameraTest/SelfPlacedInstances"
@@ -367,10 +340,8 @@ TEST_F(CommandBufferTest, EveryDrawCommandDrawsWhereItsArgumentsPutIt)
                  &PixelAt);
     // The blit after the transparent nodes copied the screen one for one:
     // world 2.5 is pixel 32 + 2.5 x 6.4 = 48.
-    RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 48, 48), {255, 0, 0, 255}));
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 16, 48), {0, 255, 0, 255}));
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the copied red mesh", picture, 48, 48, {255, 0, 0, 255}},
+                  {"the copied green renderer", picture, 16, 48, {0, 255, 0, 255}}});
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
@@ -527,9 +498,7 @@ TEST_F(CommandBufferTest, APixelShaderWritesTheBufferAtARandomWriteSlot)
     EXPECT_EQ(read[0], 16u) << "one count per fragment of 4 x 4";
     for (uint32_t i = 1; i < 17; ++i)
         EXPECT_EQ(read[i], 7u) << "fragment " << i - 1;
-    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 2, 2), {255, 0, 0, 255}));
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the target the pixels drew", target, 2, 2, {255, 0, 0, 255}}});
 }
 
 // ---------------------------------------------------------------- plug-in callbacks
@@ -694,13 +663,7 @@ TEST_F(CommandBufferTest, MultipleTargetsCopiesAndShadowSamplingModes)
     EXPECT_EQ(depth->GetSettings().m_FilterMode, 1);
     UnregisterRenderingPluginCallback(callback);
 
-    struct Case
-    {
-        const char* what;
-        RenderTexture* texture;
-        int x, y;
-        std::array<int, 4> rgba;
-    } cases[] = {
+    ExpectTexels({
         {"the first target", first, 4, 12, {255, 0, 0, 255}},
         {"the second target", second, 12, 4, {0, 255, 0, 255}},
         {"the whole copy of the second", whole, 8, 8, {0, 255, 0, 255}},
@@ -708,14 +671,7 @@ TEST_F(CommandBufferTest, MultipleTargetsCopiesAndShadowSamplingModes)
         {"the region's edge", region, 8, 8, {255, 0, 0, 255}},
         {"outside the region", region, 7, 12, {0, 0, 255, 255}},
         {"below the region", region, 12, 3, {0, 0, 255, 255}},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTexture::SetActiveTarget(c.texture, 0, -1, 0, 0);
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
-            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
-    }
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    });
 }
 
 // ---------------------------------------------------------------- refusals
@@ -725,31 +681,9 @@ const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
 #! property _Color color 1 1 1 1
 #! pass "FIRST"
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-#! pass "SECOND"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT R"(#! pass "SECOND"
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform vec4 _Color;
-void main() { gl_FragColor = _Color; }
-#endif
-)";
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
 
 int s_RefusedPluginCalls = 0;
 void CountPluginCall(int32_t, void*)

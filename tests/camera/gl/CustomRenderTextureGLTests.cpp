@@ -2,39 +2,17 @@
 // updates in order with their passes, double buffering and swap zones, the
 // dependency order, initialisation from a colour and from a texture, the
 // realtime period and the second buffer's life; pixels read back.
-#include <gtest/gtest.h>
-
-#include <array>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "engine/camera/CameraModule.h"
 #include "engine/camera/GUITextureDrawing.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
-#include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/meshes/MeshVertexFormat.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderPassContext.h"
-#include "engine/shaders/materials/Material.h"
-#include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
-#include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
-#include "tests/shaders/ShaderTestSupport.h"
-#include "tests/shaders/materials/MaterialTestSupport.h"
-#include "tests/support/SerializeTestUtil.h"
-#include "tools/datagen/DataBuilder.h"
-#include "tools/datagen/ShaderSource.h"
+#include "tests/support/FrameTestFixture.h"
 
 namespace
 {
+using namespace frametest;
+
 // Each zone primitive is two triangles made from the zone arrays: centre
 // and size in the texture's 0..1 space (pixel-space zones are divided by
 // the texture's size). Pass 0 paints red, pass 1 green.
@@ -86,38 +64,6 @@ const char* kReadOther = "#! shader \"CRTTest/ReadOther\"\n"
     "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _Other;\nin vec2 v_uv;\n"
     "out vec4 o;\nvoid main() { o = texture(_Other, v_uv); }\n#endif\n";
 
-// The engine's blit, under the name it is looked up by.
-const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
-#! property _MainTex texture white "Texture"
-#! pass "BLIT"
-#! zwrite off
-#! ztest always
-#! cull off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-    v_uv = _glesMultiTexCoord0.xy;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform sampler2D _MainTex;
-varying vec2 v_uv;
-void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
-#endif
-)";
-
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
 int32_t s_Frame = 0;
 float s_DeltaTime = 0.0f;
 int32_t Frame()
@@ -131,59 +77,33 @@ float DeltaTime()
 Shader* s_Blit = nullptr;
 Shader* s_GUITexture = nullptr;
 
-class CustomRenderTextureGLTest : public ::testing::Test
+class CustomRenderTextureGLTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord, &Texture2D::s_TypeRecord})
-            if (TypeRegistry::FindByClassID(r->classID) != r)
-                TypeRegistry::RegisterType({r});
-        RegisterCameraModule();
-        EnsureMaterialClassesRegistered();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        StartCameraModule();
-        TypeRegistry::BuildRuntimeTypeIndices();
-        s_Device = CreateTestDeviceGLES(11);
-        if (!s_Device)
-            return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        InitGlobalShaderPassContext();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        SetCustomRenderTextureClock(&Frame, &DeltaTime);
+        StartEngine({.jobWorkers = std::nullopt, .types = {&Texture2D::s_TypeRecord}});
+        if (s_Device)
+            SetCustomRenderTextureClock(&Frame, &DeltaTime);
     }
     static void TearDownTestSuite()
     {
         SetCustomRenderTextureClock(nullptr, nullptr);
-        if (s_Device)
-        {
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
-        }
-        StopCameraModule();
+        StopEngine();
     }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         m_SavedResolver = GetTextureBindingResolver();
         SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
         s_Blit = LoadShader(kBlitCopy);
         ASSERT_TRUE(s_Blit && s_Blit->IsSupported());
         // The GUI texture shader as the data ship it.
-        std::string path = ORVEX_SOURCE_DIR;
-        path += "/data/shaders/GUITexture.shader";
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        s_GUITexture = LoadShader(text.str().c_str());
+        std::string text;
+        ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/GUITexture.shader", text);
+        s_GUITexture = LoadShader(text.c_str());
         ASSERT_TRUE(s_GUITexture && s_GUITexture->IsSupported());
         SetShaderByNameFinder(
             [](const CoreString& name) {
@@ -201,15 +121,9 @@ protected:
     {
         if (!s_Device)
             return;
-        for (auto it = m_Textures.rbegin(); it != m_Textures.rend(); ++it)
-            Object::DestroyObject(*it);
-        m_Textures.clear();
-        for (Material* m : m_Materials)
-            Object::DestroyObject(m);
-        m_Materials.clear();
+        FrameTest::TearDown();
         DestroyCustomRenderTextureManager();
         CreateCustomRenderTextureManager();
-        m_Shaders.clear();
         SetShaderByNameFinder(nullptr);
         ForgetBlitMaterials();
         ForgetGUITextureMaterials();
@@ -217,28 +131,11 @@ protected:
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     }
 
-    Shader* LoadShader(const char* text)
-    {
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
-    }
     Material* NewMaterial(const char* shaderText)
     {
         Shader* shader = LoadShader(shaderText);
         EXPECT_TRUE(shader && shader->IsSupported());
-        Material* m = Material::CreateMaterial(shader, 0);
-        m_Materials.push_back(m);
-        return m;
+        return MakeMaterial(shader);
     }
     CustomRenderTexture* NewCustom(const char* name, int32_t size, Material* material, const ColorRGBAf& initColor)
     {
@@ -252,7 +149,7 @@ protected:
         t->SetMaterial(material);
         t->SetInitializationColor(initColor);
         t->AwakeAfterLoad(kAwakeCreatedFromCode);
-        m_Textures.push_back(t);
+        m_Assets.push_back(t);
         return t;
     }
     RenderTexture* NewPlain(int32_t size, const float clear[4])
@@ -265,7 +162,7 @@ protected:
         RenderTexture::SetActiveTarget(t, 0, -1, 0, 0);
         GetGfxDevice().Clear(kGfxClearColor, clear, 1.0f, 0);
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-        m_Textures.push_back(t);
+        m_Assets.push_back(t);
         return t;
     }
     // A frame of the player's texture step.
@@ -274,21 +171,11 @@ protected:
         ++s_Frame;
         GetCustomRenderTextureManager()->Update(false);
     }
-    static std::array<int, 4> PixelOf(RenderTexture* texture, int x, int y)
-    {
-        RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
-        std::array<int, 4> p = ReadPixel(GetGfxDevice(), x, y);
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-        return p;
-    }
 
-    std::vector<ObjectPtr<Shader>> m_Shaders;
-    std::vector<Material*> m_Materials;
-    std::vector<Object*> m_Textures;
     TextureBindingResolver m_SavedResolver = nullptr;
 };
 
-struct PixelCase
+struct PointCase
 {
     const char* what;
     int x, y;
@@ -312,12 +199,12 @@ TEST_F(CustomRenderTextureGLTest, ZonesDrawInTheirOrderWithTheirPasses)
     t->SetUpdateZones(zones, 2);
     RunFrame();
     ASSERT_EQ(t->GetZoneBatches().size(), 2u) << "two passes, two draws";
-    const PixelCase cases[] = {{"zone A alone", 4, 16, {255, 0, 0, 255}},
+    const PointCase cases[] = {{"zone A alone", 4, 16, {255, 0, 0, 255}},
                                {"both: B drawn last", 12, 16, {0, 255, 0, 255}},
                                {"zone B alone", 20, 16, {0, 255, 0, 255}},
                                {"no zone: the initial clear", 28, 16, {0, 0, 255, 255}}};
-    for (const PixelCase& c : cases)
-        EXPECT_TRUE(Near(PixelOf(t, c.x, c.y), c.rgba)) << c.what << ": " << ToString(PixelOf(t, c.x, c.y));
+    for (const PointCase& c : cases)
+        EXPECT_TRUE(Near(TexelOf(t, c.x, c.y), c.rgba)) << c.what << ": " << ToString(TexelOf(t, c.x, c.y));
 
     // The same zones in pixel space: 8 and 16 of 32 pixels are 0.25 and 0.5.
     CustomRenderTexture* p = NewCustom("PixelZones", 32, NewMaterial(kZones), ColorRGBAf(0, 0, 1, 1));
@@ -328,8 +215,8 @@ TEST_F(CustomRenderTextureGLTest, ZonesDrawInTheirOrderWithTheirPasses)
     zones[1].size = {16, 32, 1};
     p->SetUpdateZones(zones, 2);
     RunFrame();
-    for (const PixelCase& c : cases)
-        EXPECT_TRUE(Near(PixelOf(p, c.x, c.y), c.rgba)) << "pixel space, " << c.what;
+    for (const PointCase& c : cases)
+        EXPECT_TRUE(Near(TexelOf(p, c.x, c.y), c.rgba)) << "pixel space, " << c.what;
 }
 
 // The add-self material reads the texture's previous content. Update 1
@@ -345,13 +232,13 @@ TEST_F(CustomRenderTextureGLTest, DoubleBufferingReadsThePreviousContentAndSwapZ
     RunFrame();
     ASSERT_NE(t->GetDoubleBufferRenderTexture(), nullptr);
     EXPECT_EQ(std::string(t->GetDoubleBufferRenderTexture()->GetName()), "Ripple_2");
-    EXPECT_TRUE(Near(PixelOf(t->GetDoubleBufferRenderTexture(), 8, 8), {64, 0, 0, 255}));
-    EXPECT_TRUE(Near(PixelOf(t, 8, 8), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(t->GetDoubleBufferRenderTexture(), 8, 8), {64, 0, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(t, 8, 8), {0, 0, 0, 255}));
     t->Update();
     RunFrame();
-    EXPECT_TRUE(Near(PixelOf(t->GetDoubleBufferRenderTexture(), 8, 8), {128, 0, 0, 255}))
-        << ToString(PixelOf(t->GetDoubleBufferRenderTexture(), 8, 8));
-    EXPECT_TRUE(Near(PixelOf(t, 8, 8), {64, 0, 0, 255})) << ToString(PixelOf(t, 8, 8));
+    EXPECT_TRUE(Near(TexelOf(t->GetDoubleBufferRenderTexture(), 8, 8), {128, 0, 0, 255}))
+        << ToString(TexelOf(t->GetDoubleBufferRenderTexture(), 8, 8));
+    EXPECT_TRUE(Near(TexelOf(t, 8, 8), {64, 0, 0, 255})) << ToString(TexelOf(t, 8, 8));
 
     struct Case
     {
@@ -368,8 +255,8 @@ TEST_F(CustomRenderTextureGLTest, DoubleBufferingReadsThePreviousContentAndSwapZ
         s->SetUpdateZones(zones, 2);
         RunFrame();
         EXPECT_EQ(s->GetZoneBatches().size(), c.swap ? 2u : 1u);
-        EXPECT_TRUE(Near(PixelOf(s->GetDoubleBufferRenderTexture(), 8, 8), {c.red, 0, 0, 255}))
-            << "swap " << c.swap << ": " << ToString(PixelOf(s->GetDoubleBufferRenderTexture(), 8, 8));
+        EXPECT_TRUE(Near(TexelOf(s->GetDoubleBufferRenderTexture(), 8, 8), {c.red, 0, 0, 255}))
+            << "swap " << c.swap << ": " << ToString(TexelOf(s->GetDoubleBufferRenderTexture(), 8, 8));
     }
 }
 
@@ -389,14 +276,14 @@ TEST_F(CustomRenderTextureGLTest, ATextureReadingAnotherIsUpdatedAfterIt)
     RunFrame();
     EXPECT_EQ(a->GetInputs(), std::set<InstanceID>{b->GetInstanceID()});
     EXPECT_EQ(b->GetDependents(), std::set<InstanceID>{a->GetInstanceID()});
-    EXPECT_TRUE(Near(PixelOf(a, 8, 8), {0, 255, 0, 255})) << "ordered: " << ToString(PixelOf(a, 8, 8));
+    EXPECT_TRUE(Near(TexelOf(a, 8, 8), {0, 255, 0, 255})) << "ordered: " << ToString(TexelOf(a, 8, 8));
 
     std::vector<CustomRenderTexture*> list{a, b};
     manager.InitializeList(list);
-    EXPECT_TRUE(Near(PixelOf(b, 8, 8), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(b, 8, 8), {0, 0, 0, 255}));
     manager.UpdateList(list, false);
-    EXPECT_TRUE(Near(PixelOf(a, 8, 8), {0, 0, 0, 255})) << "as given: " << ToString(PixelOf(a, 8, 8));
-    EXPECT_TRUE(Near(PixelOf(b, 8, 8), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(a, 8, 8), {0, 0, 0, 255})) << "as given: " << ToString(TexelOf(a, 8, 8));
+    EXPECT_TRUE(Near(TexelOf(b, 8, 8), {0, 255, 0, 255}));
 }
 
 // Without an initialisation material the texture copies its initialisation
@@ -409,15 +296,15 @@ TEST_F(CustomRenderTextureGLTest, InitialisationCopiesTheTextureOrClearsToTheCol
     fromTexture->SetInitializationTexture(source);
     CustomRenderTexture* fromColour = NewCustom("FromColour", 16, nullptr, ColorRGBAf(1, 0, 0, 1));
     RunFrame();
-    EXPECT_TRUE(Near(PixelOf(fromTexture, 3, 12), {0, 0, 255, 255})) << ToString(PixelOf(fromTexture, 3, 12));
-    EXPECT_TRUE(Near(PixelOf(fromColour, 3, 12), {255, 0, 0, 255})) << ToString(PixelOf(fromColour, 3, 12));
+    EXPECT_TRUE(Near(TexelOf(fromTexture, 3, 12), {0, 0, 255, 255})) << ToString(TexelOf(fromTexture, 3, 12));
+    EXPECT_TRUE(Near(TexelOf(fromColour, 3, 12), {255, 0, 0, 255})) << ToString(TexelOf(fromColour, 3, 12));
     // Once initialised and not asked again, a new colour changes nothing.
     fromColour->SetInitializationColor(ColorRGBAf(0, 1, 0, 1));
     RunFrame();
-    EXPECT_TRUE(Near(PixelOf(fromColour, 3, 12), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(fromColour, 3, 12), {255, 0, 0, 255}));
     fromColour->Initialize();
     RunFrame();
-    EXPECT_TRUE(Near(PixelOf(fromColour, 3, 12), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(TexelOf(fromColour, 3, 12), {0, 255, 0, 255}));
 }
 
 // Period 0.5 s at 60 frames a second: the timer reaches the period after 30
@@ -458,13 +345,11 @@ TEST_F(CustomRenderTextureGLTest, ACubeUpdatesTheFacesOfItsMask)
     ASSERT_TRUE(t->IsCreated());
     for (int face = 0; face < 6; ++face)
     {
-        RenderTexture::SetActiveTarget(t, 0, face, 0, 0);
         const std::array<int, 4> expected =
             face == 0 || face == 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 0, 255, 255};
-        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 8, 8), expected))
-            << "face " << face << ": " << ToString(ReadPixel(GetGfxDevice(), 8, 8));
+        EXPECT_TRUE(Near(TexelOf(t, 8, 8, 0, face), expected))
+            << "face " << face << ": " << ToString(TexelOf(t, 8, 8, 0, face));
     }
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
 // A double-buffered texture whose size changes gets a new second buffer of
@@ -499,7 +384,7 @@ TEST_F(CustomRenderTextureGLTest, TheSecondBufferFollowsTheTexturesDescription)
 TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
 {
     Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
-    m_Textures.push_back(texture);
+    m_Assets.push_back(texture);
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
     std::vector<ColorRGBAf> pixels(16);
     for (int y = 0; y < 4; ++y)
@@ -518,7 +403,7 @@ TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
     {
         const char* what;
         int32_t left, right;
-        std::vector<PixelCase> pixels;
+        std::vector<PointCase> pixels;
     } cases[] = {
         {"plain", 0, 0, {{"middle", 30, 50, {0, 255, 0, 255}}, {"below", 30, 20, clear}, {"left", 4, 50, clear}}},
         {"borders",
@@ -546,7 +431,7 @@ TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
     {
         begin();
         DrawGUITextureWithBorders(Rectf(8, 4, 48, 20), texture, c.left, c.right, 0, 0, 0x80808080u, nullptr, 1.0f, -1);
-        for (const PixelCase& p : c.pixels)
+        for (const PointCase& p : c.pixels)
             EXPECT_TRUE(Near(ReadPixel(device, p.x, p.y), p.rgba))
                 << c.what << ", " << p.what << ": " << ToString(ReadPixel(device, p.x, p.y));
     }

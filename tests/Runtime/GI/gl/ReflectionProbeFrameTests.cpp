@@ -4,62 +4,26 @@
 // captured, blended as the probe manager weighs them, the cube filtering's
 // levels, the sky-only default reflection, and a projector's texture thrown
 // onto a floor. Pixels read back against hand-worked values.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/Projector.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "engine/camera/Camera.h"
 #include "engine/camera/CameraCubemap.h"
-#include "engine/camera/CameraManager.h"
-#include "engine/camera/CameraModule.h"
-#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Quaternion.h"
-#include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/meshes/Mesh.h"
-#include "engine/meshes/MeshFilter.h"
-#include "engine/meshes/MeshVertexFormat.h"
-#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/GameObject.h"
-#include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderPassContext.h"
-#include "engine/shaders/materials/Material.h"
-#include "engine/shaders/materials/MaterialShaderLink.h"
-#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
-#include "engine/textures/RenderTexture.h"
 #include "engine/textures/SharedTextureData.h"
-#include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
-#include "tests/shaders/ShaderTestSupport.h"
-#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/FrameTestFixture.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/SerializeTestUtil.h"
-#include "tools/datagen/DataBuilder.h"
-#include "tools/datagen/MeshShapes.h"
-#include "tools/datagen/ShaderSource.h"
 
 namespace
 {
+using namespace frametest;
+
 const char* kFlat = R"(#! shader "ProbeTest/Flat"
 #! property _Color color 1 1 1 1
 #! pass "FLAT"
@@ -125,10 +89,9 @@ constexpr uint32_t kMirrorLayer = 9;
 
 std::string ReadSourceFile(const char* relative)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/" + relative, text);
+    return text;
 }
 
 // The filtering shaders of data/shaders, found by name as the player finds them.
@@ -178,141 +141,47 @@ void ReadShadowQuality(ShadowQualityValues& out)
     s_ShadowDistancesRead.push_back(s_ShadowDistance);
 }
 
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
-int32_t ScreenSize()
-{
-    return kBackBufferSize;
-}
-
-class ProbeFrameTest : public ::testing::Test
+class ProbeFrameTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        InitializeJobSystem(2);
-        EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &RenderTexture::s_TypeRecord,
-                              &Cubemap::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
-            if (TypeRegistry::FindByClassID(r->classID) != r)
-                TypeRegistry::RegisterType({r});
-        RegisterTexturesModule();
-        RegisterCameraModule();
-        RegisterGIModule();
-        EnsureMaterialClassesRegistered();
-        TypeRegistry::BuildRuntimeTypeIndices();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        TypeRegistry::InitializeAllClasses();
-        MessageDispatcher::Initialize();
-        MessageDispatcher::BuildHandlerTables();
-        StartCameraModule();
-        s_Device = CreateTestDeviceGLES(11);
-        if (!s_Device)
-            return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        InitBuiltinTextures();
-        InitGlobalShaderPassContext();
         // The captures render through temporaries.
-        CreateTempRenderTexturePool();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        CameraHostServices& host = GetCameraHostServices();
-        host.screenWidth = &ScreenSize;
-        host.screenHeight = &ScreenSize;
+        StartEngine({.jobWorkers = 2,
+                     .types = {&Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord, &GameManager::s_TypeRecord,
+                               &LevelGameManager::s_TypeRecord},
+                     .registerModules = &RegisterLightingModules,
+                     .builtinTextures = true,
+                     .suiteTexturePool = true});
     }
     static void TearDownTestSuite()
     {
         if (s_Device)
-        {
             ForgetCubeFilterMaterials();
-            DestroyTempRenderTexturePool();
-            CleanupBuiltinTextures();
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
-        }
-        StopCameraModule();
-        ShutdownJobSystem();
+        StopEngine();
     }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         m_Flat = LoadShader(kFlat);
         ASSERT_TRUE(m_Flat && m_Flat->IsSupported());
         m_Quad = NewMesh("quad", 2.0f);
         m_Wall = NewMesh("quad", 20.0f);
     }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObjectWithChecks(*it);
-        m_Objects.clear();
-        for (Object* o : m_Assets)
-            Object::DestroyObject(o);
-        m_Assets.clear();
-        m_Shaders.clear();
-    }
 
-    Shader* LoadShader(const char* text)
-    {
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
-    }
-    Mesh* NewMesh(const char* kind, float size)
-    {
-        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
-        Object::AssignNewInstanceID(mesh);
-        MeshShapeDesc desc;
-        desc.kind = kind;
-        desc.size = size;
-        std::string error;
-        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
-        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
-        m_Assets.push_back(mesh);
-        return mesh;
-    }
-    GameObject* MakeGameObject(const char* name, const Vector3f& position)
-    {
-        GameObject* go = CreateGameObject(name, "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(position);
-        m_Objects.push_back(go);
-        return go;
-    }
     MeshRenderer* MakeQuad(const char* name, const Vector3f& position, const Quaternionf& rotation, Material* material,
                            Mesh* mesh)
     {
         GameObject* go = MakeGameObject(name, position);
         go->GetTransformPtr()->SetRotation(rotation);
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialInstanceID(material->GetInstanceID(), 0);
-        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        return renderer;
+        return AddMeshRenderer(*go, mesh, material);
     }
     Material* FlatMaterial(const int rgb[3])
     {
-        Material* m = Material::CreateMaterial(m_Flat, 0);
+        Material* m = MakeMaterial(m_Flat);
         m->SetColor(FastPropertyName("_Color"), ColorRGBAf(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1));
-        m_Assets.push_back(m);
         return m;
     }
     // Six flat quads `distance` from the origin across each axis, face i's
@@ -332,12 +201,8 @@ protected:
     }
     Camera* MakeCamera(const Vector3f& position)
     {
-        GameObject* eye = MakeGameObject("Eye", position);
-        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-        camera->SetFar(100.0f);
+        Camera* camera = FrameTest::MakeCamera("Eye", position);
         camera->SetNear(0.1f);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         return camera;
     }
     RenderTexture* MakeCubeTexture(int32_t size, uint32_t flags = 0)
@@ -398,8 +263,7 @@ protected:
     // -Z face of its cubes.
     Camera* MakeMirrorView()
     {
-        Material* mirror = Material::CreateMaterial(LoadShader(kReflective), 0);
-        m_Assets.push_back(mirror);
+        Material* mirror = MakeMaterial(LoadShader(kReflective));
         MakeQuad("Mirror", {0, 0, 0}, Quaternionf::Identity(), mirror, m_Quad)->GetGameObject().SetLayer(kMirrorLayer);
         Camera* camera = MakeCamera({0, 0, -10});
         camera->SetOrthographic(true);
@@ -415,12 +279,9 @@ protected:
     }
     static std::array<int, 4> Centre() { return ReadPixel(GetGfxDevice(), kBackBufferSize / 2, kBackBufferSize / 2); }
 
-    std::vector<ObjectPtr<Shader>> m_Shaders;
     Shader* m_Flat = nullptr;
     Mesh* m_Quad = nullptr;
     Mesh* m_Wall = nullptr;
-    std::vector<GameObject*> m_Objects;
-    std::vector<Object*> m_Assets;
 };
 
 TEST_F(ProbeFrameTest, EachFaceOfACubeRenderTextureHoldsWhatLiesAlongItsAxis)
@@ -603,11 +464,6 @@ TEST_F(ProbeFrameTest, ConvolutionBlursEachLevelFromTheOneAboveAndTheFinalPassRe
             device.DisableScissor();
         }
     }
-    auto at = [&](RenderTexture* t, int mip, int face, int x, int y)
-    {
-        RenderTexture::SetActiveTarget(t, mip, face, 0, 0);
-        return ReadPixel(device, x, y);
-    };
     struct Texel
     {
         int mip, x, y, value;
@@ -628,10 +484,10 @@ TEST_F(ProbeFrameTest, ConvolutionBlursEachLevelFromTheOneAboveAndTheFinalPassRe
         {2, 2, 2, 16},                // g(2)^2 = 1/16
     };
     for (const Texel& t : blurred)
-        EXPECT_TRUE(Near(at(a, t.mip, 4, t.x, t.y), {t.value, t.value, t.value, 255}))
-            << "mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(at(a, t.mip, 4, t.x, t.y));
+        EXPECT_TRUE(Near(TexelOf(a, t.x, t.y, t.mip, 4), {t.value, t.value, t.value, 255}))
+            << "mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(TexelOf(a, t.x, t.y, t.mip, 4));
     // A face away from the white stays black.
-    EXPECT_TRUE(Near(at(a, 1, 5, 4, 4), {0, 0, 0, 255})) << ToString(at(a, 1, 5, 4, 4));
+    EXPECT_TRUE(Near(TexelOf(a, 4, 4, 1, 5), {0, 0, 0, 255})) << ToString(TexelOf(a, 4, 4, 1, 5));
 
     // The final pass reads mip m of the trilinear chain at the level
     // (E - 1) + (L - 2^E) / 2^E, L = (m / 6)^1.9 x 16 x 2:
@@ -648,8 +504,8 @@ TEST_F(ProbeFrameTest, ConvolutionBlursEachLevelFromTheOneAboveAndTheFinalPassRe
         {1, 3, 3, 255}, {1, 4, 3, 0}, {1, 3, 4, 0}, {1, 0, 0, 255}, {2, 1, 1, 196},
     };
     for (const Texel& t : resampled)
-        EXPECT_TRUE(Near(at(a, t.mip, 4, t.x, t.y), {t.value, t.value, t.value, 255}, 3))
-            << "final mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(at(a, t.mip, 4, t.x, t.y));
+        EXPECT_TRUE(Near(TexelOf(a, t.x, t.y, t.mip, 4), {t.value, t.value, t.value, 255}, 3))
+            << "final mip " << t.mip << " (" << t.x << ", " << t.y << "): " << ToString(TexelOf(a, t.x, t.y, t.mip, 4));
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     // The worked levels of a 1024 and an 8 wide cube.
     EXPECT_NEAR(ConvolutionSourceLevel(1024, 1), 5.063f, 0.001f);
@@ -667,8 +523,7 @@ TEST_F(ProbeFrameTest, TheDefaultReflectionIsCapturedFromTheSkyAlone)
 {
     Shader* sky = LoadShader(SixPassSky().c_str());
     ASSERT_TRUE(sky && sky->IsSupported());
-    Material* skyMaterial = Material::CreateMaterial(sky, 0);
-    m_Assets.push_back(skyMaterial);
+    Material* skyMaterial = MakeMaterial(sky);
     const int whiteRGB[3] = {255, 255, 255};
     MakeQuad("in the way", {0, 0, 1}, Quaternionf::Identity(), FlatMaterial(whiteRGB), m_Wall);
     ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
@@ -744,9 +599,7 @@ TEST_F(ProbeFrameTest, ACaptureDrawsWithItsProbesShadowDistanceAndGivesTheOldOne
             }
         }
         EXPECT_TRUE(probe->rendered) << c.probe;
-        GameObject* go = &probe->GetGameObject();
-        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
-        DestroyObjectWithChecks(go);
+        DestroyGameObject(&probe->GetGameObject());
     }
     SetShadowQualityQuery(nullptr);
     host.swapShadowDistance = nullptr;
@@ -808,11 +661,10 @@ TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
     texture->SetWrapMode(1);
     texture->Apply(false, false);
     m_Assets.push_back(texture);
-    Material* material = Material::CreateMaterial(decal, 0);
+    Material* material = MakeMaterial(decal);
     material->SetTexture(FastPropertyName("_ShadowTex"), texture->GetInstanceID());
     // Drawn after the opaque receivers, within the opaque queues.
     material->SetCustomRenderQueue(2450);
-    m_Assets.push_back(material);
 
     const int greyRGB[3] = {128, 128, 128}, whiteRGB[3] = {255, 255, 255};
     Mesh* floorMesh = NewMesh("quad", 4.5f);
@@ -834,11 +686,6 @@ TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
     projector->ignoreLayers = 1u << 10;
     projector->material = material->GetInstanceID();
 
-    auto at = [](float x, float y)
-    {
-        return ReadPixel(GetGfxDevice(), int((x + 5.0f) / 10.0f * kBackBufferSize),
-                         int((y + 5.0f) / 10.0f * kBackBufferSize));
-    };
     struct Point
     {
         float x, y;
@@ -850,8 +697,8 @@ TEST_F(ProbeFrameTest, AProjectorsTextureLandsOnTheFloorAndNotOnAnIgnoredLayer)
     {
         RenderFrame();
         for (const Point& p : points)
-            EXPECT_TRUE(Near(at(p.x, p.y), p.color))
-                << what << " at (" << p.x << ", " << p.y << "): " << ToString(at(p.x, p.y));
+            EXPECT_TRUE(Near(PixelAt(p.x, p.y), p.color))
+                << what << " at (" << p.x << ", " << p.y << "): " << ToString(PixelAt(p.x, p.y));
     };
     check("ignoring layer 10", {
                                    {-1.5f, -1.0f, red},  // u 0.25, v 0.25
@@ -910,11 +757,7 @@ TEST_F(ProbeFrameTest, CubeBlendMixesEveryLevelOfTwoCubes)
     fill(a, red);
     fill(b, green);
     fill(target, blue);
-    auto at = [&](int mip, int face)
-    {
-        RenderTexture::SetActiveTarget(target, mip, face, 0, 0);
-        return ReadPixel(device, 0, 0);
-    };
+    auto at = [&](int mip, int face) { return TexelOf(target, 0, 0, mip, face); };
     ASSERT_TRUE(CubeBlend(a, b, target, 0.25f));
     for (int mip : {0, 1, 3})
         for (int face : {0, 5})

@@ -1,0 +1,391 @@
+#pragma once
+// The fixture of the suites that draw whole frames on the real OpenGL ES
+// device (llvmpipe): the engine started as far as a suite asks (job system,
+// classes, camera, texture and lighting modules, the device, the shader pass
+// context), shaders written by the data tools and read back as the player
+// reads them, meshes from the data tools' shapes, game objects, cameras and
+// mesh renderers that the fixture destroys after each test, and pixel reads
+// of the back buffer and of render textures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ShaderSource.h"
+
+// The vertex stage of the flat test shaders: the mesh's vertices through
+// its world matrix and the camera's view-projection.
+#define FRAMETEST_WORLD_VERTEX                                                                                         \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "attribute vec4 _glesVertex;\n"                                                                                    \
+    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
+    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
+    "void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }\n"                            \
+    "#endif\n"
+
+// The fragment stage of the flat colour shaders: the material's _Color.
+#define FRAMETEST_COLOUR_FRAGMENT                                                                                      \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "precision mediump float;\n"                                                                                       \
+    "uniform vec4 _Color;\n"                                                                                           \
+    "void main() { gl_FragColor = _Color; }\n"                                                                         \
+    "#endif\n"
+
+namespace frametest
+{
+// The engine's blit, under the name it is looked up by.
+inline const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
+#! property _MainTex texture white "Texture"
+#! pass "BLIT"
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
+#endif
+)";
+
+// What a suite starts besides the camera module, the device and the shader
+// pass context, which every suite has.
+struct EngineStart
+{
+    // The job system's workers; none: no job system.
+    std::optional<int> jobWorkers = 3;
+    // The context level (0: the default, OpenGL ES 3.0; 4: 3.1).
+    int selectedApi = 0;
+    // Classes registered besides the texture and render texture.
+    std::vector<TypeRecord*> types = {};
+    // Modules registered after the camera's (the textures and lighting
+    // modules, say); every class is initialised once more after them.
+    void (*registerModules)() = nullptr;
+    // The builtin textures (the attenuation texture, the default cubes).
+    bool builtinTextures = false;
+    // One temporary render texture pool for the whole suite.
+    bool suiteTexturePool = false;
+};
+
+// The modules of the lit suites: the textures module binds what materials
+// name (without it every material texture samples black), the lighting
+// module runs lights, probes and projectors.
+inline void RegisterLightingModules()
+{
+    RegisterTexturesModule();
+    RegisterGIModule();
+}
+
+inline GfxDevice* s_Device = nullptr;
+inline EngineStart s_Started;
+inline GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+inline int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+// A file as text (a shipped shader, say: the tests name the source tree by
+// ORVEX_SOURCE_DIR); false when it cannot be read.
+inline bool ReadTextFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.good())
+        return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+// A pixel to check: what it shows, where, and its expected colour.
+struct PixelCase
+{
+    const char* what;
+    float x, y;
+    std::array<int, 4> rgba;
+};
+
+inline void ExpectPixels(const std::vector<PixelCase>& cases, std::array<int, 4> (*at)(float, float))
+{
+    for (const PixelCase& c : cases)
+        EXPECT_TRUE(Near(at(c.x, c.y), c.rgba)) << c.what << ": " << ToString(at(c.x, c.y));
+}
+
+// A texel to check in a render texture (null: the back buffer).
+struct TexelCase
+{
+    const char* what;
+    RenderTexture* texture;
+    int x, y;
+    std::array<int, 4> rgba;
+};
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    static void StartEngine(const EngineStart& start)
+    {
+        s_Started = start;
+        if (start.jobWorkers)
+            InitializeJobSystem(*start.jobWorkers);
+        EnsureShaderTestRuntime();
+        // Materials find render textures through the texture classes' records.
+        std::vector<TypeRecord*> types = {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord};
+        types.insert(types.end(), start.types.begin(), start.types.end());
+        for (TypeRecord* r : types)
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
+        RegisterCameraModule();
+        if (start.registerModules)
+            start.registerModules();
+        EnsureMaterialClassesRegistered();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        if (start.registerModules)
+            TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        s_Device = CreateTestDeviceGLES(11, start.selectedApi);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        if (start.builtinTextures)
+            InitBuiltinTextures();
+        InitGlobalShaderPassContext();
+        if (start.suiteTexturePool)
+            CreateTempRenderTexturePool();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+    }
+    // Undoes StartEngine; a suite lets go of what it added first.
+    static void StopEngine()
+    {
+        if (s_Device)
+        {
+            if (s_Started.suiteTexturePool)
+                DestroyTempRenderTexturePool();
+            if (s_Started.builtinTextures)
+                CleanupBuiltinTextures();
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+        if (s_Started.jobWorkers)
+            ShutdownJobSystem();
+        s_Started = EngineStart();
+    }
+
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+    }
+    // The test's objects go first, last made first; then what they used.
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        for (Material* m : m_Materials)
+            Object::DestroyObject(m);
+        m_Materials.clear();
+        for (Mesh* mesh : m_Meshes)
+            Object::DestroyObject(mesh);
+        m_Meshes.clear();
+        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+            Object::DestroyObject(*it);
+        m_Assets.clear();
+        m_Shaders.clear();
+    }
+
+    // Written by the data tools, read back as the player reads it, woken;
+    // null (and a failure) when the text does not compile. Suites that keep
+    // a shader for all their tests hold what this returns themselves.
+    static ObjectPtr<Shader> ReadShader(const char* text, const char* path = "test.shader")
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, path, 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return ObjectPtr<Shader>();
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        return shader;
+    }
+    // One for this test, destroyed after it.
+    Shader* LoadShader(const char* text)
+    {
+        ObjectPtr<Shader> shader = ReadShader(text);
+        if (!shader)
+            return nullptr;
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    Mesh* NewMesh(const char* kind, float size, int segments = 24)
+    {
+        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(mesh);
+        MeshShapeDesc desc;
+        desc.kind = kind;
+        desc.size = size;
+        desc.segments = segments;
+        std::string error;
+        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
+        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    // A material over `shader`, destroyed after the test.
+    Material* MakeMaterial(Shader* shader)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        m_Materials.push_back(m);
+        return m;
+    }
+    GameObject* MakeGameObject(const char* name, const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    // The filter comes second: adding it hands its mesh to the renderer.
+    static MeshRenderer* AddMeshRenderer(GameObject& go, Mesh* mesh, Material* material)
+    {
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialInstanceID(material->GetInstanceID(), 0);
+        auto* filter = static_cast<MeshFilter*>(AddComponent(go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        return renderer;
+    }
+    MeshRenderer* MakeMeshObject(const char* name, const Vector3f& position, Mesh* mesh, Material* material)
+    {
+        return AddMeshRenderer(*MakeGameObject(name, position), mesh, material);
+    }
+    // A camera clearing to black, seeing up to 100 units.
+    Camera* MakeCamera(const char* name, const Vector3f& position)
+    {
+        GameObject* eye = MakeGameObject(name, position);
+        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        camera->SetFar(100.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        return camera;
+    }
+    // One that sees 10 units across, the view PixelAt reads.
+    Camera* MakeOrthographicCamera(const char* name, const Vector3f& position)
+    {
+        Camera* camera = MakeCamera(name, position);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        return camera;
+    }
+    void DestroyGameObject(GameObject* go)
+    {
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+    }
+
+    // The back buffer's pixel at a world point (x, y) of an orthographic
+    // camera of size 5 centred on the origin: 64 pixels span 10 units.
+    static std::array<int, 4> PixelAt(float x, float y)
+    {
+        const float unit = kBackBufferSize / 10.0f;
+        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
+    }
+    // A texel of one level and face of a render texture (null: the back
+    // buffer); the back buffer is the target again afterwards.
+    static std::array<int, 4> TexelOf(RenderTexture* texture, int x, int y, int mip = 0, int face = -1)
+    {
+        RenderTexture::SetActiveTarget(texture, mip, face, 0, 0);
+        std::array<int, 4> p = ReadPixel(GetGfxDevice(), x, y);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return p;
+    }
+    static void ExpectTexels(const std::vector<TexelCase>& cases)
+    {
+        for (const TexelCase& c : cases)
+            EXPECT_TRUE(Near(TexelOf(c.texture, c.x, c.y), c.rgba))
+                << c.what << ": " << ToString(TexelOf(c.texture, c.x, c.y));
+    }
+    // The whole back buffer, RGBA, bottom row first.
+    static bool CaptureFrame(std::vector<uint8_t>& frame)
+    {
+        frame.assign(size_t(kBackBufferSize * kBackBufferSize * 4), 0);
+        return GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data());
+    }
+
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
+    // Textures and other assets, destroyed last made first.
+    std::vector<Object*> m_Assets;
+};
+
+} // namespace frametest
