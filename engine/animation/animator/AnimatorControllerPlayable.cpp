@@ -43,17 +43,21 @@ template <class Fn> [[gnu::always_inline]] inline bool WalkSide(const StateMixer
 }
 
 // Calls fn(input, weight) for each clip input a motion mixer weights, with
-// its weight in the blend: a frozen pose has nothing to sample, and the next
-// side then takes the whole weight. An fn that returns false ends the walk,
-// and the walk then returns false. The two sides are taken one after the
-// other, the frozen flag read once for both.
-template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+// its weight in the blend. A frozen pose has no clip to sample: the pose
+// itself is mixed in by the layer's sampling, and the next side keeps its
+// own weight; with kNextTakesFrozenShare the next side takes the frozen
+// pose's share as well (the root motion, which a frozen pose does not
+// carry). An fn that returns false ends the walk, and the walk then returns
+// false. The two sides are taken one after the other, the frozen flag read
+// once for both.
+template <bool kNextTakesFrozenShare = false, class Fn>
+[[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
 {
     const bool frozen = mixer.frozenAtCurrent;
     // A side is left out at a weight not above 0 alone (a NaN is walked).
     if (!frozen && !(mixer.weights[0] <= 0) && !WalkSide(*mixer.sides[0], mixer.weights[0], fn))
         return false;
-    const float nextWeight = frozen ? 1.0f : mixer.weights[1];
+    const float nextWeight = frozen && kNextTakesFrozenShare ? 1.0f : mixer.weights[1];
     return nextWeight <= 0 || WalkSide(*mixer.sides[1], nextWeight, fn);
 }
 
@@ -359,6 +363,8 @@ void AnimatorControllerPlayable::Release()
     m_LayerMasks.clear();
     m_PlainLayers = true;
     m_QuaternionCurves.clear();
+    m_LayerPoses.clear();
+    m_LayerMayHold.clear();
 }
 
 void AnimatorControllerPlayable::BuildLayerMasks()
@@ -579,24 +585,24 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
         ClearMotionRecordForSum(layerMotion);
         float sum = 0;
         bool layerValid = false;
-        ForEachWeightedInput(machine.workspace.mixers[k],
-                             [&](const StateClipInput& input, float w)
-                             {
-                                 const uint32_t ci = input.clipIndex;
-                                 if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
-                                     return;
-                                 const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-                                 ResetMotionRecord(clipMotion);
-                                 if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
-                                     (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
-                                 {
-                                     EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind,
-                                                        targetTime);
-                                     layerValid = true;
-                                 }
-                                 AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
-                                 sum += w;
-                             });
+        ForEachWeightedInput<true>(machine.workspace.mixers[k],
+                                   [&](const StateClipInput& input, float w)
+                                   {
+                                       const uint32_t ci = input.clipIndex;
+                                       if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
+                                           return;
+                                       const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+                                       ResetMotionRecord(clipMotion);
+                                       if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
+                                           (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
+                                       {
+                                           EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind,
+                                                              targetTime);
+                                           layerValid = true;
+                                       }
+                                       AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
+                                       sum += w;
+                                   });
         if (!layerValid)
             continue;
         NormalizeMotionRecord(layerMotion, true, false, body, sum);
@@ -805,6 +811,17 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildLayerMasks();
+    m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
+    m_LayerMayHold.assign(c->m_LayerArray.count, 0);
+    for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
+    {
+        const uint32_t machine = c->m_LayerArray[l]->m_StateMachineIndex;
+        if (machine >= c->m_StateMachineArray.count)
+            continue;
+        const StateMachineConstant& sm = *c->m_StateMachineArray[machine];
+        for (uint32_t st = 0; st < sm.m_StateConstantArray.count && !m_LayerMayHold[l]; ++st)
+            m_LayerMayHold[l] = sm.m_StateConstantArray[st]->m_WriteDefaultValues ? 0 : 1;
+    }
     InstantiateStateMachineBehaviours();
     if (!IsReady())
         return;
@@ -977,6 +994,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 {
     if (!IsReady())
         return;
+    ++m_UpdateSerial;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
@@ -1013,6 +1031,56 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
 }
 
+AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(uint32_t layerIndex,
+                                                                              const MotionSetMixer& mixer)
+{
+    if (layerIndex >= m_LayerPoses.size())
+        return nullptr;
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
+    // An interruption freezes what the layer showed before the update that
+    // cut in, which can only come while a transition runs.
+    if (!m_LayerMayHold[layerIndex] && !memory.m_InTransition && !mixer.frozenAtCurrent && !mixer.captureFrozenPose)
+        return nullptr;
+    return &m_LayerPoses[layerIndex];
+}
+
+AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLayerPoses(LayerPoses& kept,
+                                                                                        MotionSetMixer& mixer)
+{
+    if (kept.shownUpdate != m_UpdateSerial)
+    {
+        // The first evaluation since the update (the root-motion pass and the
+        // animation pass both evaluate): what it showed before is the
+        // previous result for every evaluation of this update.
+        std::swap(kept.previous, kept.shown);
+        kept.previousValid = kept.shownValid;
+        kept.shownValid = false;
+        kept.shownUpdate = m_UpdateSerial;
+    }
+    if (mixer.captureFrozenPose)
+    {
+        // Taken once per cut-in: the transition cut in has lost its next
+        // side to the new one, so what it showed is all there is of it.
+        kept.frozen = kept.previous;
+        kept.frozenValid = kept.previousValid;
+        mixer.captureFrozenPose = false;
+    }
+    auto usable = [&](const AnimatorPose& pose, bool valid)
+    { return valid && SizedFor(pose, *m_BindingSet) ? &pose : nullptr; };
+    LayerPoseInputs poses;
+    const bool frozen = mixer.frozenAtCurrent;
+    if (frozen && mixer.weights[0] > 0)
+        poses.before = PoseInput{usable(kept.frozen, kept.frozenValid), mixer.weights[0]};
+    else if (!frozen && mixer.weights[0] > 0 && mixer.sides[0]->holdPoseWeight > 0)
+        poses.before =
+            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[0] * mixer.sides[0]->holdPoseWeight};
+    if (mixer.weights[1] > 0 && mixer.sides[1]->holdPoseWeight > 0)
+        poses.after =
+            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[1] * mixer.sides[1]->holdPoseWeight};
+    return poses;
+}
+
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
                                              std::vector<AnimationEventWindow>* windows, bool outCleared)
 {
@@ -1021,11 +1089,26 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const uint32_t k = layer.m_StateMachineMotionSetIndex;
     if (k >= machine.workspace.mixerCount)
         return;
-    const MotionSetMixer& mixer = machine.workspace.mixers[k];
-    if (SampleSingleClip(mixer, out, windows, outCleared))
+    MotionSetMixer& mixer = machine.workspace.mixers[k];
+    LayerPoses* kept = KeptPoses(layerIndex, mixer);
+    if (kept == nullptr) [[likely]]
+    {
+        if (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared))
+            SampleLayerClips(mixer, out, windows, outCleared, LayerPoseInputs());
         return;
-    if (BlendCoveringClips(mixer, out, windows, outCleared))
-        return;
+    }
+    const LayerPoseInputs poses = BeginLayerPoses(*kept, mixer);
+    if (poses.Any() ||
+        (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared)))
+        SampleLayerClips(mixer, out, windows, outCleared, poses);
+    kept->shown = out;
+    kept->shownValid = true;
+}
+
+void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
+                                                  std::vector<AnimationEventWindow>* windows, bool outCleared,
+                                                  const LayerPoseInputs& poses)
+{
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
     // The float slots' weights while they are all equal (see Accumulator).
@@ -1038,6 +1121,40 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         uniformFloats = false;
         std::fill(acc.wf.begin(), acc.wf.end(), floatWeight);
     };
+    // A pose the layer kept, added slot by slot where it has a value.
+    auto addPose = [&](const PoseInput& input)
+    {
+        if (input.pose == nullptr || !(input.weight > 0))
+            return;
+        const AnimatorPose& pose = *input.pose;
+        const float w = input.weight;
+        for (size_t s = 0; s < acc.positions.size(); ++s)
+            if (pose.positionSet[s])
+            {
+                AddWeighted(acc.positions[s], pose.positions[s], w);
+                acc.wp[s] += w;
+            }
+        for (size_t s = 0; s < acc.scales.size(); ++s)
+            if (pose.scaleSet[s])
+            {
+                AddWeighted(acc.scales[s], pose.scales[s], w);
+                acc.ws[s] += w;
+            }
+        for (size_t s = 0; s < acc.rotations.size(); ++s)
+            if (pose.rotationSet[s])
+            {
+                AddWeighted(acc.rotations[s], pose.rotations[s], w);
+                acc.wr[s] += w;
+            }
+        spreadFloatWeight();
+        for (size_t s = 0; s < acc.floats.size(); ++s)
+            if (pose.floatSet[s])
+            {
+                acc.floats[s] += w * pose.floats[s];
+                acc.wf[s] += w;
+            }
+    };
+    addPose(poses.before);
     ForEachWeightedInput(
         mixer,
         [&](const StateClipInput& input, float w)
@@ -1115,6 +1232,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             if (windows != nullptr && m_AnyClipEvents)
                 AppendEventWindow(ci, input, w, *windows);
         });
+    addPose(poses.after);
     if (!outCleared)
         ResizePose(out, *m_BindingSet);
     for (size_t s = 0; s < acc.positions.size(); ++s)
@@ -1554,7 +1672,7 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const bool frozen = mixer.frozenAtCurrent;
         for (int side = frozen ? 1 : 0; side < 2; ++side)
         {
-            const float v = side == 0 ? mixer.weights[0] : (frozen ? 1.0f : mixer.weights[1]);
+            const float v = mixer.weights[side];
             const uint32_t mask = side == 0 ? machine.workspace.currentMessages : machine.workspace.nextMessages;
             const bool marked = (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
             // A side is left out at a weight not above 0 alone (a NaN is walked).
@@ -1642,6 +1760,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
     const LayerConstant* playing = nullptr;
+    uint32_t playingIndex = 0;
     if (layers == 1)
     {
         // The common machine of one layer: it plays unless its weight is
@@ -1669,12 +1788,17 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         if (only == ~0u)
             return false;
         playing = m_Constant->m_LayerArray[only].Get();
+        playingIndex = only;
     }
     const LayerConstant& layer = *playing;
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
     const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
+    // A layer that keeps its results (or mixes in a pose it kept) takes the
+    // layer's own road.
+    if (KeptPoses(playingIndex, mixer) != nullptr)
+        return false;
     // One walk over the weighted inputs decides both ways: one clip at
     // weight 1 (which must cover every slot) is written as 0 + v, any other
     // blend of covering clips (a transition between two such states) is

@@ -149,6 +149,50 @@ private:
     // `outCleared`: the pose was just sized and its marks cleared for this
     // evaluation (the first layer samples straight into it).
     void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
+
+    // The poses a layer keeps of its own results, which its state machine
+    // mixes in as poses rather than clips: the hold pose of a state that
+    // plays no motion and leaves the defaults alone is what the layer showed
+    // in the last update's evaluation, and an interrupted transition blends
+    // from the frozen pose, taken from that same result in the update that
+    // cut the transition in (a further cut-in takes it anew).
+    struct LayerPoses
+    {
+        AnimatorPose previous; // the result of the last update's evaluation
+        AnimatorPose shown;    // the result of this update's evaluation so far
+        AnimatorPose frozen;
+        uint64_t shownUpdate = 0; // the update `shown` was evaluated in (0: none)
+        bool previousValid = false, shownValid = false, frozenValid = false;
+    };
+    // A pose the layer mixes in, with its weight in the layer's blend.
+    struct PoseInput
+    {
+        const AnimatorPose* pose = nullptr;
+        float weight = 0;
+    };
+    // The frozen pose or a held current side (which come before the clips
+    // in the mixer's order) and a held next side (after them).
+    struct LayerPoseInputs
+    {
+        PoseInput before, after;
+        bool Any() const { return before.pose != nullptr || after.pose != nullptr; }
+    };
+    // The layer's record when it must keep its results in this evaluation:
+    // a state of its machine may hold its pose, or a transition runs that
+    // may be cut in (or has been); null otherwise.
+    LayerPoses* KeptPoses(uint32_t layer, const MotionSetMixer& mixer);
+    // Starts the layer's evaluation: the first one after an update turns
+    // what the layer showed into its previous result, and takes the frozen
+    // pose when the update asked for one. Returns the poses to mix in.
+    LayerPoseInputs BeginLayerPoses(LayerPoses& kept, MotionSetMixer& mixer);
+    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                          bool outCleared, const LayerPoseInputs& poses);
+    std::vector<LayerPoses> m_LayerPoses;
+    // Per layer: some state of its machine leaves the defaults alone, and
+    // may so have to hold its pose.
+    std::vector<uint8_t> m_LayerMayHold;
+    // Counts the updates of the state machines.
+    uint64_t m_UpdateSerial = 0;
     // A layer of one clip at weight 1 straight into `out`; false (and nothing
     // done) for any other layer.
     bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
