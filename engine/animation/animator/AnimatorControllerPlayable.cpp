@@ -1090,19 +1090,35 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     if (k >= machine.workspace.mixerCount)
         return;
     MotionSetMixer& mixer = machine.workspace.mixers[k];
+    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
     if (kept == nullptr) [[likely]]
     {
         if (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared))
             SampleLayerClips(mixer, out, windows, outCleared, LayerPoseInputs());
-        return;
     }
-    const LayerPoseInputs poses = BeginLayerPoses(*kept, mixer);
-    if (poses.Any() ||
-        (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared)))
-        SampleLayerClips(mixer, out, windows, outCleared, poses);
-    kept->shown = out;
-    kept->shownValid = true;
+    else
+    {
+        const LayerPoseInputs poses = BeginLayerPoses(*kept, mixer);
+        if (poses.Any() || (!SampleSingleClip(mixer, out, windows, outCleared) &&
+                            !BlendCoveringClips(mixer, out, windows, outCleared)))
+            SampleLayerClips(mixer, out, windows, outCleared, poses);
+        kept->shown = out;
+        kept->shownValid = true;
+    }
+    WeighLayerWindows(windows, firstWindow, layerIndex);
+}
+
+void AnimatorControllerPlayable::WeighLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
+                                                   uint32_t layerIndex) const
+{
+    // The windows a layer's sampling appended carry the clips' weights in
+    // the layer; the layer's own weight goes on top.
+    if (windows == nullptr || layerIndex == 0)
+        return;
+    const float weight = EventLayerWeight(layerIndex);
+    for (size_t i = first; i < windows->size(); ++i)
+        (*windows)[i].clipInfo.weight *= weight;
 }
 
 void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
@@ -1640,6 +1656,14 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     windows.push_back(window);
 }
 
+inline float AnimatorControllerPlayable::EventLayerWeight(uint32_t layerIndex) const
+{
+    // The layer's own weight, without the share its state machine gives the
+    // motion set: a layer whose state is entered from no motion still gives
+    // that state's events.
+    return layerIndex == 0 ? 1.0f : m_Constant->m_LayerArray[layerIndex]->m_DefaultWeight;
+}
+
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
@@ -1650,15 +1674,16 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
     return weight;
 }
 
-void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows) const
+void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
     if (!IsReady() || !m_AnyClipEvents)
         return;
     // The clips the state machines weighted this frame, as the evaluation
-    // will sample them: layers of no weight and frozen sides are left out.
+    // will sample them: layers of weight 0 and frozen sides are left out.
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
-        if (LayerWeight(l) <= 0)
+        const float layerWeight = EventLayerWeight(l);
+        if (layerWeight == 0)
             continue;
         const LayerConstant& layer = *m_Constant->m_LayerArray[l];
         const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
@@ -1682,11 +1707,16 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
             for (uint32_t i = 0; i < sm.capacity; ++i)
             {
                 const StateClipInput& input = sm.inputs[i];
-                if (!(input.weight > 0))
+                if (input.weight == 0)
                     continue;
-                const float weight = v * input.weight;
-                if ((marked || weight != 0) && input.clipIndex < m_ClipCount &&
-                    m_Instance->clipOutputs[input.clipIndex] != nullptr)
+                const float weight = layerWeight * asked * v * input.weight;
+                if (!marked && weight == 0)
+                    continue;
+                // A clip gives its window at a weight above 0, or at any
+                // weight when it is entered or left.
+                if (!(weight > 0) && (input.messages & (kStateMessageEnter | kStateMessageExit)) == 0)
+                    continue;
+                if (input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr)
                     AppendEventWindow(input.clipIndex, input, weight, windows);
             }
         }
@@ -1807,20 +1837,24 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     CoveringClips clips;
     if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
         return false;
+    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
         if (clips.FloatsAlone())
             WriteFloatsAlone(*clips.inputs[0], pose, windows, sizeKnown);
         else
             WriteSingleClip(*clips.inputs[0], pose, windows, true);
-        return true;
     }
-    if (!(clips.total > 0))
-        return false;
-    if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
-        BlendTwoFloatClips(clips, pose, windows, sizeKnown);
     else
-        BlendCovering(clips, pose, windows, true, sizeKnown);
+    {
+        if (!(clips.total > 0))
+            return false;
+        if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
+            BlendTwoFloatClips(clips, pose, windows, sizeKnown);
+        else
+            BlendCovering(clips, pose, windows, true, sizeKnown);
+    }
+    WeighLayerWindows(windows, firstWindow, playingIndex);
     return true;
 }
 

@@ -92,8 +92,10 @@ public:
     void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared = false);
     // The event windows of the clips that the last update of the state
     // machines weighted, without sampling them (the update pass fires events
-    // before the pose is evaluated).
-    void CollectEventWindows(std::vector<AnimationEventWindow>& windows) const;
+    // before the pose is evaluated). A window's weight is `weight` (what the
+    // playable is asked with: the animator asks with 1) times its layer's
+    // weight times the weight of its clip in the layer's state machine.
+    void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
     bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
 
@@ -236,6 +238,10 @@ private:
     std::vector<float> m_PreviousSample;
     std::vector<float> m_TargetSample;
     float LayerWeight(uint32_t layer) const;
+    // The weight a layer gives its clips' event windows.
+    float EventLayerWeight(uint32_t layer) const;
+    // Multiplies the weights of the windows from `first` on by the layer's.
+    void WeighLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
 

@@ -1,0 +1,149 @@
+// The weight an animation event window carries: the layer's weight (1 for
+// the first layer), times the weight the playable is asked with, times the
+// weight of the side of the state machine's mixer (the transition's
+// progress), times the clip's weight within its state. Clips of 1 s with
+// one event each, updates of 0.25 s; every weight is worked by hand.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+
+using namespace controllerdesc;
+using namespace animatortest;
+
+namespace
+{
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// A clip of 1 s holding float "f" at v, with one event at 0.5 s.
+AnimationClip* EventClip(float v)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    KeyframeTpl<float> a, b;
+    a.time = 0, a.value = v;
+    b.time = 1, b.value = v;
+    f.curve.GetKeysForEditing().push_back(a);
+    f.curve.GetKeysForEditing().push_back(b);
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    clip->m_FloatCurves.push_back(f);
+    AnimationEvent e;
+    e.time = 0.5f;
+    e.functionName = "Tick";
+    clip->m_Events.push_back(e);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+State ClipState(const char* name, int clip)
+{
+    State s;
+    s.name = name;
+    s.tree.resize(1);
+    s.tree[0].clip = clip;
+    return s;
+}
+
+struct Window
+{
+    int clip; // 0 p, 1 a, 2 b
+    float weight;
+};
+
+// Layer 0 plays P (clip p). Layer 1, of weight w, goes from A (clip a) to
+// B (clip b) on "go" over 1 s. "go" is set before update 1: the transition
+// starts at 0 and B, entered, gives its events at weight 0; update 3 is
+// half-way, A and B at 0.5 each. The playable is asked with weight x.
+//   update 1: p: x;  a: w * 1 * x;  b: w * 0 * x = 0
+//   update 3: p: x;  a: w * 0.5 * x;  b: w * 0.5 * x
+// A layer of weight 0 gives nothing.
+TEST(AnimatorEventWeights, AWindowWeighsTheLayerTheAskedWeightTheSideAndTheClip)
+{
+    InitializePlayableSystem();
+    AnimationClip* clips[] = {EventClip(1), EventClip(2), EventClip(3)};
+    struct Case
+    {
+        float layerWeight, asked;
+        std::vector<Window> update1, update3;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, {{0, 1}, {1, 1}, {2, 0}}, {{0, 1}, {1, 0.5f}, {2, 0.5f}}},
+        // 0.5 * 1 * 1 = 0.5; 0.5 * 0.5 * 1 = 0.25
+        {0.5f, 1.0f, {{0, 1}, {1, 0.5f}, {2, 0}}, {{0, 1}, {1, 0.25f}, {2, 0.25f}}},
+        // 1 * 1 * 0.5 = 0.5; 1 * 0.5 * 0.5 = 0.25
+        {1.0f, 0.5f, {{0, 0.5f}, {1, 0.5f}, {2, 0}}, {{0, 0.5f}, {1, 0.25f}, {2, 0.25f}}},
+        // 0.25 * 1 * 0.5 = 0.125; 0.25 * 0.5 * 0.5 = 0.0625
+        {0.25f, 0.5f, {{0, 0.5f}, {1, 0.125f}, {2, 0}}, {{0, 0.5f}, {1, 0.0625f}, {2, 0.0625f}}},
+        {0.0f, 1.0f, {{0, 1}}, {{0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        Controller d;
+        d.parameters = {{"go", kValueBool}};
+        StateMachine base, upper;
+        base.states = {ClipState("P", 0)};
+        State a = ClipState("A", 1);
+        Transition toB;
+        toB.destination = 1;
+        toB.duration = 1.0f;
+        toB.conditions = {{kConditionIf, "go"}};
+        a.transitions = {toB};
+        upper.states = {a, ClipState("B", 2)};
+        d.stateMachines = {base, upper};
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, c.layerWeight, 0}};
+        AnimatorController* controller = ControllerOf(d, {clips[0], clips[1], clips[2]});
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            NoMessages sender;
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            playable.SetBool(Id("go"), true);
+            for (int u = 1; u <= 3; ++u)
+            {
+                playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+                if (u == 2)
+                    continue;
+                std::vector<AnimationEventWindow> windows;
+                playable.CollectEventWindows(windows, c.asked);
+                const std::vector<Window>& want = u == 1 ? c.update1 : c.update3;
+                auto expect = [&](const std::vector<AnimationEventWindow>& got, float asked, const char* road)
+                {
+                    ASSERT_EQ(got.size(), want.size()) << road << c.layerWeight << " x " << c.asked << ", update " << u;
+                    for (size_t i = 0; i < want.size(); ++i)
+                    {
+                        EXPECT_EQ(got[i].clip, clips[want[i].clip])
+                            << road << c.layerWeight << " x " << c.asked << ", update " << u << " #" << i;
+                        EXPECT_FLOAT_EQ(got[i].clipInfo.weight * asked, want[i].weight)
+                            << road << c.layerWeight << " x " << c.asked << ", update " << u << " #" << i;
+                    }
+                };
+                expect(windows, 1.0f, "");
+                // The evaluation gives the windows of the clips it samples
+                // (not those at weight 0) with the same weights, asked with 1.
+                if (u == 3)
+                {
+                    std::vector<AnimationEventWindow> sampled;
+                    AnimatorPose pose;
+                    playable.EvaluatePose(pose, &sampled);
+                    expect(sampled, c.asked, "sampled: ");
+                }
+            }
+        }
+        Object::DestroyObject(controller);
+    }
+    for (AnimationClip* clip : clips)
+        Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+} // namespace
