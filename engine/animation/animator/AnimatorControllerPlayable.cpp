@@ -347,6 +347,7 @@ void AnimatorControllerPlayable::Release()
     m_Values = nullptr;
     m_MachineOwners.clear();
     m_TimingWeights.clear();
+    m_TimingOffsets.clear();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
@@ -827,11 +828,24 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
-    uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
         const StateMachineConstant& sm = *c->m_StateMachineArray[m];
-        motionSets = std::max(motionSets, sm.m_MotionSetCount);
+        // The machine's timing weights: 1 for the owner's motion set, and
+        // for a synced layer its weight when its motions count towards the
+        // states' time, else 0. Layer weights do not change after this.
+        m_TimingOffsets.push_back(uint32_t(m_TimingWeights.size()));
+        m_TimingWeights.resize(m_TimingWeights.size() + sm.m_MotionSetCount, 0.0f);
+        float* timing = m_TimingWeights.data() + m_TimingOffsets.back();
+        if (sm.m_MotionSetCount != 0)
+            timing[0] = 1.0f;
+        for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
+        {
+            const LayerConstant& layer = *c->m_LayerArray[l];
+            const uint32_t k = layer.m_StateMachineMotionSetIndex;
+            if (layer.m_StateMachineIndex == m && k != 0 && k < sm.m_MotionSetCount)
+                timing[k] = layer.m_SyncedLayerAffectsTiming ? layer.m_DefaultWeight : 0.0f;
+        }
         int32_t owner = 0;
         for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
             if (c->m_LayerArray[l]->m_StateMachineIndex == m && c->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
@@ -841,13 +855,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             }
         m_MachineOwners.push_back(owner);
     }
-    m_TimingWeights.assign(motionSets, 0.0f);
-    if (!m_TimingWeights.empty())
-        m_TimingWeights[0] = 1.0f;
     m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
     for (size_t i = 0; i < kHeldHere; ++i)
     {
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
+        m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
     }
 }
@@ -1002,12 +1014,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
+        const uint32_t timingOffset = m < kHeldHere ? m_TimingOffsetsHere[m] : m_TimingOffsets[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights;
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights + timingOffset;
         in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;

@@ -276,16 +276,19 @@ private:
     // other flags, so that what an update reads ends a line sooner).
     bool m_TimingWeightsHeldHere = true;
     // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests; and the timing weights every machine reads (1 for motion set 0,
-    // 0 for the others), both fixed when the controller is set. The first few
-    // are kept here as well, where the update reads them while they are all
-    // there is (nearly always one machine of one motion set), instead of in
-    // lines of their own.
+    // requests, and where its timing weights start; the timing weights of
+    // every machine one after the other (per motion set: 1 for motion set 0,
+    // a synced layer's weight when it affects the timing, else 0). All are
+    // fixed when the controller is set. The first few are kept here as well,
+    // where the update reads them while they are all there is (nearly always
+    // one machine of one motion set), instead of in lines of their own.
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
+    uint32_t m_TimingOffsetsHere[kHeldHere] = {};
     float m_TimingWeightsHere[kHeldHere] = {};
 
     std::vector<int32_t> m_MachineOwners;
+    std::vector<uint32_t> m_TimingOffsets;
     std::vector<float> m_TimingWeights;
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;

@@ -153,6 +153,33 @@ TEST_F(TransitionTargetTest, TransitionQueriesOfAMissingLayerOrControllerAreFals
     EXPECT_EQ(info.nameHash, int32_t(Id("A")));
 }
 
+// The state kinds a query names are stored numbers: 0 current, 1 next (only
+// during a transition), 2 exit, 3 interrupted; any other is refused. A
+// fresh machine's exit and interrupted states are state 0, A.
+TEST_F(TransitionTargetTest, StateQueriesNameTheirKindByNumber)
+{
+    AnimatorControllerPlayable playable;
+    playable.SetController(Switched(0.25f));
+    NoMessages sender;
+    playable.UpdateStateMachines(0, 1.0f, &sender);
+    const bool outside[] = {true, false, true, true, false, false};
+    for (int32_t kind = -1; kind <= 4; ++kind)
+    {
+        AnimatorStateInfoData info;
+        EXPECT_EQ(playable.GetLayerStateInfo(0, kind, info), kind >= 0 && outside[kind]) << kind;
+    }
+    playable.SetBool(Id("Go"), true);
+    playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+    ASSERT_TRUE(playable.IsLayerInTransition(0));
+    AnimatorStateInfoData info;
+    ASSERT_TRUE(playable.GetLayerStateInfo(0, 1, info));
+    EXPECT_EQ(info.nameHash, int32_t(Id("B")));
+    EXPECT_EQ(kStateInfoCurrent, 0);
+    EXPECT_EQ(kStateInfoNext, 1);
+    EXPECT_EQ(kStateInfoExited, 2);
+    EXPECT_EQ(kStateInfoInterrupted, 3);
+}
+
 // Through the animator: its avatar frame input holds a target (kind 0 at
 // normalized time 0.5). Frames of 0.25 s with "Go" set before the second: the
 // 0.25 transition finishes in frame 3, which clears the target kind to -1;
