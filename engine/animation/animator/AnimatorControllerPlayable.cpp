@@ -1119,19 +1119,56 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         kept->shown = out;
         kept->shownValid = true;
     }
-    WeighLayerWindows(windows, firstWindow, layerIndex);
+    FinishLayerWindows(windows, firstWindow, layerIndex, true);
 }
 
-void AnimatorControllerPlayable::WeighLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
-                                                   uint32_t layerIndex) const
+void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
+                                                    uint32_t layerIndex, bool weigh) const
 {
+    if (windows == nullptr || first >= windows->size())
+        return;
     // The windows a layer's sampling appended carry the clips' weights in
     // the layer; the layer's own weight goes on top.
-    if (windows == nullptr || layerIndex == 0)
-        return;
-    const float weight = EventLayerWeight(layerIndex);
+    const float weight = weigh && layerIndex != 0 ? EventLayerWeight(layerIndex) : 1.0f;
+    // The states whose clips the layer plays this update, with their speed
+    // modifiers: the current one and, during a transition, the next one;
+    // after a transition finished, the state it left and the one it entered.
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[layer.m_StateMachineIndex];
+    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+    const StateMachineMemory& m = *machine.memory;
+    struct Playing
+    {
+        int32_t index;
+        float modifier;
+    };
+    Playing playing[2];
+    uint32_t count = 0;
+    if (machine.workspace.transitionFinishedThisUpdate)
+        playing[count++] = {m.m_ExitStateIndex, m.m_ExitStateSpeedModifier};
+    playing[count++] = {m.m_CurrentStateIndex, m.m_CurrentStateSpeedModifier};
+    if (!machine.workspace.transitionFinishedThisUpdate && m.m_InTransition)
+        playing[count++] = {m.m_NextStateIndex, m.m_NextStateSpeedModifier};
     for (size_t i = first; i < windows->size(); ++i)
-        (*windows)[i].clipInfo.weight *= weight;
+    {
+        AnimationEventWindow& window = (*windows)[i];
+        window.clipInfo.weight *= weight;
+        AnimatorStateInfoData info;
+        std::memcpy(&info, window.stateInfo, sizeof info);
+        for (uint32_t p = 0; p < count; ++p)
+        {
+            if (playing[p].index < 0 || uint32_t(playing[p].index) >= sm.m_StateConstantArray.count)
+                continue;
+            const StateConstant& state = *sm.m_StateConstantArray[uint32_t(playing[p].index)];
+            if (int32_t(state.m_FullPathID) != info.fullPathHash)
+                continue;
+            info.speed = state.m_Speed;
+            info.speedMultiplier = playing[p].modifier;
+            window.speed *= playing[p].modifier;
+            break;
+        }
+        std::memcpy(window.stateInfo, &info, sizeof info);
+    }
 }
 
 void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
@@ -1665,7 +1702,20 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     window.previousTime = input.previousLocalTime;
     window.currentTime = input.localTime;
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
+    // The speed and the state's speed and modifier are completed by the
+    // layer (FinishLayerWindows), which knows the state.
     window.speed = input.timeScale;
+    AnimatorStateInfoData info;
+    info.nameHash = int32_t(input.nameID);
+    info.pathHash = int32_t(input.pathID);
+    info.fullPathHash = int32_t(input.fullPathID);
+    info.normalizedTime = input.normalizedTime;
+    info.length = input.duration;
+    info.speed = 0;
+    info.speedMultiplier = 1;
+    info.tagHash = int32_t(input.tagID);
+    info.loop = input.loop ? 1 : 0;
+    std::memcpy(window.stateInfo, &info, sizeof info);
     windows.push_back(window);
 }
 
@@ -1708,6 +1758,7 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         // (at transition time 0) and the one a transition finished leaving.
         const MotionSetMixer& mixer = machine.workspace.mixers[k];
         const bool frozen = mixer.frozenAtCurrent;
+        const size_t firstWindow = windows.size();
         for (int side = frozen ? 1 : 0; side < 2; ++side)
         {
             const float v = mixer.weights[side];
@@ -1733,6 +1784,7 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
                     AppendEventWindow(input.clipIndex, input, weight, windows);
             }
         }
+        FinishLayerWindows(&windows, firstWindow, l, false);
     }
 }
 
@@ -1867,7 +1919,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         else
             BlendCovering(clips, pose, windows, true, sizeKnown);
     }
-    WeighLayerWindows(windows, firstWindow, playingIndex);
+    FinishLayerWindows(windows, firstWindow, playingIndex, true);
     return true;
 }
 

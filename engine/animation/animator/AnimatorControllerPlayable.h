@@ -240,8 +240,11 @@ private:
     float LayerWeight(uint32_t layer) const;
     // The weight a layer gives its clips' event windows.
     float EventLayerWeight(uint32_t layer) const;
-    // Multiplies the weights of the windows from `first` on by the layer's.
-    void WeighLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer) const;
+    // Completes the windows from `first` on that the layer's clips gave:
+    // their states' speeds and speed modifiers (which also scale the
+    // windows' speeds) and, with `weigh`, the layer's weight on top of
+    // their weights.
+    void FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer, bool weigh) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
 

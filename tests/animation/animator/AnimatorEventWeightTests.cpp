@@ -1,13 +1,16 @@
 // The weight an animation event window carries: the layer's weight (1 for
 // the first layer), times the weight the playable is asked with, times the
 // weight of the side of the state machine's mixer (the transition's
-// progress), times the clip's weight within its state. Clips of 1 s with
-// one event each, updates of 0.25 s; every weight is worked by hand.
+// progress), times the clip's weight within its state; and the state a
+// window's clip plays for. Clips of 1 s with one event each, updates of
+// 0.25 s; every value is worked by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 
@@ -144,6 +147,72 @@ TEST(AnimatorEventWeights, AWindowWeighsTheLayerTheAskedWeightTheSideAndTheClip)
     }
     for (AnimationClip* clip : clips)
         Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+} // namespace
+
+namespace
+{
+// A window carries the state its clip plays for: its ids, normalized time,
+// length, speed, speed modifier and loop flag, and plays at the clip's time
+// scale times the modifier. State A of speed s with its speed parameter
+// "mult" at m: after one update of 0.25 s its time is 0.25 * s * m, its
+// length 1 / (s * m), and the window's speed s * m (the clip's time scale is
+// the state's speed over the clip's 1 s).
+//   s 1,   m 2: time 0.5,   length 0.5,    speed 2
+//   s 0.5, m 3: time 0.375, length 2 / 3,  speed 1.5
+TEST(AnimatorEventWeights, AWindowCarriesTheStateItsClipPlaysFor)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = EventClip(1);
+    struct Case
+    {
+        float speed, mult;
+        float time, length, windowSpeed;
+    };
+    const Case cases[] = {{1.0f, 2.0f, 0.5f, 0.5f, 2.0f}, {0.5f, 3.0f, 0.375f, 2.0f / 3.0f, 1.5f}};
+    for (const Case& c : cases)
+    {
+        Controller d;
+        d.parameters = {{"mult", kValueFloat, c.mult}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        a.speed = c.speed;
+        a.speedParameter = "mult";
+        sm.states = {a};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        AnimatorController* controller = ControllerOf(d, {clip});
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            NoMessages sender;
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            std::vector<AnimationEventWindow> collected, sampled;
+            playable.CollectEventWindows(collected);
+            AnimatorPose pose;
+            playable.EvaluatePose(pose, &sampled);
+            for (const std::vector<AnimationEventWindow>* windows : {&collected, &sampled})
+            {
+                ASSERT_EQ(windows->size(), 1u) << c.speed;
+                const AnimationEventWindow& w = windows->front();
+                AnimatorStateInfoData info;
+                std::memcpy(&info, w.stateInfo, sizeof info);
+                EXPECT_EQ(info.nameHash, int32_t(Id("A"))) << c.speed;
+                EXPECT_EQ(info.fullPathHash, int32_t(Id("A"))) << c.speed;
+                EXPECT_FLOAT_EQ(info.normalizedTime, c.time) << c.speed;
+                EXPECT_FLOAT_EQ(info.length, c.length) << c.speed;
+                EXPECT_FLOAT_EQ(info.speed, c.speed) << c.speed;
+                EXPECT_FLOAT_EQ(info.speedMultiplier, c.mult) << c.speed;
+                EXPECT_EQ(info.loop, 1) << c.speed;
+                EXPECT_FLOAT_EQ(w.speed, c.windowSpeed) << c.speed;
+            }
+        }
+        Object::DestroyObject(controller);
+    }
+    Object::DestroyObject(clip);
     CleanupPlayableSystem();
 }
 } // namespace
