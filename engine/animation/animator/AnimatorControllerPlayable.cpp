@@ -779,7 +779,14 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
+    {
+        if (controller != nullptr)
+            WarningString(
+                FormatString("The Animator Controller (%s) you have used is not valid. Animations will not play",
+                             controller->GetName())
+                    .c_str());
         return;
+    }
     std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     for (const PPtr<AnimationClip>& ref : controller->GetClipList())
