@@ -1173,7 +1173,11 @@ struct Evaluation
         return started;
     }
 
-    template <bool kOneSet = false> void Progress(bool started, const TransitionConstant* active)
+    // `started`: a transition started in this update, from the search or
+    // from a request (`requested`); one the search fired takes no step in
+    // that update, a requested one does.
+    template <bool kOneSet = false>
+    void Progress(bool started, const TransitionConstant* active, bool requested = false)
     {
         if (started)
             BindStateClips(kNext);
@@ -1181,7 +1185,7 @@ struct Evaluation
         float unit = fixed ? 1.0f : m.m_CurrentStateDuration;
         if (unit == 0)
             unit = 1;
-        const float step = started ? 0.0f : in.deltaTime * in.speed / unit;
+        const float step = started && !requested ? 0.0f : in.deltaTime * in.speed / unit;
         const float overshoot = anyExamined ? lastOvershoot : 0.0f;
         const float scale = fixed ? (std::isinf(m.m_CurrentStateDuration) ? 1.0f : m.m_CurrentStateDuration) : 1.0f;
         if (m.m_TransitionDuration == 0)
@@ -1449,7 +1453,7 @@ struct Evaluation
         }
         AutoWeights();
         const TransitionConstant* active = GetActiveTransition();
-        bool started = false;
+        bool started = false, requested = false;
         if (m.m_ActiveGotoState && in.request != nullptr && in.request->stateID != 0)
         {
             const int32_t target = FindStateIndex(c, in.request->stateID);
@@ -1467,7 +1471,7 @@ struct Evaluation
                 m.m_NextStatePreviousTime = in.request->normalizedTime + in.request->transitionTime;
                 ws.interruptedThisUpdate = wasInTransition;
                 ws.nextMessages = kStateMessagesOnEnter;
-                started = true;
+                started = requested = true;
             }
         }
         if (in.sender == nullptr)
@@ -1495,7 +1499,7 @@ struct Evaluation
                 ws.mixers[k].captureFrozenPose = true;
         }
         if (m.m_InTransition)
-            Progress<kOneSet>(started, active);
+            Progress<kOneSet>(started, requested ? nullptr : active, requested);
     }
 };
 } // namespace
