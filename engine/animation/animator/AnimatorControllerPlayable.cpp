@@ -1708,6 +1708,14 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     window.clip = m_Clips[clipIndex];
     window.previousTime = input.previousLocalTime;
     window.currentTime = input.localTime;
+    if (input.previousTimeParameter >= 0)
+    {
+        // A state its time parameter drives covers the span the parameter
+        // moved over, not the one its own clock would have.
+        const float length = m_ClipLengths[clipIndex];
+        window.previousTime = input.previousTimeParameter * length;
+        window.currentTime = input.timeParameter * length;
+    }
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
     // The speed and the state's speed and modifier are completed by the
     // layer (FinishLayerWindows), which knows the state.

@@ -307,6 +307,7 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
             state->m_PathID = state->m_NameID;
             state->m_FullPathID = state->m_NameID;
             state->m_SpeedParamID = sd.speedParameter.empty() ? 0 : b.Name(sd.speedParameter);
+            state->m_TimeParamID = sd.timeParameter.empty() ? 0 : b.Name(sd.timeParameter);
             state->m_Speed = sd.speed;
             state->m_CycleOffset = sd.cycleOffset;
             state->m_WriteDefaultValues = sd.writeDefaults;

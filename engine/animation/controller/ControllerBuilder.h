@@ -59,6 +59,7 @@ struct State
     std::vector<std::vector<BlendNode>> syncedTrees;
     float speed = 1;
     std::string speedParameter;
+    std::string timeParameter; // a float that sets the state's normalized time
     float cycleOffset = 0;
     bool loop = true;
     bool writeDefaults = true;

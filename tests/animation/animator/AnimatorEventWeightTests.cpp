@@ -216,3 +216,58 @@ TEST(AnimatorEventWeights, AWindowCarriesTheStateItsClipPlaysFor)
     CleanupPlayableSystem();
 }
 } // namespace
+
+namespace
+{
+// A state its float "t" drives covers, with its clip's events, the span "t"
+// moved over since the update before (the clip is 1 s long, so the times in
+// seconds are t's values); the state's own clock (0.25 s an update) no
+// longer counts. Driven: t = 0.3, 0.6, 0.6, 0.6 gives 0 -> 0.3 (from the
+// parameter's start), 0.3 -> 0.6, then 0.6 -> 0.6 twice. Not driven, the
+// clock's spans: 0 -> 0.25, 0.25 -> 0.5, 0.5 -> 0.75, 0.75 -> 1.
+TEST(AnimatorEventWeights, AWindowOfAStateItsTimeParameterDrivesCoversTheParametersSpan)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = EventClip(1);
+    struct Span
+    {
+        float from, to;
+    };
+    const float values[] = {0.3f, 0.6f, 0.6f, 0.6f};
+    for (bool driven : {true, false})
+    {
+        Controller d;
+        d.parameters = {{"t", kValueFloat}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        if (driven)
+            a.timeParameter = "t";
+        sm.states = {a};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        AnimatorController* controller = ControllerOf(d, {clip});
+        const std::vector<Span> want = driven ? std::vector<Span>{{0, 0.3f}, {0.3f, 0.6f}, {0.6f, 0.6f}, {0.6f, 0.6f}}
+                                              : std::vector<Span>{{0, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.75f}, {0.75f, 1}};
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            NoMessages sender;
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            for (size_t u = 0; u < want.size(); ++u)
+            {
+                playable.SetFloat(Id("t"), values[u]);
+                playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+                std::vector<AnimationEventWindow> windows;
+                playable.CollectEventWindows(windows);
+                ASSERT_EQ(windows.size(), 1u) << driven << " update " << u + 1;
+                EXPECT_NEAR(windows[0].previousTime, want[u].from, 1e-6f) << driven << " update " << u + 1;
+                EXPECT_NEAR(windows[0].currentTime, want[u].to, 1e-6f) << driven << " update " << u + 1;
+            }
+        }
+        Object::DestroyObject(controller);
+    }
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+} // namespace
