@@ -1716,6 +1716,10 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
         window.previousTime = input.previousTimeParameter * length;
         window.currentTime = input.timeParameter * length;
     }
+    // A clip its state enters starts a hair before its previous time, so
+    // that an event right there (at the clip's start, mostly) fires.
+    if ((input.messages & kStateMessageEnter) != 0)
+        window.previousTime += input.timeScale < 0 ? 0.000001f : -0.000001f;
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
     // The speed and the state's speed and modifier are completed by the
     // layer (FinishLayerWindows), which knows the state.

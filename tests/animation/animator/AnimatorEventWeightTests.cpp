@@ -271,3 +271,48 @@ TEST(AnimatorEventWeights, AWindowOfAStateItsTimeParameterDrivesCoversTheParamet
     CleanupPlayableSystem();
 }
 } // namespace
+
+namespace
+{
+// The state the machine starts in is entered at its clip's time 0, so an
+// event right at 0 fires then, once: a clip of 1 s with events at 0 and
+// 0.5 s fires the first as the controller starts (a window from a hair
+// before 0 to 0), nothing over 0 -> 0.25, and the second over 0.25 -> 0.5.
+TEST(AnimatorEventWeights, TheFirstStatesEventAtItsStartFiresOnceAsTheControllerStarts)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = EventClip(1);
+    AnimationEvent atStart;
+    atStart.time = 0;
+    atStart.functionName = "Start";
+    clip->m_Events.insert(clip->m_Events.begin(), atStart);
+    Controller d;
+    StateMachine sm;
+    sm.states = {ClipState("A", 0)};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {clip});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        NoMessages sender;
+        const float steps[] = {0, 0.25f, 0.25f};
+        const std::vector<int> fired[] = {{0}, {}, {1}};
+        for (int u = 0; u < 3; ++u)
+        {
+            playable.UpdateStateMachines(steps[u], 1.0f, &sender);
+            std::vector<AnimationEventWindow> windows;
+            playable.CollectEventWindows(windows);
+            ASSERT_EQ(windows.size(), 1u) << u;
+            std::vector<int> got;
+            ForEachEventInWindow(clip->m_Events.data(), int(clip->m_Events.size()), 1.0f, true, windows[0],
+                                 [&](int i) { got.push_back(i); });
+            EXPECT_EQ(got, fired[u]) << u;
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+} // namespace
