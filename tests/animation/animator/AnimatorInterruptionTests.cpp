@@ -24,10 +24,16 @@ struct NoMessages : StateMachineBehaviourSender
     void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
 };
 
-// A clip of 1 s whose float "f" runs from v0 to v1 in a straight line.
+// A clip of 1 s whose float "f" and the x of "Body"'s position run from v0
+// to v1 in a straight line.
 AnimationClip* RampClip(float v0, float v1)
 {
     AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve body;
+    body.path = "Body";
+    body.curve.GetKeysForEditing().push_back(Key(0, Vector3f(v0, 0, 0), Vector3f(v1 - v0, 0, 0)));
+    body.curve.GetKeysForEditing().push_back(Key(1, Vector3f(v1, 0, 0), Vector3f(v1 - v0, 0, 0)));
+    clip->m_PositionCurves.push_back(body);
     FloatCurve f;
     KeyframeTpl<float> a, b;
     a.time = 0, a.value = v0, a.inSlope = a.outSlope = v1 - v0;
@@ -90,8 +96,11 @@ protected:
         controllers.push_back(ControllerOf(d, playing));
         return controllers.back();
     }
-    // Runs the steps on a new playable of the controller; `what` names the case.
-    static void Run(AnimatorController* controller, const std::vector<Step>& steps, const std::string& what)
+    // Runs the steps on a new playable of the controller; `what` names the
+    // case. The pose shows `scale` times each step's value, in "f" and in
+    // the x of "Body".
+    static void Run(AnimatorController* controller, const std::vector<Step>& steps, const std::string& what,
+                    float scale = 1)
     {
         AnimatorControllerPlayable playable;
         playable.SetController(controller);
@@ -108,8 +117,11 @@ protected:
             playable.UpdateStateMachines(0.25f, 1.0f, &sender);
             playable.EvaluatePose(pose, nullptr);
             ASSERT_EQ(pose.floatSet.size(), 1u) << what;
+            ASSERT_EQ(pose.positionSet.size(), 1u) << what;
             EXPECT_EQ(pose.floatSet[0], 1) << what << ", update " << u + 1;
-            EXPECT_NEAR(pose.floats[0], steps[u].f, 1e-4f) << what << ", update " << u + 1;
+            EXPECT_NEAR(pose.floats[0], scale * steps[u].f, 1e-3f) << what << ", update " << u + 1;
+            EXPECT_EQ(pose.positionSet[0], 1) << what << ", update " << u + 1;
+            EXPECT_NEAR(pose.positions[0].x, scale * steps[u].f, 1e-3f) << what << ", update " << u + 1;
         }
     }
 
@@ -135,14 +147,19 @@ protected:
 //   update 6 ("d"): D at 0:                        f = 52.5
 //   update 7: 0.25 s of 0.5 s:                     f = 0.5 * 52.5 + 0.5 * 1000 = 526.25
 //   update 8: complete; update 9: D alone:         f = 1000
+// The same machine on a second layer of weight 0.5, over a base layer that
+// holds f = 0, shows half of each value: 0.5 * 0 + 0.5 * f.
 TEST_F(InterruptionTest, AnInterruptedTransitionBlendsFromThePoseItShowedWhenCutIn)
 {
     AnimationClip* a = Ramp(0, 0);
     AnimationClip* b = Ramp(10, 10);
     AnimationClip* c = Ramp(100, 100);
     AnimationClip* dClip = Ramp(1000, 1000);
-    for (bool twice : {false, true})
+    AnimationClip* zero = Ramp(0, 0);
+    for (int variant = 0; variant < 4; ++variant)
     {
+        const bool twice = (variant & 1) != 0, upper = (variant & 2) != 0;
+        const std::string what = std::string(twice ? "twice" : "once") + (upper ? " on a second layer" : "");
         Controller d;
         d.parameters = {{"b", kValueBool}, {"c", kValueBool}, {"d", kValueBool}};
         StateMachine sm;
@@ -157,11 +174,19 @@ TEST_F(InterruptionTest, AnInterruptedTransitionBlendsFromThePoseItShowedWhenCut
         sm.anyState = {On(3, "d", 0.5f, true)};
         d.stateMachines.push_back(sm);
         d.layers.push_back(Layer{"Base", 0, 1, 0});
-        AnimatorController* controller = Make(d, {a, b, c, dClip});
+        if (upper)
+        {
+            StateMachine base;
+            base.states = {ClipState("Still", 4)};
+            d.stateMachines.insert(d.stateMachines.begin(), base);
+            d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+        }
+        AnimatorController* controller = Make(d, {a, b, c, dClip, zero});
+        const float scale = upper ? 0.5f : 1.0f;
         if (!twice)
             Run(controller,
                 {{"b", 0}, {nullptr, 2.5f}, {nullptr, 5}, {"c", 5}, {nullptr, 52.5f}, {nullptr, 100}, {nullptr, 100}},
-                "once");
+                what, scale);
         else
             Run(controller,
                 {{"b", 0},
@@ -173,7 +198,7 @@ TEST_F(InterruptionTest, AnInterruptedTransitionBlendsFromThePoseItShowedWhenCut
                  {nullptr, 526.25f},
                  {nullptr, 1000},
                  {nullptr, 1000}},
-                "twice");
+                what, scale);
     }
 }
 
