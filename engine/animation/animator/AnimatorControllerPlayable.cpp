@@ -998,6 +998,59 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     return kParameterWritten;
 }
 
+int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType,
+                                                       uint32_t& index) const
+{
+    if (!IsReady() || m_Values == nullptr)
+        return kParameterNotReady;
+    const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
+    if (i < 0)
+        return kParameterNotFound;
+    const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
+    if (v.m_Type != type && v.m_Type != alsoType)
+        return kParameterTypeMismatch;
+    const uint32_t count = type == kValueFloat ? m_Values->m_FloatValues.count
+                           : type == kValueInt ? m_Values->m_IntValues.count
+                                               : m_Values->m_BoolValues.count;
+    if (v.m_Index >= count)
+        return kParameterNotFound;
+    index = v.m_Index;
+    return kParameterWritten;
+}
+
+int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueFloat, kValueFloat, index);
+    out = result == kParameterWritten ? m_Values->m_FloatValues[index] : 0.0f;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    out = result == kParameterWritten ? m_Values->m_IntValues[index] : 0;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    if (result == kParameterWritten)
+        m_Values->m_IntValues[index] = value;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueBool, kValueTrigger, index);
+    out = result == kParameterWritten && m_Values->m_BoolValues[index];
+    return result;
+}
+
 bool AnimatorControllerPlayable::GetBool(uint32_t id) const
 {
     if (!IsReady() || m_Values == nullptr)

@@ -82,6 +82,12 @@ public:
     int32_t ResetTrigger(uint32_t id);
     int32_t SetFloat(uint32_t id, float value);
     bool GetBool(uint32_t id) const;
+    // The reads and the integer write by parameter id, with the result bits
+    // of the setters; a read that fails gives 0 (false).
+    int32_t GetFloat(uint32_t id, float& out) const;
+    int32_t GetInteger(uint32_t id, int32_t& out) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetBool(uint32_t id, bool& out) const;
 
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
@@ -148,6 +154,9 @@ public:
 private:
     void Release();
     int32_t WriteBool(uint32_t id, bool value);
+    // The value index of parameter `id` when its type is `type` or
+    // `alsoType`; else the result bits of the failure.
+    int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index) const;
     // `outCleared`: the pose was just sized and its marks cleared for this
     // evaluation (the first layer samples straight into it).
     void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
