@@ -46,8 +46,8 @@ template <class Fn> [[gnu::always_inline]] inline bool WalkSide(const StateMixer
 // its weight in the blend. A frozen pose has no clip to sample: the pose
 // itself is mixed in by the layer's sampling, and the next side keeps its
 // own weight; with kNextTakesFrozenShare the next side takes the frozen
-// pose's share as well (the root motion, which a frozen pose does not
-// carry). An fn that returns false ends the walk, and the walk then returns
+// pose's share as well (the root motion, when no motion of the frozen pose
+// was kept). An fn that returns false ends the walk, and the walk then returns
 // false. The two sides are taken one after the other, the frozen flag read
 // once for both.
 template <bool kNextTakesFrozenShare = false, class Fn>
@@ -586,27 +586,49 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
         ClearMotionRecordForSum(layerMotion);
         float sum = 0;
         bool layerValid = false;
-        ForEachWeightedInput<true>(machine.workspace.mixers[k],
-                                   [&](const StateClipInput& input, float w)
-                                   {
-                                       const uint32_t ci = input.clipIndex;
-                                       if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
-                                           return;
-                                       const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-                                       ResetMotionRecord(clipMotion);
-                                       if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
-                                           (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
-                                       {
-                                           EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind,
-                                                              targetTime);
-                                           layerValid = true;
-                                       }
-                                       AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
-                                       sum += w;
-                                   });
+        // An interrupted transition's frozen side moves on as the layer moved
+        // in the update before the cut-in, by its weight.
+        MotionSetMixer& mixer = machine.workspace.mixers[k];
+        LayerPoses* kept = KeptPoses(l, mixer);
+        const MotionRecord* frozen = kept != nullptr ? BeginLayerMotion(*kept, machine.workspace, mixer) : nullptr;
+        if (frozen != nullptr)
+        {
+            AddWeightedMotionRecord(layerMotion, *frozen, true, false, body, mixer.weights[0]);
+            sum += mixer.weights[0];
+            layerValid = true;
+        }
+        auto addClip = [&](const StateClipInput& input, float w)
+        {
+            const uint32_t ci = input.clipIndex;
+            if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
+                return;
+            const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+            ResetMotionRecord(clipMotion);
+            if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
+                (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
+            {
+                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime);
+                layerValid = true;
+            }
+            AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
+            sum += w;
+        };
+        if (frozen != nullptr)
+            ForEachWeightedInput(mixer, addClip);
+        else
+            ForEachWeightedInput<true>(mixer, addClip);
         if (!layerValid)
+        {
+            if (kept != nullptr)
+                kept->shownMotionValid = false;
             continue;
+        }
         NormalizeMotionRecord(layerMotion, true, false, body, sum);
+        if (kept != nullptr)
+        {
+            kept->shownMotion = layerMotion;
+            kept->shownMotionValid = true;
+        }
         // Each layer moves the motion below it towards its own by its weight.
         BlendMotionRecord(motion, layerMotion, true, false, body, weight);
         valid = true;
@@ -1116,6 +1138,26 @@ AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(ui
     if (!m_LayerMayHold[layerIndex] && !memory.m_InTransition && !mixer.frozenAtCurrent && !mixer.captureFrozenPose)
         return nullptr;
     return &m_LayerPoses[layerIndex];
+}
+
+const MotionRecord* AnimatorControllerPlayable::BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
+                                                                 const MotionSetMixer& mixer)
+{
+    if (kept.motionUpdate != m_UpdateSerial)
+    {
+        // The first root motion since the update: what the layer moved by
+        // before is the previous motion, and a cut-in in this update freezes it.
+        std::swap(kept.previousMotion, kept.shownMotion);
+        kept.previousMotionValid = kept.shownMotionValid;
+        kept.shownMotionValid = false;
+        kept.motionUpdate = m_UpdateSerial;
+        if (ws.interruptedThisUpdate)
+        {
+            kept.frozenMotion = kept.previousMotion;
+            kept.frozenMotionValid = kept.previousMotionValid;
+        }
+    }
+    return mixer.frozenAtCurrent && mixer.weights[0] > 0 && kept.frozenMotionValid ? &kept.frozenMotion : nullptr;
 }
 
 AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLayerPoses(LayerPoses& kept,

@@ -174,6 +174,10 @@ private:
         AnimatorPose frozen;
         uint64_t shownUpdate = 0; // the update `shown` was evaluated in (0: none)
         bool previousValid = false, shownValid = false, frozenValid = false;
+        // The same for the layer's root motion, which the frozen side keeps.
+        MotionRecord previousMotion, shownMotion, frozenMotion;
+        uint64_t motionUpdate = 0;
+        bool previousMotionValid = false, shownMotionValid = false, frozenMotionValid = false;
     };
     // A pose the layer mixes in, with its weight in the layer's blend.
     struct PoseInput
@@ -196,6 +200,10 @@ private:
     // what the layer showed into its previous result, and takes the frozen
     // pose when the update asked for one. Returns the poses to mix in.
     LayerPoseInputs BeginLayerPoses(LayerPoses& kept, MotionSetMixer& mixer);
+    // The same for the root motion; returns the frozen side's motion when
+    // it weighs in.
+    const MotionRecord* BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
+                                         const MotionSetMixer& mixer);
     void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
                           bool outCleared, const LayerPoseInputs& poses);
     std::vector<LayerPoses> m_LayerPoses;
