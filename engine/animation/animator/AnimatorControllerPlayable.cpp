@@ -43,17 +43,21 @@ template <class Fn> [[gnu::always_inline]] inline bool WalkSide(const StateMixer
 }
 
 // Calls fn(input, weight) for each clip input a motion mixer weights, with
-// its weight in the blend: a frozen pose has nothing to sample, and the next
-// side then takes the whole weight. An fn that returns false ends the walk,
-// and the walk then returns false. The two sides are taken one after the
-// other, the frozen flag read once for both.
-template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+// its weight in the blend. A frozen pose has no clip to sample: the pose
+// itself is mixed in by the layer's sampling, and the next side keeps its
+// own weight; with kNextTakesFrozenShare the next side takes the frozen
+// pose's share as well (the root motion, when no motion of the frozen pose
+// was kept). An fn that returns false ends the walk, and the walk then returns
+// false. The two sides are taken one after the other, the frozen flag read
+// once for both.
+template <bool kNextTakesFrozenShare = false, class Fn>
+[[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
 {
     const bool frozen = mixer.frozenAtCurrent;
     // A side is left out at a weight not above 0 alone (a NaN is walked).
     if (!frozen && !(mixer.weights[0] <= 0) && !WalkSide(*mixer.sides[0], mixer.weights[0], fn))
         return false;
-    const float nextWeight = frozen ? 1.0f : mixer.weights[1];
+    const float nextWeight = frozen && kNextTakesFrozenShare ? 1.0f : mixer.weights[1];
     return nextWeight <= 0 || WalkSide(*mixer.sides[1], nextWeight, fn);
 }
 
@@ -343,6 +347,7 @@ void AnimatorControllerPlayable::Release()
     m_Values = nullptr;
     m_MachineOwners.clear();
     m_TimingWeights.clear();
+    m_TimingOffsets.clear();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
@@ -359,6 +364,8 @@ void AnimatorControllerPlayable::Release()
     m_LayerMasks.clear();
     m_PlainLayers = true;
     m_QuaternionCurves.clear();
+    m_LayerPoses.clear();
+    m_LayerMayHold.clear();
 }
 
 void AnimatorControllerPlayable::BuildLayerMasks()
@@ -579,27 +586,49 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
         ClearMotionRecordForSum(layerMotion);
         float sum = 0;
         bool layerValid = false;
-        ForEachWeightedInput(machine.workspace.mixers[k],
-                             [&](const StateClipInput& input, float w)
-                             {
-                                 const uint32_t ci = input.clipIndex;
-                                 if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
-                                     return;
-                                 const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-                                 ResetMotionRecord(clipMotion);
-                                 if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
-                                     (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
-                                 {
-                                     EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind,
-                                                        targetTime);
-                                     layerValid = true;
-                                 }
-                                 AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
-                                 sum += w;
-                             });
+        // An interrupted transition's frozen side moves on as the layer moved
+        // in the update before the cut-in, by its weight.
+        MotionSetMixer& mixer = machine.workspace.mixers[k];
+        LayerPoses* kept = KeptPoses(l, mixer);
+        const MotionRecord* frozen = kept != nullptr ? BeginLayerMotion(*kept, machine.workspace, mixer) : nullptr;
+        if (frozen != nullptr)
+        {
+            AddWeightedMotionRecord(layerMotion, *frozen, true, false, body, mixer.weights[0]);
+            sum += mixer.weights[0];
+            layerValid = true;
+        }
+        auto addClip = [&](const StateClipInput& input, float w)
+        {
+            const uint32_t ci = input.clipIndex;
+            if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
+                return;
+            const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+            ResetMotionRecord(clipMotion);
+            if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
+                (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
+            {
+                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime);
+                layerValid = true;
+            }
+            AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
+            sum += w;
+        };
+        if (frozen != nullptr)
+            ForEachWeightedInput(mixer, addClip);
+        else
+            ForEachWeightedInput<true>(mixer, addClip);
         if (!layerValid)
+        {
+            if (kept != nullptr)
+                kept->shownMotionValid = false;
             continue;
+        }
         NormalizeMotionRecord(layerMotion, true, false, body, sum);
+        if (kept != nullptr)
+        {
+            kept->shownMotion = layerMotion;
+            kept->shownMotionValid = true;
+        }
         // Each layer moves the motion below it towards its own by its weight.
         BlendMotionRecord(motion, layerMotion, true, false, body, weight);
         valid = true;
@@ -772,7 +801,14 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
+    {
+        if (controller != nullptr)
+            WarningString(
+                FormatString("The Animator Controller (%s) you have used is not valid. Animations will not play",
+                             controller->GetName())
+                    .c_str());
         return;
+    }
     std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     for (const PPtr<AnimationClip>& ref : controller->GetClipList())
@@ -805,16 +841,40 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildLayerMasks();
+    m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
+    m_LayerMayHold.assign(c->m_LayerArray.count, 0);
+    for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
+    {
+        const uint32_t machine = c->m_LayerArray[l]->m_StateMachineIndex;
+        if (machine >= c->m_StateMachineArray.count)
+            continue;
+        const StateMachineConstant& sm = *c->m_StateMachineArray[machine];
+        for (uint32_t st = 0; st < sm.m_StateConstantArray.count && !m_LayerMayHold[l]; ++st)
+            m_LayerMayHold[l] = sm.m_StateConstantArray[st]->m_WriteDefaultValues ? 0 : 1;
+    }
     InstantiateStateMachineBehaviours();
     if (!IsReady())
         return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
-    uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
         const StateMachineConstant& sm = *c->m_StateMachineArray[m];
-        motionSets = std::max(motionSets, sm.m_MotionSetCount);
+        // The machine's timing weights: 1 for the owner's motion set, and
+        // for a synced layer its weight when its motions count towards the
+        // states' time, else 0. Layer weights do not change after this.
+        m_TimingOffsets.push_back(uint32_t(m_TimingWeights.size()));
+        m_TimingWeights.resize(m_TimingWeights.size() + sm.m_MotionSetCount, 0.0f);
+        float* timing = m_TimingWeights.data() + m_TimingOffsets.back();
+        if (sm.m_MotionSetCount != 0)
+            timing[0] = 1.0f;
+        for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
+        {
+            const LayerConstant& layer = *c->m_LayerArray[l];
+            const uint32_t k = layer.m_StateMachineMotionSetIndex;
+            if (layer.m_StateMachineIndex == m && k != 0 && k < sm.m_MotionSetCount)
+                timing[k] = layer.m_SyncedLayerAffectsTiming ? layer.m_DefaultWeight : 0.0f;
+        }
         int32_t owner = 0;
         for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
             if (c->m_LayerArray[l]->m_StateMachineIndex == m && c->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
@@ -824,13 +884,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             }
         m_MachineOwners.push_back(owner);
     }
-    m_TimingWeights.assign(motionSets, 0.0f);
-    if (!m_TimingWeights.empty())
-        m_TimingWeights[0] = 1.0f;
     m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
     for (size_t i = 0; i < kHeldHere; ++i)
     {
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
+        m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
     }
 }
@@ -962,6 +1020,59 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     return kParameterWritten;
 }
 
+int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType,
+                                                       uint32_t& index) const
+{
+    if (!IsReady() || m_Values == nullptr)
+        return kParameterNotReady;
+    const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
+    if (i < 0)
+        return kParameterNotFound;
+    const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
+    if (v.m_Type != type && v.m_Type != alsoType)
+        return kParameterTypeMismatch;
+    const uint32_t count = type == kValueFloat ? m_Values->m_FloatValues.count
+                           : type == kValueInt ? m_Values->m_IntValues.count
+                                               : m_Values->m_BoolValues.count;
+    if (v.m_Index >= count)
+        return kParameterNotFound;
+    index = v.m_Index;
+    return kParameterWritten;
+}
+
+int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueFloat, kValueFloat, index);
+    out = result == kParameterWritten ? m_Values->m_FloatValues[index] : 0.0f;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    out = result == kParameterWritten ? m_Values->m_IntValues[index] : 0;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    if (result == kParameterWritten)
+        m_Values->m_IntValues[index] = value;
+    return result;
+}
+
+int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& out) const
+{
+    uint32_t index = 0;
+    const int32_t result = FindTypedParameter(id, kValueBool, kValueTrigger, index);
+    out = result == kParameterWritten && m_Values->m_BoolValues[index];
+    return result;
+}
+
 bool AnimatorControllerPlayable::GetBool(uint32_t id) const
 {
     if (!IsReady() || m_Values == nullptr)
@@ -977,6 +1088,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 {
     if (!IsReady())
         return;
+    ++m_UpdateSerial;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
@@ -984,12 +1096,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
+        const uint32_t timingOffset = m < kHeldHere ? m_TimingOffsetsHere[m] : m_TimingOffsets[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights;
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights + timingOffset;
         in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
@@ -1013,6 +1126,76 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
 }
 
+AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(uint32_t layerIndex,
+                                                                              const MotionSetMixer& mixer)
+{
+    if (layerIndex >= m_LayerPoses.size())
+        return nullptr;
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
+    // An interruption freezes what the layer showed before the update that
+    // cut in, which can only come while a transition runs.
+    if (!m_LayerMayHold[layerIndex] && !memory.m_InTransition && !mixer.frozenAtCurrent && !mixer.captureFrozenPose)
+        return nullptr;
+    return &m_LayerPoses[layerIndex];
+}
+
+const MotionRecord* AnimatorControllerPlayable::BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
+                                                                 const MotionSetMixer& mixer)
+{
+    if (kept.motionUpdate != m_UpdateSerial)
+    {
+        // The first root motion since the update: what the layer moved by
+        // before is the previous motion, and a cut-in in this update freezes it.
+        std::swap(kept.previousMotion, kept.shownMotion);
+        kept.previousMotionValid = kept.shownMotionValid;
+        kept.shownMotionValid = false;
+        kept.motionUpdate = m_UpdateSerial;
+        if (ws.interruptedThisUpdate)
+        {
+            kept.frozenMotion = kept.previousMotion;
+            kept.frozenMotionValid = kept.previousMotionValid;
+        }
+    }
+    return mixer.frozenAtCurrent && mixer.weights[0] > 0 && kept.frozenMotionValid ? &kept.frozenMotion : nullptr;
+}
+
+AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLayerPoses(LayerPoses& kept,
+                                                                                        MotionSetMixer& mixer)
+{
+    if (kept.shownUpdate != m_UpdateSerial)
+    {
+        // The first evaluation since the update (the root-motion pass and the
+        // animation pass both evaluate): what it showed before is the
+        // previous result for every evaluation of this update.
+        std::swap(kept.previous, kept.shown);
+        kept.previousValid = kept.shownValid;
+        kept.shownValid = false;
+        kept.shownUpdate = m_UpdateSerial;
+    }
+    if (mixer.captureFrozenPose)
+    {
+        // Taken once per cut-in: the transition cut in has lost its next
+        // side to the new one, so what it showed is all there is of it.
+        kept.frozen = kept.previous;
+        kept.frozenValid = kept.previousValid;
+        mixer.captureFrozenPose = false;
+    }
+    auto usable = [&](const AnimatorPose& pose, bool valid)
+    { return valid && SizedFor(pose, *m_BindingSet) ? &pose : nullptr; };
+    LayerPoseInputs poses;
+    const bool frozen = mixer.frozenAtCurrent;
+    if (frozen && mixer.weights[0] > 0)
+        poses.before = PoseInput{usable(kept.frozen, kept.frozenValid), mixer.weights[0]};
+    else if (!frozen && mixer.weights[0] > 0 && mixer.sides[0]->holdPoseWeight > 0)
+        poses.before =
+            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[0] * mixer.sides[0]->holdPoseWeight};
+    if (mixer.weights[1] > 0 && mixer.sides[1]->holdPoseWeight > 0)
+        poses.after =
+            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[1] * mixer.sides[1]->holdPoseWeight};
+    return poses;
+}
+
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
                                              std::vector<AnimationEventWindow>* windows, bool outCleared)
 {
@@ -1021,11 +1204,79 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const uint32_t k = layer.m_StateMachineMotionSetIndex;
     if (k >= machine.workspace.mixerCount)
         return;
-    const MotionSetMixer& mixer = machine.workspace.mixers[k];
-    if (SampleSingleClip(mixer, out, windows, outCleared))
+    MotionSetMixer& mixer = machine.workspace.mixers[k];
+    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
+    LayerPoses* kept = KeptPoses(layerIndex, mixer);
+    if (kept == nullptr) [[likely]]
+    {
+        if (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared))
+            SampleLayerClips(mixer, out, windows, outCleared, LayerPoseInputs());
+    }
+    else
+    {
+        const LayerPoseInputs poses = BeginLayerPoses(*kept, mixer);
+        if (poses.Any() || (!SampleSingleClip(mixer, out, windows, outCleared) &&
+                            !BlendCoveringClips(mixer, out, windows, outCleared)))
+            SampleLayerClips(mixer, out, windows, outCleared, poses);
+        kept->shown = out;
+        kept->shownValid = true;
+    }
+    FinishLayerWindows(windows, firstWindow, layerIndex, true);
+}
+
+void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
+                                                    uint32_t layerIndex, bool weigh) const
+{
+    if (windows == nullptr || first >= windows->size())
         return;
-    if (BlendCoveringClips(mixer, out, windows, outCleared))
-        return;
+    // The windows a layer's sampling appended carry the clips' weights in
+    // the layer; the layer's own weight goes on top.
+    const float weight = weigh && layerIndex != 0 ? EventLayerWeight(layerIndex) : 1.0f;
+    // The states whose clips the layer plays this update, with their speed
+    // modifiers: the current one and, during a transition, the next one;
+    // after a transition finished, the state it left and the one it entered.
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[layer.m_StateMachineIndex];
+    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+    const StateMachineMemory& m = *machine.memory;
+    struct Playing
+    {
+        int32_t index;
+        float modifier;
+    };
+    Playing playing[2];
+    uint32_t count = 0;
+    if (machine.workspace.transitionFinishedThisUpdate)
+        playing[count++] = {m.m_ExitStateIndex, m.m_ExitStateSpeedModifier};
+    playing[count++] = {m.m_CurrentStateIndex, m.m_CurrentStateSpeedModifier};
+    if (!machine.workspace.transitionFinishedThisUpdate && m.m_InTransition)
+        playing[count++] = {m.m_NextStateIndex, m.m_NextStateSpeedModifier};
+    for (size_t i = first; i < windows->size(); ++i)
+    {
+        AnimationEventWindow& window = (*windows)[i];
+        window.clipInfo.weight *= weight;
+        AnimatorStateInfoData info;
+        std::memcpy(&info, window.stateInfo, sizeof info);
+        for (uint32_t p = 0; p < count; ++p)
+        {
+            if (playing[p].index < 0 || uint32_t(playing[p].index) >= sm.m_StateConstantArray.count)
+                continue;
+            const StateConstant& state = *sm.m_StateConstantArray[uint32_t(playing[p].index)];
+            if (int32_t(state.m_FullPathID) != info.fullPathHash)
+                continue;
+            info.speed = state.m_Speed;
+            info.speedMultiplier = playing[p].modifier;
+            window.speed *= playing[p].modifier;
+            break;
+        }
+        std::memcpy(window.stateInfo, &info, sizeof info);
+    }
+}
+
+void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
+                                                  std::vector<AnimationEventWindow>* windows, bool outCleared,
+                                                  const LayerPoseInputs& poses)
+{
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
     // The float slots' weights while they are all equal (see Accumulator).
@@ -1038,6 +1289,40 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         uniformFloats = false;
         std::fill(acc.wf.begin(), acc.wf.end(), floatWeight);
     };
+    // A pose the layer kept, added slot by slot where it has a value.
+    auto addPose = [&](const PoseInput& input)
+    {
+        if (input.pose == nullptr || !(input.weight > 0))
+            return;
+        const AnimatorPose& pose = *input.pose;
+        const float w = input.weight;
+        for (size_t s = 0; s < acc.positions.size(); ++s)
+            if (pose.positionSet[s])
+            {
+                AddWeighted(acc.positions[s], pose.positions[s], w);
+                acc.wp[s] += w;
+            }
+        for (size_t s = 0; s < acc.scales.size(); ++s)
+            if (pose.scaleSet[s])
+            {
+                AddWeighted(acc.scales[s], pose.scales[s], w);
+                acc.ws[s] += w;
+            }
+        for (size_t s = 0; s < acc.rotations.size(); ++s)
+            if (pose.rotationSet[s])
+            {
+                AddWeighted(acc.rotations[s], pose.rotations[s], w);
+                acc.wr[s] += w;
+            }
+        spreadFloatWeight();
+        for (size_t s = 0; s < acc.floats.size(); ++s)
+            if (pose.floatSet[s])
+            {
+                acc.floats[s] += w * pose.floats[s];
+                acc.wf[s] += w;
+            }
+    };
+    addPose(poses.before);
     ForEachWeightedInput(
         mixer,
         [&](const StateClipInput& input, float w)
@@ -1115,6 +1400,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             if (windows != nullptr && m_AnyClipEvents)
                 AppendEventWindow(ci, input, w, *windows);
         });
+    addPose(poses.after);
     if (!outCleared)
         ResizePose(out, *m_BindingSet);
     for (size_t s = 0; s < acc.positions.size(); ++s)
@@ -1517,9 +1803,42 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     window.clip = m_Clips[clipIndex];
     window.previousTime = input.previousLocalTime;
     window.currentTime = input.localTime;
+    if (input.previousTimeParameter >= 0)
+    {
+        // A state its time parameter drives covers the span the parameter
+        // moved over, not the one its own clock would have.
+        const float length = m_ClipLengths[clipIndex];
+        window.previousTime = input.previousTimeParameter * length;
+        window.currentTime = input.timeParameter * length;
+    }
+    // A clip its state enters starts a hair before its previous time, so
+    // that an event right there (at the clip's start, mostly) fires.
+    if ((input.messages & kStateMessageEnter) != 0)
+        window.previousTime += input.timeScale < 0 ? 0.000001f : -0.000001f;
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
+    // The speed and the state's speed and modifier are completed by the
+    // layer (FinishLayerWindows), which knows the state.
     window.speed = input.timeScale;
+    AnimatorStateInfoData info;
+    info.nameHash = int32_t(input.nameID);
+    info.pathHash = int32_t(input.pathID);
+    info.fullPathHash = int32_t(input.fullPathID);
+    info.normalizedTime = input.normalizedTime;
+    info.length = input.duration;
+    info.speed = 0;
+    info.speedMultiplier = 1;
+    info.tagHash = int32_t(input.tagID);
+    info.loop = input.loop ? 1 : 0;
+    std::memcpy(window.stateInfo, &info, sizeof info);
     windows.push_back(window);
+}
+
+inline float AnimatorControllerPlayable::EventLayerWeight(uint32_t layerIndex) const
+{
+    // The layer's own weight, without the share its state machine gives the
+    // motion set: a layer whose state is entered from no motion still gives
+    // that state's events.
+    return layerIndex == 0 ? 1.0f : m_Constant->m_LayerArray[layerIndex]->m_DefaultWeight;
 }
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
@@ -1532,15 +1851,16 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
     return weight;
 }
 
-void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows) const
+void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
     if (!IsReady() || !m_AnyClipEvents)
         return;
     // The clips the state machines weighted this frame, as the evaluation
-    // will sample them: layers of no weight and frozen sides are left out.
+    // will sample them: layers of weight 0 and frozen sides are left out.
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
-        if (LayerWeight(l) <= 0)
+        const float layerWeight = EventLayerWeight(l);
+        if (layerWeight == 0)
             continue;
         const LayerConstant& layer = *m_Constant->m_LayerArray[l];
         const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
@@ -1552,9 +1872,10 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         // (at transition time 0) and the one a transition finished leaving.
         const MotionSetMixer& mixer = machine.workspace.mixers[k];
         const bool frozen = mixer.frozenAtCurrent;
+        const size_t firstWindow = windows.size();
         for (int side = frozen ? 1 : 0; side < 2; ++side)
         {
-            const float v = side == 0 ? mixer.weights[0] : (frozen ? 1.0f : mixer.weights[1]);
+            const float v = mixer.weights[side];
             const uint32_t mask = side == 0 ? machine.workspace.currentMessages : machine.workspace.nextMessages;
             const bool marked = (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
             // A side is left out at a weight not above 0 alone (a NaN is walked).
@@ -1564,14 +1885,20 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
             for (uint32_t i = 0; i < sm.capacity; ++i)
             {
                 const StateClipInput& input = sm.inputs[i];
-                if (!(input.weight > 0))
+                if (input.weight == 0)
                     continue;
-                const float weight = v * input.weight;
-                if ((marked || weight != 0) && input.clipIndex < m_ClipCount &&
-                    m_Instance->clipOutputs[input.clipIndex] != nullptr)
+                const float weight = layerWeight * asked * v * input.weight;
+                if (!marked && weight == 0)
+                    continue;
+                // A clip gives its window at a weight above 0, or at any
+                // weight when it is entered or left.
+                if (!(weight > 0) && (input.messages & (kStateMessageEnter | kStateMessageExit)) == 0)
+                    continue;
+                if (input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr)
                     AppendEventWindow(input.clipIndex, input, weight, windows);
             }
         }
+        FinishLayerWindows(&windows, firstWindow, l, false);
     }
 }
 
@@ -1642,6 +1969,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
     const LayerConstant* playing = nullptr;
+    uint32_t playingIndex = 0;
     if (layers == 1)
     {
         // The common machine of one layer: it plays unless its weight is
@@ -1669,12 +1997,17 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         if (only == ~0u)
             return false;
         playing = m_Constant->m_LayerArray[only].Get();
+        playingIndex = only;
     }
     const LayerConstant& layer = *playing;
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
     const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
+    // A layer that keeps its results (or mixes in a pose it kept) takes the
+    // layer's own road.
+    if (KeptPoses(playingIndex, mixer) != nullptr)
+        return false;
     // One walk over the weighted inputs decides both ways: one clip at
     // weight 1 (which must cover every slot) is written as 0 + v, any other
     // blend of covering clips (a transition between two such states) is
@@ -1683,20 +2016,24 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     CoveringClips clips;
     if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
         return false;
+    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
         if (clips.FloatsAlone())
             WriteFloatsAlone(*clips.inputs[0], pose, windows, sizeKnown);
         else
             WriteSingleClip(*clips.inputs[0], pose, windows, true);
-        return true;
     }
-    if (!(clips.total > 0))
-        return false;
-    if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
-        BlendTwoFloatClips(clips, pose, windows, sizeKnown);
     else
-        BlendCovering(clips, pose, windows, true, sizeKnown);
+    {
+        if (!(clips.total > 0))
+            return false;
+        if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
+            BlendTwoFloatClips(clips, pose, windows, sizeKnown);
+        else
+            BlendCovering(clips, pose, windows, true, sizeKnown);
+    }
+    FinishLayerWindows(windows, firstWindow, playingIndex, true);
     return true;
 }
 

@@ -82,6 +82,12 @@ public:
     int32_t ResetTrigger(uint32_t id);
     int32_t SetFloat(uint32_t id, float value);
     bool GetBool(uint32_t id) const;
+    // The reads and the integer write by parameter id, with the result bits
+    // of the setters; a read that fails gives 0 (false).
+    int32_t GetFloat(uint32_t id, float& out) const;
+    int32_t GetInteger(uint32_t id, int32_t& out) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetBool(uint32_t id, bool& out) const;
 
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
@@ -92,8 +98,10 @@ public:
     void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared = false);
     // The event windows of the clips that the last update of the state
     // machines weighted, without sampling them (the update pass fires events
-    // before the pose is evaluated).
-    void CollectEventWindows(std::vector<AnimationEventWindow>& windows) const;
+    // before the pose is evaluated). A window's weight is `weight` (what the
+    // playable is asked with: the animator asks with 1) times its layer's
+    // weight times the weight of its clip in the layer's state machine.
+    void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
     bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
 
@@ -146,9 +154,64 @@ public:
 private:
     void Release();
     int32_t WriteBool(uint32_t id, bool value);
+    // The value index of parameter `id` when its type is `type` or
+    // `alsoType`; else the result bits of the failure.
+    int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index) const;
     // `outCleared`: the pose was just sized and its marks cleared for this
     // evaluation (the first layer samples straight into it).
     void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
+
+    // The poses a layer keeps of its own results, which its state machine
+    // mixes in as poses rather than clips: the hold pose of a state that
+    // plays no motion and leaves the defaults alone is what the layer showed
+    // in the last update's evaluation, and an interrupted transition blends
+    // from the frozen pose, taken from that same result in the update that
+    // cut the transition in (a further cut-in takes it anew).
+    struct LayerPoses
+    {
+        AnimatorPose previous; // the result of the last update's evaluation
+        AnimatorPose shown;    // the result of this update's evaluation so far
+        AnimatorPose frozen;
+        uint64_t shownUpdate = 0; // the update `shown` was evaluated in (0: none)
+        bool previousValid = false, shownValid = false, frozenValid = false;
+        // The same for the layer's root motion, which the frozen side keeps.
+        MotionRecord previousMotion, shownMotion, frozenMotion;
+        uint64_t motionUpdate = 0;
+        bool previousMotionValid = false, shownMotionValid = false, frozenMotionValid = false;
+    };
+    // A pose the layer mixes in, with its weight in the layer's blend.
+    struct PoseInput
+    {
+        const AnimatorPose* pose = nullptr;
+        float weight = 0;
+    };
+    // The frozen pose or a held current side (which come before the clips
+    // in the mixer's order) and a held next side (after them).
+    struct LayerPoseInputs
+    {
+        PoseInput before, after;
+        bool Any() const { return before.pose != nullptr || after.pose != nullptr; }
+    };
+    // The layer's record when it must keep its results in this evaluation:
+    // a state of its machine may hold its pose, or a transition runs that
+    // may be cut in (or has been); null otherwise.
+    LayerPoses* KeptPoses(uint32_t layer, const MotionSetMixer& mixer);
+    // Starts the layer's evaluation: the first one after an update turns
+    // what the layer showed into its previous result, and takes the frozen
+    // pose when the update asked for one. Returns the poses to mix in.
+    LayerPoseInputs BeginLayerPoses(LayerPoses& kept, MotionSetMixer& mixer);
+    // The same for the root motion; returns the frozen side's motion when
+    // it weighs in.
+    const MotionRecord* BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
+                                         const MotionSetMixer& mixer);
+    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                          bool outCleared, const LayerPoseInputs& poses);
+    std::vector<LayerPoses> m_LayerPoses;
+    // Per layer: some state of its machine leaves the defaults alone, and
+    // may so have to hold its pose.
+    std::vector<uint8_t> m_LayerMayHold;
+    // Counts the updates of the state machines.
+    uint64_t m_UpdateSerial = 0;
     // A layer of one clip at weight 1 straight into `out`; false (and nothing
     // done) for any other layer.
     bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
@@ -192,6 +255,13 @@ private:
     std::vector<float> m_PreviousSample;
     std::vector<float> m_TargetSample;
     float LayerWeight(uint32_t layer) const;
+    // The weight a layer gives its clips' event windows.
+    float EventLayerWeight(uint32_t layer) const;
+    // Completes the windows from `first` on that the layer's clips gave:
+    // their states' speeds and speed modifiers (which also scale the
+    // windows' speeds) and, with `weigh`, the layer's weight on top of
+    // their weights.
+    void FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer, bool weigh) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
 
@@ -226,16 +296,19 @@ private:
     // other flags, so that what an update reads ends a line sooner).
     bool m_TimingWeightsHeldHere = true;
     // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests; and the timing weights every machine reads (1 for motion set 0,
-    // 0 for the others), both fixed when the controller is set. The first few
-    // are kept here as well, where the update reads them while they are all
-    // there is (nearly always one machine of one motion set), instead of in
-    // lines of their own.
+    // requests, and where its timing weights start; the timing weights of
+    // every machine one after the other (per motion set: 1 for motion set 0,
+    // a synced layer's weight when it affects the timing, else 0). All are
+    // fixed when the controller is set. The first few are kept here as well,
+    // where the update reads them while they are all there is (nearly always
+    // one machine of one motion set), instead of in lines of their own.
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
+    uint32_t m_TimingOffsetsHere[kHeldHere] = {};
     float m_TimingWeightsHere[kHeldHere] = {};
 
     std::vector<int32_t> m_MachineOwners;
+    std::vector<uint32_t> m_TimingOffsets;
     std::vector<float> m_TimingWeights;
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;

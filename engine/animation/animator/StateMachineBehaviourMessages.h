@@ -27,9 +27,9 @@ static_assert(sizeof(AnimatorStateInfoData) == 36, "scripts read the state infor
 enum AnimatorStateInfoKind : int32_t
 {
     kStateInfoCurrent = 0,
-    kStateInfoInterrupted = 1,
+    kStateInfoNext = 1,
     kStateInfoExited = 2, // the state a transition finished leaving this update
-    kStateInfoNext = 3,
+    kStateInfoInterrupted = 3,
 };
 
 // Enters the seven message methods (table entries 22 to 28) with their checkers.

@@ -254,6 +254,7 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
         layer->m_LayerBlendingMode = desc.layers[l].blending;
         layer->m_DefaultWeight = desc.layers[l].weight;
         layer->m_IKPass = desc.layers[l].ikPass;
+        layer->m_SyncedLayerAffectsTiming = desc.layers[l].syncedAffectsTiming;
     }
 
     b.Array(c->m_StateMachineArray, desc.stateMachines.size());
@@ -284,16 +285,29 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
             const State& sd = d.states[s];
             StateConstant* state = b.Add(sm->m_StateConstantArray, s);
             b.Transitions(state->m_TransitionConstantArray, sd.transitions);
+            // The state's distinct trees: its own, then each synced one.
+            std::vector<const std::vector<BlendNode>*> trees;
+            auto treeIndex = [&](const std::vector<BlendNode>& tree)
+            {
+                if (tree.empty())
+                    return -1;
+                for (size_t t = 0; t < trees.size(); ++t)
+                    if (trees[t] == &tree)
+                        return int32_t(t);
+                trees.push_back(&tree);
+                return int32_t(trees.size() - 1);
+            };
             int32_t* sets = b.Array(state->m_BlendTreeConstantIndexArray, sm->m_MotionSetCount);
             for (uint32_t k = 0; k < sm->m_MotionSetCount; ++k)
-                sets[k] = sd.tree.empty() ? -1 : 0;
-            b.Array(state->m_BlendTreeConstantArray, sd.tree.empty() ? 0 : 1);
-            if (!sd.tree.empty())
-                b.Tree(*b.Add(state->m_BlendTreeConstantArray, 0), sd.tree);
+                sets[k] = treeIndex(k >= 1 && k - 1 < sd.syncedTrees.size() ? sd.syncedTrees[k - 1] : sd.tree);
+            b.Array(state->m_BlendTreeConstantArray, trees.size());
+            for (size_t t = 0; t < trees.size(); ++t)
+                b.Tree(*b.Add(state->m_BlendTreeConstantArray, t), *trees[t]);
             state->m_NameID = b.Name(sd.name);
             state->m_PathID = state->m_NameID;
             state->m_FullPathID = state->m_NameID;
             state->m_SpeedParamID = sd.speedParameter.empty() ? 0 : b.Name(sd.speedParameter);
+            state->m_TimeParamID = sd.timeParameter.empty() ? 0 : b.Name(sd.timeParameter);
             state->m_Speed = sd.speed;
             state->m_CycleOffset = sd.cycleOffset;
             state->m_WriteDefaultValues = sd.writeDefaults;

@@ -54,8 +54,12 @@ struct State
 {
     std::string name;
     std::vector<BlendNode> tree; // empty: no motion
+    // The trees of the motion sets of synced layers (1, 2, ...) that play
+    // motions of their own; past the list's end a motion set plays `tree`.
+    std::vector<std::vector<BlendNode>> syncedTrees;
     float speed = 1;
     std::string speedParameter;
+    std::string timeParameter; // a float that sets the state's normalized time
     float cycleOffset = 0;
     bool loop = true;
     bool writeDefaults = true;
@@ -100,6 +104,8 @@ struct Layer
     float weight = 1;
     int32_t blending = 0;
     bool ikPass = true;
+    // A synced layer whose motions' lengths count towards the states' time.
+    bool syncedAffectsTiming = false;
 };
 
 struct Controller

@@ -710,10 +710,11 @@ struct Evaluation
         // The time parameter, the previous time and the duration are the same
         // for every input: read them once, before the stores into the inputs.
         float t = newTime;
+        bool timed = false;
         {
             float p;
             if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
-                t = p;
+                t = p, timed = true;
         }
         const float previous = T;
         const float duration = step.duration;
@@ -738,7 +739,7 @@ struct Evaluation
                 if (input.messages == kStateMessageNone && input.weight > 0)
                     input.messages = messages;
                 const float length = input.clipIndex < clipCount ? lengths[input.clipIndex] : 0.0f;
-                PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration);
+                PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration, timed);
             }
             SetHoldPose(mixer, !writeDefaults && (!hasTree || !anyPositive));
         }
@@ -750,9 +751,17 @@ struct Evaluation
 
     // An input's times for this update of its state, from the state's
     // normalized times: where its clip is now and was, and what it plays for.
+    // `timed`: t is the state's time parameter, whose history the input keeps.
     [[gnu::always_inline]] static void PlaceInputTimes(StateClipInput& input, float length, float t, float previous,
-                                                       bool writeDefaults, float newTime, float duration)
+                                                       bool writeDefaults, float newTime, float duration, bool timed)
     {
+        if (!timed)
+            input.previousTimeParameter = -1;
+        else if (t != input.previousTimeParameter)
+        {
+            input.previousTimeParameter = input.timeParameter;
+            input.timeParameter = t;
+        }
         input.localTime = t * length;
         input.previousLocalTime = previous * length;
         input.timeWasSet = true;
@@ -801,10 +810,11 @@ struct Evaluation
         const float previous = T;
         const float newTime = previous + step.advance;
         float t = newTime;
+        bool timed = false;
         {
             float p;
             if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
-                t = p;
+                t = p, timed = true;
         }
         const bool writeDefaults = state.m_WriteDefaultValues;
         const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
@@ -817,7 +827,7 @@ struct Evaluation
             if (input.messages == kStateMessageNone)
                 input.messages = messages;
             const float length = clip < in.clips.count ? in.clips.lengths[clip] : 0.0f;
-            PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration);
+            PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration, timed);
         }
         SetHoldPose(mixer, !writeDefaults && !anyPositive);
         if (maskSlot == kStateMessageNone)
@@ -1173,7 +1183,11 @@ struct Evaluation
         return started;
     }
 
-    template <bool kOneSet = false> void Progress(bool started, const TransitionConstant* active)
+    // `started`: a transition started in this update, from the search or
+    // from a request (`requested`); one the search fired takes no step in
+    // that update, a requested one does.
+    template <bool kOneSet = false>
+    void Progress(bool started, const TransitionConstant* active, bool requested = false)
     {
         if (started)
             BindStateClips(kNext);
@@ -1181,7 +1195,7 @@ struct Evaluation
         float unit = fixed ? 1.0f : m.m_CurrentStateDuration;
         if (unit == 0)
             unit = 1;
-        const float step = started ? 0.0f : in.deltaTime * in.speed / unit;
+        const float step = started && !requested ? 0.0f : in.deltaTime * in.speed / unit;
         const float overshoot = anyExamined ? lastOvershoot : 0.0f;
         const float scale = fixed ? (std::isinf(m.m_CurrentStateDuration) ? 1.0f : m.m_CurrentStateDuration) : 1.0f;
         if (m.m_TransitionDuration == 0)
@@ -1449,7 +1463,7 @@ struct Evaluation
         }
         AutoWeights();
         const TransitionConstant* active = GetActiveTransition();
-        bool started = false;
+        bool started = false, requested = false;
         if (m.m_ActiveGotoState && in.request != nullptr && in.request->stateID != 0)
         {
             const int32_t target = FindStateIndex(c, in.request->stateID);
@@ -1467,7 +1481,7 @@ struct Evaluation
                 m.m_NextStatePreviousTime = in.request->normalizedTime + in.request->transitionTime;
                 ws.interruptedThisUpdate = wasInTransition;
                 ws.nextMessages = kStateMessagesOnEnter;
-                started = true;
+                started = requested = true;
             }
         }
         if (in.sender == nullptr)
@@ -1495,7 +1509,7 @@ struct Evaluation
                 ws.mixers[k].captureFrozenPose = true;
         }
         if (m.m_InTransition)
-            Progress<kOneSet>(started, active);
+            Progress<kOneSet>(started, requested ? nullptr : active, requested);
     }
 };
 } // namespace

@@ -68,24 +68,31 @@ struct LayerStateRequest
     bool fixedDuration = false;
 };
 
-// One clip input of a state mixer, as the state machine leaves it.
+// One clip input of a state mixer, as the state machine leaves it. The
+// flags sit together at the end, so that the record takes one line.
 struct StateClipInput
 {
     uint32_t clipIndex = 0xFFFFFFFFu; // none
     float weight = 0;
     float timeScale = 1;
-    bool mirror = false;
     float cycleOffset = 0;
     uint32_t nameID = 0, pathID = 0, fullPathID = 0, tagID = 0;
-    bool loop = false;
-    bool writeDefaults = true;
     uint32_t messages = kStateMessageNone;
     float normalizedTime = 0;
     float duration = 0;
     float localTime = 0;
     float previousLocalTime = 0;
+    // The state's time parameter as it was and as it is (normalized): the
+    // span the clip's events cover while the parameter drives the state.
+    // The earlier value is -1 while no time parameter drives it.
+    float previousTimeParameter = -1;
+    float timeParameter = 0;
+    bool mirror = false;
+    bool loop = false;
+    bool writeDefaults = true;
     bool timeWasSet = false;
 };
+static_assert(sizeof(StateClipInput) == 64, "a clip input takes one line");
 
 // A state mixer: `capacity` clip inputs and a hold-pose input.
 struct StateMixer

@@ -335,3 +335,59 @@ TEST(ControllerLayers, BlendingModesOutOfRangeAreRefused)
         }
     }
 }
+
+// One state S plays a clip of 1 s on the base layer and, on a layer synced
+// to the same machine at weight 0.5, a clip of 2 s. When the synced layer
+// counts towards the timing, the state's length is its motion sets' blend:
+// (1 - 0.5) * 1 + 0.5 * 2 = 1.5 s, so an update of 0.25 s moves its time by
+// 0.25 / 1.5 = 1/6; otherwise the base layer's 1 s alone gives 0.25.
+TEST(ControllerLayers, ASyncedLayerThatAffectsTimingBlendsTheStatesLength)
+{
+    InitializePlayableSystem();
+    AnimationClip* shortClip = CreateObjectFromCode<AnimationClip>();
+    AddFloat(shortClip, "f", FloatKey(0, 0, 1), FloatKey(1, 1, 1));
+    shortClip->BuildMuscleClipFromCurves(true);
+    AnimationClip* longClip = CreateObjectFromCode<AnimationClip>();
+    AddFloat(longClip, "g", FloatKey(0, 0, 1), FloatKey(2, 2, 1));
+    longClip->BuildMuscleClipFromCurves(true);
+    struct Row
+    {
+        bool affects;
+        float length, time;
+    };
+    const Row rows[] = {{true, 1.5f, 0.25f / 1.5f}, {false, 1.0f, 0.25f}};
+    for (const Row& r : rows)
+    {
+        Controller d;
+        State s;
+        s.name = "S";
+        s.tree.resize(1);
+        s.tree[0].clip = 0;
+        s.syncedTrees.resize(1);
+        s.syncedTrees[0].resize(1);
+        s.syncedTrees[0][0].clip = 1;
+        StateMachine sm;
+        sm.states = {s};
+        d.stateMachines = {sm};
+        Layer synced{"Synced", 0, 0.5f, 0};
+        synced.syncedAffectsTiming = r.affects;
+        d.layers = {Layer{"Base", 0, 1, 0}, synced};
+        AnimatorController* controller = ControllerOf(d, {shortClip, longClip});
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady()) << r.affects;
+            NoMessages sender;
+            playable.UpdateStateMachines(0, 1, &sender);
+            playable.UpdateStateMachines(0.25f, 1, &sender);
+            AnimatorStateInfoData info;
+            ASSERT_TRUE(playable.GetLayerStateInfo(0, kStateInfoCurrent, info)) << r.affects;
+            EXPECT_NEAR(info.length, r.length, 1e-5f) << r.affects;
+            EXPECT_NEAR(info.normalizedTime, r.time, 1e-5f) << r.affects;
+        }
+        Object::DestroyObject(controller);
+    }
+    Object::DestroyObject(shortClip);
+    Object::DestroyObject(longClip);
+    CleanupPlayableSystem();
+}

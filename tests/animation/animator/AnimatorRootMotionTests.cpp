@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
@@ -286,4 +287,87 @@ TEST_F(RootMotionTest, AMatchingTargetIsTheClipsMotionThereRelativeToItsMotionNo
         // The walk's own motion is as without a target: a quarter unit.
         EXPECT_NEAR(motion.velocity.x, 0.25f, 1e-5f) << r.kind << " at " << r.time;
     }
+}
+
+namespace
+{
+// A clip of 1 s whose root runs along x at `speed` units a second, looping.
+AnimationClip* RootRun(float speed)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(speed, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(speed, 0, 0), Vector3f(speed, 0, 0)));
+    clip->m_PositionCurves.push_back(move);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// A runs its root at 1 unit a second, B at 2, C at 4; updates of 0.25 s,
+// so a clip moves 0.25, 0.5 or 1 in one. A goes to B on "b" over 1 s, cut
+// in at half-way by A's earlier transition to C on "c" (0.5 s, fixed). The
+// frozen side moves on as the layer moved in the update before the cut-in:
+//   update 1 ("b"): starts at 0:        0.25
+//   update 2: 0.25 of the way:          0.75 * 0.25 + 0.25 * 0.5 = 0.3125
+//   update 3: half-way:                 0.5 * 0.25 + 0.5 * 0.5 = 0.375
+//   update 4 ("c"): frozen at 1:        0.375
+//   update 5: 0.25 s of 0.5 s:          0.5 * 0.375 + 0.5 * 1 = 0.6875
+//   update 6: complete:                 1
+TEST_F(RootMotionTest, AnInterruptedTransitionsFrozenSideMovesOnAsTheLayerMovedBefore)
+{
+    using namespace controllerdesc;
+    AnimationClip* runs[] = {RootRun(1), RootRun(2), RootRun(4)};
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    auto state = [](const char* name, int clip)
+    {
+        State s;
+        s.name = name;
+        s.tree.resize(1);
+        s.tree[0].clip = clip;
+        return s;
+    };
+    State a = state("A", 0);
+    Transition toB, toC;
+    toB.destination = 1;
+    toB.duration = 1.0f;
+    toB.conditions = {{kConditionIf, "b"}};
+    toB.interruptionSource = kInterruptionSource;
+    toC.destination = 2;
+    toC.duration = 0.5f;
+    toC.fixedDuration = true;
+    toC.conditions = {{kConditionIf, "c"}};
+    a.transitions = {toC, toB};
+    StateMachine sm;
+    sm.states = {a, state("B", 1), state("C", 2)};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* cutIn = ControllerOf(d, {runs[0], runs[1], runs[2]});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(cutIn);
+        ASSERT_TRUE(playable.IsReady());
+        NoMessages sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        const struct Step
+        {
+            const char* set;
+            float x;
+        } steps[] = {{"b", 0.25f},  {nullptr, 0.3125f}, {nullptr, 0.375f},
+                     {"c", 0.375f}, {nullptr, 0.6875f}, {nullptr, 1}};
+        for (size_t u = 0; u < std::size(steps); ++u)
+        {
+            if (steps[u].set != nullptr)
+                playable.SetBool(Id(steps[u].set), true);
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            MotionRecord motion;
+            ASSERT_TRUE(playable.ComputeRootMotion(motion)) << u + 1;
+            EXPECT_NEAR(motion.velocity.x, steps[u].x, 1e-5f) << "update " << u + 1;
+        }
+    }
+    Object::DestroyObject(cutIn);
+    for (AnimationClip* clip : runs)
+        Object::DestroyObject(clip);
 }

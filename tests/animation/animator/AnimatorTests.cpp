@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
@@ -271,6 +272,81 @@ TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
     animator->SetController(controller);
     Object::DestroyObject(twoLayers);
     Object::DestroyObject(wave);
+}
+
+// Through the animator's frames (0.1 s each): Idle (Body at x = 5) goes to
+// Walk-like states of its own on "b", here Held (x = 10) over 1 s, which its
+// earlier transition to Far (x = 100, 0.2 s fixed) may cut in on "c".
+//   "b": the transition starts at 0:        5
+//   then 0.1, 0.2, 0.3 of the way:          5.5, 6, 6.5
+//   "c": cut in at 0, the frozen 6.5:       6.5
+//   0.1 s of 0.2 s:                         0.5 * 6.5 + 0.5 * 100 = 53.25
+//   complete, then Far alone:               100, 100
+TEST_F(AnimatorTest, AnInterruptedTransitionBlendsOnFromThePoseItShowed)
+{
+    auto holding = [](float x)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        Vector3Curve hold;
+        hold.path = "Body";
+        hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(x, 0, 0), Vector3f(0, 0, 0)));
+        hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(x, 0, 0), Vector3f(0, 0, 0)));
+        clip->m_PositionCurves.push_back(hold);
+        clip->BuildMuscleClipFromCurves(true);
+        return clip;
+    };
+    AnimationClip* held = holding(10);
+    AnimationClip* far = holding(100);
+    auto state = [](const char* name, int clip)
+    {
+        State s;
+        s.name = name;
+        s.tree.resize(1);
+        s.tree[0].clip = clip;
+        return s;
+    };
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State idleState = state("Idle", 0);
+    Transition toHeld, toFar;
+    toHeld.destination = 1;
+    toHeld.duration = 1.0f;
+    toHeld.conditions = {{kConditionIf, "b"}};
+    toHeld.interruptionSource = kInterruptionSource;
+    toFar.destination = 2;
+    toFar.duration = 0.2f;
+    toFar.fixedDuration = true;
+    toFar.conditions = {{kConditionIf, "c"}};
+    idleState.transitions = {toFar, toHeld};
+    sm.states = {idleState, state("Held", 1), state("Far", 2)};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* cutIn = ControllerOf(d, {idle, held, far});
+    animator->SetController(cutIn);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    struct Step
+    {
+        const char* set;
+        float x;
+    };
+    const Step steps[] = {{"b", 5},    {nullptr, 5.5f},   {nullptr, 6},   {nullptr, 6.5f},
+                          {"c", 6.5f}, {nullptr, 53.25f}, {nullptr, 100}, {nullptr, 100}};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        if (steps[i].set != nullptr)
+        {
+            EXPECT_EQ(animator->SetBoolById(Id(steps[i].set), true), kParameterWritten) << i;
+        }
+        Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, steps[i].x, 1e-3f) << "frame " << i + 1;
+    }
+    animator->SetController(controller);
+    Object::DestroyObject(cutIn);
+    Object::DestroyObject(held);
+    Object::DestroyObject(far);
 }
 
 // An override layer at 0.5 that animates what the layer below leaves alone

@@ -5,6 +5,7 @@
 // not, and the next state only while in one.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
@@ -16,6 +17,7 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/support/LogCapture.h"
 
 using namespace animatortest;
 
@@ -151,6 +153,48 @@ TEST_F(TransitionTargetTest, TransitionQueriesOfAMissingLayerOrControllerAreFals
         EXPECT_FALSE(playable.IsLayerInTransition(layer)) << layer;
     EXPECT_TRUE(playable.GetLayerStateInfo(0, kStateInfoCurrent, info));
     EXPECT_EQ(info.nameHash, int32_t(Id("A")));
+}
+
+// A controller without state machine data is refused with a warning that
+// names it, and the playable stays unready.
+TEST_F(TransitionTargetTest, AControllerWithoutDataIsRefusedWithAWarning)
+{
+    AnimatorController* hollow = CreateObjectFromCode<AnimatorController>();
+    controllers.push_back(hollow);
+    hollow->SetName("Hollow");
+    LogCapture log;
+    AnimatorControllerPlayable refused;
+    refused.SetController(hollow);
+    EXPECT_FALSE(refused.IsReady());
+    EXPECT_NE(log.Take().find("The Animator Controller (Hollow) you have used is not valid. Animations will not play"),
+              std::string::npos);
+}
+
+// The state kinds a query names are stored numbers: 0 current, 1 next (only
+// during a transition), 2 exit, 3 interrupted; any other is refused. A
+// fresh machine's exit and interrupted states are state 0, A.
+TEST_F(TransitionTargetTest, StateQueriesNameTheirKindByNumber)
+{
+    AnimatorControllerPlayable playable;
+    playable.SetController(Switched(0.25f));
+    NoMessages sender;
+    playable.UpdateStateMachines(0, 1.0f, &sender);
+    const bool outside[] = {true, false, true, true, false, false};
+    for (int32_t kind = -1; kind <= 4; ++kind)
+    {
+        AnimatorStateInfoData info;
+        EXPECT_EQ(playable.GetLayerStateInfo(0, kind, info), kind >= 0 && outside[kind]) << kind;
+    }
+    playable.SetBool(Id("Go"), true);
+    playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+    ASSERT_TRUE(playable.IsLayerInTransition(0));
+    AnimatorStateInfoData info;
+    ASSERT_TRUE(playable.GetLayerStateInfo(0, 1, info));
+    EXPECT_EQ(info.nameHash, int32_t(Id("B")));
+    EXPECT_EQ(kStateInfoCurrent, 0);
+    EXPECT_EQ(kStateInfoNext, 1);
+    EXPECT_EQ(kStateInfoExited, 2);
+    EXPECT_EQ(kStateInfoInterrupted, 3);
 }
 
 // Through the animator: its avatar frame input holds a target (kind 0 at

@@ -1129,3 +1129,47 @@ TEST(StateMachineTest, OneClipStatesStepByStep)
         }
     }
 }
+
+// A layer's request for Walk (1) from Idle (0), updates of 0.25 s over
+// states of 1 s. The request's transition starts at its transition time and,
+// not having fired in the search, advances in the update that takes it:
+//   duration 0.5, from 0:    0 + 0.25 / 0.5 = 0.5, then 1 completes it
+//   duration 0.5, from 0.25: 0.25 + 0.5 = 0.75, then 1.25 completes it
+//   duration 0:              done in the update that takes it
+// The destination starts at the request's normalized time 0.25 plus its
+// transition time, and its time does not move in that update.
+TEST(StateMachineTest, ARequestedTransitionAdvancesInTheUpdateThatTakesIt)
+{
+    struct Case
+    {
+        float duration, from;
+        float progress; // after the first update (0: completed)
+        bool inTransition;
+    };
+    const Case cases[] = {{0.5f, 0.0f, 0.5f, true}, {0.5f, 0.25f, 0.75f, true}, {0.0f, 0.0f, 0.0f, false}};
+    for (const Case& c : cases)
+    {
+        Machine m(Locomotion());
+        m.Update(0.25f);
+        m.request.stateID = AnimatorNameID("Walk");
+        m.request.normalizedTime = 0.25f;
+        m.request.transitionDuration = c.duration;
+        m.request.transitionTime = c.from;
+        m.M().m_ActiveGotoState = true;
+        m.Update(0.25f);
+        EXPECT_EQ(m.M().m_InTransition, c.inTransition) << c.duration << " " << c.from;
+        if (c.inTransition)
+        {
+            EXPECT_EQ(m.M().m_NextStateIndex, 1) << c.duration << " " << c.from;
+            EXPECT_NEAR(m.M().m_TransitionTime, c.progress, 1e-6f) << c.duration << " " << c.from;
+            EXPECT_NEAR(m.M().m_NextStatePreviousTime, 0.25f + c.from, 1e-6f) << c.duration << " " << c.from;
+            m.Update(0.25f);
+            EXPECT_FALSE(m.M().m_InTransition) << c.duration << " " << c.from;
+        }
+        else
+        {
+            EXPECT_EQ(m.M().m_CurrentStateIndex, 1) << c.duration;
+            EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, 0.25f, 1e-6f) << c.duration;
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// The controller playable's parameter reads and integer writes by id: each
+// takes its own parameter types (floats, integers, bools with triggers),
+// answers with the result bits (1 done, 2 wrong type, 4 no such parameter,
+// 8 no controller), and a failed read gives 0.
+#include <gtest/gtest.h>
+
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+
+using namespace controllerdesc;
+using namespace animatortest;
+
+namespace
+{
+TEST(AnimatorParameters, ReadsAndIntegerWritesTakeTheirOwnTypes)
+{
+    InitializePlayableSystem();
+    Controller d;
+    d.parameters = {
+        {"f", kValueFloat, 1.5f}, {"i", kValueInt, 0, 3}, {"b", kValueBool, 0, 0, true}, {"t", kValueTrigger}};
+    StateMachine sm;
+    sm.states = {State()};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        float f = -1;
+        int32_t i = -1;
+        bool b = true;
+        EXPECT_EQ(playable.GetFloat(Id("f"), f), 1);
+        EXPECT_EQ(f, 1.5f);
+        EXPECT_EQ(playable.GetFloat(Id("i"), f), 2);
+        EXPECT_EQ(f, 0.0f);
+        f = -1;
+        EXPECT_EQ(playable.GetFloat(Id("missing"), f), 4);
+        EXPECT_EQ(f, 0.0f);
+        EXPECT_EQ(playable.GetInteger(Id("i"), i), 1);
+        EXPECT_EQ(i, 3);
+        EXPECT_EQ(playable.SetInteger(Id("f"), 7), 2);
+        EXPECT_EQ(playable.GetFloat(Id("f"), f), 1);
+        EXPECT_EQ(f, 1.5f); // the failed write changed nothing
+        EXPECT_EQ(playable.SetInteger(Id("i"), 7), 1);
+        EXPECT_EQ(playable.GetInteger(Id("i"), i), 1);
+        EXPECT_EQ(i, 7);
+        EXPECT_EQ(playable.GetBool(Id("b"), b), 1);
+        EXPECT_TRUE(b);
+        EXPECT_EQ(playable.GetBool(Id("t"), b), 1); // a trigger reads as a bool
+        EXPECT_FALSE(b);
+        b = true;
+        EXPECT_EQ(playable.GetBool(Id("f"), b), 2);
+        EXPECT_FALSE(b);
+    }
+    {
+        AnimatorControllerPlayable none;
+        float f = -1;
+        int32_t i = -1;
+        EXPECT_EQ(none.GetFloat(Id("f"), f), 8);
+        EXPECT_EQ(f, 0.0f);
+        EXPECT_EQ(none.GetInteger(Id("i"), i), 8);
+        EXPECT_EQ(i, 0);
+        EXPECT_EQ(none.SetInteger(Id("i"), 1), 8);
+    }
+    Object::DestroyObject(controller);
+    CleanupPlayableSystem();
+}
+} // namespace
