@@ -295,6 +295,10 @@ private:
                                                   GLint(int64_t(c.u[5])));
             }
             break;
+        case kCmdDrawIndirect:
+        case kCmdDrawIndexedIndirect:
+            drawIndirect(c);
+            break;
         case kCmdBeginBlit:
         case kCmdEndBlit:
             break;
@@ -359,6 +363,46 @@ private:
         default:
             break;
         }
+    }
+
+    // An indirect draw: the GPU reads the counts from the buffer as this
+    // recording left it (the contents, or what a kernel wrote there). The
+    // base instance and the indices named are checked against the same
+    // bytes first: a draw that would read past its index buffer, or ask for
+    // a base instance the GL cannot give, draws nothing.
+    void drawIndirect(const RecordedCommand& c)
+    {
+        Buffer* arguments = static_cast<Buffer*>(c.p[0]);
+        const bool indexed = c.kind == kCmdDrawIndexedIndirect;
+        uint32_t counts[5] = {};
+        std::memcpy(counts, static_cast<const uint8_t*>(arguments->contents()) + c.u[1], indexed ? 20 : 16);
+        if (counts[indexed ? 4 : 3] != 0 || !prepareDraw(0))
+            return;
+        const GLenum mode = GlPrimitive(c.u[0]);
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments->glFor(m_Epoch));
+        if (!indexed)
+            glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(c.u[1])));
+        else
+        {
+            Buffer* ib = static_cast<Buffer*>(c.p[1]);
+            const size_t indexSize = c.u[2] == kIndexTypeUInt32 ? 4 : 2;
+            const GLenum type = c.u[2] == kIndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const uint64_t end = c.u[3] + (uint64_t(counts[2]) + counts[0]) * indexSize;
+            if (end <= ib->length())
+            {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->glFor(m_Epoch));
+                if (c.u[3] == 0)
+                    glDrawElementsIndirect(mode, type, reinterpret_cast<const void*>(uintptr_t(c.u[1])));
+                else if (counts[0] && counts[1])
+                    // The GL's indirect form starts at index byte 0: an
+                    // offset index buffer draws from the same counts directly.
+                    glDrawElementsInstancedBaseVertex(
+                        mode, GLsizei(counts[0]), type,
+                        reinterpret_cast<const void*>(uintptr_t(c.u[3] + uint64_t(counts[2]) * indexSize)),
+                        GLsizei(counts[1]), GLint(int32_t(counts[3])));
+            }
+        }
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
 
     // One dispatch: the kernel's blocks, samplers and images at their

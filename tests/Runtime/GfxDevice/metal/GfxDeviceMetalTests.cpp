@@ -24,6 +24,7 @@
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tools/datagen/MetalShaderSlice.h"
 #include "tools/datagen/ShaderSource.h"
 
@@ -1496,4 +1497,234 @@ TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
         EXPECT_EQ(s.dynamicVertexChunks, row.vertexChunks) << row.name;
         EXPECT_EQ(s.dynamicIndexChunks, row.indexChunks) << row.name;
     }
+}
+
+// ---------------------------------------------------------------- procedural and indirect draws
+
+namespace
+{
+// The 64 x 64 target as a 4 x 4 grid of cells half a clip unit wide: cell
+// (column, row) spans clip x -1 + 0.5 column .. -0.5 + 0.5 column and y
+// 0.5 - 0.5 row .. 1 - 0.5 row, its centre at pixel (8 + 16 column, 56 - 16
+// row) in the engine's bottom-up rows. Procedural vertices make their cell
+// from their ids: the column is the instance, the row the vertex id / 6, so
+// a draw's first vertex picks its row.
+const char* kCellsVertex = R"(
+#pragma orvex_function vertex vs_main
+const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 0.0), vec2(1.0, 1.0),
+                                vec2(0.0, 1.0));
+out vec4 v_color;
+void vs_main()
+{
+    vec2 cell = vec2(float(gl_InstanceID), float(gl_VertexID / 6));
+    vec2 p = vec2(-1.0 + 0.5 * cell.x, 0.5 - 0.5 * cell.y) + 0.5 * corners[gl_VertexID % 6];
+    gl_Position = vec4(p, 0.0, 1.0);
+    v_color = vec4(1.0, 0.0, 1.0, 1.0);
+}
+)";
+// Mesh vertices moved half a clip unit right per instance, in their colour.
+const char* kInstancedMeshVertex = R"(
+#pragma orvex_function vertex vs_main
+layout(location = 0) in vec4 _glesVertex;
+layout(location = 2) in vec4 _glesColor;
+out vec4 v_color;
+void vs_main()
+{
+    gl_Position = vec4(_glesVertex.x + 0.5 * float(gl_InstanceID), _glesVertex.yzw);
+    v_color = _glesColor;
+}
+)";
+const char* kColourFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+
+struct CellProbe
+{
+    int column, row;
+    bool drawn;
+};
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName)
+{
+    ASSERT_EQ(kShaderChannelColor, 2) << "the mesh program reads the colour at location 2";
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* mesh = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kInstancedMeshVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    const std::array<int, 4> magenta{255, 0, 255, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+
+    // The mesh: cell (0, 2) as a quad (4 vertices, 6 indices), and cell
+    // (0, 3) as 6 vertices of two triangles, both green.
+    const auto quad = Quad(-1, -0.5f, -0.5f, 0, 0, kGreen);
+    const auto low = Quad(-1, -1, -0.5f, -0.5f, 0, kGreen);
+    const TestVertex vertices[10] = {quad[0], quad[1], quad[2], quad[3], low[0],
+                                     low[1],  low[2],  low[0],  low[2],  low[3]};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBuffer* vb = device().CreateBuffer(
+        GfxBufferDesc{sizeof vertices, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)}, vertices);
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
+    ASSERT_TRUE(vb && ib && declaration);
+
+    // Counts in a vertex buffer, 16 bytes each: (6 vertices, 2 instances,
+    // first vertex 6, first instance 0) at byte 16.
+    const uint32_t vertexArgs[8] = {1, 1, 1, 1, 6, 2, 6, 0};
+    GfxBuffer* argsBuffer = device().CreateBuffer(
+        GfxBufferDesc{sizeof vertexArgs, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 4}, vertexArgs);
+    // Counts in a compute buffer: procedural (6, 1, 0, 0) at data byte 0;
+    // indexed (index count 6, 2 instances, first index 0, base vertex 0,
+    // first instance 0) at byte 20, behind a 99 that must not be read; and
+    // non-indexed (6 vertices, 3 instances, first vertex 4, first instance
+    // 0) at byte 44.
+    const uint32_t computeArgs[15] = {6, 1, 0, 0, 99, 6, 2, 0, 0, 0, 99, 6, 3, 4, 0};
+    const ComputeBufferID args = device().CreateComputeBuffer(sizeof computeArgs, 4, kComputeBufferIndirectArgs);
+    device().SetComputeBufferData(args, computeArgs, sizeof computeArgs, 0);
+
+    auto useProcedural = [&]
+    {
+        device().SetShaders(cells, &cells->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    };
+    auto useMesh = [&]
+    {
+        device().SetShaders(mesh, &mesh->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    };
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    auto meshRange = [](bool indexed)
+    {
+        DrawBuffersRange r;
+        r.topology = kPrimitiveTriangles;
+        r.indexCount = indexed ? 6 : 0;
+        r.vertexCount = indexed ? 4 : 6;
+        return r;
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> draw;
+        std::array<int, 4> colour;
+        std::vector<CellProbe> cells;
+        uint32_t drawCalls; // direct draws count, indirect ones do not
+    };
+    const std::vector<Row> rows = {
+        {"6 procedural vertices, instance count 0 draws one",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometry(kPrimitiveTriangles, 6, 0);
+         },
+         magenta,
+         {{0, 0, true}, {1, 0, false}, {0, 1, false}},
+         1},
+        {"12 procedural vertices, 3 instances: two rows of three",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometry(kPrimitiveTriangles, 12, 3);
+         },
+         magenta,
+         {{0, 0, true}, {2, 0, true}, {2, 1, true}, {3, 0, false}, {0, 2, false}},
+         1},
+        {"6 procedural indices, 2 instances",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndexed(kPrimitiveTriangles, ib, 6, 2, 0);
+         },
+         // Indices 0..3 name vertices 0..3: corners 0, 1, 2 and 0, 2, 3
+         // (the second triangle's last corner is vertex 3, corner (0, 0)):
+         // the lower-right half of each cell.
+         magenta,
+         {{0, 0, true}, {1, 0, true}, {2, 0, false}},
+         1},
+        {"vertex-buffer counts at byte 16: row 1, two instances",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndirect(kPrimitiveTriangles, argsBuffer, 16);
+         },
+         magenta,
+         {{0, 1, true}, {1, 1, true}, {2, 1, false}, {0, 0, false}},
+         0},
+        {"compute-buffer counts at byte 0: one cell",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 0);
+         },
+         magenta,
+         {{0, 0, true}, {1, 0, false}, {0, 1, false}},
+         0},
+        {"the indexed mesh range with counts at byte 20: two instances",
+         [&]
+         {
+             useMesh();
+             device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args, 20);
+         },
+         green,
+         {{0, 2, true}, {1, 2, true}, {2, 2, false}, {0, 3, false}},
+         0},
+        {"the mesh's vertices 4..9 with counts at byte 44: three instances",
+         [&]
+         {
+             useMesh();
+             device().DrawBuffersIndirect(nullptr, &stream, 1, meshRange(false), declaration, args, 44);
+         },
+         green,
+         {{0, 3, true}, {1, 3, true}, {2, 3, true}, {3, 3, false}, {0, 2, false}},
+         0},
+    };
+    struct Family
+    {
+        const char* what;
+        bool family3;
+    };
+    for (const Family& family : {Family{"read by the GPU", true}, Family{"read on the CPU", false}})
+    {
+        if (!family.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        for (const Row& row : rows)
+        {
+            ClearTo(kBlack);
+            device().ResetFrameStats();
+            row.draw();
+            EXPECT_EQ(device().GetFrameStats().drawCalls, row.drawCalls) << row.what;
+            for (const CellProbe& p : row.cells)
+            {
+                // Probe a quarter of a cell right of and below its centre
+                // for the indexed procedural case's lower-right halves.
+                const int x = 8 + 16 * p.column + 4, y = 56 - 16 * p.row - 4;
+                const std::array<int, 4> got = ReadPixel(device(), x, y);
+                EXPECT_TRUE(Near(got, p.drawn ? row.colour : black))
+                    << family.what << ", " << row.what << ": cell (" << p.column << ", " << p.row << ") "
+                    << ToString(got);
+            }
+        }
+        mtl::ResetSupportedFeatureSets();
+    }
+
+    // Counts that leave their buffer are refused with the draw's message.
+    LogCapture log;
+    useProcedural();
+    ClearTo(kBlack);
+    device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 48);
+    device().DrawNullGeometryIndirect(kPrimitiveTriangles, argsBuffer, 18);
+    useMesh();
+    device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args, 44);
+    device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args + 100, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), black));
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 20), black));
+    EXPECT_EQ(log.Take(), "DrawProceduralIndirect arguments lie outside the buffer or are not 4-byte aligned\n"
+                          "DrawNullGeometryIndirect arguments lie outside the buffer or are not 4-byte aligned\n"
+                          "DrawMeshInstancedIndirect arguments lie outside the buffer or are not 4-byte aligned\n")
+        << "an id without a buffer draws nothing and says nothing";
+
+    device().DestroyComputeBuffer(args);
+    for (GfxBuffer* b : {vb, ib, argsBuffer})
+        device().DeleteBuffer(b);
 }
