@@ -81,7 +81,8 @@ private:
     Buffer* Find(ComputeBufferID id);
     void EnsureSharedCounters();
     void BindBuffer(ComputeBufferID id, int32_t binding, const ComputeKernelResources::Counter& counter, bool written);
-    void BindImage(TextureID texture, uint32_t unit);
+    // One mip level of the texture; a level it does not have binds nothing.
+    void BindImage(TextureID texture, uint32_t unit, int32_t mip = 0);
     // Takes the counter of `buffer` into the slot at `offset` of the shared buffer.
     void TakeCounterSlot(Buffer& buffer, const ComputeKernelResources::Counter& counter);
     void Raise(GLbitfield bits) { m_Pending |= bits; }
