@@ -456,3 +456,74 @@ void main() { imageStore(Result, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.0,
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     Object::DestroyObject(picture);
 }
+
+namespace
+{
+// A quad over the whole target from the vertex ids; output 0 is red and
+// output 1 blue.
+const char* kTwoColours = R"(#! shader "ScriptTest/TwoColours"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 300 es
+#ifdef VERTEX
+const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, -1.0), vec2(1.0, 1.0),
+                                vec2(-1.0, 1.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 first;
+layout(location = 1) out vec4 second;
+void main()
+{
+    first = vec4(1.0, 0.0, 0.0, 1.0);
+    second = vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
+} // namespace
+
+// A script's command buffer draws into two render textures at once, with
+// the first one's depth: the first gets output 0, the second output 1.
+TEST_F(ComputeScriptGL, OneDrawWritesTwoColoursToTheTwoTargetsAScriptNames)
+{
+    if (GetGfxCaps().maxMRTs < 2)
+        GTEST_SKIP() << "this device draws to one target at a time";
+    Shader* shader = LoadShader(kTwoColours);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    m_Material = Material::CreateMaterial(shader, 0);
+    RenderTexture* targets[2];
+    for (RenderTexture*& t : targets)
+    {
+        t = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        t->SetWidth(16);
+        t->SetHeight(16);
+        ASSERT_TRUE(t->Create());
+    }
+    using OrvexEngine::Rendering::RenderTargetIdentifier;
+    Ref<zaltro::Array<RenderTargetIdentifier>> colors = zaltro::Array<RenderTargetIdentifier>::New(2);
+    for (int i = 0; i < 2; ++i)
+        (*colors)[i].ctor(Wrap<OrvexEngine::Texture>(targets[i]));
+    Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
+    commands->SetRenderTarget(colors, (*colors)[0]);
+    commands->ClearRenderTarget(true, true, OrvexEngine::Color{0, 1, 0, 1});
+    const OrvexEngine::Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    commands->DrawProcedural(identity, Wrap<OrvexEngine::Material>(m_Material), 0, 0, 6);
+    graphicsapitest::LogCapture log;
+    ShaderPassContext context;
+    reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(context, nullptr);
+    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+
+    const std::array<int, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(targets[0], 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 8, 8), red)) << ToString(ReadPixel(device, 8, 8));
+    RenderTexture::SetActiveTarget(targets[1], 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 8, 8), blue)) << ToString(ReadPixel(device, 8, 8));
+    EXPECT_TRUE(Near(ReadPixel(device, 15, 0), blue)) << ToString(ReadPixel(device, 15, 0));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    commands->Release();
+    for (RenderTexture* t : targets)
+        Object::DestroyObject(t);
+}
