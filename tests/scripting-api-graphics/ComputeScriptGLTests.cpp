@@ -527,3 +527,71 @@ TEST_F(ComputeScriptGL, OneDrawWritesTwoColoursToTheTwoTargetsAScriptNames)
     for (RenderTexture* t : targets)
         Object::DestroyObject(t);
 }
+
+namespace
+{
+// The whole target in the second colour of the global buffer "Palette".
+const char* kGlobalPalette = R"(#! shader "ScriptTest/GlobalPalette"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 310 es
+#ifdef VERTEX
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 2) readonly buffer Palette { vec4 colours[]; };
+out vec4 fragColor;
+void main() { fragColor = colours[1]; }
+#endif
+)";
+
+Ref<ScriptBuffer> PaletteOf(std::initializer_list<float> floats)
+{
+    Ref<ScriptBuffer> b = zaltro::New<ScriptBuffer>(int32_t(floats.size() / 4), 16, 0);
+    b->SetData(ArrayOf<float>(floats));
+    return b;
+}
+} // namespace
+
+// A pixel shader reads the buffer a script made global: first through the
+// shader's global, then through a command buffer's, which replaces it for
+// the draws after it.
+TEST_F(ComputeScriptGL, APixelShaderReadsTheGlobalBufferAScriptSet)
+{
+    Shader* shader = LoadShader(kGlobalPalette);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    m_Material = Material::CreateMaterial(shader, 0);
+    Ref<ScriptBuffer> orange = PaletteOf({0, 0, 0, 1, 1, 0.5f, 0, 1});
+    Ref<ScriptBuffer> cyan = PaletteOf({0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1});
+    const OrvexEngine::Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GfxDevice& device = GetGfxDevice();
+    SetPlainStates(device);
+    ShaderPassContext& globals = GetGlobalShaderPassContext();
+    auto draw = [&](bool recordBuffer)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
+        if (recordBuffer)
+            commands->SetGlobalBuffer(System::String::FromUtf8("Palette"), cyan);
+        commands->DrawProcedural(identity, Wrap<OrvexEngine::Material>(m_Material), 0, 0, 3);
+        reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(globals, nullptr);
+        commands->Release();
+        return ReadPixel(device, kBackBufferSize / 2, kBackBufferSize / 2);
+    };
+    OrvexEngine::Shader::SetGlobalBuffer(System::String::FromUtf8("Palette"), orange);
+    // 0.5 of 255 is 127.5.
+    std::array<int, 4> seen = draw(false);
+    EXPECT_TRUE(Near(seen, {255, 128, 0, 255})) << ToString(seen);
+    seen = draw(true);
+    EXPECT_TRUE(Near(seen, {0, 255, 255, 255})) << ToString(seen);
+    // The command's global stays for the draws after the buffer.
+    seen = draw(false);
+    EXPECT_TRUE(Near(seen, {0, 255, 255, 255})) << ToString(seen);
+    globals.properties.SetBuffer(FastPropertyName("Palette"), 0);
+    orange->Release();
+    cyan->Release();
+}
