@@ -282,7 +282,10 @@ private:
             break;
         case kCmdDraw:
             if (c.u[3] && c.u[2] && prepareDraw(uint32_t(c.u[4])))
+            {
                 glDrawArraysInstanced(GlPrimitive(c.u[0]), GLint(c.u[1]), GLsizei(c.u[2]), GLsizei(c.u[3]));
+                afterDraw();
+            }
             break;
         case kCmdDrawIndexed:
             if (c.u[4] && c.u[1] && prepareDraw(c.index))
@@ -293,6 +296,7 @@ private:
                                                   c.u[2] == kIndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                                   reinterpret_cast<const void*>(uintptr_t(c.u[3])), GLsizei(c.u[4]),
                                                   GLint(int64_t(c.u[5])));
+                afterDraw();
             }
             break;
         case kCmdDrawIndirect:
@@ -403,6 +407,7 @@ private:
             }
         }
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        afterDraw();
     }
 
     // One dispatch: the kernel's blocks, samplers and images at their
@@ -824,8 +829,56 @@ private:
                     sampler = m_Samplers[stage][s.index]->glName();
                 glBindSampler(s.unit, sampler);
             }
+            for (uint32_t index : p.fragmentStorageBuffers())
+            {
+                const BufferBinding& b = m_Buffers[kStageFragment][index];
+                if (!b.buffer || b.offset >= b.buffer->length())
+                {
+                    LogLine(std::string("Metal: pipeline '") + p.label() + "' writes fragment buffer " +
+                            std::to_string(index) + ", which is not bound to a buffer; the draw is skipped");
+                    m_ResourcesDirty = true;
+                    return false;
+                }
+                glBindBufferRange(GL_SHADER_STORAGE_BUFFER, index, b.buffer->glFor(m_Epoch), GLintptr(b.offset),
+                                  GLsizeiptr(b.buffer->length() - b.offset));
+            }
+            for (uint32_t index : p.fragmentImages())
+            {
+                Texture* t = m_Textures[kStageFragment][index];
+                const FormatInfo* info = t ? GetFormatInfo(t->pixelFormat()) : nullptr;
+                if (!info)
+                {
+                    LogLine(std::string("Metal: pipeline '") + p.label() + "' writes fragment texture " +
+                            std::to_string(index) + ", which is not bound; the draw is skipped");
+                    m_ResourcesDirty = true;
+                    return false;
+                }
+                glBindImageTexture(index, t->glName(), 0, t->glTarget() == GL_TEXTURE_2D ? GL_FALSE : GL_TRUE, 0,
+                                   GL_READ_WRITE, info->glInternal);
+            }
         }
         return true;
+    }
+
+    // After a draw whose fragment function wrote storage: its writes are
+    // made visible to what follows, and the buffers' contents take them.
+    void afterDraw()
+    {
+        if (!m_Pipeline || (m_Pipeline->fragmentStorageBuffers().empty() && m_Pipeline->fragmentImages().empty()))
+            return;
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        for (uint32_t index : m_Pipeline->fragmentStorageBuffers())
+            if (Buffer* b = m_Buffers[kStageFragment][index].buffer)
+            {
+                glBindBuffer(GL_COPY_READ_BUFFER, b->glFor(m_Epoch));
+                if (const void* mapped =
+                        glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(b->length()), GL_MAP_READ_BIT))
+                {
+                    std::memcpy(b->contents(), mapped, b->length());
+                    glUnmapBuffer(GL_COPY_READ_BUFFER);
+                }
+                glBindBuffer(GL_COPY_READ_BUFFER, 0);
+            }
     }
 
     void copyTexture(const RecordedCommand& c)

@@ -1027,6 +1027,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
         }
     }
+    BindRandomWriteTargets(e);
     UploadStereoConstants(e);
     m_BuiltinValues.changed = false;
     return true;

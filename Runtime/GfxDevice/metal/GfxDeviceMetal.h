@@ -231,6 +231,8 @@ private:
     void WaitForComputeBuffer(ComputeBufferMetal& buffer);
     void BindComputeBuffer(ComputeBufferID id, int32_t index);
     bool PrepareComputeEncoder();
+    // The random-write targets, for the fragment stage of a draw.
+    void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);

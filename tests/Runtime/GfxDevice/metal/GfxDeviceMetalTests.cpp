@@ -1728,3 +1728,71 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
     for (GfxBuffer* b : {vb, ib, argsBuffer})
         device().DeleteBuffer(b);
 }
+
+// ---------------------------------------------------------------- random-write targets of fragment programs
+
+namespace
+{
+// Each fragment counts itself into fragment buffer 1 (after the buffer's
+// counter) and writes green into fragment texture 2 at its own pixel.
+const char* kWritingFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer Hits 1
+#pragma orvex_texture Marks 2
+buffer Hits { uint counter; uint hits[]; };
+layout(rgba8) writeonly uniform highp image2D Marks;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main()
+{
+    atomicAdd(hits[0], 1u);
+    imageStore(Marks, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));
+    o_color = v_color;
+}
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, FragmentProgramsWriteTheRandomWriteTargets)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* writing = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kWritingFragment);
+    const ComputeBufferID hits = device().CreateComputeBuffer(8, 4, 0);
+    const uint32_t initial[2] = {0, 7};
+    device().SetComputeBufferData(hits, initial, sizeof initial, 0);
+    const TextureID marks = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* marksSurface =
+        device().CreateRenderColorSurface(marks, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(marksSurface, nullptr);
+    device().SetRandomWriteTargetBuffer(1, hits);
+    device().SetRandomWriteTargetTexture(2, marks);
+
+    // Instances 0 and 1 of the procedural cell: cells (0, 0) and (1, 0),
+    // 16 x 16 pixels each, 2 x 256 = 512 fragments.
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(writing, &writing->Parameters(), nullptr);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 2);
+    const std::array<int, 4> magenta{255, 0, 255, 255}, green{0, 255, 0, 255};
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), magenta)) << "the draw's own colour";
+    uint32_t counts[2] = {};
+    device().GetComputeBufferData(hits, counts, sizeof counts, 0);
+    EXPECT_EQ(counts[0], 512u) << "one count per fragment";
+    EXPECT_EQ(counts[1], 7u) << "the entry after the count is untouched";
+    device().ClearRandomWriteTargets();
+
+    // The texture holds green where the fragments were and black elsewhere
+    // (surfaces start cleared); its rows and the back buffer's agree.
+    RenderTargetSetup setup;
+    setup.color[0] = marksSurface;
+    device().SetRenderTargets(setup);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), green)) << ToString(ReadPixel(device(), 12, 52));
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 52), green)) << ToString(ReadPixel(device(), 28, 52));
+    EXPECT_FALSE(Near(ReadPixel(device(), 44, 52), green)) << "cell (2, 0) was not drawn";
+    EXPECT_FALSE(Near(ReadPixel(device(), 12, 36), green)) << "cell (0, 1) was not drawn";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(marksSurface);
+    device().DestroyComputeBuffer(hits);
+}
