@@ -63,7 +63,9 @@ void GfxDeviceMetal::DrawNullGeometry(int topology, uint32_t vertexCount, uint32
         [&](uint32_t shift)
         {
             e->drawPrimitives(PrimitiveOf(topology), 0, vertexCount, instances << shift);
-            CountDraw(topology, vertexCount, vertexCount, instances << shift, true);
+            // As on OpenGL ES, procedural vertices count as primitives
+            // whatever the topology.
+            CountDraw(kPrimitivePoints, vertexCount, vertexCount, instances << shift, true);
         });
 }
 

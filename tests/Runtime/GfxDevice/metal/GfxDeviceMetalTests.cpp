@@ -1474,6 +1474,9 @@ TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
              device().SetSinglePassStereo(0);
          },
          1, 4, 0, 0, 0, 0},
+        // Procedural vertices count as primitives whatever the topology: 6 x 2.
+        {"6 procedural vertices, 2 instances", [&] { device().DrawNullGeometry(kPrimitiveTriangles, 6, 2); }, 1, 12, 0,
+         0, 0, 0},
         // Side-by-side eyes draw once per eye.
         {"side-by-side stereo",
          [&]
