@@ -394,9 +394,10 @@ void GlslGpuProgramGLES::Reflect()
 
 void GlslGpuProgramGLES::ReflectStorageBlocks()
 {
-    // Storage blocks exist from OpenGL ES 3.1 on; their buffers come from
-    // buffer properties at each draw.
-    if (!m_Api.glGetProgramInterfaceiv || !m_Api.glGetProgramResourceiv || !m_Api.glGetProgramResourceName)
+    // Storage blocks exist from OpenGL ES 3.1 on (the level that runs
+    // compute); their buffers come from buffer properties at each draw.
+    if ((GetGfxCaps().shaderCaps & 0x4000u) == 0 || !m_Api.glGetProgramInterfaceiv || !m_Api.glGetProgramResourceiv ||
+        !m_Api.glGetProgramResourceName)
         return;
     GLint count = 0;
     m_Api.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
