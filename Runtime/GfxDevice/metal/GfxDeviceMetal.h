@@ -122,6 +122,9 @@ public:
                                         uint32_t offset) override;
     // The random-write targets of fragment shaders: indices 0 to 7, a
     // texture or a buffer each.
+    // Buffer properties of the fragment program: its storage blocks at their
+    // fragment buffer indices, bound at each draw.
+    void SetShaderBuffers(int count, const GfxBufferParam* buffers) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -231,7 +234,8 @@ private:
     void WaitForComputeBuffer(ComputeBufferMetal& buffer);
     void BindComputeBuffer(ComputeBufferID id, int32_t index);
     bool PrepareComputeEncoder();
-    // The random-write targets, for the fragment stage of a draw.
+    // The fragment program's buffer properties and the random-write
+    // targets, for the fragment stage of a draw.
     void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
@@ -302,6 +306,8 @@ private:
     int32_t m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     int m_HighestRandomWrite = -1;
+    ComputeBufferID m_FragmentBuffers[31] = {};
+    const GpuProgramMetal* m_FragmentBuffersProgram = nullptr;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
 };
 

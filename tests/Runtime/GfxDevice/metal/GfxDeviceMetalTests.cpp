@@ -1799,3 +1799,52 @@ TEST_F(GfxDeviceMetalTest, FragmentProgramsWriteTheRandomWriteTargets)
     device().DestroyRenderSurface(marksSurface);
     device().DestroyComputeBuffer(hits);
 }
+
+namespace
+{
+// The colour is the first four floats of the buffer property "Palette"
+// (after the compute buffer's counter).
+const char* kPaletteFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer Palette 3
+readonly buffer Palette { uint counter; float values[]; };
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = vec4(values[0], values[1], values[2], values[3]); }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AFragmentProgramReadsTheBufferItsSheetNames)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* palette = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kPaletteFragment);
+    ASSERT_EQ(palette->Parameters().GetBufferParams().size(), 1u);
+    EXPECT_EQ(palette->Parameters().GetBufferParams()[0].binding, 3);
+    const ComputeBufferID colours = device().CreateComputeBuffer(16, 4, 0);
+    const float orange[4] = {1, 0.5f, 0, 1};
+    device().SetComputeBufferData(colours, orange, sizeof orange, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetBuffer(FastPropertyName("Palette"), colours);
+    ShaderPropertySheet material; // holds no buffer: the program keeps the sheet's
+
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(palette, &palette->Parameters(), &sheet);
+    device().ApplyShaderProperties(material);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    // 0.5 of 255 is 127.5.
+    const std::array<int, 4> got = ReadPixel(device(), 12, 52);
+    EXPECT_TRUE(Near(got, {255, 128, 0, 255})) << ToString(got);
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 52), {0, 0, 0, 255})) << "one instance, one cell";
+
+    // Another fragment program in between: back to the palette program
+    // without the sheet, its buffer is unbound and the draw is skipped.
+    GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(plain, &plain->Parameters(), nullptr);
+    device().SetShaders(palette, &palette->Parameters(), &material);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 52));
+    device().DestroyComputeBuffer(colours);
+}
