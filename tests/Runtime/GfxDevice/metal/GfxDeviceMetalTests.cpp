@@ -1848,3 +1848,58 @@ TEST_F(GfxDeviceMetalTest, AFragmentProgramReadsTheBufferItsSheetNames)
     EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 52));
     device().DestroyComputeBuffer(colours);
 }
+
+namespace
+{
+// Procedural draw counts for the cells program: 6 vertices, 3 instances.
+const char* kDrawCountsKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Args 0
+buffer Args { uint counter; uint values[]; };
+void computeMain() { values[0] = 6u; values[1] = 3u; values[2] = 0u; values[3] = 0u; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AnIndirectDrawReadsTheCountsAKernelWroteWhereTheFamilyDoes)
+{
+    // The buffer holds (6, 1, 0, 0) when the draw is encoded and the
+    // kernel's (6, 3, 0, 0) when the command buffer runs: the GPU's read
+    // draws cells (0..2, 0), the CPU's only cell (0, 0).
+    struct Case
+    {
+        const char* what;
+        bool family3;
+        int cellsDrawn;
+    };
+    const Case cases[] = {{"GPU family 3: the kernel's counts", true, 3},
+                          {"below it: the counts as encoded", false, 1}};
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    for (const Case& c : cases)
+    {
+        if (!c.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        ComputeProgramHandle counts = device().CreateComputeProgram(KernelData(kDrawCountsKernel, 1, 1, 1));
+        ASSERT_TRUE(counts);
+        const ComputeBufferID args = device().CreateComputeBuffer(16, 4, kComputeBufferIndirectArgs);
+        const uint32_t initial[4] = {6, 1, 0, 0};
+        device().SetComputeBufferData(args, initial, sizeof initial, 0);
+        ClearTo(kBlack);
+        device().SetComputeProgram(counts);
+        device().UpdateComputeResources(WrittenBuffer(args, 0));
+        device().DispatchComputeProgram(counts, 1, 1, 1);
+        device().SetShaders(cells, &cells->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 0);
+        for (int column = 0; column < 4; ++column)
+        {
+            const std::array<int, 4> got = ReadPixel(device(), 12 + 16 * column, 52);
+            const bool drawn = column < c.cellsDrawn;
+            EXPECT_TRUE(Near(got, drawn ? std::array<int, 4>{255, 0, 255, 255} : std::array<int, 4>{0, 0, 0, 255}))
+                << c.what << ": cell (" << column << ", 0) " << ToString(got);
+        }
+        device().DestroyComputeProgram(counts);
+        device().DestroyComputeBuffer(args);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
