@@ -666,12 +666,13 @@ public:
     {
     }
 
-    // ---- random-write targets: textures and buffers that pixel shaders and
-    // kernels write through their slots until cleared (devices without
-    // compute bind nothing)
     // Compute buffers the bound programs read or write at their storage
     // bindings, from buffer properties (devices without compute bind none).
     virtual void SetShaderBuffers(int count, const GfxBufferParam* buffers) {}
+
+    // ---- random-write targets: textures and buffers that pixel shaders and
+    // kernels write through their slots until cleared (devices without
+    // compute bind nothing)
     virtual void SetRandomWriteTargetTexture(int slot, TextureID texture) {}
     virtual void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) {}
     virtual void ClearRandomWriteTargets() {}
