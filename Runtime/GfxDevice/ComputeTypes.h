@@ -101,6 +101,7 @@ struct ComputeResourceBindings
     TextureID textures[kMax] = {};
     int32_t textureDimensions[kMax] = {};
     int32_t textureUnits[kMax] = {};
+    int32_t textureMips[kMax] = {};
     int bufferCount = 0;
     ComputeBufferID buffers[kMax] = {};
     int32_t bufferBindings[kMax] = {};
@@ -112,6 +113,8 @@ struct ComputeResourceBindings
     TextureID outputTextures[kMax] = {};
     ComputeKernelResources::Counter outputCounters[kMax] = {};
     uint32_t outputUnits[kMax] = {};
+    // The mip level a texture output is written at.
+    int32_t outputMips[kMax] = {};
 };
 
 // Ids of device constant buffers for compute (0: none).

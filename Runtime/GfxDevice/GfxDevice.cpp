@@ -867,6 +867,17 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
     SetShadersThreadable(program, params, stream.data(), stream.size());
     if (!textures.empty())
         SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    BindProgramBuffers(params, sheet);
+}
+
+void GfxDevice::BindProgramBuffers(const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
+{
+    if (!params || params->GetBufferParams().empty())
+        return;
+    dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
+    params->PrepareBuffers(sheet, buffers);
+    if (!buffers.empty())
+        SetShaderBuffers(int(buffers.size()), buffers.data());
 }
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
@@ -885,6 +896,7 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
         SetShadersThreadable(program, params, stream.data(), stream.size());
         if (!textures.empty())
             SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        BindProgramBuffers(params, &sheet);
     }
 }
 

@@ -603,6 +603,8 @@ public:
     // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // The buffers `sheet` holds for the program's storage buffers, bound.
+    void BindProgramBuffers(const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
     // Whether a pass binds one program per stage (its vertex program, then
     // its fragment program) rather than one program holding both.
     virtual bool UsesPerStagePrograms() const { return false; }
@@ -663,6 +665,10 @@ public:
                                                 uint32_t offset)
     {
     }
+
+    // Compute buffers the bound programs read or write at their storage
+    // bindings, from buffer properties (devices without compute bind none).
+    virtual void SetShaderBuffers(int count, const GfxBufferParam* buffers) {}
 
     // ---- random-write targets: textures and buffers that pixel shaders and
     // kernels write through their slots until cleared (devices without

@@ -20,6 +20,25 @@ void AppendStream(dynamic_array<uint8_t>& stream, const void* bytes, size_t size
 }
 } // namespace
 
+void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet,
+                                          dynamic_array<GfxBufferParam>& buffers) const
+{
+    if (!sheet)
+        return;
+    for (const BufferParameter& p : m_Buffers)
+    {
+        FastPropertyName name;
+        name.index = p.nameId;
+        const int32_t index = sheet->FindPropertyIndex(name, ShaderPropertySheet::kBuffer);
+        if (index < 0)
+            continue;
+        GfxBufferParam b;
+        b.binding = p.binding;
+        std::memcpy(&b.buffer, sheet->GetValueBytesAt(index), sizeof b.buffer);
+        buffers.push_back(b);
+    }
+}
+
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                                          const float builtinMatrices[kBuiltinMatrixSlotCount][16],
                                          dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,

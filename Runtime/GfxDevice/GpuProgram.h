@@ -29,6 +29,13 @@ enum GpuProgramType : int32_t
     kShaderGpuProgramTypeCount = 26,
 };
 
+// A compute buffer a draw's program reads or writes at a storage binding.
+struct GfxBufferParam
+{
+    int32_t binding = 0;
+    uint32_t buffer = 0; // compute buffer id
+};
+
 class GpuProgramParameters
 {
 public:
@@ -50,7 +57,19 @@ public:
         int32_t dimension = kTexDim2D;
     };
 
-    GpuProgramParameters() : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice) {}
+    // A storage buffer of the program, bound from a buffer property.
+    struct BufferParameter
+    {
+        int32_t nameId = -1;
+        int32_t binding = 0;
+    };
+
+    GpuProgramParameters() : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice) {}
+    void AddBufferParameter(const BufferParameter& p) { m_Buffers.push_back(p); }
+    const dynamic_array<BufferParameter>& GetBufferParams() const { return m_Buffers; }
+    // The buffers the sheet holds for the buffer parameters, {binding,
+    // buffer}; parameters the sheet has no buffer for are left out.
+    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers) const;
     void AddValueParameter(const ValueParameter& p) { m_Values.push_back(p); }
     void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
@@ -70,6 +89,7 @@ public:
 private:
     dynamic_array<ValueParameter> m_Values;
     dynamic_array<TextureParameter> m_Textures;
+    dynamic_array<BufferParameter> m_Buffers;
 };
 
 // Filled by a program that reflects its own parameters.

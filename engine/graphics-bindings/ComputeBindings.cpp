@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
@@ -16,6 +17,7 @@
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/RenderTexture.h"
@@ -190,18 +192,66 @@ void CS_SetVector(ScriptingObjectPtr self, int32_t nameId, const float* value)
 {
     ShaderOf(self).SetValueParam(nameId, 16, value);
 }
+// Arrays go to the parameter whole, `elementSize` bytes an element; the
+// device says when the parameter takes more or fewer elements.
+void SetArrayParam(ScriptingObjectPtr self, int32_t nameId, ScriptingArrayPtr values, size_t elementSize)
+{
+    ComputeShader& shader = ShaderOf(self);
+    if (values == nullptr)
+        RaiseArgumentNullException("values");
+    const int64_t length = ScriptingArrayGetLength(values);
+    if (length * int64_t(elementSize) > INT32_MAX)
+        RaiseArgumentException("An array of %lld elements is too large for a compute shader parameter",
+                               static_cast<long long>(length));
+    static const uint32_t kNothing = 0;
+    const void* data = length > 0 ? ScriptingArrayElementAddress(values, 0, elementSize) : &kNothing;
+    shader.SetValueParam(nameId, uint32_t(length * int64_t(elementSize)), data);
+}
+void CS_SetFloats(ScriptingObjectPtr self, int32_t nameId, ScriptingArrayPtr values)
+{
+    SetArrayParam(self, nameId, values, 4);
+}
+void CS_SetInts(ScriptingObjectPtr self, int32_t nameId, ScriptingArrayPtr values)
+{
+    SetArrayParam(self, nameId, values, 4);
+}
+void CS_SetVectorArray(ScriptingObjectPtr self, int32_t nameId, ScriptingArrayPtr values)
+{
+    SetArrayParam(self, nameId, values, 16);
+}
+void CS_SetMatrix(ScriptingObjectPtr self, int32_t nameId, const float* value)
+{
+    ShaderOf(self).SetValueParam(nameId, 64, value);
+}
+void CS_SetMatrixArray(ScriptingObjectPtr self, int32_t nameId, ScriptingArrayPtr values)
+{
+    SetArrayParam(self, nameId, values, 64);
+}
+void CS_GetKernelThreadGroupSizes(ScriptingObjectPtr self, int32_t kernel, uint32_t* x, uint32_t* y, uint32_t* z)
+{
+    ComputeShader& shader = ShaderOf(self);
+    CheckKernel(shader, kernel);
+    uint32_t sizes[3] = {};
+    shader.GetKernelThreadGroupSizes(kernel, sizes);
+    *x = sizes[0];
+    *y = sizes[1];
+    *z = sizes[2];
+}
 void CS_SetBuffer(ScriptingObjectPtr self, int32_t kernel, int32_t nameId, ScriptingObjectPtr buffer)
 {
     ComputeShader& shader = ShaderOf(self);
     CheckKernel(shader, kernel);
     shader.SetBufferParam(kernel, nameId, BufferArgument(buffer, "buffer").GetHandle());
 }
-void CS_SetTexture(ScriptingObjectPtr self, int32_t kernel, int32_t nameId, ScriptingObjectPtr texture)
+void CS_SetTexture(ScriptingObjectPtr self, int32_t kernel, int32_t nameId, ScriptingObjectPtr texture, int32_t mip)
 {
     ComputeShader& shader = ShaderOf(self);
     CheckKernel(shader, kernel);
     Texture* t = Argument<Texture>(texture, "texture");
-    shader.SetTextureParam(kernel, nameId, t->GetTextureID(), 0);
+    if (mip < 0 || mip >= t->GetMipmapCount())
+        RaiseArgumentException("Mip level (%d) is out of range for a texture of %d mip levels", mip,
+                               t->GetMipmapCount());
+    shader.SetTextureParam(kernel, nameId, t->GetTextureID(), mip);
 }
 void CS_Dispatch(ScriptingObjectPtr self, int32_t kernel, int32_t x, int32_t y, int32_t z)
 {
@@ -307,6 +357,20 @@ void CB_DrawMeshInstancedIndirect(ScriptingObjectPtr self, ScriptingObjectPtr me
     CheckArguments(arguments, uint32_t(offset), 20);
     commands.DrawMeshInstancedIndirect(m, subMesh, mat, pass, &arguments, uint32_t(offset));
 }
+void CB_SetGlobalBuffer(ScriptingObjectPtr self, int32_t nameId, ScriptingObjectPtr buffer)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    commands.SetGlobalBuffer(nameId, &BufferArgument(buffer, "value"));
+}
+// The global properties every later draw and dispatch reads.
+void Shader_SetGlobalBuffer(int32_t nameId, ScriptingObjectPtr buffer)
+{
+    ComputeBuffer& b = BufferArgument(buffer, "buffer");
+    FastPropertyName name;
+    name.index = nameId;
+    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+        context->properties.SetBuffer(name, b.GetHandle());
+}
 void CB_SetRandomWriteTargetBuffer(ScriptingObjectPtr self, int32_t index, ScriptingObjectPtr buffer,
                                    bool preserveCounterValue)
 {
@@ -344,6 +408,12 @@ void RegisterComputeInternalCalls()
     CS("SetFloat", CS_SetFloat);
     CS("SetInt", CS_SetInt);
     CS("INTERNAL_CALL_SetVector", CS_SetVector);
+    CS("Internal_SetFloats", CS_SetFloats);
+    CS("Internal_SetInts", CS_SetInts);
+    CS("Internal_SetVectorArray", CS_SetVectorArray);
+    CS("INTERNAL_CALL_SetMatrix", CS_SetMatrix);
+    CS("Internal_SetMatrixArray", CS_SetMatrixArray);
+    CS("GetKernelThreadGroupSizes", CS_GetKernelThreadGroupSizes);
     CS("SetBuffer", CS_SetBuffer);
     CS("SetTexture", CS_SetTexture);
     CS("Dispatch", CS_Dispatch);
@@ -360,8 +430,10 @@ void RegisterComputeInternalCalls()
     CB("INTERNAL_CALL_Internal_DrawProceduralIndirect", CB_DrawProceduralIndirect);
     CB("Internal_DrawMeshInstancedIndirect", CB_DrawMeshInstancedIndirect);
     CB("Internal_SetRandomWriteTargetBuffer", CB_SetRandomWriteTargetBuffer);
+    CB("SetGlobalBuffer", CB_SetGlobalBuffer);
     CB("CopyCounterValue", CB_CopyCounterValue);
 #undef CB
+    RegisterInternalCall("OrvexEngine.Shader::SetGlobalBuffer", Fn(&Shader_SetGlobalBuffer));
     RegisterRenderTargetInternalCalls();
 }
 
@@ -413,6 +485,28 @@ void CB_SetRenderTargetSingle(ScriptingObjectPtr self, const ScriptTarget* targe
     if (mip < 0)
         RaiseArgumentException("Mip level (%d) must not be negative", mip);
     commands.SetRenderTarget(TargetOf(commands, *target, "rt"), mip, face, slice);
+}
+void CB_SetRenderTargetMultiple(ScriptingObjectPtr self, ScriptingArrayPtr colors, const ScriptTarget* depth,
+                                int32_t mip, int32_t face, int32_t slice)
+{
+    RenderingCommandBuffer& commands = CommandsOf(self);
+    if (colors == nullptr)
+        RaiseArgumentNullException("colors");
+    const int64_t count = ScriptingArrayGetLength(colors);
+    const int32_t most = GetGfxCaps().maxMRTs < 8 ? GetGfxCaps().maxMRTs : 8;
+    if (count < 1 || count > most)
+        RaiseArgumentException("colors holds %lld render targets; this device draws to 1 to %d at once",
+                               static_cast<long long>(count), most);
+    if (mip < 0)
+        RaiseArgumentException("Mip level (%d) must not be negative", mip);
+    RenderTargetIdentifier targets[8];
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptTarget t;
+        std::memcpy(&t, ScriptingArrayElementAddress(colors, size_t(i), sizeof(ScriptTarget)), sizeof t);
+        targets[i] = TargetOf(commands, t, "colors");
+    }
+    commands.SetRenderTarget(targets, int32_t(count), TargetOf(commands, *depth, "depth"), mip, face, slice);
 }
 void CB_BlitIdentifier(ScriptingObjectPtr self, const ScriptTarget* source, const ScriptTarget* dest,
                        ScriptingObjectPtr material, int32_t pass)
@@ -474,6 +568,7 @@ void RegisterRenderTargetInternalCalls()
 #define CB(name, fn) RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::" name, Fn(&fn))
     CB("INTERNAL_CALL_ClearRenderTarget", CB_ClearRenderTarget);
     CB("SetRenderTarget_Single", CB_SetRenderTargetSingle);
+    CB("SetRenderTarget_Multiple", CB_SetRenderTargetMultiple);
     CB("Blit_Identifier", CB_BlitIdentifier);
     CB("Blit_Texture", CB_BlitTexture);
     CB("GetTemporaryRT", CB_GetTemporaryRT);

@@ -360,6 +360,41 @@ void RenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCo
     retain(indexBuffer);
 }
 
+void RenderCommandEncoder::drawPrimitives(uint32_t type, const std::shared_ptr<Buffer>& indirectBuffer,
+                                          size_t indirectBufferOffset)
+{
+    require("drawPrimitives");
+    validateDraw(type, 1);
+    if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 16 > indirectBuffer->length())
+        AssertFail("indirect draw arguments outside their buffer or not 4-byte aligned", __FILE__, __LINE__);
+    RecordedCommand& c = add(kCmdDrawIndirect);
+    c.u[0] = type, c.u[1] = indirectBufferOffset;
+    c.p[0] = indirectBuffer.get();
+    retain(indirectBuffer);
+}
+
+void RenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexType,
+                                                 const std::shared_ptr<Buffer>& indexBuffer, size_t indexBufferOffset,
+                                                 const std::shared_ptr<Buffer>& indirectBuffer,
+                                                 size_t indirectBufferOffset)
+{
+    require("drawIndexedPrimitives");
+    validateDraw(type, 1);
+    const size_t indexSize = indexType == kIndexTypeUInt32 ? 4 : 2;
+    if (!indexBuffer || indexType > kIndexTypeUInt32 || indexBufferOffset % indexSize != 0 ||
+        indexBufferOffset > indexBuffer->length())
+        AssertFail("indexed indirect draw: the index offset leaves the index buffer or is misaligned", __FILE__,
+                   __LINE__);
+    if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 20 > indirectBuffer->length())
+        AssertFail("indirect draw arguments outside their buffer or not 4-byte aligned", __FILE__, __LINE__);
+    RecordedCommand& c = add(kCmdDrawIndexedIndirect);
+    c.u[0] = type, c.u[1] = indirectBufferOffset, c.u[2] = indexType, c.u[3] = indexBufferOffset;
+    c.p[0] = indirectBuffer.get();
+    c.p[1] = indexBuffer.get();
+    retain(indirectBuffer);
+    retain(indexBuffer);
+}
+
 // ---------------------------------------------------------------- blits
 
 void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& s, uint32_t sSlice, uint32_t sLevel, Origin so,

@@ -205,6 +205,15 @@ public:
     void drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
                                const std::shared_ptr<Buffer>& indexBuffer, size_t indexBufferOffset,
                                uint32_t instanceCount = 1, int32_t baseVertex = 0, uint32_t baseInstance = 0);
+    // The counts come from the indirect buffer when the command runs: four
+    // uint32 (vertex count, instance count, vertex start, base instance), or
+    // five for indexed draws (index count, instance count, index start, base
+    // vertex, base instance), 4-byte aligned inside the buffer. A base
+    // instance other than 0 is not drawn (the GL underneath has none).
+    void drawPrimitives(uint32_t type, const std::shared_ptr<Buffer>& indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitives(uint32_t type, uint32_t indexType, const std::shared_ptr<Buffer>& indexBuffer,
+                               size_t indexBufferOffset, const std::shared_ptr<Buffer>& indirectBuffer,
+                               size_t indirectBufferOffset);
 
     uint32_t width() const { return m_Width; }
     uint32_t height() const { return m_Height; }

@@ -38,6 +38,8 @@ enum CommandKind : uint16_t
     kCmdSetComputePipeline,
     kCmdDispatch,
     kCmdDispatchIndirect,
+    kCmdDrawIndirect,
+    kCmdDrawIndexedIndirect,
 };
 // Stage numbers of recorded bindings.
 constexpr uint16_t kStageVertex = 0, kStageFragment = 1, kStageCompute = 2;

@@ -282,7 +282,10 @@ private:
             break;
         case kCmdDraw:
             if (c.u[3] && c.u[2] && prepareDraw(uint32_t(c.u[4])))
+            {
                 glDrawArraysInstanced(GlPrimitive(c.u[0]), GLint(c.u[1]), GLsizei(c.u[2]), GLsizei(c.u[3]));
+                afterDraw();
+            }
             break;
         case kCmdDrawIndexed:
             if (c.u[4] && c.u[1] && prepareDraw(c.index))
@@ -293,7 +296,12 @@ private:
                                                   c.u[2] == kIndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                                   reinterpret_cast<const void*>(uintptr_t(c.u[3])), GLsizei(c.u[4]),
                                                   GLint(int64_t(c.u[5])));
+                afterDraw();
             }
+            break;
+        case kCmdDrawIndirect:
+        case kCmdDrawIndexedIndirect:
+            drawIndirect(c);
             break;
         case kCmdBeginBlit:
         case kCmdEndBlit:
@@ -359,6 +367,47 @@ private:
         default:
             break;
         }
+    }
+
+    // An indirect draw: the GPU reads the counts from the buffer as this
+    // recording left it (the contents, or what a kernel wrote there). The
+    // base instance and the indices named are checked against the same
+    // bytes first: a draw that would read past its index buffer, or ask for
+    // a base instance the GL cannot give, draws nothing.
+    void drawIndirect(const RecordedCommand& c)
+    {
+        Buffer* arguments = static_cast<Buffer*>(c.p[0]);
+        const bool indexed = c.kind == kCmdDrawIndexedIndirect;
+        uint32_t counts[5] = {};
+        std::memcpy(counts, static_cast<const uint8_t*>(arguments->contents()) + c.u[1], indexed ? 20 : 16);
+        if (counts[indexed ? 4 : 3] != 0 || !prepareDraw(0))
+            return;
+        const GLenum mode = GlPrimitive(c.u[0]);
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments->glFor(m_Epoch));
+        if (!indexed)
+            glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(c.u[1])));
+        else
+        {
+            Buffer* ib = static_cast<Buffer*>(c.p[1]);
+            const size_t indexSize = c.u[2] == kIndexTypeUInt32 ? 4 : 2;
+            const GLenum type = c.u[2] == kIndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const uint64_t end = c.u[3] + (uint64_t(counts[2]) + counts[0]) * indexSize;
+            if (end <= ib->length())
+            {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->glFor(m_Epoch));
+                if (c.u[3] == 0)
+                    glDrawElementsIndirect(mode, type, reinterpret_cast<const void*>(uintptr_t(c.u[1])));
+                else if (counts[0] && counts[1])
+                    // The GL's indirect form starts at index byte 0: an
+                    // offset index buffer draws from the same counts directly.
+                    glDrawElementsInstancedBaseVertex(
+                        mode, GLsizei(counts[0]), type,
+                        reinterpret_cast<const void*>(uintptr_t(c.u[3] + uint64_t(counts[2]) * indexSize)),
+                        GLsizei(counts[1]), GLint(int32_t(counts[3])));
+            }
+        }
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        afterDraw();
     }
 
     // One dispatch: the kernel's blocks, samplers and images at their
@@ -780,8 +829,56 @@ private:
                     sampler = m_Samplers[stage][s.index]->glName();
                 glBindSampler(s.unit, sampler);
             }
+            for (uint32_t index : p.fragmentStorageBuffers())
+            {
+                const BufferBinding& b = m_Buffers[kStageFragment][index];
+                if (!b.buffer || b.offset >= b.buffer->length())
+                {
+                    LogLine(std::string("Metal: pipeline '") + p.label() + "' writes fragment buffer " +
+                            std::to_string(index) + ", which is not bound to a buffer; the draw is skipped");
+                    m_ResourcesDirty = true;
+                    return false;
+                }
+                glBindBufferRange(GL_SHADER_STORAGE_BUFFER, index, b.buffer->glFor(m_Epoch), GLintptr(b.offset),
+                                  GLsizeiptr(b.buffer->length() - b.offset));
+            }
+            for (uint32_t index : p.fragmentImages())
+            {
+                Texture* t = m_Textures[kStageFragment][index];
+                const FormatInfo* info = t ? GetFormatInfo(t->pixelFormat()) : nullptr;
+                if (!info)
+                {
+                    LogLine(std::string("Metal: pipeline '") + p.label() + "' writes fragment texture " +
+                            std::to_string(index) + ", which is not bound; the draw is skipped");
+                    m_ResourcesDirty = true;
+                    return false;
+                }
+                glBindImageTexture(index, t->glName(), 0, t->glTarget() == GL_TEXTURE_2D ? GL_FALSE : GL_TRUE, 0,
+                                   GL_READ_WRITE, info->glInternal);
+            }
         }
         return true;
+    }
+
+    // After a draw whose fragment function wrote storage: its writes are
+    // made visible to what follows, and the buffers' contents take them.
+    void afterDraw()
+    {
+        if (!m_Pipeline || (m_Pipeline->fragmentStorageBuffers().empty() && m_Pipeline->fragmentImages().empty()))
+            return;
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        for (uint32_t index : m_Pipeline->fragmentStorageBuffers())
+            if (Buffer* b = m_Buffers[kStageFragment][index].buffer)
+            {
+                glBindBuffer(GL_COPY_READ_BUFFER, b->glFor(m_Epoch));
+                if (const void* mapped =
+                        glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(b->length()), GL_MAP_READ_BIT))
+                {
+                    std::memcpy(b->contents(), mapped, b->length());
+                    glUnmapBuffer(GL_COPY_READ_BUFFER);
+                }
+                glBindBuffer(GL_COPY_READ_BUFFER, 0);
+            }
     }
 
     void copyTexture(const RecordedCommand& c)

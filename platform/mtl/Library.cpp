@@ -108,6 +108,38 @@ bool Library::BindKernelResources(Function& f, std::string* body, std::string* w
     return true;
 }
 
+bool Library::BindFragmentStorage(Function& f, std::string* body, bool* storage, std::string* why)
+{
+    *storage = false;
+    for (ResourceBinding& b : f.m_Buffers)
+    {
+        const std::regex block(
+            R"((^|\n)([ \t]*)((?:(?:readonly|writeonly|coherent|restrict|volatile)\s+)*)buffer(\s+))" + b.name +
+            R"(\b)");
+        if (!std::regex_search(*body, block))
+            continue;
+        b.storage = true;
+        *storage = true;
+        *body = std::regex_replace(*body, block,
+                                   "$1$2layout(std430, binding = " + std::to_string(b.index) + ") $3buffer$4" + b.name,
+                                   std::regex_constants::format_first_only);
+    }
+    for (ResourceBinding& t : f.m_Textures)
+    {
+        const std::regex image(R"(layout\s*\(([^)]*)\)([^;]*\bimage\w+\s+))" + t.name + R"(\b)");
+        if (!std::regex_search(*body, image))
+            continue;
+        for (const ConstantSampler& c : f.m_ConstantSamplers)
+            if (c.name == t.name)
+                return *why = "image '" + t.name + "' has a constant sampler", false;
+        t.image = true;
+        *storage = true;
+        *body = std::regex_replace(*body, image, "layout($1, binding = " + std::to_string(t.index) + ")$2" + t.name,
+                                   std::regex_constants::format_first_only);
+    }
+    return true;
+}
+
 std::string Function::kernelText(uint32_t x, uint32_t y, uint32_t z) const
 {
     return "#version 310 es\nlayout(local_size_x = " + std::to_string(x) + ", local_size_y = " + std::to_string(y) +
@@ -237,7 +269,22 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
             lib->m_Functions.push_back(s.f);
             continue;
         }
-        std::string text = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+        // A fragment function that writes storage (buffer blocks, images)
+        // is GLSL ES 3.10 text with those resources bound by layout, as
+        // kernels are; its pipeline compiles the vertex stage at 3.10 too.
+        bool storage = false;
+        if (f.m_Type == FunctionType::Fragment)
+        {
+            std::string why;
+            if (!BindFragmentStorage(f, &s.body, &storage, &why))
+            {
+                err = "function '" + f.m_Name + "': " + why;
+                return nullptr;
+            }
+        }
+        std::string text = storage ? "#version 310 es\nprecision highp float;\nprecision highp int;\nprecision "
+                                     "highp image2D;\n"
+                                   : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
         text += shared;
         text += "#line " + std::to_string(s.firstLine) + "\n" + s.body;
         if (f.m_Type == FunctionType::Vertex)

@@ -24,6 +24,13 @@
 //     layout(location = N) in ...              (vertex) vertex-descriptor attribute N
 //     layout(location = N) out ...             (fragment) colour attachment N
 //
+// A fragment section may also write storage: `buffer` (std430) blocks and
+// images named by orvex_buffer and orvex_texture at their indices (Metal's
+// fragment buffers and textures, where the device binds its random-write
+// targets); the section is then GLSL ES 3.10 text, and so is its pipeline's
+// vertex stage. What a draw writes to a buffer reaches its contents when the
+// command buffer completes.
+//
 // A kernel section is GLSL ES 3.10 compute text without a local size (the
 // dispatch gives the threads per threadgroup); its buffer indices name
 // uniform blocks or `buffer` (std430) blocks, and its texture indices name
@@ -102,6 +109,9 @@ public:
 
 private:
     static bool BindKernelResources(Function& f, std::string* body, std::string* why);
+    // Storage blocks and images of a fragment function take their indices
+    // as layout bindings; `storage` tells whether it has any.
+    static bool BindFragmentStorage(Function& f, std::string* body, bool* storage, std::string* why);
     std::vector<std::shared_ptr<Function>> m_Functions;
 };
 } // namespace plat::mtl

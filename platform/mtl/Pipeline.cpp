@@ -128,7 +128,14 @@ std::shared_ptr<RenderPipelineState> RenderPipelineState::Make(const RenderPipel
     const bool ran = GlQueue::Shared().run(
         [&]
         {
-            GLuint p = LinkProgram(d.vertexFunction->glslText(), d.fragmentFunction->glslText(), &log);
+            // A fragment stage that writes storage is GLSL ES 3.10, and the
+            // stages of one program share their version.
+            std::string vertexText = d.vertexFunction->glslText();
+            const std::string& fragmentText = d.fragmentFunction->glslText();
+            const std::string v300 = "#version 300 es\n", v310 = "#version 310 es\n";
+            if (fragmentText.compare(0, v310.size(), v310) == 0 && vertexText.compare(0, v300.size(), v300) == 0)
+                vertexText.replace(0, v300.size(), v310);
+            GLuint p = LinkProgram(vertexText, fragmentText, &log);
             if (!p)
                 return;
             // Every attribute the vertex function reads must be described.
@@ -158,6 +165,11 @@ std::shared_ptr<RenderPipelineState> RenderPipelineState::Make(const RenderPipel
             {
                 for (const ResourceBinding& b : f->buffers())
                 {
+                    if (b.storage)
+                    {
+                        state->m_StorageBuffers.push_back(b.index);
+                        continue;
+                    }
                     const GLuint idx = glGetUniformBlockIndex(p, b.name.c_str());
                     if (idx == GL_INVALID_INDEX)
                         continue;
@@ -168,6 +180,11 @@ std::shared_ptr<RenderPipelineState> RenderPipelineState::Make(const RenderPipel
                 }
                 for (const ResourceBinding& t : f->textures())
                 {
+                    if (t.image)
+                    {
+                        state->m_Images.push_back(t.index);
+                        continue;
+                    }
                     const GLint loc = glGetUniformLocation(p, t.name.c_str());
                     if (loc < 0)
                         continue;

@@ -152,6 +152,10 @@ public:
     uint32_t glProgram() const { return m_Program; }
     const std::vector<Block>& blocks() const { return m_Blocks; }
     const std::vector<Sampler>& samplers() const { return m_Samplers; }
+    // The fragment function's storage buffers and images (Metal fragment
+    // buffer and texture indices, bound at the same GL bindings).
+    const std::vector<uint32_t>& fragmentStorageBuffers() const { return m_StorageBuffers; }
+    const std::vector<uint32_t>& fragmentImages() const { return m_Images; }
     // GL thread: the GL sampler of a constant sampler.
     uint32_t constantSamplerGl(int i) const { return m_ConstantGl[size_t(i)]; }
     // Vertex attribute locations the vertex function declares.
@@ -176,6 +180,7 @@ private:
     uint32_t m_Program = 0;
     std::vector<Block> m_Blocks;
     std::vector<Sampler> m_Samplers;
+    std::vector<uint32_t> m_StorageBuffers, m_Images;
     std::vector<uint32_t> m_ConstantGl;
     uint32_t m_AttributeMask = 0;
 };

@@ -42,6 +42,19 @@ void Self::SetRenderTarget(RenderTargetIdentifier rt, int32_t mipLevel, int32_t 
                  void (*)(Self*, const RenderTargetIdentifier*, int32_t, int32_t, int32_t))
     (this, &rt, mipLevel, cubemapFace, depthSlice);
 }
+void Self::SetRenderTarget(Ref<zaltro::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth)
+{
+    SetRenderTarget(colors, depth, 0, -1, 0);
+}
+void Self::SetRenderTarget(Ref<zaltro::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth,
+                           int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
+{
+    ZALTRO_ICALL(CB_CALL("SetRenderTarget_Multiple(OrvexEngine.Rendering.RenderTargetIdentifier[],"
+                         "OrvexEngine.Rendering.RenderTargetIdentifier&,System.Int32,System.Int32,System.Int32)"),
+                 void (*)(Self*, zaltro::Array<RenderTargetIdentifier>*, const RenderTargetIdentifier*, int32_t,
+                          int32_t, int32_t))
+    (this, colors.get(), &depth, mipLevel, cubemapFace, depthSlice);
+}
 void Self::Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat, int32_t pass)
 {
     ZALTRO_ICALL(CB_CALL("Blit_Identifier(OrvexEngine.Rendering.RenderTargetIdentifier&,"
@@ -248,6 +261,12 @@ void Self::SetGlobalFloat(int32_t nameID, float value)
 {
     ZALTRO_ICALL(CB_CALL("SetGlobalFloat(System.Int32,System.Single)"), void (*)(Self*, int32_t, float))
     (this, nameID, value);
+}
+void Self::SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> value)
+{
+    ZALTRO_ICALL(CB_CALL("SetGlobalBuffer(System.Int32,OrvexEngine.ComputeBuffer)"),
+                 void (*)(Self*, int32_t, ComputeBuffer*))
+    (this, nameID, value.get());
 }
 void Self::SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt)
 {

@@ -111,6 +111,12 @@ public:
     void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth = 1.0f);
     void SetRenderTarget(RenderTargetIdentifier rt);
     void SetRenderTarget(RenderTargetIdentifier rt, int32_t mipLevel, int32_t cubemapFace = -1, int32_t depthSlice = 0);
+    // Several colour targets at once (at most as many as the device draws
+    // to) with the depth of `depth`; fragment outputs 0, 1 ... go to them in
+    // order.
+    void SetRenderTarget(Ref<zaltro::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth);
+    void SetRenderTarget(Ref<zaltro::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth,
+                         int32_t mipLevel, int32_t cubemapFace = -1, int32_t depthSlice = 0);
     void Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat = nullptr,
               int32_t pass = -1);
     void Blit(Ref<Texture> source, RenderTargetIdentifier dest, Ref<Material> mat = nullptr, int32_t pass = -1);
@@ -126,6 +132,12 @@ public:
                                RenderTargetIdentifier dest, uint32_t commandParam, uint32_t commandFlags);
 
     void SetGlobalFloat(int32_t nameID, float value);
+    // Shaders and kernels drawn after it read the buffer under the name.
+    void SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> value);
+    void SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> value)
+    {
+        SetGlobalBuffer(Shader::PropertyToID(name), value);
+    }
     void SetRandomWriteTarget(int32_t index, Ref<RenderTexture> rt);
     void ClearRandomWriteTargets();
     void CopyTexture(Ref<Texture> src, Ref<Texture> dst);

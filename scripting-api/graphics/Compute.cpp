@@ -59,6 +59,13 @@ void ComputeBuffer::CopyCount(Ref<ComputeBuffer> src, Ref<ComputeBuffer> dst, in
     (src.get(), dst.get(), dstOffsetBytes);
 }
 
+void Shader::SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> buffer)
+{
+    ZALTRO_ICALL("OrvexEngine.Shader::SetGlobalBuffer(System.Int32,OrvexEngine.ComputeBuffer)",
+                 void (*)(int32_t, ComputeBuffer*))
+    (nameID, buffer.get());
+}
+
 int32_t ComputeShader::FindKernel(Ref<System::String> name)
 {
     return ZALTRO_ICALL(CS_CALL("FindKernel(System.String)"), int32_t(*)(ComputeShader*, System::String*))(this,
@@ -85,17 +92,53 @@ void ComputeShader::SetVector(int32_t nameID, Vector4 value)
                  void (*)(ComputeShader*, int32_t, const Vector4*))
     (this, nameID, &value);
 }
+void ComputeShader::SetFloats(int32_t nameID, Ref<zaltro::Array<float>> values)
+{
+    ZALTRO_ICALL(CS_CALL("Internal_SetFloats(System.Int32,System.Single[])"),
+                 void (*)(ComputeShader*, int32_t, zaltro::Array<float>*))
+    (this, nameID, values.get());
+}
+void ComputeShader::SetInts(int32_t nameID, Ref<zaltro::Array<int32_t>> values)
+{
+    ZALTRO_ICALL(CS_CALL("Internal_SetInts(System.Int32,System.Int32[])"),
+                 void (*)(ComputeShader*, int32_t, zaltro::Array<int32_t>*))
+    (this, nameID, values.get());
+}
+void ComputeShader::SetVectorArray(int32_t nameID, Ref<zaltro::Array<Vector4>> values)
+{
+    ZALTRO_ICALL(CS_CALL("Internal_SetVectorArray(System.Int32,OrvexEngine.Vector4[])"),
+                 void (*)(ComputeShader*, int32_t, zaltro::Array<Vector4>*))
+    (this, nameID, values.get());
+}
+void ComputeShader::SetMatrix(int32_t nameID, Matrix4x4 value)
+{
+    ZALTRO_ICALL(CS_CALL("INTERNAL_CALL_SetMatrix(OrvexEngine.ComputeShader,System.Int32,OrvexEngine.Matrix4x4&)"),
+                 void (*)(ComputeShader*, int32_t, const Matrix4x4*))
+    (this, nameID, &value);
+}
+void ComputeShader::SetMatrixArray(int32_t nameID, Ref<zaltro::Array<Matrix4x4>> values)
+{
+    ZALTRO_ICALL(CS_CALL("Internal_SetMatrixArray(System.Int32,OrvexEngine.Matrix4x4[])"),
+                 void (*)(ComputeShader*, int32_t, zaltro::Array<Matrix4x4>*))
+    (this, nameID, values.get());
+}
+void ComputeShader::GetKernelThreadGroupSizes(int32_t kernelIndex, uint32_t& x, uint32_t& y, uint32_t& z)
+{
+    ZALTRO_ICALL(CS_CALL("GetKernelThreadGroupSizes(System.Int32,System.UInt32&,System.UInt32&,System.UInt32&)"),
+                 void (*)(ComputeShader*, int32_t, uint32_t*, uint32_t*, uint32_t*))
+    (this, kernelIndex, &x, &y, &z);
+}
 void ComputeShader::SetBuffer(int32_t kernelIndex, int32_t nameID, Ref<ComputeBuffer> buffer)
 {
     ZALTRO_ICALL(CS_CALL("SetBuffer(System.Int32,System.Int32,OrvexEngine.ComputeBuffer)"),
                  void (*)(ComputeShader*, int32_t, int32_t, ComputeBuffer*))
     (this, kernelIndex, nameID, buffer.get());
 }
-void ComputeShader::SetTexture(int32_t kernelIndex, int32_t nameID, Ref<Texture> texture)
+void ComputeShader::SetTexture(int32_t kernelIndex, int32_t nameID, Ref<Texture> texture, int32_t mipLevel)
 {
-    ZALTRO_ICALL(CS_CALL("SetTexture(System.Int32,System.Int32,OrvexEngine.Texture)"),
-                 void (*)(ComputeShader*, int32_t, int32_t, Texture*))
-    (this, kernelIndex, nameID, texture.get());
+    ZALTRO_ICALL(CS_CALL("SetTexture(System.Int32,System.Int32,OrvexEngine.Texture,System.Int32)"),
+                 void (*)(ComputeShader*, int32_t, int32_t, Texture*, int32_t))
+    (this, kernelIndex, nameID, texture.get(), mipLevel);
 }
 void ComputeShader::Dispatch(int32_t kernelIndex, int32_t threadGroupsX, int32_t threadGroupsY, int32_t threadGroupsZ)
 {

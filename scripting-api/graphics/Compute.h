@@ -6,6 +6,7 @@
 // shader owned by whoever made it.
 #include <cstdint>
 
+#include "core/math/MathTypes.h"
 #include "core/math/Vector.h"
 #include "graphics/Material.h"
 #include "zaltro/array.h"
@@ -78,15 +79,51 @@ public:
     void SetInt(Ref<System::String> name, int32_t value) { SetInt(Shader::PropertyToID(name), value); }
     void SetVector(int32_t nameID, Vector4 value);
     void SetVector(Ref<System::String> name, Vector4 value) { SetVector(Shader::PropertyToID(name), value); }
+    // Arrays and matrices go to the parameter as they are laid out in
+    // memory: a parameter taking fewer elements keeps the first ones (with a
+    // warning), one taking more is left as it was (with an error).
+    void SetFloats(int32_t nameID, Ref<zaltro::Array<float>> values);
+    void SetFloats(Ref<System::String> name, Ref<zaltro::Array<float>> values)
+    {
+        SetFloats(Shader::PropertyToID(name), values);
+    }
+    void SetInts(int32_t nameID, Ref<zaltro::Array<int32_t>> values);
+    void SetInts(Ref<System::String> name, Ref<zaltro::Array<int32_t>> values)
+    {
+        SetInts(Shader::PropertyToID(name), values);
+    }
+    void SetVectorArray(int32_t nameID, Ref<zaltro::Array<Vector4>> values);
+    void SetVectorArray(Ref<System::String> name, Ref<zaltro::Array<Vector4>> values)
+    {
+        SetVectorArray(Shader::PropertyToID(name), values);
+    }
+    void SetMatrix(int32_t nameID, Matrix4x4 value);
+    void SetMatrix(Ref<System::String> name, Matrix4x4 value) { SetMatrix(Shader::PropertyToID(name), value); }
+    void SetMatrixArray(int32_t nameID, Ref<zaltro::Array<Matrix4x4>> values);
+    void SetMatrixArray(Ref<System::String> name, Ref<zaltro::Array<Matrix4x4>> values)
+    {
+        SetMatrixArray(Shader::PropertyToID(name), values);
+    }
+    // The threads of one group of the kernel, as its program declares them.
+    void GetKernelThreadGroupSizes(int32_t kernelIndex, uint32_t& x, uint32_t& y, uint32_t& z);
     void SetBuffer(int32_t kernelIndex, int32_t nameID, Ref<ComputeBuffer> buffer);
     void SetBuffer(int32_t kernelIndex, Ref<System::String> name, Ref<ComputeBuffer> buffer)
     {
         SetBuffer(kernelIndex, Shader::PropertyToID(name), buffer);
     }
-    void SetTexture(int32_t kernelIndex, int32_t nameID, Ref<Texture> texture);
+    void SetTexture(int32_t kernelIndex, int32_t nameID, Ref<Texture> texture)
+    {
+        SetTexture(kernelIndex, nameID, texture, 0);
+    }
     void SetTexture(int32_t kernelIndex, Ref<System::String> name, Ref<Texture> texture)
     {
-        SetTexture(kernelIndex, Shader::PropertyToID(name), texture);
+        SetTexture(kernelIndex, Shader::PropertyToID(name), texture, 0);
+    }
+    // A kernel that writes the texture writes this mip level of it.
+    void SetTexture(int32_t kernelIndex, int32_t nameID, Ref<Texture> texture, int32_t mipLevel);
+    void SetTexture(int32_t kernelIndex, Ref<System::String> name, Ref<Texture> texture, int32_t mipLevel)
+    {
+        SetTexture(kernelIndex, Shader::PropertyToID(name), texture, mipLevel);
     }
     void Dispatch(int32_t kernelIndex, int32_t threadGroupsX, int32_t threadGroupsY, int32_t threadGroupsZ);
     void DispatchIndirect(int32_t kernelIndex, Ref<ComputeBuffer> argsBuffer, uint32_t argsOffset = 0);

@@ -12,11 +12,19 @@
 
 namespace OrvexEngine
 {
+class ComputeBuffer;
+
 class Shader : public Object
 {
     ZALTRO_DECLARE(Shader)
 public:
     static int32_t PropertyToID(Ref<System::String> name);
+    // Every shader and kernel that reads a buffer of this name reads this one.
+    static void SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> buffer);
+    static void SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> buffer)
+    {
+        SetGlobalBuffer(PropertyToID(name), buffer);
+    }
 };
 
 class Material : public Object

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "engine/core/log/LogReport.h"
@@ -189,6 +192,19 @@ const Family kFamilies[] = {
          d.SetShadersPrepared(p, nullptr, values, sizeof values);
          d.DestroyGpuProgram(p);
      }},
+    {"the storage buffers a program's sheet names",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         // Binding 3 reads "_Palette", buffer 42; "_Missing" has no buffer in the sheet.
+         if (!AreFastPropertyNamesInitialized())
+             InitFastPropertyNames();
+         GpuProgramParameters params;
+         params.AddBufferParameter({FastPropertyName("_Palette").index, 3});
+         params.AddBufferParameter({FastPropertyName("_Missing").index, 5});
+         ShaderPropertySheet sheet;
+         sheet.SetBuffer(FastPropertyName("_Palette"), 42);
+         d.SetShaders(nullptr, &params, &sheet);
+     }},
     {"dynamic geometry chunks",
      [](GfxDevice& d, std::vector<uint8_t>&)
      {
@@ -268,6 +284,22 @@ TEST(ClientRoundTrip, HandWorkedValuesReachTheDevice)
     EXPECT_NE(rig.real.log.find("WriteBuffer(000000000200000003000000)\n  data(090a0b)"), std::string::npos)
         << rig.real.log;
     EXPECT_EQ(rig.real.log.find("WriteBuffer(00000000000000"), std::string::npos);
+}
+
+TEST(ClientRoundTrip, ProgramsBindOnlyTheBuffersTheirSheetHolds)
+{
+    // {binding 3, buffer 42} as two little-endian int32, once.
+    Rig rig(kClientThreaded);
+    std::vector<uint8_t> unused;
+    for (const Family& family : kFamilies)
+        if (std::string(family.name) == "the storage buffers a program's sheet names")
+            family.run(rig.Device(), unused);
+    rig.Stop();
+    const std::string bound = "SetShaderBuffers(030000002a000000)\n";
+    const size_t first = rig.real.log.find(bound);
+    ASSERT_NE(first, std::string::npos) << rig.real.log;
+    EXPECT_EQ(rig.real.log.find("SetShaderBuffers", first + 1), std::string::npos) << rig.real.log;
+    EXPECT_EQ(rig.real.log.find("05000000"), std::string::npos) << "no buffer for binding 5";
 }
 
 // ---------------------------------------------------------------- the client's own rules

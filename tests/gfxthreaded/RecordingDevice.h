@@ -179,6 +179,10 @@ public:
     {
         Note("SetShaders", values, size);
     }
+    void SetShaderBuffers(int count, const GfxBufferParam* buffers) override
+    {
+        Note("SetShaderBuffers", buffers, sizeof(GfxBufferParam) * size_t(count));
+    }
     void SetTextures(int stage, int count, const GfxTextureParam* textures) override
     {
         NoteValue("SetTextures", stage);

@@ -4,11 +4,13 @@
 // recorded or sent to the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "System/Exception.h"
 #include "engine/shaders/compute/ComputeShader.h"
 #include "engine/shaders/materials/Material.h"
@@ -128,11 +130,28 @@ TEST_F(ComputeApi, BadArgumentsRaise)
     RenderTexture* destroyed = CreateObjectFromCode<RenderTexture>(kMemTexture);
     gone.ctor(Wrap<OrvexEngine::Texture>(destroyed));
     Object::DestroyObject(destroyed);
+    // A render texture not yet created has one mip level.
+    RenderTexture* plain = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    Ref<OrvexEngine::Texture> oneLevel = Wrap<OrvexEngine::Texture>(plain);
+    Ref<zaltro::Array<RenderTargetIdentifier>> noColors = zaltro::Array<RenderTargetIdentifier>::New(0);
+    Ref<zaltro::Array<RenderTargetIdentifier>> nineColors = zaltro::Array<RenderTargetIdentifier>::New(9);
+    Ref<zaltro::Array<RenderTargetIdentifier>> blankColor = zaltro::Array<RenderTargetIdentifier>::New(1);
+    (*blankColor)[0] = nothing;
+    Ref<zaltro::Array<RenderTargetIdentifier>> oneColor = zaltro::Array<RenderTargetIdentifier>::New(1);
+    (*oneColor)[0] = camera;
+    for (int32_t i = 0; i < 9; ++i)
+        (*nineColors)[i] = camera;
+    const int32_t most = std::min(GetGfxCaps().maxMRTs, 8);
+    const std::string tooMany = "ArgumentException: colors holds 9 render targets; this device draws to 1 to " +
+                                std::to_string(most) + " at once";
+    const std::string none = "ArgumentException: colors holds 0 render targets; this device draws to 1 to " +
+                             std::to_string(most) + " at once";
+    uint32_t x = 0, y = 0, z = 0;
     struct Case
     {
         const char* what;
         std::function<void()> call;
-        const char* raised;
+        std::string raised;
     } cases[] = {
         {"no elements", [] { zaltro::New<ScriptBuffer>(0, 4, 0); },
          "ArgumentException: Attempting to create a zero length compute buffer (count 0)"},
@@ -212,6 +231,32 @@ TEST_F(ComputeApi, BadArgumentsRaise)
          "ArgumentException: Depth buffer bits (8) must be 0, 16 or 24"},
         {"a custom blit without a callback", [&] { commands->IssuePluginCustomBlit(0, 1, camera, camera, 0, 0); },
          "ArgumentException: Invalid plug-in callback: no rendering plug-in callback is registered under that id"},
+        {"floats without an array", [&] { shader->SetFloats(result, Ref<zaltro::Array<float>>()); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: values"},
+        {"matrices without an array",
+         [&] { shader->SetMatrixArray(result, Ref<zaltro::Array<OrvexEngine::Matrix4x4>>()); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: values"},
+        {"the group sizes of kernel 2 of one", [&] { shader->GetKernelThreadGroupSizes(2, x, y, z); },
+         "ArgumentException: Kernel index (2) out of range"},
+        {"mip 1 of a texture of one level", [&] { shader->SetTexture(0, result, oneLevel, 1); },
+         "ArgumentException: Mip level (1) is out of range for a texture of 1 mip levels"},
+        {"mip -1", [&] { shader->SetTexture(0, result, oneLevel, -1); },
+         "ArgumentException: Mip level (-1) is out of range for a texture of 1 mip levels"},
+        {"several targets without an array",
+         [&] { commands->SetRenderTarget(Ref<zaltro::Array<RenderTargetIdentifier>>(), camera); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: colors"},
+        {"no colour target", [&] { commands->SetRenderTarget(noColors, camera); }, none},
+        {"nine colour targets", [&] { commands->SetRenderTarget(nineColors, camera); }, tooMany},
+        {"a colour target made from nothing", [&] { commands->SetRenderTarget(blankColor, camera); },
+         "ArgumentException: colors names no render target"},
+        {"a depth target made from nothing", [&] { commands->SetRenderTarget(oneColor, nothing); },
+         "ArgumentException: depth names no render target"},
+        {"several targets at mip -1", [&] { commands->SetRenderTarget(oneColor, camera, -1); },
+         "ArgumentException: Mip level (-1) must not be negative"},
+        {"a recorded global buffer that is not there", [&] { commands->SetGlobalBuffer(result, released); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: value"},
+        {"a global buffer that is not there", [&] { OrvexEngine::Shader::SetGlobalBuffer(result, nullptr); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: buffer"},
         {"a kernel's texture from a target made from nothing",
          [&] { commands->SetComputeTextureParam(shader, 0, result, nothing); },
          "ArgumentException: rt names no render target"},
@@ -219,6 +264,7 @@ TEST_F(ComputeApi, BadArgumentsRaise)
     for (const Case& c : cases)
         EXPECT_EQ(Raised(c.call), c.raised) << c.what;
     EXPECT_EQ(commands->get_sizeInBytes(), 0) << "nothing was recorded";
+    Object::DestroyObject(plain);
     commands->Release();
     buffer->Release();
     shortArgs->Release();

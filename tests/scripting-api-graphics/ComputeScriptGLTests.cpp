@@ -255,3 +255,343 @@ TEST_F(ComputeScriptGL, RenderTargetIdentifiersNameTheTexturesCommandsUse)
     Object::DestroyObject(picture);
 }
 } // namespace
+
+namespace
+{
+// Each value of the loose uniforms lands in the result at a fixed place:
+// Weights at 0..3, Steps at 4..6, Tints at 7..14, Placement at 15..30 (its
+// 16 floats in memory order, column by column) and Poses at 31..62.
+const char* kUniformArrays = R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform float Weights[4];
+uniform int Steps[3];
+uniform vec4 Tints[2];
+uniform mat4 Placement;
+uniform mat4 Poses[2];
+layout(std430, binding = 0) buffer Result { float values[]; };
+void main()
+{
+    for (int i = 0; i < 4; ++i)
+        values[i] = Weights[i];
+    for (int i = 0; i < 3; ++i)
+        values[4 + i] = float(Steps[i]);
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c)
+            values[7 + i * 4 + c] = Tints[i][c];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+        {
+            values[15 + c * 4 + r] = Placement[c][r];
+            values[31 + c * 4 + r] = Poses[0][c][r];
+            values[47 + c * 4 + r] = Poses[1][c][r];
+        }
+}
+)";
+
+std::string KernelOfSize(int x, int y, int z)
+{
+    return "#version 310 es\nlayout(local_size_x = " + std::to_string(x) + ", local_size_y = " + std::to_string(y) +
+           ", local_size_z = " + std::to_string(z) +
+           ") in;\nlayout(std430, binding = 0) buffer Result { uint values[]; };\n"
+           "void main() { values[gl_LocalInvocationIndex] = 1u; }\n";
+}
+
+template <class T> Ref<zaltro::Array<T>> ArrayOf(std::initializer_list<T> values)
+{
+    Ref<zaltro::Array<T>> a = zaltro::Array<T>::New(int32_t(values.size()));
+    int32_t i = 0;
+    for (const T& v : values)
+        (*a)[i++] = v;
+    return a;
+}
+
+OrvexEngine::Matrix4x4 MatrixCounting(float from)
+{
+    OrvexEngine::Matrix4x4 m;
+    float* f = reinterpret_cast<float*>(&m);
+    for (int i = 0; i < 16; ++i)
+        f[i] = from + float(i);
+    return m;
+}
+} // namespace
+
+// The threads per group of each kernel, as its program declares them.
+TEST_F(ComputeScriptGL, KernelThreadGroupSizesAreThoseTheKernelsDeclare)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t x, y, z;
+    } cases[] = {{"Line", 64, 1, 1}, {"Square", 8, 8, 1}, {"Box", 4, 2, 3}, {"Single", 1, 1, 1}};
+    for (const Case& c : cases)
+        m_Native.AddKernel(kComputeRendererGLES3, 3, c.name, CoreString(KernelOfSize(c.x, c.y, c.z).c_str()));
+    Ref<ScriptShader> shader = ScriptHandle();
+    for (const Case& c : cases)
+    {
+        const int32_t kernel = shader->FindKernel(System::String::FromUtf8(c.name));
+        uint32_t x = 99, y = 99, z = 99;
+        shader->GetKernelThreadGroupSizes(kernel, x, y, z);
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_EQ(y, c.y) << c.name;
+        EXPECT_EQ(z, c.z) << c.name;
+    }
+}
+
+// Arrays and matrices reach the kernel's uniforms whole; an array longer
+// than the uniform is cut with a warning, a shorter one leaves the uniform as
+// it was with an error.
+TEST_F(ComputeScriptGL, ArraysAndMatricesReachTheKernelsUniforms)
+{
+    m_Native.AddKernel(kComputeRendererGLES3, 3, "Uniforms", CoreString(kUniformArrays));
+    Ref<ScriptShader> shader = ScriptHandle();
+    const int32_t kernel = shader->FindKernel(System::String::FromUtf8("Uniforms"));
+    Ref<ScriptBuffer> result = zaltro::New<ScriptBuffer>(63, 4, 0);
+    shader->SetBuffer(kernel, System::String::FromUtf8("Result"), result);
+    using OrvexEngine::Vector4;
+    auto s = [](const char* n) { return System::String::FromUtf8(n); };
+    {
+        graphicsapitest::LogCapture log;
+        shader->SetFloats(s("Weights"), ArrayOf<float>({0.5f, 1.5f, 2.5f, 3.5f}));
+        shader->SetInts(s("Steps"), ArrayOf<int32_t>({-3, 7, 11}));
+        shader->SetVectorArray(s("Tints"), ArrayOf<Vector4>({{1, 2, 3, 4}, {5, 6, 7, 8}}));
+        shader->SetMatrix(s("Placement"), MatrixCounting(100));
+        shader->SetMatrixArray(s("Poses"), ArrayOf<OrvexEngine::Matrix4x4>({MatrixCounting(200), MatrixCounting(300)}));
+        EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+    }
+    shader->Dispatch(kernel, 1, 1, 1);
+    Ref<zaltro::Array<float>> values = zaltro::Array<float>::New(63);
+    result->GetData(values);
+    const float expectedStart[15] = {0.5f, 1.5f, 2.5f, 3.5f, -3, 7, 11, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ((*values)[i], expectedStart[i]) << "value " << i;
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ((*values)[15 + i], 100.0f + float(i)) << "Placement float " << i;
+        EXPECT_EQ((*values)[31 + i], 200.0f + float(i)) << "Poses[0] float " << i;
+        EXPECT_EQ((*values)[47 + i], 300.0f + float(i)) << "Poses[1] float " << i;
+    }
+
+    // 5 floats for 4: the first four are kept. 2 ints for 3 and one matrix
+    // for two: nothing is set, Steps and Poses keep their values.
+    struct Case
+    {
+        std::function<void()> set;
+        std::string message;
+    } cases[] = {
+        {[&] {
+             shader->SetFloats(s("Weights"), ArrayOf<float>({9, 8, 7, 6, 5}));
+         },
+         "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. The excess data is being "
+         "discarded."},
+        {[&] {
+             shader->SetInts(s("Steps"), ArrayOf<int32_t>({1, 2}));
+         },
+         "ComputeShader: Trying to set uniform with 2 elements whereas 3 were expected. Could not set uniform."},
+        // One matrix is 16 elements of the 2 x 16 = 32 Poses takes.
+        {[&] { shader->SetMatrixArray(s("Poses"), ArrayOf<OrvexEngine::Matrix4x4>({MatrixCounting(0)})); },
+         "ComputeShader: Trying to set uniform with 16 elements whereas 32 were expected. Could not set uniform."},
+        // Three vectors are 12 elements of the 2 x 4 = 8 Tints takes.
+        {[&] {
+             shader->SetVectorArray(s("Tints"), ArrayOf<Vector4>({{-1, -2, -3, -4}, {-5, -6, -7, -8}, {0, 0, 0, 0}}));
+         },
+         "ComputeShader: Trying to set uniform with 12 elements whereas only 8 were expected. The excess data is "
+         "being discarded."},
+    };
+    for (const Case& c : cases)
+    {
+        graphicsapitest::LogCapture log;
+        c.set();
+        ASSERT_EQ(log.messages.size(), 1u) << c.message;
+        EXPECT_EQ(log.messages[0], c.message);
+    }
+    shader->Dispatch(kernel, 1, 1, 1);
+    result->GetData(values);
+    const float expectedAfter[15] = {9, 8, 7, 6, -3, 7, 11, -1, -2, -3, -4, -5, -6, -7, -8};
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ((*values)[i], expectedAfter[i]) << "value " << i << " after the refused and cut arrays";
+    EXPECT_EQ((*values)[31], 200.0f) << "Poses kept its first matrix";
+    EXPECT_EQ((*values)[62], 315.0f) << "Poses kept its second matrix";
+    result->Release();
+}
+
+// An 8 x 8 random-write texture with mips (8, 4, 2, 1 texels a side): a
+// kernel told to write mip 1 fills that level red, level 0 keeps the green
+// it was cleared to.
+TEST_F(ComputeScriptGL, AKernelWritesTheMipLevelItsTextureWasSetAt)
+{
+    const char* kFill = R"(#version 310 es
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D Result;
+void main() { imageStore(Result, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.0, 0.0, 1.0)); }
+)";
+    m_Native.AddKernel(kComputeRendererGLES3, 3, "Fill", CoreString(kFill));
+    RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    picture->SetWidth(8);
+    picture->SetHeight(8);
+    picture->SetMipMap(true);
+    // Levels made from level 0 would cover what the kernel wrote.
+    picture->SetGenerateMips(false);
+    picture->SetFlags(picture->GetFlags() | kRTFlagRandomWrite);
+    ASSERT_TRUE(picture->Create());
+    ASSERT_EQ(picture->GetMipmapCount(), 4);
+    GfxDevice& device = GetGfxDevice();
+    const float green[4] = {0, 1, 0, 1};
+    for (int mip = 0; mip < 2; ++mip)
+    {
+        RenderTexture::SetActiveTarget(picture, mip, -1, 0, 0);
+        device.Clear(kGfxClearColor, green, 1.0f, 0);
+    }
+    Ref<ScriptShader> shader = ScriptHandle();
+    const int32_t kernel = shader->FindKernel(System::String::FromUtf8("Fill"));
+    shader->SetTexture(kernel, System::String::FromUtf8("Result"), Wrap<OrvexEngine::Texture>(picture), 1);
+    shader->Dispatch(kernel, 1, 1, 1);
+
+    const std::array<int, 4> red = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255};
+    RenderTexture::SetActiveTarget(picture, 1, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 0, 0), red)) << ToString(ReadPixel(device, 0, 0));
+    EXPECT_TRUE(Near(ReadPixel(device, 3, 3), red)) << ToString(ReadPixel(device, 3, 3));
+    RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 1, 1), kGreen)) << ToString(ReadPixel(device, 1, 1));
+    EXPECT_TRUE(Near(ReadPixel(device, 7, 7), kGreen)) << ToString(ReadPixel(device, 7, 7));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    Object::DestroyObject(picture);
+}
+
+namespace
+{
+// A quad over the whole target from the vertex ids; output 0 is red and
+// output 1 blue.
+const char* kTwoColours = R"(#! shader "ScriptTest/TwoColours"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 300 es
+#ifdef VERTEX
+const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, -1.0), vec2(1.0, 1.0),
+                                vec2(-1.0, 1.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 first;
+layout(location = 1) out vec4 second;
+void main()
+{
+    first = vec4(1.0, 0.0, 0.0, 1.0);
+    second = vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
+} // namespace
+
+// A script's command buffer draws into two render textures at once, with
+// the first one's depth: the first gets output 0, the second output 1.
+TEST_F(ComputeScriptGL, OneDrawWritesTwoColoursToTheTwoTargetsAScriptNames)
+{
+    if (GetGfxCaps().maxMRTs < 2)
+        GTEST_SKIP() << "this device draws to one target at a time";
+    Shader* shader = LoadShader(kTwoColours);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    m_Material = Material::CreateMaterial(shader, 0);
+    RenderTexture* targets[2];
+    for (RenderTexture*& t : targets)
+    {
+        t = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        t->SetWidth(16);
+        t->SetHeight(16);
+        ASSERT_TRUE(t->Create());
+    }
+    using OrvexEngine::Rendering::RenderTargetIdentifier;
+    Ref<zaltro::Array<RenderTargetIdentifier>> colors = zaltro::Array<RenderTargetIdentifier>::New(2);
+    for (int i = 0; i < 2; ++i)
+        (*colors)[i].ctor(Wrap<OrvexEngine::Texture>(targets[i]));
+    Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
+    commands->SetRenderTarget(colors, (*colors)[0]);
+    commands->ClearRenderTarget(true, true, OrvexEngine::Color{0, 1, 0, 1});
+    const OrvexEngine::Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    commands->DrawProcedural(identity, Wrap<OrvexEngine::Material>(m_Material), 0, 0, 6);
+    graphicsapitest::LogCapture log;
+    ShaderPassContext context;
+    reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(context, nullptr);
+    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+
+    const std::array<int, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(targets[0], 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 8, 8), red)) << ToString(ReadPixel(device, 8, 8));
+    RenderTexture::SetActiveTarget(targets[1], 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(device, 8, 8), blue)) << ToString(ReadPixel(device, 8, 8));
+    EXPECT_TRUE(Near(ReadPixel(device, 15, 0), blue)) << ToString(ReadPixel(device, 15, 0));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    commands->Release();
+    for (RenderTexture* t : targets)
+        Object::DestroyObject(t);
+}
+
+namespace
+{
+// The whole target in the second colour of the global buffer "Palette".
+const char* kGlobalPalette = R"(#! shader "ScriptTest/GlobalPalette"
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 310 es
+#ifdef VERTEX
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 2) readonly buffer Palette { vec4 colours[]; };
+out vec4 fragColor;
+void main() { fragColor = colours[1]; }
+#endif
+)";
+
+Ref<ScriptBuffer> PaletteOf(std::initializer_list<float> floats)
+{
+    Ref<ScriptBuffer> b = zaltro::New<ScriptBuffer>(int32_t(floats.size() / 4), 16, 0);
+    b->SetData(ArrayOf<float>(floats));
+    return b;
+}
+} // namespace
+
+// A pixel shader reads the buffer a script made global: first through the
+// shader's global, then through a command buffer's, which replaces it for
+// the draws after it.
+TEST_F(ComputeScriptGL, APixelShaderReadsTheGlobalBufferAScriptSet)
+{
+    Shader* shader = LoadShader(kGlobalPalette);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    m_Material = Material::CreateMaterial(shader, 0);
+    Ref<ScriptBuffer> orange = PaletteOf({0, 0, 0, 1, 1, 0.5f, 0, 1});
+    Ref<ScriptBuffer> cyan = PaletteOf({0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1});
+    const OrvexEngine::Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GfxDevice& device = GetGfxDevice();
+    SetPlainStates(device);
+    ShaderPassContext& globals = GetGlobalShaderPassContext();
+    auto draw = [&](bool recordBuffer)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        Ref<CommandBuffer> commands = zaltro::New<CommandBuffer>();
+        if (recordBuffer)
+            commands->SetGlobalBuffer(System::String::FromUtf8("Palette"), cyan);
+        commands->DrawProcedural(identity, Wrap<OrvexEngine::Material>(m_Material), 0, 0, 3);
+        reinterpret_cast<RenderingCommandBuffer*>(commands->m_Ptr)->Execute(globals, nullptr);
+        commands->Release();
+        return ReadPixel(device, kBackBufferSize / 2, kBackBufferSize / 2);
+    };
+    OrvexEngine::Shader::SetGlobalBuffer(System::String::FromUtf8("Palette"), orange);
+    // 0.5 of 255 is 127.5.
+    std::array<int, 4> seen = draw(false);
+    EXPECT_TRUE(Near(seen, {255, 128, 0, 255})) << ToString(seen);
+    seen = draw(true);
+    EXPECT_TRUE(Near(seen, {0, 255, 255, 255})) << ToString(seen);
+    // The command's global stays for the draws after the buffer.
+    seen = draw(false);
+    EXPECT_TRUE(Near(seen, {0, 255, 255, 255})) << ToString(seen);
+    globals.properties.SetBuffer(FastPropertyName("Palette"), 0);
+    orange->Release();
+    cyan->Release();
+}

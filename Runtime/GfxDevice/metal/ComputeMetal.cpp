@@ -382,6 +382,41 @@ void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffe
     m_RandomWriteTextures[index] = 0;
 }
 
+void GfxDeviceMetal::SetShaderBuffers(int count, const GfxBufferParam* buffers)
+{
+    for (int i = 0; i < count; ++i)
+        if (buffers[i].binding >= 0 && buffers[i].binding < 31)
+            m_FragmentBuffers[buffers[i].binding] = buffers[i].buffer;
+}
+
+void GfxDeviceMetal::BindRandomWriteTargets(mtl::RenderCommandEncoder* e)
+{
+    // The fragment program's buffer properties first; a random-write target
+    // at the same index takes its place.
+    for (uint32_t i = 0; i < 31; ++i)
+        if (ComputeBufferMetal* b = m_FragmentBuffers[i] ? FindComputeBuffer(m_FragmentBuffers[i]) : nullptr)
+        {
+            e->setFragmentBuffer(b->storage, 0, i);
+            b->user = m_CommandBuffer;
+        }
+    // Index i is fragment texture i or fragment buffer i (the whole storage,
+    // its counter first), written by the draw.
+    for (int i = 0; i <= m_HighestRandomWrite && i < 8; ++i)
+    {
+        if (m_RandomWriteTextures[i] != 0)
+        {
+            auto it = m_Textures.find(m_RandomWriteTextures[i]);
+            if (it != m_Textures.end() && it->second.texture)
+                e->setFragmentTexture(it->second.texture, uint32_t(i));
+        }
+        else if (ComputeBufferMetal* b = FindComputeBuffer(m_RandomWriteBuffers[i]))
+        {
+            e->setFragmentBuffer(b->storage, 0, uint32_t(i));
+            b->user = m_CommandBuffer;
+        }
+    }
+}
+
 void GfxDeviceMetal::ClearRandomWriteTargets()
 {
     std::fill(std::begin(m_RandomWriteTextures), std::end(m_RandomWriteTextures), 0);

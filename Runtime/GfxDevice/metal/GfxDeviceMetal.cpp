@@ -1027,6 +1027,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
         }
     }
+    BindRandomWriteTargets(e);
     UploadStereoConstants(e);
     m_BuiltinValues.changed = false;
     return true;
@@ -1045,22 +1046,6 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
     s.triangles += primitives * instances;
     s.primitives += primitives * instances;
     s.vertices += uint64_t(vertexCount) * instances;
-}
-
-template <typename Draw> void GfxDeviceMetal::DrawStereo(Draw&& draw)
-{
-    if (m_SinglePassStereo == 2)
-        return draw(1u);
-    if (m_SinglePassStereo != 1 || (m_Stereo.currentEye != 0 && m_Stereo.currentEye != 1))
-        return draw(0u);
-    // The current eye first, then the other after switching, each when the mask asks for it.
-    if (m_StereoEyeMask & (1 << m_Stereo.currentEye))
-        draw(0u);
-    if (m_StereoEyeMask & (1 << (1 - m_Stereo.currentEye)))
-    {
-        SwitchEye();
-        draw(0u);
-    }
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -1193,6 +1178,20 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
             CountDraw(range.topology, indexed ? range.indexCount : range.vertexCount, range.vertexCount,
                       instances << shift, true);
         });
+}
+
+std::shared_ptr<mtl::Buffer> GfxDeviceMetal::UseBuffer(GfxBuffer* buffer)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (!b)
+        return nullptr;
+    b->usedInFrame = m_FramesCommitted;
+    return b->buffer;
+}
+
+uint32_t GfxDeviceMetal::PrimitiveOf(int topology)
+{
+    return MetalPrimitive(topology);
 }
 
 void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices, size_t vertexOffset, uint32_t stride,

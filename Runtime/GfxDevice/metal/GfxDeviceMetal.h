@@ -68,6 +68,18 @@ public:
     void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                               const DrawBuffersRange& range, VertexDeclaration* declaration,
                               uint32_t instanceChannels) override;
+    // Procedural and indirect draws (in DrawsIndirectMetal.cpp). Indirect
+    // counts are read by the GPU where the device's family does (family 3),
+    // else from the buffer's contents as they stand; indirect draws add
+    // nothing to the statistics.
+    void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
+                                 int baseVertex) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
+                             uint32_t offset) override;
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags) override;
@@ -110,6 +122,9 @@ public:
                                         uint32_t offset) override;
     // The random-write targets of fragment shaders: indices 0 to 7, a
     // texture or a buffer each.
+    // Buffer properties of the fragment program: its storage blocks at their
+    // fragment buffer indices, bound at each draw.
+    void SetShaderBuffers(int count, const GfxBufferParam* buffers) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -191,6 +206,11 @@ private:
     // The frame statistics of one draw call: `count` indices or vertices.
     void CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances, bool firstOfBatch);
     plat::mtl::RenderCommandEncoder* Encoder();
+    // A vertex or index buffer's Metal buffer, stamped as used by this frame (null for none).
+    std::shared_ptr<plat::mtl::Buffer> UseBuffer(GfxBuffer* buffer);
+    static uint32_t PrimitiveOf(int topology);
+    // PrepareDraw for a draw without vertex buffers.
+    bool PrepareProcedural();
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
     void EndComputeEncoder();
@@ -207,10 +227,16 @@ private:
         uint32_t threads[3];
     };
     ComputeBufferMetal* FindComputeBuffer(ComputeBufferID id);
+    // Indirect draw arguments at `offset` of a compute buffer's data, `bytes`
+    // long and 4-byte aligned; null (with the draw's message) otherwise.
+    ComputeBufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
     // CPU access waits for the GPU work that uses the buffer.
     void WaitForComputeBuffer(ComputeBufferMetal& buffer);
     void BindComputeBuffer(ComputeBufferID id, int32_t index);
     bool PrepareComputeEncoder();
+    // The fragment program's buffer properties and the random-write
+    // targets, for the fragment stage of a draw.
+    void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame(bool present);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
@@ -280,5 +306,23 @@ private:
     int32_t m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     int m_HighestRandomWrite = -1;
+    ComputeBufferID m_FragmentBuffers[31] = {};
+    const GpuProgramMetal* m_FragmentBuffersProgram = nullptr;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
 };
+
+template <typename Draw> inline void GfxDeviceMetal::DrawStereo(Draw&& draw)
+{
+    if (m_SinglePassStereo == 2)
+        return draw(1u);
+    if (m_SinglePassStereo != 1 || (m_Stereo.currentEye != 0 && m_Stereo.currentEye != 1))
+        return draw(0u);
+    // The current eye first, then the other after switching, each when the mask asks for it.
+    if (m_StereoEyeMask & (1 << m_Stereo.currentEye))
+        draw(0u);
+    if (m_StereoEyeMask & (1 << (1 - m_Stereo.currentEye)))
+    {
+        SwitchEye();
+        draw(0u);
+    }
+}

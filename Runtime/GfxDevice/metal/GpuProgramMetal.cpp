@@ -183,6 +183,19 @@ void GpuProgramMetal::Reflect()
                 m_StereoGlobalsIndex = std::stoi(m[2].str());
             else if (m[1] == kStereoEyeIndexName)
                 m_StereoEyeIndexIndex = std::stoi(m[2].str());
+            else if (fragmentSection &&
+                     std::regex_search(
+                         m_Source,
+                         std::regex(
+                             R"((^|\n)[ \t]*(?:(?:readonly|writeonly|coherent|restrict|volatile)\s+)*buffer\s+)" +
+                             m[1].str() + R"(\b)")))
+            {
+                // A storage block of the fragment function reads a buffer property.
+                GpuProgramParameters::BufferParameter b;
+                b.nameId = FastPropertyName(m[1].str().c_str()).index;
+                b.binding = std::stoi(m[2].str());
+                m_Params.AddBufferParameter(b);
+            }
             continue;
         }
         if (fragmentSection && std::regex_search(line, m, textureRe))

@@ -49,6 +49,8 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
         m_VertexProgram = nullptr;
     if (program == m_FragmentProgram)
         m_FragmentProgram = nullptr;
+    if (program == m_FragmentBuffersProgram)
+        m_FragmentBuffersProgram = nullptr;
     GfxDevice::DestroyGpuProgram(program);
 }
 
@@ -61,7 +63,14 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
     GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
     GpuProgramMetal* usable = p && p->IsSupported() ? p : nullptr;
     if (p && p->Stage() == 2)
+    {
         m_FragmentProgram = usable;
+        // Buffer properties belong to the fragment program they were set
+        // for; the same program bound again (with a further sheet) keeps them.
+        if (usable != m_FragmentBuffersProgram)
+            std::fill(std::begin(m_FragmentBuffers), std::end(m_FragmentBuffers), 0u);
+        m_FragmentBuffersProgram = usable;
+    }
     else
     {
         m_VertexProgram = usable;

@@ -154,6 +154,7 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
+    void SetShaderBuffers(int count, const GfxBufferParam* buffers) override;
     void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;

@@ -389,6 +389,31 @@ void GlslGpuProgramGLES::Reflect()
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
+    ReflectStorageBlocks();
+}
+
+void GlslGpuProgramGLES::ReflectStorageBlocks()
+{
+    // Storage blocks exist from OpenGL ES 3.1 on (the level that runs
+    // compute); their buffers come from buffer properties at each draw.
+    if ((GetGfxCaps().shaderCaps & 0x4000u) == 0 || !m_Api.glGetProgramInterfaceiv || !m_Api.glGetProgramResourceiv ||
+        !m_Api.glGetProgramResourceName)
+        return;
+    GLint count = 0;
+    m_Api.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        char name[256] = {};
+        m_Api.glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof name, nullptr, name);
+        const GLenum bindingProp = GL_BUFFER_BINDING;
+        GLint binding = 0;
+        m_Api.glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &bindingProp, 1, nullptr,
+                                     &binding);
+        GpuProgramParameters::BufferParameter b;
+        b.nameId = FastPropertyName(name).index;
+        b.binding = binding;
+        m_Params.AddBufferParameter(b);
+    }
 }
 
 // ---------------------------------------------------------------- uniform values

@@ -44,6 +44,7 @@ public:
 private:
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment);
     void Reflect();
+    void ReflectStorageBlocks();
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();

@@ -152,6 +152,11 @@ void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* bon
 // Random-write targets, draws with arguments in compute buffers and plug-in
 // callbacks run on the real device's thread in queue order; a draw sends the
 // draw state first, as every draw does.
+void GfxDeviceClient::SetShaderBuffers(int count, const GfxBufferParam* buffers)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.SetShaderBuffers(count, buffers); });
+}
+
 void GfxDeviceClient::SetRandomWriteTargetTexture(int slot, TextureID texture)
 {
     RunOnRealDevice([&](GfxDevice& d) { d.SetRandomWriteTargetTexture(slot, texture); });

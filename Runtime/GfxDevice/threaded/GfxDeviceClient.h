@@ -288,6 +288,7 @@ public:
     uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
+    void SetShaderBuffers(int count, const GfxBufferParam* buffers) override;
     void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;

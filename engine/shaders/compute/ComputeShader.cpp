@@ -371,6 +371,7 @@ bool ComputeShader::PrepareDispatch(int kernel)
     {
         r.textures[i] = b.textures[i];
         r.textureUnits[i] = desc.textures[size_t(i)].bindPoint;
+        r.textureMips[i] = b.textureMips[i];
         r.textureDimensions[i] = desc.textures[size_t(i)].bufferIndex;
     }
     r.bufferCount = int(desc.inBuffers.size());
@@ -386,6 +387,7 @@ bool ComputeShader::PrepareDispatch(int kernel)
         const bool texture = (b.outputFlags[i] & kComputeOutputTexture) != 0;
         r.outputBuffers[i] = texture ? 0 : b.outputBuffers[i];
         r.outputTextures[i] = texture ? b.outputTextures[i] : TextureID();
+        r.outputMips[i] = texture ? b.outputMips[i] : 0;
         r.outputCounters[i] = desc.outputs[size_t(i)].counter;
         r.outputUnits[i] = uint32_t(desc.outputs[size_t(i)].bindPoint) | (texture ? kComputeOutputTexture : 0u);
     }

@@ -845,15 +845,15 @@ void ComputeGLES::BindBuffer(ComputeBufferID id, int32_t binding, const ComputeK
     }
 }
 
-void ComputeGLES::BindImage(TextureID texture, uint32_t unit)
+void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
 {
     if (!texture.IsValid())
         return;
     const TextureGLES* t = m_LookupTexture(m_Device, texture);
-    if (!t || t->name == 0 || t->internalFormat == 0)
+    if (!t || t->name == 0 || t->internalFormat == 0 || mip < 0 || mip >= (t->mipCount > 0 ? t->mipCount : 1))
         return;
     Raise(kKernelWriteBarriers);
-    m_Api.glBindImageTexture(unit, t->name, 0, GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
+    m_Api.glBindImageTexture(unit, t->name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
 }
 
 // ---- random-write targets
@@ -923,7 +923,7 @@ void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
     for (int i = 0; i < r.outputCount && i < ComputeResourceBindings::kMax; ++i)
     {
         if (r.outputUnits[i] & 0x80000000u)
-            BindImage(r.outputTextures[i], r.outputUnits[i] & 0x7FFFFFFFu);
+            BindImage(r.outputTextures[i], r.outputUnits[i] & 0x7FFFFFFFu, r.outputMips[i]);
         else
             BindBuffer(r.outputBuffers[i], int32_t(r.outputUnits[i]), r.outputCounters[i], true);
     }

@@ -51,9 +51,16 @@ public:
     void SetRandomWriteTexture(int slot, TextureID texture);
     void SetRandomWriteBuffer(int slot, ComputeBufferID buffer);
     void ClearRandomWrites();
+    // A buffer a draw's program reads or writes as shader storage; such
+    // draws count as writers from then on.
+    void BindDrawBuffer(ComputeBufferID id, int32_t binding)
+    {
+        BindBuffer(id, binding, ComputeKernelResources::Counter{-1, 0}, true);
+        m_DrawStorage = true;
+    }
     void NoteDraw()
     {
-        if (m_RandomWriteSlots != 0)
+        if (m_RandomWriteSlots != 0 || m_DrawStorage)
             Raise(kDrawWriteBarriers);
     }
     // The GL name of a buffer (0: none) and its byte size.
@@ -81,7 +88,8 @@ private:
     Buffer* Find(ComputeBufferID id);
     void EnsureSharedCounters();
     void BindBuffer(ComputeBufferID id, int32_t binding, const ComputeKernelResources::Counter& counter, bool written);
-    void BindImage(TextureID texture, uint32_t unit);
+    // One mip level of the texture; a level it does not have binds nothing.
+    void BindImage(TextureID texture, uint32_t unit, int32_t mip = 0);
     // Takes the counter of `buffer` into the slot at `offset` of the shared buffer.
     void TakeCounterSlot(Buffer& buffer, const ComputeKernelResources::Counter& counter);
     void Raise(GLbitfield bits) { m_Pending |= bits; }
@@ -97,6 +105,7 @@ private:
     dynamic_array<GLuint> m_ConstantBuffers = dynamic_array<GLuint>(kMemGfxDevice); // id - 1
     dynamic_array<uint32_t> m_ConstantBufferSizes = dynamic_array<uint32_t>(kMemGfxDevice);
     GLbitfield m_Pending = 0;
+    bool m_DrawStorage = false;
     static constexpr GLbitfield kDrawWriteBarriers = 0xFFFFFFFFu; // GL_ALL_BARRIER_BITS
     static constexpr int kRandomWriteSlots = 8;
     // Bit i: slot i holds an image (low byte) or a buffer (second byte).

@@ -97,6 +97,12 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     ForgetBoundProgram();
 }
 
+void GfxDeviceGLES::SetShaderBuffers(int count, const GfxBufferParam* buffers)
+{
+    for (int i = 0; i < count; ++i)
+        m_Compute.BindDrawBuffer(buffers[i].buffer, buffers[i].binding);
+}
+
 void GfxDeviceGLES::SetRandomWriteTargetTexture(int slot, TextureID texture)
 {
     m_Compute.SetRandomWriteTexture(slot, texture);

@@ -24,6 +24,7 @@
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tools/datagen/MetalShaderSlice.h"
 #include "tools/datagen/ShaderSource.h"
 
@@ -1473,6 +1474,9 @@ TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
              device().SetSinglePassStereo(0);
          },
          1, 4, 0, 0, 0, 0},
+        // Procedural vertices count as primitives whatever the topology: 6 x 2.
+        {"6 procedural vertices, 2 instances", [&] { device().DrawNullGeometry(kPrimitiveTriangles, 6, 2); }, 1, 12, 0,
+         0, 0, 0},
         // Side-by-side eyes draw once per eye.
         {"side-by-side stereo",
          [&]
@@ -1495,5 +1499,407 @@ TEST_F(GfxDeviceMetalTest, DrawsAndDynamicGeometryAreCountedAsOnOpenGLES)
         EXPECT_EQ(s.dynamicIndexBytes, row.dynamicIndexBytes) << row.name;
         EXPECT_EQ(s.dynamicVertexChunks, row.vertexChunks) << row.name;
         EXPECT_EQ(s.dynamicIndexChunks, row.indexChunks) << row.name;
+    }
+}
+
+// ---------------------------------------------------------------- procedural and indirect draws
+
+namespace
+{
+// The 64 x 64 target as a 4 x 4 grid of cells half a clip unit wide: cell
+// (column, row) spans clip x -1 + 0.5 column .. -0.5 + 0.5 column and y
+// 0.5 - 0.5 row .. 1 - 0.5 row, its centre at pixel (8 + 16 column, 56 - 16
+// row) in the engine's bottom-up rows. Procedural vertices make their cell
+// from their ids: the column is the instance, the row the vertex id / 6, so
+// a draw's first vertex picks its row.
+const char* kCellsVertex = R"(
+#pragma orvex_function vertex vs_main
+const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 0.0), vec2(1.0, 1.0),
+                                vec2(0.0, 1.0));
+out vec4 v_color;
+void vs_main()
+{
+    vec2 cell = vec2(float(gl_InstanceID), float(gl_VertexID / 6));
+    vec2 p = vec2(-1.0 + 0.5 * cell.x, 0.5 - 0.5 * cell.y) + 0.5 * corners[gl_VertexID % 6];
+    gl_Position = vec4(p, 0.0, 1.0);
+    v_color = vec4(1.0, 0.0, 1.0, 1.0);
+}
+)";
+// Mesh vertices moved half a clip unit right per instance, in their colour.
+const char* kInstancedMeshVertex = R"(
+#pragma orvex_function vertex vs_main
+layout(location = 0) in vec4 _glesVertex;
+layout(location = 2) in vec4 _glesColor;
+out vec4 v_color;
+void vs_main()
+{
+    gl_Position = vec4(_glesVertex.x + 0.5 * float(gl_InstanceID), _glesVertex.yzw);
+    v_color = _glesColor;
+}
+)";
+const char* kColourFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+
+struct CellProbe
+{
+    int column, row;
+    bool drawn;
+};
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName)
+{
+    ASSERT_EQ(kShaderChannelColor, 2) << "the mesh program reads the colour at location 2";
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* mesh = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kInstancedMeshVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    const std::array<int, 4> magenta{255, 0, 255, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+
+    // The mesh: cell (0, 2) as a quad (4 vertices, 6 indices), and cell
+    // (0, 3) as 6 vertices of two triangles, both green.
+    const auto quad = Quad(-1, -0.5f, -0.5f, 0, 0, kGreen);
+    const auto low = Quad(-1, -1, -0.5f, -0.5f, 0, kGreen);
+    const TestVertex vertices[10] = {quad[0], quad[1], quad[2], quad[3], low[0],
+                                     low[1],  low[2],  low[0],  low[2],  low[3]};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBuffer* vb = device().CreateBuffer(
+        GfxBufferDesc{sizeof vertices, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)}, vertices);
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
+    ASSERT_TRUE(vb && ib && declaration);
+
+    // Counts in a vertex buffer, 16 bytes each: (6 vertices, 2 instances,
+    // first vertex 6, first instance 0) at byte 16.
+    const uint32_t vertexArgs[8] = {1, 1, 1, 1, 6, 2, 6, 0};
+    GfxBuffer* argsBuffer = device().CreateBuffer(
+        GfxBufferDesc{sizeof vertexArgs, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 4}, vertexArgs);
+    // Counts in a compute buffer: procedural (6, 1, 0, 0) at data byte 0;
+    // indexed (index count 6, 2 instances, first index 0, base vertex 0,
+    // first instance 0) at byte 20, behind a 99 that must not be read; and
+    // non-indexed (6 vertices, 3 instances, first vertex 4, first instance
+    // 0) at byte 44.
+    const uint32_t computeArgs[15] = {6, 1, 0, 0, 99, 6, 2, 0, 0, 0, 99, 6, 3, 4, 0};
+    const ComputeBufferID args = device().CreateComputeBuffer(sizeof computeArgs, 4, kComputeBufferIndirectArgs);
+    device().SetComputeBufferData(args, computeArgs, sizeof computeArgs, 0);
+
+    auto useProcedural = [&]
+    {
+        device().SetShaders(cells, &cells->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    };
+    auto useMesh = [&]
+    {
+        device().SetShaders(mesh, &mesh->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    };
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    auto meshRange = [](bool indexed)
+    {
+        DrawBuffersRange r;
+        r.topology = kPrimitiveTriangles;
+        r.indexCount = indexed ? 6 : 0;
+        r.vertexCount = indexed ? 4 : 6;
+        return r;
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> draw;
+        std::array<int, 4> colour;
+        std::vector<CellProbe> cells;
+        uint32_t drawCalls; // direct draws count, indirect ones do not
+    };
+    const std::vector<Row> rows = {
+        {"6 procedural vertices, instance count 0 draws one",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometry(kPrimitiveTriangles, 6, 0);
+         },
+         magenta,
+         {{0, 0, true}, {1, 0, false}, {0, 1, false}},
+         1},
+        {"12 procedural vertices, 3 instances: two rows of three",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometry(kPrimitiveTriangles, 12, 3);
+         },
+         magenta,
+         {{0, 0, true}, {2, 0, true}, {2, 1, true}, {3, 0, false}, {0, 2, false}},
+         1},
+        {"6 procedural indices, 2 instances",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndexed(kPrimitiveTriangles, ib, 6, 2, 0);
+         },
+         // Indices 0..3 name vertices 0..3: corners 0, 1, 2 and 0, 2, 3
+         // (the second triangle's last corner is vertex 3, corner (0, 0)):
+         // the lower-right half of each cell.
+         magenta,
+         {{0, 0, true}, {1, 0, true}, {2, 0, false}},
+         1},
+        {"vertex-buffer counts at byte 16: row 1, two instances",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndirect(kPrimitiveTriangles, argsBuffer, 16);
+         },
+         magenta,
+         {{0, 1, true}, {1, 1, true}, {2, 1, false}, {0, 0, false}},
+         0},
+        {"compute-buffer counts at byte 0: one cell",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 0);
+         },
+         magenta,
+         {{0, 0, true}, {1, 0, false}, {0, 1, false}},
+         0},
+        {"the indexed mesh range with counts at byte 20: two instances",
+         [&]
+         {
+             useMesh();
+             device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args, 20);
+         },
+         green,
+         {{0, 2, true}, {1, 2, true}, {2, 2, false}, {0, 3, false}},
+         0},
+        {"the mesh's vertices 4..9 with counts at byte 44: three instances",
+         [&]
+         {
+             useMesh();
+             device().DrawBuffersIndirect(nullptr, &stream, 1, meshRange(false), declaration, args, 44);
+         },
+         green,
+         {{0, 3, true}, {1, 3, true}, {2, 3, true}, {3, 3, false}, {0, 2, false}},
+         0},
+    };
+    struct Family
+    {
+        const char* what;
+        bool family3;
+    };
+    for (const Family& family : {Family{"read by the GPU", true}, Family{"read on the CPU", false}})
+    {
+        if (!family.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        for (const Row& row : rows)
+        {
+            ClearTo(kBlack);
+            device().ResetFrameStats();
+            row.draw();
+            EXPECT_EQ(device().GetFrameStats().drawCalls, row.drawCalls) << row.what;
+            for (const CellProbe& p : row.cells)
+            {
+                // Probe a quarter of a cell right of and below its centre
+                // for the indexed procedural case's lower-right halves.
+                const int x = 8 + 16 * p.column + 4, y = 56 - 16 * p.row - 4;
+                const std::array<int, 4> got = ReadPixel(device(), x, y);
+                EXPECT_TRUE(Near(got, p.drawn ? row.colour : black))
+                    << family.what << ", " << row.what << ": cell (" << p.column << ", " << p.row << ") "
+                    << ToString(got);
+            }
+        }
+        mtl::ResetSupportedFeatureSets();
+    }
+
+    // Counts that leave their buffer are refused with the draw's message.
+    LogCapture log;
+    useProcedural();
+    ClearTo(kBlack);
+    device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 48);
+    device().DrawNullGeometryIndirect(kPrimitiveTriangles, argsBuffer, 18);
+    useMesh();
+    device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args, 44);
+    device().DrawBuffersIndirect(ib, &stream, 1, meshRange(true), declaration, args + 100, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), black));
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 20), black));
+    EXPECT_EQ(log.Take(), "DrawProceduralIndirect arguments lie outside the buffer or are not 4-byte aligned\n"
+                          "DrawNullGeometryIndirect arguments lie outside the buffer or are not 4-byte aligned\n"
+                          "DrawMeshInstancedIndirect arguments lie outside the buffer or are not 4-byte aligned\n")
+        << "an id without a buffer draws nothing and says nothing";
+
+    device().DestroyComputeBuffer(args);
+    for (GfxBuffer* b : {vb, ib, argsBuffer})
+        device().DeleteBuffer(b);
+}
+
+// ---------------------------------------------------------------- random-write targets of fragment programs
+
+namespace
+{
+// Each fragment counts itself into fragment buffer 1 (after the buffer's
+// counter) and writes green into fragment texture 2 at its own pixel.
+const char* kWritingFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer Hits 1
+#pragma orvex_texture Marks 2
+buffer Hits { uint counter; uint hits[]; };
+layout(rgba8) writeonly uniform highp image2D Marks;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main()
+{
+    atomicAdd(hits[0], 1u);
+    imageStore(Marks, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));
+    o_color = v_color;
+}
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, FragmentProgramsWriteTheRandomWriteTargets)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* writing = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kWritingFragment);
+    const ComputeBufferID hits = device().CreateComputeBuffer(8, 4, 0);
+    const uint32_t initial[2] = {0, 7};
+    device().SetComputeBufferData(hits, initial, sizeof initial, 0);
+    const TextureID marks = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* marksSurface =
+        device().CreateRenderColorSurface(marks, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(marksSurface, nullptr);
+    device().SetRandomWriteTargetBuffer(1, hits);
+    device().SetRandomWriteTargetTexture(2, marks);
+
+    // Instances 0 and 1 of the procedural cell: cells (0, 0) and (1, 0),
+    // 16 x 16 pixels each, 2 x 256 = 512 fragments.
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(writing, &writing->Parameters(), nullptr);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 2);
+    const std::array<int, 4> magenta{255, 0, 255, 255}, green{0, 255, 0, 255};
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), magenta)) << "the draw's own colour";
+    uint32_t counts[2] = {};
+    device().GetComputeBufferData(hits, counts, sizeof counts, 0);
+    EXPECT_EQ(counts[0], 512u) << "one count per fragment";
+    EXPECT_EQ(counts[1], 7u) << "the entry after the count is untouched";
+    device().ClearRandomWriteTargets();
+
+    // The texture holds green where the fragments were and black elsewhere
+    // (surfaces start cleared); its rows and the back buffer's agree.
+    RenderTargetSetup setup;
+    setup.color[0] = marksSurface;
+    device().SetRenderTargets(setup);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), green)) << ToString(ReadPixel(device(), 12, 52));
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 52), green)) << ToString(ReadPixel(device(), 28, 52));
+    EXPECT_FALSE(Near(ReadPixel(device(), 44, 52), green)) << "cell (2, 0) was not drawn";
+    EXPECT_FALSE(Near(ReadPixel(device(), 12, 36), green)) << "cell (0, 1) was not drawn";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(marksSurface);
+    device().DestroyComputeBuffer(hits);
+}
+
+namespace
+{
+// The colour is the first four floats of the buffer property "Palette"
+// (after the compute buffer's counter).
+const char* kPaletteFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer Palette 3
+readonly buffer Palette { uint counter; float values[]; };
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = vec4(values[0], values[1], values[2], values[3]); }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AFragmentProgramReadsTheBufferItsSheetNames)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* palette = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kPaletteFragment);
+    ASSERT_EQ(palette->Parameters().GetBufferParams().size(), 1u);
+    EXPECT_EQ(palette->Parameters().GetBufferParams()[0].binding, 3);
+    const ComputeBufferID colours = device().CreateComputeBuffer(16, 4, 0);
+    const float orange[4] = {1, 0.5f, 0, 1};
+    device().SetComputeBufferData(colours, orange, sizeof orange, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetBuffer(FastPropertyName("Palette"), colours);
+    ShaderPropertySheet material; // holds no buffer: the program keeps the sheet's
+
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(palette, &palette->Parameters(), &sheet);
+    device().ApplyShaderProperties(material);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    // 0.5 of 255 is 127.5.
+    const std::array<int, 4> got = ReadPixel(device(), 12, 52);
+    EXPECT_TRUE(Near(got, {255, 128, 0, 255})) << ToString(got);
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 52), {0, 0, 0, 255})) << "one instance, one cell";
+
+    // Another fragment program in between: back to the palette program
+    // without the sheet, its buffer is unbound and the draw is skipped.
+    GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    ClearTo(kBlack);
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    device().SetShaders(plain, &plain->Parameters(), nullptr);
+    device().SetShaders(palette, &palette->Parameters(), &material);
+    device().DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 52), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 52));
+    device().DestroyComputeBuffer(colours);
+}
+
+namespace
+{
+// Procedural draw counts for the cells program: 6 vertices, 3 instances.
+const char* kDrawCountsKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Args 0
+buffer Args { uint counter; uint values[]; };
+void computeMain() { values[0] = 6u; values[1] = 3u; values[2] = 0u; values[3] = 0u; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, AnIndirectDrawReadsTheCountsAKernelWroteWhereTheFamilyDoes)
+{
+    // The buffer holds (6, 1, 0, 0) when the draw is encoded and the
+    // kernel's (6, 3, 0, 0) when the command buffer runs: the GPU's read
+    // draws cells (0..2, 0), the CPU's only cell (0, 0).
+    struct Case
+    {
+        const char* what;
+        bool family3;
+        int cellsDrawn;
+    };
+    const Case cases[] = {{"GPU family 3: the kernel's counts", true, 3},
+                          {"below it: the counts as encoded", false, 1}};
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kColourFragment);
+    for (const Case& c : cases)
+    {
+        if (!c.family3)
+            mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1});
+        ComputeProgramHandle counts = device().CreateComputeProgram(KernelData(kDrawCountsKernel, 1, 1, 1));
+        ASSERT_TRUE(counts);
+        const ComputeBufferID args = device().CreateComputeBuffer(16, 4, kComputeBufferIndirectArgs);
+        const uint32_t initial[4] = {6, 1, 0, 0};
+        device().SetComputeBufferData(args, initial, sizeof initial, 0);
+        ClearTo(kBlack);
+        device().SetComputeProgram(counts);
+        device().UpdateComputeResources(WrittenBuffer(args, 0));
+        device().DispatchComputeProgram(counts, 1, 1, 1);
+        device().SetShaders(cells, &cells->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, args, 0);
+        for (int column = 0; column < 4; ++column)
+        {
+            const std::array<int, 4> got = ReadPixel(device(), 12 + 16 * column, 52);
+            const bool drawn = column < c.cellsDrawn;
+            EXPECT_TRUE(Near(got, drawn ? std::array<int, 4>{255, 0, 255, 255} : std::array<int, 4>{0, 0, 0, 255}))
+                << c.what << ": cell (" << column << ", 0) " << ToString(got);
+        }
+        device().DestroyComputeProgram(counts);
+        device().DestroyComputeBuffer(args);
+        mtl::ResetSupportedFeatureSets();
     }
 }
