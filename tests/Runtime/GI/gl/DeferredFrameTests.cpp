@@ -851,87 +851,90 @@ protected:
     MeshRenderer* m_Cube = nullptr;
 };
 
-// A 90 degree spot of range 20 at (0, 3, -6) looking 45 degrees down at the
-// floor. Its ray through the cube reaches the floor's (0, -2.5): d = (0,
-// -5.5, 6), d^2 = 66.25, fade 1 / (1 + 25 x 66.25 / 400) = 0.1945, cosine 6
-// / 8.139 = 0.737, cookie 1 (2.4 degrees off the axis), intensity 2: 2 x
-// 0.1945 x 0.737 = 0.287, 73 unshadowed; strength 0.5 halves it, 37. Floor
-// point (3.5, -2.5) lies outside the shadow: d = (3.5, -5.5, 6), d^2 =
-// 78.5, fade 0.1693, cosine 6 / 8.860 = 0.677, 25 degrees off the axis
-// (cookie 1): 2 x 0.1693 x 0.677 = 0.229, 58.
-TEST_F(DeferredShadowFrameTest, ASpotLightsShadowComesFromItsMapInEveryPath)
+// Each kind of light's shadow on the floor: a point light's cube of
+// distances, a spot light's map and the sun's cascades, one after another
+// in one scene.
+TEST_F(DeferredShadowFrameTest, EachLightsShadowFallsInEveryPathAsInTheForwardPath)
 {
-    Light* spot = MakeLight(kLightSpot, {0, 3, -6}, 20.0f, 2.0f);
-    spot->GetGameObject().GetTransformPtr()->SetRotation(
-        AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
-    spot->SetSpotAngle(90.0f);
-    spot->SetShadowType(1);
-    spot->SetShadowStrength(0.5f);
-    // Seen through the 60 degree camera: floor point (x, y) at PixelAt(x, y) x 0.866.
-    m_Camera->SetOrthographic(false);
-    m_Camera->SetFov(60.0f);
-    ExpectEveryPathGives("spot", {{0, -2.5f, 37}, {3.5f, -2.5f, 58}}, 0.866f);
-}
-
-// The sun turned 45 degrees about X travels along (0, -0.707, 0.707): the
-// cube's shadow falls on the floor between y = -1 - 4 = -5 and y = 1 - 2 =
-// -1 for x in [-1, 1]. Lit floor: white light and albedo, cosine 0.707:
-// 180; in the shadow, strength 0.6, 0.707 x 0.4 = 0.283: 72 (the mask holds
-// 0.4 in 8 bits, 102 / 255). The deferred paths collect the sun's map into
-// the screen-space mask whether or not the tier asks for cascades.
-TEST_F(DeferredShadowFrameTest, TheSunsShadowOfTheCubeFallsAsInTheForwardPath)
-{
-    Light* sun = MakeSun(45.0f, 1.0f);
-    sun->SetShadowType(1);
-    sun->SetShadowStrength(0.6f);
-    // A perspective camera of 60 degrees (an orthographic one keeps one
-    // cascade): the floor, 10 ahead, spans 10 tan 30 = 5.774 to each side,
-    // so floor point (x, y) shows at PixelAt(x, y) x 5 / 5.774 = 0.866.
-    m_Camera->SetOrthographic(false);
-    m_Camera->SetFov(60.0f);
-    struct Case
+    // A point light of range 20 at (0, 0, -6), 3 units over the cube (from z =
+    // -4 to -2): the cube's face nearest the light, 2 away, throws its edges 6 /
+    // 2 = 3 times as far, so the shadow is the square |x|, |y| <= 3 of which the
+    // cube hides |x|, |y| < 1. Unshadowed, floor point (2, 0): d^2 = 40, fade
+    // 1 / (1 + 25 x 40 / 400) = 0.2857, cosine 6 / 6.325 = 0.9487: 0.2711, 69;
+    // (-2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0): d^2 = 48.96,
+    // 0.2463 x 0.8575 = 0.2112, 54. Strength 0.5 halves the light inside the
+    // square: 35 and 31; hard or soft alike away from its edges.
     {
-        const char* what;
-        bool tierCascades;
-        int32_t cascades;
-    };
-    const Case cases[] = {{"one map", false, 1}, {"mask, 1 cascade", true, 1}, {"mask, 2 cascades", true, 2}};
-    for (const Case& c : cases)
-    {
-        s_ShadowQuality.tierUsesCascades = c.tierCascades;
-        s_ShadowQuality.cascadeCount = c.cascades;
-        ExpectEveryPathGives(c.what,
-                             {{0, -3, 72},
-                              {0.5f, -1.8f, 72},
-                              {-0.5f, -3.8f, 72},
-                              {2.0f, -3, 180},
-                              {-2.0f, -3, 180},
-                              {0, 2.5f, 180},
-                              {3, 3, 180}},
-                             0.866f);
+        Light* point = MakeLight(kLightPoint, {0, 0, -6}, 20.0f);
+        point->SetShadowStrength(0.5f);
+        for (int32_t type : {1, 2})
+        {
+            point->SetShadowType(type);
+            ExpectEveryPathGives(type == 1 ? "hard" : "soft",
+                                 {{2, 0, 35}, {0, -2, 35}, {-2, 2, 31}, {3.6f, 0, 54}, {0, 3.6f, 54}});
+        }
+        DestroyLight(point);
     }
-    // Shadows off: the footprint is lit like the rest.
-    sun->SetShadowType(0);
-    ExpectEveryPathGives("no shadows", {{0, -3, 180}, {2.0f, -3, 180}}, 0.866f);
-}
-
-// A point light of range 20 at (0, 0, -6), 3 units over the cube (from z =
-// -4 to -2): the cube's face nearest the light, 2 away, throws its edges 6 /
-// 2 = 3 times as far, so the shadow is the square |x|, |y| <= 3 of which the
-// cube hides |x|, |y| < 1. Unshadowed, floor point (2, 0): d^2 = 40, fade
-// 1 / (1 + 25 x 40 / 400) = 0.2857, cosine 6 / 6.325 = 0.9487: 0.2711, 69;
-// (-2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0): d^2 = 48.96,
-// 0.2463 x 0.8575 = 0.2112, 54. Strength 0.5 halves the light inside the
-// square: 35 and 31; hard or soft alike away from its edges.
-TEST_F(DeferredShadowFrameTest, APointLightsShadowComesFromItsCubeInEveryPath)
-{
-    Light* point = MakeLight(kLightPoint, {0, 0, -6}, 20.0f);
-    point->SetShadowStrength(0.5f);
-    for (int32_t type : {1, 2})
+    // A 90 degree spot of range 20 at (0, 3, -6) looking 45 degrees down at the
+    // floor. Its ray through the cube reaches the floor's (0, -2.5): d = (0,
+    // -5.5, 6), d^2 = 66.25, fade 1 / (1 + 25 x 66.25 / 400) = 0.1945, cosine 6
+    // / 8.139 = 0.737, cookie 1 (2.4 degrees off the axis), intensity 2: 2 x
+    // 0.1945 x 0.737 = 0.287, 73 unshadowed; strength 0.5 halves it, 37. Floor
+    // point (3.5, -2.5) lies outside the shadow: d = (3.5, -5.5, 6), d^2 =
+    // 78.5, fade 0.1693, cosine 6 / 8.860 = 0.677, 25 degrees off the axis
+    // (cookie 1): 2 x 0.1693 x 0.677 = 0.229, 58.
     {
-        point->SetShadowType(type);
-        ExpectEveryPathGives(type == 1 ? "hard" : "soft",
-                             {{2, 0, 35}, {0, -2, 35}, {-2, 2, 31}, {3.6f, 0, 54}, {0, 3.6f, 54}});
+        Light* spot = MakeLight(kLightSpot, {0, 3, -6}, 20.0f, 2.0f);
+        spot->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+        spot->SetSpotAngle(90.0f);
+        spot->SetShadowType(1);
+        spot->SetShadowStrength(0.5f);
+        // Seen through the 60 degree camera: floor point (x, y) at PixelAt(x, y) x 0.866.
+        m_Camera->SetOrthographic(false);
+        m_Camera->SetFov(60.0f);
+        ExpectEveryPathGives("spot", {{0, -2.5f, 37}, {3.5f, -2.5f, 58}}, 0.866f);
+        DestroyLight(spot);
+    }
+    // The sun turned 45 degrees about X travels along (0, -0.707, 0.707): the
+    // cube's shadow falls on the floor between y = -1 - 4 = -5 and y = 1 - 2 =
+    // -1 for x in [-1, 1]. Lit floor: white light and albedo, cosine 0.707:
+    // 180; in the shadow, strength 0.6, 0.707 x 0.4 = 0.283: 72 (the mask holds
+    // 0.4 in 8 bits, 102 / 255). The deferred paths collect the sun's map into
+    // the screen-space mask whether or not the tier asks for cascades.
+    {
+        Light* sun = MakeSun(45.0f, 1.0f);
+        sun->SetShadowType(1);
+        sun->SetShadowStrength(0.6f);
+        // A perspective camera of 60 degrees (an orthographic one keeps one
+        // cascade): the floor, 10 ahead, spans 10 tan 30 = 5.774 to each side,
+        // so floor point (x, y) shows at PixelAt(x, y) x 5 / 5.774 = 0.866.
+        m_Camera->SetOrthographic(false);
+        m_Camera->SetFov(60.0f);
+        struct Case
+        {
+            const char* what;
+            bool tierCascades;
+            int32_t cascades;
+        };
+        const Case cases[] = {{"one map", false, 1}, {"mask, 1 cascade", true, 1}, {"mask, 2 cascades", true, 2}};
+        for (const Case& c : cases)
+        {
+            s_ShadowQuality.tierUsesCascades = c.tierCascades;
+            s_ShadowQuality.cascadeCount = c.cascades;
+            ExpectEveryPathGives(c.what,
+                                 {{0, -3, 72},
+                                  {0.5f, -1.8f, 72},
+                                  {-0.5f, -3.8f, 72},
+                                  {2.0f, -3, 180},
+                                  {-2.0f, -3, 180},
+                                  {0, 2.5f, 180},
+                                  {3, 3, 180}},
+                                 0.866f);
+        }
+        // Shadows off: the footprint is lit like the rest.
+        sun->SetShadowType(0);
+        ExpectEveryPathGives("no shadows", {{0, -3, 180}, {2.0f, -3, 180}}, 0.866f);
     }
 }
 } // namespace
