@@ -18,6 +18,7 @@
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/Object.h"
 #include "engine/shaders/Shader.h"
@@ -106,6 +107,9 @@ void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObje
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
                            (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
+        // Bit 5 of this path's marks: not a shadow receiver within the shadow distance.
+        const bool receiverInside = (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0 &&
+                                    (node.rendererFlags & RendererFlags::kReceiveShadows) != 0;
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
         for (size_t j = 0; j < sub.passes.size(); ++j)
         {
@@ -120,9 +124,8 @@ void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObje
                                   false) == RenderBatcher::kPassNotApplied)
                 continue;
             if (stencil)
-                device.SetStencilState(stencil, int(DeferredStencilReference(
-                                                    baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0,
-                                                    node.layer, *bits)));
+                device.SetStencilState(stencil,
+                                       int(DeferredStencilReference(baked, receiverInside, node.layer, *bits)));
             batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
         }
     }
