@@ -1,8 +1,9 @@
 // The deferred shading and light pre-pass paths on the real OpenGL ES device
 // (llvmpipe), with the project's own lit shader and deferred shaders from
-// data/shaders: the same lights give the pixels the forward path gives, the
-// G-buffer holds the surfaces, a device without the paths draws forward, and
-// the lit shader's vertex-lit sub-shader takes its lights per vertex.
+// data/shaders: the same lights give the pixels the forward path gives,
+// shadows included, the G-buffer holds the surfaces, a mixed light leaves out
+// what has baked lighting, a device without the paths draws forward, and the
+// lit shader's vertex-lit sub-shader takes its lights per vertex.
 #include <gtest/gtest.h>
 
 #include <algorithm>
