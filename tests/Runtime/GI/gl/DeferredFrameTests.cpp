@@ -88,6 +88,24 @@ Mesh* VolumeMesh(const char* name)
     return nullptr;
 }
 
+// The paths compared: forward, the light pre-pass and deferred shading.
+constexpr int32_t kPaths[] = {1, 2, 3};
+// The deferred paths keep light as 2^-light in 8 bits: one step there is
+// within 0.6 % of the light, and the normals within 1 / 255 per axis.
+constexpr int kDeferredTolerance = 4;
+
+// The shadow quality and the screen-space collection the shadow cases set.
+ShadowQualityValues s_ShadowQuality;
+void ShadowQuality(ShadowQualityValues& out)
+{
+    out = s_ShadowQuality;
+}
+Shader* s_Collector = nullptr;
+Shader* CollectorShader()
+{
+    return s_Collector;
+}
+
 class DeferredFrameTest : public ::testing::Test
 {
 protected:
@@ -183,6 +201,9 @@ protected:
     }
     void TearDown() override
     {
+        SetShadowQualityQuery(nullptr);
+        SetScreenSpaceShadowShaderGetter(nullptr);
+        s_Collector = nullptr;
         SetDeferredShadingShaderGetter(nullptr);
         SetLegacyDeferredShaderGetter(nullptr);
         SetLightVolumeMeshGetter(nullptr);
@@ -329,6 +350,62 @@ protected:
         return pixel;
     }
 
+    // A white floor (the quad of 8 at z = 0, facing the camera) under a white
+    // cube of 2 centred at (0, 0, -3), in the lit shader. The forward path's
+    // pixels are the measure: each case renders forward first, then by the
+    // light pre-pass and by deferred shading, and every path must give the
+    // values worked out by hand.
+    void SetUpShadowScene()
+    {
+        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
+        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+        MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
+        MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
+    }
+    MeshRenderer* MakeWhite(const char* name, const Vector3f& position, Mesh* mesh)
+    {
+        MeshRenderer* renderer = MakeFloor(position, mesh);
+        Material* m = m_Materials.back();
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+        renderer->GetGameObject().SetName(name);
+        return renderer;
+    }
+    struct Probe
+    {
+        float x, y;
+        int value;
+    };
+    // Every path against the values worked out, and the deferred paths
+    // against the forward path's own pixels. `scale` maps the probes' floor
+    // points to the view (a perspective camera shows the floor smaller).
+    void ExpectEveryPathGives(const char* what, const std::vector<Probe>& probes, float scale = 1.0f)
+    {
+        std::vector<std::array<int, 4>> forward;
+        for (int32_t path : kPaths)
+        {
+            RenderFrame(path);
+            for (size_t i = 0; i < probes.size(); ++i)
+            {
+                const Probe& p = probes[i];
+                const std::array<int, 4> got = PixelAt(p.x * scale, p.y * scale);
+                if (path == 1)
+                    forward.push_back(got);
+                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, path == 1 ? 3 : kDeferredTolerance))
+                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+                EXPECT_TRUE(Near(got, forward[i], kDeferredTolerance))
+                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got)
+                    << " against forward " << ToString(forward[i]);
+            }
+            // Maps, masks and targets are back in the pool once the camera is done.
+            EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << what << " path " << path;
+        }
+    }
+
     std::vector<ObjectPtr<Shader>> m_Shaders;
     Shader* m_Diffuse = nullptr;
     Mesh* m_Quad = nullptr;
@@ -338,12 +415,6 @@ protected:
     std::vector<Mesh*> m_Meshes;
     std::vector<RenderTexture*> m_Textures;
 };
-
-// The paths compared: forward, the light pre-pass and deferred shading.
-constexpr int32_t kPaths[] = {1, 2, 3};
-// The deferred paths keep light as 2^-light in 8 bits: one step there is
-// within 0.6 % of the light, and the normals within 1 / 255 per axis.
-constexpr int kDeferredTolerance = 4;
 
 TEST_F(DeferredFrameTest, TheDeferredPathsLightTheFloorAsTheForwardPathDoes)
 {
@@ -767,96 +838,13 @@ TEST_F(DeferredFrameTest, WithoutTheirBuiltinShadersThePathsStillDrawTheObjects)
 
 namespace
 {
-// ---- shadows in the light passes
-
-ShadowQualityValues s_ShadowQuality;
-void ShadowQuality(ShadowQualityValues& out)
-{
-    out = s_ShadowQuality;
-}
-Shader* s_Collector = nullptr;
-Shader* CollectorShader()
-{
-    return s_Collector;
-}
-
-// A white floor (the quad of 8 at z = 0, facing the camera) under a white
-// cube of 2 centred at (0, 0, -3), in the lit shader. The forward path's
-// pixels are the measure: each case renders forward first, then by the
-// light pre-pass and by deferred shading, and every path must give the
-// values worked out by hand.
-class DeferredShadowFrameTest : public DeferredFrameTest
-{
-protected:
-    void SetUp() override
-    {
-        DeferredFrameTest::SetUp();
-        if (IsSkipped())
-            return;
-        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
-        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
-        s_ShadowQuality = ShadowQualityValues();
-        s_ShadowQuality.shadowResolution = 3;
-        s_ShadowQuality.shadowProjection = 0;
-        SetShadowQualityQuery(&ShadowQuality);
-        SetScreenSpaceShadowShaderGetter(&CollectorShader);
-        m_Floor = MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
-        m_Cube = MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
-    }
-    void TearDown() override
-    {
-        SetShadowQualityQuery(nullptr);
-        SetScreenSpaceShadowShaderGetter(nullptr);
-        s_Collector = nullptr;
-        DeferredFrameTest::TearDown();
-    }
-    MeshRenderer* MakeWhite(const char* name, const Vector3f& position, Mesh* mesh)
-    {
-        MeshRenderer* renderer = MakeFloor(position, mesh);
-        Material* m = m_Materials.back();
-        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
-        renderer->GetGameObject().SetName(name);
-        return renderer;
-    }
-    struct Probe
-    {
-        float x, y;
-        int value;
-    };
-    // Every path against the values worked out, and the deferred paths
-    // against the forward path's own pixels. `scale` maps the probes' floor
-    // points to the view (a perspective camera shows the floor smaller).
-    void ExpectEveryPathGives(const char* what, const std::vector<Probe>& probes, float scale = 1.0f)
-    {
-        std::vector<std::array<int, 4>> forward;
-        for (int32_t path : kPaths)
-        {
-            RenderFrame(path);
-            for (size_t i = 0; i < probes.size(); ++i)
-            {
-                const Probe& p = probes[i];
-                const std::array<int, 4> got = PixelAt(p.x * scale, p.y * scale);
-                if (path == 1)
-                    forward.push_back(got);
-                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, path == 1 ? 3 : kDeferredTolerance))
-                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got);
-                EXPECT_TRUE(Near(got, forward[i], kDeferredTolerance))
-                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got)
-                    << " against forward " << ToString(forward[i]);
-            }
-            // Maps, masks and targets are back in the pool once the camera is done.
-            EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << what << " path " << path;
-        }
-    }
-    MeshRenderer* m_Floor = nullptr;
-    MeshRenderer* m_Cube = nullptr;
-};
 
 // Each kind of light's shadow on the floor: a point light's cube of
 // distances, a spot light's map and the sun's cascades, one after another
 // in one scene.
-TEST_F(DeferredShadowFrameTest, EachLightsShadowFallsInEveryPathAsInTheForwardPath)
+TEST_F(DeferredFrameTest, EachLightsShadowFallsInEveryPathAsInTheForwardPath)
 {
+    SetUpShadowScene();
     // A point light of range 20 at (0, 0, -6), 3 units over the cube (from z =
     // -4 to -2): the cube's face nearest the light, 2 away, throws its edges 6 /
     // 2 = 3 times as far, so the shadow is the square |x|, |y| <= 3 of which the
