@@ -204,6 +204,9 @@ protected:
         SetShadowQualityQuery(nullptr);
         SetScreenSpaceShadowShaderGetter(nullptr);
         s_Collector = nullptr;
+        // The paths' materials hold this test's shaders, which go below.
+        CleanupDeferredShadingMaterial();
+        CleanupLegacyDeferredMaterial();
         SetDeferredShadingShaderGetter(nullptr);
         SetLegacyDeferredShaderGetter(nullptr);
         SetLightVolumeMeshGetter(nullptr);
