@@ -3,7 +3,10 @@
 // G-buffer covers, the albedo times its colour, the cosine towards it and its
 // falloff: straight into a high-dynamic-range target (blend One One), or, as
 // 2^-light, multiplied into a low-dynamic-range light buffer (blend DstColor
-// Zero). The final pass turns that buffer back into colour where the
+// Zero). A shadowed light takes its shadows from the screen-space mask (a
+// directional light), its depth map (a spot) or its cube of distances (a
+// point light), fading them out towards the shadow distance as the forward
+// passes do. The final pass turns that buffer back into colour where the
 // G-buffer pass drew (stencil bit 7).
 #! shader "Hidden/DeferredShading"
 #! property _LightTexture0 texture white
@@ -18,11 +21,21 @@
 #! ztest [_ZTest]
 #! cull [_CullMode]
 #! keywords DIRECTIONAL
+#! keywords DIRECTIONAL SHADOWS_SCREEN
 #! keywords POINT
+#! keywords POINT SHADOWS_CUBE
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT
 #! keywords SPOT
+#! keywords SPOT SHADOWS_DEPTH
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
 #! keywords DIRECTIONAL ORVEX_HDR_ON
+#! keywords DIRECTIONAL SHADOWS_SCREEN ORVEX_HDR_ON
 #! keywords POINT ORVEX_HDR_ON
+#! keywords POINT SHADOWS_CUBE ORVEX_HDR_ON
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT ORVEX_HDR_ON
 #! keywords SPOT ORVEX_HDR_ON
+#! keywords SPOT SHADOWS_DEPTH ORVEX_HDR_ON
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT ORVEX_HDR_ON
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 uniform mat4 orvex_ObjectToWorld;
@@ -49,6 +62,93 @@ uniform vec4 _LightColor;
 uniform mat4 orvex_WorldToLight;
 uniform sampler2D _LightTexture0;
 #endif
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+// x what the shadow leaves of the light; z and w fade the shadows out
+// towards the shadow distance (the view depth, or the distance from the
+// centre of the sphere shadows are kept in when the type (w) is 1).
+uniform vec4 _LightShadowData;
+uniform mat4 orvex_MatrixV;
+uniform vec4 orvex_ShadowFadeCenterAndType;
+float ShadowFade(vec3 world)
+{
+    float viewDepth = -(orvex_MatrixV * vec4(world, 1.0)).z;
+    float sphereDistance = distance(world, orvex_ShadowFadeCenterAndType.xyz);
+    float d = mix(viewDepth, sphereDistance, orvex_ShadowFadeCenterAndType.w);
+    return clamp(d * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+#endif
+#ifdef SHADOWS_SCREEN
+// The collection wrote the light's attenuation here, strength included.
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2D _ShadowMapTexture;
+uniform mat4 orvex_WorldToShadow0;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+float DepthTap(vec2 uv, float z)
+{
+    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+}
+// One tap, or soft, the mean of four taps half a texel off on each diagonal.
+float SampleShadowDepth(vec3 world)
+{
+    vec4 coord = orvex_WorldToShadow0 * vec4(world, 1.0);
+    coord.xyz /= coord.w;
+    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0))
+        return 1.0;
+#ifdef SHADOWS_SOFT
+    float lit = 0.25 * (DepthTap(coord.xy + _ShadowOffsets0.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets1.xy, coord.z) +
+                        DepthTap(coord.xy + _ShadowOffsets2.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets3.xy, coord.z));
+#else
+    float lit = DepthTap(coord.xy, coord.z);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
+#endif
+#ifdef SHADOWS_CUBE
+// Each direction's nearest caster distance over the range, in four 8-bit channels.
+uniform highp samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+float CubeTap(vec3 direction, float distance01)
+{
+    vec4 c = textureCube(_ShadowMapTexture, direction);
+    return distance01 <= dot(c, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)) ? 1.0 : 0.0;
+}
+float SampleShadowCube(vec3 world)
+{
+    vec3 direction = world - _LightPositionRange.xyz;
+    float distance01 = length(direction) * _LightPositionRange.w;
+#ifdef SHADOWS_SOFT
+    float o = 0.0078125 * length(direction);
+    float lit = 0.25 * (CubeTap(direction + vec3(o, o, o), distance01) + CubeTap(direction + vec3(-o, -o, o), distance01) +
+                        CubeTap(direction + vec3(-o, o, -o), distance01) + CubeTap(direction + vec3(o, -o, -o), distance01));
+#else
+    float lit = CubeTap(direction, distance01);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
+#endif
+// The share of the light that reaches the pixel past the light's casters.
+float LightShadow(vec3 world, vec2 uv)
+{
+    float shadow = 1.0;
+#ifdef SHADOWS_SCREEN
+    shadow = texture2D(_ShadowMapTexture, uv).r;
+#endif
+#ifdef SHADOWS_DEPTH
+    shadow = SampleShadowDepth(world);
+#endif
+#ifdef SHADOWS_CUBE
+    shadow = SampleShadowCube(world);
+#endif
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+    shadow = mix(shadow, 1.0, ShadowFade(world));
+#endif
+    return shadow;
+}
 varying vec3 v_screen;
 void main()
 {
@@ -73,6 +173,7 @@ void main()
     vec4 lc = orvex_WorldToLight * vec4(world, 1.0);
     atten *= lc.w < 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w).a : 0.0;
 #endif
+    atten *= LightShadow(world, uv);
     vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(toLight))) * atten);
 #ifdef ORVEX_HDR_ON
     gl_FragColor = vec4(light, 1.0);

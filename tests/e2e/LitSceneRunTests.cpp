@@ -186,13 +186,11 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
 }
 
 // The lit scene with its camera on the deferred shading path (3) and on the
-// light pre-pass path (2): the floor under the sun, the lamp's pool (white,
-// then red), the spot's centre and the cubes' faces come out as in the
-// forward run, both against the forward run's own pixels and against the
-// values worked above. The deferred light passes draw no shadows yet, so the
-// points checked lie outside the block's shadow; inside it the sun shows
-// (95 where the forward path keeps the ambient 44), which also shows that
-// the deferred lights, not the forward loop, lit the floor.
+// light pre-pass path (2): the floor under the sun, the block's shadow (the
+// sun's screen-space mask in the light pass), the lamp's pool (white, then
+// red), the spot's centre and the cubes' faces come out as in the forward
+// run, both against the forward run's own pixels and against the values
+// worked above.
 TEST(LitSceneRun, TheDeferredPathsLightTheSceneAsTheForwardPathDoes)
 {
     const LitRun forward = RunLitScene();
@@ -205,6 +203,7 @@ TEST(LitSceneRun, TheDeferredPathsLightTheSceneAsTheForwardPathDoes)
     };
     const Point points[] = {
         {"the sun alone", 0, 1.5, 0, {95, 95, 95}, {95, 95, 95}},
+        {"inside the block's shadow", 2, 1.2, 0, {44, 44, 44}, {44, 44, 44}},
         {"below the shadow", 2, -0.8, 0, {95, 95, 95}, {95, 95, 95}},
         {"left of the shadow", 0.8, 1.2, 0, {95, 95, 95}, {95, 95, 95}},
         {"the lamp's pool", -2, -3, 0, {149, 149, 149}, {149, 95, 95}},
@@ -230,7 +229,6 @@ TEST(LitSceneRun, TheDeferredPathsLightTheSceneAsTheForwardPathDoes)
                 EXPECT_TRUE(Near(got, late ? c.late : c.early))
                     << "path " << path << ", " << c.what << ": " << Show(got) << (late ? " late" : " early");
             }
-            EXPECT_TRUE(Near(p.At(2, 1.2), {95, 95, 95})) << "path " << path << ": " << Show(p.At(2, 1.2));
         }
     }
 }

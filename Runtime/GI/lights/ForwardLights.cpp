@@ -335,6 +335,10 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     out.intersectsFar = active.intersectsFar;
     for (int i = 0; i < 4; ++i)
         out.screenRect[i] = active.screenRect[0][i];
+    // A mixed light's light is baked into what has baked lighting: it lights
+    // only the rest.
+    out.mixedMode = active.bakeMode == 1 ? 1 : 0;
+    out.activeLight = &active;
 }
 
 void SetPixelLightCountQuery(PixelLightCountQuery query)

@@ -88,6 +88,17 @@ struct PendingMap
 dynamic_array<PendingMap> s_PendingMaps(kMemShadow);
 Shader* (*s_CollectorShaderGetter)() = nullptr;
 Material* s_CollectorMaterial = nullptr;
+InstanceID s_CollectorMaterialID = 0;
+
+// The collection's material unless the object system already destroyed it
+// (the player's shut-down destroys every object before the modules' clean-up).
+void DestroyCollectorMaterial()
+{
+    if (s_CollectorMaterial && InstanceIDToLoadedObject(s_CollectorMaterialID) == s_CollectorMaterial)
+        Object::DestroyObject(s_CollectorMaterial);
+    s_CollectorMaterial = nullptr;
+    s_CollectorMaterialID = 0;
+}
 
 // ---------------------------------------------------------------- quality and permissions
 
@@ -610,7 +621,11 @@ Shader* CollectorShader()
     const BuiltinShaderSettings& s = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
     if (s.m_Mode == 0)
         return nullptr;
-    return dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id));
+    if (Shader* shader = dynamic_object_cast<Shader>(PPtrToObject(s.m_Shader.id)))
+        return shader;
+    // Bundles that name no shader in their settings take ours by name, as
+    // the deferred paths' builtin shaders do.
+    return FindShaderThroughNameFinder(CoreString("Hidden/ScreenSpaceShadows"));
 }
 
 Material* CollectorMaterial()
@@ -619,11 +634,12 @@ Material* CollectorMaterial()
     ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
     if (!lab || lab->subShaders.empty() || lab->GetSubShader(0).passes.empty())
         return nullptr;
-    if (s_CollectorMaterial && s_CollectorMaterial->GetShader() == shader)
+    if (s_CollectorMaterial && InstanceIDToLoadedObject(s_CollectorMaterialID) == s_CollectorMaterial &&
+        s_CollectorMaterial->GetShader() == shader)
         return s_CollectorMaterial;
-    if (s_CollectorMaterial)
-        Object::DestroyObject(s_CollectorMaterial);
+    DestroyCollectorMaterial();
     s_CollectorMaterial = Material::CreateMaterial(shader, 61);
+    s_CollectorMaterialID = s_CollectorMaterial ? s_CollectorMaterial->GetInstanceID() : 0;
     return s_CollectorMaterial;
 }
 
@@ -910,9 +926,7 @@ ShadowQualityValues GetShadowQuality()
 void SetScreenSpaceShadowShaderGetter(Shader* (*getter)())
 {
     s_CollectorShaderGetter = getter;
-    if (s_CollectorMaterial)
-        Object::DestroyObject(s_CollectorMaterial);
-    s_CollectorMaterial = nullptr;
+    DestroyCollectorMaterial();
 }
 
 bool DeviceSupportsShadows()
@@ -959,7 +973,5 @@ void RegisterShadowServices()
 void CleanupShadowRendering()
 {
     s_PendingMaps.clear();
-    if (s_CollectorMaterial)
-        Object::DestroyObject(s_CollectorMaterial);
-    s_CollectorMaterial = nullptr;
+    DestroyCollectorMaterial();
 }

@@ -25,6 +25,8 @@
 namespace
 {
 constexpr int32_t kBuiltinWorldToLight = 15;
+constexpr int32_t kBuiltinLightmapFade = 44;
+constexpr int32_t kBuiltinLightShadowData = 51;
 
 DeferredLightingServices s_Services = {};
 // The targets the pool lent (no camera stack was rendering).
@@ -352,28 +354,45 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
     const bool insideVolume = local && !quad && light.intersectsNear && !light.intersectsFar;
     material.SetFloat(FastPropertyName("_ZTest"), insideVolume ? float(kFuncGreater) : float(kFuncLEqual));
     material.SetFloat(FastPropertyName("_CullMode"), insideVolume ? float(kCullFront) : float(kCullBack));
+    const Vector4f& S = settings.shadowFade;
+    const float shadowLeft = 1.0f - settings.shadowStrength;
     for (int32_t i = 0; i < passes; ++i)
     {
         const bool first = mode == 0 || i == 0;
+        // The first pass fades real-time shadows out towards the shadow
+        // distance; the second pass of mode 2 keeps them whole.
+        device.SetBuiltinVectorParam(kBuiltinLightmapFade, first ? Vector4f(S.x, S.y, 0.0f, 0.0f) : S);
+        device.SetBuiltinVectorParam(kBuiltinLightShadowData, first ? Vector4f(shadowLeft, S.y, S.z, S.w)
+                                                                    : Vector4f(shadowLeft, S.y, 0.0f, 0.0f));
         if (settings.beforePass)
             settings.beforePass(settings.user, i, first);
-        uint32_t readMask = excluded | (mode == 1 ? 0xC0u : 0x80u);
-        uint32_t reference = (mode == 1 || (mode == 2 && i == 0)) ? 0xC0u : 0x80u;
+        const DeferredLightStencil st = ComputeDeferredLightStencil(mode, i, excluded, marker != nullptr);
         const uint32_t mask = material.SetPassOfSubShader(settings.materialPass, passContext, 0);
-        if (marker)
-        {
-            readMask |= 0x10u;
-            reference |= 0x10u;
-            device.SetStencilState(
-                MakeStencil(uint8_t(readMask), 0x10, kFuncEqual, kStencilOpZero, kStencilOpZero, kStencilOpZero),
-                int(reference));
-        }
-        else
-            device.SetStencilState(
-                MakeStencil(uint8_t(readMask), 0xFF, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep),
-                int(reference));
+        device.SetStencilState(MakeStencil(st.readMask, st.writeMask, kFuncEqual, st.op, st.op, st.op),
+                               int(st.reference));
         DrawDeferredLightShape(camera, light, mask);
     }
+}
+
+DeferredLightStencil ComputeDeferredLightStencil(int32_t mode, int32_t pass, uint32_t excluded, bool marked)
+{
+    DeferredLightStencil st;
+    excluded &= 0x0Fu;
+    // Bit 6 tells the objects without baked lighting from the others: mode
+    // 1 and the first pass of mode 2 light only those, the second pass of
+    // mode 2 only the others.
+    st.readMask = uint8_t(excluded | (mode == 0 ? 0x80u : 0xC0u));
+    st.reference = uint8_t((mode == 1 || (mode == 2 && pass == 0)) ? 0xC0u : 0x80u);
+    st.writeMask = 0xFF;
+    st.op = kStencilOpKeep;
+    if (marked)
+    {
+        st.readMask = uint8_t(st.readMask | 0x10u);
+        st.reference = uint8_t(st.reference | 0x10u);
+        st.writeMask = 0x10;
+        st.op = kStencilOpZero;
+    }
+    return st;
 }
 
 // ---------------------------------------------------------------- targets and passes

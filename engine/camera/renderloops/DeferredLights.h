@@ -20,7 +20,10 @@ class SharedMaterialData;
 class Material;
 class Mesh;
 class Shader;
+struct ActiveLight;
 struct ActiveLights;
+struct ShadowCasterData;
+struct ShadowMapCacheEntry;
 struct ShaderPassContext;
 
 enum DeferredLightType : int32_t
@@ -59,6 +62,12 @@ struct DeferredLight
     // x, y, width, height of the light on screen, in fractions of the view.
     float screenRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     uint8_t isMainLight = 0;
+    // The camera's record of the light (null: a light of no record, which
+    // draws unshadowed), its culled shadow casters (one reference, or none)
+    // and its entry in the camera's shadow-map cache (or none).
+    const ActiveLight* activeLight = nullptr;
+    ShadowCasterData* casterData = nullptr;
+    const ShadowMapCacheEntry* cachedShadow = nullptr;
 };
 
 struct DeferredLightingServices
@@ -150,20 +159,40 @@ void DrawDeferredLightShape(Camera& camera, const DeferredLight& light, uint32_t
 // One light over the stencil marks of the objects: stencil marking of its
 // volume first (spot and point lights of mixed mode 0 that reach neither
 // plane), then its passes (one, or two for mixed mode 2) with pass
-// `materialPass` of `material`, stencil equal on bit 7 (and bit 6 for mode 1
-// and the first pass of mode 2) and the light's excluded layer bits, depth
-// compared less-or-equal without writes, or, for a volume that reaches only
-// the near plane, its back faces with depth greater. `beforePass(i)` sets
-// the pass's own values.
+// `materialPass` of `material`, depth compared less-or-equal without writes,
+// or, for a volume that reaches only the near plane, its back faces with
+// depth greater. `beforePass(i)` sets the pass's own values.
+//
+// Each pass sets "orvex_LightmapFade" and "_LightShadowData" from the shadow
+// fade vector S: the first pass (every pass of modes 0 and 1) (S.x, S.y, 0, 0)
+// and (1 - strength, S.y, S.z, S.w), so real-time shadows fade out towards
+// the shadow distance; the second pass of mode 2 S and (1 - strength, S.y,
+// 0, 0).
 struct DeferredLightDrawSettings
 {
     uint32_t excludedStencilBits = 0;
     int32_t materialPass = 0;
+    Vector4f shadowFade{0.0f, 0.0f, 0.0f, 1.0f};
+    float shadowStrength = 1.0f;
     void (*beforePass)(void* user, int32_t pass, bool first) = nullptr;
     void* user = nullptr;
 };
 void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& material,
                        const DeferredLightDrawSettings& settings, ShaderPassContext& passContext);
+// The stencil test of pass `pass` of a light of mixed mode `mode` (0, 1 or
+// 2) with `excluded` layer bits; `marked`: the light's volume was marked in
+// bit 4 first, and the pass clears the marks as it draws. Every pixel the
+// deferred pass drew has bit 7; bit 6 says it has no baked lighting. Mode 0
+// lights every pixel, mode 1 only those without baked lighting, mode 2
+// those without baked lighting in its first pass and the others in its
+// second, so that no pixel takes the light twice.
+struct DeferredLightStencil
+{
+    uint8_t readMask, writeMask, reference;
+    // Pass, fail and depth-fail operation.
+    uint8_t op;
+};
+DeferredLightStencil ComputeDeferredLightStencil(int32_t mode, int32_t pass, uint32_t excluded, bool marked);
 
 // A temporary target of the paths (no depth, point filtering), created: the
 // camera stack's builtin temporary of `builtinType` (kept until the stack

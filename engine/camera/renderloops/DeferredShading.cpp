@@ -50,6 +50,7 @@ constexpr int32_t kGBufferMaxCount = 5;
 constexpr int32_t kFormatARGB32 = 0;
 constexpr int32_t kFormatARGB2101010 = 8;
 constexpr int32_t kKeywordHDR = 22;
+constexpr int32_t kBuiltinLightmapFade = 44;
 
 Material* s_Material = nullptr;
 DeferredAmbientSource s_AmbientSource = {};
@@ -263,7 +264,7 @@ void SetLightBlend(void* user, int32_t, bool)
 
 void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<DeferredLight>& lights,
                           const LightLayerStencilBits& bits, Material& material, const GBuffer& g,
-                          ShaderPassContext& passContext)
+                          const DeferredShadowFade& fade, bool leftoverReceivers, ShaderPassContext& passContext)
 {
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
@@ -289,13 +290,20 @@ void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<Deferr
     for (const DeferredLight& light : lights)
     {
         SetDeferredLightValues(light, material, passContext);
+        DeferredLightShadowResult shadow = RenderDeferredLightShadow(context, light, leftoverReceivers, passContext);
+        // The shadow map and mask drew into targets of their own.
+        BindOne(g.targets[3], g);
         DeferredLightDrawSettings settings;
         settings.excludedStencilBits = LightExcludedStencilBits(bits, light.cullingMask);
         settings.materialPass = 0;
+        settings.shadowFade = fade.S;
+        settings.shadowStrength = shadow.strength;
         settings.beforePass = &SetLightBlend;
         settings.user = &data;
         DrawDeferredLight(camera, light, material, settings, passContext);
+        ReleaseDeferredLightShadow(shadow);
     }
+    GetShadowSystemServices().clearShadowKeywords(passContext);
     StencilStateDesc off;
     device.SetStencilState(device.CreateStencilState(off), 0);
     device.SetWorldMatrix(savedWorld);
@@ -411,17 +419,24 @@ void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_arra
     out.subShaders.resize_uninitialized(objects.size());
     out.objectFlags.resize_uninitialized(objects.size());
     out.layerMask = 0;
+    out.receivers = DeferredReceiverBounds();
     const Vector3f axis(-context.worldToCamera.Get(2, 0), -context.worldToCamera.Get(2, 1),
                         -context.worldToCamera.Get(2, 2));
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const RenderObjectData& object = objects[i];
         const RenderNode& node = queue.nodes[object.nodeIndex];
-        const Vector3f ext = node.worldAABB.m_Extent;
-        const float reach = std::fabs(axis.x) * ext.x + std::fabs(axis.y) * ext.y + std::fabs(axis.z) * ext.z;
         uint8_t flags = 0;
-        if (shadowDistance >= object.cameraDepth || shadowDistance >= object.cameraDepth - reach)
+        bool grew = false;
+        if (DeferredObjectInShadowDistance(shadowDistance, object.cameraDepth, axis, node.worldAABB.m_Extent))
+        {
             flags |= kDeferredObjectInShadowDistance;
+            if (node.rendererFlags & RendererFlags::kReceiveShadows)
+            {
+                out.receivers.Grow(node.worldAABB.GetMin(), node.worldAABB.GetMax());
+                grew = true;
+            }
+        }
         int32_t sub = object.subShaderIndex;
         if (sub == -1)
         {
@@ -432,6 +447,8 @@ void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_arra
         out.objectFlags[i] = flags;
         if (sub < 0)
         {
+            // The forward passes after the path draw it, shadows and all.
+            out.receivers.leftoverReceivers = out.receivers.leftoverReceivers || grew;
             leftovers.push_back(object);
             continue;
         }
@@ -531,9 +548,11 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     CaptureSceneLightingEnvironment(lighting);
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
+    // Shadows fade out towards the shadow distance; objects beyond it
+    // receive none.
+    const DeferredShadowFade fade = SetupDeferredShadowFade(context);
     DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kDeferredPathSlot, std::numeric_limits<float>::infinity(), prep, leftovers,
-                           shadowmaskMode);
+    PrepareDeferredObjects(context, objects, kDeferredPathSlot, fade.L, prep, leftovers, shadowmaskMode);
     const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
 
     const Vector4f ambient = s_AmbientSource.ambientColor ? s_AmbientSource.ambientColor() : Vector4f(0, 0, 0, 0);
@@ -552,6 +571,7 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         passContext.keywords.Disable(kKeywordHDR);
     GfxDevice& device = GetGfxDevice();
     device.SetMirroredFrontFace(false);
+    device.SetBuiltinVectorParam(kBuiltinLightmapFade, Vector4f(fade.S.x, fade.S.y, 1.0f, 1.0f));
     const uint32_t clearFlags = camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll;
     // The shadowmask target starts white (nothing masked), the others black.
     if (g.count > kGBufferCount)
@@ -606,7 +626,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
             passContext.keywords.Disable(kKeywordHDR);
     }
 
-    RenderDeferredLights(context, lights, bits, *material, g, passContext);
+    PrepareDeferredLightShadowCasters(context, prep.receivers, lights);
+    device.SetBuiltinVectorParam(kBuiltinLightmapFade, fade.S);
+    RenderDeferredLights(context, lights, bits, *material, g, fade, prep.receivers.leftoverReceivers, passContext);
     passContext.applyStencilState = true;
     if (!g.hdr)
         RenderDeferredFinalPass(context, *material, g, passContext);
@@ -625,6 +647,7 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.SetViewport(RectInt{0, 0, g.width, g.height});
     device.SetViewMatrix(context.worldToCamera);
     device.SetMirroredFrontFace(false);
+    ReleaseDeferredLightList(lights);
     ReleaseGBuffer(g);
     if (reflectionTarget)
         ReturnDeferredTarget(reflectionTarget);

@@ -9,6 +9,7 @@
 // cannot draw are handed back for the forward loop.
 #include <cstdint>
 
+#include "engine/camera/renderloops/DeferredLightShadows.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -27,16 +28,18 @@ constexpr uint8_t kDeferredObjectLeftover = 2;
 bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance);
 
 // What the preparation of the opaque list decides for each object: its
-// sub-shader (-1: none, the object goes to the leftovers), its flags, and
-// the layers of the objects the G-buffer draws.
+// sub-shader (-1: none, the object goes to the leftovers), its flags, the
+// layers of the objects the G-buffer draws, and the bounds of the shadow
+// receivers within the shadow distance.
 struct DeferredPreparation
 {
     dynamic_array<int32_t> subShaders = dynamic_array<int32_t>(kMemTempJobAlloc);
     dynamic_array<uint8_t> objectFlags = dynamic_array<uint8_t>(kMemTempJobAlloc);
     uint32_t layerMask = 0;
+    DeferredReceiverBounds receivers;
 };
 // `pathSlot` is the shaders' sub-shader slot of the path (deferred or light
-// pre-pass); `shadowDistance` the culling results' shadow distance.
+// pre-pass); `shadowDistance` the culling results' shadow distance L.
 // In shadowmask mode 2 (kDeferredShadowmaskWithoutTarget) lightmapped
 // objects are leftovers too: the G-buffer has no target for their masks.
 void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,

@@ -18,6 +18,7 @@
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/Object.h"
 #include "engine/shaders/Shader.h"
@@ -35,6 +36,7 @@ constexpr int32_t kPrePassPathSlot = 3;
 constexpr int32_t kMinimumPasses = 2;
 constexpr int32_t kFormatARGB32 = 0;
 constexpr int32_t kKeywordHDR = 22;
+constexpr int32_t kBuiltinLightmapFade = 44;
 
 Material* s_Material = nullptr;
 
@@ -105,6 +107,9 @@ void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObje
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
                            (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
+        // Bit 5 of this path's marks: not a shadow receiver within the shadow distance.
+        const bool receiverInside = (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0 &&
+                                    (node.rendererFlags & RendererFlags::kReceiveShadows) != 0;
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
         for (size_t j = 0; j < sub.passes.size(); ++j)
         {
@@ -119,9 +124,8 @@ void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObje
                                   false) == RenderBatcher::kPassNotApplied)
                 continue;
             if (stencil)
-                device.SetStencilState(stencil, int(DeferredStencilReference(
-                                                    baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0,
-                                                    node.layer, *bits)));
+                device.SetStencilState(stencil,
+                                       int(DeferredStencilReference(baked, receiverInside, node.layer, *bits)));
             batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
         }
     }
@@ -151,7 +155,8 @@ void MakeLightBuffer(PathTargets& t, int32_t width, int32_t height, const char* 
 }
 
 void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredLight>& lights,
-                       const LightLayerStencilBits& bits, PathTargets& t, ShaderPassContext& passContext)
+                       const LightLayerStencilBits& bits, PathTargets& t, const DeferredShadowFade& fade,
+                       bool leftoverReceivers, ShaderPassContext& passContext)
 {
     Material* material = LightingMaterial();
     if (!material)
@@ -172,19 +177,26 @@ void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredL
     {
         if (!t.lightBuffer)
             MakeLightBuffer(t, t.width, t.height, "Light Buffer");
-        else
-            Bind(t.lightBuffer, t.depth, t.width, t.height);
         if (!t.lightBuffer)
             break;
         device.SetViewMatrix(context.worldToCamera);
+        SetDeferredLightValues(light, *material, passContext);
+        DeferredLightShadowResult shadow = RenderDeferredLightShadow(context, light, leftoverReceivers, passContext);
+        // The shadow map and mask drew into targets of their own.
+        Bind(t.lightBuffer, t.depth, t.width, t.height);
+        device.SetViewMatrix(context.worldToCamera);
         SetDeferredInverseViewProjection(*material);
         material->SetTexture(FastPropertyName("_CameraNormalsTexture"), t.normals->GetInstanceID());
-        SetDeferredLightValues(light, *material, passContext);
         DeferredLightDrawSettings settings;
         settings.excludedStencilBits = LightExcludedStencilBits(bits, light.cullingMask);
         settings.materialPass = t.hdr ? 1 : 0;
+        settings.shadowFade = fade.S;
+        settings.shadowStrength = shadow.strength;
         DrawDeferredLight(camera, light, *material, settings, passContext);
+        ReleaseDeferredLightShadow(shadow);
     }
+    GetShadowSystemServices().clearShadowKeywords(passContext);
+    device.SetBuiltinVectorParam(kBuiltinLightmapFade, Vector4f(fade.S.x, fade.S.y, 1.0f, 1.0f));
     StencilStateDesc off;
     device.SetStencilState(device.CreateStencilState(off), 0);
     // Without a light the final pass reads a small buffer of no light.
@@ -213,6 +225,7 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     t.width = t.camera->GetWidth();
     t.height = t.camera->GetHeight();
     const ShaderKeywordSet savedKeywords = passContext.keywords;
+    GfxDevice& device = GetGfxDevice();
 
     dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
     objects.assign(opaqueList.begin(), opaqueList.end());
@@ -221,10 +234,13 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
                         { return CompareDeferredObjects(a, b, true); });
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
+    // Shadows fade out towards the shadow distance; objects beyond it
+    // receive none.
+    const DeferredShadowFade fade = SetupDeferredShadowFade(context);
+    device.SetBuiltinVectorParam(kBuiltinLightmapFade, fade.S);
     DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kPrePassPathSlot, std::numeric_limits<float>::infinity(), prep, leftovers);
+    PrepareDeferredObjects(context, objects, kPrePassPathSlot, fade.L, prep, leftovers);
     const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
-    GfxDevice& device = GetGfxDevice();
     passContext.applyStencilState = false;
     if (t.hdr)
         passContext.keywords.Enable(kKeywordHDR);
@@ -253,7 +269,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     DrawObjectPasses(context, objects, prep, kPassLightPrePassBase, &bits, passContext);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
-    RenderLightBuffer(context, lights, bits, t, passContext);
+    PrepareDeferredLightShadowCasters(context, prep.receivers, lights);
+    RenderLightBuffer(context, lights, bits, t, fade, prep.receivers.leftoverReceivers, passContext);
     // Without the lighting shader no light drew: the final pass reads a
     // buffer of no light.
     if (!t.lightBuffer)
@@ -274,6 +291,7 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, t.width, t.height});
     device.SetViewMatrix(context.worldToCamera);
+    ReleaseDeferredLightList(lights);
     ReturnDeferredTarget(t.normals);
     ReturnDeferredTarget(t.lightBuffer);
     passContext.keywords = savedKeywords;

@@ -1,8 +1,9 @@
 // The deferred shading and light pre-pass paths on the real OpenGL ES device
 // (llvmpipe), with the project's own lit shader and deferred shaders from
-// data/shaders: the same lights give the pixels the forward path gives, the
-// G-buffer holds the surfaces, a device without the paths draws forward, and
-// the lit shader's vertex-lit sub-shader takes its lights per vertex.
+// data/shaders: the same lights give the pixels the forward path gives,
+// shadows included, the G-buffer holds the surfaces, a mixed light leaves out
+// what has baked lighting, a device without the paths draws forward, and the
+// lit shader's vertex-lit sub-shader takes its lights per vertex.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
@@ -154,6 +156,24 @@ Mesh* VolumeMesh(const char* name)
     return nullptr;
 }
 
+// The paths compared: forward, the light pre-pass and deferred shading.
+constexpr int32_t kPaths[] = {1, 2, 3};
+// The deferred paths keep light as 2^-light in 8 bits: one step there is
+// within 0.6 % of the light, and the normals within 1 / 255 per axis.
+constexpr int kDeferredTolerance = 4;
+
+// The shadow quality and the screen-space collection the shadow cases set.
+ShadowQualityValues s_ShadowQuality;
+void ShadowQuality(ShadowQualityValues& out)
+{
+    out = s_ShadowQuality;
+}
+Shader* s_Collector = nullptr;
+Shader* CollectorShader()
+{
+    return s_Collector;
+}
+
 class DeferredFrameTest : public ::testing::Test
 {
 protected:
@@ -250,6 +270,9 @@ protected:
     void TearDown() override
     {
         SetDeferredReflectionsShaderGetter(nullptr);
+        SetShadowQualityQuery(nullptr);
+        SetScreenSpaceShadowShaderGetter(nullptr);
+        s_Collector = nullptr;
         // The paths' builtin materials name this test's shaders, which go
         // with it: the next test makes its own.
         CleanupDeferredShadingMaterial();
@@ -459,6 +482,61 @@ protected:
         GetReflectionProbeManager().RebuildCullingData();
         return probe;
     }
+    // A white floor (the quad of 8 at z = 0, facing the camera) under a white
+    // cube of 2 centred at (0, 0, -3), in the lit shader. The forward path's
+    // pixels are the measure: each case renders forward first, then by the
+    // light pre-pass and by deferred shading, and every path must give the
+    // values worked out by hand.
+    void SetUpShadowScene()
+    {
+        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
+        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+        MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
+        MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
+    }
+    MeshRenderer* MakeWhite(const char* name, const Vector3f& position, Mesh* mesh)
+    {
+        MeshRenderer* renderer = MakeFloor(position, mesh);
+        Material* m = m_Materials.back();
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+        renderer->GetGameObject().SetName(name);
+        return renderer;
+    }
+    struct Probe
+    {
+        float x, y;
+        int value;
+    };
+    // Every path against the values worked out, and the deferred paths
+    // against the forward path's own pixels. `scale` maps the probes' floor
+    // points to the view (a perspective camera shows the floor smaller).
+    void ExpectEveryPathGives(const char* what, const std::vector<Probe>& probes, float scale = 1.0f)
+    {
+        std::vector<std::array<int, 4>> forward;
+        for (int32_t path : kPaths)
+        {
+            RenderFrame(path);
+            for (size_t i = 0; i < probes.size(); ++i)
+            {
+                const Probe& p = probes[i];
+                const std::array<int, 4> got = PixelAt(p.x * scale, p.y * scale);
+                if (path == 1)
+                    forward.push_back(got);
+                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, path == 1 ? 3 : kDeferredTolerance))
+                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+                EXPECT_TRUE(Near(got, forward[i], kDeferredTolerance))
+                    << what << " path " << path << " at (" << p.x << ", " << p.y << "): " << ToString(got)
+                    << " against forward " << ToString(forward[i]);
+            }
+            // Maps, masks and targets are back in the pool once the camera is done.
+            EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << what << " path " << path;
+        }
+    }
 
     std::vector<ObjectPtr<Shader>> m_Shaders;
     std::vector<Cubemap*> m_Cubes;
@@ -470,12 +548,6 @@ protected:
     std::vector<Mesh*> m_Meshes;
     std::vector<RenderTexture*> m_Textures;
 };
-
-// The paths compared: forward, the light pre-pass and deferred shading.
-constexpr int32_t kPaths[] = {1, 2, 3};
-// The deferred paths keep light as 2^-light in 8 bits: one step there is
-// within 0.6 % of the light, and the normals within 1 / 255 per axis.
-constexpr int kDeferredTolerance = 4;
 
 TEST_F(DeferredFrameTest, TheDeferredPathsLightTheFloorAsTheForwardPathDoes)
 {
@@ -1198,5 +1270,132 @@ TEST_F(DeferredFrameTest, TheReflectionEventsSeeTheReflectionTargetBeforeAndAfte
     }
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     events.RemoveAllEvents();
+}
+
+// Each kind of light's shadow on the floor: a point light's cube of
+// distances, a spot light's map and the sun's cascades, one after another
+// in one scene.
+TEST_F(DeferredFrameTest, EachLightsShadowFallsInEveryPathAsInTheForwardPath)
+{
+    SetUpShadowScene();
+    // A point light of range 20 at (0, 0, -6), 3 units over the cube (from z =
+    // -4 to -2): the cube's face nearest the light, 2 away, throws its edges 6 /
+    // 2 = 3 times as far, so the shadow is the square |x|, |y| <= 3 of which the
+    // cube hides |x|, |y| < 1. Unshadowed, floor point (2, 0): d^2 = 40, fade
+    // 1 / (1 + 25 x 40 / 400) = 0.2857, cosine 6 / 6.325 = 0.9487: 0.2711, 69;
+    // (-2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0): d^2 = 48.96,
+    // 0.2463 x 0.8575 = 0.2112, 54. Strength 0.5 halves the light inside the
+    // square: 35 and 31; hard or soft alike away from its edges.
+    {
+        Light* point = MakeLight(kLightPoint, {0, 0, -6}, 20.0f);
+        point->SetShadowStrength(0.5f);
+        for (int32_t type : {1, 2})
+        {
+            point->SetShadowType(type);
+            ExpectEveryPathGives(type == 1 ? "hard" : "soft",
+                                 {{2, 0, 35}, {0, -2, 35}, {-2, 2, 31}, {3.6f, 0, 54}, {0, 3.6f, 54}});
+        }
+        DestroyLight(point);
+    }
+    // A 90 degree spot of range 20 at (0, 3, -6) looking 45 degrees down at the
+    // floor. Its ray through the cube reaches the floor's (0, -2.5): d = (0,
+    // -5.5, 6), d^2 = 66.25, fade 1 / (1 + 25 x 66.25 / 400) = 0.1945, cosine 6
+    // / 8.139 = 0.737, cookie 1 (2.4 degrees off the axis), intensity 2: 2 x
+    // 0.1945 x 0.737 = 0.287, 73 unshadowed; strength 0.5 halves it, 37. Floor
+    // point (3.5, -2.5) lies outside the shadow: d = (3.5, -5.5, 6), d^2 =
+    // 78.5, fade 0.1693, cosine 6 / 8.860 = 0.677, 25 degrees off the axis
+    // (cookie 1): 2 x 0.1693 x 0.677 = 0.229, 58.
+    {
+        Light* spot = MakeLight(kLightSpot, {0, 3, -6}, 20.0f, 2.0f);
+        spot->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+        spot->SetSpotAngle(90.0f);
+        spot->SetShadowType(1);
+        spot->SetShadowStrength(0.5f);
+        // Seen through the 60 degree camera: floor point (x, y) at PixelAt(x, y) x 0.866.
+        m_Camera->SetOrthographic(false);
+        m_Camera->SetFov(60.0f);
+        ExpectEveryPathGives("spot", {{0, -2.5f, 37}, {3.5f, -2.5f, 58}}, 0.866f);
+        DestroyLight(spot);
+    }
+    // The sun turned 45 degrees about X travels along (0, -0.707, 0.707): the
+    // cube's shadow falls on the floor between y = -1 - 4 = -5 and y = 1 - 2 =
+    // -1 for x in [-1, 1]. Lit floor: white light and albedo, cosine 0.707:
+    // 180; in the shadow, strength 0.6, 0.707 x 0.4 = 0.283: 72 (the mask holds
+    // 0.4 in 8 bits, 102 / 255). The deferred paths collect the sun's map into
+    // the screen-space mask whether or not the tier asks for cascades.
+    {
+        Light* sun = MakeSun(45.0f, 1.0f);
+        sun->SetShadowType(1);
+        sun->SetShadowStrength(0.6f);
+        // A perspective camera of 60 degrees (an orthographic one keeps one
+        // cascade): the floor, 10 ahead, spans 10 tan 30 = 5.774 to each side,
+        // so floor point (x, y) shows at PixelAt(x, y) x 5 / 5.774 = 0.866.
+        m_Camera->SetOrthographic(false);
+        m_Camera->SetFov(60.0f);
+        struct Case
+        {
+            const char* what;
+            bool tierCascades;
+            int32_t cascades;
+        };
+        const Case cases[] = {{"one map", false, 1}, {"mask, 1 cascade", true, 1}, {"mask, 2 cascades", true, 2}};
+        for (const Case& c : cases)
+        {
+            s_ShadowQuality.tierUsesCascades = c.tierCascades;
+            s_ShadowQuality.cascadeCount = c.cascades;
+            ExpectEveryPathGives(c.what,
+                                 {{0, -3, 72},
+                                  {0.5f, -1.8f, 72},
+                                  {-0.5f, -3.8f, 72},
+                                  {2.0f, -3, 180},
+                                  {-2.0f, -3, 180},
+                                  {0, 2.5f, 180},
+                                  {3, 3, 180}},
+                                 0.866f);
+        }
+        // Shadows off: the footprint is lit like the rest.
+        sun->SetShadowType(0);
+        ExpectEveryPathGives("no shadows", {{0, -3, 180}, {2.0f, -3, 180}}, 0.866f);
+    }
+}
+} // namespace
+
+namespace
+{
+// A mixed light's light is baked into what has baked lighting, so it lights
+// only the rest: two floors side by side, the left one lightmapped, under a
+// point light of range 10 two units over the gap. At floor points (-1, 0)
+// and (1, 0): d^2 = 1 + 4 = 5, fade 1 / (1 + 25 x 5 / 100) = 0.444, cosine
+// 2 / sqrt 5 = 0.894, on albedo 0.8: 0.318, 81. Real-time (mode 0), both
+// floors take it; mixed (mode 1), only the right one, the left keeping its
+// black ambient. The deferred paths tell them apart by stencil bit 6.
+// (The forward loop's own choice of lights is not this test's.)
+TEST_F(DeferredFrameTest, AMixedLightLeavesOutWhatHasBakedLighting)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        int left, right;
+    };
+    // Masks: 1 real-time, 4 mixed.
+    const Case cases[] = {{"real-time", 1, 81, 81}, {"mixed", 4, 0, 81}};
+    for (const Case& c : cases)
+    {
+        light->SetLightmappingMask(c.lightmappingMask);
+        for (int32_t path : {2, 3})
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(-1, 0), {c.left, c.left, c.left, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(-1, 0));
+            EXPECT_TRUE(Near(PixelAt(1, 0), {c.right, c.right, c.right, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
+        }
+    }
 }
 } // namespace

@@ -1,0 +1,435 @@
+// The deferred paths' light shadows against a fake shadow system that
+// records what it is asked: which lights are culled and against what, what
+// a light renders, keeps in the camera's cache or gives back, the fade
+// values, the shadow-distance test with the G-buffer's stencil references,
+// and the light passes' stencil tests. Expected values are worked out by
+// hand.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/DeferredLightShadows.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredShading.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "tests/camera/CameraTestSupport.h"
+
+namespace
+{
+using cameratest::SceneFixture;
+
+constexpr int32_t kShadowsDepth = 5, kShadowsScreen = 6, kShadowsCube = 7;
+
+struct FakeLight
+{
+    ShadowLightDesc desc;
+};
+const ActiveLight* AsLight(const FakeLight& light)
+{
+    return reinterpret_cast<const ActiveLight*>(&light);
+}
+
+struct FakeShadowSystem
+{
+    std::vector<std::string> calls;
+    std::vector<std::pair<Vector3f, Vector3f>> culledBounds;
+    std::map<InstanceID, ShadowMapCacheEntry> cache;
+    int releasedCasters = 0;
+    int nextMap = 500;
+    bool cascaded = true;
+    bool castersFound = true;
+};
+FakeShadowSystem* s_Fake = nullptr;
+int s_CasterToken;
+int s_MaskToken;
+int s_CacheToken;
+
+void InstallFake(FakeShadowSystem& fake)
+{
+    s_Fake = &fake;
+    ShadowSystemServices& s = GetShadowSystemServices();
+    s.describeLight = [](const ActiveLight* light, ShadowLightDesc& out)
+    {
+        if (!light)
+            return false;
+        out = reinterpret_cast<const FakeLight*>(light)->desc;
+        return true;
+    };
+    s.cullShadowCasters = [](const void*, const ActiveLight* light, const Vector3f& mn, const Vector3f& mx)
+    {
+        s_Fake->calls.push_back("cull " + std::to_string(reinterpret_cast<const FakeLight*>(light)->desc.instanceID));
+        s_Fake->culledBounds.push_back({mn, mx});
+        return reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
+    };
+    s.finishShadowCasterCulling = [](ShadowCasterData*) { return s_Fake->castersFound; };
+    s.releaseShadowCasterData = [](ShadowCasterData*) { ++s_Fake->releasedCasters; };
+    s.renderShadowMap = [](ShadowCasterData*, ShaderPassContext&, int32_t flags, ShadowMapCacheEntry& out)
+    {
+        s_Fake->calls.push_back("map " + std::to_string(flags));
+        out = ShadowMapCacheEntry();
+        out.texture.id = TextureID{s_Fake->nextMap++};
+        out.texture.width = 1024;
+        out.texture.height = 512;
+        out.worldToShadow[0].m_Data[12] = 4.0f;
+        return true;
+    };
+    s.renderScreenSpaceShadows = [](Camera&, const ActiveLight*, const ShadowTextureBinding& map, int32_t, int32_t,
+                                    ShaderPassContext&, int32_t flags) -> RenderTexture*
+    {
+        s_Fake->calls.push_back("mask of " + std::to_string(map.id.m_ID) + " flags " + std::to_string(flags));
+        return reinterpret_cast<RenderTexture*>(&s_MaskToken);
+    };
+    s.describeTexture = [](RenderTexture*)
+    {
+        ShadowTextureBinding b;
+        b.id = TextureID{900};
+        b.width = 64;
+        b.height = 32;
+        return b;
+    };
+    s.setCascadeData = [](const ShadowMapCacheEntry&, ShaderPassContext&) { s_Fake->calls.push_back("cascades"); };
+    s.findCachedShadowMap = [](void* cache, InstanceID id) -> const ShadowMapCacheEntry*
+    {
+        auto it = s_Fake->cache.find(id);
+        return cache && it != s_Fake->cache.end() ? &it->second : nullptr;
+    };
+    // Stored in no cache, the texture goes back to the pool.
+    s.storeCachedShadowMap = [](void* cache, const ShadowMapCacheEntry& entry,
+                                InstanceID id) -> const ShadowMapCacheEntry*
+    {
+        if (!cache)
+        {
+            s_Fake->calls.push_back("back to the pool " + std::to_string(entry.texture.id.m_ID));
+            return nullptr;
+        }
+        s_Fake->calls.push_back("store " + std::to_string(id) + " texture " + std::to_string(entry.texture.id.m_ID));
+        return &(s_Fake->cache[id] = entry);
+    };
+    s.getShadowFadeParameters = [](const void*, Vector3f& center, bool& flag, float& L, float& D)
+    {
+        center = Vector3f(1, 2, 3);
+        flag = true;
+        L = 20.0f;
+        D = 10.0f;
+    };
+    s.useCascadedShadowMaps = []() { return s_Fake->cascaded; };
+    s.releaseTempTexture = [](RenderTexture*) { s_Fake->calls.push_back("mask released"); };
+    s.createShadowMapCache = []() -> void* { return &s_CacheToken; };
+}
+
+FakeLight MakeLight(int32_t type, InstanceID id, int32_t shadowType = 1)
+{
+    FakeLight light;
+    light.desc.type = type;
+    light.desc.shadowType = shadowType;
+    light.desc.shadowStrength = 0.75f;
+    light.desc.range = 8.0f;
+    light.desc.position = Vector3f(0, 0, 2);
+    light.desc.instanceID = id;
+    return light;
+}
+
+DeferredLight Entry(const FakeLight& light)
+{
+    DeferredLight entry;
+    entry.activeLight = AsLight(light);
+    return entry;
+}
+
+class DeferredLightShadowsTest : public SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstallFake(m_Fake);
+        m_Context.camera = MakeOrthographicCamera("Eye"); // far 100
+        m_Context.worldToCamera = Matrix4x4f::identity;
+        // Any non-null culling results let the lights be culled.
+        m_Context.shadowState = &m_Fake;
+    }
+    void TearDown() override
+    {
+        ResetShadowSystemServices();
+        s_Fake = nullptr;
+        SceneFixture::TearDown();
+    }
+    FakeShadowSystem m_Fake;
+    RenderLoopContext m_Context{kMemTempJobAlloc};
+};
+
+// A light the camera's cache holds is not culled; a shadowed one it does
+// not hold is culled against the receivers grown by 0.01; a light without
+// shadows never is; and a light whose culling found no caster keeps none.
+TEST_F(DeferredLightShadowsTest, TheListCullsOnlyShadowedLightsTheCacheDoesNotHold)
+{
+    const FakeLight cached = MakeLight(kShadowLightDirectional, 7);
+    const FakeLight fresh = MakeLight(kShadowLightSpot, 8);
+    const FakeLight unshadowed = MakeLight(kShadowLightPoint, 9, 0);
+    m_Fake.cache[7].texture.id = TextureID{77};
+    m_Context.camera->GetShadowMapCache();
+    dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
+    for (const FakeLight* l : {&cached, &fresh, &unshadowed})
+        lights.push_back(Entry(*l));
+    lights.emplace_back(); // a light of no record
+    DeferredReceiverBounds receivers;
+    receivers.Grow(Vector3f(-1, 0, 2), Vector3f(1, 0.5f, 3));
+    receivers.Grow(Vector3f(0, -2, 2.5f), Vector3f(0.5f, 0, 2.5f));
+
+    PrepareDeferredLightShadowCasters(m_Context, receivers, lights);
+    EXPECT_EQ(m_Fake.calls, std::vector<std::string>{"cull 8"});
+    ASSERT_EQ(m_Fake.culledBounds.size(), 1u);
+    // (-1, -2, 2) to (1, 0.5, 3), each side 0.01 further out.
+    const Vector3f mn = m_Fake.culledBounds[0].first, mx = m_Fake.culledBounds[0].second;
+    EXPECT_FLOAT_EQ(mn.x, -1.01f);
+    EXPECT_FLOAT_EQ(mn.y, -2.01f);
+    EXPECT_FLOAT_EQ(mn.z, 1.99f);
+    EXPECT_FLOAT_EQ(mx.x, 1.01f);
+    EXPECT_FLOAT_EQ(mx.y, 0.51f);
+    EXPECT_FLOAT_EQ(mx.z, 3.01f);
+    ASSERT_NE(lights[0].cachedShadow, nullptr);
+    EXPECT_EQ(lights[0].cachedShadow->texture.id.m_ID, 77);
+    EXPECT_EQ(lights[0].casterData, nullptr);
+    EXPECT_NE(lights[1].casterData, nullptr);
+    EXPECT_EQ(lights[2].casterData, nullptr);
+    ReleaseDeferredLightList(lights);
+    EXPECT_EQ(m_Fake.releasedCasters, 1);
+    EXPECT_EQ(lights[1].casterData, nullptr);
+
+    // No caster found: the data goes at once.
+    m_Fake.castersFound = false;
+    PrepareDeferredLightShadowCasters(m_Context, receivers, lights);
+    EXPECT_EQ(lights[1].casterData, nullptr);
+    EXPECT_EQ(m_Fake.releasedCasters, 2);
+
+    // No receivers: nothing to cull for.
+    m_Fake.calls.clear();
+    m_Fake.castersFound = true;
+    PrepareDeferredLightShadowCasters(m_Context, DeferredReceiverBounds(), lights);
+    EXPECT_TRUE(m_Fake.calls.empty());
+    EXPECT_EQ(lights[1].casterData, nullptr);
+}
+
+// What one light renders, and whether its fresh map (or mask) stays in the
+// camera's cache for the forward passes after the path or goes back to the
+// pool once the light is drawn.
+TEST_F(DeferredLightShadowsTest, AFreshMapStaysInTheCacheOnlyWhenTheForwardPassesWillWantIt)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool leftoverReceivers;
+        bool tierCascades;
+        std::vector<std::string> calls;
+        std::vector<std::string> afterDraw;
+        int32_t bound;
+        int32_t keyword;
+    };
+    const Case cases[] = {
+        {"spot with leftover receivers",
+         kShadowLightSpot,
+         true,
+         true,
+         {"map 0", "store 8 texture 500"},
+         {},
+         500,
+         kShadowsDepth},
+        {"spot without", kShadowLightSpot, false, true, {"map 0"}, {"back to the pool 500"}, 500, kShadowsDepth},
+        {"point with", kShadowLightPoint, true, false, {"map 0", "store 8 texture 500"}, {}, 500, kShadowsCube},
+        // The mask replaces the map (which the collection gave back).
+        {"sun with, cascades",
+         kShadowLightDirectional,
+         true,
+         true,
+         {"map 0", "cascades", "mask of 500 flags 0", "store 8 texture 900"},
+         {},
+         900,
+         kShadowsScreen},
+        // Forward passes on a tier without cascades sample the map, not a mask.
+        {"sun with, no cascades",
+         kShadowLightDirectional,
+         true,
+         false,
+         {"map 0", "cascades", "mask of 500 flags 0"},
+         {"back to the pool 900"},
+         900,
+         kShadowsScreen},
+        {"sun without",
+         kShadowLightDirectional,
+         false,
+         true,
+         {"map 0", "cascades", "mask of 500 flags 0"},
+         {"back to the pool 900"},
+         900,
+         kShadowsScreen},
+    };
+    for (const Case& c : cases)
+    {
+        m_Fake.calls.clear();
+        m_Fake.cache.clear();
+        m_Fake.nextMap = 500;
+        m_Fake.cascaded = c.tierCascades;
+        const FakeLight light = MakeLight(c.type, 8);
+        DeferredLight entry = Entry(light);
+        entry.casterData = reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
+        ShaderPassContext context;
+        DeferredLightShadowResult result = RenderDeferredLightShadow(m_Context, entry, c.leftoverReceivers, context);
+        EXPECT_EQ(m_Fake.calls, c.calls) << c.what;
+        EXPECT_TRUE(result.shadowed) << c.what;
+        EXPECT_EQ(result.strength, 0.75f) << c.what;
+        TextureID bound;
+        int32_t dimension = 0;
+        ASSERT_TRUE(context.properties.GetTexture(FastPropertyName("_ShadowMapTexture"), &bound, &dimension));
+        EXPECT_EQ(bound.m_ID, c.bound) << c.what;
+        for (int32_t k : {kShadowsDepth, kShadowsScreen, kShadowsCube})
+            EXPECT_EQ(context.keywords.IsEnabled(k), k == c.keyword) << c.what << " keyword " << k;
+        m_Fake.calls.clear();
+        ReleaseDeferredLightShadow(result);
+        EXPECT_EQ(m_Fake.calls, c.afterDraw) << c.what;
+    }
+}
+
+TEST_F(DeferredLightShadowsTest, ALightsShadowConstantsComeFromTheTextureItUses)
+{
+    GfxDevice& device = GetGfxDevice();
+    // A point light at (0, 0, 2), range 8, strength 0.75: its map of 1024
+    // by 512 gives the offsets (0.5 / 1024, 0.5 / 512) = (0.00048828125,
+    // 0.0009765625), "_LightPositionRange" (0, 0, 2, 1 / 8) and, for the
+    // collection, "_LightShadowData" (1 - 0.75, 0, 0, 0).
+    const FakeLight point = MakeLight(kShadowLightPoint, 3);
+    DeferredLight entry = Entry(point);
+    entry.casterData = reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
+    ShaderPassContext context;
+    DeferredLightShadowResult result = RenderDeferredLightShadow(m_Context, entry, true, context);
+    EXPECT_EQ(device.GetBuiltinVectorParam(FindBuiltinVectorParam("_ShadowOffsets0")),
+              Vector4f(-0.00048828125f, -0.0009765625f, 0, 0));
+    EXPECT_EQ(device.GetBuiltinVectorParam(FindBuiltinVectorParam("_ShadowOffsets3")),
+              Vector4f(0.00048828125f, 0.0009765625f, 0, 0));
+    EXPECT_EQ(device.GetBuiltinVectorParam(FindBuiltinVectorParam("_LightPositionRange")), Vector4f(0, 0, 2, 0.125f));
+    EXPECT_EQ(device.GetBuiltinVectorParam(FindBuiltinVectorParam("_LightShadowData")), Vector4f(0.25f, 0, 0, 0));
+    ReleaseDeferredLightShadow(result);
+
+    // A cached sun whose entry holds its mask (64 by 32): no map, no mask,
+    // no store; the light samples the mask in screen space, its offsets
+    // (0.5 / 64, 0.5 / 32).
+    m_Fake.calls.clear();
+    const FakeLight sun = MakeLight(kShadowLightDirectional, 4);
+    ShadowMapCacheEntry cached;
+    cached.texture.id = TextureID{61};
+    cached.texture.width = 64;
+    cached.texture.height = 32;
+    cached.screenSpace = 1;
+    cached.worldToShadow[0].m_Data[12] = 6.0f;
+    DeferredLight sunEntry = Entry(sun);
+    sunEntry.cachedShadow = &cached;
+    result = RenderDeferredLightShadow(m_Context, sunEntry, true, context);
+    EXPECT_EQ(m_Fake.calls, std::vector<std::string>{"cascades"});
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowsScreen));
+    EXPECT_EQ(device.GetBuiltinVectorParam(FindBuiltinVectorParam("_ShadowOffsets3")),
+              Vector4f(0.0078125f, 0.015625f, 0, 0));
+    EXPECT_EQ(device.GetBuiltinMatrixParam(FindBuiltinMatrixParam("orvex_WorldToShadow0")).m_Data[12], 6.0f);
+    m_Fake.calls.clear();
+    ReleaseDeferredLightShadow(result);
+    EXPECT_TRUE(m_Fake.calls.empty());
+
+    // Neither casters nor a cached map: unshadowed, the keywords cleared.
+    DeferredLight bare = Entry(sun);
+    result = RenderDeferredLightShadow(m_Context, bare, true, context);
+    EXPECT_FALSE(result.shadowed);
+    for (int32_t bit = 5; bit <= 10; ++bit)
+        EXPECT_FALSE(context.keywords.IsEnabled(bit)) << bit;
+}
+
+// With the fake's fade (L = 20, D = 10) and the camera's far plane 100:
+// S = (0, 100 / 20, 5 / 20, 1 - 5 x 10 / 20) = (0, 5, 0.25, -1.5).
+TEST_F(DeferredLightShadowsTest, TheFadeComesFromTheCullingResults)
+{
+    const DeferredShadowFade fade = SetupDeferredShadowFade(m_Context);
+    EXPECT_EQ(fade.L, 20.0f);
+    EXPECT_EQ(fade.D, 10.0f);
+    EXPECT_EQ(fade.S, Vector4f(0, 5, 0.25f, -1.5f));
+    EXPECT_EQ(GetGfxDevice().GetBuiltinVectorParam(FindBuiltinVectorParam("orvex_ShadowFadeCenterAndType")),
+              Vector4f(1, 2, 3, 1));
+    // Without culling results nothing fades: L = D = 0, S = (0, +inf, 0, 1).
+    m_Context.shadowState = nullptr;
+    const DeferredShadowFade none = SetupDeferredShadowFade(m_Context);
+    EXPECT_EQ(none.S, Vector4f(0, std::numeric_limits<float>::infinity(), 0, 1));
+}
+
+// An object reaches into the shadow distance s when its camera depth Z, or
+// Z less its bounds' extent along the camera's forward axis, is within s;
+// beyond it, its G-buffer draw sets stencil bit 5. Layer 9 takes stencil
+// bit 3 here.
+TEST(DeferredShadowDistance, TheInsideTestDecidesStencilBitFive)
+{
+    const LightLayerStencilBits bits = BuildLightLayerStencilBits(1u << 9, 1u << 9);
+    struct Case
+    {
+        const char* what;
+        float s, Z;
+        Vector3f axis, extent;
+        bool baked;
+        uint32_t layer;
+        bool inside;
+        uint32_t reference;
+    };
+    const Case cases[] = {
+        // 5 <= 10: inside, 0x80 | 0x40 (no baked lighting).
+        {"nearer than s", 10, 5, {0, 0, 1}, {1, 1, 1}, false, 0, true, 0xC0},
+        {"exactly at s", 10, 10, {0, 0, 1}, {0, 0, 0}, false, 0, true, 0xC0},
+        // 12 - 3 = 9 <= 10: its near side reaches in.
+        {"near side inside", 10, 12, {0, 0, 1}, {1, 1, 3}, true, 0, true, 0x80},
+        // 12 - 1 = 11 > 10: beyond, bit 5.
+        {"beyond", 10, 12, {0, 0, 1}, {3, 3, 1}, true, 0, false, 0xA0},
+        // Reach 0.6 x 1 + 0 x 5 + 0.8 x 1 = 1.4: 11.2 - 1.4 = 9.8 inside,
+        // 11.5 - 1.4 = 10.1 beyond; layer 9 adds bit 3.
+        {"tilted axis inside", 10, 11.2f, {0.6f, 0, 0.8f}, {1, 5, 1}, false, 9, true, 0xC8},
+        {"tilted axis beyond", 10, 11.5f, {-0.6f, 0, -0.8f}, {1, 5, 1}, false, 9, false, 0xE8},
+        // No shadow distance (shadows off): everything lies beyond.
+        {"no distance", 0, 1, {0, 0, 1}, {0.5f, 0.5f, 0.5f}, false, 0, false, 0xE0},
+    };
+    for (const Case& c : cases)
+    {
+        const bool inside = DeferredObjectInShadowDistance(c.s, c.Z, c.axis, c.extent);
+        EXPECT_EQ(inside, c.inside) << c.what;
+        EXPECT_EQ(DeferredStencilReference(c.baked, inside, c.layer, bits), c.reference) << c.what;
+    }
+}
+
+// The light passes' stencil test per mixed mode, pass and volume marking,
+// with excluded layer bits 0x5: bit 7 every deferred pixel, bit 6 those
+// without baked lighting, bit 4 the volume's marks (cleared as it draws).
+TEST(DeferredLightStencil, EachModeAndPassTestsItsBits)
+{
+    struct Case
+    {
+        int32_t mode, pass;
+        bool marked;
+        uint8_t readMask, writeMask, reference, op;
+    };
+    const Case cases[] = {
+        // Mode 0: every pixel of the light's layers.
+        {0, 0, false, 0x85, 0xFF, 0x80, kStencilOpKeep},
+        {0, 0, true, 0x95, 0x10, 0x90, kStencilOpZero},
+        // Mode 1: only pixels without baked lighting.
+        {1, 0, false, 0xC5, 0xFF, 0xC0, kStencilOpKeep},
+        // Mode 2: without baked lighting first, then the baked ones.
+        {2, 0, false, 0xC5, 0xFF, 0xC0, kStencilOpKeep},
+        {2, 1, false, 0xC5, 0xFF, 0x80, kStencilOpKeep},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredLightStencil st = ComputeDeferredLightStencil(c.mode, c.pass, 0x5, c.marked);
+        const std::string what =
+            "mode " + std::to_string(c.mode) + " pass " + std::to_string(c.pass) + (c.marked ? " marked" : "");
+        EXPECT_EQ(st.readMask, c.readMask) << what;
+        EXPECT_EQ(st.writeMask, c.writeMask) << what;
+        EXPECT_EQ(st.reference, c.reference) << what;
+        EXPECT_EQ(st.op, c.op) << what;
+    }
+}
+} // namespace
