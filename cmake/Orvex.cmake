@@ -63,10 +63,15 @@ function(orvex_library name)
 endfunction()
 
 # orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
-#                  [ENV <VAR=value...>]): one GoogleTest executable per
-# subsystem, discovered by CTest, its tests run with ENV added.
+#                  [ENV <VAR=value...>] [GROUPS <fixtures...>]): one GoogleTest
+# executable per subsystem, discovered by CTest, its tests run with ENV added.
+# Each test runs in a process of its own, except those of the GROUPS
+# fixtures: each of those runs all its tests in one process (one CTest test
+# named FIXTURE.*), for fixtures whose tests only read what one expensive
+# suite set-up made (a player run), which would otherwise be redone for
+# every test.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -96,13 +101,27 @@ function(orvex_test_suite name)
   if(env_count GREATER 1)
     message(FATAL_ERROR "${name}: one ENV variable per suite (${A_ENV})")
   endif()
+  set(filter)
+  if(A_GROUPS)
+    list(TRANSFORM A_GROUPS APPEND ".*" OUTPUT_VARIABLE group_patterns)
+    list(JOIN group_patterns ":" filter)
+    set(filter TEST_FILTER "-${filter}")
+  endif()
   if(A_ENV)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES LABELS "${A_LABELS}")
   endif()
+  foreach(group ${A_GROUPS})
+    add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group}.*" --gtest_also_run_disabled_tests
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties("${group}.*" PROPERTIES LABELS "${A_LABELS}")
+    if(A_ENV)
+      set_tests_properties("${group}.*" PROPERTIES ENVIRONMENT "${A_ENV}")
+    endif()
+  endforeach()
   # The ThreadSanitizer build compiles only what its suites need.
   if("threaded" IN_LIST A_LABELS)
     if(NOT TARGET threaded_suites)

@@ -42,6 +42,10 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
+    // Captures are read back (by tests, by people looking at a run), never
+    // shipped: the fast encoding writes the same pixels in a fraction of the
+    // time, the file a little larger.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     png_int_32 stride = bottomUp ? -png_int_32(width * 3) : png_int_32(width * 3);
     std::string tmp = path + ".tmp";
     if (!png_image_write_to_file(&image, tmp.c_str(), 0, rgb.data(), stride, nullptr))

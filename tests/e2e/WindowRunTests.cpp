@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -129,9 +130,14 @@ public:
     }
     bool up() const { return m_Up; }
     std::string name() const { return ":" + std::to_string(m_Number); }
+    // The windowed player runs on the real clock and the clicks and drags
+    // are timed against it: it draws with llvmpipe's own thread count, one
+    // per processor, not the fewer threads the test presets give the runs
+    // on the virtual clock.
     std::vector<std::string> env() const
     {
-        return {"DISPLAY=" + name(), "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp"};
+        return {"DISPLAY=" + name(), "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp",
+                "LP_NUM_THREADS=" + std::to_string(std::max(1u, std::thread::hardware_concurrency()))};
     }
 
 private:
