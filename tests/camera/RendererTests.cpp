@@ -3,6 +3,8 @@
 // filled from the render data, and the node queue's custom-data pages.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -84,7 +86,7 @@ TEST_F(RendererTest, SceneMembershipFollowsEnableAndActivity)
     go->SetActive(true);
     EXPECT_TRUE(b->IsInScene());
     EXPECT_FALSE(a->IsInScene());
-    // The swap-with-last removal keeps every remaining renderer's handle pointing at its node.
+    // The removals keep every remaining renderer's handle pointing at its node.
     RendererScene& scene = GetRendererScene();
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
         EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
@@ -96,10 +98,16 @@ TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
 {
     RendererScene& scene = GetRendererScene();
     TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
-    GameObject* doomed = CreateGameObject("Doomed", "Transform", nullptr);
-    AddComponent(*doomed, &TestRenderer::s_TypeRecord, nullptr, nullptr);
     TestRenderer* c = AddRenderer(*MakeObject("C", {0, 0, 0}), AABB());
+    GameObject* doomed = CreateGameObject("Doomed", "Transform", nullptr);
+    const BaseRenderer* leaving =
+        static_cast<TestRenderer*>(AddComponent(*doomed, &TestRenderer::s_TypeRecord, nullptr, nullptr));
+    AddRenderer(*MakeObject("E", {0, 0, 0}), AABB());
     const size_t before = scene.GetNodeCount();
+    std::vector<BaseRenderer*> order;
+    for (size_t i = 0; i < before; ++i)
+        if (scene.GetNode(int32_t(i)).renderer != a && scene.GetNode(int32_t(i)).renderer != leaving)
+            order.push_back(scene.GetNode(int32_t(i)).renderer);
     scene.Lock();
     a->SetEnabled(false);
     DestroyObjectWithChecks(doomed);
@@ -115,6 +123,13 @@ TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
     EXPECT_TRUE(d->IsInScene());
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
         EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
+    // The others keep their order (the order of equal draws), the joining
+    // one comes last.
+    order.push_back(d);
+    std::vector<BaseRenderer*> after;
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        after.push_back(scene.GetNode(int32_t(i)).renderer);
+    EXPECT_EQ(after, order);
 }
 
 TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)

@@ -469,4 +469,72 @@ TEST_F(SpriteFrameTest, LongBatchesWrittenAheadInJobsDrawWhatTheyDrawWrittenInPl
     ShutdownJobSystem();
     InitializeJobSystem(2);
 }
+
+TEST_F(SpriteFrameTest, HidingOneOfThreeOverlappingSpritesKeepsTheOthersInTheirOrder)
+{
+    // Three opaque unit squares of one sorting layer, order and depth, red,
+    // green and blue, made in that order, so that each draws over the ones
+    // made before it. They stand at x -0.3, 0 and 0.3, in front of the
+    // fixture's sprites (z -1, nearer the camera), and overlap on the
+    // screen's middle row: at x -0.35 red and green (blue starts at -0.2),
+    // at 0 all three, at 0.35 green and blue (red ends at 0.2). One hidden
+    // leaves the other two drawing in their order: the later one on top.
+    struct Case
+    {
+        const char* what;
+        int hidden;
+        bool gameObject;               // its game object deactivated, else its renderer disabled
+        int atLeft, atMiddle, atRight; // the colour on top: 0 red, 1 green, 2 blue
+    };
+    const Case cases[] = {
+        {"nothing hidden", -1, false, 1, 2, 2},
+        {"the middle one's renderer disabled", 1, false, 0, 2, 2},
+        {"the middle one's object deactivated", 1, true, 0, 2, 2},
+        {"the first one's renderer disabled", 0, false, 1, 2, 2},
+        {"the first one's object deactivated", 0, true, 1, 2, 2},
+        {"the last one's renderer disabled", 2, false, 1, 1, 1},
+    };
+    const ColorRGBAf colours[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    const Vector3f places[3] = {{-0.3f, 0, -1}, {0, 0, -1}, {0.3f, 0, -1}};
+    // The colour on top at x units right of the middle, on the middle row
+    // (the back buffer spans the camera's 10 units): 0 red, 1 green, 2 blue.
+    auto topAt = [](const std::vector<uint8_t>& frame, float x)
+    {
+        const int px = int((x + 5.0f) / 10.0f * float(kBackBufferSize));
+        const uint8_t* p = &frame[(size_t(kBackBufferSize / 2) * kBackBufferSize + size_t(px)) * 4];
+        for (int k = 0; k < 3; ++k)
+            if (p[k] > 200 && p[(k + 1) % 3] < 50 && p[(k + 2) % 3] < 50)
+                return k;
+        return -1;
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* objects[3] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            objects[i] = MakeGameObject(places[i]);
+            auto* r = static_cast<SpriteRenderer*>(
+                AddComponent(*objects[i], &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+            r->SetMaterialCount(1);
+            r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+            r->SetSprite(m_Sprite->GetInstanceID());
+            r->SetColor(colours[i]);
+        }
+        const std::vector<uint8_t> before = RenderFrame();
+        EXPECT_EQ(topAt(before, 0.0f), 2) << c.what << ": blue on top before";
+        if (c.hidden >= 0 && c.gameObject)
+            objects[c.hidden]->SetActive(false);
+        else if (c.hidden >= 0)
+            objects[c.hidden]->QueryComponent<SpriteRenderer>()->SetEnabled(false);
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(topAt(frame, -0.35f), c.atLeft) << c.what;
+        EXPECT_EQ(topAt(frame, 0.0f), c.atMiddle) << c.what;
+        EXPECT_EQ(topAt(frame, 0.35f), c.atRight) << c.what;
+        for (GameObject* go : objects)
+        {
+            m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+            DestroyObjectWithChecks(go);
+        }
+    }
+}
 } // namespace

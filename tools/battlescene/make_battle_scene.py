@@ -28,9 +28,10 @@ LANE_HALF_WIDTH = 284
 # Element k of the row stands 128 units right of element k - 1; element 2 is
 # the place of the position the member faces, 100 units right of the member.
 # The figures stand 20 below the lane's middle: the HP gauges hang 5 under
-# their feet (frames 8 high), so they stay inside the lane, and the lowest
-# lane's (at 120 - 20 - 9 = 149 below the screen's middle at the bottom of the
-# frame) clear of the yard's log box, whose top is 149.5 below it.
+# their feet (frames 8 high), so they stay inside the lane. The yard's log
+# box (screen pixels 4 to 54 from the bottom) ends 160.5 below the screen's
+# middle, under the lowest lane's foot (160 below it): nothing of the lanes,
+# their loot rows included, lies under it.
 STAND_Y = -20
 WALK_FROM = [0, STAND_Y, 0]
 WALK_TO = [90, STAND_Y, 0]

@@ -92,17 +92,24 @@ void RendererScene::RemoveRenderer(int32_t handle)
 
 void RendererScene::RemoveNow(int32_t handle)
 {
-    const size_t last = m_Nodes.size() - 1;
-    if (size_t(handle) != last)
-    {
-        m_Nodes[size_t(handle)] = m_Nodes[last];
-        m_Bounds[size_t(handle)] = m_Bounds[last];
-        // The moved node's renderer may already have let go of it (a pending removal).
-        if ((m_Nodes[size_t(handle)].flags & SceneNodeFlags::kPendingRemoval) == 0)
-            m_Nodes[size_t(handle)].renderer->SetSceneHandle(handle);
-    }
+    // The nodes after it move down one place each, keeping their order: the
+    // scene's order is the order in which equal draws are made (the last
+    // key of the render loops' sorts), so hiding one renderer must not move
+    // another in front of its neighbours.
+    const size_t count = m_Nodes.size();
+    for (size_t i = size_t(handle) + 1; i < count; ++i)
+        MoveNode(i, i - 1);
     m_Nodes.pop_back();
     m_Bounds.pop_back();
+}
+
+void RendererScene::MoveNode(size_t from, size_t to)
+{
+    m_Nodes[to] = m_Nodes[from];
+    m_Bounds[to] = m_Bounds[from];
+    // The moved node's renderer may already have let go of it (a pending removal).
+    if ((m_Nodes[to].flags & SceneNodeFlags::kPendingRemoval) == 0)
+        m_Nodes[to].renderer->SetSceneHandle(int32_t(to));
 }
 
 void RendererScene::RemovePendingAddition(BaseRenderer* renderer)
@@ -146,14 +153,23 @@ void RendererScene::ApplyPendingRemovals()
 {
     if (m_PendingRemovals.empty())
         return;
-    // Highest index first: each swap with the last node leaves the lower indices valid.
+    // One pass over the nodes: the removed ones drop out, the others close
+    // up in their order.
     std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
-    for (size_t i = m_PendingRemovals.size(); i-- > 0;)
+    const size_t count = m_Nodes.size();
+    size_t next = 0, kept = size_t(m_PendingRemovals[0]);
+    for (size_t i = kept; i < count; ++i)
     {
-        if (i + 1 < m_PendingRemovals.size() && m_PendingRemovals[i] == m_PendingRemovals[i + 1])
+        while (next < m_PendingRemovals.size() && size_t(m_PendingRemovals[next]) < i)
+            ++next;
+        if (next < m_PendingRemovals.size() && size_t(m_PendingRemovals[next]) == i)
             continue;
-        RemoveNow(m_PendingRemovals[i]);
+        if (i != kept)
+            MoveNode(i, kept);
+        ++kept;
     }
+    m_Nodes.resize_uninitialized(kept);
+    m_Bounds.resize_uninitialized(kept);
     m_PendingRemovals.clear();
 }
 

@@ -2,7 +2,8 @@
 // The global array of scene nodes of every renderer in the loaded scenes, with
 // a parallel array of world bounds that culling reads. While the scene is
 // locked (a camera walks it, scripts hear visibility messages) additions and
-// removals are recorded and applied afterwards, removals first.
+// removals are recorded and applied afterwards, removals first. A removal
+// keeps the order of the other nodes: it is the order of equal draws.
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
@@ -90,6 +91,7 @@ private:
     void ApplyAdditions(bool beforeRemovals);
     void ApplyPendingRemovals();
     void RemoveNow(int32_t handle);
+    void MoveNode(size_t from, size_t to);
 
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;

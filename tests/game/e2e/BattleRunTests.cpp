@@ -630,7 +630,21 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         // right of its place; Ada's have come to rest.)
         for (int n = 0; lane == 0 && n < lootIcons[lane]; ++n)
             EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 24), 100) << "icon " << n;
+        // The lowest lane's icons show whole, down to the lane's foot: the
+        // yard's log box (screen pixels 4 to 54 from the bottom, design y
+        // -185.5 to -160.5) ends below the lane (-160). Their bottom ten
+        // units (-160 to -150) hold every icon's foot; Bo's lane is over,
+        // so her icons have come to rest.
+        for (int n = 0; lane == 3 && n < lootIcons[lane]; ++n)
+            EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 10), 40) << "icon " << n << "'s foot";
     }
+    EXPECT_GT(lootIcons[3], 0) << "Bo's lane holds loot";
+    // The top lane's message line (design y 142..158, from x -240 on) reads
+    // whole: the HUD's money box (screen pixels 24..323 across, design x
+    // -321.5..-172) ends 56 pixels below the screen's top, design y 159.5,
+    // above it. Light text pixels where the line lies under it.
+    const auto light = [](int r, int g, int b) { return r > 200 && g > 190 && b > 120; };
+    EXPECT_GT(lootShown.Count(-240, 142, 68, 16, light), 20) << "lane 0's message by the money box";
     EXPECT_EQ(hidden(-334, -188, 668, 376), inLanes) << "nothing outside the lanes";
 
     // A tap on a finished lane's stop button opens the result panel with

@@ -240,4 +240,81 @@ TEST(ListsRun, EquippingFromAStatusPlaceOpensThePickerOverTheStatusAndTurnsTheBo
     EXPECT_GT(Changed(status, equipped, 860, 500, 140, 30), 50); // place 0's text
     fs::remove_all(run.root);
 }
+// Pixels of a box whose colour is light (a light text's) or dark (the
+// wooden panels'), by their channel sum.
+int Light(const Picture& p, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2] > 600;
+    return n;
+}
+int Dark(const Picture& p, int x0, int y0, int w, int h)
+{
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2] < 300;
+    return n;
+}
+
+TEST(ListsRun, TheCatalogueReadsBesideItsBoxesTheShopsIconsStandByTheirOffersAndTheEntryListsCloseShowsWhole)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-lists-look-desc-" + std::to_string(::getpid()))).string();
+    fs::create_directories(root);
+    const std::string description = root + "/slots.json";
+    std::ofstream(description)
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 500, "storyStep": 12}]})";
+    // The catalogue (menu button 3) once the menu bar has slid in, its Close,
+    // then the shop (menu button 4).
+    const ListsRunResult run = Play("look", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
+                                    "+100 touch down 0 531 310\n+2 touch up 0 531 310\n+19 capture catalogue\n"
+                                    "+5 touch down 0 498 80\n+2 touch up 0 498 80\n"
+                                    "+19 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture shop\n"
+                                    "+5 touch down 0 498 80\n+2 touch up 0 498 80\n"
+                                    "+19 touch down 0 462 310\n+2 touch up 0 462 310\n+19 capture entries\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const Picture catalogue = run.At("catalogue"), shop = run.At("shop"), entries = run.At("entries");
+    // The catalogue's detail panel: the list window at (267, 120), the panel
+    // at (400, 20) in it, 370 x 350: x 667..1036, y 140..489. Its first kind
+    // is shown, with no class: "Common kind", in white (the class colour of
+    // none), at (100, 270) in the panel, 260 x 26 (x 767..1026, y 410..435),
+    // reads on the panel's dark wood: light text pixels on dark ground.
+    EXPECT_GT(Light(catalogue, 767, 410, 260, 26), 100);
+    EXPECT_GT(Dark(catalogue, 767, 410, 260, 26), 3000);
+    // The three parts' boxes (40 x 40 at x 10, 130, 250 in the panel, y 10)
+    // each with its "(still hidden)" label to its right (70 x 40 at x 54,
+    // 174, 294): no label's light pixel inside a box, every label beside it.
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(Light(catalogue, 677 + 120 * k, 150, 40, 40), 0) << "box " << k;
+        EXPECT_GT(Light(catalogue, 721 + 120 * k, 150, 70, 40), 40) << "label " << k;
+    }
+    // The shop page: the window at (267, 120), the page at (12, 12) in it.
+    // Offers 5 to 8 (the storehouses of columns 0 to 3) stand at y 142 - 36 k
+    // in the page, 30 high; each column's icon (30 x 30) beside its offer at
+    // page x 495 (screen x 774..803), 2 lower: y 272, 236, 200, 164. Under the
+    // last offer (screen y 132..163) the parchment is bare.
+    const uint8_t* parchment = shop.At(900, 150); // bare parchment right of the prices
+
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(Unlike(shop, 774, 272 - 36 * k, 30, 30, parchment[0], parchment[1], parchment[2]), 100)
+            << "column " << k << "'s icon";
+    EXPECT_EQ(Unlike(shop, 774, 132, 30, 32, parchment[0], parchment[1], parchment[2]), 0)
+        << "nothing under the last offer";
+    // The entry list (menu button 1): the panel at (117, 60), its Close at
+    // (960, 548) in it, 120 x 54 (x 1077..1196, y 608..661), the Close's
+    // colour (0.7, 0.3, 0.25). The HUD's share and pause buttons (y 668 up)
+    // leave its face whole: all 54 of its rows show at its left edge (x
+    // 1082, where the label does not reach), none above it.
+    int closeRows = 0;
+    for (int y = 590; y < 700; ++y)
+        closeRows += entries.Near(1082, y, 179, 77, 64);
+    EXPECT_EQ(closeRows, 54);
+    fs::remove_all(run.root);
+    fs::remove_all(root);
+}
 } // namespace
