@@ -154,8 +154,8 @@ void DrawProceduralIndirect(int32_t topology, GfxBuffer* argsBuffer, uint32_t ar
     if (!device)
         return;
     const GraphicsCaps& caps = GetGfxCaps();
-    // Indirect arguments are read by the OpenGL ES 3.1 draw entry points.
-    if (!caps.hasInstancing || !caps.gles.hasDrawIndirect)
+    // The device reads the draw's counts from the buffer itself.
+    if (!caps.hasInstancing || !caps.hasDrawIndirect)
     {
         ErrorString("Can't do indirect Graphics.DrawProcedural");
         return;

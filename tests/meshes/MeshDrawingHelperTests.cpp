@@ -222,7 +222,7 @@ TEST_F(MeshDrawingHelperTest, ProceduralDrawsCheckTheDeviceAndCountStatistics)
     for (const IndirectCase& c : indirect)
     {
         GetGfxCaps().hasInstancing = c.instancing;
-        GetGfxCaps().gles.hasDrawIndirect = c.indirect;
+        GetGfxCaps().hasDrawIndirect = c.indirect;
         s_Device->indirectDraws.clear();
         LogCapture log;
         DrawProceduralIndirect(kPrimitiveTriangles, c.buffer, 16);

@@ -398,6 +398,9 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     caps.maxTextureArraySlices = 2048;
     caps.hasShadowSamplers = true;
     caps.hasInstancing = true;
+    // Indirect draws read their counts on the GPU from family 3 on and from
+    // the buffer's contents when encoded below it.
+    caps.hasDrawIndirect = true;
     caps.hasRenderToCubemap = true;
     caps.hasMipMappedRenderTextures = true;
     caps.hasNativeDepthTexture = true;

@@ -182,6 +182,7 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
 
     // Features in evaluation order; later rules read earlier results.
     g.hasDrawIndirect = (level >= 7) || level == 3 || level == 4 || (!clamped && E("GL_ARB_draw_indirect"));
+    caps.hasDrawIndirect = g.hasDrawIndirect;
     g.hasBaseVertex =
         desktop || (!clamped && (E("GL_EXT_draw_elements_base_vertex") || E("GL_OES_draw_elements_base_vertex") ||
                                  E("GL_ARB_draw_elements_base_vertex")));
