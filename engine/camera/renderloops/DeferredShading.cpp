@@ -1,6 +1,5 @@
 // The deferred shading path. Index:
-//   - the order of the G-buffer draws and the preparation of the objects
-//   - the G-buffer: targets, clears, stencil marks, the objects' passes
+//   - the G-buffer: targets and clears (its draws: DeferredGBuffer.cpp)
 //   - the lights over the G-buffer
 //   - the final pass of a low-dynamic-range camera
 //   - the path
@@ -16,7 +15,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -44,13 +45,6 @@ constexpr int32_t kFormatARGB2101010 = 8;
 constexpr int32_t kKeywordHDR = 22;
 
 Material* s_Material = nullptr;
-
-uint32_t TopByte(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits >> 24;
-}
 
 Material* DeferredMaterial()
 {
@@ -126,60 +120,6 @@ void BindOne(RenderTexture* colour, const GBuffer& g)
     RenderSurfaceBase* c = colour->GetColorSurface();
     SetRenderTargetsFromSurfaces(1, &c, g.depth, &colour, 0, -1, 0, 0);
     GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
-}
-
-// ---------------------------------------------------------------- G-buffer draws
-
-void DrawGBufferObjects(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                        const DeferredPreparation& prep, const LightLayerStencilBits& bits,
-                        const SceneLightingEnvironment& lighting, ShaderPassContext& passContext)
-{
-    GfxDevice& device = GetGfxDevice();
-    StencilStateDesc desc;
-    desc.stencilEnable = true;
-    desc.readMask = 0xFF;
-    desc.writeMask = 0xEF;
-    desc.stencilFuncFront = desc.stencilFuncBack = kFuncAlways;
-    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
-    const DeviceStencilState* stencil = device.CreateStencilState(desc);
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    RenderBatcher batcher(queue, false, false, 0);
-    RenderJobProbeState probeState;
-    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount, nullptr,
-                             lighting.tetrahedra != nullptr);
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const int32_t subShader = prep.subShaders[i];
-        if (subShader < 0 || (prep.objectFlags[i] & kDeferredObjectLeftover))
-            continue;
-        const RenderObjectData& object = objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-        if (!lab || subShader >= lab->GetSubShaderCount() || !object.material)
-            continue;
-        const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
-                           (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
-        const uint32_t reference = DeferredStencilReference(
-            baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0, node.layer, bits);
-        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
-        for (size_t j = 0; j < sub.passes.size(); ++j)
-        {
-            const ShaderLabPass& pass = *sub.passes[j];
-            if (pass.passType != kPassDeferred || DeferredMaterialDisablesPass(*object.material, pass))
-                continue;
-            batcher.Flush();
-            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
-            ApplyRenderJobNodeState(probeState, node, lighting.ambientSH);
-            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
-                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
-                                  false) == RenderBatcher::kPassNotApplied)
-                continue;
-            device.SetStencilState(stencil, int(reference));
-            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
-        }
-    }
-    batcher.Flush();
-    passContext.keywords.Disable(kKeywordInstancingOn);
 }
 
 // ---------------------------------------------------------------- lights
@@ -261,79 +201,6 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
 }
 } // namespace
 
-// ---------------------------------------------------------------- order and preparation
-
-bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance)
-{
-    if (uint32_t(a.sortingValue) != uint32_t(b.sortingValue))
-        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-    if (int16_t(a.renderQueue) != int16_t(b.renderQueue))
-        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-    const bool sa = a.staticSubMeshCount != 0, sb = b.staticSubMeshCount != 0;
-    if (sa && sb)
-    {
-        if (a.batchKey != b.batchKey)
-            return a.batchKey < b.batchKey;
-        if (a.geometryKey != b.geometryKey)
-            return int32_t(a.geometryKey) < int32_t(b.geometryKey);
-        return a.subMeshIndex < b.subMeshIndex;
-    }
-    if (sa != sb)
-        return sa;
-    if (coarseDistance && TopByte(a.sortDistance) != TopByte(b.sortDistance))
-        return TopByte(a.sortDistance) < TopByte(b.sortDistance);
-    if (a.lightmapWord != b.lightmapWord)
-        return a.lightmapWord < b.lightmapWord;
-    if (a.batchKey != b.batchKey)
-        return a.batchKey < b.batchKey;
-    if (a.geometryKey != b.geometryKey)
-        return a.geometryKey > b.geometryKey;
-    return a.sortDistance > b.sortDistance;
-}
-
-void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                            int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
-                            dynamic_array<RenderObjectData>& leftovers)
-{
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    out.subShaders.resize_uninitialized(objects.size());
-    out.objectFlags.resize_uninitialized(objects.size());
-    out.layerMask = 0;
-    const Vector3f axis(-context.worldToCamera.Get(2, 0), -context.worldToCamera.Get(2, 1),
-                        -context.worldToCamera.Get(2, 2));
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const RenderObjectData& object = objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const Vector3f ext = node.worldAABB.m_Extent;
-        const float reach = std::fabs(axis.x) * ext.x + std::fabs(axis.y) * ext.y + std::fabs(axis.z) * ext.z;
-        uint8_t flags = 0;
-        if (shadowDistance >= object.cameraDepth || shadowDistance >= object.cameraDepth - reach)
-            flags |= kDeferredObjectInShadowDistance;
-        int32_t sub = object.subShaderIndex;
-        if (sub == -1)
-        {
-            ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-            sub = lab ? lab->pathSubShaders[pathSlot] : -1;
-        }
-        out.subShaders[i] = sub;
-        out.objectFlags[i] = flags;
-        if (sub < 0)
-        {
-            leftovers.push_back(object);
-            continue;
-        }
-        if (node.layer < 32)
-            out.layerMask |= 1u << node.layer;
-    }
-}
-
-uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
-                                  const LightLayerStencilBits& bits)
-{
-    return 0x80u | (bakedLighting ? 0u : 0x40u) | (insideShadowDistance ? 0u : 0x20u) | LayerStencilBit(bits, layer);
-}
-
 // ---------------------------------------------------------------- the path
 
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
@@ -356,19 +223,20 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         return false;
     }
 
-    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueList.begin(), opaqueList.end());
-    SortRangeWithBudget(objects.data(), objects.data() + objects.size(), int64_t(objects.size()),
-                        [](const RenderObjectData& a, const RenderObjectData& b)
-                        { return CompareDeferredObjects(a, b, true); });
-    SceneLightingEnvironment lighting;
-    CaptureSceneLightingEnvironment(lighting);
+    // The objects are sorted and prepared in jobs while the G-buffer is set
+    // up; the G-buffer jobs wait for them.
+    DeferredRenderLoop* loop =
+        CreateDeferredRenderLoop(context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
+                                 GetForwardRenderLoopSettings().enableDynamicBatching);
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
-    DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kDeferredPathSlot, std::numeric_limits<float>::infinity(), prep,
-                           leftovers);
-    const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
+    DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, 0, false);
+    DeferredPrepareJobData prepareData;
+    prepareData.scratch = prototype;
+    prepareData.loop = loop;
+    prepareData.excludedLayers = ComputeExcludedLightLayers(lights);
+    JobTicket sortTicket, prepareTicket;
+    ScheduleDeferredPreparation(prepareData, sortTicket, prepareTicket);
 
     // The lights' stencil tests are the path's own while it draws.
     passContext.applyStencilState = false;
@@ -386,7 +254,10 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // Command buffers of the event may have drawn elsewhere.
     BindGBuffer(g);
     device.SetViewMatrix(context.worldToCamera);
-    DrawGBufferObjects(context, objects, prep, bits, lighting, passContext);
+    RenderDeferredGBuffer(*loop, *prototype, prepareTicket, passContext);
+    WaitForJobTicket(prepareTicket);
+    WaitForJobTicket(sortTicket);
+    const LightLayerStencilBits& bits = loop->layerStencilBits;
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
     for (int32_t i = 0; i < kGBufferCount; ++i)
     {
@@ -411,6 +282,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.SetViewMatrix(context.worldToCamera);
     device.SetMirroredFrontFace(false);
     ReleaseGBuffer(g);
+    device.ReleaseAsyncCommandArg(prototype);
+    device.ReleaseAsyncCommandArg(loop);
     passContext.keywords = savedKeywords;
     return true;
 }
