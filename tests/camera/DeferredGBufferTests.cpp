@@ -58,6 +58,56 @@ TEST(RenderJobSplit, ListsSplitIntoRangesOfAtLeastTheLeastItemsAndNeverIntoNone)
     }
 }
 
+TEST(DeferredGBufferDrawState, TheStencilReferenceIsPartOfTheStateAndLightBlocksAreNot)
+{
+    // Stand-in addresses: only their identity is compared.
+    const auto* materialA = reinterpret_cast<const SharedMaterialData*>(0x1000);
+    const auto* materialB = reinterpret_cast<const SharedMaterialData*>(0x2000);
+    const auto* passA = reinterpret_cast<const ShaderLabPass*>(0x3000);
+    const auto* passB = reinterpret_cast<const ShaderLabPass*>(0x4000);
+    const auto* shaderB = reinterpret_cast<const Shader*>(0x5000);
+    const auto* blockB = reinterpret_cast<const ObjectLightBlock*>(0x6000);
+    DrawStateKey base;
+    base.material = materialA;
+    base.pass = passA;
+    base.flagWord = 2;
+    base.lightmapWord = 0xFFFFFFFFu;
+    base.extraWord = 0x80 | 0x40 | 0x8;
+    struct Case
+    {
+        const char* what;
+        void (*change)(DrawStateKey&, const void* const* others);
+        int differs;
+    };
+    const void* const others[] = {materialB, passB, shaderB, blockB};
+    const Case cases[] = {
+        {"the same", [](DrawStateKey&, const void* const*) {}, 0},
+        {"another material",
+         [](DrawStateKey& k, const void* const* o) { k.material = static_cast<const SharedMaterialData*>(o[0]); }, 1},
+        {"another pass",
+         [](DrawStateKey& k, const void* const* o) { k.pass = static_cast<const ShaderLabPass*>(o[1]); }, 1},
+        {"another sub-shader", [](DrawStateKey& k, const void* const*) { k.flagWord = 3; }, 1},
+        {"a negative scale", [](DrawStateKey& k, const void* const*) { k.flagWord |= kDrawStateOddNegativeScale; }, 1},
+        {"another lightmap", [](DrawStateKey& k, const void* const*) { k.lightmapWord = 0xFFFF0001u; }, 1},
+        // Layer 9's bit 2 in place of bit 3: another stencil mark.
+        {"another layer bit", [](DrawStateKey& k, const void* const*) { k.extraWord = 0x80 | 0x40 | 0x4; }, 1},
+        // Baked lighting clears bit 6.
+        {"baked lighting", [](DrawStateKey& k, const void* const*) { k.extraWord = 0x80 | 0x8; }, 1},
+        // The shader follows from material and pass; the G-buffer has no lights.
+        {"another shader", [](DrawStateKey& k, const void* const* o) { k.shader = static_cast<const Shader*>(o[2]); },
+         0},
+        {"another light block",
+         [](DrawStateKey& k, const void* const* o) { k.lightBlock = static_cast<const ObjectLightBlock*>(o[3]); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        DrawStateKey changed = base;
+        c.change(changed, others);
+        EXPECT_EQ(CompareDeferredDrawState(base, changed), c.differs) << c.what;
+        EXPECT_EQ(CompareDeferredDrawState(changed, base), c.differs) << c.what;
+    }
+}
+
 // A node queue and render context of the objects below, with an identity
 // view (the camera looks down -z, so an object's reach along the view axis
 // is its bounds' z extent).

@@ -896,6 +896,46 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         << ToString(GlobalTexturePixel("_CameraGBufferTexture0", -2.0f, -3.0f));
 }
 
+TEST_F(DeferredFrameTest, ObjectsOfOneMaterialWithOtherStencilMarksDoNotShareABatch)
+{
+    // Sixteen floors of one material, every other one on layer 9, which
+    // the sun leaves out: each keeps its own stencil mark, so a batch never
+    // holds both layers and the sun lights only the floors of layer 0.
+    Material* material = Material::CreateMaterial(m_Diffuse, 0);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    m_Materials.push_back(material);
+    Mesh* tile = NewMesh("quad", 1.5f);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            GameObject* go = MakeGameObject("Tile", {-3.0f + 2.0f * float(column), -3.0f + 2.0f * float(row), 0});
+            if ((row + column) % 2 == 1)
+                go->SetLayer(9);
+            AddFloorWith(*go, *material, *tile);
+        }
+    Light* sun = MakeSun(60.0f, 0.5f);
+    sun->SetCullingMask(~(1u << 9));
+    m_Camera->SetRenderingPath(3);
+    s_BatchCalls = 0;
+    s_LargestBatch = 0;
+    PrepareSceneForRender();
+    m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+    // Eight floors a layer: no batch is larger.
+    EXPECT_LE(s_LargestBatch.load(), 8);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            const float x = -3.0f + 2.0f * float(column), y = -3.0f + 2.0f * float(row);
+            // The albedo everywhere (204); the light 0.8 x 0.5 x cos 60 = 0.2
+            // as 2^-0.2 (222) on layer 0, none (2^0, 255) on layer 9.
+            const int light = (row + column) % 2 == 1 ? 255 : 222;
+            EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", x, y), {204, 204, 204, 255}, 1))
+                << x << ", " << y << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture0", x, y));
+            EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture3", x, y), {light, light, light, 255}, 2))
+                << x << ", " << y << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture3", x, y));
+        }
+}
+
 TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
 {
     // Twenty-four overlapping floors in three colours at three depths, on
