@@ -266,8 +266,10 @@ const DeviceStencilState* CreateDeferredGBufferStencilState()
 // ---------------------------------------------------------------- one range
 
 void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uint32_t end,
-                             ShaderPassContext& passContext, const DeviceStencilState* stencil, int32_t shadowmaskMode)
+                             ShaderPassContext& passContext, const DeviceStencilState* stencil, int32_t shadowmaskMode,
+                             int32_t passType)
 {
+    const int32_t drawnType = passType >= 0 ? passType : loop.passType;
     GfxDevice& device = GetGfxDevice();
     const RenderLoopContext& context = *loop.context;
     const RenderNodeQueue& queue = *context.nodeQueue;
@@ -338,7 +340,7 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
         for (size_t j = 0; j < sub.passes.size(); ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
-            if (pass.passType != loop.passType || DeferredMaterialDisablesPass(*object.material, pass))
+            if (pass.passType != drawnType || DeferredMaterialDisablesPass(*object.material, pass))
                 continue;
             current.pass = &pass;
             if (ownLightmap || CompareDeferredDrawState(current, last) != 0 || !batcher.CanJoin(node))

@@ -124,13 +124,14 @@ void ScheduleDeferredPreparation(DeferredPrepareJobData& data, JobTicket& sortTi
 // always passing, replacing on pass, keeping on failures.
 const DeviceStencilState* CreateDeferredGBufferStencilState();
 
-// Draws the G-buffer passes of the objects [first, end) of a prepared loop
-// with one batcher on the current device: lightmap and probe state per
-// object, one pass application per change of draw state or stencil
-// reference, batches where the batcher can join the nodes. Without a
-// stencil state no stencil marks are set.
+// Draws the passes of light mode `passType` (the loop's own with -1) of the
+// objects [first, end) of a prepared loop with one batcher on the current
+// device: lightmap and probe state per object, one pass application per
+// change of draw state or stencil reference, batches where the batcher can
+// join the nodes. Without a stencil state no stencil marks are set.
 void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uint32_t end,
-                             ShaderPassContext& passContext, const DeviceStencilState* stencil, int32_t shadowmaskMode);
+                             ShaderPassContext& passContext, const DeviceStencilState* stencil, int32_t shadowmaskMode,
+                             int32_t passType = -1);
 // The job body handed to GfxDevice::ExecuteAsyncCommands.
 void DeferredGBufferJob(DeferredRenderLoopScratch& scratch, DeferredRenderLoop& loop);
 // Splits the loop's objects into G-buffer jobs as the forward loop splits

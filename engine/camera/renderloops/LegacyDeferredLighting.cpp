@@ -78,42 +78,6 @@ void Bind(RenderTexture* colour, RenderSurfaceBase* depth, int32_t width, int32_
     GetGfxDevice().SetViewport(RectInt{0, 0, width, height});
 }
 
-// Each object's "PREPASSFINAL" passes, in list order.
-void DrawFinalPasses(const DeferredRenderLoop& loop, ShaderPassContext& passContext)
-{
-    const RenderNodeQueue& queue = *loop.context->nodeQueue;
-    RenderBatcher batcher(queue, false, false, 0);
-    RenderJobProbeState probeState;
-    StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
-                             nullptr, loop.lighting.tetrahedra != nullptr);
-    for (size_t i = 0; i < loop.objects.size(); ++i)
-    {
-        const int32_t subShader = loop.subShaders[i];
-        const RenderObjectData& object = loop.objects[i];
-        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-        if (subShader < 0 || !lab || subShader >= lab->GetSubShaderCount() || !object.material)
-            continue;
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
-        for (size_t j = 0; j < sub.passes.size(); ++j)
-        {
-            const ShaderLabPass& pass = *sub.passes[j];
-            if (pass.passType != kPassLightPrePassFinal || DeferredMaterialDisablesPass(*object.material, pass))
-                continue;
-            batcher.Flush();
-            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
-            ApplyRenderJobNodeState(probeState, node, loop.lighting.ambientSH);
-            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
-                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
-                                  false) == RenderBatcher::kPassNotApplied)
-                continue;
-            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
-        }
-    }
-    batcher.Flush();
-    passContext.keywords.Disable(kKeywordInstancingOn);
-}
-
 // ---------------------------------------------------------------- the light buffer
 
 void MakeLightBuffer(PathTargets& t, int32_t width, int32_t height, const char* name)
@@ -257,7 +221,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
     Bind(t.camera, t.depth, t.width, t.height);
     device.SetViewMatrix(context.worldToCamera);
-    DrawFinalPasses(*loop, passContext);
+    DrawDeferredObjectRange(*loop, 0, uint32_t(loop->objects.size()), passContext, nullptr, prototype->shadowmaskMode,
+                            kPassLightPrePassFinal);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 
     RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
