@@ -148,6 +148,8 @@ DeferredRenderLoop* CreateDeferredRenderLoop(RenderLoopContext& context, const d
     loop->flags = dynamicBatching ? kDeferredLoopDynamicBatching : 0;
     CaptureSceneLightingEnvironment(loop->lighting);
     CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData);
+    if (Texture2D* cube = GetBlackCubeTexture())
+        loop->blackCube = cube->GetTextureID();
     return loop;
 }
 
@@ -286,8 +288,7 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
         // none (a black cube without decode) once for the whole range.
         ReflectionProbeBlend black;
         std::memset(static_cast<void*>(&black), 0, sizeof black);
-        Texture2D* cube = GetBlackCubeTexture();
-        black.cube0 = black.cube1 = cube ? cube->GetTextureID() : TextureID();
+        black.cube0 = black.cube1 = loop.blackCube;
         probeState.defaultBlend = black;
         probeState.defaultReflectionsOnly = true;
     }

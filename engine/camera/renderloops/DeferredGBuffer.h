@@ -66,6 +66,9 @@ struct DeferredRenderLoop : GfxDeviceAsyncCommand::Arg
     int32_t passType = 0;
     float shadowDistance = 0.0f;
     bool coarseDistance = true;
+    // What the surfaces reflect while deferred reflections are on (looked up
+    // here, on the main thread).
+    TextureID blackCube;
 
     explicit DeferredRenderLoop(MemoryLabel l);
     ~DeferredRenderLoop() override;
