@@ -227,20 +227,29 @@ TEST(DeferredGBufferJobs, EveryListRunsItsJobsOneAlsoWhenEmpty)
         const char* what;
         uint32_t objects;
         int32_t jobs, minItems;
+        int workers;
         int32_t ran;
-        uint32_t recorded; // jobs recorded on workers (one job runs in place)
+        uint32_t recorded; // jobs recorded on workers (one job, or no workers: in place)
     };
     const Case cases[] = {
         // max(128, 0 / 4 + 1): one job, run here.
-        {"empty", 0, 4, 128, 1, 0},
+        {"empty", 0, 4, 128, 3, 1, 0},
         // 10 / 3 + 1 = 4 per job: 4, 4, 2 on the workers.
-        {"ten objects", 10, 3, 1, 3, 3},
+        {"ten objects", 10, 3, 1, 3, 3, 3},
+        // The same three jobs without workers: the sort and preparation
+        // run when waited for, the jobs one after another here.
+        {"ten objects, no workers", 10, 3, 1, 0, 3, 0},
     };
     ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     const ForwardRenderLoopSettings saved = settings;
     GfxDevice& device = GetGfxDevice();
     for (const Case& c : cases)
     {
+        if (c.workers != JobQueueWorkerCount())
+        {
+            ShutdownJobSystem();
+            InitializeJobSystem(c.workers);
+        }
         GBufferFixture f;
         // Objects without a sub-shader: the jobs draw nothing of them.
         for (uint32_t i = 0; i < c.objects; ++i)
@@ -261,7 +270,7 @@ TEST(DeferredGBufferJobs, EveryListRunsItsJobsOneAlsoWhenEmpty)
         WaitForJobTicket(prepareTicket);
         WaitForJobTicket(sortTicket);
         EXPECT_EQ(device.GetCounters().recordedRenderJobs - recordedBefore, c.recorded) << c.what;
-        // The job drawn in place started from unit lightmap scale-offsets.
+        // Jobs drawn in place start from unit lightmap scale-offsets.
         const Vector4f st = device.GetBuiltinVectorParam(BuiltinIndex::kLightmapST);
         if (c.recorded == 0)
         {
@@ -274,5 +283,8 @@ TEST(DeferredGBufferJobs, EveryListRunsItsJobsOneAlsoWhenEmpty)
         EXPECT_EQ(f.context.refCount.load(), 1) << c.what;
     }
     settings = saved;
+    // The suite's workers again.
+    ShutdownJobSystem();
+    InitializeJobSystem(3);
 }
 } // namespace
