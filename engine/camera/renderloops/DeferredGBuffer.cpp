@@ -335,7 +335,9 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
             (uint32_t(subShader) & 0x7FFFu) | ((node.transformType & 4u) ? kDrawStateOddNegativeScale : 0u) |
             (node.lodFade != 0.0f ? kDrawStateLODFade : 0u) | (node.lodFade < 0.0f ? kDrawStateLODFadeNegative : 0u);
         current.lightmapWord = object.lightmapWord;
-        current.extraWord = reference;
+        // Without stencil marks the word still parts baked objects from the
+        // others: they never join an instanced batch.
+        current.extraWord = stencil ? reference : (baked ? 0u : 0x40u);
         const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
         for (size_t j = 0; j < sub.passes.size(); ++j)
