@@ -206,6 +206,9 @@ protected:
         for (RenderTexture* t : m_Textures)
             Object::DestroyObject(t);
         m_Textures.clear();
+        // The paths' builtin materials hold this test's deferred shaders.
+        CleanupDeferredShadingMaterial();
+        CleanupLegacyDeferredMaterial();
         m_Shaders.clear();
     }
 
