@@ -262,18 +262,25 @@ TEST(DeferredLightsTest, WithoutAShadowmaskTargetLightmappedObjectsGoForward)
     const Case cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 2, kDeferredObjectLeftover, kDeferredObjectLeftover}};
     for (const Case& c : cases)
     {
-        DeferredPreparation prep;
         dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
-        PrepareDeferredObjects(context, objects, 4, 1000.0f, prep, leftovers, c.mode);
+        DeferredRenderLoop* loop = CreateDeferredRenderLoop(context, objects, leftovers, 4, kPassDeferred, false);
+        loop->shadowDistance = 1000.0f;
+        DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, c.mode, false);
+        DeferredPrepareJobData data;
+        data.scratch = prototype;
+        data.loop = loop;
+        PrepareDeferredObjects(&data);
         EXPECT_EQ(leftovers.size(), c.leftovers) << c.mode;
-        EXPECT_EQ(prep.objectFlags[0] & kDeferredObjectLeftover, 0) << c.mode;
-        EXPECT_EQ(prep.objectFlags[1] & kDeferredObjectLeftover, c.flag1) << c.mode;
-        EXPECT_EQ(prep.objectFlags[2] & kDeferredObjectLeftover, c.flag2) << c.mode;
+        EXPECT_EQ(loop->objectFlags[0] & kDeferredObjectLeftover, 0) << c.mode;
+        EXPECT_EQ(loop->objectFlags[1] & kDeferredObjectLeftover, c.flag1) << c.mode;
+        EXPECT_EQ(loop->objectFlags[2] & kDeferredObjectLeftover, c.flag2) << c.mode;
         if (c.leftovers == 2)
         {
             EXPECT_EQ(leftovers[0].nodeIndex, 1u);
             EXPECT_EQ(leftovers[1].nodeIndex, 2u);
         }
+        GetGfxDevice().ReleaseAsyncCommandArg(prototype);
+        GetGfxDevice().ReleaseAsyncCommandArg(loop);
     }
 }
 } // namespace

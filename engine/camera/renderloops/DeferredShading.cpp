@@ -1,7 +1,6 @@
 // The deferred shading path. Index:
-//   - the order of the G-buffer draws and the preparation of the objects
-//   - the G-buffer: targets, clears, the resolved depth, stencil marks, the
-//     objects' passes
+//   - the G-buffer: targets, clears, the resolved depth (its draws:
+//     DeferredGBuffer.cpp)
 //   - the lights over the G-buffer
 //   - the final pass of a low-dynamic-range camera, the depth normals
 //   - the shadowmask modes, the ambient, the path
@@ -19,8 +18,10 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -56,13 +57,6 @@ Material* s_Material = nullptr;
 DeferredAmbientSource s_AmbientSource = {};
 Shader* (*s_DepthNormalsGetter)() = nullptr;
 Material* s_DepthNormalsMaterial = nullptr;
-
-uint32_t TopByte(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits >> 24;
-}
 
 Material* DeferredMaterial()
 {
@@ -185,65 +179,6 @@ RenderTexture* ResolveDeferredDepth(const GBuffer& g, bool& owned)
     BindGBuffer(g);
     device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
     return depth;
-}
-
-// ---------------------------------------------------------------- G-buffer draws
-
-void DrawGBufferObjects(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                        const DeferredPreparation& prep, const LightLayerStencilBits& bits,
-                        const SceneLightingEnvironment& lighting, bool deferredReflections,
-                        ShaderPassContext& passContext)
-{
-    GfxDevice& device = GetGfxDevice();
-    StencilStateDesc desc;
-    desc.stencilEnable = true;
-    desc.readMask = 0xFF;
-    desc.writeMask = 0xEF;
-    desc.stencilFuncFront = desc.stencilFuncBack = kFuncAlways;
-    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
-    const DeviceStencilState* stencil = device.CreateStencilState(desc);
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    RenderBatcher batcher(queue, false, false, 0);
-    RenderJobProbeState probeState;
-    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount,
-                             context.reflectionProbes, lighting.tetrahedra != nullptr);
-    // The reflections pass draws the probes over the G-buffer: the objects'
-    // own passes read the black cube and add none.
-    if (deferredReflections)
-        FixRenderJobReflectionProbeBlend(probeState, DeferredReflectionsObjectBlend());
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const int32_t subShader = prep.subShaders[i];
-        if (subShader < 0 || (prep.objectFlags[i] & kDeferredObjectLeftover))
-            continue;
-        const RenderObjectData& object = objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-        if (!lab || subShader >= lab->GetSubShaderCount() || !object.material)
-            continue;
-        const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
-                           (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
-        const uint32_t reference = DeferredStencilReference(
-            baked, (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0, node.layer, bits);
-        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
-        for (size_t j = 0; j < sub.passes.size(); ++j)
-        {
-            const ShaderLabPass& pass = *sub.passes[j];
-            if (pass.passType != kPassDeferred || DeferredMaterialDisablesPass(*object.material, pass))
-                continue;
-            batcher.Flush();
-            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
-            ApplyRenderJobNodeState(probeState, node, lighting.ambientSH);
-            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
-                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
-                                  false) == RenderBatcher::kPassNotApplied)
-                continue;
-            device.SetStencilState(stencil, int(reference));
-            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
-        }
-    }
-    batcher.Flush();
-    passContext.keywords.Disable(kKeywordInstancingOn);
 }
 
 // ---------------------------------------------------------------- lights
@@ -381,90 +316,6 @@ RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffe
 }
 } // namespace
 
-// ---------------------------------------------------------------- order and preparation
-
-bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance)
-{
-    if (uint32_t(a.sortingValue) != uint32_t(b.sortingValue))
-        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-    if (int16_t(a.renderQueue) != int16_t(b.renderQueue))
-        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-    const bool sa = a.staticSubMeshCount != 0, sb = b.staticSubMeshCount != 0;
-    if (sa && sb)
-    {
-        if (a.batchKey != b.batchKey)
-            return a.batchKey < b.batchKey;
-        if (a.geometryKey != b.geometryKey)
-            return int32_t(a.geometryKey) < int32_t(b.geometryKey);
-        return a.subMeshIndex < b.subMeshIndex;
-    }
-    if (sa != sb)
-        return sa;
-    if (coarseDistance && TopByte(a.sortDistance) != TopByte(b.sortDistance))
-        return TopByte(a.sortDistance) < TopByte(b.sortDistance);
-    if (a.lightmapWord != b.lightmapWord)
-        return a.lightmapWord < b.lightmapWord;
-    if (a.batchKey != b.batchKey)
-        return a.batchKey < b.batchKey;
-    if (a.geometryKey != b.geometryKey)
-        return a.geometryKey > b.geometryKey;
-    return a.sortDistance > b.sortDistance;
-}
-
-void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                            int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
-                            dynamic_array<RenderObjectData>& leftovers, int32_t shadowmaskMode)
-{
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    out.subShaders.resize_uninitialized(objects.size());
-    out.objectFlags.resize_uninitialized(objects.size());
-    out.layerMask = 0;
-    out.receivers = DeferredReceiverBounds();
-    const Vector3f axis(-context.worldToCamera.Get(2, 0), -context.worldToCamera.Get(2, 1),
-                        -context.worldToCamera.Get(2, 2));
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const RenderObjectData& object = objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        uint8_t flags = 0;
-        bool grew = false;
-        if (DeferredObjectInShadowDistance(shadowDistance, object.cameraDepth, axis, node.worldAABB.m_Extent))
-        {
-            flags |= kDeferredObjectInShadowDistance;
-            if (node.rendererFlags & RendererFlags::kReceiveShadows)
-            {
-                out.receivers.Grow(node.worldAABB.GetMin(), node.worldAABB.GetMax());
-                grew = true;
-            }
-        }
-        int32_t sub = object.subShaderIndex;
-        if (sub == -1)
-        {
-            ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-            sub = lab ? lab->pathSubShaders[pathSlot] : -1;
-        }
-        out.subShaders[i] = sub;
-        out.objectFlags[i] = flags;
-        if (sub < 0)
-        {
-            // The forward passes after the path draw it, shadows and all.
-            out.receivers.leftoverReceivers = out.receivers.leftoverReceivers || grew;
-            leftovers.push_back(object);
-            continue;
-        }
-        // Without a shadowmask target a lightmapped object cannot keep its
-        // mask in the G-buffer: the forward pass draws it.
-        if (shadowmaskMode == kDeferredShadowmaskWithoutTarget && uint16_t(object.lightmapWord) != kLightmapIndexNone)
-        {
-            out.objectFlags[i] = flags | kDeferredObjectLeftover;
-            leftovers.push_back(object);
-            continue;
-        }
-        if (node.layer < 32)
-            out.layerMask |= 1u << node.layer;
-    }
-}
-
 int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTargets)
 {
     if (!usesShadowmask)
@@ -508,12 +359,6 @@ DeferredAmbientSource& GetDeferredAmbientSource()
     return s_AmbientSource;
 }
 
-uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
-                                  const LightLayerStencilBits& bits)
-{
-    return 0x80u | (bakedLighting ? 0u : 0x40u) | (insideShadowDistance ? 0u : 0x20u) | LayerStencilBit(bits, layer);
-}
-
 // ---------------------------------------------------------------- the path
 
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
@@ -539,29 +384,35 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         return false;
     }
 
-    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueList.begin(), opaqueList.end());
-    SortRangeWithBudget(objects.data(), objects.data() + objects.size(), int64_t(objects.size()),
-                        [](const RenderObjectData& a, const RenderObjectData& b)
-                        { return CompareDeferredObjects(a, b, true); });
-    SceneLightingEnvironment lighting;
-    CaptureSceneLightingEnvironment(lighting);
-    dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
-    ListDeferredLights(context.activeLights, lights);
+    // With the graphics settings' reflections shader the probes are drawn
+    // over the G-buffer rather than by each object.
+    Material* reflections = GetDeferredReflectionsMaterial();
     // Shadows fade out towards the shadow distance; objects beyond it
     // receive none.
     const DeferredShadowFade fade = SetupDeferredShadowFade(context);
-    DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kDeferredPathSlot, fade.L, prep, leftovers, shadowmaskMode);
-    const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
+    // The objects are sorted and prepared in jobs while the G-buffer is set
+    // up; the G-buffer jobs wait for them.
+    DeferredRenderLoop* loop =
+        CreateDeferredRenderLoop(context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
+                                 GetForwardRenderLoopSettings().enableDynamicBatching);
+    loop->shadowDistance = fade.L;
+    if (reflections)
+        loop->flags |= kDeferredLoopReflections;
+    const SceneLightingEnvironment& lighting = loop->lighting;
+    dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
+    ListDeferredLights(context.activeLights, lights);
+    DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, shadowmaskMode, false);
+    DeferredPrepareJobData prepareData;
+    prepareData.scratch = prototype;
+    prepareData.loop = loop;
+    prepareData.excludedLayers = ComputeExcludedLightLayers(lights);
+    JobTicket sortTicket, prepareTicket;
+    ScheduleDeferredPreparation(prepareData, sortTicket, prepareTicket);
 
     const Vector4f ambient = s_AmbientSource.ambientColor ? s_AmbientSource.ambientColor() : Vector4f(0, 0, 0, 0);
     GetGfxDevice().SetBuiltinVectorParam(
         FindBuiltinVectorParam("orvex_Ambient"),
         ComputeDeferredAmbient(ambient, s_AmbientSource.linearColorSpace && s_AmbientSource.linearColorSpace()));
-    // With the graphics settings' reflections shader the probes are drawn
-    // over the G-buffer rather than by each object.
-    Material* reflections = GetDeferredReflectionsMaterial();
 
     // The lights' stencil tests are the path's own while it draws.
     passContext.applyStencilState = false;
@@ -591,7 +442,11 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // Command buffers of the event may have drawn elsewhere.
     BindGBuffer(g);
     device.SetViewMatrix(context.worldToCamera);
-    DrawGBufferObjects(context, objects, prep, bits, lighting, reflections != nullptr, passContext);
+    RenderDeferredGBuffer(*loop, *prototype, prepareTicket, passContext);
+    WaitForJobTicket(prepareTicket);
+    WaitForJobTicket(sortTicket);
+    const LightLayerStencilBits& bits = loop->layerStencilBits;
+    const DeferredReceiverBounds receivers = DeferredReceiversOf(*loop);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
     for (int32_t i = 0; i < g.count; ++i)
     {
@@ -626,9 +481,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
             passContext.keywords.Disable(kKeywordHDR);
     }
 
-    PrepareDeferredLightShadowCasters(context, prep.receivers, lights);
+    PrepareDeferredLightShadowCasters(context, receivers, lights);
     device.SetBuiltinVectorParam(kBuiltinLightmapFade, fade.S);
-    RenderDeferredLights(context, lights, bits, *material, g, fade, prep.receivers.leftoverReceivers, passContext);
+    RenderDeferredLights(context, lights, bits, *material, g, fade, receivers.leftoverReceivers, passContext);
     passContext.applyStencilState = true;
     if (!g.hdr)
         RenderDeferredFinalPass(context, *material, g, passContext);
@@ -649,6 +504,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.SetMirroredFrontFace(false);
     ReleaseDeferredLightList(lights);
     ReleaseGBuffer(g);
+    device.ReleaseAsyncCommandArg(prototype);
+    device.ReleaseAsyncCommandArg(loop);
     if (reflectionTarget)
         ReturnDeferredTarget(reflectionTarget);
     if (depthNormals)

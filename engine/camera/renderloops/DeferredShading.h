@@ -9,6 +9,7 @@
 // cannot draw are handed back for the forward loop.
 #include <cstdint>
 
+#include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLightShadows.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
@@ -18,33 +19,6 @@
 class Shader;
 struct ActiveLights;
 struct ShaderPassContext;
-struct LightLayerStencilBits;
-
-// Per-object flags of the preparation.
-constexpr uint8_t kDeferredObjectInShadowDistance = 1;
-constexpr uint8_t kDeferredObjectLeftover = 2;
-
-// The sort order of the G-buffer draws (true: a before b).
-bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance);
-
-// What the preparation of the opaque list decides for each object: its
-// sub-shader (-1: none, the object goes to the leftovers), its flags, the
-// layers of the objects the G-buffer draws, and the bounds of the shadow
-// receivers within the shadow distance.
-struct DeferredPreparation
-{
-    dynamic_array<int32_t> subShaders = dynamic_array<int32_t>(kMemTempJobAlloc);
-    dynamic_array<uint8_t> objectFlags = dynamic_array<uint8_t>(kMemTempJobAlloc);
-    uint32_t layerMask = 0;
-    DeferredReceiverBounds receivers;
-};
-// `pathSlot` is the shaders' sub-shader slot of the path (deferred or light
-// pre-pass); `shadowDistance` the culling results' shadow distance L.
-// In shadowmask mode 2 (kDeferredShadowmaskWithoutTarget) lightmapped
-// objects are leftovers too: the G-buffer has no target for their masks.
-void PrepareDeferredObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                            int32_t pathSlot, float shadowDistance, DeferredPreparation& out,
-                            dynamic_array<RenderObjectData>& leftovers, int32_t shadowmaskMode = 0);
 
 // How the G-buffer keeps the scene's shadowmask: not at all (no shadowmask
 // in use), in a fifth target (the device has at least 5 render targets), or
@@ -56,10 +30,6 @@ enum DeferredShadowmaskMode : int32_t
     kDeferredShadowmaskWithoutTarget = 2,
 };
 int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTargets);
-// The stencil reference of a G-buffer draw: bit 7 always, bit 6 without baked
-// lighting, bit 5 beyond the shadow distance, bits 0-3 the layer's bit.
-uint32_t DeferredStencilReference(bool bakedLighting, bool insideShadowDistance, uint32_t layer,
-                                  const LightLayerStencilBits& bits);
 
 // Draws `opaqueList` by the path; what it cannot draw goes to `leftovers`.
 // False when the path could not run at all (no deferred shader, or no

@@ -1,6 +1,9 @@
 #include "engine/camera/renderloops/ForwardLighting.h"
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 
 namespace
@@ -44,4 +47,30 @@ ForwardLightingServices& GetForwardLightingServices()
 void ResetForwardLightingServices()
 {
     s_Services = kDefaultServices;
+}
+
+void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data)
+{
+    static_assert(sizeof(LightmapEntry) == 3 * sizeof(TextureID), "an entry is three texture ids");
+    const auto acquire = GetForwardLightingServices().acquireLightmaps;
+    if (!acquire)
+        return;
+    acquire(lightmaps);
+    data.lightmapsMode = 0;
+    data.directionality = lightmaps.lightmapsMode == 1 ? 1 : 0;
+    auto copy = [](dynamic_array<LightmapEntry>& out, const TextureID* ids, int32_t count)
+    {
+        out.resize_uninitialized(size_t(count > 0 && ids ? count : 0));
+        if (!out.empty())
+            std::memcpy(static_cast<void*>(out.data()), ids, out.size() * sizeof(LightmapEntry));
+    };
+    copy(data.lightmaps, lightmaps.baked, lightmaps.bakedCount);
+    copy(data.dynamicLightmaps, lightmaps.realtime, lightmaps.realtimeCount);
+}
+
+void ReleaseDrawLightmaps(ForwardLightmaps& lightmaps)
+{
+    if (lightmaps.snapshot && lightmaps.release)
+        lightmaps.release(lightmaps.snapshot);
+    lightmaps.snapshot = nullptr;
 }

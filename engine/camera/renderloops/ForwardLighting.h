@@ -13,6 +13,7 @@
 
 struct ActiveLight;
 struct ActiveLights;
+struct DrawLightmapData;
 struct ObjectLightBlock;
 struct SceneLightingEnvironment;
 struct ShaderPassContext;
@@ -67,6 +68,13 @@ struct ForwardLightingServices
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).
 void ResetForwardLightingServices();
+
+// The scene's lightmaps for one pass over a list (main thread): the snapshot
+// taken through the services, and its entries copied into `data`, which the
+// per-draw state binds. Let go with ReleaseDrawLightmaps once the pass's
+// draws are done.
+void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data);
+void ReleaseDrawLightmaps(ForwardLightmaps& lightmaps);
 
 // Builtin vector indices of the light values (the name tables' order).
 namespace BuiltinIndex

@@ -205,28 +205,6 @@ void SubmitEntrySort(SortJobData& data, JobTicket& ticket)
     SubmitParallelJob(ticket, &CheckOrderRange, &data, jobs, &SortIfOutOfOrder);
 }
 
-// The scene's lightmaps for one pass: the snapshot's ids copied into the
-// entries the per-draw state binds.
-void CaptureForwardLightmaps(ForwardShaderRenderLoop& loop)
-{
-    static_assert(sizeof(LightmapEntry) == 3 * sizeof(TextureID), "an entry is three texture ids");
-    const auto acquire = GetForwardLightingServices().acquireLightmaps;
-    if (!acquire)
-        return;
-    acquire(loop.lightmaps);
-    const ForwardLightmaps& in = loop.lightmaps;
-    loop.lightmapData.lightmapsMode = 0;
-    loop.lightmapData.directionality = in.lightmapsMode == 1 ? 1 : 0;
-    auto copy = [](dynamic_array<LightmapEntry>& out, const TextureID* ids, int32_t count)
-    {
-        out.resize_uninitialized(size_t(count > 0 && ids ? count : 0));
-        if (!out.empty())
-            std::memcpy(static_cast<void*>(out.data()), ids, out.size() * sizeof(LightmapEntry));
-    };
-    copy(loop.lightmapData.lightmaps, in.baked, in.bakedCount);
-    copy(loop.lightmapData.dynamicLightmaps, in.realtime, in.realtimeCount);
-}
-
 // The receiver bounds of the pixel lights with shadows (the main light's
 // casters need none), then the casters of every light that has receivers.
 // Returns the main light when its shadows are drawn.
@@ -545,28 +523,21 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
                                ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
-    const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     const uint32_t count = uint32_t(loop.passEntries.size());
-    int32_t jobs = 1;
-    if (loop.flags & 16)
-        jobs = 1;
-    else if (settings.renderJobCount > 0)
-        jobs = settings.renderJobCount;
-    else if (passContext.renderJobsEnabled)
-        jobs = std::max(1, device.GetRenderJobCount(count));
-    const int32_t minItems =
-        settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : device.GetMinItemsPerRenderJob();
-    const uint32_t perJob = std::max(uint32_t(minItems), count / uint32_t(jobs) + 1u);
+    // A list with a grab pass runs as one job.
+    const int32_t jobs = (loop.flags & 16) ? 1 : ChooseRenderJobCount(count, passContext);
+    dynamic_array<RenderJobRange> ranges(kMemTempJobAlloc);
+    const uint32_t perJob = SplitRenderJobRanges(count, jobs, ChooseMinItemsPerRenderJob(), ranges);
     dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
-    uint32_t start = 0;
-    do
+    scratches.reserve(ranges.size());
+    for (const RenderJobRange& range : ranges)
     {
         ForwardRenderScratch* scratch = NewLabelled<ForwardRenderScratch>(kMemTempJobAlloc);
         scratch->passContext.CopyFrom(passContext);
         scratch->context = loop.context;
         RetainRenderLoopContext(*loop.context);
-        scratch->first = start;
-        scratch->end = std::min(count, start + perJob);
+        scratch->first = range.first;
+        scratch->end = range.end;
         scratch->lowestQueue = opaque ? 0 : kRenderQueueOpaqueLast + 1;
         scratch->endQueue = opaque ? kRenderQueueOpaqueLast + 1 : kTransparentQueueEnd;
         scratch->startQueue = scratch->lowestQueue;
@@ -574,8 +545,7 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
         scratch->targetWidth = device.GetCurrentTargetWidth();
         scratch->targetHeight = device.GetCurrentTargetHeight();
         scratches.push_back(scratch);
-        start = scratch->end;
-    } while (start < count);
+    }
     static_cast<ForwardRenderScratch*>(scratches.back())->lastJob = 1;
 
     // One job starts at the first callback node; several need the walk
@@ -611,6 +581,22 @@ ForwardRenderLoopSettings& GetForwardRenderLoopSettings()
 {
     static ForwardRenderLoopSettings s_Settings;
     return s_Settings;
+}
+
+int32_t ChooseRenderJobCount(uint32_t count, const ShaderPassContext& passContext)
+{
+    const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    if (settings.renderJobCount > 0)
+        return settings.renderJobCount;
+    if (passContext.renderJobsEnabled)
+        return std::max(1, GetGfxDevice().GetRenderJobCount(count));
+    return 1;
+}
+
+int32_t ChooseMinItemsPerRenderJob()
+{
+    const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    return settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : GetGfxDevice().GetMinItemsPerRenderJob();
 }
 
 bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights)
@@ -689,7 +675,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Most objects draw one pass.
     loop->passEntries.reserve(objectCount);
     CaptureSceneLightingEnvironment(loop->lighting);
-    CaptureForwardLightmaps(*loop);
+    CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData);
     size_t lastBlock = SIZE_MAX;
     // Every object's block holds the ambient harmonics and the main light
     // that reaches its layer. Neighbours with the same main light (with no

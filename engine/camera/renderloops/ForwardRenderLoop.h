@@ -57,11 +57,7 @@ struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
         : Arg(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
     {
     }
-    ~ForwardShaderRenderLoop() override
-    {
-        if (lightmaps.snapshot && lightmaps.release)
-            lightmaps.release(lightmaps.snapshot);
-    }
+    ~ForwardShaderRenderLoop() override { ReleaseDrawLightmaps(lightmaps); }
 };
 
 // How the loop spreads its work. Zero means the device's answer (render jobs
@@ -74,6 +70,12 @@ struct ForwardRenderLoopSettings
     bool enableDynamicBatching = true;
 };
 ForwardRenderLoopSettings& GetForwardRenderLoopSettings();
+// The render jobs a list of `count` items is drawn in by these settings: the
+// settings' count, else the device's when the pass context allows render
+// jobs, else one; and the least items a job takes (the settings', else the
+// device's). The deferred G-buffer splits its objects by the same rule.
+int32_t ChooseRenderJobCount(uint32_t count, const ShaderPassContext& passContext);
+int32_t ChooseMinItemsPerRenderJob();
 
 // What a forward pass does with the list it draws: it copies it and writes
 // each object's sub-shader back into it (later passes over the list start

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
@@ -77,60 +78,6 @@ void Bind(RenderTexture* colour, RenderSurfaceBase* depth, int32_t width, int32_
     RenderSurfaceBase* c = colour->GetColorSurface();
     SetRenderTargetsFromSurfaces(1, &c, depth, &colour, 0, -1, 0, 0);
     GetGfxDevice().SetViewport(RectInt{0, 0, width, height});
-}
-
-// Each object's "PREPASSBASE" or "PREPASSFINAL" passes, in list order.
-void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                      const DeferredPreparation& prep, int32_t passType, const LightLayerStencilBits* bits,
-                      ShaderPassContext& passContext)
-{
-    GfxDevice& device = GetGfxDevice();
-    StencilStateDesc desc;
-    desc.stencilEnable = true;
-    desc.writeMask = 0xEF;
-    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
-    const DeviceStencilState* stencil = bits ? device.CreateStencilState(desc) : nullptr;
-    SceneLightingEnvironment lighting;
-    CaptureSceneLightingEnvironment(lighting);
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    RenderBatcher batcher(queue, false, false, 0);
-    RenderJobProbeState probeState;
-    StartRenderJobProbeState(probeState, batcher, context.lightProbeVolumes, context.lightProbeVolumeCount, nullptr,
-                             lighting.tetrahedra != nullptr);
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const int32_t subShader = prep.subShaders[i];
-        const RenderObjectData& object = objects[i];
-        ShaderLabShader* lab = object.shader ? object.shader->GetShaderLabShader() : nullptr;
-        if (subShader < 0 || !lab || subShader >= lab->GetSubShaderCount() || !object.material)
-            continue;
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const bool baked = uint16_t(object.lightmapWord) < kLightmapIndexNoneAlt ||
-                           (lighting.tetrahedra != nullptr && node.lightProbeTetrahedron >= 0);
-        // Bit 5 of this path's marks: not a shadow receiver within the shadow distance.
-        const bool receiverInside = (prep.objectFlags[i] & kDeferredObjectInShadowDistance) != 0 &&
-                                    (node.rendererFlags & RendererFlags::kReceiveShadows) != 0;
-        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
-        for (size_t j = 0; j < sub.passes.size(); ++j)
-        {
-            const ShaderLabPass& pass = *sub.passes[j];
-            if (pass.passType != passType || DeferredMaterialDisablesPass(*object.material, pass))
-                continue;
-            batcher.Flush();
-            SetLODFadeKeywords(passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
-            ApplyRenderJobNodeState(probeState, node, lighting.ambientSH);
-            if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j),
-                                  uint8_t(node.batchFlags & ~kNodeBatchInstancing),
-                                  false) == RenderBatcher::kPassNotApplied)
-                continue;
-            if (stencil)
-                device.SetStencilState(stencil,
-                                       int(DeferredStencilReference(baked, receiverInside, node.layer, *bits)));
-            batcher.Add(object.nodeIndex, uint32_t(object.subMeshIndex - node.firstSubMesh));
-        }
-    }
-    batcher.Flush();
-    passContext.keywords.Disable(kKeywordInstancingOn);
 }
 
 // ---------------------------------------------------------------- the light buffer
@@ -225,39 +172,44 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     t.width = t.camera->GetWidth();
     t.height = t.camera->GetHeight();
     const ShaderKeywordSet savedKeywords = passContext.keywords;
-    GfxDevice& device = GetGfxDevice();
 
-    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueList.begin(), opaqueList.end());
-    SortRangeWithBudget(objects.data(), objects.data() + objects.size(), int64_t(objects.size()),
-                        [](const RenderObjectData& a, const RenderObjectData& b)
-                        { return CompareDeferredObjects(a, b, true); });
+    GfxDevice& device = GetGfxDevice();
+    // Normals and stencil marks beside the camera's depth.
+    device.SetMirroredFrontFace(false);
+    t.normals = BorrowDeferredTarget(7, t.width, t.height, kFormatARGB32, 0, "Deferred NormalsSpec");
+    if (!t.normals)
+    {
+        for (const RenderObjectData& object : opaqueList)
+            leftovers.push_back(object);
+        return false;
+    }
+
+    // The path sorts and prepares on this thread; its normals pass draws
+    // as the G-buffer jobs do.
+    DeferredRenderLoop* loop =
+        CreateDeferredRenderLoop(context, opaqueList, leftovers, kPrePassPathSlot, kPassLightPrePassBase, false);
+    SortDeferredObjects(*loop);
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
     // Shadows fade out towards the shadow distance; objects beyond it
     // receive none.
     const DeferredShadowFade fade = SetupDeferredShadowFade(context);
     device.SetBuiltinVectorParam(kBuiltinLightmapFade, fade.S);
-    DeferredPreparation prep;
-    PrepareDeferredObjects(context, objects, kPrePassPathSlot, fade.L, prep, leftovers);
-    const LightLayerStencilBits bits = BuildLightLayerStencilBits(prep.layerMask, ComputeExcludedLightLayers(lights));
+    loop->shadowDistance = fade.L;
+    DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, 0, false);
+    DeferredPrepareJobData prepareData;
+    prepareData.scratch = prototype;
+    prepareData.loop = loop;
+    prepareData.excludedLayers = ComputeExcludedLightLayers(lights);
+    PrepareDeferredObjects(&prepareData);
+    const LightLayerStencilBits& bits = loop->layerStencilBits;
+    const DeferredReceiverBounds receivers = DeferredReceiversOf(*loop);
     passContext.applyStencilState = false;
     if (t.hdr)
         passContext.keywords.Enable(kKeywordHDR);
     else
         passContext.keywords.Disable(kKeywordHDR);
 
-    // Normals and stencil marks beside the camera's depth.
-    device.SetMirroredFrontFace(false);
-    t.normals = BorrowDeferredTarget(7, t.width, t.height, kFormatARGB32, 0, "Deferred NormalsSpec");
-    if (!t.normals)
-    {
-        passContext.applyStencilState = true;
-        passContext.keywords = savedKeywords;
-        for (const RenderObjectData& object : opaqueList)
-            leftovers.push_back(object);
-        return false;
-    }
     Bind(t.normals, t.depth, t.width, t.height);
     const float clear[4] = {0, 0, 0, 0};
     device.Clear(camera.GetClearFlags() == kCameraClearNothing ? kGfxClearColor : kGfxClearAll, clear, 1.0f, 0);
@@ -266,11 +218,12 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     // Command buffers of the event may have drawn elsewhere.
     Bind(t.normals, t.depth, t.width, t.height);
     device.SetViewMatrix(context.worldToCamera);
-    DrawObjectPasses(context, objects, prep, kPassLightPrePassBase, &bits, passContext);
+    DrawDeferredObjectRange(*loop, 0, uint32_t(loop->objects.size()), passContext, CreateDeferredGBufferStencilState(),
+                            prototype->shadowmaskMode);
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
-    PrepareDeferredLightShadowCasters(context, prep.receivers, lights);
-    RenderLightBuffer(context, lights, bits, t, fade, prep.receivers.leftoverReceivers, passContext);
+    PrepareDeferredLightShadowCasters(context, receivers, lights);
+    RenderLightBuffer(context, lights, bits, t, fade, receivers.leftoverReceivers, passContext);
     // Without the lighting shader no light drew: the final pass reads a
     // buffer of no light.
     if (!t.lightBuffer)
@@ -285,7 +238,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);
     Bind(t.camera, t.depth, t.width, t.height);
     device.SetViewMatrix(context.worldToCamera);
-    DrawObjectPasses(context, objects, prep, kPassLightPrePassFinal, nullptr, passContext);
+    DrawDeferredObjectRange(*loop, 0, uint32_t(loop->objects.size()), passContext, nullptr, prototype->shadowmaskMode,
+                            kPassLightPrePassFinal);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 
     RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
@@ -294,6 +248,8 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ReleaseDeferredLightList(lights);
     ReturnDeferredTarget(t.normals);
     ReturnDeferredTarget(t.lightBuffer);
+    device.ReleaseAsyncCommandArg(prototype);
+    device.ReleaseAsyncCommandArg(loop);
     passContext.keywords = savedKeywords;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -80,6 +81,22 @@ int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b)
     if (CompareDrawState(a, b) != 0)
         return 1;
     return a.extraWord != b.extraWord ? 1 : 0;
+}
+
+uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dynamic_array<RenderJobRange>& out)
+{
+    const uint32_t wanted = jobs > 0 ? uint32_t(jobs) : 1u;
+    const uint32_t least = minItems > 0 ? uint32_t(minItems) : 1u;
+    const uint32_t perJob = std::max(least, count / wanted + 1u);
+    out.clear();
+    uint32_t start = 0;
+    do
+    {
+        const uint32_t end = count - start > perJob ? start + perJob : count;
+        out.push_back({start, end});
+        start = end;
+    } while (start < count);
+    return perJob;
 }
 
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)

@@ -163,6 +163,18 @@ private:
     uint8_t m_InstancingBits = 0;
 };
 
+// One render job's range of a list's items.
+struct RenderJobRange
+{
+    uint32_t first;
+    uint32_t end;
+};
+// Splits a list of `count` items over render jobs: `jobs` wanted (taken as
+// at least one), each taking at least `minItems`. Every job but the last
+// takes perJob = max(minItems, count / jobs + 1) items; there is always one
+// job, also for an empty list. Fills `out` and returns perJob.
+uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dynamic_array<RenderJobRange>& out);
+
 // In-place sort bounded in depth: quick-sort partitions while the budget
 // lasts, heap sort past it, insertion sort for ranges of 31 or fewer.
 template <class T, class Less> void SortRangeWithBudget(T* first, T* last, int64_t budget, Less less)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/DeferredShading.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/LegacyDeferredLighting.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -41,6 +43,7 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -1397,5 +1400,237 @@ TEST_F(DeferredFrameTest, AMixedLightLeavesOutWhatHasBakedLighting)
                 << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
         }
     }
+}
+
+// A floor of `material` (shared between floors, so that they can batch).
+MeshRenderer* AddFloorWith(GameObject& go, Material& material, Mesh& mesh)
+{
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialInstanceID(material.GetInstanceID(), 0);
+    auto* filter = static_cast<MeshFilter*>(AddComponent(go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+    filter->SetSharedMesh(PPtr<Mesh>(&mesh));
+    return renderer;
+}
+
+std::vector<uint8_t> CaptureCurrentTarget()
+{
+    std::vector<uint8_t> pixels(size_t(kBackBufferSize * kBackBufferSize * 4));
+    EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, pixels.data()));
+    return pixels;
+}
+
+// Every texel of a global texture the last render published.
+std::vector<uint8_t> GlobalTextureBytes(const char* name)
+{
+    TextureID id;
+    int32_t dimension = 0;
+    if (!GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension))
+        return {};
+    auto* texture = dynamic_object_cast<RenderTexture>(Texture::FindTextureByID(id));
+    if (!texture)
+        return {};
+    RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
+    std::vector<uint8_t> pixels = CaptureCurrentTarget();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    return pixels;
+}
+
+// The batches the mesh nodes hand to their batch callback in the batching
+// test; the callback draws their nodes one by one, as the node's own draw.
+std::atomic<int> s_BatchCalls{0};
+std::atomic<int> s_LargestBatch{0};
+void DrawMeshBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
+{
+    ++s_BatchCalls;
+    for (int seen = s_LargestBatch.load();
+         seen < int(request.count) && !s_LargestBatch.compare_exchange_weak(seen, int(request.count));)
+    {
+    }
+    for (uint32_t i = 0; i < request.count; ++i)
+        DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
+                           int32_t(request.entries[i].subMesh));
+}
+void RenderWithBatchCallbacks(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    for (RenderNode& node : queue.nodes)
+        node.batchDrawCallback = &DrawMeshBatch;
+    Camera::DefaultPerformRender(camera, queue, context);
+}
+
+TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixelsOfSingleDraws)
+{
+    // Sixteen floors 1.5 units wide on a grid of 2, in one material or in
+    // sixteen materials of the same colour.
+    Mesh* tile = NewMesh("quad", 1.5f);
+    std::vector<GameObject*> tiles;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            tiles.push_back(MakeGameObject("Tile", {-3.0f + 2.0f * float(column), -3.0f + 2.0f * float(row), 0}));
+    auto newMaterial = [&]
+    {
+        Material* m = Material::CreateMaterial(m_Diffuse, 0);
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+        m_Materials.push_back(m);
+        return m;
+    };
+    Material* shared = newMaterial();
+    std::vector<MeshRenderer*> renderers;
+    for (GameObject* go : tiles)
+        renderers.push_back(AddFloorWith(*go, *shared, *tile));
+    MakeSun(60.0f, 0.5f);
+    m_Camera->SetRenderingPath(3);
+    struct Case
+    {
+        const char* what;
+        bool sharedMaterial, batching;
+        int calls, largest;
+    };
+    // One material: the sixteen join one batch when dynamic batching is on,
+    // and draw one by one without it; sixteen materials never join.
+    const Case cases[] = {{"one material, no batching", true, false, 0, 0},
+                          {"one material, batching", true, true, 1, 16},
+                          {"sixteen materials, batching", false, true, 0, 0}};
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const ForwardRenderLoopSettings saved = settings;
+    std::vector<uint8_t> reference, albedo;
+    uint32_t referenceDraws = 0;
+    for (const Case& c : cases)
+    {
+        for (size_t i = 0; i < renderers.size(); ++i)
+            renderers[i]->SetMaterialInstanceID((c.sharedMaterial ? shared : newMaterial())->GetInstanceID(), 0);
+        settings.enableDynamicBatching = c.batching;
+        s_BatchCalls = 0;
+        s_LargestBatch = 0;
+        PrepareSceneForRender();
+        GetGfxDevice().ResetFrameStats();
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+        const uint32_t draws = GetGfxDevice().GetFrameStats().drawCalls;
+        const std::vector<uint8_t> frame = CaptureCurrentTarget();
+        EXPECT_EQ(s_BatchCalls.load(), c.calls) << c.what;
+        EXPECT_EQ(s_LargestBatch.load(), c.largest) << c.what;
+        if (reference.empty())
+        {
+            reference = frame;
+            referenceDraws = draws;
+            albedo = GlobalTextureBytes("_CameraGBufferTexture0");
+            continue;
+        }
+        EXPECT_TRUE(frame == reference) << c.what;
+        EXPECT_TRUE(GlobalTextureBytes("_CameraGBufferTexture0") == albedo) << c.what;
+        // The batch's nodes still draw one by one: as many API draws.
+        EXPECT_EQ(draws, referenceDraws) << c.what;
+    }
+    settings = saved;
+    // Tile (-3, -3) spans -3.75..-2.25: albedo 0.8 (204) at its centre, the
+    // clear in the gap at -2.
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", -3.0f, -3.0f), {204, 204, 204, 255}, 1))
+        << ToString(GlobalTexturePixel("_CameraGBufferTexture0", -3.0f, -3.0f));
+    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", -2.0f, -3.0f), {0, 0, 0, 0}, 1))
+        << ToString(GlobalTexturePixel("_CameraGBufferTexture0", -2.0f, -3.0f));
+}
+
+TEST_F(DeferredFrameTest, ObjectsOfOneMaterialWithOtherStencilMarksDoNotShareABatch)
+{
+    // Sixteen floors of one material, every other one on layer 9, which
+    // the sun leaves out: each keeps its own stencil mark, so a batch never
+    // holds both layers and the sun lights only the floors of layer 0.
+    Material* material = Material::CreateMaterial(m_Diffuse, 0);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    m_Materials.push_back(material);
+    Mesh* tile = NewMesh("quad", 1.5f);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            GameObject* go = MakeGameObject("Tile", {-3.0f + 2.0f * float(column), -3.0f + 2.0f * float(row), 0});
+            if ((row + column) % 2 == 1)
+                go->SetLayer(9);
+            AddFloorWith(*go, *material, *tile);
+        }
+    Light* sun = MakeSun(60.0f, 0.5f);
+    sun->SetCullingMask(~(1u << 9));
+    m_Camera->SetRenderingPath(3);
+    s_BatchCalls = 0;
+    s_LargestBatch = 0;
+    PrepareSceneForRender();
+    m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+    // Eight floors a layer: no batch is larger.
+    EXPECT_LE(s_LargestBatch.load(), 8);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            const float x = -3.0f + 2.0f * float(column), y = -3.0f + 2.0f * float(row);
+            // The albedo everywhere (204); the light 0.8 x 0.5 x cos 60 = 0.2
+            // as 2^-0.2 (222) on layer 0, none (2^0, 255) on layer 9.
+            const int light = (row + column) % 2 == 1 ? 255 : 222;
+            EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", x, y), {204, 204, 204, 255}, 1))
+                << x << ", " << y << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture0", x, y));
+            EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture3", x, y), {light, light, light, 255}, 2))
+                << x << ", " << y << ": " << ToString(GlobalTexturePixel("_CameraGBufferTexture3", x, y));
+        }
+}
+
+TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
+{
+    // Twenty-four overlapping floors in three colours at three depths, on
+    // two layers (the sun leaves layer 9 out, so layer stencil bits vary):
+    // order, batches and stencil marks all show in the targets.
+    const float colours[3][3] = {{0.8f, 0.2f, 0.2f}, {0.2f, 0.8f, 0.2f}, {0.2f, 0.2f, 0.8f}};
+    Material* materials[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        materials[k] = Material::CreateMaterial(m_Diffuse, 0);
+        materials[k]->SetColor(FastPropertyName("_Color"), ColorRGBAf(colours[k][0], colours[k][1], colours[k][2], 1));
+        m_Materials.push_back(materials[k]);
+    }
+    Mesh* tile = NewMesh("quad", 2.5f);
+    for (int i = 0; i < 24; ++i)
+    {
+        GameObject* go = MakeGameObject(
+            "Tile", {-4.0f + float(i % 6) * 1.6f, -3.5f + float(i / 6) * 2.2f, float((i * 7) % 3) * 0.5f});
+        if (i % 4 == 1)
+            go->SetLayer(9);
+        AddFloorWith(*go, *materials[(i * 5) % 3], *tile);
+    }
+    Light* sun = MakeSun(60.0f, 0.5f);
+    sun->SetCullingMask(~(1u << 9));
+    const char* const kTargets[] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2",
+                                    "_CameraGBufferTexture3"};
+    struct Case
+    {
+        int32_t jobs;
+        uint32_t recorded;
+    };
+    // With one item the least per job: 24 / 3 + 1 = 9 per job, three jobs;
+    // 24 / 7 + 1 = 4, six jobs. One job draws in place.
+    const Case cases[] = {{1, 0}, {3, 3}, {7, 6}};
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const ForwardRenderLoopSettings saved = settings;
+    std::vector<std::vector<uint8_t>> reference;
+    for (const Case& c : cases)
+    {
+        settings.renderJobCount = c.jobs;
+        settings.minItemsPerRenderJob = 1;
+        const uint32_t before = GetGfxDevice().GetCounters().recordedRenderJobs;
+        RenderFrame(3);
+        // Two lists of the 24 objects record jobs, split alike: the camera's
+        // depth texture (drawn forward) and the G-buffer. The empty
+        // transparent list runs its one job in place.
+        EXPECT_EQ(GetGfxDevice().GetCounters().recordedRenderJobs - before, 2 * c.recorded) << c.jobs << " jobs";
+        std::vector<std::vector<uint8_t>> images;
+        images.push_back(CaptureCurrentTarget());
+        for (const char* name : kTargets)
+        {
+            images.push_back(GlobalTextureBytes(name));
+            EXPECT_FALSE(images.back().empty()) << name;
+        }
+        if (reference.empty())
+            reference = images;
+        else
+            for (size_t k = 0; k < images.size(); ++k)
+                EXPECT_TRUE(images[k] == reference[k])
+                    << c.jobs << " jobs, " << (k == 0 ? "the frame" : kTargets[k - 1]);
+    }
+    settings = saved;
 }
 } // namespace
