@@ -639,12 +639,13 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
             EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 10), 40) << "icon " << n << "'s foot";
     }
     EXPECT_GT(lootIcons[3], 0) << "Bo's lane holds loot";
-    // The top lane's message line (design y 142..158, from x -240 on) reads
-    // whole: the HUD's money box (screen pixels 24..323 across, design x
-    // -321.5..-172) ends 56 pixels below the screen's top, design y 159.5,
-    // above it. Light text pixels where the line lies under it.
+    // The top lane's message line (design y 142..158, from x -240 on, its
+    // letters about 146 to 156) reads whole: the HUD's money box (screen
+    // pixels 24..323 across, design x -321.5..-172) ends 56 pixels below the
+    // screen's top, design y 159.5, above it. Light text pixels where the
+    // line's letters lie under it.
     const auto light = [](int r, int g, int b) { return r > 200 && g > 190 && b > 120; };
-    EXPECT_GT(lootShown.Count(-240, 142, 68, 16, light), 20) << "lane 0's message by the money box";
+    EXPECT_GT(lootShown.Count(-240, 146, 68, 12, light), 20) << "lane 0's message by the money box";
     EXPECT_EQ(hidden(-334, -188, 668, 376), inLanes) << "nothing outside the lanes";
 
     // A tap on a finished lane's stop button opens the result panel with
