@@ -107,6 +107,8 @@ struct GraphicsCaps
     bool hasShadowSamplers = false;
     bool hasMipMaxLevel = false;
     bool hasInstancing = false;
+    // Draws whose counts the device reads from a buffer.
+    bool hasDrawIndirect = false;
     bool usesOpenGLDepthRange = false;
     // Render textures: which shapes a render texture may take, whether it may
     // keep a mip chain, and whether its depth or shadow-map formats are made
