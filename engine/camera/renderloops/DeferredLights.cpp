@@ -62,8 +62,10 @@ const LightKeywordIndices& LightKeywords()
     return k;
 }
 
-const DeviceStencilState* MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass, uint8_t fail,
-                                      uint8_t zfail)
+} // namespace
+
+const DeviceStencilState* CreateDeferredStencilState(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass,
+                                                     uint8_t fail, uint8_t zfail)
 {
     StencilStateDesc d;
     d.stencilEnable = true;
@@ -75,7 +77,6 @@ const DeviceStencilState* MakeStencil(uint8_t readMask, uint8_t writeMask, uint8
     d.stencilZFailOpFront = d.stencilZFailOpBack = zfail;
     return GetGfxDevice().CreateStencilState(d);
 }
-} // namespace
 
 DeferredLightingServices& GetDeferredLightingServices()
 {
@@ -346,8 +347,8 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
     if (marker)
     {
         const uint32_t mask = marker->SetPassOfSubShader(0, passContext, 0);
-        device.SetStencilState(MakeStencil(0xFF, 0x10, excluded ? kFuncNotEqual : kFuncAlways, kStencilOpKeep,
-                                           kStencilOpKeep, kStencilOpInvert),
+        device.SetStencilState(CreateDeferredStencilState(0xFF, 0x10, excluded ? kFuncNotEqual : kFuncAlways,
+                                                          kStencilOpKeep, kStencilOpKeep, kStencilOpInvert),
                                int(excluded | 192));
         DrawDeferredLightShape(camera, light, mask);
     }
@@ -368,7 +369,7 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
             settings.beforePass(settings.user, i, first);
         const DeferredLightStencil st = ComputeDeferredLightStencil(mode, i, excluded, marker != nullptr);
         const uint32_t mask = material.SetPassOfSubShader(settings.materialPass, passContext, 0);
-        device.SetStencilState(MakeStencil(st.readMask, st.writeMask, kFuncEqual, st.op, st.op, st.op),
+        device.SetStencilState(CreateDeferredStencilState(st.readMask, st.writeMask, kFuncEqual, st.op, st.op, st.op),
                                int(st.reference));
         DrawDeferredLightShape(camera, light, mask);
     }

@@ -13,6 +13,7 @@
 #include "engine/core/math/Vector4f.h"
 #include "engine/objects/InstanceIDMap.h"
 
+struct DeviceStencilState;
 class Camera;
 class RenderTexture;
 class ShaderLabPass;
@@ -80,6 +81,10 @@ struct DeferredLightingServices
     bool (*getFog)();
     void (*setFog)(bool on);
 };
+// A stencil state of the deferred passes: enabled, the same compare and
+// operations on front and back faces.
+const DeviceStencilState* CreateDeferredStencilState(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass,
+                                                     uint8_t fail, uint8_t zfail);
 DeferredLightingServices& GetDeferredLightingServices();
 void ResetDeferredLightingServices();
 // The lights of `lights` (none without a describer or a list).

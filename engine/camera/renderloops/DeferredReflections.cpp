@@ -51,19 +51,6 @@ Shader* SettingsReflectionsShader()
     return FindShaderThroughNameFinder(CoreString("Hidden/Internal-DeferredReflections"));
 }
 
-const DeviceStencilState* MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t op, uint8_t zfail)
-{
-    StencilStateDesc d;
-    d.stencilEnable = true;
-    d.readMask = readMask;
-    d.writeMask = writeMask;
-    d.stencilFuncFront = d.stencilFuncBack = func;
-    d.stencilPassOpFront = d.stencilPassOpBack = op;
-    d.stencilFailOpFront = d.stencilFailOpBack = op;
-    d.stencilZFailOpFront = d.stencilZFailOpBack = zfail;
-    return GetGfxDevice().CreateStencilState(d);
-}
-
 // The probe's cube, its decode values, its box without the blend distance,
 // its position (w: box projection) and the blend distance, where pass 0
 // reads them.
@@ -160,7 +147,8 @@ void DrawProbe(RenderLoopContext& context, Material& material, const DeferredRef
     {
         SetDepthAndCull(material, kFuncAlways, kCullOff);
         material.SetPassOfSubShader(0, passContext, 0);
-        device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
+        device.SetStencilState(
+            CreateDeferredStencilState(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep), 128);
         DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
         return;
     }
@@ -174,15 +162,18 @@ void DrawProbe(RenderLoopContext& context, Material& material, const DeferredRef
     {
         // Faces behind the surface invert bit 4: once for a pixel inside.
         const uint32_t mask = marker->SetPassOfSubShader(0, passContext, 0);
-        device.SetStencilState(MakeStencil(0xFF, 0x10, kFuncAlways, kStencilOpKeep, kStencilOpInvert), 128);
+        device.SetStencilState(
+            CreateDeferredStencilState(0xFF, 0x10, kFuncAlways, kStencilOpKeep, kStencilOpKeep, kStencilOpInvert), 128);
         DrawMeshWithMatrix(mask, *meshes.cube, matrix, 0);
     }
     SetDepthAndCull(material, kFuncGreater, kCullFront);
     const uint32_t mask = material.SetPassOfSubShader(0, passContext, 0);
     if (marker)
-        device.SetStencilState(MakeStencil(0x90, 0x10, kFuncEqual, kStencilOpZero, kStencilOpZero), 0x90);
+        device.SetStencilState(
+            CreateDeferredStencilState(0x90, 0x10, kFuncEqual, kStencilOpZero, kStencilOpZero, kStencilOpZero), 0x90);
     else
-        device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
+        device.SetStencilState(
+            CreateDeferredStencilState(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep), 128);
     DrawMeshWithMatrix(mask, *meshes.cube, matrix, 0);
 }
 } // namespace
@@ -267,7 +258,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     {
         SetDepthAndCull(material, kFuncAlways, kCullOff);
         material.SetPassOfSubShader(0, passContext, 0);
-        device.SetStencilState(MakeStencil(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep), 128);
+        device.SetStencilState(
+            CreateDeferredStencilState(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep), 128);
         DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
     }
 
