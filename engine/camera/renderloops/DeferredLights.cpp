@@ -78,6 +78,19 @@ const DeviceStencilState* CreateDeferredStencilState(uint8_t readMask, uint8_t w
     return GetGfxDevice().CreateStencilState(d);
 }
 
+Material* CachedDeferredMaterial(Material*& slot, Shader* shader, size_t minPasses)
+{
+    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.size() < minPasses)
+        return nullptr;
+    if (slot && slot->GetShader() == shader)
+        return slot;
+    if (slot)
+        Object::DestroyObject(slot);
+    slot = Material::CreateMaterial(shader, 61);
+    return slot;
+}
+
 DeferredLightingServices& GetDeferredLightingServices()
 {
     return s_Services;

@@ -85,6 +85,11 @@ struct DeferredLightingServices
 // operations on front and back faces.
 const DeviceStencilState* CreateDeferredStencilState(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass,
                                                      uint8_t fail, uint8_t zfail);
+// A deferred pass's material of `shader`, kept in `slot` and made again
+// when the shader changes; null (the slot untouched) when the shader is
+// missing, unsupported or has fewer than `minPasses` passes in its first
+// sub-shader.
+Material* CachedDeferredMaterial(Material*& slot, Shader* shader, size_t minPasses);
 DeferredLightingServices& GetDeferredLightingServices();
 void ResetDeferredLightingServices();
 // The lights of `lights` (none without a describer or a list).

@@ -197,16 +197,7 @@ void SetDeferredReflectionsShaderGetter(Shader* (*getter)())
 
 Material* GetDeferredReflectionsMaterial()
 {
-    Shader* shader = s_ShaderGetter ? s_ShaderGetter() : SettingsReflectionsShader();
-    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.size() < 2)
-        return nullptr;
-    if (s_Material && s_Material->GetShader() == shader)
-        return s_Material;
-    if (s_Material)
-        Object::DestroyObject(s_Material);
-    s_Material = Material::CreateMaterial(shader, 61);
-    return s_Material;
+    return CachedDeferredMaterial(s_Material, s_ShaderGetter ? s_ShaderGetter() : SettingsReflectionsShader(), 2);
 }
 
 void CleanupDeferredReflectionsMaterial()

@@ -60,16 +60,7 @@ Material* s_DepthNormalsMaterial = nullptr;
 
 Material* DeferredMaterial()
 {
-    Shader* shader = GetDeferredShadingShader();
-    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.size() < 2)
-        return nullptr;
-    if (s_Material && s_Material->GetShader() == shader)
-        return s_Material;
-    if (s_Material)
-        Object::DestroyObject(s_Material);
-    s_Material = Material::CreateMaterial(shader, 61);
-    return s_Material;
+    return CachedDeferredMaterial(s_Material, GetDeferredShadingShader(), 2);
 }
 
 struct GBuffer
@@ -274,15 +265,8 @@ RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffe
     Shader* shader = s_DepthNormalsGetter
                          ? s_DepthNormalsGetter()
                          : FindShaderThroughNameFinder(CoreString("Hidden/Internal-CombineDepthNormals"));
-    ShaderLabShader* lab = shader && shader->IsSupported() ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->GetSubShaderCount() == 0 || lab->GetSubShader(0).passes.empty())
+    if (!CachedDeferredMaterial(s_DepthNormalsMaterial, shader, 1))
         return nullptr;
-    if (!s_DepthNormalsMaterial || s_DepthNormalsMaterial->GetShader() != shader)
-    {
-        if (s_DepthNormalsMaterial)
-            Object::DestroyObject(s_DepthNormalsMaterial);
-        s_DepthNormalsMaterial = Material::CreateMaterial(shader, 61);
-    }
     Material& material = *s_DepthNormalsMaterial;
     RenderTexture* target = BorrowDeferredTarget(4, g.width, g.height, kFormatARGB32, 0, "Camera DepthNormals");
     if (!target)
