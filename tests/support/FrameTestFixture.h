@@ -4,8 +4,9 @@
 // classes, camera, texture and lighting modules, the device, the shader pass
 // context), shaders written by the data tools and read back as the player
 // reads them, meshes from the data tools' shapes, game objects, cameras and
-// mesh renderers that the fixture destroys after each test, and pixel reads
-// of the back buffer and of render textures.
+// mesh renderers and lights that the fixture destroys after each test, the
+// shadowed scene's shadow settings, and pixel reads of the back buffer and of
+// render textures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +20,14 @@
 #include <vector>
 
 #include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
@@ -39,7 +43,9 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -147,6 +153,29 @@ inline bool ReadTextFile(const std::string& path, std::string& text)
     out << in.rdbuf();
     text = out.str();
     return true;
+}
+#ifdef ORVEX_SOURCE_DIR
+// A file of the source tree (a shipped shader, say) as text; empty when it
+// cannot be read.
+inline std::string ReadSourceFile(const std::string& relative)
+{
+    std::string text;
+    ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/" + relative, text);
+    return text;
+}
+#endif
+
+// The shadowed scenes' shadow quality and screen-space collection shader
+// (see FrameTest::UseShadows); a test changes the cascades in s_ShadowQuality.
+inline ShadowQualityValues s_ShadowQuality;
+inline void ShadowQuality(ShadowQualityValues& out)
+{
+    out = s_ShadowQuality;
+}
+inline Shader* s_Collector = nullptr;
+inline Shader* CollectorShader()
+{
+    return s_Collector;
 }
 
 // A pixel to check: what it shows, where, and its expected colour.
@@ -349,6 +378,92 @@ protected:
     {
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
         DestroyObjectWithChecks(go);
+    }
+    // A white light of `type` (its turn is its transform's).
+    Light* MakeLight(int32_t type, const Vector3f& position, float range, float intensity = 1.0f)
+    {
+        GameObject* go = MakeGameObject("Light", position);
+        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
+        light->SetType(type);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(intensity);
+        light->SetRange(range);
+        return light;
+    }
+    // A directional light at (0, 0, -5) turned about X by `degrees`: its
+    // forward axis (0, -sin, cos) meets a floor's normal (0, 0, -1) at
+    // 180 - degrees, so the direction towards it is at `degrees` from the
+    // normal.
+    Light* MakeSun(float degrees, float intensity)
+    {
+        Light* sun = MakeLight(kLightDirectional, {0, 0, -5}, 10.0f, intensity);
+        sun->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
+        return sun;
+    }
+    void DestroyLight(Light* light) { DestroyGameObject(&light->GetGameObject()); }
+
+    // The shadowed scene: a floor (the quad of 8 at z = 0, facing the camera)
+    // under a cube of 2 centred at (0, 0, -3), both in `lit` (white).
+    struct ShadowScene
+    {
+        MeshRenderer* floor;
+        MeshRenderer* cube;
+    };
+    ShadowScene MakeShadowScene(Shader* lit)
+    {
+        auto white = [&]
+        {
+            Material* m = MakeMaterial(lit);
+            m->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+            return m;
+        };
+        return {MakeMeshObject("Floor", {0, 0, 0}, NewMesh("quad", 8.0f), white()),
+                MakeMeshObject("Cube", {0, 0, -3}, NewMesh("cube", 2.0f), white())};
+    }
+    // The shadow settings of the shadowed scenes: the quality's defaults with
+    // resolution 3 and projection 0, the screen-space collection through
+    // `collector`; StopShadows undoes them.
+    static void UseShadows(Shader* collector)
+    {
+        s_Collector = collector;
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+    }
+    static void StopShadows()
+    {
+        SetShadowQualityQuery(nullptr);
+        SetScreenSpaceShadowShaderGetter(nullptr);
+        s_Collector = nullptr;
+    }
+    // One frame of the player: scene update, then the on-screen cameras.
+    static void RenderFrame()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+    }
+
+    // A 4 x 4 cube map every face of which is `rgb`, destroyed after the test.
+    Cubemap* MakeSolidCubemap(const int rgb[3])
+    {
+        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
+        Object::AssignNewInstanceID(cube);
+        cube->Reset();
+        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
+        cube->UnshareTextureData();
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 4; ++c)
+                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
+        }
+        cube->UploadToGPU();
+        m_Assets.push_back(cube);
+        return cube;
     }
 
     // The back buffer's pixel at a world point (x, y) of an orthographic

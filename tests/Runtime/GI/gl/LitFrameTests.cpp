@@ -1,21 +1,12 @@
 // Lights culled by the camera lighting what it draws, on the real OpenGL ES
 // device (llvmpipe): a diffuse shader of the test's own reads the base pass's
 // light direction and colour; pixels read back against hand-worked values.
-#include <gtest/gtest.h>
-
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
-#include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
-#include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbeProxyVolume.h"
 #include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
@@ -24,12 +15,7 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
-#include "Runtime/GI/shadows/ShadowRendering.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "engine/camera/Camera.h"
-#include "engine/camera/CameraManager.h"
-#include "engine/camera/CameraModule.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
@@ -37,44 +23,20 @@
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
-#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Half.h"
-#include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
-#include "engine/meshes/Mesh.h"
-#include "engine/meshes/MeshFilter.h"
-#include "engine/meshes/MeshVertexFormat.h"
-#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/GameObject.h"
-#include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/TypeRegistry.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderPassContext.h"
-#include "engine/shaders/materials/Material.h"
-#include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
-#include "engine/textures/BuiltinTextures.h"
-#include "engine/textures/RenderTexture.h"
-#include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TexturesModule.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
-#include "tests/shaders/ShaderTestSupport.h"
-#include "tests/shaders/materials/MaterialTestSupport.h"
-#include "tests/support/SerializeTestUtil.h"
-#include "tools/datagen/DataBuilder.h"
-#include "tools/datagen/MeshShapes.h"
-#include "tools/datagen/ShaderSource.h"
+#include "tests/support/FrameTestFixture.h"
 
 namespace
 {
+using namespace frametest;
+
 // Albedo times the main light's colour and the cosine between the normal
 // and the direction towards the light; nothing else.
 const char* kDiffuse = R"(#! shader "LightTest/Diffuse"
@@ -344,189 +306,50 @@ std::string WithAttenuationChannel(const char* text)
     return out;
 }
 
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
-int32_t ScreenSize()
-{
-    return kBackBufferSize;
-}
-
-class LitFrameTest : public ::testing::Test
+class LitFrameTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        InitializeJobSystem(2);
-        EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &RenderTexture::s_TypeRecord,
-                              &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
-            if (TypeRegistry::FindByClassID(r->classID) != r)
-                TypeRegistry::RegisterType({r});
-        // The textures module resolves a material's texture to what the
-        // device binds; without it every material texture samples black.
-        RegisterTexturesModule();
-        RegisterCameraModule();
-        RegisterGIModule();
-        EnsureMaterialClassesRegistered();
-        TypeRegistry::BuildRuntimeTypeIndices();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        TypeRegistry::InitializeAllClasses();
-        MessageDispatcher::Initialize();
-        MessageDispatcher::BuildHandlerTables();
-        StartCameraModule();
-        s_Device = CreateTestDeviceGLES(11);
-        if (!s_Device)
-            return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        SetPixelLightCountQuery(&PixelLightCount);
-        // The attenuation texture point lights sample.
-        InitBuiltinTextures();
-        InitGlobalShaderPassContext();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        CameraHostServices& host = GetCameraHostServices();
-        host.screenWidth = &ScreenSize;
-        host.screenHeight = &ScreenSize;
+        // The builtin textures hold the attenuation texture point lights sample.
+        StartEngine({.jobWorkers = 2,
+                     .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
+                     .registerModules = &RegisterLightingModules,
+                     .builtinTextures = true});
+        if (s_Device)
+            SetPixelLightCountQuery(&PixelLightCount);
     }
     static void TearDownTestSuite()
     {
         if (s_Device)
-        {
-            CleanupBuiltinTextures();
             SetPixelLightCountQuery(nullptr);
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
-        }
-        StopCameraModule();
-        ShutdownJobSystem();
+        StopEngine();
     }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         m_Shader = LoadShader(WithAttenuationChannel(kDiffuse).c_str());
         ASSERT_TRUE(m_Shader && m_Shader->IsSupported());
         m_Quad = NewMesh("quad", 2.0f);
-        GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
-        m_Camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-        m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(5.0f);
-        m_Camera->SetFar(100.0f);
-        m_Camera->SetClearFlags(kCameraClearSolidColor);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_Camera = MakeOrthographicCamera("Eye", {0, 0, -10});
     }
     void TearDown() override
     {
         s_PixelLights = 4;
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObjectWithChecks(*it);
-        m_Objects.clear();
-        for (Material* m : m_Materials)
-            Object::DestroyObject(m);
-        m_Materials.clear();
-        for (Mesh* mesh : m_Meshes)
-            Object::DestroyObject(mesh);
-        m_Meshes.clear();
-        m_Shaders.clear();
+        FrameTest::TearDown();
     }
 
-    Shader* LoadShader(const char* text)
-    {
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
-    }
-    Mesh* NewMesh(const char* kind, float size)
-    {
-        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
-        Object::AssignNewInstanceID(mesh);
-        MeshShapeDesc desc;
-        desc.kind = kind;
-        desc.size = size;
-        desc.segments = 24;
-        std::string error;
-        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
-        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
-        m_Meshes.push_back(mesh);
-        return mesh;
-    }
-    GameObject* MakeGameObject(const char* name, const Vector3f& position)
-    {
-        GameObject* go = CreateGameObject(name, "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(position);
-        m_Objects.push_back(go);
-        return go;
-    }
     MeshRenderer* MakeQuad(const char* name, const Vector3f& position, Shader* shader = nullptr, Mesh* mesh = nullptr)
     {
-        Material* m = Material::CreateMaterial(shader ? shader : m_Shader, 0);
-        m_Materials.push_back(m);
-        GameObject* go = MakeGameObject(name, position);
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
-        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
-        filter->SetSharedMesh(PPtr<Mesh>(mesh ? mesh : m_Quad));
-        return renderer;
+        return MakeMeshObject(name, position, mesh ? mesh : m_Quad, MakeMaterial(shader ? shader : m_Shader));
     }
-    // A directional light turned about X by `degrees`: its forward axis
-    // (0, -sin, cos) meets the quads' normal (0, 0, -1) at 180 - degrees,
-    // so the direction towards it is at `degrees` from the normal.
-    Light* MakeSun(float degrees, float intensity)
-    {
-        GameObject* go = MakeGameObject("Sun", {0, 0, -5});
-        go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
-        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-        light->SetType(kLightDirectional);
-        light->SetColor(ColorRGBAf(1, 1, 1, 1));
-        light->SetIntensity(intensity);
-        return light;
-    }
-    Light* MakePoint(const Vector3f& position, float range)
-    {
-        GameObject* go = MakeGameObject("Point", position);
-        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-        light->SetType(kLightPoint);
-        light->SetColor(ColorRGBAf(1, 1, 1, 1));
-        light->SetIntensity(1.0f);
-        light->SetRange(range);
-        return light;
-    }
-    void RenderFrame()
-    {
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-    }
-    static std::array<int, 4> PixelAt(float x, float y)
-    {
-        const float unit = kBackBufferSize / 10.0f;
-        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
-    }
+    Light* MakePoint(const Vector3f& position, float range) { return MakeLight(kLightPoint, position, range); }
 
-    std::vector<ObjectPtr<Shader>> m_Shaders;
     Shader* m_Shader = nullptr;
     Mesh* m_Quad = nullptr;
     Camera* m_Camera = nullptr;
-    std::vector<GameObject*> m_Objects;
-    std::vector<Material*> m_Materials;
-    std::vector<Mesh*> m_Meshes;
 };
 
 TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
@@ -766,17 +589,6 @@ TEST_F(LitFrameTest, TheSkyboxIsCapturedIntoTheGIEnvironmentsSixFaces)
 }
 
 // ---- lightmapped drawing through the forward loop
-
-std::string ReadSourceFile(const char* relative)
-{
-    std::string path = ORVEX_SOURCE_DIR;
-    path += '/';
-    path += relative;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A 2 x 2 point-sampled lightmap whose texel (0, 0) is `texel` and the others white, in
 // the usage mode given (1 double-LDR, 2 RGBM).
@@ -1316,17 +1128,6 @@ TEST_F(LitFrameTest, ABarOverAProxyVolumeShowsTheProbeLightVaryingAlongIt)
 }
 // ---- shadows through the forward loop
 
-ShadowQualityValues s_ShadowQuality;
-void ShadowQuality(ShadowQualityValues& out)
-{
-    out = s_ShadowQuality;
-}
-Shader* s_Collector = nullptr;
-Shader* CollectorShader()
-{
-    return s_Collector;
-}
-
 // A floor (the quad of 8 at z = 0, facing the camera) under a cube of 2
 // centred at (0, 0, -3), lit by the data's diffuse shader. The sun turned
 // 45 degrees about X travels along (0, -0.707, 0.707): the cube's shadow
@@ -1504,26 +1305,21 @@ protected:
         if (IsSkipped())
             return;
         m_Lit = LoadShader(ReadSourceFile("data/shaders/Diffuse.shader").c_str());
-        s_Collector = LoadShader(ReadSourceFile("data/shaders/ScreenSpaceShadows.shader").c_str());
-        ASSERT_TRUE(m_Lit && m_Lit->IsSupported() && s_Collector && s_Collector->IsSupported());
-        s_ShadowQuality = ShadowQualityValues();
-        s_ShadowQuality.shadowResolution = 3;
-        s_ShadowQuality.shadowProjection = 0;
-        SetShadowQualityQuery(&ShadowQuality);
-        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+        Shader* collector = LoadShader(ReadSourceFile("data/shaders/ScreenSpaceShadows.shader").c_str());
+        ASSERT_TRUE(m_Lit && m_Lit->IsSupported() && collector && collector->IsSupported());
+        UseShadows(collector);
         // The maps and masks are temporaries; the collection reads the
         // camera's depth texture through the materials' texture bindings.
         CreateTempRenderTexturePool();
         m_SavedResolver = GetTextureBindingResolver();
         SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
-        m_Floor = MakeQuad("Floor", {0, 0, 0}, m_Lit, NewMesh("quad", 8.0f));
-        m_Cube = MakeQuad("Cube", {0, 0, -3}, m_Lit, NewMesh("cube", 2.0f));
+        const ShadowScene scene = MakeShadowScene(m_Lit);
+        m_Floor = scene.floor;
+        m_Cube = scene.cube;
     }
     void TearDown() override
     {
-        SetShadowQualityQuery(nullptr);
-        SetScreenSpaceShadowShaderGetter(nullptr);
-        s_Collector = nullptr;
+        StopShadows();
         LitFrameTest::TearDown();
         if (!IsSkipped())
             SetTextureBindingResolver(m_SavedResolver);

@@ -15,7 +15,6 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/objects/GameManager.h"
 #include "engine/textures/Cubemap.h"
-#include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/support/FrameTestFixture.h"
 #include "tests/support/LogCapture.h"
@@ -86,13 +85,6 @@ const int kFaceColors[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255,
 const Vector3f kFaceAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kMirrorLayer = 9;
-
-std::string ReadSourceFile(const char* relative)
-{
-    std::string text;
-    ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/" + relative, text);
-    return text;
-}
 
 // The filtering shaders of data/shaders, found by name as the player finds them.
 Shader* s_CubeShaders[3] = {};
@@ -219,25 +211,6 @@ protected:
         t->AwakeAfterLoad(kAwakeCreatedFromCode);
         m_Assets.push_back(t);
         return t;
-    }
-    // A 4 x 4 cube map every face of which is `rgb`.
-    Cubemap* MakeSolidCubemap(const int rgb[3])
-    {
-        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
-        Object::AssignNewInstanceID(cube);
-        cube->Reset();
-        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
-        cube->UnshareTextureData();
-        for (int face = 0; face < 6; ++face)
-        {
-            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
-            for (int i = 0; i < 16; ++i)
-                for (int c = 0; c < 4; ++c)
-                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
-        }
-        cube->UploadToGPU();
-        m_Assets.push_back(cube);
-        return cube;
     }
     ReflectionProbe* MakeProbe(const Vector3f& position, int32_t source, float intensity)
     {
