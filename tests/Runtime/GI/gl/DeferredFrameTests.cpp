@@ -65,6 +65,7 @@
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/FrameTestFixture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/MeshShapes.h"
@@ -72,15 +73,7 @@
 
 namespace
 {
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
-int32_t ScreenSize()
-{
-    return kBackBufferSize;
-}
+using namespace frametest;
 
 // A floor whose G-buffer pass writes a specular colour of 0.5 (and no light
 // of its own): what the reflections add shows alone. Its forward pass puts
@@ -165,51 +158,28 @@ constexpr int32_t kPaths[] = {1, 2, 3};
 // within 0.6 % of the light, and the normals within 1 / 255 per axis.
 constexpr int kDeferredTolerance = 4;
 
-// The shadow quality and the screen-space collection the shadow cases set.
-ShadowQualityValues s_ShadowQuality;
-void ShadowQuality(ShadowQualityValues& out)
+// The render texture a global texture of the last render names; null when
+// there is none.
+RenderTexture* GlobalRenderTexture(const char* name)
 {
-    out = s_ShadowQuality;
-}
-Shader* s_Collector = nullptr;
-Shader* CollectorShader()
-{
-    return s_Collector;
+    TextureID id;
+    int32_t dimension = 0;
+    if (!GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension))
+        return nullptr;
+    return dynamic_object_cast<RenderTexture>(Texture::FindTextureByID(id));
 }
 
-class DeferredFrameTest : public ::testing::Test
+class DeferredFrameTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        InitializeJobSystem(2);
-        EnsureShaderTestRuntime();
-        for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &RenderTexture::s_TypeRecord,
-                              &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord})
-            if (TypeRegistry::FindByClassID(r->classID) != r)
-                TypeRegistry::RegisterType({r});
-        RegisterTexturesModule();
-        RegisterCameraModule();
-        RegisterGIModule();
-        EnsureMaterialClassesRegistered();
-        TypeRegistry::BuildRuntimeTypeIndices();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        TypeRegistry::InitializeAllClasses();
-        MessageDispatcher::Initialize();
-        MessageDispatcher::BuildHandlerTables();
-        StartCameraModule();
-        s_Device = CreateTestDeviceGLES(11);
+        StartEngine({.jobWorkers = 2,
+                     .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
+                     .registerModules = &RegisterLightingModules,
+                     .builtinTextures = true});
         if (!s_Device)
             return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        InitBuiltinTextures();
-        InitGlobalShaderPassContext();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        CameraHostServices& host = GetCameraHostServices();
-        host.screenWidth = &ScreenSize;
-        host.screenHeight = &ScreenSize;
         // The builtin blit and stencil-mark materials hold their shaders for
         // the process: these two are loaded once.
         s_StencilShader = LoadSuiteShader("InternalStencilWrite.shader");
@@ -232,21 +202,14 @@ protected:
         {
             CleanupDeferredShadingMaterial();
             CleanupLegacyDeferredMaterial();
-            CleanupBuiltinTextures();
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
         }
-        StopCameraModule();
-        ShutdownJobSystem();
+        StopEngine();
     }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         m_Diffuse = LoadShaderFile("Diffuse.shader");
         s_DeferredShader = LoadShaderFile("DeferredShading.shader");
         s_LegacyShader = LoadShaderFile("LegacyDeferredLighting.shader");
@@ -262,20 +225,12 @@ protected:
         // deferred cameras' intermediate target come from the pool.
         CreateTempRenderTexturePool();
         m_Quad = NewMesh("quad", 8.0f);
-        GameObject* eye = MakeGameObject("Eye", {0, 0, -10});
-        m_Camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-        m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(5.0f);
-        m_Camera->SetFar(100.0f);
-        m_Camera->SetClearFlags(kCameraClearSolidColor);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_Camera = MakeOrthographicCamera("Eye", {0, 0, -10});
     }
     void TearDown() override
     {
         SetDeferredReflectionsShaderGetter(nullptr);
-        SetShadowQualityQuery(nullptr);
-        SetScreenSpaceShadowShaderGetter(nullptr);
-        s_Collector = nullptr;
+        StopShadows();
         // The paths' builtin materials name this test's shaders, which go
         // with it: the next test makes its own.
         CleanupDeferredShadingMaterial();
@@ -292,24 +247,16 @@ protected:
             EXPECT_EQ(pool->GetInUseCount(), 0u);
         }
         DestroyTempRenderTexturePool();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObjectWithChecks(*it);
-        m_Objects.clear();
-        for (Material* m : m_Materials)
-            Object::DestroyObject(m);
-        m_Materials.clear();
-        for (Mesh* mesh : m_Meshes)
-            Object::DestroyObject(mesh);
-        m_Meshes.clear();
-        for (RenderTexture* t : m_Textures)
-            Object::DestroyObject(t);
+        m_Assets.insert(m_Assets.end(), m_Textures.begin(), m_Textures.end());
         m_Textures.clear();
-        for (Cubemap* c : m_Cubes)
-            Object::DestroyObject(c);
-        m_Cubes.clear();
-        m_Shaders.clear();
+        FrameTest::TearDown();
     }
 
+    // A shader of data/shaders, read as the player reads it.
+    static ObjectPtr<Shader> ReadShaderFile(const char* file)
+    {
+        return ReadShader(ReadSourceFile(std::string("data/shaders/") + file).c_str(), file);
+    }
     static Shader* LoadSuiteShader(const char* file)
     {
         ObjectPtr<Shader> shader = ReadShaderFile(file);
@@ -320,115 +267,53 @@ protected:
     }
     Shader* LoadShaderFile(const char* file)
     {
-        ObjectPtr<Shader> shader = ReadShaderFile(file);
-        if (!shader)
-            return nullptr;
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
-    }
-    static ObjectPtr<Shader> ReadShaderFile(const char* file)
-    {
-        char path[512];
-        std::snprintf(path, sizeof path, "%s/data/shaders/%s", ORVEX_SOURCE_DIR, file);
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text.str(), file, 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return ObjectPtr<Shader>();
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        return shader;
-    }
-    Mesh* NewMesh(const char* kind, float size, int segments = 24)
-    {
-        Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
-        Object::AssignNewInstanceID(mesh);
-        MeshShapeDesc desc;
-        desc.kind = kind;
-        desc.size = size;
-        desc.segments = segments;
-        std::string error;
-        EXPECT_TRUE(BuildMeshShape(*mesh, desc, error)) << error;
-        mesh->AwakeAfterLoad(kAwakeAfterFileLoad);
-        m_Meshes.push_back(mesh);
-        return mesh;
-    }
-    GameObject* MakeGameObject(const char* name, const Vector3f& position)
-    {
-        GameObject* go = CreateGameObject(name, "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(position);
-        m_Objects.push_back(go);
-        return go;
+        return LoadShader(ReadSourceFile(std::string("data/shaders/") + file).c_str());
     }
     // A floor facing the camera (normal (0, 0, -1)) in the lit shader, albedo 0.8.
     MeshRenderer* MakeFloor(const Vector3f& position, Mesh* mesh = nullptr, Shader* shader = nullptr)
     {
-        Material* m = Material::CreateMaterial(shader ? shader : m_Diffuse, 0);
+        Material* m = MakeMaterial(shader ? shader : m_Diffuse);
         m->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
-        m_Materials.push_back(m);
-        GameObject* go = MakeGameObject("Floor", position);
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialInstanceID(m->GetInstanceID(), 0);
-        auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
-        filter->SetSharedMesh(PPtr<Mesh>(mesh ? mesh : m_Quad));
-        return renderer;
+        return MakeMeshObject("Floor", position, mesh ? mesh : m_Quad, m);
     }
-    Light* MakeLight(int32_t type, const Vector3f& position, float range, float intensity = 1.0f)
+    // A floor of `material` (shared between floors, so that they can batch).
+    static MeshRenderer* AddFloorWith(GameObject& go, Material& material, Mesh& mesh)
     {
-        GameObject* go = MakeGameObject("Light", position);
-        auto* light = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-        light->SetType(type);
-        light->SetColor(ColorRGBAf(1, 1, 1, 1));
-        light->SetIntensity(intensity);
-        light->SetRange(range);
-        return light;
-    }
-    // A directional light turned about X by `degrees` from the floor's normal.
-    Light* MakeSun(float degrees, float intensity)
-    {
-        Light* sun = MakeLight(kLightDirectional, {0, 0, -5}, 10.0f, intensity);
-        sun->GetGameObject().GetTransformPtr()->SetRotation(
-            AxisAngleToQuaternion({1, 0, 0}, degrees * 3.14159265f / 180.0f));
-        return sun;
-    }
-    void DestroyLight(Light* light)
-    {
-        GameObject* go = &light->GetGameObject();
-        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
-        DestroyObjectWithChecks(go);
+        return AddMeshRenderer(go, &mesh, &material);
     }
     void RenderFrame(int32_t path)
     {
         m_Camera->SetRenderingPath(path);
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-    }
-    static std::array<int, 4> PixelAt(float x, float y)
-    {
-        const float unit = kBackBufferSize / 10.0f;
-        return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
+        FrameTest::RenderFrame();
     }
     // The pixel of a global texture the last render published.
     static std::array<int, 4> GlobalTexturePixel(const char* name, float x, float y)
     {
-        TextureID id;
-        int32_t dimension = 0;
-        if (!GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension))
-            return {-1, -1, -1, -1};
-        auto* texture = dynamic_object_cast<RenderTexture>(Texture::FindTextureByID(id));
+        RenderTexture* texture = GlobalRenderTexture(name);
         if (!texture)
             return {-1, -1, -1, -1};
         RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
         const std::array<int, 4> pixel = PixelAt(x, y);
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
         return pixel;
+    }
+    // The bound target's every pixel.
+    static std::vector<uint8_t> CaptureCurrentTarget()
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(CaptureFrame(pixels));
+        return pixels;
+    }
+    // Every texel of a global texture the last render published.
+    static std::vector<uint8_t> GlobalTextureBytes(const char* name)
+    {
+        RenderTexture* texture = GlobalRenderTexture(name);
+        if (!texture)
+            return {};
+        RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
+        std::vector<uint8_t> pixels = CaptureCurrentTarget();
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return pixels;
     }
 
     // The deferred reflections with their shader, and a floor of specular
@@ -438,38 +323,13 @@ protected:
         s_ReflectionsShader = LoadShaderFile("DeferredReflections.shader");
         EXPECT_TRUE(s_ReflectionsShader && s_ReflectionsShader->IsSupported());
         SetDeferredReflectionsShaderGetter([] { return s_ReflectionsShader; });
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), kSpecularFloor, "s.shader", 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
+        return LoadShader(kSpecularFloor);
     }
     // A 4 x 4 cube map every face of which is `rgb`.
     Cubemap* SolidCube(int r, int g, int b)
     {
-        Cubemap* cube = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
-        Object::AssignNewInstanceID(cube);
-        cube->Reset();
-        EXPECT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
-        cube->UnshareTextureData();
         const int rgb[3] = {r, g, b};
-        for (int face = 0; face < 6; ++face)
-        {
-            uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
-            for (int i = 0; i < 16; ++i)
-                for (int c = 0; c < 4; ++c)
-                    p[i * 4 + c] = uint8_t(c < 3 ? rgb[c] : 255);
-        }
-        cube->UploadToGPU();
-        m_Cubes.push_back(cube);
-        return cube;
+        return MakeSolidCubemap(rgb);
     }
     // A probe of `cube` with its box at `centre`, no blend distance.
     ReflectionProbe* MakeBoxProbe(const Vector3f& centre, const Vector3f& size, Cubemap* cube)
@@ -485,30 +345,17 @@ protected:
         GetReflectionProbeManager().RebuildCullingData();
         return probe;
     }
-    // A white floor (the quad of 8 at z = 0, facing the camera) under a white
-    // cube of 2 centred at (0, 0, -3), in the lit shader. The forward path's
-    // pixels are the measure: each case renders forward first, then by the
-    // light pre-pass and by deferred shading, and every path must give the
-    // values worked out by hand.
+    // The shadowed scene (a white floor, the quad of 8 at z = 0 facing the
+    // camera, under a white cube of 2 centred at (0, 0, -3)) in the lit
+    // shader. The forward path's pixels are the measure: each case renders
+    // forward first, then by the light pre-pass and by deferred shading, and
+    // every path must give the values worked out by hand.
     void SetUpShadowScene()
     {
-        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
-        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
-        s_ShadowQuality = ShadowQualityValues();
-        s_ShadowQuality.shadowResolution = 3;
-        s_ShadowQuality.shadowProjection = 0;
-        SetShadowQualityQuery(&ShadowQuality);
-        SetScreenSpaceShadowShaderGetter(&CollectorShader);
-        MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
-        MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
-    }
-    MeshRenderer* MakeWhite(const char* name, const Vector3f& position, Mesh* mesh)
-    {
-        MeshRenderer* renderer = MakeFloor(position, mesh);
-        Material* m = m_Materials.back();
-        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
-        renderer->GetGameObject().SetName(name);
-        return renderer;
+        Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
+        ASSERT_TRUE(collector && collector->IsSupported());
+        UseShadows(collector);
+        MakeShadowScene(m_Diffuse);
     }
     struct Probe
     {
@@ -541,14 +388,10 @@ protected:
         }
     }
 
-    std::vector<ObjectPtr<Shader>> m_Shaders;
-    std::vector<Cubemap*> m_Cubes;
     Shader* m_Diffuse = nullptr;
     Mesh* m_Quad = nullptr;
     Camera* m_Camera = nullptr;
-    std::vector<GameObject*> m_Objects;
-    std::vector<Material*> m_Materials;
-    std::vector<Mesh*> m_Meshes;
+    // Render textures a test makes, destroyed with its other assets.
     std::vector<RenderTexture*> m_Textures;
 };
 
@@ -775,15 +618,9 @@ void main()
 }
 #endif
 )";
-    DataBuilder builder;
-    std::string error;
-    Shader* written = MakeShaderAssetFromText(builder.AddFile("f.assets"), kForwardOnly, "f.shader", 0, error);
-    ASSERT_NE(written, nullptr) << error;
-    ObjectPtr<Shader> shader = MakeObject<Shader>();
-    Object::AssignNewInstanceID(shader.get());
-    ReadObject(*shader, WriteObject(*written));
-    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-    MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f), shader.get());
+    Shader* shader = LoadShader(kForwardOnly);
+    ASSERT_NE(shader, nullptr);
+    MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f), shader);
     MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
     MakeSun(60.0f, 0.5f);
     for (int32_t path : {2, 3})
@@ -793,7 +630,6 @@ void main()
         EXPECT_TRUE(Near(PixelAt(2.5f, 0), {51, 51, 51, 255}, kDeferredTolerance))
             << path << ": " << ToString(PixelAt(2.5f, 0));
     }
-    m_Shaders.push_back(std::move(shader));
 }
 
 TEST_F(DeferredFrameTest, TheVertexLitSubShaderTakesItsLightsPerVertex)
@@ -1107,20 +943,13 @@ TEST_F(DeferredFrameTest, AFloorDrawnOnlyByItsDeferredPassIsLitFromTheGBuffersDe
     const size_t base = text.find("#! pass \"BASE\"");
     text.erase(base, text.find("#! pass \"DEFERRED\"") - base);
     text.replace(text.find("SpecularFloor"), 13, "DeferredOnly");
-    DataBuilder builder;
-    std::string error;
-    Shader* written = MakeShaderAssetFromText(builder.AddFile("d.assets"), text, "d.shader", 0, error);
-    ASSERT_NE(written, nullptr) << error;
-    ObjectPtr<Shader> shader = MakeObject<Shader>();
-    Object::AssignNewInstanceID(shader.get());
-    ReadObject(*shader, WriteObject(*written));
-    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-    MakeFloor({0, 0, 0}, nullptr, shader.get());
+    Shader* shader = LoadShader(text.c_str());
+    ASSERT_NE(shader, nullptr);
+    MakeFloor({0, 0, 0}, nullptr, shader);
     MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
     RenderFrame(3);
     EXPECT_TRUE(Near(PixelAt(0, 0), {102, 102, 102, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
     EXPECT_TRUE(Near(PixelAt(2.1f, 0), {45, 45, 45, 255}, kDeferredTolerance)) << ToString(PixelAt(2.1f, 0));
-    m_Shaders.push_back(std::move(shader));
 }
 
 TEST_F(DeferredFrameTest, WithTheShadowmaskInUseTheGBufferGetsAFifthTargetClearedToWhite)
@@ -1400,40 +1229,6 @@ TEST_F(DeferredFrameTest, AMixedLightLeavesOutWhatHasBakedLighting)
                 << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
         }
     }
-}
-
-// A floor of `material` (shared between floors, so that they can batch).
-MeshRenderer* AddFloorWith(GameObject& go, Material& material, Mesh& mesh)
-{
-    auto* renderer = static_cast<MeshRenderer*>(AddComponent(go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialInstanceID(material.GetInstanceID(), 0);
-    auto* filter = static_cast<MeshFilter*>(AddComponent(go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
-    filter->SetSharedMesh(PPtr<Mesh>(&mesh));
-    return renderer;
-}
-
-std::vector<uint8_t> CaptureCurrentTarget()
-{
-    std::vector<uint8_t> pixels(size_t(kBackBufferSize * kBackBufferSize * 4));
-    EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, pixels.data()));
-    return pixels;
-}
-
-// Every texel of a global texture the last render published.
-std::vector<uint8_t> GlobalTextureBytes(const char* name)
-{
-    TextureID id;
-    int32_t dimension = 0;
-    if (!GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension))
-        return {};
-    auto* texture = dynamic_object_cast<RenderTexture>(Texture::FindTextureByID(id));
-    if (!texture)
-        return {};
-    RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
-    std::vector<uint8_t> pixels = CaptureCurrentTarget();
-    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-    return pixels;
 }
 
 // The batches the mesh nodes hand to their batch callback in the batching
