@@ -16,121 +16,20 @@
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/shaders/ShaderPassContext.h"
-#include "tests/camera/CameraTestSupport.h"
+#include "tests/camera/FakeShadowSystem.h"
 
 namespace
 {
-using cameratest::SceneFixture;
+using namespace shadowfake;
+using shadowfake::MakeLight;
 
-constexpr int32_t kShadowsDepth = 5, kShadowsScreen = 6, kShadowsCube = 7;
-
-struct FakeLight
-{
-    ShadowLightDesc desc;
-};
-const ActiveLight* AsLight(const FakeLight& light)
-{
-    return reinterpret_cast<const ActiveLight*>(&light);
-}
-
-struct FakeShadowSystem
-{
-    std::vector<std::string> calls;
-    std::vector<std::pair<Vector3f, Vector3f>> culledBounds;
-    std::map<InstanceID, ShadowMapCacheEntry> cache;
-    int releasedCasters = 0;
-    int nextMap = 500;
-    bool cascaded = true;
-    bool castersFound = true;
-};
-FakeShadowSystem* s_Fake = nullptr;
+// The caster data the tests hand to a light.
 int s_CasterToken;
-int s_MaskToken;
-int s_CacheToken;
 
-void InstallFake(FakeShadowSystem& fake)
-{
-    s_Fake = &fake;
-    ShadowSystemServices& s = GetShadowSystemServices();
-    s.describeLight = [](const ActiveLight* light, ShadowLightDesc& out)
-    {
-        if (!light)
-            return false;
-        out = reinterpret_cast<const FakeLight*>(light)->desc;
-        return true;
-    };
-    s.cullShadowCasters = [](const void*, const ActiveLight* light, const Vector3f& mn, const Vector3f& mx)
-    {
-        s_Fake->calls.push_back("cull " + std::to_string(reinterpret_cast<const FakeLight*>(light)->desc.instanceID));
-        s_Fake->culledBounds.push_back({mn, mx});
-        return reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
-    };
-    s.finishShadowCasterCulling = [](ShadowCasterData*) { return s_Fake->castersFound; };
-    s.releaseShadowCasterData = [](ShadowCasterData*) { ++s_Fake->releasedCasters; };
-    s.renderShadowMap = [](ShadowCasterData*, ShaderPassContext&, int32_t flags, ShadowMapCacheEntry& out)
-    {
-        s_Fake->calls.push_back("map " + std::to_string(flags));
-        out = ShadowMapCacheEntry();
-        out.texture.id = TextureID{s_Fake->nextMap++};
-        out.texture.width = 1024;
-        out.texture.height = 512;
-        out.worldToShadow[0].m_Data[12] = 4.0f;
-        return true;
-    };
-    s.renderScreenSpaceShadows = [](Camera&, const ActiveLight*, const ShadowTextureBinding& map, int32_t, int32_t,
-                                    ShaderPassContext&, int32_t flags) -> RenderTexture*
-    {
-        s_Fake->calls.push_back("mask of " + std::to_string(map.id.m_ID) + " flags " + std::to_string(flags));
-        return reinterpret_cast<RenderTexture*>(&s_MaskToken);
-    };
-    s.describeTexture = [](RenderTexture*)
-    {
-        ShadowTextureBinding b;
-        b.id = TextureID{900};
-        b.width = 64;
-        b.height = 32;
-        return b;
-    };
-    s.setCascadeData = [](const ShadowMapCacheEntry&, ShaderPassContext&) { s_Fake->calls.push_back("cascades"); };
-    s.findCachedShadowMap = [](void* cache, InstanceID id) -> const ShadowMapCacheEntry*
-    {
-        auto it = s_Fake->cache.find(id);
-        return cache && it != s_Fake->cache.end() ? &it->second : nullptr;
-    };
-    // Stored in no cache, the texture goes back to the pool.
-    s.storeCachedShadowMap = [](void* cache, const ShadowMapCacheEntry& entry,
-                                InstanceID id) -> const ShadowMapCacheEntry*
-    {
-        if (!cache)
-        {
-            s_Fake->calls.push_back("back to the pool " + std::to_string(entry.texture.id.m_ID));
-            return nullptr;
-        }
-        s_Fake->calls.push_back("store " + std::to_string(id) + " texture " + std::to_string(entry.texture.id.m_ID));
-        return &(s_Fake->cache[id] = entry);
-    };
-    s.getShadowFadeParameters = [](const void*, Vector3f& center, bool& flag, float& L, float& D)
-    {
-        center = Vector3f(1, 2, 3);
-        flag = true;
-        L = 20.0f;
-        D = 10.0f;
-    };
-    s.useCascadedShadowMaps = []() { return s_Fake->cascaded; };
-    s.releaseTempTexture = [](RenderTexture*) { s_Fake->calls.push_back("mask released"); };
-    s.createShadowMapCache = []() -> void* { return &s_CacheToken; };
-}
-
+// A light at (0, 0, 2) of range 8.
 FakeLight MakeLight(int32_t type, InstanceID id, int32_t shadowType = 1)
 {
-    FakeLight light;
-    light.desc.type = type;
-    light.desc.shadowType = shadowType;
-    light.desc.shadowStrength = 0.75f;
-    light.desc.range = 8.0f;
-    light.desc.position = Vector3f(0, 0, 2);
-    light.desc.instanceID = id;
-    return light;
+    return MakeLight(type, id, 2.0f, 8.0f, shadowType);
 }
 
 DeferredLight Entry(const FakeLight& light)
@@ -140,25 +39,16 @@ DeferredLight Entry(const FakeLight& light)
     return entry;
 }
 
-class DeferredLightShadowsTest : public SceneFixture
+class DeferredLightShadowsTest : public FakeShadowTest
 {
 protected:
     void SetUp() override
     {
-        InstallFake(m_Fake);
-        m_Context.camera = MakeOrthographicCamera("Eye"); // far 100
-        m_Context.worldToCamera = Matrix4x4f::identity;
+        FakeShadowTest::SetUp();
+        m_Fake.maskFlagsInCalls = true;
         // Any non-null culling results let the lights be culled.
         m_Context.shadowState = &m_Fake;
     }
-    void TearDown() override
-    {
-        ResetShadowSystemServices();
-        s_Fake = nullptr;
-        SceneFixture::TearDown();
-    }
-    FakeShadowSystem m_Fake;
-    RenderLoopContext m_Context{kMemTempJobAlloc};
 };
 
 // A light the camera's cache holds is not culled; a shadowed one it does

@@ -12,135 +12,24 @@
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/shaders/ShaderPassContext.h"
-#include "tests/camera/CameraTestSupport.h"
+#include "tests/camera/FakeShadowSystem.h"
 
 namespace
 {
-using cameratest::SceneFixture;
+using namespace shadowfake;
 
-constexpr int32_t kShadowsDepth = 5, kShadowsScreen = 6, kShadowsCube = 7, kShadowsSoft = 8, kShadowsSplitSpheres = 9;
-
-struct FakeLight
-{
-    ShadowLightDesc desc;
-};
-const ActiveLight* AsLight(const FakeLight& light)
-{
-    return reinterpret_cast<const ActiveLight*>(&light);
-}
-
-// What the fake system was asked, in order, and what it holds.
-struct FakeShadowSystem
-{
-    std::vector<std::string> calls;
-    std::vector<std::pair<Vector3f, Vector3f>> culledBounds;
-    std::map<InstanceID, ShadowMapCacheEntry> cache;
-    int releasedCasters = 0;
-    int masksReleased = 0;
-    int nextMap = 500;
-    bool cascaded = true;
-};
-FakeShadowSystem* s_Fake = nullptr;
-int s_CasterTokens[8];
-int s_MaskToken;
-
-void InstallFake(FakeShadowSystem& fake)
-{
-    s_Fake = &fake;
-    ShadowSystemServices& s = GetShadowSystemServices();
-    s.describeLight = [](const ActiveLight* light, ShadowLightDesc& out)
-    {
-        if (!light)
-            return false;
-        out = reinterpret_cast<const FakeLight*>(light)->desc;
-        return true;
-    };
-    s.cullShadowCasters = [](const void*, const ActiveLight* light, const Vector3f& mn, const Vector3f& mx)
-    {
-        s_Fake->calls.push_back("cull " + std::to_string(reinterpret_cast<const FakeLight*>(light)->desc.instanceID));
-        s_Fake->culledBounds.push_back({mn, mx});
-        return reinterpret_cast<ShadowCasterData*>(&s_CasterTokens[s_Fake->culledBounds.size() % 8]);
-    };
-    s.releaseShadowCasterData = [](ShadowCasterData*) { ++s_Fake->releasedCasters; };
-    s.renderShadowMap = [](ShadowCasterData*, ShaderPassContext&, int32_t flags, ShadowMapCacheEntry& out)
-    {
-        s_Fake->calls.push_back("map " + std::to_string(flags));
-        out = ShadowMapCacheEntry();
-        out.texture.id = TextureID{s_Fake->nextMap++};
-        out.texture.width = 1024;
-        out.texture.height = 1024;
-        return true;
-    };
-    s.renderScreenSpaceShadows = [](Camera&, const ActiveLight*, const ShadowTextureBinding& map, int32_t, int32_t,
-                                    ShaderPassContext&, int32_t) -> RenderTexture*
-    {
-        s_Fake->calls.push_back("mask of " + std::to_string(map.id.m_ID));
-        return reinterpret_cast<RenderTexture*>(&s_MaskToken);
-    };
-    s.describeTexture = [](RenderTexture*)
-    {
-        ShadowTextureBinding b;
-        b.id = TextureID{900};
-        b.width = 64;
-        b.height = 64;
-        return b;
-    };
-    s.setCascadeData = [](const ShadowMapCacheEntry&, ShaderPassContext&) { s_Fake->calls.push_back("cascades"); };
-    s.findCachedShadowMap = [](void*, InstanceID id) -> const ShadowMapCacheEntry*
-    {
-        auto it = s_Fake->cache.find(id);
-        return it == s_Fake->cache.end() ? nullptr : &it->second;
-    };
-    s.storeCachedShadowMap = [](void*, const ShadowMapCacheEntry& entry, InstanceID id) -> const ShadowMapCacheEntry*
-    {
-        s_Fake->calls.push_back("store " + std::to_string(id) + " texture " + std::to_string(entry.texture.id.m_ID));
-        return &(s_Fake->cache[id] = entry);
-    };
-    s.getShadowFadeParameters = [](const void*, Vector3f& center, bool& flag, float& L, float& D)
-    {
-        center = Vector3f(1, 2, 3);
-        flag = true;
-        L = 20.0f;
-        D = 10.0f;
-    };
-    s.useCascadedShadowMaps = []() { return s_Fake->cascaded; };
-    s.applyCameraRenderState = [](Camera&, ShaderPassContext&, uint32_t flags)
-    { s_Fake->calls.push_back("camera state " + std::to_string(flags)); };
-    s.releaseTempTexture = [](RenderTexture*) { ++s_Fake->masksReleased; };
-}
-
-class ForwardShadowsTest : public SceneFixture
+class ForwardShadowsTest : public FakeShadowTest
 {
 protected:
     void SetUp() override
     {
-        InstallFake(m_Fake);
-        m_Context.camera = MakeOrthographicCamera("Eye"); // far 100
-        m_Context.worldToCamera = Matrix4x4f::identity;
+        FakeShadowTest::SetUp();
         m_Loop.context = &m_Context;
+        // The loop keeps its maps in the camera's cache.
+        m_Loop.shadows.cache = m_Context.camera->GetShadowMapCache();
     }
-    void TearDown() override
-    {
-        ResetShadowSystemServices();
-        s_Fake = nullptr;
-        SceneFixture::TearDown();
-    }
-    FakeShadowSystem m_Fake;
-    RenderLoopContext m_Context{kMemTempJobAlloc};
     ForwardShaderRenderLoop m_Loop{kMemTempJobAlloc};
 };
-
-FakeLight MakeLight(int32_t type, InstanceID id, float z, float range, int32_t shadowType = 1)
-{
-    FakeLight light;
-    light.desc.type = type;
-    light.desc.shadowType = shadowType;
-    light.desc.shadowStrength = 0.75f;
-    light.desc.range = range;
-    light.desc.position = Vector3f(0, 0, z);
-    light.desc.instanceID = id;
-    return light;
-}
 
 // With an identity world-to-camera a light at z = -30 sits 30 units deep.
 TEST_F(ForwardShadowsTest, ReceiverRecordsSkipLightsBeyondTheShadowDistanceAndMergeBounds)
