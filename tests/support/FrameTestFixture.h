@@ -120,6 +120,9 @@ struct EngineStart
     bool builtinTextures = false;
     // One temporary render texture pool for the whole suite.
     bool suiteTexturePool = false;
+    // The source tree ReadSourceFile reads from (ORVEX_SOURCE_DIR, which the
+    // build defines for the suites that name it).
+    const char* sourceDir = nullptr;
 };
 
 // The modules of the lit suites: the textures module binds what materials
@@ -154,16 +157,15 @@ inline bool ReadTextFile(const std::string& path, std::string& text)
     text = out.str();
     return true;
 }
-#ifdef ORVEX_SOURCE_DIR
-// A file of the source tree (a shipped shader, say) as text; empty when it
-// cannot be read.
+// A file of the source tree the suite names (EngineStart::sourceDir) as
+// text, a shipped shader, say; empty when it cannot be read.
 inline std::string ReadSourceFile(const std::string& relative)
 {
     std::string text;
-    ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/" + relative, text);
+    if (s_Started.sourceDir)
+        ReadTextFile(std::string(s_Started.sourceDir) + "/" + relative, text);
     return text;
 }
-#endif
 
 // The shadowed scenes' shadow quality and screen-space collection shader
 // (see FrameTest::UseShadows); a test changes the cascades in s_ShadowQuality.

@@ -315,7 +315,8 @@ protected:
         StartEngine({.jobWorkers = 2,
                      .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
                      .registerModules = &RegisterLightingModules,
-                     .builtinTextures = true});
+                     .builtinTextures = true,
+                     .sourceDir = ORVEX_SOURCE_DIR});
         if (s_Device)
             SetPixelLightCountQuery(&PixelLightCount);
     }

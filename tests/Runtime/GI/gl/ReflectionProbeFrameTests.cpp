@@ -144,7 +144,8 @@ protected:
                                &LevelGameManager::s_TypeRecord},
                      .registerModules = &RegisterLightingModules,
                      .builtinTextures = true,
-                     .suiteTexturePool = true});
+                     .suiteTexturePool = true,
+                     .sourceDir = ORVEX_SOURCE_DIR});
     }
     static void TearDownTestSuite()
     {
