@@ -33,6 +33,7 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -47,6 +48,7 @@
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -72,6 +74,13 @@
     "precision mediump float;\n"                                                                                       \
     "uniform vec4 _Color;\n"                                                                                           \
     "void main() { gl_FragColor = _Color; }\n"                                                                         \
+    "#endif\n"
+
+// The fragment stage of a pass that draws black.
+#define FRAMETEST_BLACK_FRAGMENT                                                                                       \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "precision highp float;\n"                                                                                         \
+    "void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n"                                                       \
     "#endif\n"
 
 namespace frametest
@@ -132,6 +141,18 @@ inline void RegisterLightingModules()
 {
     RegisterTexturesModule();
     RegisterGIModule();
+}
+
+// The lit suites' start: two job workers, the 2D texture and game manager
+// classes, the lighting modules and the builtin textures, shipped files read
+// from `sourceDir`.
+inline EngineStart LitEngineStart(const char* sourceDir)
+{
+    return {.jobWorkers = 2,
+            .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
+            .registerModules = &RegisterLightingModules,
+            .builtinTextures = true,
+            .sourceDir = sourceDir};
 }
 
 inline GfxDevice* s_Device = nullptr;

@@ -81,23 +81,7 @@ using namespace frametest;
 const char* const kSpecularFloor = R"(#! shader "DeferredTest/SpecularFloor"
 #! pass "BASE"
 #! tag LightMode ForwardBase
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-void main()
-{
-    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
-}
-#endif
-#! pass "DEFERRED"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT R"(#! pass "DEFERRED"
 #! tag LightMode Deferred
 #! keywords
 #! keywords ORVEX_HDR_ON
@@ -174,11 +158,7 @@ class DeferredFrameTest : public FrameTest
 protected:
     static void SetUpTestSuite()
     {
-        StartEngine({.jobWorkers = 2,
-                     .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
-                     .registerModules = &RegisterLightingModules,
-                     .builtinTextures = true,
-                     .sourceDir = ORVEX_SOURCE_DIR});
+        StartEngine(LitEngineStart(ORVEX_SOURCE_DIR));
         if (!s_Device)
             return;
         // The builtin blit and stencil-mark materials hold their shaders for

@@ -212,23 +212,7 @@ const char* kSpot = R"(#! shader "LightTest/Spot"
 #! pass "BASE"
 #! tag LightMode ForwardBase
 #! ztest always
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-void main()
-{
-    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
-}
-#endif
-#! pass "ADD"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT R"(#! pass "ADD"
 #! tag LightMode ForwardAdd
 #! blend One One
 #! zwrite off
@@ -312,11 +296,7 @@ protected:
     static void SetUpTestSuite()
     {
         // The builtin textures hold the attenuation texture point lights sample.
-        StartEngine({.jobWorkers = 2,
-                     .types = {&Texture2D::s_TypeRecord, &GameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord},
-                     .registerModules = &RegisterLightingModules,
-                     .builtinTextures = true,
-                     .sourceDir = ORVEX_SOURCE_DIR});
+        StartEngine(LitEngineStart(ORVEX_SOURCE_DIR));
         if (s_Device)
             SetPixelLightCountQuery(&PixelLightCount);
     }

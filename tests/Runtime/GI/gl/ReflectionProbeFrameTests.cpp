@@ -138,14 +138,11 @@ class ProbeFrameTest : public FrameTest
 protected:
     static void SetUpTestSuite()
     {
+        EngineStart start = LitEngineStart(ORVEX_SOURCE_DIR);
+        start.types.push_back(&Cubemap::s_TypeRecord);
         // The captures render through temporaries.
-        StartEngine({.jobWorkers = 2,
-                     .types = {&Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord, &GameManager::s_TypeRecord,
-                               &LevelGameManager::s_TypeRecord},
-                     .registerModules = &RegisterLightingModules,
-                     .builtinTextures = true,
-                     .suiteTexturePool = true,
-                     .sourceDir = ORVEX_SOURCE_DIR});
+        start.suiteTexturePool = true;
+        StartEngine(start);
     }
     static void TearDownTestSuite()
     {
