@@ -37,6 +37,56 @@ namespace
 {
 using namespace frametest;
 
+// The vertex stage of the per-pixel lit passes: the position, and the
+// normal and world position for the fragment stage.
+#define LIGHTTEST_WORLD_NORMAL_VERTEX                                                                                  \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "attribute vec4 _glesVertex;\n"                                                                                    \
+    "attribute vec3 _glesNormal;\n"                                                                                    \
+    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
+    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
+    "varying vec3 v_normal;\n"                                                                                         \
+    "varying vec3 v_world;\n"                                                                                          \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    vec4 world = orvex_ObjectToWorld * _glesVertex;\n"                                                            \
+    "    gl_Position = orvex_MatrixVP * world;\n"                                                                      \
+    "    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;\n"                                                        \
+    "    v_world = world.xyz;\n"                                                                                       \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+// The head of an additive pass, one for each pixel light.
+#define LIGHTTEST_ADD_PASS                                                                                             \
+    "#! pass \"ADD\"\n"                                                                                                \
+    "#! tag LightMode ForwardAdd\n"                                                                                    \
+    "#! blend One One\n"                                                                                               \
+    "#! zwrite off\n"                                                                                                  \
+    "#! ztest lequal\n"
+
+// The fragment stage of a point light's additive pass: the cosine towards
+// the light faded through the attenuation texture (ATTEN: its channel),
+// written out as `colour` says.
+#define LIGHTTEST_POINT_ADD_FRAGMENT(colour)                                                                           \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "precision highp float;\n"                                                                                         \
+    "uniform vec4 _Color;\n"                                                                                           \
+    "uniform vec4 _WorldSpaceLightPos0;\n"                                                                             \
+    "uniform vec4 _LightColor0;\n"                                                                                     \
+    "uniform mat4 orvex_WorldToLight;\n"                                                                               \
+    "uniform sampler2D _LightTexture0;\n"                                                                              \
+    "varying vec3 v_normal;\n"                                                                                         \
+    "varying vec3 v_world;\n"                                                                                          \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;\n"                                                         \
+    "    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));\n"                                          \
+    "    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;\n"                                                   \
+    "    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;\n"                                     \
+    "    gl_FragColor = " colour ";\n"                                                                                 \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // Albedo times the main light's colour and the cosine between the normal
 // and the direction towards the light; nothing else.
 const char* kDiffuse = R"(#! shader "LightTest/Diffuse"
@@ -68,46 +118,8 @@ void main()
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
 }
 #endif
-#! pass "ADD"
-#! tag LightMode ForwardAdd
-#! blend One One
-#! zwrite off
-#! ztest lequal
-#! keywords POINT
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec4 world = orvex_ObjectToWorld * _glesVertex;
-    gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
-    v_world = world.xyz;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform vec4 _Color;
-uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 _LightColor0;
-uniform mat4 orvex_WorldToLight;
-uniform sampler2D _LightTexture0;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
-    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
-    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
-    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
-    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (atten * d), 1.0);
-}
-#endif
-)";
+)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" LIGHTTEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
+    "vec4(_Color.rgb * _LightColor0.rgb * (atten * d), 1.0)");
 
 // The paths apart: the main light in red, the vertex lights (read from the
 // four lanes) in green, the additive pixel lights in blue.
@@ -118,22 +130,7 @@ const char* kPaths = R"(#! shader "LightTest/Paths"
 #! ztest always
 #! keywords
 #! keywords VERTEXLIGHT_ON
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec4 world = orvex_ObjectToWorld * _glesVertex;
-    gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
-    v_world = world.xyz;
-}
-#endif
-#ifdef FRAGMENT
+)" LIGHTTEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
@@ -164,46 +161,8 @@ void main()
     gl_FragColor = vec4(_Color.r * main, _Color.g * vertex, 0.0, 1.0);
 }
 #endif
-#! pass "ADD"
-#! tag LightMode ForwardAdd
-#! blend One One
-#! zwrite off
-#! ztest lequal
-#! keywords POINT
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec4 world = orvex_ObjectToWorld * _glesVertex;
-    gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
-    v_world = world.xyz;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform vec4 _Color;
-uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 _LightColor0;
-uniform mat4 orvex_WorldToLight;
-uniform sampler2D _LightTexture0;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world;
-    float d = max(0.0, dot(normalize(v_normal), normalize(toLight)));
-    vec3 lc = (orvex_WorldToLight * vec4(v_world, 1.0)).xyz;
-    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc), 0.5)).ATTEN;
-    gl_FragColor = vec4(0.0, 0.0, _Color.b * _LightColor0.b * atten * d, 1.0);
-}
-#endif
-)";
+)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" LIGHTTEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
+    "vec4(0.0, 0.0, _Color.b * _LightColor0.b * atten * d, 1.0)");
 
 // A spot light's additive pass: its cookie through the light matrix's
 // projection, and the distance fade worked out from the matrix's scale.
@@ -212,28 +171,8 @@ const char* kSpot = R"(#! shader "LightTest/Spot"
 #! pass "BASE"
 #! tag LightMode ForwardBase
 #! ztest always
-)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT R"(#! pass "ADD"
-#! tag LightMode ForwardAdd
-#! blend One One
-#! zwrite off
-#! ztest lequal
-#! keywords SPOT
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec4 world = orvex_ObjectToWorld * _glesVertex;
-    gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
-    v_world = world.xyz;
-}
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT LIGHTTEST_ADD_PASS "#! keywords SPOT\n" LIGHTTEST_WORLD_NORMAL_VERTEX
+                    R"(#ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
