@@ -68,6 +68,41 @@
     "void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }\n"                            \
     "#endif\n"
 
+// The vertex stage of the lit test shaders: the position, and the normal
+// and world position for the fragment stage.
+#define FRAMETEST_WORLD_NORMAL_VERTEX                                                                                  \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "attribute vec4 _glesVertex;\n"                                                                                    \
+    "attribute vec3 _glesNormal;\n"                                                                                    \
+    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
+    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
+    "varying vec3 v_normal;\n"                                                                                         \
+    "varying vec3 v_world;\n"                                                                                          \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    vec4 world = orvex_ObjectToWorld * _glesVertex;\n"                                                            \
+    "    gl_Position = orvex_MatrixVP * world;\n"                                                                      \
+    "    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;\n"                                                        \
+    "    v_world = world.xyz;\n"                                                                                       \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+// The vertex stage of the textured test shaders: the position, and the
+// first texture coordinates for the fragment stage.
+#define FRAMETEST_UV_VERTEX                                                                                            \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "attribute vec4 _glesVertex;\n"                                                                                    \
+    "attribute vec4 _glesMultiTexCoord0;\n"                                                                            \
+    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
+    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
+    "varying vec2 v_uv;\n"                                                                                             \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);\n"                                        \
+    "    v_uv = _glesMultiTexCoord0.xy;\n"                                                                             \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // The fragment stage of the flat colour shaders: the material's _Color.
 #define FRAMETEST_COLOUR_FRAGMENT                                                                                      \
     "#ifdef FRAGMENT\n"                                                                                                \
@@ -92,19 +127,7 @@ inline const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
 #! zwrite off
 #! ztest always
 #! cull off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-    v_uv = _glesMultiTexCoord0.xy;
-}
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
 precision mediump float;
 uniform sampler2D _MainTex;
 varying vec2 v_uv;

@@ -37,25 +37,6 @@ namespace
 {
 using namespace frametest;
 
-// The vertex stage of the per-pixel lit passes: the position, and the
-// normal and world position for the fragment stage.
-#define LIGHTTEST_WORLD_NORMAL_VERTEX                                                                                  \
-    "#ifdef VERTEX\n"                                                                                                  \
-    "attribute vec4 _glesVertex;\n"                                                                                    \
-    "attribute vec3 _glesNormal;\n"                                                                                    \
-    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
-    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
-    "varying vec3 v_normal;\n"                                                                                         \
-    "varying vec3 v_world;\n"                                                                                          \
-    "void main()\n"                                                                                                    \
-    "{\n"                                                                                                              \
-    "    vec4 world = orvex_ObjectToWorld * _glesVertex;\n"                                                            \
-    "    gl_Position = orvex_MatrixVP * world;\n"                                                                      \
-    "    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;\n"                                                        \
-    "    v_world = world.xyz;\n"                                                                                       \
-    "}\n"                                                                                                              \
-    "#endif\n"
-
 // The head of an additive pass, one for each pixel light.
 #define LIGHTTEST_ADD_PASS                                                                                             \
     "#! pass \"ADD\"\n"                                                                                                \
@@ -118,7 +99,7 @@ void main()
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0);
 }
 #endif
-)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" LIGHTTEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
+)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" FRAMETEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
     "vec4(_Color.rgb * _LightColor0.rgb * (atten * d), 1.0)");
 
 // The paths apart: the main light in red, the vertex lights (read from the
@@ -130,7 +111,7 @@ const char* kPaths = R"(#! shader "LightTest/Paths"
 #! ztest always
 #! keywords
 #! keywords VERTEXLIGHT_ON
-)" LIGHTTEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
+)" FRAMETEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
@@ -161,7 +142,7 @@ void main()
     gl_FragColor = vec4(_Color.r * main, _Color.g * vertex, 0.0, 1.0);
 }
 #endif
-)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" LIGHTTEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
+)" LIGHTTEST_ADD_PASS "#! keywords POINT\n" FRAMETEST_WORLD_NORMAL_VERTEX LIGHTTEST_POINT_ADD_FRAGMENT(
     "vec4(0.0, 0.0, _Color.b * _LightColor0.b * atten * d, 1.0)");
 
 // A spot light's additive pass: its cookie through the light matrix's
@@ -171,7 +152,7 @@ const char* kSpot = R"(#! shader "LightTest/Spot"
 #! pass "BASE"
 #! tag LightMode ForwardBase
 #! ztest always
-)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT LIGHTTEST_ADD_PASS "#! keywords SPOT\n" LIGHTTEST_WORLD_NORMAL_VERTEX
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT LIGHTTEST_ADD_PASS "#! keywords SPOT\n" FRAMETEST_WORLD_NORMAL_VERTEX
                     R"(#ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
@@ -1643,19 +1624,7 @@ const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
 #! zwrite off
 #! ztest always
 #! cull off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-    v_uv = _glesMultiTexCoord0.xy;
-}
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform sampler2D _MainTex;
 varying vec2 v_uv;

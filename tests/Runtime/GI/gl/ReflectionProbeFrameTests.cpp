@@ -45,22 +45,7 @@ void main() { gl_FragColor = _Color; }
 const char* kReflective = R"(#! shader "ProbeTest/Reflective"
 #! pass "MIRROR"
 #! cull off
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec3 _glesNormal;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-varying vec3 v_normal;
-varying vec3 v_world;
-void main()
-{
-    vec4 world = orvex_ObjectToWorld * _glesVertex;
-    gl_Position = orvex_MatrixVP * world;
-    v_normal = mat3(orvex_ObjectToWorld) * _glesNormal;
-    v_world = world.xyz;
-}
-#endif
-#ifdef FRAGMENT
+)" FRAMETEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 uniform samplerCube orvex_SpecCube0;
 uniform samplerCube orvex_SpecCube1;
