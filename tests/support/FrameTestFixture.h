@@ -148,6 +148,8 @@ struct EngineStart
     // Modules registered after the camera's (the textures and lighting
     // modules, say); every class is initialised once more after them.
     void (*registerModules)() = nullptr;
+    // Started after the camera module (a renderer's module, say).
+    void (*startModules)() = nullptr;
     // The builtin textures (the attenuation texture, the default cubes).
     bool builtinTextures = false;
     // One temporary render texture pool for the whole suite.
@@ -273,6 +275,8 @@ protected:
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
         StartCameraModule();
+        if (start.startModules)
+            start.startModules();
         s_Device = CreateTestDeviceGLES(11, start.selectedApi);
         if (!s_Device)
             return;
@@ -360,6 +364,7 @@ protected:
         m_Shaders.push_back(std::move(shader));
         return m_Shaders.back().get();
     }
+    Shader* LoadShader(const std::string& text) { return LoadShader(text.c_str()); }
     Mesh* NewMesh(const char* kind, float size, int segments = 24)
     {
         Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);

@@ -40,28 +40,18 @@
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/FrameTestFixture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
 
 namespace
 {
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
-int32_t ScreenSize()
-{
-    return kBackBufferSize;
-}
+using namespace frametest;
 
 std::string ShaderText()
 {
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s/data/shaders/ParticlesAlphaBlended.shader", ORVEX_SOURCE_DIR);
-    std::ifstream in(path);
-    std::string t{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string t = ReadSourceFile("data/shaders/ParticlesAlphaBlended.shader");
     // The frames check where the quads land and in which colour: the texture
     // lookup is taken out, leaving the vertex colour.
     const std::string lookup = "texture2D(_MainTex, v_uv) * v_color";
@@ -70,87 +60,37 @@ std::string ShaderText()
     return t;
 }
 
-class ParticleFrameTest : public ::testing::Test
+void RegisterParticleModules()
+{
+    RegisterParticlesModule();
+    RegisterTextureClasses();
+}
+
+class ParticleFrameTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        InitializeJobSystem(2);
-        RegisterParticlesModule();
-        RegisterTextureClasses();
-        EnsureShaderTestRuntime();
-        EnsureMaterialClassesRegistered();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        MessageDispatcher::Initialize();
-        MessageDispatcher::BuildHandlerTables();
-        StartCameraModule();
-        ParticleSystemRenderer::StartModule();
-        s_Device = CreateTestDeviceGLES(11);
-        if (!s_Device)
-            return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        InitGlobalShaderPassContext();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        CameraHostServices& host = GetCameraHostServices();
-        host.screenWidth = &ScreenSize;
-        host.screenHeight = &ScreenSize;
+        StartEngine({.jobWorkers = 2,
+                     .registerModules = &RegisterParticleModules,
+                     .startModules = &ParticleSystemRenderer::StartModule,
+                     .sourceDir = ORVEX_SOURCE_DIR});
     }
-    static void TearDownTestSuite()
-    {
-        if (s_Device)
-        {
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
-        }
-        StopCameraModule();
-    }
+    static void TearDownTestSuite() { StopEngine(); }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("p.assets"), ShaderText(), "p.shader", 0, error);
-        ASSERT_NE(written, nullptr) << error;
-        m_Shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(m_Shader.get());
-        ReadObject(*m_Shader, WriteObject(*written));
-        m_Shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        ASSERT_TRUE(m_Shader->IsSupported());
-        m_Material = Material::CreateMaterial(m_Shader.get(), 0);
-        GameObject* eye = Make("Eye", {0, 0, -10});
-        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(5.0f);
-        camera->SetFar(100.0f);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObjectWithChecks(*it);
-        m_Objects.clear();
-        if (m_Material)
-            Object::DestroyObject(m_Material);
-    }
-    GameObject* Make(const char* name, const Vector3f& position)
-    {
-        GameObject* go = CreateGameObject(name, "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(position);
-        m_Objects.push_back(go);
-        return go;
+            return;
+        Shader* shader = LoadShader(ShaderText());
+        ASSERT_TRUE(shader && shader->IsSupported());
+        m_Material = MakeMaterial(shader);
+        MakeOrthographicCamera("Eye", {0, 0, -10});
     }
     // A system that bursts `count` red particles of size 2 at its origin, standing still.
     ParticleSystem& MakeSystem(const Vector3f& position, uint16_t renderMode, float speed = 0.0f)
     {
-        GameObject* go = Make("Effect", position);
+        GameObject* go = MakeGameObject("Effect", position);
         auto* ps = static_cast<ParticleSystem*>(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, nullptr));
         auto* r = static_cast<ParticleSystemRenderer*>(
             AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, nullptr));
@@ -175,10 +115,9 @@ protected:
     }
     std::vector<uint8_t> RenderFrame()
     {
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
-        EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        FrameTest::RenderFrame();
+        std::vector<uint8_t> frame;
+        EXPECT_TRUE(CaptureFrame(frame));
         return frame;
     }
     static const uint8_t* Pixel(const std::vector<uint8_t>& f, int x, int y)
@@ -186,9 +125,7 @@ protected:
         return &f[size_t((y * kBackBufferSize + x) * 4)];
     }
 
-    ObjectPtr<Shader> m_Shader;
     Material* m_Material = nullptr;
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 
@@ -366,22 +303,16 @@ TEST_F(ParticleFrameTest, AMeshRenderersShapeColoursParticlesByItsMaterials)
     const size_t at = text.find(mainTex);
     ASSERT_NE(at, std::string::npos);
     text.insert(at + mainTex.size(), "#! property _TintColor color 0.5 0.5 0.5 1 \"Tint\"\n");
-    DataBuilder builder;
-    std::string error;
-    Shader* written = MakeShaderAssetFromText(builder.AddFile("t.assets"), text, "t.shader", 0, error);
-    ASSERT_NE(written, nullptr) << error;
-    ObjectPtr<Shader> tinted = MakeObject<Shader>();
-    Object::AssignNewInstanceID(tinted.get());
-    ReadObject(*tinted, WriteObject(*written));
-    tinted->AwakeAfterLoad(kAwakeLoadedFromFile);
-    Material* tint = Material::CreateMaterial(tinted.get(), 0);
+    Shader* tinted = LoadShader(text);
+    ASSERT_NE(tinted, nullptr);
+    Material* tint = Material::CreateMaterial(tinted, 0);
 
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     const Vector3f corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     ASSERT_TRUE(mesh->SetVertices(corners, 3));
     const uint32_t tri[3] = {0, 1, 2};
     ASSERT_TRUE(mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles));
-    GameObject* holder = Make("Surface", {0, 0, 0});
+    GameObject* holder = MakeGameObject("Surface", {0, 0, 0});
     auto* surface = static_cast<MeshRenderer*>(AddComponent(*holder, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
     surface->SetMeshInstanceID(mesh->GetInstanceID());
     surface->SetMaterialCount(1);
