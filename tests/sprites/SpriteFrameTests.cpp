@@ -40,28 +40,18 @@
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
+#include "tests/support/FrameTestFixture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
 
 namespace
 {
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_Device;
-}
-int32_t ScreenSize()
-{
-    return kBackBufferSize;
-}
+using namespace frametest;
 
 std::string SpriteShaderSource()
 {
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s/data/shaders/SpriteDefault.shader", ORVEX_SOURCE_DIR);
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadSourceFile("data/shaders/SpriteDefault.shader");
 }
 
 // The sample's sprite shader with its instanced variants taken out.
@@ -73,47 +63,20 @@ std::string WithoutInstancedVariants(std::string text)
     return text;
 }
 
-class SpriteFrameTest : public ::testing::Test
+class SpriteFrameTest : public FrameTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureShaderTestRuntime();
-        EnsureMaterialClassesRegistered();
-        GetGlobalCallbacks().initializeModules.Invoke<>();
-        MessageDispatcher::Initialize();
-        MessageDispatcher::BuildHandlerTables();
-        StartCameraModule();
-        SpriteRenderer::StartModule();
-        s_Device = CreateTestDeviceGLES(11);
-        if (!s_Device)
-            return;
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
-        InitGlobalShaderPassContext();
-        SetMaterialShaderLink(nullptr);
-        InstallShaderAssetMaterialLink();
-        CameraHostServices& host = GetCameraHostServices();
-        host.screenWidth = &ScreenSize;
-        host.screenHeight = &ScreenSize;
+        StartEngine(
+            {.jobWorkers = std::nullopt, .startModules = &SpriteRenderer::StartModule, .sourceDir = ORVEX_SOURCE_DIR});
     }
-    static void TearDownTestSuite()
-    {
-        if (s_Device)
-        {
-            SetMaterialShaderLink(nullptr);
-            CleanupGlobalShaderPassContext();
-            GetMeshVertexFormatManager().ForgetDeclarations();
-            DestroyGfxDevice();
-            SetGfxDeviceFactory(nullptr);
-            s_Device = nullptr;
-        }
-        StopCameraModule();
-    }
+    static void TearDownTestSuite() { StopEngine(); }
     void SetUp() override
     {
+        FrameTest::SetUp();
         if (!s_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         m_Instanced = LoadShader(SpriteShaderSource());
         m_Plain = LoadShader(WithoutInstancedVariants(SpriteShaderSource()));
         ASSERT_TRUE(m_Instanced && m_Instanced->IsSupported() && m_Plain && m_Plain->IsSupported());
@@ -123,14 +86,8 @@ protected:
         m_Texture->Apply(false, false);
         m_Sprite->Initialize(m_Texture.get(), Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 4, -1,
                              nullptr, nullptr);
-        m_Material = Material::CreateMaterial(m_Instanced, 0);
-        GameObject* eye = MakeGameObject({0, 0, -10});
-        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(5.0f);
-        camera->SetFar(100.0f);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_Material = MakeMaterial(m_Instanced);
+        MakeOrthographicCamera("Eye", {0, 0, -10});
         // 300 half-transparent sprites overlapping in rows, every third
         // mirrored and every fifth scaled, so that order, colour, mirroring
         // and transforms all show in the frame.
@@ -150,57 +107,28 @@ protected:
     }
     void TearDown() override
     {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObjectWithChecks(*it);
-        m_Objects.clear();
-        if (m_Material)
-            Object::DestroyObject(m_Material);
-        m_Shaders.clear();
+        FrameTest::TearDown();
         GetForwardRenderLoopSettings() = ForwardRenderLoopSettings();
         GetGlobalShaderPassContext().renderJobsEnabled = false;
         GetGfxCaps().hasInstancing = m_HadInstancing;
     }
 
-    Shader* LoadShader(const std::string& text)
-    {
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), text, "sprite.shader", 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
-            return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        m_Shaders.push_back(std::move(shader));
-        return m_Shaders.back().get();
-    }
-    GameObject* MakeGameObject(const Vector3f& position)
-    {
-        GameObject* go = CreateGameObject("Sprite", "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(position);
-        m_Objects.push_back(go);
-        return go;
-    }
+    GameObject* MakeGameObject(const Vector3f& position) { return FrameTest::MakeGameObject("Sprite", position); }
     // One frame; the back buffer read whole.
     std::vector<uint8_t> RenderFrame()
     {
         GetSpriteDrawStats().Reset();
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
-        EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        FrameTest::RenderFrame();
+        std::vector<uint8_t> frame;
+        EXPECT_TRUE(CaptureFrame(frame));
         return frame;
     }
 
-    std::vector<ObjectPtr<Shader>> m_Shaders;
     Shader* m_Instanced = nullptr;
     Shader* m_Plain = nullptr;
     LivePtr<Texture2D> m_Texture = MakeTexture(4, 4, 0, 0, 4, 4);
     LivePtr<Sprite> m_Sprite = MakeLive<Sprite>();
     Material* m_Material = nullptr;
-    std::vector<GameObject*> m_Objects;
     bool m_HadInstancing = GetGfxCaps().hasInstancing;
 };
 
