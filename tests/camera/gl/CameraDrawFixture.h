@@ -63,13 +63,6 @@ protected:
         m->SetCustomRenderQueue(renderQueue);
         return m;
     }
-    // One frame of the player: scene update, then the on-screen cameras.
-    void RenderFrame()
-    {
-        PrepareSceneForRender();
-        GetCameraManager().RenderOnscreenCameras(0);
-    }
-
     Shader* m_Shader = nullptr;
     Mesh* m_Quad = nullptr;
     Mesh* m_Disc = nullptr;
