@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -224,6 +226,30 @@ inline Shader* s_Collector = nullptr;
 inline Shader* CollectorShader()
 {
     return s_Collector;
+}
+
+// The batches mesh nodes hand to their batch callback (from render jobs on
+// any number of workers), counted, and the largest; the callback draws their
+// nodes one by one, as each node's own draw. A test renders through
+// RenderWithBatchCallbacks and zeroes the counts itself.
+inline std::atomic<int> s_BatchCalls{0};
+inline std::atomic<int> s_LargestBatch{0};
+inline void DrawMeshBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
+{
+    ++s_BatchCalls;
+    for (int seen = s_LargestBatch.load();
+         seen < int(request.count) && !s_LargestBatch.compare_exchange_weak(seen, int(request.count));)
+    {
+    }
+    for (uint32_t i = 0; i < request.count; ++i)
+        DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
+                           int32_t(request.entries[i].subMesh));
+}
+inline void RenderWithBatchCallbacks(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    for (RenderNode& node : queue.nodes)
+        node.batchDrawCallback = &DrawMeshBatch;
+    Camera::DefaultPerformRender(camera, queue, context);
 }
 
 // A pixel to check: what it shows, where, and its expected colour.

@@ -234,28 +234,6 @@ TEST_F(CameraDrawTest, QueueTwentyFiveHundredIsTheLastOpaqueOne)
     }
 }
 
-// Batches that mesh nodes hand to their batch callback in the batching test
-// (from render jobs on several workers).
-std::atomic<int> s_BatchCalls{0};
-std::atomic<int> s_LargestBatch{0};
-void DrawMeshBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
-{
-    ++s_BatchCalls;
-    for (int seen = s_LargestBatch.load();
-         seen < int(request.count) && !s_LargestBatch.compare_exchange_weak(seen, int(request.count));)
-    {
-    }
-    for (uint32_t i = 0; i < request.count; ++i)
-        DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
-                           int32_t(request.entries[i].subMesh));
-}
-void RenderWithBatchCallbacks(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
-{
-    for (RenderNode& node : queue.nodes)
-        node.batchDrawCallback = &DrawMeshBatch;
-    Camera::DefaultPerformRender(camera, queue, context);
-}
-
 TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSamePixels)
 {
     Shader* blended = LoadShader(kBlendedColour);
