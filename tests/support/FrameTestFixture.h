@@ -479,6 +479,16 @@ protected:
         return sun;
     }
     void DestroyLight(Light* light) { DestroyGameObject(&light->GetGameObject()); }
+    // The shadowed scene's spot: 90 degrees, range 20, intensity 2, at
+    // (0, 3, -6) turned 45 degrees about X to look down at the floor.
+    Light* MakeSceneSpot()
+    {
+        Light* spot = MakeLight(kLightSpot, {0, 3, -6}, 20.0f, 2.0f);
+        spot->GetGameObject().GetTransformPtr()->SetRotation(
+            AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
+        spot->SetSpotAngle(90.0f);
+        return spot;
+    }
 
     // The shadowed scene: a floor (the quad of 8 at z = 0, facing the camera)
     // under a cube of 2 centred at (0, 0, -3), both in `lit` (white).

@@ -339,12 +339,7 @@ TEST_F(LitFrameTest, SpotLightShowsItsConeThroughTheDefaultCookie)
     // A 60 degree spot of range 20 at (0, 0, -4) looking at the floor: the
     // cone's rim meets it 4 tan 30 = 2.309 from the centre, where the
     // cookie's coordinate x cot 30 / (2 x 4) reaches 0.5 of its radius.
-    GameObject* go = MakeGameObject("Spot", {0, 0, -4});
-    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
-    spot->SetIntensity(1.0f);
-    spot->SetRange(20.0f);
+    Light* spot = MakeLight(kLightSpot, {0, 0, -4}, 20.0f);
     spot->SetSpotAngle(60.0f);
     RenderFrame();
     struct Probe
@@ -1336,14 +1331,7 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     // 0.1945, cosine 6 / 8.139 = 0.737, cookie 1 (2.4 degrees off the axis),
     // intensity 2: 2 x 0.1945 x 0.737 = 0.287, 73 unshadowed; strength 0.5
     // halves it, 37.
-    GameObject* go = MakeGameObject("Spot", {0, 3, -6});
-    go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
-    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
-    spot->SetIntensity(2.0f);
-    spot->SetRange(20.0f);
-    spot->SetSpotAngle(90.0f);
+    Light* spot = MakeSceneSpot();
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
     const std::array<int, 4> side = PixelAt(3.5f, -2.5f);
@@ -1454,12 +1442,7 @@ TEST_F(ShadowFrameTest, SoftShadowsTakeFourTapsAcrossOneTexel)
     // away. Map coordinate u = 0.5 + 0.5 x / z: the caster covers the texels
     // whose centres lie within u 0.5 to 0.9, texels 8 to 13 of 16, so the
     // shadow's edge is texel 8's left side, u = 0.5, floor x = 0.
-    GameObject* go = MakeGameObject("Spot", {0, 0, -5});
-    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
-    spot->SetIntensity(1.0f);
-    spot->SetRange(50.0f);
+    Light* spot = MakeLight(kLightSpot, {0, 0, -5}, 50.0f);
     spot->SetSpotAngle(90.0f);
     spot->SetShadowCustomResolution(16);
     // The pixels: PixelAt(-0.15) and (0.15) are those whose centres sit at
@@ -1548,14 +1531,7 @@ TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
 // 58; in shadow of strength 0.5, 29.
 TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
 {
-    GameObject* go = MakeGameObject("Spot", {0, 3, -6});
-    go->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
-    auto* spot = static_cast<Light*>(AddComponent(*go, &Light::s_TypeRecord, nullptr, nullptr));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
-    spot->SetIntensity(2.0f);
-    spot->SetRange(20.0f);
-    spot->SetSpotAngle(90.0f);
+    Light* spot = MakeSceneSpot();
     spot->SetShadowType(1);
     spot->SetShadowStrength(0.5f);
     const float none[4] = {0, 0, 0, 0};
@@ -1671,14 +1647,7 @@ TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
     copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
 
     Light* sun = MakeShadowSun(0.6f);
-    GameObject* spotObject = MakeGameObject("Spot", {0, 3, -6});
-    spotObject->GetTransformPtr()->SetRotation(AxisAngleToQuaternion({1, 0, 0}, 45.0f * 3.14159265f / 180.0f));
-    auto* spot = static_cast<Light*>(AddComponent(*spotObject, &Light::s_TypeRecord, nullptr, nullptr));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBAf(1, 1, 1, 1));
-    spot->SetIntensity(2.0f);
-    spot->SetRange(20.0f);
-    spot->SetSpotAngle(90.0f);
+    Light* spot = MakeSceneSpot();
     Light* point = MakePoint({0, 0, -6}, 20.0f);
     struct Case
     {
