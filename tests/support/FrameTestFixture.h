@@ -1,12 +1,13 @@
 #pragma once
 // The fixture of the suites that draw whole frames on the real OpenGL ES
 // device (llvmpipe): the engine started as far as a suite asks (job system,
-// classes, camera, texture and lighting modules, the device, the shader pass
-// context), shaders written by the data tools and read back as the player
-// reads them, meshes from the data tools' shapes, game objects, cameras and
-// mesh renderers and lights that the fixture destroys after each test, the
-// shadowed scene's shadow settings, and pixel reads of the back buffer and of
-// render textures.
+// classes, camera, texture, lighting and renderer modules, the device, the
+// shader pass context), shaders written by the data tools (or shipped in the
+// source tree) and read back as the player reads them, the stages test
+// shaders share, meshes from the data tools' shapes, game objects, cameras,
+// mesh renderers, lights and cube maps that the fixture destroys after each
+// test, the shadowed scene and its shadow settings, a batch-counting draw
+// callback, and pixel reads of the back buffer and of render textures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
