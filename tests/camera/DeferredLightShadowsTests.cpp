@@ -46,6 +46,7 @@ protected:
     {
         FakeShadowTest::SetUp();
         m_Fake.maskFlagsInCalls = true;
+        m_Fake.keepsOnlyInACache = true;
         // Any non-null culling results let the lights be culled.
         m_Context.shadowState = &m_Fake;
     }

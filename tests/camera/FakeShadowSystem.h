@@ -54,6 +54,10 @@ struct FakeShadowSystem
     bool castersFound = true;
     // Whether a mask's call names its target flags ("mask of 500 flags 0").
     bool maskFlagsInCalls = false;
+    // Whether only a cache keeps a map: stored in none (a null cache), the
+    // map goes back to the pool; otherwise the fake keeps it whatever cache
+    // it is given.
+    bool keepsOnlyInACache = false;
 };
 inline FakeShadowSystem* s_Fake = nullptr;
 inline int s_CasterTokens[8];
@@ -108,13 +112,12 @@ inline void InstallFake(FakeShadowSystem& fake)
     s.findCachedShadowMap = [](void* cache, InstanceID id) -> const ShadowMapCacheEntry*
     {
         auto it = s_Fake->cache.find(id);
-        return cache && it != s_Fake->cache.end() ? &it->second : nullptr;
+        return (cache || !s_Fake->keepsOnlyInACache) && it != s_Fake->cache.end() ? &it->second : nullptr;
     };
-    // Stored in no cache, the texture goes back to the pool.
     s.storeCachedShadowMap = [](void* cache, const ShadowMapCacheEntry& entry,
                                 InstanceID id) -> const ShadowMapCacheEntry*
     {
-        if (!cache)
+        if (!cache && s_Fake->keepsOnlyInACache)
         {
             s_Fake->calls.push_back("back to the pool " + std::to_string(entry.texture.id.m_ID));
             return nullptr;

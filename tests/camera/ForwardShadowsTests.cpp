@@ -25,8 +25,6 @@ protected:
     {
         FakeShadowTest::SetUp();
         m_Loop.context = &m_Context;
-        // The loop keeps its maps in the camera's cache.
-        m_Loop.shadows.cache = m_Context.camera->GetShadowMapCache();
     }
     ForwardShaderRenderLoop m_Loop{kMemTempJobAlloc};
 };
