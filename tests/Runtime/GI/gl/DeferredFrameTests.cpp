@@ -338,6 +338,14 @@ protected:
         UseShadows(collector);
         MakeShadowScene(m_Diffuse);
     }
+    // An object of `mesh` in the lit shader, white.
+    MeshRenderer* MakeWhite(const char* name, const Vector3f& position, Mesh* mesh)
+    {
+        MeshRenderer* renderer = MakeFloor(position, mesh);
+        m_Materials.back()->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+        renderer->GetGameObject().SetName(name);
+        return renderer;
+    }
     struct Probe
     {
         float x, y;
