@@ -20,6 +20,7 @@
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
@@ -439,6 +440,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         PublishDeferredTexture(passContext, name, g.targets[i]);
     }
 
+    // The objects drawn forward after the path go into the G-buffer's depth
+    // first, for the lights, the shadow collection and the depth texture.
+    RenderDeferredReceiverDepth(context, lights, leftovers, g.depth, g.width, g.height, passContext);
     // The light and reflection passes read the surfaces' own depth where
     // the device can copy the G-buffer's.
     bool depthOwned = false;
@@ -494,15 +498,15 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         ReturnDeferredTarget(reflectionTarget);
     if (depthNormals)
         ReturnDeferredTarget(depthNormals);
-    // The resolved depth holds the G-buffer's objects alone: the camera's own
-    // depth texture, which holds every opaque object, is the scene's depth
-    // for the passes after the path (when the camera made one). A depth the
-    // pool lent goes back now.
-    if (resolvedDepth && (depthOwned || camera.GetDepthTexture()))
+    // The resolved depth (holding the leftovers the receiver depth drew)
+    // stays the scene's depth for the passes after the path. A depth the
+    // pool lent goes back now: the camera's own depth texture stands in.
+    if (resolvedDepth && depthOwned)
+    {
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, camera.GetDepthTexture());
-    if (resolvedDepth && depthOwned)
         GetTempRenderTexturePool()->ReleaseTempBuffer(resolvedDepth);
+    }
     passContext.keywords = savedKeywords;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
@@ -223,6 +224,9 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
     PrepareDeferredLightShadowCasters(context, receivers, lights);
+    // The objects drawn forward after the path go into the camera's depth
+    // first, for the lights and the shadow collection.
+    RenderDeferredReceiverDepth(context, lights, leftovers, t.depth, t.width, t.height, passContext);
     RenderLightBuffer(context, lights, bits, t, fade, receivers.leftoverReceivers, passContext);
     // Without the lighting shader no light drew: the final pass reads a
     // buffer of no light.
