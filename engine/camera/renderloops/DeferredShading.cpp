@@ -133,44 +133,9 @@ void BindOne(RenderTexture* colour, const GBuffer& g)
     GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
 }
 
-// The G-buffer's depth copied into a depth texture "Deferred Depth" (the
-// camera stack's temporary of built-in type 5, else one from the pool) by
-// the device's depth resolve; null where the device has none. `owned` says
-// the pool lent it. The G-buffer stays bound.
-RenderTexture* ResolveDeferredDepth(const GBuffer& g, bool& owned)
+void BindGBufferOf(const void* user)
 {
-    owned = false;
-    GfxDevice& device = GetGfxDevice();
-    if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
-        return nullptr;
-    RenderTexture* depth = nullptr;
-    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
-    {
-        depth = stack->GetTemporary(5, g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
-        // One of that type from an earlier camera of another size.
-        if (depth && (depth->GetWidth() != g.width || depth->GetHeight() != g.height))
-            depth = nullptr;
-    }
-    TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (!depth && pool)
-    {
-        depth = pool->GetTempBuffer(g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
-        owned = depth != nullptr;
-    }
-    if (!depth)
-        return nullptr;
-    depth->SetName("Deferred Depth");
-    depth->SetFilterMode(0);
-    if (!depth->Create() || !depth->GetDepthSurface())
-    {
-        if (owned)
-            pool->ReleaseTempBuffer(depth);
-        owned = false;
-        return nullptr;
-    }
-    BindGBuffer(g);
-    device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
-    return depth;
+    BindGBuffer(*static_cast<const GBuffer*>(user));
 }
 
 // ---------------------------------------------------------------- lights
@@ -313,6 +278,43 @@ bool DeferredDepthResolves(int32_t renderer)
     return renderer == 11 || renderer == 17;
 }
 
+RenderTexture* ResolveDeferredDepth(int32_t width, int32_t height, void (*bind)(const void* user), const void* user,
+                                    bool& owned)
+{
+    owned = false;
+    GfxDevice& device = GetGfxDevice();
+    if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
+        return nullptr;
+    RenderTexture* depth = nullptr;
+    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
+    {
+        depth = stack->GetTemporary(5, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
+        // One of that type from an earlier camera of another size.
+        if (depth && (depth->GetWidth() != width || depth->GetHeight() != height))
+            depth = nullptr;
+    }
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!depth && pool)
+    {
+        depth = pool->GetTempBuffer(width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
+        owned = depth != nullptr;
+    }
+    if (!depth)
+        return nullptr;
+    depth->SetName("Deferred Depth");
+    depth->SetFilterMode(0);
+    if (!depth->Create() || !depth->GetDepthSurface())
+    {
+        if (owned)
+            pool->ReleaseTempBuffer(depth);
+        owned = false;
+        return nullptr;
+    }
+    bind(user);
+    device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
+    return depth;
+}
+
 ReflectionProbeBlend DeferredReflectionsObjectBlend()
 {
     ReflectionProbeBlend blend;
@@ -446,7 +448,7 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // The light and reflection passes read the surfaces' own depth where
     // the device can copy the G-buffer's.
     bool depthOwned = false;
-    RenderTexture* resolvedDepth = ResolveDeferredDepth(g, depthOwned);
+    RenderTexture* resolvedDepth = ResolveDeferredDepth(g.width, g.height, &BindGBufferOf, &g, depthOwned);
     if (resolvedDepth)
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, resolvedDepth);

@@ -31,6 +31,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
@@ -1632,5 +1633,195 @@ TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
                     << c.jobs << " jobs, " << (k == 0 ? "the frame" : kTargets[k - 1]);
     }
     settings = saved;
+}
+} // namespace
+
+namespace
+{
+// The leftovers' depth: objects the deferred paths hand back for the
+// forward loop are drawn into the surfaces' depth before the lights.
+
+// The camera's depth texture at this pixel, as grey; drawn after the opaque
+// objects (queue 3000) over the whole view, with no depth test.
+const char* const kDepthView = R"(#! shader "DeferredTest/DepthView"
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+
+// A flat colour drawn by its vertex-lit pass alone: no forward sub-shader.
+const char* const kVertexLitOnly = R"(#! shader "DeferredTest/VertexLitOnly"
+#! property _Color color 1 1 1 1
+#! pass "VERTEX"
+#! tag LightMode Vertex
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+)";
+
+class DeferredReceiverDepthTest : public DeferredFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        SetDeferredReceiverDepthEnabled(true);
+        // The collection's material names this test's collector shader.
+        CleanupShadowRendering();
+        DeferredFrameTest::TearDown();
+    }
+    Shader* ShaderFromText(const std::string& text, const char* file)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("r.assets"), text, file, 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    // The lit shader without its deferred and light pre-pass passes: its
+    // forward passes light and shadow it, its caster pass casts, and both
+    // deferred paths hand it back.
+    Shader* ForwardLitShader()
+    {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/data/shaders/Diffuse.shader", ORVEX_SOURCE_DIR);
+        std::ifstream in(path);
+        std::stringstream stream;
+        stream << in.rdbuf();
+        std::string text = stream.str();
+        const size_t first = text.find("#! pass \"DEFERRED\"");
+        const size_t end = text.find("#! subshader");
+        EXPECT_TRUE(first != std::string::npos && end != std::string::npos && first < end);
+        text.erase(first, end - first);
+        text.replace(text.find("Lit/Diffuse"), 11, "DeferredTest/ForwardLit");
+        Shader* shader = ShaderFromText(text, "forwardlit.shader");
+        EXPECT_TRUE(shader && shader->IsSupported());
+        return shader;
+    }
+    // Shadows of hard type from the sun, collected in screen space (the
+    // tier asks for cascades, so the forward passes sample the mask too).
+    void UseScreenSpaceShadows()
+    {
+        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
+        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        s_ShadowQuality.tierUsesCascades = true;
+        s_ShadowQuality.cascadeCount = 1;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+    }
+    // A transparent quad over the whole view showing the depth texture.
+    void ShowDepthTexture()
+    {
+        Shader* view = ShaderFromText(kDepthView, "depthview.shader");
+        ASSERT_TRUE(view && view->IsSupported());
+        MeshRenderer* quad = MakeFloor({0, 0, -8}, NewMesh("quad", 10.0f), view);
+        m_Materials.back()->SetCustomRenderQueue(3000);
+        quad->SetShadowCastingMode(0);
+    }
+};
+
+// The sun turned 45 degrees about X travels along (0, -0.707, 0.707); the
+// floor (the quad of 8 at z = 0) is drawn by the G-buffer, the white cube of
+// 2 resting on it at (0, 0, -1) by its forward passes only. A point (y, z)
+// of the cube reaches the floor at y + z: the shadow covers y in [1 - 2,
+// 1 + 0] = [-3, 1] for x in [-1, 1]. Lit, white light on albedo 1 at cosine
+// 0.707: 180; in the shadow, of strength 1, the black ambient alone: 0. The
+// 60 degree camera shows floor point (x, y), 10 ahead, at PixelAt(x, y) x 5 /
+// (10 tan 30) = 0.866, and the cube's front face, 8 ahead, at PixelAt x 5 /
+// (8 tan 30) = 1.0825: the cube hides the floor within |PixelAt| <= 1.0825.
+//
+// The cube's front face is lit: the forward pass reads the sun's
+// screen-space mask there, which was collected from the depth the cube was
+// drawn into first. Without that depth the mask holds the floor behind the
+// cube, in its shadow: front point (0, -0.5, -2) covers floor point (0, -0.5
+// x 10 / 8) = (0, -0.625), and (0.4, 0.4, -2) covers (0.5, 0.5).
+TEST_F(DeferredReceiverDepthTest, AForwardCubesShadowFallsOnTheDeferredFloorAndItsOwnFaceTakesItsOwnLight)
+{
+    UseScreenSpaceShadows();
+    MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
+    MakeFloor({0, 0, -1}, NewMesh("cube", 2.0f), ForwardLitShader());
+    m_Materials.back()->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(1.0f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    constexpr float kFloor = 0.866f, kCube = 1.0825f;
+    struct Probe
+    {
+        const char* what;
+        float x, y;
+        int value;
+        int withoutPass;
+    };
+    const Probe probes[] = {
+        {"floor in the shadow", 0 * kFloor, -2.2f * kFloor, 0, 0},
+        {"floor in the shadow, left", -0.5f * kFloor, -2.6f * kFloor, 0, 0},
+        {"floor beside the shadow", 2 * kFloor, -2 * kFloor, 180, 180},
+        {"floor past the shadow", 0 * kFloor, -3.6f * kFloor, 180, 180},
+        {"floor above the cube", 0 * kFloor, 2.5f * kFloor, 180, 180},
+        {"cube's face, low", 0 * kCube, -0.5f * kCube, 180, 0},
+        {"cube's face, up right", 0.4f * kCube, 0.4f * kCube, 180, 0},
+    };
+    // The pass switched off: the floor keeps its shadow, the cube's face
+    // takes the floor's.
+    SetDeferredReceiverDepthEnabled(false);
+    for (int32_t path : {2, 3})
+    {
+        RenderFrame(path);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(PixelAt(p.x, p.y), {p.withoutPass, p.withoutPass, p.withoutPass, 255}, kDeferredTolerance))
+                << p.what << " path " << path << " without the pass: " << ToString(PixelAt(p.x, p.y));
+    }
+    SetDeferredReceiverDepthEnabled(true);
+    for (int32_t path : kPaths)
+    {
+        RenderFrame(path);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(PixelAt(p.x, p.y), {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                << p.what << " path " << path << ": " << ToString(PixelAt(p.x, p.y));
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << path;
+    }
 }
 } // namespace
