@@ -1824,4 +1824,102 @@ TEST_F(DeferredReceiverDepthTest, AForwardCubesShadowFallsOnTheDeferredFloorAndI
         EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << path;
     }
 }
+
+// The depth texture after the path, seen through a transparent quad at z =
+// -8 in front of everything: an orthographic camera at z = -10 with near 1
+// and far 21 keeps depth linear, (distance - 1) / 20. The cube's front face
+// (the cube of 2 at (0, 0, -3)) lies 6 ahead: 5 / 20 = 0.25, 63.75 of 255;
+// the floor 10 ahead: 9 / 20 = 0.45, 114.75. Where the pass did not draw the
+// cube, the cube's pixel holds the floor's depth.
+TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
+{
+    UseScreenSpaceShadows();
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    Shader* forwardLit = ForwardLitShader();
+    Shader* vertexLit = ShaderFromText(kVertexLitOnly, "vertexlit.shader");
+    ASSERT_TRUE(vertexLit && vertexLit->IsSupported());
+    MakeFloor({0, 0, 0});
+    ShowDepthTexture();
+    constexpr int kCubeDepth = 64, kFloorDepth = 115;
+    struct Case
+    {
+        const char* what;
+        int32_t depthTextureMode;
+        bool receives;
+        bool forwardSubShader;
+        int32_t sunShadows; // -1 no sun
+        int cubePixel;
+    };
+    const Case cases[] = {
+        // Asked for: every leftover, whatever it is.
+        {"depth texture asked", 1, false, false, -1, kCubeDepth},
+        {"depth and depth normals asked", 3, false, false, 1, kCubeDepth},
+        // For the sun's shadows alone: the receivers with a forward sub-shader.
+        {"shadowed sun, forward receiver", 0, true, true, 1, kCubeDepth},
+        {"soft shadowed sun, forward receiver", 2, true, true, 2, kCubeDepth},
+        {"shadowed sun, no receiver", 0, false, true, 1, kFloorDepth},
+        {"shadowed sun, no forward sub-shader", 0, true, false, 1, kFloorDepth},
+        // Neither: no pass.
+        {"sun without shadows", 0, true, true, 0, kFloorDepth},
+        {"no sun", 0, true, true, -1, kFloorDepth},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* cube = MakeFloor({0, 0, -3}, NewMesh("cube", 2.0f), c.forwardSubShader ? forwardLit : vertexLit);
+        if (!c.receives)
+            cube->SetFlags(cube->GetFlags() & ~RendererFlags::kReceiveShadows);
+        Light* sun = nullptr;
+        if (c.sunShadows >= 0)
+        {
+            sun = MakeSun(45.0f, 1.0f);
+            sun->SetShadowType(c.sunShadows);
+        }
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        for (int32_t path : {2, 3})
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(0, 0), {c.cubePixel, c.cubePixel, c.cubePixel, 255}, 1))
+                << c.what << " path " << path << ": " << ToString(PixelAt(0, 0));
+            EXPECT_TRUE(Near(PixelAt(3, 3), {kFloorDepth, kFloorDepth, kFloorDepth, 255}, 1))
+                << c.what << " path " << path << ": " << ToString(PixelAt(3, 3));
+            // The paths' own resolved depth.
+            TextureID id;
+            int32_t dimension = 0;
+            ASSERT_TRUE(GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName("_CameraDepthTexture"), &id,
+                                                                           &dimension));
+            Texture* published = Texture::FindTextureByID(id);
+            ASSERT_NE(published, nullptr) << c.what;
+            EXPECT_STREQ(published->GetName(), "Deferred Depth") << c.what << " path " << path;
+        }
+        if (sun)
+            DestroyLight(sun);
+        GameObject* go = &cube->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+    }
+}
+
+TEST(DeferredReceiverDepthChoice, ThePassRunsForADepthTextureOrTheSunsShadowsOnDevicesWithDepthTextures)
+{
+    struct Case
+    {
+        bool depthTextures;
+        bool shadowedSun;
+        int32_t mode; // bit 0 depth, bit 1 depth normals
+        bool runs, all;
+    };
+    const Case cases[] = {
+        {true, false, 0, false, false},  {true, false, 1, true, true},   {true, false, 2, false, false},
+        {true, false, 3, true, true},    {true, true, 0, true, false},   {true, true, 2, true, false},
+        {true, true, 1, true, true},     {false, true, 1, false, false}, {false, true, 0, false, false},
+        {false, false, 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredReceiverDepthChoice choice = ChooseDeferredReceiverDepth(c.depthTextures, c.shadowedSun, c.mode);
+        EXPECT_EQ(choice.runs, c.runs) << c.depthTextures << c.shadowedSun << c.mode;
+        EXPECT_EQ(choice.allLeftovers, c.all) << c.depthTextures << c.shadowedSun << c.mode;
+    }
+}
 } // namespace
