@@ -1900,6 +1900,57 @@ TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
     }
 }
 
+// A device asking for a depth bias when depth goes into a buffer that
+// holds depth already gets one for the pass only: the cube's depth (0.25,
+// 63.75 as above; one unit of bias is far below a step of 8 bits) is in the
+// resolved depth, and the device's bias is back to none after the frame.
+TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.needsDepthBiasIntoExistingDepth;
+    caps.needsDepthBiasIntoExistingDepth = true;
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    m_Camera->SetDepthTextureMode(1);
+    MakeFloor({0, 0, 0});
+    MakeFloor({0, 0, -3}, NewMesh("cube", 2.0f), ForwardLitShader());
+    ShowDepthTexture();
+    for (int32_t path : {2, 3})
+    {
+        RenderFrame(path);
+        EXPECT_TRUE(Near(PixelAt(0, 0), {64, 64, 64, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
+        float bias = -1.0f, slope = -1.0f;
+        GetGfxDevice().GetDepthBias(&bias, &slope);
+        EXPECT_EQ(bias, 0.0f) << path;
+        EXPECT_EQ(slope, 0.0f) << path;
+    }
+    caps.needsDepthBiasIntoExistingDepth = saved;
+}
+
+// The depth pass draws depth only: the camera's forward-opaque command
+// buffers run in the camera's own forward pass, not in the pass that makes
+// its depth texture. A buffer clearing the active depth to 0 before the
+// opaque objects would otherwise empty the depth texture of the floor (10
+// ahead of a camera with near 1 and far 21: 9 / 20 = 0.45, 114.75 of 255).
+TEST_F(DeferredReceiverDepthTest, TheCameraDepthTexturesPassRunsNoForwardCommandBuffers)
+{
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    m_Camera->SetDepthTextureMode(1);
+    MakeFloor({0, 0, 0});
+    ShowDepthTexture();
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    events.RemoveAllEvents();
+    auto* clear = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "clear depth");
+    const float black[4] = {0, 0, 0, 0};
+    clear->ClearRenderTarget(kGfxClearDepth, black, 0.0f, 0);
+    events.AddCommandBuffer(kPreForwardOpaque, clear);
+    clear->Release();
+    RenderFrame(1);
+    EXPECT_TRUE(Near(PixelAt(1, 1), {115, 115, 115, 255}, 1)) << ToString(PixelAt(1, 1));
+    events.RemoveAllEvents();
+}
+
 TEST(DeferredReceiverDepthChoice, ThePassRunsForADepthTextureOrTheSunsShadowsOnDevicesWithDepthTextures)
 {
     struct Case
