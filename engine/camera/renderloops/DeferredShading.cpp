@@ -1,9 +1,9 @@
 // The deferred shading path. Index:
-//   - the G-buffer: targets, clears, the resolved depth (its draws:
-//     DeferredGBuffer.cpp)
+//   - the G-buffer: targets, clears (its draws: DeferredGBuffer.cpp; the
+//     leftovers' depth: DeferredReceiverDepth.cpp)
 //   - the lights over the G-buffer
 //   - the final pass of a low-dynamic-range camera, the depth normals
-//   - the shadowmask modes, the ambient, the path
+//   - the shadowmask modes, the resolved depth, the ambient, the path
 #include "engine/camera/renderloops/DeferredShading.h"
 
 #include <cmath>
