@@ -102,6 +102,10 @@ struct GraphicsCaps
     bool has2DArrayTextures = false;
     int32_t maxTextureArraySlices = 0;
     bool hasDepthTextures = false;
+    // Depth drawn into a buffer that already holds depth (a deferred path's
+    // forward objects into its surfaces' depth) goes down with a depth bias
+    // of 1, so that the same objects' later draws pass the depth test.
+    bool needsDepthBiasIntoExistingDepth = false;
     bool hasHalfFloatLinearFiltering = false;
     bool hasFloatLinearFiltering = false;
     bool hasShadowSamplers = false;

@@ -6,7 +6,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
-#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/DepthPass.h"
+#include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -47,17 +48,6 @@ void PublishGlobalTexture(ShaderPassContext& context, const char* name, const ch
     }
 }
 
-// The opaque nodes of the render drawn with their own passes: what they
-// write into the depth buffer is the scene's depth.
-void DrawOpaqueDepth(Camera& camera, const RenderNodeQueue& queue, ShaderPassContext& context)
-{
-    RenderLoop& loop = camera.GetRenderLoop();
-    BeginRenderLoopContext(camera, queue, loop);
-    SetupRenderLoopSortParameters(loop, true, false);
-    BuildRenderObjectLists(*loop.context);
-    ForwardRenderPass(*loop.context, loop.context->opaqueList, context, 1, true, true, false);
-    ReleaseRenderLoopContext(loop);
-}
 } // namespace
 
 void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags)
@@ -95,7 +85,9 @@ void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext&
     const float white[4] = {1, 1, 1, 1};
     ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0, context);
     SetupRender(context, GetWorldToCameraMatrix());
-    DrawOpaqueDepth(*this, queue, context);
+    // The opaque nodes drawn with their own passes: what they write into
+    // the depth buffer is the scene's depth.
+    RenderDepthPass(*this, queue, nullptr, context);
     GetGfxDevice().SetMirroredFrontFace(false);
     PublishGlobalTexture(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
 }

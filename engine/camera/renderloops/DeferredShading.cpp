@@ -1,9 +1,9 @@
 // The deferred shading path. Index:
-//   - the G-buffer: targets, clears, the resolved depth (its draws:
-//     DeferredGBuffer.cpp)
+//   - the G-buffer: targets, clears (its draws: DeferredGBuffer.cpp; the
+//     leftovers' depth: DeferredReceiverDepth.cpp)
 //   - the lights over the G-buffer
 //   - the final pass of a low-dynamic-range camera, the depth normals
-//   - the shadowmask modes, the ambient, the path
+//   - the shadowmask modes, the resolved depth, the ambient, the path
 #include "engine/camera/renderloops/DeferredShading.h"
 
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
@@ -132,44 +133,9 @@ void BindOne(RenderTexture* colour, const GBuffer& g)
     GetGfxDevice().SetViewport(RectInt{0, 0, g.width, g.height});
 }
 
-// The G-buffer's depth copied into a depth texture "Deferred Depth" (the
-// camera stack's temporary of built-in type 5, else one from the pool) by
-// the device's depth resolve; null where the device has none. `owned` says
-// the pool lent it. The G-buffer stays bound.
-RenderTexture* ResolveDeferredDepth(const GBuffer& g, bool& owned)
+void BindGBufferOf(const void* user)
 {
-    owned = false;
-    GfxDevice& device = GetGfxDevice();
-    if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
-        return nullptr;
-    RenderTexture* depth = nullptr;
-    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
-    {
-        depth = stack->GetTemporary(5, g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
-        // One of that type from an earlier camera of another size.
-        if (depth && (depth->GetWidth() != g.width || depth->GetHeight() != g.height))
-            depth = nullptr;
-    }
-    TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (!depth && pool)
-    {
-        depth = pool->GetTempBuffer(g.width, g.height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
-        owned = depth != nullptr;
-    }
-    if (!depth)
-        return nullptr;
-    depth->SetName("Deferred Depth");
-    depth->SetFilterMode(0);
-    if (!depth->Create() || !depth->GetDepthSurface())
-    {
-        if (owned)
-            pool->ReleaseTempBuffer(depth);
-        owned = false;
-        return nullptr;
-    }
-    BindGBuffer(g);
-    device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
-    return depth;
+    BindGBuffer(*static_cast<const GBuffer*>(user));
 }
 
 // ---------------------------------------------------------------- lights
@@ -312,6 +278,43 @@ bool DeferredDepthResolves(int32_t renderer)
     return renderer == 11 || renderer == 17;
 }
 
+RenderTexture* ResolveDeferredDepth(int32_t width, int32_t height, void (*bind)(const void* user), const void* user,
+                                    bool& owned)
+{
+    owned = false;
+    GfxDevice& device = GetGfxDevice();
+    if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
+        return nullptr;
+    RenderTexture* depth = nullptr;
+    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
+    {
+        depth = stack->GetTemporary(5, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
+        // One of that type from an earlier camera of another size.
+        if (depth && (depth->GetWidth() != width || depth->GetHeight() != height))
+            depth = nullptr;
+    }
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!depth && pool)
+    {
+        depth = pool->GetTempBuffer(width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
+        owned = depth != nullptr;
+    }
+    if (!depth)
+        return nullptr;
+    depth->SetName("Deferred Depth");
+    depth->SetFilterMode(0);
+    if (!depth->Create() || !depth->GetDepthSurface())
+    {
+        if (owned)
+            pool->ReleaseTempBuffer(depth);
+        owned = false;
+        return nullptr;
+    }
+    bind(user);
+    device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
+    return depth;
+}
+
 ReflectionProbeBlend DeferredReflectionsObjectBlend()
 {
     ReflectionProbeBlend blend;
@@ -439,10 +442,13 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         PublishDeferredTexture(passContext, name, g.targets[i]);
     }
 
+    // The objects drawn forward after the path go into the G-buffer's depth
+    // first, for the lights, the shadow collection and the depth texture.
+    RenderDeferredReceiverDepth(context, lights, leftovers, g.depth, g.width, g.height, passContext);
     // The light and reflection passes read the surfaces' own depth where
     // the device can copy the G-buffer's.
     bool depthOwned = false;
-    RenderTexture* resolvedDepth = ResolveDeferredDepth(g, depthOwned);
+    RenderTexture* resolvedDepth = ResolveDeferredDepth(g.width, g.height, &BindGBufferOf, &g, depthOwned);
     if (resolvedDepth)
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, resolvedDepth);
@@ -494,15 +500,15 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         ReturnDeferredTarget(reflectionTarget);
     if (depthNormals)
         ReturnDeferredTarget(depthNormals);
-    // The resolved depth holds the G-buffer's objects alone: the camera's own
-    // depth texture, which holds every opaque object, is the scene's depth
-    // for the passes after the path (when the camera made one). A depth the
-    // pool lent goes back now.
-    if (resolvedDepth && (depthOwned || camera.GetDepthTexture()))
+    // The resolved depth (holding the leftovers the receiver depth drew)
+    // stays the scene's depth for the passes after the path. A depth the
+    // pool lent goes back now: the camera's own depth texture stands in.
+    if (resolvedDepth && depthOwned)
+    {
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, camera.GetDepthTexture());
-    if (resolvedDepth && depthOwned)
         GetTempRenderTexturePool()->ReleaseTempBuffer(resolvedDepth);
+    }
     passContext.keywords = savedKeywords;
     return true;
 }

@@ -16,6 +16,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Vector4f.h"
 
+class RenderTexture;
 class Shader;
 struct ActiveLights;
 struct ShaderPassContext;
@@ -47,6 +48,13 @@ void SetCombineDepthNormalsShaderGetter(Shader* (*getter)());
 // own for the light passes (renderers 11 and 17, which resolve depth);
 // elsewhere they read the camera's depth texture.
 bool DeferredDepthResolves(int32_t renderer);
+// "Deferred Depth": the depth of the targets `bind` binds (given `user`),
+// copied into a depth texture by the device's depth resolve: the camera
+// stack's temporary of built-in type 5, else one from the pool (`owned`
+// says the pool lent it). Null where the device does not resolve or has no
+// depth textures. The targets stay bound.
+RenderTexture* ResolveDeferredDepth(int32_t width, int32_t height, void (*bind)(const void* user), const void* user,
+                                    bool& owned);
 
 // The blend the G-buffer pass gives every object while deferred
 // reflections are on: both probes the black cube with zero decode values.

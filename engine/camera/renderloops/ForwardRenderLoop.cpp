@@ -892,15 +892,17 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     device.SetViewMatrix(context.worldToCamera);
     if (clearCamera)
         context.camera->Clear();
-    ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
-                             context.commandBufferNodes);
+    if (!context.depthPass)
+        ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
+                                 context.commandBufferNodes);
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
     ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);
-    ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
-                             context.commandBufferNodes);
+    if (!context.depthPass)
+        ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
+                                 context.commandBufferNodes);
     ReleaseRenderLoopContext(loop->context);
     device.ReleaseAsyncCommandArg(loop);
 }

@@ -14,6 +14,7 @@
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredGBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
@@ -29,6 +30,7 @@
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace
@@ -78,6 +80,12 @@ void Bind(RenderTexture* colour, RenderSurfaceBase* depth, int32_t width, int32_
     RenderSurfaceBase* c = colour->GetColorSurface();
     SetRenderTargetsFromSurfaces(1, &c, depth, &colour, 0, -1, 0, 0);
     GetGfxDevice().SetViewport(RectInt{0, 0, width, height});
+}
+
+void BindNormalsOf(const void* user)
+{
+    const PathTargets& t = *static_cast<const PathTargets*>(user);
+    Bind(t.normals, t.depth, t.width, t.height);
 }
 
 // ---------------------------------------------------------------- the light buffer
@@ -223,6 +231,15 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
     PrepareDeferredLightShadowCasters(context, receivers, lights);
+    // The objects drawn forward after the path go into the camera's depth
+    // first, for the lights and the shadow collection.
+    RenderDeferredReceiverDepth(context, lights, leftovers, t.depth, t.width, t.height, passContext);
+    // The light passes read that depth where the device can copy it.
+    bool depthOwned = false;
+    RenderTexture* resolvedDepth = ResolveDeferredDepth(t.width, t.height, &BindNormalsOf, &t, depthOwned);
+    if (resolvedDepth)
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            PublishDeferredTexture(passContext, name, resolvedDepth);
     RenderLightBuffer(context, lights, bits, t, fade, receivers.leftoverReceivers, passContext);
     // Without the lighting shader no light drew: the final pass reads a
     // buffer of no light.
@@ -248,6 +265,15 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ReleaseDeferredLightList(lights);
     ReturnDeferredTarget(t.normals);
     ReturnDeferredTarget(t.lightBuffer);
+    // The resolved depth stays the scene's depth for the passes after the
+    // path. A depth the pool lent goes back now: the camera's own depth
+    // texture stands in.
+    if (resolvedDepth && depthOwned)
+    {
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            PublishDeferredTexture(passContext, name, camera.GetDepthTexture());
+        GetTempRenderTexturePool()->ReleaseTempBuffer(resolvedDepth);
+    }
     device.ReleaseAsyncCommandArg(prototype);
     device.ReleaseAsyncCommandArg(loop);
     passContext.keywords = savedKeywords;

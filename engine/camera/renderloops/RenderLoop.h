@@ -106,6 +106,9 @@ struct RenderLoopContext
     int32_t sortMode = kSortByDistance;
     uint8_t skipQueueEvents = 0;
     uint8_t hasReplacement = 0;
+    // A depth pass's render (DepthPass.h): its forward draws run no camera
+    // events.
+    uint8_t depthPass = 0;
     dynamic_array<RenderObjectData> opaqueList;
     dynamic_array<RenderObjectData> transparentList;
     ShaderReplacement noReplacement;

@@ -31,6 +31,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/DeferredReceiverDepth.h"
 #include "engine/camera/renderloops/DeferredReflections.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
@@ -1394,5 +1395,344 @@ TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
                     << c.jobs << " jobs, " << (k == 0 ? "the frame" : kTargets[k - 1]);
     }
     settings = saved;
+}
+} // namespace
+
+namespace
+{
+// The leftovers' depth: objects the deferred paths hand back for the
+// forward loop are drawn into the surfaces' depth before the lights.
+
+// The camera's depth texture at this pixel, as grey; drawn after the opaque
+// objects (queue 3000) over the whole view, with no depth test.
+const char* const kDepthView = R"(#! shader "DeferredTest/DepthView"
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+
+// A flat colour drawn by its vertex-lit pass alone: no forward sub-shader.
+const char* const kVertexLitOnly = R"(#! shader "DeferredTest/VertexLitOnly"
+#! property _Color color 1 1 1 1
+#! pass "VERTEX"
+#! tag LightMode Vertex
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+)";
+
+class DeferredReceiverDepthTest : public DeferredFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        SetDeferredReceiverDepthEnabled(true);
+        // The collection's material names this test's collector shader.
+        CleanupShadowRendering();
+        DeferredFrameTest::TearDown();
+    }
+    Shader* ShaderFromText(const std::string& text, const char* file)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("r.assets"), text, file, 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    // The lit shader without its deferred and light pre-pass passes: its
+    // forward passes light and shadow it, its caster pass casts, and both
+    // deferred paths hand it back.
+    Shader* ForwardLitShader()
+    {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/data/shaders/Diffuse.shader", ORVEX_SOURCE_DIR);
+        std::ifstream in(path);
+        std::stringstream stream;
+        stream << in.rdbuf();
+        std::string text = stream.str();
+        const size_t first = text.find("#! pass \"DEFERRED\"");
+        const size_t end = text.find("#! subshader");
+        EXPECT_TRUE(first != std::string::npos && end != std::string::npos && first < end);
+        text.erase(first, end - first);
+        text.replace(text.find("Lit/Diffuse"), 11, "DeferredTest/ForwardLit");
+        Shader* shader = ShaderFromText(text, "forwardlit.shader");
+        EXPECT_TRUE(shader && shader->IsSupported());
+        return shader;
+    }
+    // Shadows of hard type from the sun, collected in screen space (the
+    // tier asks for cascades, so the forward passes sample the mask too).
+    void UseScreenSpaceShadows()
+    {
+        s_Collector = LoadShaderFile("ScreenSpaceShadows.shader");
+        ASSERT_TRUE(s_Collector && s_Collector->IsSupported());
+        s_ShadowQuality = ShadowQualityValues();
+        s_ShadowQuality.shadowResolution = 3;
+        s_ShadowQuality.shadowProjection = 0;
+        s_ShadowQuality.tierUsesCascades = true;
+        s_ShadowQuality.cascadeCount = 1;
+        SetShadowQualityQuery(&ShadowQuality);
+        SetScreenSpaceShadowShaderGetter(&CollectorShader);
+    }
+    // A transparent quad over the whole view showing the depth texture.
+    void ShowDepthTexture()
+    {
+        Shader* view = ShaderFromText(kDepthView, "depthview.shader");
+        ASSERT_TRUE(view && view->IsSupported());
+        MeshRenderer* quad = MakeFloor({0, 0, -8}, NewMesh("quad", 10.0f), view);
+        m_Materials.back()->SetCustomRenderQueue(3000);
+        quad->SetShadowCastingMode(0);
+    }
+};
+
+// The sun turned 45 degrees about X travels along (0, -0.707, 0.707); the
+// floor (the quad of 8 at z = 0) is drawn by the G-buffer, the white cube of
+// 2 resting on it at (0, 0, -1) by its forward passes only. A point (y, z)
+// of the cube reaches the floor at y + z: the shadow covers y in [1 - 2,
+// 1 + 0] = [-3, 1] for x in [-1, 1]. Lit, white light on albedo 1 at cosine
+// 0.707: 180; in the shadow, of strength 1, the black ambient alone: 0. The
+// 60 degree camera shows floor point (x, y), 10 ahead, at PixelAt(x, y) x 5 /
+// (10 tan 30) = 0.866, and the cube's front face, 8 ahead, at PixelAt x 5 /
+// (8 tan 30) = 1.0825: the cube hides the floor within |PixelAt| <= 1.0825.
+//
+// The cube's front face is lit: the forward pass reads the sun's
+// screen-space mask there, which was collected from the depth the cube was
+// drawn into first. Without that depth the mask holds the floor behind the
+// cube, in its shadow: front point (0, -0.5, -2) covers floor point (0, -0.5
+// x 10 / 8) = (0, -0.625), and (0.4, 0.4, -2) covers (0.5, 0.5).
+TEST_F(DeferredReceiverDepthTest, AForwardCubesShadowFallsOnTheDeferredFloorAndItsOwnFaceTakesItsOwnLight)
+{
+    UseScreenSpaceShadows();
+    MakeWhite("Floor", {0, 0, 0}, NewMesh("quad", 8.0f));
+    MakeFloor({0, 0, -1}, NewMesh("cube", 2.0f), ForwardLitShader());
+    m_Materials.back()->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(1.0f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    constexpr float kFloor = 0.866f, kCube = 1.0825f;
+    struct Probe
+    {
+        const char* what;
+        float x, y;
+        int value;
+        int withoutPass;
+    };
+    const Probe probes[] = {
+        {"floor in the shadow", 0 * kFloor, -2.2f * kFloor, 0, 0},
+        {"floor in the shadow, left", -0.5f * kFloor, -2.6f * kFloor, 0, 0},
+        {"floor beside the shadow", 2 * kFloor, -2 * kFloor, 180, 180},
+        {"floor past the shadow", 0 * kFloor, -3.6f * kFloor, 180, 180},
+        {"floor above the cube", 0 * kFloor, 2.5f * kFloor, 180, 180},
+        {"cube's face, low", 0 * kCube, -0.5f * kCube, 180, 0},
+        {"cube's face, up right", 0.4f * kCube, 0.4f * kCube, 180, 0},
+    };
+    // The pass switched off: the floor keeps its shadow, the cube's face
+    // takes the floor's.
+    SetDeferredReceiverDepthEnabled(false);
+    for (int32_t path : {2, 3})
+    {
+        RenderFrame(path);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(PixelAt(p.x, p.y), {p.withoutPass, p.withoutPass, p.withoutPass, 255}, kDeferredTolerance))
+                << p.what << " path " << path << " without the pass: " << ToString(PixelAt(p.x, p.y));
+    }
+    SetDeferredReceiverDepthEnabled(true);
+    for (int32_t path : kPaths)
+    {
+        RenderFrame(path);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(PixelAt(p.x, p.y), {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                << p.what << " path " << path << ": " << ToString(PixelAt(p.x, p.y));
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << path;
+    }
+}
+
+// The depth texture after the path, seen through a transparent quad at z =
+// -8 in front of everything: an orthographic camera at z = -10 with near 1
+// and far 21 keeps depth linear, (distance - 1) / 20. The cube's front face
+// (the cube of 2 at (0, 0, -3)) lies 6 ahead: 5 / 20 = 0.25, 63.75 of 255;
+// the floor 10 ahead: 9 / 20 = 0.45, 114.75. Where the pass did not draw the
+// cube, the cube's pixel holds the floor's depth.
+TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
+{
+    UseScreenSpaceShadows();
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    Shader* forwardLit = ForwardLitShader();
+    Shader* vertexLit = ShaderFromText(kVertexLitOnly, "vertexlit.shader");
+    ASSERT_TRUE(vertexLit && vertexLit->IsSupported());
+    MakeFloor({0, 0, 0});
+    ShowDepthTexture();
+    constexpr int kCubeDepth = 64, kFloorDepth = 115;
+    struct Case
+    {
+        const char* what;
+        int32_t depthTextureMode;
+        bool receives;
+        bool forwardSubShader;
+        int32_t sunShadows; // -1 no sun
+        int cubePixel;
+    };
+    const Case cases[] = {
+        // Asked for: every leftover, whatever it is.
+        {"depth texture asked", 1, false, false, -1, kCubeDepth},
+        {"depth and depth normals asked", 3, false, false, 1, kCubeDepth},
+        // For the sun's shadows alone: the receivers with a forward sub-shader.
+        {"shadowed sun, forward receiver", 0, true, true, 1, kCubeDepth},
+        {"soft shadowed sun, forward receiver", 2, true, true, 2, kCubeDepth},
+        {"shadowed sun, no receiver", 0, false, true, 1, kFloorDepth},
+        {"shadowed sun, no forward sub-shader", 0, true, false, 1, kFloorDepth},
+        // Neither: no pass.
+        {"sun without shadows", 0, true, true, 0, kFloorDepth},
+        {"no sun", 0, true, true, -1, kFloorDepth},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* cube = MakeFloor({0, 0, -3}, NewMesh("cube", 2.0f), c.forwardSubShader ? forwardLit : vertexLit);
+        if (!c.receives)
+            cube->SetFlags(cube->GetFlags() & ~RendererFlags::kReceiveShadows);
+        Light* sun = nullptr;
+        if (c.sunShadows >= 0)
+        {
+            sun = MakeSun(45.0f, 1.0f);
+            sun->SetShadowType(c.sunShadows);
+        }
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        for (int32_t path : {2, 3})
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(0, 0), {c.cubePixel, c.cubePixel, c.cubePixel, 255}, 1))
+                << c.what << " path " << path << ": " << ToString(PixelAt(0, 0));
+            EXPECT_TRUE(Near(PixelAt(3, 3), {kFloorDepth, kFloorDepth, kFloorDepth, 255}, 1))
+                << c.what << " path " << path << ": " << ToString(PixelAt(3, 3));
+            // The paths' own resolved depth.
+            TextureID id;
+            int32_t dimension = 0;
+            ASSERT_TRUE(GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName("_CameraDepthTexture"), &id,
+                                                                           &dimension));
+            Texture* published = Texture::FindTextureByID(id);
+            ASSERT_NE(published, nullptr) << c.what;
+            EXPECT_STREQ(published->GetName(), "Deferred Depth") << c.what << " path " << path;
+        }
+        if (sun)
+            DestroyLight(sun);
+        GameObject* go = &cube->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        DestroyObjectWithChecks(go);
+    }
+}
+
+// A device asking for a depth bias when depth goes into a buffer that
+// holds depth already gets one for the pass only: the cube's depth (0.25,
+// 63.75 as above; one unit of bias is far below a step of 8 bits) is in the
+// resolved depth, and the device's bias is back to none after the frame.
+TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.needsDepthBiasIntoExistingDepth;
+    caps.needsDepthBiasIntoExistingDepth = true;
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    m_Camera->SetDepthTextureMode(1);
+    MakeFloor({0, 0, 0});
+    MakeFloor({0, 0, -3}, NewMesh("cube", 2.0f), ForwardLitShader());
+    ShowDepthTexture();
+    for (int32_t path : {2, 3})
+    {
+        RenderFrame(path);
+        EXPECT_TRUE(Near(PixelAt(0, 0), {64, 64, 64, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
+        float bias = -1.0f, slope = -1.0f;
+        GetGfxDevice().GetDepthBias(&bias, &slope);
+        EXPECT_EQ(bias, 0.0f) << path;
+        EXPECT_EQ(slope, 0.0f) << path;
+    }
+    caps.needsDepthBiasIntoExistingDepth = saved;
+}
+
+// The depth pass draws depth only: the camera's forward-opaque command
+// buffers run in the camera's own forward pass, not in the pass that makes
+// its depth texture. A buffer clearing the active depth to 0 before the
+// opaque objects would otherwise empty the depth texture of the floor (10
+// ahead of a camera with near 1 and far 21: 9 / 20 = 0.45, 114.75 of 255).
+TEST_F(DeferredReceiverDepthTest, TheCameraDepthTexturesPassRunsNoForwardCommandBuffers)
+{
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(21.0f);
+    m_Camera->SetDepthTextureMode(1);
+    MakeFloor({0, 0, 0});
+    ShowDepthTexture();
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    events.RemoveAllEvents();
+    auto* clear = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "clear depth");
+    const float black[4] = {0, 0, 0, 0};
+    clear->ClearRenderTarget(kGfxClearDepth, black, 0.0f, 0);
+    events.AddCommandBuffer(kPreForwardOpaque, clear);
+    clear->Release();
+    RenderFrame(1);
+    EXPECT_TRUE(Near(PixelAt(1, 1), {115, 115, 115, 255}, 1)) << ToString(PixelAt(1, 1));
+    events.RemoveAllEvents();
+}
+
+TEST(DeferredReceiverDepthChoice, ThePassRunsForADepthTextureOrTheSunsShadowsOnDevicesWithDepthTextures)
+{
+    struct Case
+    {
+        bool depthTextures;
+        bool shadowedSun;
+        int32_t mode; // bit 0 depth, bit 1 depth normals
+        bool runs, all;
+    };
+    const Case cases[] = {
+        {true, false, 0, false, false},  {true, false, 1, true, true},   {true, false, 2, false, false},
+        {true, false, 3, true, true},    {true, true, 0, true, false},   {true, true, 2, true, false},
+        {true, true, 1, true, true},     {false, true, 1, false, false}, {false, true, 0, false, false},
+        {false, false, 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredReceiverDepthChoice choice = ChooseDeferredReceiverDepth(c.depthTextures, c.shadowedSun, c.mode);
+        EXPECT_EQ(choice.runs, c.runs) << c.depthTextures << c.shadowedSun << c.mode;
+        EXPECT_EQ(choice.allLeftovers, c.all) << c.depthTextures << c.shadowedSun << c.mode;
+    }
 }
 } // namespace
