@@ -336,8 +336,12 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     for (int i = 0; i < 4; ++i)
         out.screenRect[i] = active.screenRect[0][i];
     // A mixed light's light is baked into what has baked lighting: it lights
-    // only the rest.
-    out.mixedMode = active.bakeMode == 1 ? 1 : 0;
+    // only the rest. A baked one (only a light another module adds reaches
+    // a camera so) takes two passes.
+    out.mixedMode = active.bakeMode;
+    // Without a shadow mask channel the lightmaps hold the mixed light's
+    // shadows too.
+    out.mixedBakedShadows = active.bakeMode == 1 && active.occlusionMaskChannel < 0 ? 1 : 0;
     out.activeLight = &active;
 }
 
