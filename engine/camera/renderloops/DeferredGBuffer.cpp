@@ -342,8 +342,11 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                               ? node.renderer->GetLightProbeSample()
                               : loop.lighting.ambientSH;
         ApplyRenderJobNodeState(probeState, node, sh);
-        if (maskInGBuffer && probeLit && !lightmapped)
-            ApplyNodeProbesOcclusion(occlusion, node, true);
+        // A node without a lightmap that takes no probes is occluded by
+        // nothing: the target it writes holds what the last one wrote
+        // otherwise.
+        if (maskInGBuffer && !lightmapped)
+            ApplyNodeProbesOcclusion(occlusion, node, probeLit);
         // Instanced draws carry no lightmap or probe values of their own.
         uint8_t batchFlags = uint8_t(node.batchFlags);
         if (baked)
@@ -380,11 +383,11 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                 last = current;
                 SetLODFadeKeywords(passContext, lodSign);
                 SetNodeLightmapState(loop.lightmapData, staticIndex, dynamicIndex, passContext);
-                // What has baked lighting writes the mask target: its
-                // lightmap's mask, or (with the default texture bound) the
-                // probes' occlusion; the rest leaves it unmasked (white).
+                // Every draw writes the mask target (a target a program
+                // leaves unwritten is undefined): the lightmap's mask, or
+                // (the default texture bound) the probes' occlusion.
                 if (maskInGBuffer)
-                    SetShadowMaskTexture(baked, loop.lightmapData, staticIndex, passContext);
+                    SetShadowMaskTexture(true, loop.lightmapData, staticIndex, passContext);
                 if (ownLightmap && node.renderer)
                 {
                     batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
