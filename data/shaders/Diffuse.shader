@@ -1,9 +1,10 @@
 // A colour lit by the scene's lights: the main directional light and the
 // object's harmonics in the base pass, each further pixel light in an
-// additive pass, with the light's shadows where the renderer receives them
-// (a screen-space mask, the light's own shadow map, or a point light's cube
-// of distances; soft shadows take four taps; all fade out towards the shadow
-// distance), and a caster pass that writes the object's depth into shadow
+// additive pass (none for a mixed light on a lightmapped object: the
+// lightmap holds its light), with the light's shadows where the renderer
+// receives them (a screen-space mask, the light's own shadow map, or a point
+// light's cube of distances; soft shadows take four taps; all fade out
+// towards the shadow distance), and a caster pass that writes the object's depth into shadow
 // maps, or its distance from a point light into the light's cube.
 //
 // The deferred paths draw it too: its G-buffer pass writes the albedo, the
@@ -128,6 +129,9 @@ void main()
 #! blend One One
 #! zwrite off
 #! ztest lequal
+#! keywords POINT LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
+#! keywords DIRECTIONAL LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
 #! keywords POINT
 #! keywords POINT SHADOWS_CUBE
 #! keywords POINT SHADOWS_CUBE SHADOWS_SOFT
@@ -258,7 +262,12 @@ void main()
     atten *= mix(SampleShadowCube(v_world), 1.0, ShadowFade(v_world));
 #endif
     float diffuse = max(0.0, dot(n, normalize(toLight)));
+#if defined(LIGHTMAP_ON) && defined(LIGHTMAP_SHADOW_MIXING)
+    // A mixed light's light and shadows are in the lightmap already.
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+#else
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
+#endif
 }
 #endif
 #! pass "SHADOWCASTER"

@@ -1,6 +1,8 @@
 #include "engine/camera/PerDrawState.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/math/Vector4f.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -93,6 +95,34 @@ void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uin
     SetKeyword(context, kKeywordShadowsShadowmask, usesShadowMask);
     const TextureID bound = usesShadowMask && e.shadowMask.IsValid() ? e.shadowMask : fallback;
     context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), bound, kTexDim2D);
+}
+
+bool LightMixesThroughShadowmask(const LightMixing& light)
+{
+    return light.bakeMode == 1 && light.shadowmaskChannel >= 0;
+}
+
+void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context)
+{
+    Vector4f selector(1.0f, 0.0f, 0.0f, 0.0f);
+    const bool throughMask = LightMixesThroughShadowmask(light);
+    if (throughMask && light.shadowmaskChannel < 4)
+    {
+        selector = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        selector[light.shadowmaskChannel] = 1.0f;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.SetBuiltinVectorParam(FindBuiltinVectorParam("orvex_OcclusionMaskSelector"), selector);
+    SetKeyword(context, kKeywordShadowsShadowmask, throughMask);
+    SetKeyword(context, kKeywordLightmapShadowMixing, throughMask ? plainShadowmask : light.bakeMode == 1);
+}
+
+void SetLightKeywordsAndMixing(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
+                               uint16_t staticIndex, ShaderPassContext& context)
+{
+    SetLightShadowmaskKeywords(plainShadowmask, light, context);
+    if (LightMixesThroughShadowmask(light))
+        SetShadowMaskTexture(true, data, staticIndex, context);
 }
 
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context)

@@ -11,6 +11,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -457,6 +458,12 @@ void DeferredLightsService(const ActiveLights* lights, dynamic_array<DeferredLig
     }
 }
 
+void LightMixingService(const ActiveLight& light, LightMixing& out)
+{
+    out.bakeMode = light.bakeMode;
+    out.shadowmaskChannel = light.occlusionMaskChannel;
+}
+
 bool FogService()
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
@@ -516,4 +523,5 @@ void RegisterForwardLightingServices()
     services.appendObjectLightBlock = &ObjectLightBlockService;
     services.acquireLightmaps = &AcquireForwardLightmaps;
     services.setupVertexLights = &VertexLightsService;
+    services.describeLightMixing = &LightMixingService;
 }

@@ -1919,4 +1919,35 @@ TEST_F(DeferredFrameTest, ABakedLightsTwoPassesLightTheBakedAndTheOtherPixelsOnc
     SetExtraLightCulling(nullptr, nullptr);
     s_BakedLight = nullptr;
 }
+// A mixed light's light is baked into what has baked lighting in every
+// path: the deferred passes leave the lightmapped floor out by its stencil
+// (mode 1), and the forward loop draws its additive pass with
+// "LIGHTMAP_SHADOW_MIXING", under which the lit shader adds nothing to a
+// lightmapped object. The floors and light of the mixed-light test above:
+// 0.318 (81) where the light reaches, the black ambient elsewhere.
+TEST_F(DeferredFrameTest, AMixedLightLeavesTheLightmappedFloorOutInTheForwardPathAsInTheDeferredPaths)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        int left, right;
+    } cases[] = {{"real-time", 1, 81, 81}, {"mixed", 4, 0, 81}};
+    for (const auto& c : cases)
+    {
+        light->SetLightmappingMask(c.lightmappingMask);
+        for (int32_t path : kPaths)
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(-1, 0), {c.left, c.left, c.left, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(-1, 0));
+            EXPECT_TRUE(Near(PixelAt(1, 0), {c.right, c.right, c.right, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
+        }
+    }
+}
 } // namespace
