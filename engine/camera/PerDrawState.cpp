@@ -1,6 +1,5 @@
 #include "engine/camera/PerDrawState.h"
 
-#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/math/Vector4f.h"
 #include "engine/shaders/Shader.h"
@@ -12,6 +11,9 @@
 
 namespace
 {
+// "orvex_OcclusionMaskSelector" in the builtin vector table.
+constexpr int32_t kOcclusionMaskSelector = 45;
+
 bool IsNone(uint16_t index)
 {
     return index == kLightmapIndexNone || index == kLightmapIndexNoneAlt;
@@ -111,8 +113,7 @@ void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, 
         selector = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         selector[light.shadowmaskChannel] = 1.0f;
     }
-    GfxDevice& device = GetGfxDevice();
-    device.SetBuiltinVectorParam(FindBuiltinVectorParam("orvex_OcclusionMaskSelector"), selector);
+    GetGfxDevice().SetBuiltinVectorParam(kOcclusionMaskSelector, selector);
     SetKeyword(context, kKeywordShadowsShadowmask, throughMask);
     SetKeyword(context, kKeywordLightmapShadowMixing, throughMask ? plainShadowmask : light.bakeMode == 1);
 }
