@@ -10,6 +10,7 @@
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
@@ -343,6 +344,8 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     // Without a shadow mask channel the lightmaps hold the mixed light's
     // shadows too.
     out.mixedBakedShadows = active.bakeMode == 1 && active.occlusionMaskChannel < 0 ? 1 : 0;
+    out.shadowmaskChannel = active.occlusionMaskChannel;
+    out.plainShadowmask = GetShadowQuality().shadowmaskMode == 0 ? 1 : 0;
     out.activeLight = &active;
 }
 

@@ -306,18 +306,23 @@ TEST(DeferredLightRecords, TheMainLightFlagSaysTheMainLightMixesWithShadowsBaked
     }
 }
 
-TEST(DeferredLightRecords, ALightsPassModeIsItsBakeMode)
+TEST(DeferredLightRecords, ALightsPassModeIsItsBakeModeAndItsShadowMaskKeywordsFollowItsChannel)
 {
     // 0 real-time: one pass over every deferred pixel; 1 mixed: one pass
-    // over what has no baked lighting; 2 baked: two passes.
+    // over what has no baked lighting; 2 baked: two passes. The channel
+    // goes with the light to its shadow-mask keywords; without quality
+    // settings the shadow-mask mode is 0 (plain shadow mask).
     for (int32_t bakeMode : {0, 1, 2})
-    {
-        RecordList r;
-        r.Add(kLightPoint, bakeMode, -1);
-        dynamic_array<DeferredLight> list(kMemTempAlloc);
-        ListDeferredLights(&r.lights, list);
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].mixedMode, bakeMode);
-    }
+        for (int32_t channel : {-1, 1})
+        {
+            RecordList r;
+            r.Add(kLightPoint, bakeMode, channel);
+            dynamic_array<DeferredLight> list(kMemTempAlloc);
+            ListDeferredLights(&r.lights, list);
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].mixedMode, bakeMode) << bakeMode << " " << channel;
+            EXPECT_EQ(list[0].shadowmaskChannel, channel) << bakeMode << " " << channel;
+            EXPECT_EQ(list[0].plainShadowmask, 1) << bakeMode << " " << channel;
+        }
 }
 } // namespace
