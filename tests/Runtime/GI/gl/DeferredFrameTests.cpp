@@ -1950,4 +1950,35 @@ TEST_F(DeferredFrameTest, AMixedLightLeavesTheLightmappedFloorOutInTheForwardPat
         }
     }
 }
+// The main light's record decides what the G-buffer keeps: under a mixed
+// sun whose shadows lie in the lightmaps (mask 4, no shadow-mask channel)
+// the lightmapped floor is drawn forward, so the G-buffer's albedo there
+// keeps its clear (0, 0, 0, 0); under a real-time sun it holds the floor's
+// 0.8 (204). Either way the floor shows the sun's 0.8 x 0.5 x cos 60 =
+// 0.2 (51): the forward base pass lights it, and the plain floor beside it
+// takes the sun in the light pass.
+TEST_F(DeferredFrameTest, AMixedMainLightWithItsShadowsInTheLightmapsSendsTheLightmappedFloorForward)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* sun = MakeSun(60.0f, 0.5f);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        std::array<int, 4> lightmappedAlbedo;
+    } cases[] = {{"real-time sun", 1, {204, 204, 204, 255}}, {"mixed sun", 4, {0, 0, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        sun->SetLightmappingMask(c.lightmappingMask);
+        RenderFrame(3);
+        const std::array<int, 4> albedo = GlobalTexturePixel("_CameraGBufferTexture0", -1, 0);
+        EXPECT_TRUE(Near(albedo, c.lightmappedAlbedo, 1)) << c.what << ": " << ToString(albedo);
+        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 1, 0), {204, 204, 204, 255}, 1)) << c.what;
+        for (float x : {-1.0f, 1.0f})
+            EXPECT_TRUE(Near(PixelAt(x, 0), {51, 51, 51, 255}, kDeferredTolerance))
+                << c.what << " at x = " << x << ": " << ToString(PixelAt(x, 0));
+    }
+}
 } // namespace
