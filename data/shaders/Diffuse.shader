@@ -1,14 +1,17 @@
 // A colour lit by the scene's lights: the main directional light and the
 // object's harmonics in the base pass, each further pixel light in an
-// additive pass, with the light's shadows where the renderer receives them
-// (a screen-space mask, the light's own shadow map, or a point light's cube
-// of distances; soft shadows take four taps; all fade out towards the shadow
-// distance), and a caster pass that writes the object's depth into shadow
+// additive pass (none for a mixed light on a lightmapped object: the
+// lightmap holds its light), with the light's shadows where the renderer
+// receives them (a screen-space mask, the light's own shadow map, or a point
+// light's cube of distances; soft shadows take four taps; all fade out
+// towards the shadow distance), and a caster pass that writes the object's depth into shadow
 // maps, or its distance from a point light into the light's cube.
 //
 // The deferred paths draw it too: its G-buffer pass writes the albedo, the
 // normal and the ambient light (encoded as 2^-light in a low-dynamic-range
-// target, where lights multiply in); its light pre-pass passes write the
+// target, where lights multiply in), and with the shadow mask kept in the
+// G-buffer a baked object's occlusion (its lightmap's shadow mask, or the
+// light probes' occlusion); its light pre-pass passes write the
 // normal, then draw the colour times the light buffer's light and the
 // ambient. A second sub-shader lights it per vertex for the vertex-lit path.
 #! shader "Lit/Diffuse"
@@ -126,6 +129,9 @@ void main()
 #! blend One One
 #! zwrite off
 #! ztest lequal
+#! keywords POINT LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
+#! keywords DIRECTIONAL LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
 #! keywords POINT
 #! keywords POINT SHADOWS_CUBE
 #! keywords POINT SHADOWS_CUBE SHADOWS_SOFT
@@ -256,7 +262,12 @@ void main()
     atten *= mix(SampleShadowCube(v_world), 1.0, ShadowFade(v_world));
 #endif
     float diffuse = max(0.0, dot(n, normalize(toLight)));
+#if defined(LIGHTMAP_ON) && defined(LIGHTMAP_SHADOW_MIXING)
+    // A mixed light's light and shadows are in the lightmap already.
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+#else
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
+#endif
 }
 #endif
 #! pass "SHADOWCASTER"
@@ -314,6 +325,10 @@ void main()
 #! tag LightMode Deferred
 #! keywords
 #! keywords ORVEX_HDR_ON
+#! keywords SHADOWS_SHADOWMASK
+#! keywords SHADOWS_SHADOWMASK ORVEX_HDR_ON
+#! keywords LIGHTMAP_ON SHADOWS_SHADOWMASK
+#! keywords LIGHTMAP_ON SHADOWS_SHADOWMASK ORVEX_HDR_ON
 #version 300 es
 #ifdef VERTEX
 in vec4 _glesVertex;
@@ -321,10 +336,18 @@ in vec3 _glesNormal;
 uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
 out vec3 v_normal;
+#if defined(SHADOWS_SHADOWMASK) && defined(LIGHTMAP_ON)
+in vec4 _glesMultiTexCoord1;
+uniform vec4 orvex_LightmapST;
+out vec2 v_lightmapUV;
+#endif
 void main()
 {
     gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
     v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
+#if defined(SHADOWS_SHADOWMASK) && defined(LIGHTMAP_ON)
+    v_lightmapUV = _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -344,6 +367,17 @@ layout(location = 0) out vec4 gbuffer0;
 layout(location = 1) out vec4 gbuffer1;
 layout(location = 2) out vec4 gbuffer2;
 layout(location = 3) out vec4 gbuffer3;
+#ifdef SHADOWS_SHADOWMASK
+// The baked occlusion of the mixed lights, one channel each: the
+// lightmap's shadow mask, or without a lightmap the light probes'.
+layout(location = 4) out vec4 gbuffer4;
+#ifdef LIGHTMAP_ON
+uniform sampler2D orvex_ShadowMask;
+in vec2 v_lightmapUV;
+#else
+uniform vec4 orvex_ProbesOcclusion;
+#endif
+#endif
 void main()
 {
     vec3 n = normalize(v_normal);
@@ -360,6 +394,13 @@ void main()
     gbuffer3 = vec4(light, 1.0);
 #else
     gbuffer3 = vec4(exp2(-light), 1.0);
+#endif
+#ifdef SHADOWS_SHADOWMASK
+#ifdef LIGHTMAP_ON
+    gbuffer4 = texture(orvex_ShadowMask, v_lightmapUV);
+#else
+    gbuffer4 = orvex_ProbesOcclusion;
+#endif
 #endif
 }
 #endif

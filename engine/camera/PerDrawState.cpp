@@ -1,6 +1,7 @@
 #include "engine/camera/PerDrawState.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/math/Vector4f.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -10,6 +11,9 @@
 
 namespace
 {
+// "orvex_OcclusionMaskSelector" in the builtin vector table.
+constexpr int32_t kOcclusionMaskSelector = 45;
+
 bool IsNone(uint16_t index)
 {
     return index == kLightmapIndexNone || index == kLightmapIndexNoneAlt;
@@ -93,6 +97,33 @@ void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uin
     SetKeyword(context, kKeywordShadowsShadowmask, usesShadowMask);
     const TextureID bound = usesShadowMask && e.shadowMask.IsValid() ? e.shadowMask : fallback;
     context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), bound, kTexDim2D);
+}
+
+bool LightMixesThroughShadowmask(const LightMixing& light)
+{
+    return light.bakeMode == 1 && light.shadowmaskChannel >= 0;
+}
+
+void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context)
+{
+    Vector4f selector(1.0f, 0.0f, 0.0f, 0.0f);
+    const bool throughMask = LightMixesThroughShadowmask(light);
+    if (throughMask && light.shadowmaskChannel < 4)
+    {
+        selector = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        selector[light.shadowmaskChannel] = 1.0f;
+    }
+    GetGfxDevice().SetBuiltinVectorParam(kOcclusionMaskSelector, selector);
+    SetKeyword(context, kKeywordShadowsShadowmask, throughMask);
+    SetKeyword(context, kKeywordLightmapShadowMixing, throughMask ? plainShadowmask : light.bakeMode == 1);
+}
+
+void SetLightKeywordsAndMixing(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
+                               uint16_t staticIndex, ShaderPassContext& context)
+{
+    SetLightShadowmaskKeywords(plainShadowmask, light, context);
+    if (LightMixesThroughShadowmask(light))
+        SetShadowMaskTexture(true, data, staticIndex, context);
 }
 
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context)

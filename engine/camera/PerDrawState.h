@@ -56,6 +56,28 @@ void SetNodeLightmapState(const DrawLightmapData& data, uint16_t staticIndex, ui
                           ShaderPassContext& context);
 void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uint16_t staticIndex,
                           ShaderPassContext& context);
+// How a light mixes with baked lighting, as the camera's record of it says.
+struct LightMixing
+{
+    // 0 real-time, 1 mixed, 2 baked.
+    int32_t bakeMode = 0;
+    // The shadow-mask channel its baked occlusion lies in (0-3), -1 none.
+    int32_t shadowmaskChannel = -1;
+};
+// A mixed light whose baked occlusion lies in a shadow-mask channel.
+bool LightMixesThroughShadowmask(const LightMixing& light);
+// A light's shadow-mask keywords, `plainShadowmask` saying the quality
+// level's shadow-mask mode is 0: "orvex_OcclusionMaskSelector" picks the
+// light's channel; a light mixing through a shadow mask sets
+// "SHADOWS_SHADOWMASK" and, with `plainShadowmask`, "LIGHTMAP_SHADOW_MIXING";
+// any other light selects channel 0, clears "SHADOWS_SHADOWMASK" and sets
+// "LIGHTMAP_SHADOW_MIXING" when it is mixed (its light and shadows lie in
+// the lightmaps).
+void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context);
+// The light's shadow-mask keywords, then, for a light mixing through a
+// shadow mask, the node's shadow-mask texture and keyword.
+void SetLightKeywordsAndMixing(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
+                               uint16_t staticIndex, ShaderPassContext& context);
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context);
 void SetDeviceWorldMatrixAndType(const Matrix4x4f& world, uint32_t transformType);
 

@@ -32,6 +32,7 @@ void ShadowQuality(ShadowQualityValues& out)
     out.cascade4Split[2] = level.shadowCascade4Split.z;
     out.nearPlaneOffset = level.shadowNearPlaneOffset;
     out.shadowResolution = level.shadowResolution;
+    out.shadowmaskMode = level.shadowmaskMode;
 }
 
 int32_t FrameCount()

@@ -201,6 +201,36 @@ TEST(ObjectProbeState, TrackerStartsWriteTheDefaultsAndTheVolumeTrackerFollowsTh
     ExpectVector(DeviceVector(BuiltinIndex::kProbesOcclusion), Vector4f(0.5f, 1, 1, 1), "changed");
 }
 
+TEST(ObjectProbeState, ANodesProbeOcclusionComesFromTheProbesOnlyWhenItTakesThem)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderBatcher batcher(queue, true, false, 0);
+    ProbeLightingServices& services = GetProbeLightingServices();
+    const ProbeLightingServices saved = services;
+    services.evaluateNodeProbeOcclusion = [](const RenderNode&) { return Vector4f(0.2f, 0.4f, 0.6f, 0.8f); };
+    ProbesOcclusionTracker occlusion;
+    StartProbesOcclusionTracker(occlusion, batcher);
+    const RenderNode node{};
+    const struct
+    {
+        const char* what;
+        bool useProbes;
+        Vector4f want;
+    } cases[] = {
+        // The lighting module's value for the node.
+        {"from the probes", true, {0.2f, 0.4f, 0.6f, 0.8f}},
+        // Nothing occluded.
+        {"without probes", false, {1, 1, 1, 1}},
+        {"from the probes again", true, {0.2f, 0.4f, 0.6f, 0.8f}},
+    };
+    for (const auto& c : cases)
+    {
+        ApplyNodeProbesOcclusion(occlusion, node, c.useProbes);
+        ExpectVector(DeviceVector(BuiltinIndex::kProbesOcclusion), c.want, c.what);
+    }
+    services = saved;
+}
+
 TEST(ObjectProbeState, HarmonicsAndReflectionBlendMapToTheirVectors)
 {
     RenderNodeQueue queue(kMemTempAlloc);

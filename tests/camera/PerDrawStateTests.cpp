@@ -1,9 +1,12 @@
 // Per-draw state: a node's lightmap keywords and textures follow its two
 // lightmap indices and the scene's directionality, the shadow mask falls back
-// to the white texture, decode vectors land in the pass context, and
+// to the white texture, a light's shadow-mask keywords follow how it mixes
+// with baked lighting, decode vectors land in the pass context, and
 // candidate reflection probes order by importance, weight, then nearness.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/shaders/ShaderPassContext.h"
 
@@ -92,6 +95,50 @@ TEST(PerDrawState, ShadowMaskBindsTheLightmapsMaskOrTheFallback)
         context.properties.GetValues(FastPropertyName("orvex_Lightmap_HDR"), ShaderPropertySheet::kVector, &count);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got[1], 2.2f);
+}
+
+TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
+{
+    // Bake modes 0 real-time, 1 mixed, 2 baked; channel -1 none. "plain":
+    // the quality level's shadow-mask mode is 0 (not distance shadow mask).
+    const struct
+    {
+        const char* what;
+        int32_t bakeMode, channel;
+        bool plain;
+        bool shadowmask, mixing;
+        Vector4f selector;
+        int32_t boundMask; // the node's (lightmap 1) shadow mask when bound, else -1
+    } cases[] = {
+        {"real-time", 0, -1, true, false, false, {1, 0, 0, 0}, -1},
+        // Its light and shadows lie in the lightmaps.
+        {"mixed, no channel", 1, -1, true, false, true, {1, 0, 0, 0}, -1},
+        {"mixed through channel 2", 1, 2, true, true, true, {0, 0, 1, 0}, 113},
+        {"mixed through channel 2, distance shadow mask", 1, 2, false, true, false, {0, 0, 1, 0}, 113},
+        // A channel on a light that does not mix selects nothing of it.
+        {"real-time with a channel", 0, 3, true, false, false, {1, 0, 0, 0}, -1},
+        {"baked", 2, -1, true, false, false, {1, 0, 0, 0}, -1},
+    };
+    const DrawLightmapData data = TwoLightmaps(0, 0);
+    const int32_t selectorIndex = FindBuiltinVectorParam("orvex_OcclusionMaskSelector");
+    ASSERT_GE(selectorIndex, 0);
+    for (const auto& c : cases)
+    {
+        ShaderPassContext context;
+        // What an earlier light left set.
+        context.keywords.Enable(kKeywordShadowsShadowmask);
+        context.keywords.Enable(kKeywordLightmapShadowMixing);
+        LightMixing light;
+        light.bakeMode = c.bakeMode;
+        light.shadowmaskChannel = c.channel;
+        SetLightKeywordsAndMixing(c.plain, light, data, 1, context);
+        EXPECT_EQ(context.keywords.IsEnabled(kKeywordShadowsShadowmask), c.shadowmask) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(kKeywordLightmapShadowMixing), c.mixing) << c.what;
+        const Vector4f& got = GetGfxDevice().GetBuiltinVectorParam(selectorIndex);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(got[k], c.selector[k]) << c.what << " selector " << k;
+        EXPECT_EQ(Bound(context, "orvex_ShadowMask"), c.boundMask) << c.what;
+    }
 }
 
 TEST(PerDrawState, ReflectionProbeCandidatesOrderByImportanceWeightThenNearness)

@@ -10,7 +10,9 @@
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -336,8 +338,14 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     for (int i = 0; i < 4; ++i)
         out.screenRect[i] = active.screenRect[0][i];
     // A mixed light's light is baked into what has baked lighting: it lights
-    // only the rest.
-    out.mixedMode = active.bakeMode == 1 ? 1 : 0;
+    // only the rest. A baked one (only a light another module adds reaches
+    // a camera so) takes two passes.
+    out.mixedMode = active.bakeMode;
+    // Without a shadow mask channel the lightmaps hold the mixed light's
+    // shadows too.
+    out.mixedBakedShadows = active.bakeMode == 1 && active.occlusionMaskChannel < 0 ? 1 : 0;
+    out.shadowmaskChannel = active.occlusionMaskChannel;
+    out.plainShadowmask = GetShadowQuality().shadowmaskMode == 0 ? 1 : 0;
     out.activeLight = &active;
 }
 
@@ -453,6 +461,12 @@ void DeferredLightsService(const ActiveLights* lights, dynamic_array<DeferredLig
     }
 }
 
+void LightMixingService(const ActiveLight& light, LightMixing& out)
+{
+    out.bakeMode = light.bakeMode;
+    out.shadowmaskChannel = light.occlusionMaskChannel;
+}
+
 bool FogService()
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
@@ -512,4 +526,5 @@ void RegisterForwardLightingServices()
     services.appendObjectLightBlock = &ObjectLightBlockService;
     services.acquireLightmaps = &AcquireForwardLightmaps;
     services.setupVertexLights = &VertexLightsService;
+    services.describeLightMixing = &LightMixingService;
 }

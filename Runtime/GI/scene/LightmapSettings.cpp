@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/StoredReference.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -202,6 +203,7 @@ void AcquireForwardLightmaps(ForwardLightmaps& out)
 {
     static_assert(sizeof(LightmapTextureIDs) == 3 * sizeof(TextureID), "three ids per lightmap");
     out = ForwardLightmaps();
+    out.shadowmaskMode = GetShadowQuality().shadowmaskMode;
     LightmapSettings* settings = GetLightmapSettings();
     if (!settings)
         return;

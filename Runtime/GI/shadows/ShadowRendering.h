@@ -26,6 +26,8 @@ struct ShadowQualityValues
     float nearPlaneOffset = 3.0f;
     // 0 low to 3 very high.
     int32_t shadowResolution = 1;
+    // 0 shadow mask, 1 distance shadow mask.
+    int32_t shadowmaskMode = 0;
     // The graphics tier's "useCascadedShadowMaps": directional shadows go
     // through cascades and the screen-space collection.
     bool tierUsesCascades = false;

@@ -166,6 +166,14 @@ DeferredRenderLoopScratch* CreateDeferredPrototypeScratch(DeferredRenderLoop& lo
     return scratch;
 }
 
+bool DeferredMainLightMixedBaked(const dynamic_array<DeferredLight>& lights)
+{
+    for (const DeferredLight& light : lights)
+        if (light.isMainLight)
+            return light.mixedBakedShadows != 0;
+    return false;
+}
+
 // ---------------------------------------------------------------- preparation and sort
 
 void SortDeferredObjects(DeferredRenderLoop& loop)
@@ -301,6 +309,12 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
         probeState.defaultBlend = black;
         probeState.defaultReflectionsOnly = true;
     }
+    // With the shadow mask kept in the G-buffer, what lights no lightmap
+    // masks comes from the probes' baked occlusion.
+    const bool maskInGBuffer = shadowmaskMode == 1;
+    ProbesOcclusionTracker occlusion;
+    if (maskInGBuffer)
+        StartProbesOcclusionTracker(occlusion, batcher);
     const Vector4f unitScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
     device.SetBuiltinVectorParam(BuiltinIndex::kLightmapST, unitScaleOffset);
     device.SetBuiltinVectorParam(BuiltinIndex::kDynamicLightmapST, unitScaleOffset);
@@ -328,6 +342,11 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                               ? node.renderer->GetLightProbeSample()
                               : loop.lighting.ambientSH;
         ApplyRenderJobNodeState(probeState, node, sh);
+        // A node without a lightmap that takes no probes is occluded by
+        // nothing: the target it writes holds what the last one wrote
+        // otherwise.
+        if (maskInGBuffer && !lightmapped)
+            ApplyNodeProbesOcclusion(occlusion, node, probeLit);
         // Instanced draws carry no lightmap or probe values of their own.
         uint8_t batchFlags = uint8_t(node.batchFlags);
         if (baked)
@@ -364,8 +383,11 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                 last = current;
                 SetLODFadeKeywords(passContext, lodSign);
                 SetNodeLightmapState(loop.lightmapData, staticIndex, dynamicIndex, passContext);
-                if (shadowmaskMode == 1)
-                    SetShadowMaskTexture(lightmapped, loop.lightmapData, staticIndex, passContext);
+                // Every draw writes the mask target (a target a program
+                // leaves unwritten is undefined): the lightmap's mask, or
+                // (the default texture bound) the probes' occlusion.
+                if (maskInGBuffer)
+                    SetShadowMaskTexture(true, loop.lightmapData, staticIndex, passContext);
                 if (ownLightmap && node.renderer)
                 {
                     batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());

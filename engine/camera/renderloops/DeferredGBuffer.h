@@ -106,6 +106,10 @@ DeferredRenderLoop* CreateDeferredRenderLoop(RenderLoopContext& context, const d
 DeferredRenderLoopScratch* CreateDeferredPrototypeScratch(DeferredRenderLoop& loop, int32_t shadowmaskMode,
                                                           bool mainLightMixedBaked);
 
+// The prototype's main-light flag: the lights list a main light that mixes
+// with shadows baked into the lightmaps.
+bool DeferredMainLightMixedBaked(const dynamic_array<DeferredLight>& lights);
+
 // What the preparation job is given.
 struct DeferredPrepareJobData
 {

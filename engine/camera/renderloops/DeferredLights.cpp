@@ -9,6 +9,7 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDrawing.h"
 #include "engine/objects/Object.h"
@@ -258,6 +259,10 @@ void SetDeferredLightValues(const DeferredLight& light, Material& material, Shad
     default:
         break;
     }
+    LightMixing mixing;
+    mixing.bakeMode = light.mixedMode;
+    mixing.shadowmaskChannel = light.shadowmaskChannel;
+    SetLightShadowmaskKeywords(light.plainShadowmask != 0, mixing, passContext);
     if (light.type != kDeferredLightArea)
         GetGfxDevice().SetBuiltinMatrixParam(kBuiltinWorldToLight, ComputeDeferredWorldToLight(light));
     if (light.cookieTexture != 0)

@@ -55,8 +55,17 @@ struct DeferredLight
     // without one the scene's (or the builtin) spot cookie; 0 none.
     InstanceID cookieTexture = 0;
     uint32_t cullingMask = 0xFFFFFFFFu;
-    // 0 real-time, 1 lights only what has no baked lighting, 2 both in two passes.
+    // The light's bake mode: 0 real-time, 1 mixed (lights only what has no
+    // baked lighting), 2 baked (two passes: what has none, then everything).
     int32_t mixedMode = 0;
+    // A mixed light whose shadows are baked into the lightmaps (no shadow
+    // mask channel): as the main light, baked objects are drawn forward.
+    uint8_t mixedBakedShadows = 0;
+    // The shadow-mask channel its baked occlusion lies in, -1 none, and
+    // whether the quality level's shadow-mask mode is 0 (not distance
+    // shadow mask): the light's shadow-mask keywords.
+    int32_t shadowmaskChannel = -1;
+    uint8_t plainShadowmask = 1;
     // The light's volume reaches the camera's near plane / past its far plane.
     uint8_t intersectsNear = 0;
     uint8_t intersectsFar = 0;

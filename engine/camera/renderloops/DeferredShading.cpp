@@ -388,7 +388,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     const SceneLightingEnvironment& lighting = loop->lighting;
     dynamic_array<DeferredLight> lights(kMemTempJobAlloc);
     ListDeferredLights(context.activeLights, lights);
-    DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, shadowmaskMode, false);
+    DeferredRenderLoopScratch* prototype =
+        CreateDeferredPrototypeScratch(*loop, shadowmaskMode, DeferredMainLightMixedBaked(lights));
     DeferredPrepareJobData prepareData;
     prepareData.scratch = prototype;
     prepareData.loop = loop;

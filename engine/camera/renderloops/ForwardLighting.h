@@ -34,7 +34,12 @@ struct ForwardLightmaps
     int32_t realtimeCount = 0;
     float decode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     float realtimeDecode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    // The quality level's shadow-mask mode: 0 shadow mask, 1 distance
+    // shadow mask.
+    int32_t shadowmaskMode = 0;
 };
+
+struct LightMixing;
 
 struct ForwardLightingServices
 {
@@ -64,6 +69,9 @@ struct ForwardLightingServices
     // The builtin light values of a vertex-lit pass drawn with `block` (its
     // vertex lights). Null (the default): the pass reads what is there.
     void (*setupVertexLights)(const ObjectLightBlock& block, ShaderPassContext& passContext);
+    // How a light of the camera's records mixes with baked lighting. Null
+    // (the default): as a real-time light.
+    void (*describeLightMixing)(const ActiveLight& light, LightMixing& out);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

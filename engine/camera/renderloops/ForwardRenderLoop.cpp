@@ -378,6 +378,17 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              loop.context->reflectionProbes, loop.lighting.tetrahedra != nullptr);
     SetLightmapDecodeValues(loop.lightmaps.decode, loop.lightmaps.realtimeDecode, scratch.passContext);
+    // How each light mixes with the lightmaps and shadow masks the objects
+    // were baked with.
+    const bool plainShadowmask = loop.lightmaps.shadowmaskMode == 0;
+    auto applyLightMixing = [&](const ActiveLight* light, const RenderObjectData& object)
+    {
+        LightMixing mixing;
+        if (light && lighting.describeLightMixing)
+            lighting.describeLightMixing(*light, mixing);
+        SetLightKeywordsAndMixing(plainShadowmask, mixing, loop.lightmapData, uint16_t(object.lightmapWord),
+                                  scratch.passContext);
+    };
     ShadowDrawState shadowState;
     shadowState.passContext = &scratch.passContext;
     shadowState.loop = &loop;
@@ -458,7 +469,13 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             // The base pass reads the object's main light from the builtin
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)
+            {
                 lighting.setupForwardBaseLights(*block, scratch.passContext);
+                if (block->mainLight)
+                    applyLightMixing(block->mainLight, object);
+                else
+                    scratch.passContext.keywords.Disable(kKeywordShadowsShadowmask);
+            }
             else if (mode == kPassVertex && lighting.setupVertexLights)
                 lighting.setupVertexLights(*block, scratch.passContext);
             if (wantedShadow)
@@ -480,6 +497,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 lighting.setupForwardAddLight(*block, k, scratch.passContext);
+                applyLightMixing(pixelLights[k], object);
                 const LightShadowRecord* record =
                     receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
                 if (record)

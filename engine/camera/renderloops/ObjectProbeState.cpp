@@ -168,6 +168,15 @@ void TrackProbesOcclusion(ProbesOcclusionTracker& tracker, const Vector4f& value
     tracker.batcher->SetBuiltinVector(BuiltinIndex::kProbesOcclusion, value);
 }
 
+void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const RenderNode& node, bool useProbes)
+{
+    // Nothing occludes a node that takes no probes.
+    Vector4f value(1.0f, 1.0f, 1.0f, 1.0f);
+    if (useProbes)
+        value = GetProbeLightingServices().evaluateNodeProbeOcclusion(node);
+    TrackProbesOcclusion(tracker, value);
+}
+
 // ---------------------------------------------------------------- reflection probes
 
 void StartReflectionProbeTracker(ReflectionProbeTracker& tracker, RenderBatcher& batcher, const void* context)

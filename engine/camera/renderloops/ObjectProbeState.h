@@ -106,6 +106,10 @@ struct ProbesOcclusionTracker
 };
 void StartProbesOcclusionTracker(ProbesOcclusionTracker& tracker, RenderBatcher& batcher);
 void TrackProbesOcclusion(ProbesOcclusionTracker& tracker, const Vector4f& value);
+struct RenderNode;
+// The node's baked probe occlusion (from the probes when `useProbes`, else
+// nothing occluded), tracked.
+void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const RenderNode& node, bool useProbes);
 
 // ---- reflection probes
 struct ReflectionProbeTracker

@@ -20,8 +20,11 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/probes/ReflectionProbe.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -36,6 +39,7 @@
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/LegacyDeferredLighting.h"
+#include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Quaternion.h"
@@ -1733,6 +1737,350 @@ TEST(DeferredReceiverDepthChoice, ThePassRunsForADepthTextureOrTheSunsShadowsOnD
         const DeferredReceiverDepthChoice choice = ChooseDeferredReceiverDepth(c.depthTextures, c.shadowedSun, c.mode);
         EXPECT_EQ(choice.runs, c.runs) << c.depthTextures << c.shadowedSun << c.mode;
         EXPECT_EQ(choice.allLeftovers, c.all) << c.depthTextures << c.shadowedSun << c.mode;
+    }
+}
+} // namespace
+
+// ---- the shadow mask in the G-buffer, probe occlusion and the baked light's two passes
+
+namespace
+{
+// One cell of four probes around the origin, P3 = (-2, -1, -1) and the
+// axes 4 long from it, black (the occlusion comes from the service below):
+// the scene has probes and a node at the origin lies in the cell.
+struct OneProbeCell
+{
+    LightProbes* probes = nullptr;
+    LightmapSettings* settings = nullptr;
+    OneProbeCell()
+    {
+        probes = CreateObjectStorage<LightProbes>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(probes);
+        ProbeTetrahedralization& data = probes->GetWritableTetrahedralization();
+        const Vector3f p3(-2, -1, -1);
+        for (const Vector3f& p : {p3 + Vector3f(4, 0, 0), p3 + Vector3f(0, 4, 0), p3 + Vector3f(0, 0, 4), p3})
+        {
+            data.positions.push_back(p);
+            data.hullRays.push_back(Vector3f(0, 0, 0));
+            probes->GetWritableBakedCoefficients().push_back(SphericalHarmonicsL2());
+        }
+        ProbeTetrahedron cell;
+        for (int k = 0; k < 4; ++k)
+            cell.indices[k] = k;
+        cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.25f;
+        data.tetrahedra.push_back(cell);
+        settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(settings);
+        settings->Reset();
+        settings->SetLightProbesID(probes->GetInstanceID());
+        SetGameManager(kManagerLightmapSettings, settings);
+    }
+    ~OneProbeCell()
+    {
+        SetGameManager(kManagerLightmapSettings, nullptr);
+        Object::DestroyObject(settings);
+        Object::DestroyObject(probes);
+    }
+};
+
+// The lights report the shadow mask in use (or not) and every node's baked
+// probe occlusion is (0.25, 0.5, 0.75, 1), until the scope ends.
+struct ShadowmaskScene
+{
+    DeferredAmbientSource saved = GetDeferredAmbientSource();
+    ProbeLightingServices savedProbes = GetProbeLightingServices();
+    int32_t savedTargets = GetGfxCaps().maxMRTs;
+    ShadowmaskScene(bool inUse, int32_t targets)
+    {
+        GetDeferredAmbientSource().usesShadowmask =
+            inUse ? [](const ActiveLights*) { return true; } : [](const ActiveLights*) { return false; };
+        GetProbeLightingServices().evaluateNodeProbeOcclusion = [](const RenderNode&)
+        { return Vector4f(0.25f, 0.5f, 0.75f, 1.0f); };
+        GetGfxCaps().maxMRTs = targets;
+    }
+    ~ShadowmaskScene()
+    {
+        GetDeferredAmbientSource() = saved;
+        GetProbeLightingServices() = savedProbes;
+        GetGfxCaps().maxMRTs = savedTargets;
+    }
+};
+
+void UseLightProbes(MeshRenderer& renderer, bool on)
+{
+    renderer.SetFlags((renderer.GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                      (on ? 1u << RendererFlags::kLightProbeUsageShift : 0u));
+}
+
+// A G-buffer pass that shows in its albedo whether it was drawn with the
+// shadow mask keyword (red) or without (blue); the forward pass draws black.
+const char* const kMaskKeywordFloor = R"(#! shader "DeferredTest/MaskKeyword"
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main()
+{
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords SHADOWS_SHADOWMASK
+#! keywords LIGHTMAP_ON SHADOWS_SHADOWMASK
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+void main()
+{
+#ifdef SHADOWS_SHADOWMASK
+    gbuffer0 = vec4(1.0, 0.0, 0.0, 1.0);
+#else
+    gbuffer0 = vec4(0.0, 0.0, 1.0, 1.0);
+#endif
+    gbuffer1 = vec4(0.0);
+    gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0);
+    gbuffer3 = vec4(1.0);
+}
+#endif
+)";
+
+// A shader asset made from `text`.
+ObjectPtr<Shader> ShaderFromText(const char* text)
+{
+    DataBuilder builder;
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(builder.AddFile("m.assets"), text, "m.shader", 0, error);
+    EXPECT_NE(written, nullptr) << error;
+    if (!written)
+        return ObjectPtr<Shader>();
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    Object::AssignNewInstanceID(shader.get());
+    ReadObject(*shader, WriteObject(*written));
+    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+    return shader;
+}
+
+// Three floors 2 wide, made by `floorAt` (x): one that takes no probes at
+// x = -3, one lit by the probes at the origin (inside their cell), one
+// lightmapped at x = 3.
+template <class MakeFloorAt> void MakeThreeFloors(MakeFloorAt floorAt)
+{
+    UseLightProbes(*floorAt(-3.0f), false);
+    UseLightProbes(*floorAt(0.0f), true);
+    MeshRenderer* lightmapped = floorAt(3.0f);
+    UseLightProbes(*lightmapped, true);
+    lightmapped->SetLightmapIndex(0);
+}
+
+TEST_F(DeferredFrameTest, AProbeLitObjectWritesItsProbesOcclusionIntoTheFifthTargetALightmappedOneDoesNot)
+{
+    // The shadow mask in use on llvmpipe's 8 targets: the G-buffer keeps it
+    // in its fifth target, cleared to white. The probe-lit floor writes the
+    // probes' occlusion (0.25, 0.5, 0.75, 1): 0.25 x 255 = 63.75, 0.5 x 255 =
+    // 127.5, 0.75 x 255 = 191.25, so (64, 128, 191, 255) within 1. The
+    // lightmapped floor writes its lightmap's mask, here the white default
+    // (the scene has no lightmaps), not the probes' value; the floor that
+    // takes no probes writes "nothing occluded", white, as the clear past
+    // the floors (x = 4.5).
+    ASSERT_GE(GetGfxCaps().maxMRTs, 5);
+    ShadowmaskScene scene(true, GetGfxCaps().maxMRTs);
+    OneProbeCell probes;
+    MakeThreeFloors([&](float x) { return MakeFloor({x, 0, 0}, NewMesh("quad", 2.0f)); });
+    RenderFrame(3);
+    const struct
+    {
+        const char* what;
+        float x;
+        std::array<int, 4> want;
+    } cases[] = {
+        {"probe-lit", 0.0f, {64, 128, 191, 255}},
+        {"lightmapped", 3.0f, {255, 255, 255, 255}},
+        {"no probes", -3.0f, {255, 255, 255, 255}},
+        {"no floor", 4.5f, {255, 255, 255, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::array<int, 4> got = GlobalTexturePixel("_CameraGBufferTexture4", c.x, 0);
+        EXPECT_TRUE(Near(got, c.want, 1)) << c.what << ": " << ToString(got);
+    }
+}
+
+TEST_F(DeferredFrameTest, TheShadowMaskKeywordIsOnForEveryObjectOnlyWhileTheGBufferKeepsTheMask)
+{
+    // The G-buffer albedo (target 0) of each floor: red (255, 0, 0) drawn
+    // with "SHADOWS_SHADOWMASK", blue (0, 0, 255) without, and (0, 0, 0, 0),
+    // the target's clear, where the floor was drawn forward instead.
+    const std::array<int, 4> on = {255, 0, 0, 255}, off = {0, 0, 255, 255}, forward = {0, 0, 0, 0};
+    const struct
+    {
+        const char* what;
+        bool inUse;
+        int32_t targets;
+        std::array<int, 4> plain, probeLit, lightmapped;
+    } cases[] = {
+        // Mode 0: no mask, no keyword.
+        {"no shadow mask", false, 8, off, off, off},
+        // Mode 1 (5 targets or more): every object writes the mask target.
+        {"mask in the G-buffer", true, 8, on, on, on},
+        // Mode 2 (fewer than 5 targets): no mask target, no keyword; the
+        // lightmapped floor goes forward.
+        {"mask without its target", true, 4, off, off, forward},
+    };
+    OneProbeCell probes;
+    m_Shaders.push_back(ShaderFromText(kMaskKeywordFloor));
+    ASSERT_TRUE(m_Shaders.back() && m_Shaders.back()->IsSupported());
+    Shader* shader = m_Shaders.back().get();
+    MakeThreeFloors([&](float x) { return MakeFloor({x, 0, 0}, NewMesh("quad", 2.0f), shader); });
+    for (const auto& c : cases)
+    {
+        ShadowmaskScene scene(c.inUse, c.targets);
+        RenderFrame(3);
+        const std::pair<float, std::array<int, 4>> floors[] = {
+            {-3.0f, c.plain}, {0.0f, c.probeLit}, {3.0f, c.lightmapped}};
+        for (const auto& [x, want] : floors)
+        {
+            const std::array<int, 4> got = GlobalTexturePixel("_CameraGBufferTexture0", x, 0);
+            EXPECT_TRUE(Near(got, want, 1)) << c.what << " at x = " << x << ": " << ToString(got);
+        }
+    }
+}
+
+// The light another module adds to the camera's lights (as a particle
+// system adds its own): the shared data of a baked point light.
+SharedLightData* s_BakedLight = nullptr;
+void AddBakedLight(const LightCullingParameters& parameters, int32_t type, ActiveLights& out)
+{
+    if (s_BakedLight && type == kLightPoint)
+        AddVisibleLocalLight(parameters, *s_BakedLight, out);
+}
+
+// A light's passes follow its bake mode: a mixed one (1) lights only what
+// has no baked lighting (stencil bit 6 set: reference 0xC0 under read mask
+// 0xC0); a baked one (2, which only a module's own light brings to a
+// camera) takes two passes, the first on what has no baked lighting, the
+// second (0x80 under 0xC0) on the rest, so that each pixel takes it once.
+// The two floors and the point light of the mixed-light test above: 0.318
+// (81) at (-1, 0) and (1, 0) from each pass that covers them.
+TEST_F(DeferredFrameTest, ABakedLightsTwoPassesLightTheBakedAndTheOtherPixelsOnceEach)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        bool addedByModule;
+        int left, right;
+    } cases[] = {
+        // Mask 4: mixed, mode 1: the lightmapped floor keeps its black.
+        {"mixed", 4, false, 0, 81},
+        // Mask 2: baked; the scene's culling leaves it out, the module's
+        // hook adds it: mode 2, both floors once.
+        {"baked", 2, true, 81, 81},
+    };
+    for (const auto& c : cases)
+    {
+        light->SetLightmappingMask(c.lightmappingMask);
+        s_BakedLight = c.addedByModule ? light->GetSharedDataPtr() : nullptr;
+        SetExtraLightCulling(c.addedByModule ? &AddBakedLight : nullptr, nullptr);
+        for (int32_t path : {2, 3})
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(-1, 0), {c.left, c.left, c.left, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(-1, 0));
+            EXPECT_TRUE(Near(PixelAt(1, 0), {c.right, c.right, c.right, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
+        }
+    }
+    SetExtraLightCulling(nullptr, nullptr);
+    s_BakedLight = nullptr;
+}
+// A mixed light's light is baked into what has baked lighting in every
+// path: the deferred passes leave the lightmapped floor out by its stencil
+// (mode 1), and the forward loop draws its additive pass with
+// "LIGHTMAP_SHADOW_MIXING", under which the lit shader adds nothing to a
+// lightmapped object. The floors and light of the mixed-light test above:
+// 0.318 (81) where the light reaches, the black ambient elsewhere.
+TEST_F(DeferredFrameTest, AMixedLightLeavesTheLightmappedFloorOutInTheForwardPathAsInTheDeferredPaths)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        int left, right;
+    } cases[] = {{"real-time", 1, 81, 81}, {"mixed", 4, 0, 81}};
+    for (const auto& c : cases)
+    {
+        light->SetLightmappingMask(c.lightmappingMask);
+        for (int32_t path : kPaths)
+        {
+            RenderFrame(path);
+            EXPECT_TRUE(Near(PixelAt(-1, 0), {c.left, c.left, c.left, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(-1, 0));
+            EXPECT_TRUE(Near(PixelAt(1, 0), {c.right, c.right, c.right, 255}, kDeferredTolerance))
+                << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
+        }
+    }
+}
+// The main light's record decides what the G-buffer keeps: under a mixed
+// sun whose shadows lie in the lightmaps (mask 4, no shadow-mask channel)
+// the lightmapped floor is drawn forward, so the G-buffer's albedo there
+// keeps its clear (0, 0, 0, 0); under a real-time sun it holds the floor's
+// 0.8 (204). Either way the floor shows the sun's 0.8 x 0.5 x cos 60 =
+// 0.2 (51): the forward base pass lights it, and the plain floor beside it
+// takes the sun in the light pass.
+TEST_F(DeferredFrameTest, AMixedMainLightWithItsShadowsInTheLightmapsSendsTheLightmappedFloorForward)
+{
+    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    baked->SetLightmapIndex(0);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    Light* sun = MakeSun(60.0f, 0.5f);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        std::array<int, 4> lightmappedAlbedo;
+    } cases[] = {{"real-time sun", 1, {204, 204, 204, 255}}, {"mixed sun", 4, {0, 0, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        sun->SetLightmappingMask(c.lightmappingMask);
+        RenderFrame(3);
+        const std::array<int, 4> albedo = GlobalTexturePixel("_CameraGBufferTexture0", -1, 0);
+        EXPECT_TRUE(Near(albedo, c.lightmappedAlbedo, 1)) << c.what << ": " << ToString(albedo);
+        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 1, 0), {204, 204, 204, 255}, 1)) << c.what;
+        for (float x : {-1.0f, 1.0f})
+            EXPECT_TRUE(Near(PixelAt(x, 0), {51, 51, 51, 255}, kDeferredTolerance))
+                << c.what << " at x = " << x << ": " << ToString(PixelAt(x, 0));
     }
 }
 } // namespace

@@ -12,6 +12,8 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/DeferredGBuffer.h"
+#include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -237,5 +239,90 @@ TEST(ForwardLights, ModuleFillsTheLoopServices)
     RegisterForwardLightingServices();
     const ForwardLightingServices& services = GetForwardLightingServices();
     EXPECT_EQ(services.findMainLight, &FindForwardMainLight);
+}
+} // namespace
+
+// ---- what the deferred paths take of the camera's light records
+
+namespace
+{
+// Records of visible lights over one shared data each; the references the
+// records would hold are not taken, so the records let go of them first.
+struct RecordList
+{
+    SharedLightData data[2]{SharedLightData(kMemDefault), SharedLightData(kMemDefault)};
+    ActiveLights lights;
+    RecordList() { RegisterForwardLightingServices(); }
+    ~RecordList()
+    {
+        for (ActiveLight& a : lights.lights)
+            a.light = nullptr;
+    }
+    void Add(int32_t type, int32_t bakeMode, int32_t occlusionMaskChannel)
+    {
+        const size_t i = lights.lights.size();
+        data[i].type = type;
+        ActiveLight a;
+        a.light = &data[i];
+        a.type = type;
+        a.visible = 1;
+        a.bakeMode = bakeMode;
+        a.occlusionMaskChannel = occlusionMaskChannel;
+        lights.lights.push_back(a);
+    }
+};
+
+TEST(DeferredLightRecords, TheMainLightFlagSaysTheMainLightMixesWithShadowsBakedIntoTheLightmaps)
+{
+    // Bake modes: 0 real-time, 1 mixed; a shadow mask channel of -1 means
+    // the lightmaps hold the light's shadows.
+    const struct
+    {
+        const char* what;
+        uint8_t hasMainLight;
+        int32_t mainBakeMode, mainChannel;
+        bool withMixedPointLight; // a second record: mixed, no channel
+        bool want;
+    } cases[] = {
+        {"real-time main light", 1, 0, -1, false, false},
+        {"mixed main light, shadows in the lightmaps", 1, 1, -1, false, true},
+        {"mixed main light with a shadow mask channel", 1, 1, 2, false, false},
+        // The first record is a directional light the list does not take
+        // as main: the flag follows the main light only.
+        {"no main light", 0, 1, -1, false, false},
+        {"real-time main light beside a mixed point light", 1, 0, -1, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        RecordList r;
+        r.Add(kLightDirectional, c.mainBakeMode, c.mainChannel);
+        if (c.withMixedPointLight)
+            r.Add(kLightPoint, 1, -1);
+        r.lights.hasMainLight = c.hasMainLight;
+        dynamic_array<DeferredLight> list(kMemTempAlloc);
+        ListDeferredLights(&r.lights, list);
+        ASSERT_EQ(list.size(), size_t(c.withMixedPointLight ? 2 : 1)) << c.what;
+        EXPECT_EQ(DeferredMainLightMixedBaked(list), c.want) << c.what;
+    }
+}
+
+TEST(DeferredLightRecords, ALightsPassModeIsItsBakeModeAndItsShadowMaskKeywordsFollowItsChannel)
+{
+    // 0 real-time: one pass over every deferred pixel; 1 mixed: one pass
+    // over what has no baked lighting; 2 baked: two passes. The channel
+    // goes with the light to its shadow-mask keywords; without quality
+    // settings the shadow-mask mode is 0 (plain shadow mask).
+    for (int32_t bakeMode : {0, 1, 2})
+        for (int32_t channel : {-1, 1})
+        {
+            RecordList r;
+            r.Add(kLightPoint, bakeMode, channel);
+            dynamic_array<DeferredLight> list(kMemTempAlloc);
+            ListDeferredLights(&r.lights, list);
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].mixedMode, bakeMode) << bakeMode << " " << channel;
+            EXPECT_EQ(list[0].shadowmaskChannel, channel) << bakeMode << " " << channel;
+            EXPECT_EQ(list[0].plainShadowmask, 1) << bakeMode << " " << channel;
+        }
 }
 } // namespace
