@@ -334,7 +334,10 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     out.intersectsNear = active.intersectsNear;
     out.intersectsFar = active.intersectsFar;
     for (int i = 0; i < 4; ++i)
+    {
         out.screenRect[i] = active.screenRect[0][i];
+        out.rightEyeScreenRect[i] = active.screenRect[1][i];
+    }
     // A mixed light's light is baked into what has baked lighting: it lights
     // only the rest.
     out.mixedMode = active.bakeMode == 1 ? 1 : 0;
