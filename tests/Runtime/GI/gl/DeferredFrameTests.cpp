@@ -1785,7 +1785,7 @@ TEST_F(DeferredStereoFrameTest, SideBySideEveryGBufferTargetIsClearedOnItsOwn)
 // cache for the other eye, while the screen-space mask of each render goes
 // back to the pool once the light is drawn. Single pass, both eyes are one
 // render, after which the camera empties its cache: nothing is left in use.
-// Multi-pass, the left eye's render keeps the one map in use (the mask went
+// Multi-pass (by either deferred path), the left eye's render keeps the one map in use (the mask went
 // back), the right eye's renders its mask from that map and empties the
 // cache after it; each eye shows the cube's shadow as the mono camera does
 // (see the shadow test above): 72 inside, 180 outside.
@@ -1802,16 +1802,24 @@ TEST_F(DeferredStereoFrameTest, TheSunsMapStaysInTheCacheUntilTheLastEyeAndItsMa
     struct Case
     {
         const char* what;
+        int32_t path;
         int32_t singlePassMode;
         int32_t eye;
         size_t inUseAfter;
     };
-    const Case cases[] = {{"single pass", 1, -1, 0u}, {"left eye", 0, 0, 1u}, {"right eye", 0, 1, 0u}};
+    const Case cases[] = {
+        {"single pass", 3, 1, -1, 0u},
+        {"left eye", 3, 0, 0, 1u},
+        {"right eye", 3, 0, 1, 0u},
+        // The light pre-pass path keeps and gives back the same.
+        {"light pre-pass, left eye", 2, 0, 0, 1u},
+        {"light pre-pass, right eye", 2, 0, 1, 0u},
+    };
     for (const Case& c : cases)
     {
         RenderTexture* target = StereoTarget(kRTFormatARGB32, c.singlePassMode);
         m_Camera->SetStereoEye(c.eye);
-        RenderOffscreen(3);
+        RenderOffscreen(c.path);
         EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), c.inUseAfter) << c.what;
         // Each eye's render of multi-pass stereo is a whole picture: floor
         // point (x, y) at PixelAt(x, y) x 0.866. (Side by side on this
