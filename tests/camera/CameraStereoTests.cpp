@@ -1,10 +1,12 @@
 // A stereo camera's eyes: their matrices, what the device takes of them in
-// single-pass stereo, and the temporary pool's stereo mode for its render.
+// single-pass stereo, the temporary pool's stereo mode for its render and
+// the scissor of a deferred light for each way of drawing the eyes.
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "tests/camera/CameraTestSupport.h"
@@ -115,5 +117,67 @@ TEST_F(CameraStereoTest, ThePoolFollowsTheCamerasStereoMode)
             << "stereo " << c.stereo << ", single pass " << c.singlePass;
     }
     DestroyTempRenderTexturePool();
+}
+
+// A point light whose left eye sees it over the lower left quarter of the
+// view and whose right eye over the upper right quarter, in a viewport of
+// 64 by 32. Mono: the left rectangle, (0, 0, 32, 16). Side by side: the
+// left half (32 wide) holds (0, 0, 16, 16), the right half from 32 holds
+// (32 + 16, 16, 16, 16), the device's rectangle spans both. Instanced
+// (modes 2 and 3): the span of both rectangles, the whole viewport. One eye
+// at a time: that eye's rectangle, the right one (32, 16, 32, 16). A
+// directional light is not scissored.
+TEST_F(CameraStereoTest, ADeferredLightsScissorFollowsHowTheEyesAreDrawn)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    DeferredLight light;
+    light.type = kDeferredLightPoint;
+    const float left[4] = {0, 0, 0.5f, 0.5f}, right[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+    {
+        light.screenRect[i] = left[i];
+        light.rightEyeScreenRect[i] = right[i];
+    }
+    struct Case
+    {
+        const char* what;
+        bool stereo;
+        int32_t singlePass;
+        int32_t eye;
+        RectInt scissor;
+        RectInt eye0, eye1;
+    };
+    const Case cases[] = {
+        {"mono", false, 0, -1, {0, 0, 32, 16}, {}, {}},
+        {"side by side", true, 1, -1, {0, 0, 64, 32}, {0, 0, 16, 16}, {48, 16, 16, 16}},
+        {"instanced", true, 2, -1, {0, 0, 64, 32}, {}, {}},
+        {"multiview", true, 3, -1, {0, 0, 64, 32}, {}, {}},
+        {"left eye's render", true, 0, 0, {0, 0, 32, 16}, {}, {}},
+        {"right eye's render", true, 0, 1, {32, 16, 32, 16}, {}, {}},
+    };
+    auto same = [](const RectInt& a, const RectInt& b)
+    { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; };
+    GfxDevice& device = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        camera->SetStereoEnabled(c.stereo);
+        camera->SetStereoEye(c.eye);
+        device.SetSinglePassStereo(c.singlePass);
+        device.DisableScissor();
+        EXPECT_TRUE(BeginDeferredLightScissor(*camera, light, RectInt{0, 0, 64, 32})) << c.what;
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        const RectInt& r = device.GetScissorRect();
+        EXPECT_TRUE(same(r, c.scissor)) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        if (c.singlePass == 1)
+        {
+            EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[0], c.eye0)) << c.what;
+            EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[1], c.eye1)) << c.what;
+        }
+    }
+    device.SetSinglePassStereo(0);
+    device.DisableScissor();
+    light.type = kDeferredLightDirectional;
+    EXPECT_FALSE(BeginDeferredLightScissor(*camera, light, RectInt{0, 0, 64, 32}));
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 } // namespace

@@ -199,8 +199,10 @@ struct DeferredLightDrawSettings
 void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& material,
                        const DeferredLightDrawSettings& settings, ShaderPassContext& passContext);
 // A light that is not directional is scissored to its screen rectangle
-// in `viewport` (both eyes' side by side for a stereo camera in side-by-side
-// single-pass stereo) while it draws; false: the light draws unscissored.
+// in `viewport` while it draws: for a stereo camera side by side (single-
+// pass mode 1) both eyes' rectangles in their halves, instanced (modes 2
+// and 3) the span of both, one eye at a time that eye's. False: the light
+// draws unscissored.
 bool BeginDeferredLightScissor(Camera& camera, const DeferredLight& light, const RectInt& viewport);
 // The stencil test of pass `pass` of a light of mixed mode `mode` (0, 1 or
 // 2) with `excluded` layer bits; `marked`: the light's volume was marked in
