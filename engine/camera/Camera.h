@@ -200,7 +200,33 @@ public:
     // Integer pixel viewport (x, y, width, height).
     void GetIntScreenViewportRect(int32_t out[4]) const;
     bool IsValidToRender() const;
-    bool GetStereoEnabled() const { return false; }
+    // --- stereo ---
+    // A camera renders stereo while a head-mounted display drives it (none
+    // does in this build unless the host turns it on): both eyes in one
+    // pass when the device renders single-pass stereo, else one render per
+    // eye, the eye set before each.
+    bool GetStereoEnabled() const { return m_StereoEnabled != 0; }
+    bool IsStereoEnabled() const { return m_StereoEnabled != 0; }
+    void SetStereoEnabled(bool enabled) { m_StereoEnabled = enabled ? 1 : 0; }
+    // The eye a multi-pass stereo render draws (0 left, 1 right; -1 none:
+    // single-pass or no stereo).
+    int32_t GetStereoEye() const { return m_StereoEye; }
+    void SetStereoEye(int32_t eye) { m_StereoEye = eye; }
+    // An eye's view: set explicitly, else the camera's view moved by half
+    // the stereo separation (the left eye sits to the camera's left); an
+    // eye's projection: set explicitly, else the camera's.
+    Matrix4x4f GetStereoViewMatrix(int32_t eye) const;
+    Matrix4x4f GetStereoProjectionMatrix(int32_t eye) const;
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& m);
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& m);
+    void ResetStereoMatrices()
+    {
+        m_ExplicitStereoView[0] = m_ExplicitStereoView[1] = m_ExplicitStereoProjection[0] =
+            m_ExplicitStereoProjection[1] = 0;
+    }
+    // The temporary pool's stereo mode for this camera's render: 0 without
+    // stereo, 2 for single-pass stereo, else 1.
+    void SetTemporaryStereoMode() const;
     void UpdateVelocity();
 
     // The rectangle drawn into: the whole texture when the camera renders into
@@ -387,6 +413,12 @@ private:
     // so a destructor run on the batch-delete thread touches no shared list.
     bool m_InCameraList = false;
     float m_StereoSeparation = 0.022f;
+    uint8_t m_StereoEnabled = 0;
+    int32_t m_StereoEye = -1;
+    uint8_t m_ExplicitStereoView[2] = {0, 0};
+    uint8_t m_ExplicitStereoProjection[2] = {0, 0};
+    Matrix4x4f m_StereoView[2];
+    Matrix4x4f m_StereoProjection[2];
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
     uint8_t m_IsRendering = 0;
@@ -412,6 +444,10 @@ private:
 
 // The six planes of a column-major matrix (left, right, bottom, top, near, far), normalised.
 void ExtractFrustumPlanesFromMatrix(const Matrix4x4f& m, Plane planes[6]);
+
+// Whether the camera renders in stereo: shadow maps rendered during its
+// render are fitted to the render's combined view rather than an eye's.
+bool CameraIsStereo(const Camera& camera);
 
 void CameraTargetReleaseCheck(RenderSurfaceBase* surface, RenderTexture* texture);
 void CameraTargetTextureReleaseCheck(RenderTexture* texture);

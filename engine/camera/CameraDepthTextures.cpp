@@ -101,7 +101,10 @@ void Camera::ReleaseDepthTextures()
 void Camera::ReleaseTemporaries()
 {
     ReleaseDepthTextures();
-    if (m_ShadowMapCache && !GetStereoEnabled())
+    // Maps and masks serve every later pass of the render; in multi-pass
+    // stereo the right eye's render (the last) reuses the left eye's.
+    const bool multiPassStereo = IsStereoEnabled() && !(IsGfxDeviceCreated() && GetGfxDevice().GetSinglePassStereo());
+    if (m_ShadowMapCache && !(multiPassStereo && m_StereoEye == 0))
         GetShadowSystemServices().clearShadowMapCache(m_ShadowMapCache);
     GiveBack(m_MotionVectorTexture);
 }

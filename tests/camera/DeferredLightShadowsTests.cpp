@@ -324,3 +324,113 @@ TEST(DeferredLightStencil, EachModeAndPassTestsItsBits)
     }
 }
 } // namespace
+
+// ---------------------------------------------------------------- stereo cameras
+namespace
+{
+Camera* s_StereoCamera = nullptr;
+// The camera's view and projection while the map renders (x translation,
+// x scale).
+float s_ViewXAtMap = 0.0f, s_ProjectionXAtMap = 0.0f;
+
+// A stereo camera: every fresh map is fitted to the render's combined view
+// (the context's matrices) and stays in the camera's cache for the other
+// eye, whatever the forward passes want; a sun renders its mask from the
+// map, cached or not, and the mask, never the map, goes back once the light
+// is drawn. The camera's own matrices come back after the map.
+TEST_F(DeferredLightShadowsTest, AStereoCamerasMapsStayInTheCacheAndItsSunMasksGoBackAfterTheLight)
+{
+    s_StereoCamera = m_Context.camera;
+    m_Context.camera->SetStereoEnabled(true);
+    // The render's combined view moves the world 7 along x; its projection
+    // scales x by 0.25. The camera's own (an orthographic one of size 5 at
+    // (0, 0, -10), aspect 1024 / 768): no x translation, x scale 1 / (5 x
+    // 1.333) = 0.15.
+    m_Context.worldToCamera.MakeTranslation(Vector3f(7, 0, 0));
+    m_Context.projection.MakeScale(Vector3f(0.25f, 1, 1));
+    const float ownView = m_Context.camera->GetWorldToCameraMatrixOnly().m_Data[12];
+    const float ownProjection = m_Context.camera->GetProjectionMatrix().m_Data[0];
+    EXPECT_FLOAT_EQ(ownView, 0.0f);
+    EXPECT_NEAR(ownProjection, 0.15f, 0.001f);
+    GetShadowSystemServices().renderShadowMap =
+        [](ShadowCasterData*, ShaderPassContext&, int32_t flags, ShadowMapCacheEntry& out)
+    {
+        s_ViewXAtMap = s_StereoCamera->GetWorldToCameraMatrixOnly().m_Data[12];
+        s_ProjectionXAtMap = s_StereoCamera->GetProjectionMatrix().m_Data[0];
+        s_Fake->calls.push_back("map " + std::to_string(flags));
+        out = ShadowMapCacheEntry();
+        out.texture.id = TextureID{s_Fake->nextMap++};
+        out.texture.width = 1024;
+        out.texture.height = 512;
+        return true;
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool cached;
+        bool leftoverReceivers;
+        std::vector<std::string> calls;
+        std::vector<std::string> afterDraw;
+        int32_t bound;
+    };
+    const Case cases[] = {
+        // Kept for the other eye though no forward pass wants it.
+        {"spot", kShadowLightSpot, false, false, {"map 0", "store 8 texture 500"}, {}, 500},
+        // The cache keeps the map; the mask is the light's alone.
+        {"sun",
+         kShadowLightDirectional,
+         false,
+         false,
+         {"map 0", "cascades", "mask of 500 flags 0", "store 8 texture 500"},
+         {"mask released"},
+         900},
+        // The other eye: the cached map, a mask of its own.
+        {"cached sun", kShadowLightDirectional, true, true, {"cascades", "mask of 77 flags 0"}, {"mask released"}, 900},
+    };
+    for (const Case& c : cases)
+    {
+        m_Fake.calls.clear();
+        m_Fake.cache.clear();
+        m_Fake.nextMap = 500;
+        s_ViewXAtMap = s_ProjectionXAtMap = -1.0f;
+        const FakeLight light = MakeLight(c.type, 8);
+        DeferredLight entry = Entry(light);
+        ShadowMapCacheEntry cached;
+        cached.texture.id = TextureID{77};
+        if (c.cached)
+            entry.cachedShadow = &cached;
+        else
+            entry.casterData = reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
+        ShaderPassContext context;
+        DeferredLightShadowResult result = RenderDeferredLightShadow(m_Context, entry, c.leftoverReceivers, context);
+        EXPECT_EQ(m_Fake.calls, c.calls) << c.what;
+        TextureID bound;
+        int32_t dimension = 0;
+        ASSERT_TRUE(context.properties.GetTexture(FastPropertyName("_ShadowMapTexture"), &bound, &dimension));
+        EXPECT_EQ(bound.m_ID, c.bound) << c.what;
+        if (!c.cached)
+        {
+            EXPECT_FLOAT_EQ(s_ViewXAtMap, 7.0f) << c.what;
+            EXPECT_FLOAT_EQ(s_ProjectionXAtMap, 0.25f) << c.what;
+        }
+        EXPECT_FLOAT_EQ(m_Context.camera->GetWorldToCameraMatrixOnly().m_Data[12], ownView) << c.what;
+        EXPECT_FLOAT_EQ(m_Context.camera->GetProjectionMatrix().m_Data[0], ownProjection) << c.what;
+        m_Fake.calls.clear();
+        ReleaseDeferredLightShadow(result);
+        EXPECT_EQ(m_Fake.calls, c.afterDraw) << c.what;
+    }
+    m_Context.camera->SetStereoEnabled(false);
+    // Outside stereo the map renders with the camera's own matrices.
+    m_Fake.calls.clear();
+    const FakeLight spot = MakeLight(kShadowLightSpot, 8);
+    DeferredLight entry = Entry(spot);
+    entry.casterData = reinterpret_cast<ShadowCasterData*>(&s_CasterToken);
+    ShaderPassContext context;
+    DeferredLightShadowResult result = RenderDeferredLightShadow(m_Context, entry, true, context);
+    EXPECT_FLOAT_EQ(s_ViewXAtMap, ownView);
+    EXPECT_FLOAT_EQ(s_ProjectionXAtMap, ownProjection);
+    ReleaseDeferredLightShadow(result);
+    s_StereoCamera = nullptr;
+}
+} // namespace

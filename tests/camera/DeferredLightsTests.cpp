@@ -1,11 +1,16 @@
 // What the deferred paths decide without a device: the light-layer stencil
 // bits, each G-buffer draw's stencil reference, the lights' cookie matrices,
 // which lights draw as a quad, the order of the G-buffer draws, the
-// shadowmask modes and what the preparation hands to the forward pass.
+// shadowmask modes, what the preparation hands to the forward pass and the
+// lights' scissor rectangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -282,5 +287,109 @@ TEST(DeferredLightsTest, WithoutAShadowmaskTargetLightmappedObjectsGoForward)
         GetGfxDevice().ReleaseAsyncCommandArg(prototype);
         GetGfxDevice().ReleaseAsyncCommandArg(loop);
     }
+}
+} // namespace
+
+// ---------------------------------------------------------------- light scissor
+
+namespace
+{
+// A light's screen rectangles in pixels: edges rounded outwards, kept
+// inside the viewport; side by side, eye 0 in the left half and eye 1 in
+// the right one (an odd width gives the right half the extra pixel).
+TEST(LightScissorTest, TheRectanglesOfBothEyesLieSideBySide)
+{
+    struct Case
+    {
+        const char* what;
+        float left[4], right[4];
+        bool perEye;
+        RectInt viewport;
+        RectInt eye0, eye1, combined;
+    };
+    const Case cases[] = {
+        // x 0.25 x 64 = 16 to 0.75 x 64 = 48; y 0.5 x 32 = 16 to 0.75 x 32 = 24.
+        {"whole pixels",
+         {0.25f, 0.5f, 0.5f, 0.25f},
+         {},
+         false,
+         {0, 0, 64, 32},
+         {16, 16, 32, 8},
+         {16, 16, 32, 8},
+         {16, 16, 32, 8}},
+        // x 6.4 down to 6, 25.6 up to 26.
+        {"rounded out",
+         {0.1f, 0.0f, 0.3f, 1.0f},
+         {},
+         false,
+         {0, 0, 64, 32},
+         {6, 0, 20, 32},
+         {6, 0, 20, 32},
+         {6, 0, 20, 32}},
+        // x 51.2 to 83.2: 51 to 64; y -6.4 to 9.6: 0 to 10.
+        {"kept inside",
+         {0.8f, -0.2f, 0.5f, 0.5f},
+         {},
+         false,
+         {0, 0, 64, 32},
+         {51, 0, 13, 10},
+         {51, 0, 13, 10},
+         {51, 0, 13, 10}},
+        // Left half (0, 0, 32, 32) whole; right half from 32: x 32 + 16 to
+        // 32 + 32, y 8 to 24.
+        {"side by side",
+         {0, 0, 1, 1},
+         {0.5f, 0.25f, 0.5f, 0.5f},
+         true,
+         {0, 0, 64, 32},
+         {0, 0, 32, 32},
+         {48, 8, 16, 16},
+         {0, 0, 64, 32}},
+        // Width 65 from x 10: the left half 32 wide (10 to 42), the right 33
+        // (42 to 75). Left x 10 + 16 to 42; right x 42 to 42 + 8.25, up to 51.
+        {"odd width",
+         {0.5f, 0, 0.5f, 1},
+         {0, 0, 0.25f, 1},
+         true,
+         {10, 5, 65, 20},
+         {26, 5, 16, 20},
+         {42, 5, 9, 20},
+         {26, 5, 25, 20}},
+    };
+    auto same = [](const RectInt& a, const RectInt& b)
+    { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; };
+    auto text = [](const RectInt& r)
+    {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+    };
+    for (const Case& c : cases)
+    {
+        float rects[2][4];
+        for (int i = 0; i < 4; ++i)
+        {
+            rects[0][i] = c.left[i];
+            rects[1][i] = c.right[i];
+        }
+        const LightScissorRects s = ComputeLightScissorRects(rects, c.perEye, c.viewport);
+        EXPECT_TRUE(same(s.eye[0], c.eye0)) << c.what << ": " << text(s.eye[0]);
+        EXPECT_TRUE(same(s.eye[1], c.eye1)) << c.what << ": " << text(s.eye[1]);
+        EXPECT_TRUE(same(s.combined, c.combined)) << c.what << ": " << text(s.combined);
+    }
+
+    // On the device: the eyes' rectangles and their span; restored after.
+    GfxDevice& device = GetGfxDevice();
+    device.DisableScissor();
+    const float both[2][4] = {{0, 0, 1, 1}, {0.5f, 0.25f, 0.5f, 0.5f}};
+    SetLightScissor(both, true, RectInt{0, 0, 64, 32}, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_TRUE(same(device.GetScissorRect(), RectInt{0, 0, 64, 32}));
+    EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[0], RectInt{0, 0, 32, 32}));
+    EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[1], RectInt{48, 8, 16, 16}));
+    RestoreScissor(false, RectInt{}, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
+    RestoreScissor(true, RectInt{1, 2, 3, 4}, device);
+    EXPECT_TRUE(same(device.GetScissorRect(), RectInt{1, 2, 3, 4}));
+    device.DisableScissor();
 }
 } // namespace

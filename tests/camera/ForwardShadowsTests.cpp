@@ -223,3 +223,65 @@ TEST_F(ForwardShadowsTest, DrawStateSetsKeywordsForATextureAndClearsWithout)
     }
 }
 } // namespace
+
+// ---------------------------------------------------------------- stereo cameras
+namespace
+{
+Camera* s_StereoCamera = nullptr;
+float s_ViewXAtMap = 0.0f;
+
+// A stereo camera's fresh sun map renders with the render's combined view
+// (the context's, which moves the world 3 along x; the camera's own moves
+// it none) and the camera's view comes back after it; the cache keeps the
+// map (500), the record owns the mask (900), and the release gives the mask
+// back. The next list finds the map cached and renders a mask of its own.
+TEST_F(ForwardShadowsTest, AStereoCamerasSunMaskIsTheListsAndItsMapTheCaches)
+{
+    s_StereoCamera = m_Context.camera;
+    m_Context.camera->SetStereoEnabled(true);
+    m_Context.worldToCamera.MakeTranslation(Vector3f(3, 0, 0));
+    m_Context.projection = m_Context.camera->GetProjectionMatrix();
+    GetShadowSystemServices().renderShadowMap =
+        [](ShadowCasterData*, ShaderPassContext&, int32_t flags, ShadowMapCacheEntry& out)
+    {
+        s_ViewXAtMap = s_StereoCamera->GetWorldToCameraMatrixOnly().m_Data[12];
+        s_Fake->calls.push_back("map " + std::to_string(flags));
+        out = ShadowMapCacheEntry();
+        out.texture.id = TextureID{s_Fake->nextMap++};
+        out.texture.width = 1024;
+        out.texture.height = 1024;
+        return true;
+    };
+    const FakeLight sun = MakeLight(kShadowLightDirectional, 8, 0, 0);
+    for (int list = 0; list < 2; ++list)
+    {
+        ForwardShaderRenderLoop loop{kMemTempJobAlloc};
+        loop.context = &m_Context;
+        loop.shadows.stereo = CameraIsStereo(*m_Context.camera);
+        loop.shadows.mainShadow.receiverMin = Vector3f(0, 0, 0);
+        loop.shadows.mainShadow.receiverMax = Vector3f(1, 1, 1);
+        const ActiveLight* main = PrepareForwardShadowCasters(loop, AsLight(sun), nullptr);
+        ShaderPassContext context;
+        m_Fake.calls.clear();
+        s_ViewXAtMap = -1.0f;
+        m_Fake.masksReleased = 0;
+        RenderForwardShadowMaps(loop, main, 2, nullptr, context);
+        const std::vector<std::string> first = {"map 32",      "camera state 0",      "cascades",
+                                                "mask of 500", "store 8 texture 500", "camera state 6"};
+        const std::vector<std::string> again = {"camera state 0", "cascades", "mask of 500", "camera state 6"};
+        EXPECT_EQ(m_Fake.calls, list == 0 ? first : again) << "list " << list;
+        if (list == 0)
+        {
+            EXPECT_FLOAT_EQ(s_ViewXAtMap, 3.0f);
+        }
+        EXPECT_FLOAT_EQ(m_Context.camera->GetWorldToCameraMatrixOnly().m_Data[12], 0.0f) << "list " << list;
+        EXPECT_EQ(loop.shadows.mainShadow.shadowTexture.id.m_ID, 900) << "list " << list;
+        EXPECT_EQ(loop.shadows.mainShadow.ownsMask, 1) << "list " << list;
+        ReleaseForwardShadowResources(loop);
+        EXPECT_EQ(m_Fake.masksReleased, 1) << "list " << list;
+        EXPECT_EQ(m_Fake.cache[8].texture.id.m_ID, 500) << "list " << list;
+    }
+    m_Context.camera->SetStereoEnabled(false);
+    s_StereoCamera = nullptr;
+}
+} // namespace

@@ -336,7 +336,10 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     out.intersectsNear = active.intersectsNear;
     out.intersectsFar = active.intersectsFar;
     for (int i = 0; i < 4; ++i)
+    {
         out.screenRect[i] = active.screenRect[0][i];
+        out.rightEyeScreenRect[i] = active.screenRect[1][i];
+    }
     // A mixed light's light is baked into what has baked lighting: it lights
     // only the rest. A baked one (only a light another module adds reaches
     // a camera so) takes two passes.

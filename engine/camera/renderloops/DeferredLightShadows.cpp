@@ -142,7 +142,7 @@ DeferredLightShadowResult RenderDeferredLightShadow(RenderLoopContext& context, 
     }
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
-    const bool stereo = camera.GetStereoEnabled();
+    const bool stereo = CameraIsStereo(camera);
     const int32_t projection = services.shadowProjection();
     const bool directional = desc.type == kShadowLightDirectional;
     const bool soft = desc.shadowType == 2 && services.softShadowsUsable();
@@ -158,8 +158,16 @@ DeferredLightShadowResult RenderDeferredLightShadow(RenderLoopContext& context, 
     ShadowMapCacheEntry entry;
     if (cached)
         entry = *light.cachedShadow;
-    else if (!services.renderShadowMap(light.casterData, passContext, kDeferredShadowTargetFlags, entry))
-        entry = ShadowMapCacheEntry();
+    else
+    {
+        // A stereo camera's map covers both eyes: it is fitted to the
+        // render's combined view.
+        StereoShadowMatrixScope stereoMatrices;
+        BeginStereoShadowMatrices(context, stereoMatrices);
+        if (!services.renderShadowMap(light.casterData, passContext, kDeferredShadowTargetFlags, entry))
+            entry = ShadowMapCacheEntry();
+        EndStereoShadowMatrices(stereoMatrices);
+    }
     bool screenSpace = entry.screenSpace != 0;
     ShadowTextureBinding used = entry.texture;
     if (used.id.IsValid())

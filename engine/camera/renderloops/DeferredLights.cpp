@@ -10,6 +10,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDrawing.h"
 #include "engine/objects/Object.h"
@@ -290,23 +291,89 @@ void SetDeferredInverseViewProjection(Material& material)
 
 // ---------------------------------------------------------------- shapes
 
-void DrawDeferredScreenQuad(Camera& camera, float distance)
+namespace
+{
+// The world point at viewport (x, y) `distance` in front of an eye with
+// projection `p` and view `v`: along the ray of the pixel through the
+// near and far clip planes, where the view depth reaches the distance.
+Vector3f EyeViewportToWorld(const Matrix4x4f& p, const Matrix4x4f& v, float x, float y, float distance)
+{
+    Matrix4x4f viewProjection, inverse;
+    MultiplyMatrices4x4(p, v, viewProjection);
+    if (!Matrix4x4f::InvertGeneral(viewProjection, inverse))
+        return Vector3f(0, 0, 0);
+    auto unproject = [&](float z)
+    {
+        const Vector4f q = inverse.MultiplyVector4(Vector4f(2.0f * x - 1.0f, 2.0f * y - 1.0f, z, 1.0f));
+        const float w = std::fabs(q.w) > 1e-12f ? q.w : 1.0f;
+        return Vector3f(q.x / w, q.y / w, q.z / w);
+    };
+    const Vector3f a = unproject(-1.0f), b = unproject(1.0f);
+    // The view depth is minus the view's z (row 2 of the view matrix).
+    auto depth = [&](const Vector3f& w)
+    { return -(v.Get(2, 0) * w.x + v.Get(2, 1) * w.y + v.Get(2, 2) * w.z + v.Get(2, 3)); };
+    const float da = depth(a), db = depth(b);
+    const float t = std::fabs(db - da) > 1e-12f ? (distance - da) / (db - da) : 0.0f;
+    return Vector3f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+}
+} // namespace
+
+void DrawDeferredScreenQuad(Camera& camera, float distance, int32_t eye)
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     Matrix4x4f identity;
     identity.MakeIdentity();
     device.SetWorldMatrix(identity);
+    const bool stereoEye = eye == 0 || eye == 1;
+    Matrix4x4f savedView, savedProjection, eyeView, eyeProjection;
+    RectInt savedViewport{};
+    int32_t savedEyes = 3;
+    if (stereoEye)
+    {
+        // The eye's own matrices (and, side by side, its half of the
+        // target) for the quad; the device's come back after it.
+        savedView = device.GetViewMatrix();
+        savedProjection = device.GetProjectionMatrix();
+        savedViewport = device.GetViewport();
+        savedEyes = device.GetStereoActiveEye();
+        eyeView = camera.GetStereoViewMatrix(eye);
+        eyeProjection = camera.GetStereoProjectionMatrix(eye);
+        device.SetStereoActiveEye(1 << eye);
+        if (device.GetSinglePassStereo() == 1)
+            device.SetViewport(device.GetStereoViewport(eye));
+        device.SetProjectionMatrix(eyeProjection);
+        device.SetViewMatrix(eyeView);
+    }
     const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     device.ImmediateBegin(kPrimitiveQuads);
     for (const auto& c : corners)
     {
-        const Vector3f p = camera.ViewportToWorldPoint(Vector3f(c[0], c[1], distance));
+        const Vector3f p = stereoEye ? EyeViewportToWorld(eyeProjection, eyeView, c[0], c[1], distance)
+                                     : camera.ViewportToWorldPoint(Vector3f(c[0], c[1], distance));
         device.ImmediateTexCoord(0, c[0], c[1], 0.0f);
         device.ImmediateVertex(p.x, p.y, p.z);
     }
     device.ImmediateEnd();
+    if (stereoEye)
+    {
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        device.SetViewport(savedViewport);
+        device.SetStereoActiveEye(savedEyes);
+    }
     device.SetWorldMatrix(savedWorld);
+}
+
+void DrawDeferredScreenQuadPerEye(Camera& camera, float distance)
+{
+    // Single-pass stereo draws the quad once for each eye, each over its
+    // own view; otherwise once over the camera's.
+    if (GetGfxDevice().GetSinglePassStereo() != 0 && camera.IsStereoEnabled())
+        for (int32_t eye = 0; eye < 2; ++eye)
+            DrawDeferredScreenQuad(camera, distance, eye);
+    else
+        DrawDeferredScreenQuad(camera, distance, -1);
 }
 
 void DrawDeferredLightShape(Camera& camera, const DeferredLight& light, uint32_t channelMask)
@@ -339,7 +406,7 @@ void DrawDeferredLightShape(Camera& camera, const DeferredLight& light, uint32_t
             return;
         }
     }
-    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    DrawDeferredScreenQuadPerEye(camera, camera.GetNear() * 1.001f);
 }
 
 // ---------------------------------------------------------------- one light
@@ -391,6 +458,41 @@ void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& mat
                                int(st.reference));
         DrawDeferredLightShape(camera, light, mask);
     }
+}
+
+bool BeginDeferredLightScissor(Camera& camera, const DeferredLight& light, const RectInt& viewport)
+{
+    if (light.type == kDeferredLightDirectional)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool stereo = camera.IsStereoEnabled();
+    const int32_t singlePass = device.GetSinglePassStereo();
+    const bool perEye = stereo && singlePass == 1;
+    float rects[2][4];
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        rects[0][i] = light.screenRect[i];
+        rects[1][i] = light.rightEyeScreenRect[i];
+    }
+    if (stereo && singlePass == 0 && camera.GetStereoEye() == 1)
+    {
+        // One eye at a time: the right eye's render takes its own rectangle.
+        for (int32_t i = 0; i < 4; ++i)
+            rects[0][i] = rects[1][i];
+    }
+    else if (stereo && (singlePass == 2 || singlePass == 3))
+    {
+        // Both eyes share the whole viewport: the scissor spans both rectangles.
+        const float x0 = std::fmin(rects[0][0], rects[1][0]), y0 = std::fmin(rects[0][1], rects[1][1]);
+        const float x1 = std::fmax(rects[0][0] + rects[0][2], rects[1][0] + rects[1][2]);
+        const float y1 = std::fmax(rects[0][1] + rects[0][3], rects[1][1] + rects[1][3]);
+        rects[0][0] = x0;
+        rects[0][1] = y0;
+        rects[0][2] = x1 - x0;
+        rects[0][3] = y1 - y0;
+    }
+    SetLightScissor(rects, perEye, viewport, device);
+    return true;
 }
 
 DeferredLightStencil ComputeDeferredLightStencil(int32_t mode, int32_t pass, uint32_t excluded, bool marked)

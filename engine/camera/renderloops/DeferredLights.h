@@ -7,6 +7,7 @@
 // states.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
@@ -71,6 +72,8 @@ struct DeferredLight
     uint8_t intersectsFar = 0;
     // x, y, width, height of the light on screen, in fractions of the view.
     float screenRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The same for a stereo camera's right eye (screenRect is the left's).
+    float rightEyeScreenRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     uint8_t isMainLight = 0;
     // The camera's record of the light (null: a light of no record, which
     // draws unshadowed), its culled shadow casters (one reference, or none)
@@ -166,8 +169,14 @@ void SetDeferredLightValues(const DeferredLight& light, Material& material, Shad
 void SetDeferredInverseViewProjection(Material& material);
 
 // A quad over the whole view of `camera` at `distance` in front of it (its
-// corners unprojected from the viewport), drawn with the applied pass.
-void DrawDeferredScreenQuad(Camera& camera, float distance);
+// corners unprojected from the viewport), drawn with the applied pass. For
+// `eye` 0 or 1 (a stereo camera's eye) the eye's view and projection, the
+// eye alone as the device's active eye and, side by side, the eye's half
+// of the target are set first and the device's own restored afterwards;
+// -1 draws over the camera's view.
+void DrawDeferredScreenQuad(Camera& camera, float distance, int32_t eye = -1);
+// The quad once per eye for a stereo camera in single-pass stereo, else once.
+void DrawDeferredScreenQuadPerEye(Camera& camera, float distance);
 // The light's shape: point lights the sphere ("icosphere" when the light's
 // screen rectangle is taller than a quarter, else the icosahedron) scaled by
 // the range; spot lights the pyramid with the light's matrix scaled by
@@ -198,6 +207,12 @@ struct DeferredLightDrawSettings
 };
 void DrawDeferredLight(Camera& camera, const DeferredLight& light, Material& material,
                        const DeferredLightDrawSettings& settings, ShaderPassContext& passContext);
+// A light that is not directional is scissored to its screen rectangle
+// in `viewport` while it draws: for a stereo camera side by side (single-
+// pass mode 1) both eyes' rectangles in their halves, instanced (modes 2
+// and 3) the span of both, one eye at a time that eye's. False: the light
+// draws unscissored.
+bool BeginDeferredLightScissor(Camera& camera, const DeferredLight& light, const RectInt& viewport);
 // The stencil test of pass `pass` of a light of mixed mode `mode` (0, 1 or
 // 2) with `excluded` layer bits; `marked`: the light's volume was marked in
 // bit 4 first, and the pass clears the marks as it draws. Every pixel the

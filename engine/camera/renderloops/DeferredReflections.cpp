@@ -149,7 +149,7 @@ void DrawProbe(RenderLoopContext& context, Material& material, const DeferredRef
         material.SetPassOfSubShader(0, passContext, 0);
         device.SetStencilState(
             CreateDeferredStencilState(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep), 128);
-        DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+        DrawDeferredScreenQuadPerEye(camera, camera.GetNear() * 1.001f);
         return;
     }
     const Matrix4x4f matrix = BoxMatrix(*meshes.cube, grown);
@@ -251,7 +251,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
         material.SetPassOfSubShader(0, passContext, 0);
         device.SetStencilState(
             CreateDeferredStencilState(0x80, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep), 128);
-        DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+        DrawDeferredScreenQuadPerEye(camera, camera.GetNear() * 1.001f);
     }
 
     // The visible probes, blended over it by their weights.
@@ -299,5 +299,5 @@ void CombineDeferredReflections(RenderLoopContext& context, Material& material, 
     else
         passContext.keywords.Disable(kKeywordHDR);
     material.SetPassOfSubShader(1, passContext, 0);
-    DrawDeferredScreenQuad(*context.camera, context.camera->GetNear() * 1.001f);
+    DrawDeferredScreenQuadPerEye(*context.camera, context.camera->GetNear() * 1.001f);
 }

@@ -192,7 +192,12 @@ void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<Deferr
         settings.shadowStrength = shadow.strength;
         settings.beforePass = &SetLightBlend;
         settings.user = &data;
+        const RectInt savedScissor = device.GetScissorRect();
+        const bool savedScissorOn = device.IsScissorEnabled();
+        const bool scissored = BeginDeferredLightScissor(camera, light, RectInt{0, 0, g.width, g.height});
         DrawDeferredLight(camera, light, material, settings, passContext);
+        if (scissored)
+            RestoreScissor(savedScissorOn, savedScissor, device);
         ReleaseDeferredLightShadow(shadow);
     }
     GetShadowSystemServices().clearShadowKeywords(passContext);
@@ -219,7 +224,7 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
     BindOne(g.camera, g);
     device.SetViewMatrix(context.worldToCamera);
     material.SetPassOfSubShader(1, passContext, 0);
-    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    DrawDeferredScreenQuadPerEye(camera, camera.GetNear() * 1.001f);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 }
 // The depth-normals texture "Camera DepthNormals" (built-in type 4) from
@@ -256,7 +261,7 @@ RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffe
     drawn.writeMask = 0;
     drawn.stencilFuncFront = drawn.stencilFuncBack = kFuncEqual;
     device.SetStencilState(device.CreateStencilState(drawn), 128);
-    DrawDeferredScreenQuad(camera, camera.GetNear() * 1.001f);
+    DrawDeferredScreenQuadPerEye(camera, camera.GetNear() * 1.001f);
     StencilStateDesc off;
     device.SetStencilState(device.CreateStencilState(off), 0);
     passContext.applyStencilState = applyStencil;
@@ -419,11 +424,24 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
         const float white[4] = {1, 1, 1, 1};
         device.Clear(clearFlags, white, 1.0f, 0);
     }
-    GBuffer first = g;
-    first.count = kGBufferCount;
-    BindGBuffer(first);
     const float black[4] = {0, 0, 0, 0};
-    device.Clear(clearFlags, black, 1.0f, 0);
+    if (device.GetSinglePassStereo() == 1)
+    {
+        // Side by side, a clear goes to the first target alone: each is
+        // made current and cleared on its own.
+        for (int32_t i = 0; i < kGBufferCount; ++i)
+        {
+            BindOne(g.targets[i], g);
+            device.Clear(clearFlags, black, 1.0f, 0);
+        }
+    }
+    else
+    {
+        GBuffer first = g;
+        first.count = kGBufferCount;
+        BindGBuffer(first);
+        device.Clear(clearFlags, black, 1.0f, 0);
+    }
     BindGBuffer(g);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(camera, kPreNormalsBuffer, passContext, context.commandBufferNodes);

@@ -215,6 +215,7 @@ const ActiveLight* PrepareForwardShadows(ForwardShaderRenderLoop& loop, bool per
     if (!context.shadowState || !context.activeLights || !context.camera)
         return nullptr;
     loop.shadows.cache = context.camera->GetShadowMapCache();
+    loop.shadows.stereo = CameraIsStereo(*context.camera);
     const ActiveLight* main = services.mainShadowLight(context.activeLights);
     if (perObjectLights)
     {

@@ -364,8 +364,15 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
     ShadowMapCacheEntry entry;
     if (cached)
         entry = *record.cachedEntry;
-    else if (!s_ShadowServices.renderShadowMap(record.casterData, passContext, kShadowTargetFlags, entry))
-        entry = ShadowMapCacheEntry();
+    else
+    {
+        StereoShadowMatrixScope stereoMatrices;
+        if (loop.context && shadows.stereo)
+            BeginStereoShadowMatrices(*loop.context, stereoMatrices);
+        if (!s_ShadowServices.renderShadowMap(record.casterData, passContext, kShadowTargetFlags, entry))
+            entry = ShadowMapCacheEntry();
+        EndStereoShadowMatrices(stereoMatrices);
+    }
     record.shadowTexture = entry.texture;
     record.worldToShadow = entry.worldToShadow[0];
     record.screenSpace = entry.screenSpace;
@@ -407,6 +414,40 @@ void RenderForwardLightShadow(ForwardShaderRenderLoop& loop, LightShadowRecord& 
     }
     if (!cached && entry.texture.id.IsValid())
         record.cachedEntry = s_ShadowServices.storeCachedShadowMap(shadows.cache, entry, desc.instanceID);
+}
+
+void BeginStereoShadowMatrices(const RenderLoopContext& context, StereoShadowMatrixScope& scope)
+{
+    scope.camera = nullptr;
+    if (!context.camera || !CameraIsStereo(*context.camera))
+        return;
+    Camera& camera = *context.camera;
+    CameraMatrixState saved;
+    camera.SaveMatrixState(saved);
+    scope.camera = &camera;
+    scope.worldToCamera = saved.worldToCamera;
+    scope.projection = saved.projection;
+    scope.unmodifiedProjection = saved.unmodifiedProjection;
+    scope.implicitWorldToCamera = saved.implicitWorldToCamera;
+    scope.implicitProjection = saved.implicitProjection;
+    scope.implicitUnmodifiedProjection = saved.implicitUnmodifiedProjection;
+    camera.SetWorldToCameraMatrix(context.worldToCamera);
+    camera.SetProjectionMatrix(context.projection);
+}
+
+void EndStereoShadowMatrices(StereoShadowMatrixScope& scope)
+{
+    if (!scope.camera)
+        return;
+    CameraMatrixState saved;
+    saved.worldToCamera = scope.worldToCamera;
+    saved.projection = scope.projection;
+    saved.unmodifiedProjection = scope.unmodifiedProjection;
+    saved.implicitWorldToCamera = scope.implicitWorldToCamera;
+    saved.implicitProjection = scope.implicitProjection;
+    saved.implicitUnmodifiedProjection = scope.implicitUnmodifiedProjection;
+    scope.camera->RestoreMatrixState(saved);
+    scope.camera = nullptr;
 }
 
 RenderTexture* RenderScreenSpaceShadowMask(ForwardShaderRenderLoop& loop, const ShadowMapCacheEntry& entry,

@@ -89,6 +89,20 @@ struct LightShadowRecord
 // An empty record: bounds from +infinity to -infinity.
 LightShadowRecord MakeEmptyLightShadowRecord();
 
+// Around a shadow map rendered for a stereo camera, the camera's view and
+// projection (an eye's) give way to the render's combined ones, which the
+// context copied from the culling results; End puts the camera's back.
+// Outside stereo both do nothing.
+struct StereoShadowMatrixScope
+{
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera, projection, unmodifiedProjection;
+    uint8_t implicitWorldToCamera = 1, implicitProjection = 1, implicitUnmodifiedProjection = 1;
+};
+struct RenderLoopContext;
+void BeginStereoShadowMatrices(const RenderLoopContext& context, StereoShadowMatrixScope& scope);
+void EndStereoShadowMatrices(StereoShadowMatrixScope& scope);
+
 // What a forward loop keeps of shadows.
 struct ForwardShadowData
 {

@@ -147,7 +147,12 @@ void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredL
         settings.materialPass = t.hdr ? 1 : 0;
         settings.shadowFade = fade.S;
         settings.shadowStrength = shadow.strength;
+        const RectInt savedScissor = device.GetScissorRect();
+        const bool savedScissorOn = device.IsScissorEnabled();
+        const bool scissored = BeginDeferredLightScissor(camera, light, RectInt{0, 0, t.width, t.height});
         DrawDeferredLight(camera, light, *material, settings, passContext);
+        if (scissored)
+            RestoreScissor(savedScissorOn, savedScissor, device);
         ReleaseDeferredLightShadow(shadow);
     }
     GetShadowSystemServices().clearShadowKeywords(passContext);

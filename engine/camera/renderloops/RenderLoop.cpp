@@ -25,6 +25,7 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -504,8 +505,18 @@ void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)
 
 void ApplyCameraMatricesToDevice(Camera& camera, bool)
 {
-    // No jittered projection exists yet, so both choices are the projection.
     GfxDevice& device = GetGfxDevice();
+    if (device.GetSinglePassStereo() != 0)
+    {
+        // Both eyes draw in one pass: each takes its own matrices.
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, camera.GetStereoProjectionMatrix(eye));
+            device.SetStereoMatrix(eye, kStereoMatrixView, camera.GetStereoViewMatrix(eye));
+        }
+        return;
+    }
+    // No jittered projection exists yet, so both choices are the projection.
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
 }
@@ -560,7 +571,12 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         GetLightHaloListPtr()->ShouldRender(context.camera->GetCurrentCullingResults()))
         GetLightHaloListPtr()->Render(GetGlobalShaderPassContext(), context.worldToCamera,
                                       context.camera->GetCullingMask());
+    // Targets the opaque image effects borrow follow the camera's stereo mode.
+    if (context.camera)
+        context.camera->SetTemporaryStereoMode();
     RenderImageEffectStage(loop, true);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->SetCameraStereoMode(0);
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       kForwardListTaken);
     device.SetWireframe(wireframe);

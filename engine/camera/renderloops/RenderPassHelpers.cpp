@@ -246,3 +246,49 @@ void RenderBatcher::SetBuiltinTexture(int32_t index, TextureID texture, int32_t 
 {
     GetGfxDevice().SetBuiltinTextureParam(index, texture, dimension);
 }
+
+// ---------------------------------------------------------------- light scissor
+
+LightScissorRects ComputeLightScissorRects(const float rects[2][4], bool perEye, const RectInt& viewport)
+{
+    LightScissorRects out;
+    const int32_t leftWidth = perEye ? viewport.width / 2 : viewport.width;
+    const RectInt area[2] = {{viewport.x, viewport.y, leftWidth, viewport.height},
+                             {viewport.x + leftWidth, viewport.y, viewport.width - leftWidth, viewport.height}};
+    for (int32_t e = 0; e < 2; ++e)
+    {
+        const RectInt& a = area[perEye ? e : 0];
+        const float* r = rects[perEye ? e : 0];
+        auto edge = [](int32_t origin, int32_t size, float f, bool up)
+        {
+            const float p = float(origin) + f * float(size);
+            const int32_t v = int32_t(up ? std::ceil(p) : std::floor(p));
+            return std::clamp(v, origin, origin + size);
+        };
+        const int32_t x0 = edge(a.x, a.width, r[0], false), x1 = edge(a.x, a.width, r[0] + r[2], true);
+        const int32_t y0 = edge(a.y, a.height, r[1], false), y1 = edge(a.y, a.height, r[1] + r[3], true);
+        out.eye[e] = RectInt{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    const RectInt& l = out.eye[0];
+    const RectInt& r = out.eye[perEye ? 1 : 0];
+    const int32_t x0 = std::min(l.x, r.x), y0 = std::min(l.y, r.y);
+    const int32_t x1 = std::max(l.x + l.width, r.x + r.width), y1 = std::max(l.y + l.height, r.y + r.height);
+    out.combined = RectInt{x0, y0, x1 - x0, y1 - y0};
+    return out;
+}
+
+void SetLightScissor(const float rects[2][4], bool perEye, const RectInt& viewport, GfxDevice& device)
+{
+    const LightScissorRects s = ComputeLightScissorRects(rects, perEye, viewport);
+    if (perEye)
+        device.SetStereoScissorRects(s.eye[0], s.eye[1]);
+    device.SetScissorRect(s.combined);
+}
+
+void RestoreScissor(bool enabled, const RectInt& rect, GfxDevice& device)
+{
+    if (enabled)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
+}

@@ -12,6 +12,7 @@
 #include "engine/meshes/renderers/RenderNode.h"
 
 class Camera;
+class GfxDevice;
 class Shader;
 class ShaderLabPass;
 class SharedMaterialData;
@@ -75,6 +76,24 @@ int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b);
 
 // The scene's ambient and light-probe data as one render sees it. Until the
 // scene carries lighting data it is all zero with no probes.
+// A light's scissor: its screen rectangles (x, y, width, height in
+// fractions of the view; one per eye) in pixels of `viewport`, rounded out
+// to whole pixels and kept inside. With `perEye` (side-by-side single-pass
+// stereo) eye 0 takes the viewport's left half and eye 1 its right half;
+// otherwise eye 0's rectangle covers the viewport. `combined` spans both.
+struct LightScissorRects
+{
+    RectInt eye[2];
+    RectInt combined;
+};
+LightScissorRects ComputeLightScissorRects(const float rects[2][4], bool perEye, const RectInt& viewport);
+// Scissors the device to the light (both eyes' rectangles side by side in
+// single-pass stereo: the device's per-eye rectangles and, for a device
+// that draws both eyes at once, their span).
+void SetLightScissor(const float rects[2][4], bool perEye, const RectInt& viewport, GfxDevice& device);
+// The saved scissor rectangle again, or the scissor test off.
+void RestoreScissor(bool enabled, const RectInt& rect, GfxDevice& device);
+
 struct SceneLightingEnvironment
 {
     float ambientSH[27] = {};

@@ -2084,3 +2084,207 @@ TEST_F(DeferredFrameTest, AMixedMainLightWithItsShadowsInTheLightmapsSendsTheLig
     }
 }
 } // namespace
+
+// ---------------------------------------------------------------- stereo cameras
+namespace
+{
+// A stereo camera renders with the offscreen cameras (into its own target):
+// no head-mounted display drives the on-screen ones here. Side by side, the
+// device's eye viewports are the target's halves.
+class DeferredStereoFrameTest : public DeferredFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        if (s_Device)
+        {
+            GetGfxDevice().SetSinglePassStereo(0);
+            GetGfxDevice().SetStereoActiveEye(3);
+            m_Camera->SetStereoEnabled(false);
+            m_Camera->SetStereoEye(-1);
+            m_Camera->SetTargetTextureID(0);
+        }
+        DeferredFrameTest::TearDown();
+    }
+    RenderTexture* StereoTarget(int32_t format, int32_t singlePassMode)
+    {
+        RenderTexture* target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        target->SetWidth(kBackBufferSize);
+        target->SetHeight(kBackBufferSize);
+        target->SetColorFormat(format);
+        m_Textures.push_back(target);
+        m_Camera->SetTargetTextureID(target->GetInstanceID());
+        m_Camera->SetStereoEnabled(true);
+        // Both eyes see what the camera sees.
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            m_Camera->SetStereoViewMatrix(eye, m_Camera->GetWorldToCameraMatrixOnly());
+            m_Camera->SetStereoProjectionMatrix(eye, m_Camera->GetProjectionMatrix());
+        }
+        GfxDevice& device = GetGfxDevice();
+        device.SetStereoViewport(0, RectInt{0, 0, kBackBufferSize / 2, kBackBufferSize});
+        device.SetStereoViewport(1, RectInt{kBackBufferSize / 2, 0, kBackBufferSize / 2, kBackBufferSize});
+        device.SetSinglePassStereo(singlePassMode);
+        return target;
+    }
+    void RenderOffscreen(int32_t path)
+    {
+        m_Camera->SetRenderingPath(path);
+        PrepareSceneForRender();
+        GetCameraManager().RenderOffscreenCameras();
+    }
+    static std::array<float, 4> FloatPixel(RenderTexture* target, int x, int y)
+    {
+        std::array<float, 4> rgba = {};
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        GfxImageReference image{kTexFormatRGBAFloat, 1, 1, 16, reinterpret_cast<uint8_t*>(rgba.data())};
+        EXPECT_TRUE(GetGfxDevice().ReadbackImage(image, x, y, 1, 1, 0, 0));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return rgba;
+    }
+};
+
+// An HDR stereo camera side by side (single-pass mode 1) adds each light
+// into its target. The device draws the objects' G-buffer once over the
+// whole target; a light drawn as a quad is drawn once per eye, over that
+// eye's half, where each pixel reads the G-buffer at its place in the eye's
+// view (the half squeezes the whole view): pixel 15 of the left half reads
+// G-buffer pixel 31 (floor x = (31.5 / 64 x 2 - 1) x 5 = -0.078), pixel 48
+// (the right half's 16) G-buffer pixel 33 (x = 0.234). A point light of
+// range 100 at (0, 0, -2) reaches past both planes and draws as a quad:
+// 0.8 x 1 / (1 + 25 x 4.006 / 10000) x 2 / 2.0015 = 0.791 and 0.8 x 0.98996
+// x 0.9932 = 0.787. (Drawn once over the whole target, pixel 15 would read
+// x = -2.578: 0.478; twice, double that.) A point light of range 10 there
+// reaches only the near plane and draws as a volume, once, over the whole
+// target: pixels 15 and 48 are floor x = -2.578 and 2.578, d^2 = 10.646,
+// 0.8 x 1 / (1 + 25 x 10.646 / 100) x 2 / 3.2628 = 0.134 on both sides.
+TEST_F(DeferredStereoFrameTest, AStereoCamerasPointLightLightsBothEyesHalves)
+{
+    MakeFloor({0, 0, 0}, NewMesh("quad", 12.0f));
+    struct Case
+    {
+        const char* what;
+        float range;
+        float left, right;
+    };
+    const Case cases[] = {{"as a quad", 100.0f, 0.791f, 0.787f}, {"as a volume", 10.0f, 0.134f, 0.134f}};
+    for (const Case& c : cases)
+    {
+        Light* light = MakeLight(kLightPoint, {0, 0, -2}, c.range);
+        RenderTexture* target = StereoTarget(kRTFormatARGBHalf, 1);
+        RenderOffscreen(3);
+        const std::array<float, 4> left = FloatPixel(target, 15, kBackBufferSize / 2);
+        const std::array<float, 4> right = FloatPixel(target, 48, kBackBufferSize / 2);
+        for (int k = 0; k < 3; ++k)
+        {
+            // Half floats: within 2 %.
+            EXPECT_NEAR(left[k], c.left, 0.02f * c.left + 0.005f) << c.what << " left, channel " << k;
+            EXPECT_NEAR(right[k], c.right, 0.02f * c.right + 0.005f) << c.what << " right, channel " << k;
+        }
+        EXPECT_EQ(GetGfxDevice().GetStereoActiveEye(), 3) << c.what << ": both eyes again after the quads";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+        GetGfxDevice().SetSinglePassStereo(0);
+        DestroyLight(light);
+    }
+}
+
+// Side by side each G-buffer target is made current and cleared alone. A
+// first frame fills targets 0 to 3 over the whole view (a floor of 12); the
+// second, in single-pass mode 1 with a floor of 4, gets the same targets
+// back from the pool, and at floor point (3.5, 0), past the small floor,
+// every one reads its clear again: black.
+TEST_F(DeferredStereoFrameTest, SideBySideEveryGBufferTargetIsClearedOnItsOwn)
+{
+    // The specular floor writes every target: albedo 0.8, specular 0.5,
+    // its normal and 1 into the light buffer.
+    Shader* specular = UseDeferredReflections();
+    ASSERT_NE(specular, nullptr);
+    SetDeferredReflectionsShaderGetter(nullptr);
+    MeshRenderer* big = MakeFloor({0, 0, 0}, NewMesh("quad", 12.0f), specular);
+    MakeSun(60.0f, 0.5f);
+    const char* const names[] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2",
+                                 "_CameraGBufferTexture3"};
+    StereoTarget(kRTFormatARGB32, 0);
+    RenderOffscreen(3);
+    std::vector<int32_t> firstIds;
+    for (const char* name : names)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        ASSERT_TRUE(GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(name), &id, &dimension));
+        firstIds.push_back(id.m_ID);
+        EXPECT_NE(GlobalTexturePixel(name, 3.5f, 0), (std::array<int, 4>{0, 0, 0, 0})) << name << " filled first";
+    }
+    GameObject* go = &big->GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+    DestroyObjectWithChecks(go);
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    GetGfxDevice().SetSinglePassStereo(1);
+    RenderOffscreen(3);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        ASSERT_TRUE(GetGlobalShaderPassContext().properties.GetTexture(FastPropertyName(names[i]), &id, &dimension));
+        EXPECT_EQ(id.m_ID, firstIds[i]) << names[i] << " is the first frame's target";
+        EXPECT_EQ(GlobalTexturePixel(names[i], 3.5f, 0), (std::array<int, 4>{0, 0, 0, 0})) << names[i];
+    }
+}
+
+// The sun's shadows for a stereo camera: its map stays in the camera's
+// cache for the other eye, while the screen-space mask of each render goes
+// back to the pool once the light is drawn. Single pass, both eyes are one
+// render, after which the camera empties its cache: nothing is left in use.
+// Multi-pass (by either deferred path), the left eye's render keeps the one map in use (the mask went
+// back), the right eye's renders its mask from that map and empties the
+// cache after it; each eye shows the cube's shadow as the mono camera does
+// (see the shadow test above): 72 inside, 180 outside.
+TEST_F(DeferredStereoFrameTest, TheSunsMapStaysInTheCacheUntilTheLastEyeAndItsMasksGoBackAfterTheLight)
+{
+    SetUpShadowScene();
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 1;
+    struct Case
+    {
+        const char* what;
+        int32_t path;
+        int32_t singlePassMode;
+        int32_t eye;
+        size_t inUseAfter;
+    };
+    const Case cases[] = {
+        {"single pass", 3, 1, -1, 0u},
+        {"left eye", 3, 0, 0, 1u},
+        {"right eye", 3, 0, 1, 0u},
+        // The light pre-pass path keeps and gives back the same.
+        {"light pre-pass, left eye", 2, 0, 0, 1u},
+        {"light pre-pass, right eye", 2, 0, 1, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* target = StereoTarget(kRTFormatARGB32, c.singlePassMode);
+        m_Camera->SetStereoEye(c.eye);
+        RenderOffscreen(c.path);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), c.inUseAfter) << c.what;
+        // Each eye's render of multi-pass stereo is a whole picture: floor
+        // point (x, y) at PixelAt(x, y) x 0.866. (Side by side on this
+        // device the objects cover the whole target while the sun's quads
+        // cover the halves: no picture to compare.)
+        if (c.singlePassMode != 0)
+            continue;
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        for (const Probe& p : std::vector<Probe>{{0, -3, 72}, {2.0f, -3, 180}, {0, 2.5f, 180}})
+        {
+            const std::array<int, 4> got = PixelAt(p.x * 0.866f, p.y * 0.866f);
+            EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                << c.what << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+        }
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+}
+} // namespace

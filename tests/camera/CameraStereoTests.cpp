@@ -1,0 +1,183 @@
+// A stereo camera's eyes: their matrices, what the device takes of them in
+// single-pass stereo, the temporary pool's stereo mode for its render and
+// the scissor of a deferred light for each way of drawing the eyes.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "tests/camera/CameraTestSupport.h"
+
+namespace
+{
+using cameratest::SceneFixture;
+
+bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a.m_Data[i] != b.m_Data[i])
+            return false;
+    return true;
+}
+
+class CameraStereoTest : public SceneFixture
+{
+protected:
+    void TearDown() override
+    {
+        GetGfxDevice().SetSinglePassStereo(0);
+        SceneFixture::TearDown();
+    }
+};
+
+// The camera at (0, 0, -10) looks along +z: its view moves the world by
+// nothing along x. Separation 0.022: the left eye sits 0.011 to the left,
+// so its view moves the world 0.011 to the right; the right eye's 0.011 to
+// the left. An eye's explicit matrices stand in for these.
+TEST_F(CameraStereoTest, EachEyeSeesFromHalfTheSeparationAside)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    EXPECT_FALSE(camera->IsStereoEnabled());
+    EXPECT_FALSE(CameraIsStereo(*camera));
+    camera->SetStereoEnabled(true);
+    EXPECT_TRUE(CameraIsStereo(*camera));
+    EXPECT_FLOAT_EQ(camera->GetWorldToCameraMatrixOnly().m_Data[12], 0.0f);
+    EXPECT_FLOAT_EQ(camera->GetStereoViewMatrix(0).m_Data[12], 0.011f);
+    EXPECT_FLOAT_EQ(camera->GetStereoViewMatrix(1).m_Data[12], -0.011f);
+    // Everything else of the view is the camera's: depth 10 along z.
+    EXPECT_FLOAT_EQ(camera->GetStereoViewMatrix(1).m_Data[14], camera->GetWorldToCameraMatrixOnly().m_Data[14]);
+    EXPECT_TRUE(Same(camera->GetStereoProjectionMatrix(0), camera->GetProjectionMatrix()));
+
+    Matrix4x4f view, projection;
+    view.MakeTranslation(Vector3f(1, 2, 3));
+    projection.MakeScale(Vector3f(2, 2, 1));
+    camera->SetStereoViewMatrix(1, view);
+    camera->SetStereoProjectionMatrix(1, projection);
+    EXPECT_TRUE(Same(camera->GetStereoViewMatrix(1), view));
+    EXPECT_TRUE(Same(camera->GetStereoProjectionMatrix(1), projection));
+    EXPECT_FLOAT_EQ(camera->GetStereoViewMatrix(0).m_Data[12], 0.011f);
+    camera->ResetStereoMatrices();
+    EXPECT_FLOAT_EQ(camera->GetStereoViewMatrix(1).m_Data[12], -0.011f);
+}
+
+// In single-pass stereo the device takes each eye's view and projection as
+// the eye's stereo matrices; otherwise the camera's own view and projection.
+TEST_F(CameraStereoTest, SinglePassStereoGivesTheDeviceEachEyesMatrices)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    camera->SetStereoEnabled(true);
+    Matrix4x4f left, right, projection;
+    left.MakeTranslation(Vector3f(-1, 0, 0));
+    right.MakeTranslation(Vector3f(1, 0, 0));
+    projection.MakeScale(Vector3f(0.5f, 0.5f, 1));
+    camera->SetStereoViewMatrix(0, left);
+    camera->SetStereoViewMatrix(1, right);
+    camera->SetStereoProjectionMatrix(0, projection);
+    camera->SetStereoProjectionMatrix(1, projection);
+    GfxDevice& device = GetGfxDevice();
+    device.SetSinglePassStereo(1);
+    ApplyCameraMatricesToDevice(*camera, false);
+    Matrix4x4f got;
+    device.GetStereoMatrix(0, kStereoMatrixView, got);
+    EXPECT_TRUE(Same(got, left));
+    device.GetStereoMatrix(1, kStereoMatrixView, got);
+    EXPECT_TRUE(Same(got, right));
+    device.GetStereoMatrix(1, kStereoMatrixProjection, got);
+    EXPECT_TRUE(Same(got, projection));
+
+    device.SetSinglePassStereo(0);
+    ApplyCameraMatricesToDevice(*camera, false);
+    EXPECT_TRUE(Same(device.GetViewMatrix(), camera->GetWorldToCameraMatrixOnly()));
+    EXPECT_TRUE(Same(device.GetProjectionMatrix(), camera->GetProjectionMatrix()));
+}
+
+// The pool lends a camera's temporaries for no stereo (0), one eye at a
+// time (1) or both eyes side by side in one pass (2).
+TEST_F(CameraStereoTest, ThePoolFollowsTheCamerasStereoMode)
+{
+    CreateTempRenderTexturePool();
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    struct Case
+    {
+        bool stereo;
+        int32_t singlePass;
+        int32_t mode;
+    };
+    const Case cases[] = {{false, 0, 0}, {false, 1, 0}, {true, 0, 1}, {true, 1, 2}, {true, 2, 2}};
+    for (const Case& c : cases)
+    {
+        camera->SetStereoEnabled(c.stereo);
+        GetGfxDevice().SetSinglePassStereo(c.singlePass);
+        GetTempRenderTexturePool()->SetCameraStereoMode(-1);
+        camera->SetTemporaryStereoMode();
+        EXPECT_EQ(GetTempRenderTexturePool()->GetCameraStereoMode(), c.mode)
+            << "stereo " << c.stereo << ", single pass " << c.singlePass;
+    }
+    DestroyTempRenderTexturePool();
+}
+
+// A point light whose left eye sees it over the lower left quarter of the
+// view and whose right eye over the upper right quarter, in a viewport of
+// 64 by 32. Mono: the left rectangle, (0, 0, 32, 16). Side by side: the
+// left half (32 wide) holds (0, 0, 16, 16), the right half from 32 holds
+// (32 + 16, 16, 16, 16), the device's rectangle spans both. Instanced
+// (modes 2 and 3): the span of both rectangles, the whole viewport. One eye
+// at a time: that eye's rectangle, the right one (32, 16, 32, 16). A
+// directional light is not scissored.
+TEST_F(CameraStereoTest, ADeferredLightsScissorFollowsHowTheEyesAreDrawn)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    DeferredLight light;
+    light.type = kDeferredLightPoint;
+    const float left[4] = {0, 0, 0.5f, 0.5f}, right[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+    {
+        light.screenRect[i] = left[i];
+        light.rightEyeScreenRect[i] = right[i];
+    }
+    struct Case
+    {
+        const char* what;
+        bool stereo;
+        int32_t singlePass;
+        int32_t eye;
+        RectInt scissor;
+        RectInt eye0, eye1;
+    };
+    const Case cases[] = {
+        {"mono", false, 0, -1, {0, 0, 32, 16}, {}, {}},
+        {"side by side", true, 1, -1, {0, 0, 64, 32}, {0, 0, 16, 16}, {48, 16, 16, 16}},
+        {"instanced", true, 2, -1, {0, 0, 64, 32}, {}, {}},
+        {"multiview", true, 3, -1, {0, 0, 64, 32}, {}, {}},
+        {"left eye's render", true, 0, 0, {0, 0, 32, 16}, {}, {}},
+        {"right eye's render", true, 0, 1, {32, 16, 32, 16}, {}, {}},
+    };
+    auto same = [](const RectInt& a, const RectInt& b)
+    { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; };
+    GfxDevice& device = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        camera->SetStereoEnabled(c.stereo);
+        camera->SetStereoEye(c.eye);
+        device.SetSinglePassStereo(c.singlePass);
+        device.DisableScissor();
+        EXPECT_TRUE(BeginDeferredLightScissor(*camera, light, RectInt{0, 0, 64, 32})) << c.what;
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        const RectInt& r = device.GetScissorRect();
+        EXPECT_TRUE(same(r, c.scissor)) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        if (c.singlePass == 1)
+        {
+            EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[0], c.eye0)) << c.what;
+            EXPECT_TRUE(same(device.GetStereoSupport().eyeScissor[1], c.eye1)) << c.what;
+        }
+    }
+    device.SetSinglePassStereo(0);
+    device.DisableScissor();
+    light.type = kDeferredLightDirectional;
+    EXPECT_FALSE(BeginDeferredLightScissor(*camera, light, RectInt{0, 0, 64, 32}));
+    EXPECT_FALSE(device.IsScissorEnabled());
+}
+} // namespace
