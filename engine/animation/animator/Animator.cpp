@@ -326,6 +326,22 @@ int32_t Animator::SetFloatById(uint32_t id, float value)
     return m_ControllerPlayable ? m_ControllerPlayable->SetFloat(id, value) : kParameterNoControllerPlayable;
 }
 
+int Animator::GetLayerCount() const
+{
+    return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+}
+
+bool Animator::IsInTransition(int layer) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->ValidateLayerIndex(layer) &&
+           m_ControllerPlayable->IsLayerInTransition(layer);
+}
+
+bool Animator::GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->GetLayerStateInfo(layer, kind, out);
+}
+
 CoreString Animator::ParameterResultMessage(int32_t result, const char* name)
 {
     switch (result)

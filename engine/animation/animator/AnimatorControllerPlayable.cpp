@@ -18,6 +18,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/threads/ChangeEpoch.h"
+#include "engine/objects/ClassIDs.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/serialize/CloneObject.h"
 
@@ -366,6 +367,69 @@ void AnimatorControllerPlayable::Release()
     m_QuaternionCurves.clear();
     m_LayerPoses.clear();
     m_LayerMayHold.clear();
+    m_ParameterCurveSlots.clear();
+    m_DrivenParameters.clear();
+}
+
+// ---- parameters driven by curves
+
+void AnimatorControllerPlayable::BuildParameterCurveMap()
+{
+    m_ParameterCurveSlots.clear();
+    m_DrivenParameters.clear();
+    const ValueArrayConstant* parameters = m_Constant ? m_Constant->m_Values.Get() : nullptr;
+    if (parameters == nullptr || parameters->m_ValueArray.count == 0 || m_BindingSet == nullptr)
+        return;
+    m_ParameterCurveSlots.assign(parameters->m_ValueArray.count, -1);
+    bool any = false;
+    for (int64_t b = 0; b < m_BindingSet->floatBindingCount; ++b)
+    {
+        const GenericBinding& binding = m_BindingSet->floatBindings[b];
+        if (binding.typeID != kClassID_Animator)
+            continue;
+        const int32_t j = FindParameter(parameters, binding.attribute);
+        if (j < 0)
+            continue;
+        m_ParameterCurveSlots[size_t(j)] = int32_t(b);
+        any = true;
+    }
+    if (!any)
+    {
+        m_ParameterCurveSlots.clear();
+        return;
+    }
+    // Only a float takes a curve's value: the values of a parameter of
+    // another type and its slot's differ in type and are not copied.
+    for (uint32_t j = 0; j < parameters->m_ValueArray.count; ++j)
+    {
+        const ValueConstant& v = parameters->m_ValueArray[j];
+        if (m_ParameterCurveSlots[j] < 0 || v.m_Type != kValueFloat || m_Values == nullptr ||
+            v.m_Index >= m_Values->m_FloatValues.count)
+            continue;
+        m_DrivenParameters.push_back(
+            DrivenParameter{v.m_Index, uint32_t(m_ParameterCurveSlots[j]), m_Values->m_FloatValues[v.m_Index]});
+    }
+}
+
+bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
+{
+    return IsReady() && CurveDrivenResult(FindParameter(m_Constant->m_Values.Get(), id)) != 0;
+}
+
+void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
+{
+    for (DrivenParameter& driven : m_DrivenParameters)
+        driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    AnimationPlayable::BindToAnimator(state);
+}
+
+void AnimatorControllerPlayable::ApplyParameterCurves(const AnimatorPose& pose)
+{
+    float* values = m_Values->m_FloatValues.begin();
+    const size_t slots = pose.floats.size();
+    for (const DrivenParameter& driven : m_DrivenParameters)
+        values[driven.valueIndex] =
+            driven.slot < slots && pose.floatSet[driven.slot] ? pose.floats[driven.slot] : driven.fallback;
 }
 
 void AnimatorControllerPlayable::BuildLayerMasks()
@@ -840,6 +904,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    BuildParameterCurveMap();
     BuildLayerMasks();
     m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
     m_LayerMayHold.assign(c->m_LayerArray.count, 0);
@@ -905,8 +970,21 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
     return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
 }
 
+bool AnimatorControllerPlayable::ValidateLayerIndex(int layer) const
+{
+    if (!IsReady())
+        return false;
+    if (layer >= 0 && uint32_t(layer) < m_Constant->m_LayerArray.count)
+        return true;
+    LogReport(FormatString("Invalid Layer Index '%d'", layer).c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning,
+              m_Controller != nullptr ? int32_t(m_Controller->GetInstanceID()) : 0);
+    return false;
+}
+
 bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
 {
+    if (!ValidateLayerIndex(layer))
+        return false;
     // A next state is only there during a transition: the index of the one
     // that finished stays behind in the memory.
     if (kind == kStateInfoNext && !IsLayerInTransition(layer))
@@ -982,6 +1060,8 @@ int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (const int32_t driven = CurveDrivenResult(i))
+        return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != kValueBool && v.m_Type != kValueTrigger)
         return kParameterTypeMismatch;
@@ -1013,6 +1093,8 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (const int32_t driven = CurveDrivenResult(i))
+        return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != kValueFloat || v.m_Index >= m_Values->m_FloatValues.count)
         return kParameterTypeMismatch;
@@ -1020,14 +1102,17 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     return kParameterWritten;
 }
 
-int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType,
-                                                       uint32_t& index) const
+int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
+                                                       bool forSet) const
 {
     if (!IsReady() || m_Values == nullptr)
         return kParameterNotReady;
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (forSet)
+        if (const int32_t driven = CurveDrivenResult(i))
+            return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != type && v.m_Type != alsoType)
         return kParameterTypeMismatch;
@@ -1059,7 +1144,7 @@ int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& out) const
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     uint32_t index = 0;
-    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index, true);
     if (result == kParameterWritten)
         m_Values->m_IntValues[index] = value;
     return result;
@@ -1907,6 +1992,16 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 {
     if (!IsReady() || m_BindingSet == nullptr)
         return;
+    EvaluateLayers(pose, windows, marksCleared);
+    // The parameters the clips' curves drive take what this evaluation gave
+    // them: the state machines read them in the next update.
+    if (!m_DrivenParameters.empty()) [[unlikely]]
+        ApplyParameterCurves(pose);
+}
+
+void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                                bool marksCleared)
+{
     if (!marksCleared || !SizedFor(pose, *m_BindingSet))
         ResizePose(pose, *m_BindingSet);
     if (!m_PlainLayers)
@@ -2034,6 +2129,8 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
             BlendCovering(clips, pose, windows, true, sizeKnown);
     }
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
+    if (!m_DrivenParameters.empty()) [[unlikely]]
+        ApplyParameterCurves(pose);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 using namespace controllerdesc;
@@ -411,6 +412,35 @@ TEST_F(AnimatorTest, ParameterResultsAndMessages)
     animator->SetController(nullptr);
     EXPECT_FALSE(animator->HasBoundPlayables());
     EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterNoBoundOutput);
+}
+
+// The animator's layer queries go to its controller playable, which checks
+// the index: the controller has one layer, so layer 1 is refused with the
+// warning; without a controller there are no layers, and nothing to warn of.
+TEST_F(AnimatorTest, LayerQueriesCheckTheirIndex)
+{
+    Frame();
+    EXPECT_EQ(animator->GetLayerCount(), 1);
+    AnimatorStateInfoData info;
+    {
+        LogCapture log;
+        ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, info));
+        EXPECT_EQ(info.nameHash, int32_t(Id("Idle")));
+        EXPECT_FALSE(animator->IsInTransition(0));
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(animator->IsInTransition(1));
+        EXPECT_FALSE(animator->GetAnimatorStateInfo(1, kStateInfoCurrent, info));
+        ASSERT_EQ(log.messages.size(), 2u);
+        EXPECT_EQ(log.messages[0], "Invalid Layer Index '1'");
+    }
+    animator->SetController(nullptr);
+    LogCapture log;
+    EXPECT_EQ(animator->GetLayerCount(), 0);
+    EXPECT_FALSE(animator->IsInTransition(0));
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
 }
 
 TEST(AnimatorStoredFormTest, OldFilesTurnTheirPhysicsFlagIntoTheUpdateMode)
