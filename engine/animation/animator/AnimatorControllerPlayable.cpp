@@ -1291,6 +1291,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         return;
     MotionSetMixer& mixer = machine.workspace.mixers[k];
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
+    m_WindowOwner = machine.memory;
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
     if (kept == nullptr) [[likely]]
     {
@@ -1537,6 +1538,10 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
     const float length = m_ClipLengths[ci];
     float t = input.localTime;
+    // A looping state plays its clips a cycle offset later (the clip's own
+    // and the state's, which holds a mirrored state's half cycle).
+    if (const float offset = input.cycleOffset + muscle->m_CycleOffset; offset != 0 && input.loop) [[unlikely]]
+        t += offset * length;
     // A time inside the clip's first play, as a state's time mostly is, is
     // its own clip time whether the state loops or not (fmod is exact, and
     // the clamp keeps a time between its bounds, -0 included), so only a
@@ -1552,6 +1557,10 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         else
             t = std::clamp(t, 0.0f, length);
     }
+    // A negative speed plays the clip backwards from its end while the
+    // state's time goes on.
+    if (std::signbit(input.timeScale)) [[unlikely]]
+        t = length - t;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
     if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
@@ -1886,20 +1895,73 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
         return;
     AnimationEventWindow window;
     window.clip = m_Clips[clipIndex];
-    window.previousTime = input.previousLocalTime;
-    window.currentTime = input.localTime;
+    const float length = m_ClipLengths[clipIndex];
+    const float unit = length == 0 ? 1.0f : length;
+    // A state its time parameter drives covers the span the parameter moved
+    // over, not the one its own clock would have.
+    float previous = input.previousLocalTime / unit, current = input.localTime / unit;
     if (input.previousTimeParameter >= 0)
+        previous = input.previousTimeParameter, current = input.timeParameter;
+    const float speed = input.timeScale;
+    const ClipMuscleConstant* muscle = clip->GetMuscleClip();
+    if (muscle != nullptr)
     {
-        // A state its time parameter drives covers the span the parameter
-        // moved over, not the one its own clock would have.
-        const float length = m_ClipLengths[clipIndex];
-        window.previousTime = input.previousTimeParameter * length;
-        window.currentTime = input.timeParameter * length;
+        // Both times in the clip's cycle, as the clip plays them (its own
+        // cycle offset and the state's, backwards at a negative speed); a
+        // current time in a later cycle than the previous one reaches past
+        // the stop by the cycles between them, so that the events after the
+        // previous time and those before the current one all fire.
+        ClipSampleTimes times;
+        times.normalizedTime = current;
+        times.previousNormalizedTime = previous;
+        times.timeScale = speed;
+        times.cycleOffset = input.cycleOffset;
+        float wholeCurrent = 0, wholePrevious = 0;
+        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
+        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
+        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
+        const float cycles = wholeCurrent - wholePrevious;
+        if (cycles > 0 && speed > 0)
+            window.currentTime += length * cycles;
+        else if (cycles < 0 && speed < 0)
+            window.currentTime -= length * cycles;
+        // A looping clip of the state that a transition finished leaving
+        // gives its events up to the transition's end and not beyond: from
+        // where the transition started in the cycle (a start on the loop
+        // point counting as the cycle's end) on by the transition's length.
+        if ((input.messages & kStateMessageEnter) == 0 && (input.messages & kStateMessageExit) != 0 &&
+            muscle->m_LoopTime && m_WindowOwner != nullptr)
+        {
+            const StateMachineMemory& owner = *m_WindowOwner;
+            times.normalizedTime = owner.m_TransitionStartTime;
+            float wholeEnd = 0;
+            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
+            float end = start + span * position;
+            if (position == 0 && wholeEnd != 0)
+                end += length;
+            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
+                end = muscle->m_StopTime;
+            if (window.currentTime >= end)
+            {
+                window.currentTime = end;
+                // An end on a loop boundary leaves the boundary's events to
+                // the state that follows.
+                if (length > 0 && end / length == std::trunc(end / length))
+                    window.zeroTimeFiresInLastPass = false;
+                window.previousTime = std::min(window.previousTime, window.currentTime);
+            }
+        }
+    }
+    else
+    {
+        window.previousTime = previous * length;
+        window.currentTime = current * length;
     }
     // A clip its state enters starts a hair before its previous time, so
     // that an event right there (at the clip's start, mostly) fires.
     if ((input.messages & kStateMessageEnter) != 0)
-        window.previousTime += input.timeScale < 0 ? 0.000001f : -0.000001f;
+        window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
     // The speed and the state's speed and modifier are completed by the
     // layer (FinishLayerWindows), which knows the state.
@@ -1958,6 +2020,7 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const MotionSetMixer& mixer = machine.workspace.mixers[k];
         const bool frozen = mixer.frozenAtCurrent;
         const size_t firstWindow = windows.size();
+        m_WindowOwner = machine.memory;
         for (int side = frozen ? 1 : 0; side < 2; ++side)
         {
             const float v = mixer.weights[side];
@@ -2112,6 +2175,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
         return false;
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
+    m_WindowOwner = machine.memory;
     if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
         if (clips.FloatsAlone())

@@ -304,6 +304,10 @@ private:
     void FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer, bool weigh) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
+    // The memory of the state machine whose clips give windows now (their
+    // layer's), set where a layer's windows start: a window of the state a
+    // transition finished leaving ends where that transition ended.
+    mutable const StateMachineMemory* m_WindowOwner = nullptr;
 
     // What a frame's update and evaluation read comes first, right after the
     // node's own clock, so that it takes as few lines as it can.
