@@ -175,6 +175,9 @@ public:
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
+    // "OnDidModifyOverrideClip": the controller playable takes its
+    // controller's clips anew where it stands, then the animator binds again.
+    void OnOverrideClipModified();
 
     // The stored fields are declared below: the speed and the events flag
     // with what the update jobs read, the others after it.

@@ -12,6 +12,7 @@
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
+#include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
@@ -955,6 +956,142 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
         m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
+    }
+}
+
+namespace
+{
+// What one controller instance played carried over to another of the same
+// constant whose clips differ: parameter values, consumed triggers, layer
+// requests and every machine's memory, messages, mixer weights and wiring
+// and clip inputs. The clip sampling records stay the new instance's own.
+void CopyPlaybackState(const ControllerInstance& from, ControllerInstance& to)
+{
+    if (from.values != nullptr && to.values != nullptr)
+        CopyValueArray(*from.values, *to.values);
+    if (from.triggersConsumed != nullptr && to.triggersConsumed != nullptr)
+        std::memcpy(to.triggersConsumed, from.triggersConsumed, std::min(from.triggerCount, to.triggerCount));
+    for (uint32_t l = 0; l < std::min(from.layerCount, to.layerCount); ++l)
+        to.requests[l] = from.requests[l];
+    for (uint32_t m = 0; m < std::min(from.machineCount, to.machineCount); ++m)
+    {
+        const StateMachineInstance& a = *from.machines[m];
+        StateMachineInstance& b = *to.machines[m];
+        if (a.memory != nullptr && b.memory != nullptr)
+        {
+            float* weights = b.memory->m_MotionSetAutoWeightArray;
+            const uint32_t sets = b.memory->m_MotionSetCount;
+            *b.memory = *a.memory;
+            b.memory->m_MotionSetAutoWeightArray = weights;
+            b.memory->m_MotionSetCount = sets;
+            for (uint32_t k = 0; k < std::min(sets, a.memory->m_MotionSetCount) && weights != nullptr; ++k)
+                weights[k] = a.memory->m_MotionSetAutoWeightArray[k];
+        }
+        StateMachineWorkspace& ws = b.workspace;
+        MotionSetMixer* mixers = ws.mixers;
+        const uint32_t mixerCount = ws.mixerCount;
+        ws = a.workspace;
+        ws.mixers = mixers;
+        ws.mixerCount = mixerCount;
+        for (uint32_t k = 0; k < std::min(mixerCount, a.workspace.mixerCount); ++k)
+        {
+            const MotionSetMixer& x = a.workspace.mixers[k];
+            MotionSetMixer& y = mixers[k];
+            for (int i = 0; i < 3; ++i)
+            {
+                y.weights[i] = x.weights[i];
+                const StateMixer& sx = x.storage[i];
+                StateMixer& sy = y.storage[i];
+                sy.holdPoseWeight = sx.holdPoseWeight;
+                sy.capturePose = sx.capturePose;
+                for (uint32_t n = 0; n < std::min(sx.capacity, sy.capacity); ++n)
+                    sy.inputs[n] = sx.inputs[n];
+                // The sides keep their places among the three mixers.
+                const ptrdiff_t at = x.sides[i] - x.storage;
+                y.sides[i] = at >= 0 && at < 3 ? &y.storage[at] : &y.storage[i];
+            }
+            y.frozenAtCurrent = x.frozenAtCurrent;
+            y.captureFrozenPose = x.captureFrozenPose;
+        }
+    }
+}
+} // namespace
+
+void AnimatorControllerPlayable::RebindStateClips()
+{
+    if (!IsReady() || m_Controller == nullptr)
+        return;
+    std::vector<const Clip*> clipData;
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    bool anyEvents = false;
+    for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
+    {
+        AnimationClip* clip = ref;
+        clips.push_back(clip);
+        anyEvents = anyEvents || (clip != nullptr && !clip->m_Events.empty());
+        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
+        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
+    }
+    const bool same = m_Shared != nullptr && clips.size() == m_ClipCount &&
+                      std::equal(clips.begin(), clips.end(), m_Clips) &&
+                      m_Shared->clipGeneration == AnimationClip::GetDataGeneration();
+    if (!same)
+    {
+        // The clips' sampling records and binding set are made anew; what
+        // the controller played goes on from where it was.
+        ControllerInstance* fresh =
+            CreateControllerInstance(*m_Constant, clipData.data(), uint32_t(clipData.size()), m_Allocator);
+        if (fresh == nullptr)
+            return;
+        CopyPlaybackState(*m_Instance, *fresh);
+        DestroyControllerInstance(m_Instance, m_Allocator);
+        m_Instance = fresh;
+        m_Values = fresh->values;
+        ReleaseSharedClips(m_Shared);
+        m_Shared = AcquireSharedClips(clips, *m_Instance);
+        m_Clips = m_Shared->clips.data();
+        m_ClipLengths = m_Shared->lengths.data();
+        m_CoversAllFloats = m_Shared->coversAllFloats.data();
+        m_CoversAllSlots = m_Shared->coversAllSlots.data();
+        m_ClipCount = uint32_t(m_Shared->clips.size());
+        m_BindingSet = m_Shared->set;
+        m_AnyClipEvents = anyEvents;
+        m_PreviousClipTimes.assign(clips.size(), 0.0f);
+        BuildParameterCurveMap();
+        BuildLayerMasks();
+        // Poses kept of the old slots mean nothing over the new ones.
+        m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
+        s_BindingStamps.Note();
+        m_BindingStamp = s_BindingStamps.Get();
+        SetAnimationFlag(kNeedsRebinding, true);
+    }
+    // The states shown take their trees' clips again, in node order: the
+    // next side first, then the current one unless it shows the frozen pose.
+    for (uint32_t sm = 0; sm < m_Instance->machineCount; ++sm)
+    {
+        const StateMachineConstant& constant = *m_Constant->m_StateMachineArray[sm];
+        StateMachineInstance& machine = *m_Instance->machines[sm];
+        const StateMachineMemory& memory = *machine.memory;
+        for (uint32_t k = 0; k < std::min(machine.workspace.mixerCount, memory.m_MotionSetCount); ++k)
+        {
+            MotionSetMixer& mixer = machine.workspace.mixers[k];
+            for (int side : {1, 0})
+            {
+                if (side == 0 && mixer.frozenAtCurrent)
+                    continue;
+                const int32_t index = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+                if (index < 0 || uint32_t(index) >= constant.m_StateConstantArray.count)
+                    continue;
+                const BlendTreeConstant* tree = GetStateBlendTree(*constant.m_StateConstantArray[uint32_t(index)], k);
+                if (tree == nullptr)
+                    continue;
+                StateMixer& sideMixer = *mixer.sides[side];
+                uint32_t slot = 0;
+                for (uint32_t n = 0; n < tree->m_NodeArray.count && slot < sideMixer.capacity; ++n)
+                    if (tree->m_NodeArray[n]->m_ClipID != 0xFFFFFFFFu)
+                        sideMixer.inputs[slot++].clipIndex = tree->m_NodeArray[n]->m_ClipID;
+            }
+        }
     }
 }
 

@@ -75,6 +75,11 @@ public:
     bool HasNoScriptCallbacks() const override;
 
     void SetController(AnimatorController* controller);
+    // Takes the controller's clip list as it is now, keeping where its state
+    // machines are: clips that changed get sampling records and a binding
+    // set of their own (the animator then binds again), and the states shown
+    // take their trees' clips again.
+    void RebindStateClips();
     AnimatorController* GetController() const { return m_Controller; }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }

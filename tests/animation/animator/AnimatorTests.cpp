@@ -135,6 +135,40 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+// "OnDidModifyOverrideClip" has the animator's controller playable take the
+// controller's clip list anew where it stands: Idle's clip, swapped for one
+// holding "Body" at (7, 0, 0), is played from the next frame on, the same
+// playable still in Idle; until the message comes the old clip plays on.
+TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
+{
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    AnimationClip* hold7 = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold7->m_PositionCurves.push_back(hold);
+    hold7->BuildMuscleClipFromCurves(true);
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    controller->m_AnimationClips[0] = PPtr<AnimationClip>(hold7);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyOverrideClip, none);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 7.0f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable(), playable);
+    EXPECT_EQ(playable->GetCurrentStateNameID(0), Id("Idle"));
+    // Back to the fixture's own clip before this one goes.
+    controller->m_AnimationClips[0] = PPtr<AnimationClip>(idle);
+    hero->SendNativeMessage(kDidModifyOverrideClip, none);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Object::DestroyObject(hold7);
+}
+
 // Without an avatar the bound animator makes its own default constant: no
 // skeleton, no human, no motion bone (-1) at the identity, no index maps,
 // and the frame records with it (the frame output bound to the evaluation's
