@@ -135,6 +135,53 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+// Through the animator: a clip's Animator curve "lean" (1 + 2 t over its
+// second) drives the controller's float "lean", so the script API's set call
+// on it answers 16; the frames' evaluations give it 1 at time 0 (the first
+// frame enters the state) and 1 + 2 x 0.1 = 1.2 a frame of 0.1 s later.
+TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
+{
+    AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
+    FloatCurve lean;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = 1 + 2 * t;
+        k.inSlope = k.outSlope = 2;
+        lean.curve.GetKeysForEditing().push_back(k);
+    }
+    lean.attribute = CoreString("lean");
+    lean.classID = kClassID_Animator;
+    leaning->m_FloatCurves.push_back(lean);
+    leaning->m_PositionCurves = walk->m_PositionCurves;
+    leaning->BuildMuscleClipFromCurves(true);
+    Controller d;
+    d.parameters = {{"lean", kValueFloat, 0.5f}};
+    State a;
+    a.name = "Lean";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* leaningController = ControllerOf(d, {leaning});
+    animator->SetController(leaningController);
+    float value = 0;
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
+    EXPECT_NEAR(value, 1.0f, 1e-5f);
+    EXPECT_EQ(animator->SetFloatById(Id("lean"), 9.0f), kParameterDrivenByCurve);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
+    EXPECT_NEAR(value, 1.2f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.2f, 1e-5f); // the clip's walk goes on beside it
+    animator->SetController(nullptr);
+    Object::DestroyObject(leaningController);
+    Object::DestroyObject(leaning);
+}
+
 // "OnDidModifyOverrideClip" has the animator's controller playable take the
 // controller's clip list anew where it stands: Idle's clip, swapped for one
 // holding "Body" at (7, 0, 0), is played from the next frame on, the same
