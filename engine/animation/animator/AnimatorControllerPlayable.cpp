@@ -2040,60 +2040,55 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     if (input.previousTimeParameter >= 0)
         previous = input.previousTimeParameter, current = input.timeParameter;
     const float speed = input.timeScale;
+    // A clip without its runtime data plays nothing, and has no window.
     const ClipMuscleConstant* muscle = clip->GetMuscleClip();
-    if (muscle != nullptr)
+    if (muscle == nullptr)
+        return;
+    // Both times in the clip's cycle, as the clip plays them (its own
+    // cycle offset and the state's, backwards at a negative speed); a
+    // current time in a later cycle than the previous one reaches past
+    // the stop by the cycles between them, so that the events after the
+    // previous time and those before the current one all fire.
+    ClipSampleTimes times;
+    times.normalizedTime = current;
+    times.previousNormalizedTime = previous;
+    times.timeScale = speed;
+    times.cycleOffset = input.cycleOffset;
+    float wholeCurrent = 0, wholePrevious = 0;
+    const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
+    window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
+    window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
+    const float cycles = wholeCurrent - wholePrevious;
+    if (cycles > 0 && speed > 0)
+        window.currentTime += length * cycles;
+    else if (cycles < 0 && speed < 0)
+        window.currentTime -= length * cycles;
+    // A looping clip of the state that a transition finished leaving
+    // gives its events up to the transition's end and not beyond: from
+    // where the transition started in the cycle (a start on the loop
+    // point counting as the cycle's end) on by the transition's length.
+    if ((input.messages & kStateMessageEnter) == 0 && (input.messages & kStateMessageExit) != 0 && muscle->m_LoopTime &&
+        m_WindowOwner != nullptr)
     {
-        // Both times in the clip's cycle, as the clip plays them (its own
-        // cycle offset and the state's, backwards at a negative speed); a
-        // current time in a later cycle than the previous one reaches past
-        // the stop by the cycles between them, so that the events after the
-        // previous time and those before the current one all fire.
-        ClipSampleTimes times;
-        times.normalizedTime = current;
-        times.previousNormalizedTime = previous;
-        times.timeScale = speed;
-        times.cycleOffset = input.cycleOffset;
-        float wholeCurrent = 0, wholePrevious = 0;
-        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
-        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
-        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
-        const float cycles = wholeCurrent - wholePrevious;
-        if (cycles > 0 && speed > 0)
-            window.currentTime += length * cycles;
-        else if (cycles < 0 && speed < 0)
-            window.currentTime -= length * cycles;
-        // A looping clip of the state that a transition finished leaving
-        // gives its events up to the transition's end and not beyond: from
-        // where the transition started in the cycle (a start on the loop
-        // point counting as the cycle's end) on by the transition's length.
-        if ((input.messages & kStateMessageEnter) == 0 && (input.messages & kStateMessageExit) != 0 &&
-            muscle->m_LoopTime && m_WindowOwner != nullptr)
+        const StateMachineMemory& owner = *m_WindowOwner;
+        times.normalizedTime = owner.m_TransitionStartTime;
+        float wholeEnd = 0;
+        const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
+        float end = start + span * position;
+        if (position == 0 && wholeEnd != 0)
+            end += length;
+        end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+        if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
+            end = muscle->m_StopTime;
+        if (window.currentTime >= end)
         {
-            const StateMachineMemory& owner = *m_WindowOwner;
-            times.normalizedTime = owner.m_TransitionStartTime;
-            float wholeEnd = 0;
-            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
-            float end = start + span * position;
-            if (position == 0 && wholeEnd != 0)
-                end += length;
-            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
-            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
-                end = muscle->m_StopTime;
-            if (window.currentTime >= end)
-            {
-                window.currentTime = end;
-                // An end on a loop boundary leaves the boundary's events to
-                // the state that follows.
-                if (length > 0 && end / length == std::trunc(end / length))
-                    window.zeroTimeFiresInLastPass = false;
-                window.previousTime = std::min(window.previousTime, window.currentTime);
-            }
+            window.currentTime = end;
+            // An end on a loop boundary leaves the boundary's events to
+            // the state that follows.
+            if (length > 0 && end / length == std::trunc(end / length))
+                window.zeroTimeFiresInLastPass = false;
+            window.previousTime = std::min(window.previousTime, window.currentTime);
         }
-    }
-    else
-    {
-        window.previousTime = previous * length;
-        window.currentTime = current * length;
     }
     // A clip its state enters starts a hair before its previous time, so
     // that an event right there (at the clip's start, mostly) fires.
