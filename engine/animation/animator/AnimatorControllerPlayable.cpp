@@ -1015,6 +1015,35 @@ void CopyPlaybackState(const ControllerInstance& from, ControllerInstance& to)
         }
     }
 }
+
+// Whether two binding sets give the same slots to the same bindings: poses
+// kept over one then mean the same over the other.
+bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->floatBindingCount != b->floatBindingCount ||
+        a->pptrBindingCount != b->pptrBindingCount || a->transformBindingCount != b->transformBindingCount ||
+        a->positionCount != b->positionCount || a->rotationCount != b->rotationCount || a->scaleCount != b->scaleCount)
+        return false;
+    auto same = [](const GenericBinding* x, const GenericBinding* y, int64_t n)
+    {
+        for (int64_t i = 0; i < n; ++i)
+            if (x[i].path != y[i].path || x[i].attribute != y[i].attribute ||
+                x[i].scriptInstanceID != y[i].scriptInstanceID || x[i].typeID != y[i].typeID ||
+                x[i].customType != y[i].customType || x[i].isPPtrCurve != y[i].isPPtrCurve)
+                return false;
+        return true;
+    };
+    if (!same(a->floatBindings, b->floatBindings, a->floatBindingCount) ||
+        !same(a->pptrBindings, b->pptrBindings, a->pptrBindingCount))
+        return false;
+    for (int64_t i = 0; i < a->transformBindingCount; ++i)
+        if (a->transformBindings[i].path != b->transformBindings[i].path ||
+            a->transformBindings[i].attribute != b->transformBindings[i].attribute)
+            return false;
+    return true;
+}
 } // namespace
 
 void AnimatorControllerPlayable::RebindStateClips()
@@ -1047,8 +1076,10 @@ void AnimatorControllerPlayable::RebindStateClips()
         DestroyControllerInstance(m_Instance, m_Allocator);
         m_Instance = fresh;
         m_Values = fresh->values;
-        ReleaseSharedClips(m_Shared);
+        SharedControllerClips* previous = m_Shared;
         m_Shared = AcquireSharedClips(clips, *m_Instance);
+        const bool sameSlots = SameSlots(previous->set, m_Shared->set);
+        ReleaseSharedClips(previous);
         m_Clips = m_Shared->clips.data();
         m_ClipLengths = m_Shared->lengths.data();
         m_CoversAllFloats = m_Shared->coversAllFloats.data();
@@ -1059,8 +1090,10 @@ void AnimatorControllerPlayable::RebindStateClips()
         m_PreviousClipTimes.assign(clips.size(), 0.0f);
         BuildParameterCurveMap();
         BuildLayerMasks();
-        // Poses kept of the old slots mean nothing over the new ones.
-        m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
+        // Poses kept of other slots mean nothing over the new ones; over the
+        // same slots the frozen and held poses go on.
+        if (!sameSlots)
+            m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
         s_BindingStamps.Note();
         m_BindingStamp = s_BindingStamps.Get();
         SetAnimationFlag(kNeedsRebinding, true);

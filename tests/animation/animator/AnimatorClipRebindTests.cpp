@@ -157,4 +157,82 @@ TEST(AnimatorClipRebind, ARunningTransitionGoesOnOverTheNewClips)
     Object::DestroyObject(a);
     CleanupPlayableSystem();
 }
+
+// An interrupted transition goes on from its frozen pose over the new clip
+// of the state that cut in. A (f = 1) goes towards B (f = 2) over a second
+// of A (steps of 0.25 s, a quarter each): after two steps the layer shows
+// 0.75 x 1 + 0.25 x 2 = 1.25. A's transition to C (f = 4) then cuts in: the
+// frozen side keeps the 1.25 of the update before, C starts at 0 (1.25),
+// and a quarter on the layer shows 0.75 x 1.25 + 0.25 x 4 = 1.9375. C's clip
+// becomes one of f = 8 (the same slots): 0.75 x 1.25 + 0.25 x 8 = 2.9375
+// at once, and 0.5 x 1.25 + 0.5 x 8 = 4.625 a quarter on.
+TEST(AnimatorClipRebind, AnInterruptedTransitionKeepsItsFrozenPoseOverTheNewClips)
+{
+    InitializePlayableSystem();
+    AnimationClip* clips[] = {Ramp("f", 1, 1), Ramp("f", 2, 2), Ramp("f", 4, 4), Ramp("f", 8, 8)};
+    Controller d;
+    // Triggers: a transition that fired does not fire again while it runs.
+    d.parameters = {{"toB", kValueTrigger}, {"toC", kValueTrigger}};
+    State a, b, c;
+    a.name = "A";
+    b.name = "B";
+    c.name = "C";
+    int clip = 0;
+    for (State* s : {&a, &b, &c})
+    {
+        s->tree.resize(1);
+        s->tree[0].clip = clip++;
+    }
+    Transition toB, toC;
+    toB.destination = 1;
+    toB.duration = 1;
+    toB.interruptionSource = kInterruptionSource;
+    toB.orderedInterruption = false;
+    toB.conditions = {{kConditionIf, "toB"}};
+    toC.destination = 2;
+    toC.duration = 1;
+    toC.conditions = {{kConditionIf, "toC"}};
+    a.transitions = {toB, toC};
+    StateMachine sm;
+    sm.states = {a, b, c};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {clips[0], clips[1], clips[2]});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        Silent sender;
+        AnimatorPose pose;
+        auto step = [&]
+        {
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            playable.EvaluatePose(pose, nullptr);
+            return SlotValue(playable, pose, "f");
+        };
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        playable.EvaluatePose(pose, nullptr);
+        playable.SetTrigger(Id("toB"));
+        EXPECT_NEAR(step(), 1.0f, 1e-5f);
+        EXPECT_NEAR(step(), 1.25f, 1e-5f);
+        playable.SetTrigger(Id("toC"));
+        EXPECT_NEAR(step(), 1.25f, 1e-5f);
+        ASSERT_TRUE(playable.GetStateMachine(0)->memory->m_InInterruptedTransition);
+        EXPECT_NEAR(step(), 1.9375f, 1e-5f);
+
+        const uint64_t stamp = playable.GetBindingStamp();
+        controller->m_AnimationClips[2] = PPtr<AnimationClip>(clips[3]);
+        playable.RebindStateClips();
+        EXPECT_NE(playable.GetBindingStamp(), stamp);
+        EXPECT_TRUE(playable.GetStateMachine(0)->memory->m_InInterruptedTransition);
+        EXPECT_TRUE(playable.GetStateMachine(0)->workspace.mixers[0].frozenAtCurrent);
+        playable.EvaluatePose(pose, nullptr);
+        EXPECT_NEAR(SlotValue(playable, pose, "f"), 2.9375f, 1e-5f);
+        EXPECT_NEAR(step(), 4.625f, 1e-5f);
+    }
+    Object::DestroyObject(controller);
+    for (AnimationClip* c : clips)
+        Object::DestroyObject(c);
+    CleanupPlayableSystem();
+}
 } // namespace
