@@ -710,9 +710,12 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     ClipSampleTimes times;
     times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
     times.previousNormalizedTime = length > 0 ? input.previousLocalTime / length : 0.0f;
-    // The input's times run backwards themselves when the state plays
-    // backwards, so the samples are taken forwards.
-    times.timeScale = 1;
+    // The clip's cycle as its samples take it (SampleClip): the state's
+    // cycle offset on top of the clip's, and from the end back at a negative
+    // speed, whose state time still runs on. Only the sign of the speed is
+    // taken: the times are the state's already.
+    times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
+    times.cycleOffset = input.cycleOffset;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     const Clip& clip = *muscle.m_Clip;
     // Stored clips are not checked for where their motion and root slots
