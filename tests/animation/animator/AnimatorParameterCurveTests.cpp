@@ -225,4 +225,56 @@ TEST_F(ParameterCurveTest, TheWholePoseRoadSetsTheParameterToo)
     Object::DestroyObject(driven);
     Object::DestroyObject(alone);
 }
+
+// The parameter takes the blended value: while A (whose curve holds "drive"
+// at 1) fades to B (at 3) over a second of A in steps of 0.25 s, the
+// evaluations give 1, then 0.75 x 1 + 0.25 x 3 = 1.5, 0.5 x 1 + 0.5 x 3 = 2,
+// 2.5, and 3 once B plays alone.
+TEST_F(ParameterCurveTest, ATransitionBlendsTheDrivenValue)
+{
+    AnimationClip* low = LineClip({{kClassID_Animator, "drive", 1, 1}});
+    AnimationClip* high = LineClip({{kClassID_Animator, "drive", 3, 3}});
+    AnimatorController* fading = nullptr;
+    {
+        Controller d;
+        d.parameters = {{"go", kValueBool}, {"drive", kValueFloat, 0.5f}};
+        State a, b;
+        a.name = "A";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.name = "B";
+        b.tree.resize(1);
+        b.tree[0].clip = 1;
+        Transition toB;
+        toB.destination = 1;
+        toB.duration = 1;
+        toB.conditions = {{kConditionIf, "go"}};
+        a.transitions = {toB};
+        StateMachine sm;
+        sm.states = {a, b};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        fading = ControllerOf(d, {low, high});
+    }
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(fading);
+        ASSERT_TRUE(playable.IsReady());
+        Messages sender;
+        AnimatorPose pose;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        playable.SetBool(Id("go"), true);
+        // The update the transition starts in takes no step of it.
+        for (float expected : {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.0f})
+        {
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            playable.EvaluatePose(pose, nullptr);
+            EXPECT_NEAR(Float(playable, "drive"), expected, 1e-5f);
+        }
+        EXPECT_EQ(playable.GetCurrentStateNameID(0), Id("B"));
+    }
+    Object::DestroyObject(fading);
+    Object::DestroyObject(high);
+    Object::DestroyObject(low);
+}
 } // namespace
