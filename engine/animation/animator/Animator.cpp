@@ -43,6 +43,11 @@ void AnimatorControllerModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnControllerModified();
 }
 
+void AnimatorOverrideClipModified(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnOverrideClipModified();
+}
+
 // A renderer added to the animator's game object may decide its visibility.
 void AnimatorComponentAdded(void* receiver, int32_t, MessageData& data)
 {
@@ -84,6 +89,7 @@ void Animator::InitializeClass()
     RegisterStateMachineBehaviourMethods();
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyOverrideClip, &AnimatorOverrideClipModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
                                                &Orvex::Component::s_TypeRecord);
 }
@@ -290,6 +296,17 @@ void Animator::OnControllerModified()
     UnregisterSlot(m_ControllerDependency);
 }
 
+void Animator::OnOverrideClipModified()
+{
+    // The controller playable takes the new clips where it is, and the
+    // animator binds them again.
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_ControllerPlayable->RebindStateClips();
+    NoteAnimatorBatchChange();
+    Unbind();
+}
+
 // ---- 3. parameters
 
 bool Animator::HasBoundPlayables() const
@@ -324,6 +341,22 @@ int32_t Animator::SetFloatById(uint32_t id, float value)
     if (!HasBoundPlayables())
         return kParameterNoBoundOutput;
     return m_ControllerPlayable ? m_ControllerPlayable->SetFloat(id, value) : kParameterNoControllerPlayable;
+}
+
+int Animator::GetLayerCount() const
+{
+    return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+}
+
+bool Animator::IsInTransition(int layer) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->ValidateLayerIndex(layer) &&
+           m_ControllerPlayable->IsLayerInTransition(layer);
+}
+
+bool Animator::GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
+    return m_ControllerPlayable != nullptr && m_ControllerPlayable->GetLayerStateInfo(layer, kind, out);
 }
 
 CoreString Animator::ParameterResultMessage(int32_t result, const char* name)

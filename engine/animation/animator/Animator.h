@@ -63,6 +63,13 @@ public:
     int32_t SetTriggerById(uint32_t id);
     int32_t ResetTriggerById(uint32_t id);
     int32_t SetFloatById(uint32_t id, float value);
+    // The layers of the controller it plays (0 without one); a query for a
+    // layer index out of range warns "Invalid Layer Index '%d'" and answers
+    // false.
+    int GetLayerCount() const;
+    bool IsInTransition(int layer) const;
+    // The layer's state of `kind` (0 current, 1 next, 2 exit, 3 interrupted).
+    bool GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
     // The message for a result, or null (only 16, 4 and 2 have one).
     static CoreString ParameterResultMessage(int32_t result, const char* name);
     bool HasBoundPlayables() const;
@@ -168,6 +175,9 @@ public:
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
+    // "OnDidModifyOverrideClip": the controller playable takes its
+    // controller's clips anew where it stands, then the animator binds again.
+    void OnOverrideClipModified();
 
     // The stored fields are declared below: the speed and the events flag
     // with what the update jobs read, the others after it.

@@ -12,12 +12,14 @@
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
+#include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/threads/ChangeEpoch.h"
+#include "engine/objects/ClassIDs.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/serialize/CloneObject.h"
 
@@ -366,6 +368,69 @@ void AnimatorControllerPlayable::Release()
     m_QuaternionCurves.clear();
     m_LayerPoses.clear();
     m_LayerMayHold.clear();
+    m_ParameterCurveSlots.clear();
+    m_DrivenParameters.clear();
+}
+
+// ---- parameters driven by curves
+
+void AnimatorControllerPlayable::BuildParameterCurveMap()
+{
+    m_ParameterCurveSlots.clear();
+    m_DrivenParameters.clear();
+    const ValueArrayConstant* parameters = m_Constant ? m_Constant->m_Values.Get() : nullptr;
+    if (parameters == nullptr || parameters->m_ValueArray.count == 0 || m_BindingSet == nullptr)
+        return;
+    m_ParameterCurveSlots.assign(parameters->m_ValueArray.count, -1);
+    bool any = false;
+    for (int64_t b = 0; b < m_BindingSet->floatBindingCount; ++b)
+    {
+        const GenericBinding& binding = m_BindingSet->floatBindings[b];
+        if (binding.typeID != kClassID_Animator)
+            continue;
+        const int32_t j = FindParameter(parameters, binding.attribute);
+        if (j < 0)
+            continue;
+        m_ParameterCurveSlots[size_t(j)] = int32_t(b);
+        any = true;
+    }
+    if (!any)
+    {
+        m_ParameterCurveSlots.clear();
+        return;
+    }
+    // Only a float takes a curve's value: the values of a parameter of
+    // another type and its slot's differ in type and are not copied.
+    for (uint32_t j = 0; j < parameters->m_ValueArray.count; ++j)
+    {
+        const ValueConstant& v = parameters->m_ValueArray[j];
+        if (m_ParameterCurveSlots[j] < 0 || v.m_Type != kValueFloat || m_Values == nullptr ||
+            v.m_Index >= m_Values->m_FloatValues.count)
+            continue;
+        m_DrivenParameters.push_back(
+            DrivenParameter{v.m_Index, uint32_t(m_ParameterCurveSlots[j]), m_Values->m_FloatValues[v.m_Index]});
+    }
+}
+
+bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
+{
+    return IsReady() && CurveDrivenResult(FindParameter(m_Constant->m_Values.Get(), id)) != 0;
+}
+
+void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
+{
+    for (DrivenParameter& driven : m_DrivenParameters)
+        driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    AnimationPlayable::BindToAnimator(state);
+}
+
+void AnimatorControllerPlayable::ApplyParameterCurves(const AnimatorPose& pose)
+{
+    float* values = m_Values->m_FloatValues.begin();
+    const size_t slots = pose.floats.size();
+    for (const DrivenParameter& driven : m_DrivenParameters)
+        values[driven.valueIndex] =
+            driven.slot < slots && pose.floatSet[driven.slot] ? pose.floats[driven.slot] : driven.fallback;
 }
 
 void AnimatorControllerPlayable::BuildLayerMasks()
@@ -645,9 +710,12 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     ClipSampleTimes times;
     times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
     times.previousNormalizedTime = length > 0 ? input.previousLocalTime / length : 0.0f;
-    // The input's times run backwards themselves when the state plays
-    // backwards, so the samples are taken forwards.
-    times.timeScale = 1;
+    // The clip's cycle as its samples take it (SampleClip): the state's
+    // cycle offset on top of the clip's, and from the end back at a negative
+    // speed, whose state time still runs on. Only the sign of the speed is
+    // taken: the times are the state's already.
+    times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
+    times.cycleOffset = input.cycleOffset;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     const Clip& clip = *muscle.m_Clip;
     // Stored clips are not checked for where their motion and root slots
@@ -840,6 +908,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    BuildParameterCurveMap();
     BuildLayerMasks();
     m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
     m_LayerMayHold.assign(c->m_LayerArray.count, 0);
@@ -893,6 +962,175 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
 }
 
+namespace
+{
+// What one controller instance played carried over to another of the same
+// constant whose clips differ: parameter values, consumed triggers, layer
+// requests and every machine's memory, messages, mixer weights and wiring
+// and clip inputs. The clip sampling records stay the new instance's own.
+void CopyPlaybackState(const ControllerInstance& from, ControllerInstance& to)
+{
+    if (from.values != nullptr && to.values != nullptr)
+        CopyValueArray(*from.values, *to.values);
+    if (from.triggersConsumed != nullptr && to.triggersConsumed != nullptr)
+        std::memcpy(to.triggersConsumed, from.triggersConsumed, std::min(from.triggerCount, to.triggerCount));
+    for (uint32_t l = 0; l < std::min(from.layerCount, to.layerCount); ++l)
+        to.requests[l] = from.requests[l];
+    for (uint32_t m = 0; m < std::min(from.machineCount, to.machineCount); ++m)
+    {
+        const StateMachineInstance& a = *from.machines[m];
+        StateMachineInstance& b = *to.machines[m];
+        if (a.memory != nullptr && b.memory != nullptr)
+        {
+            float* weights = b.memory->m_MotionSetAutoWeightArray;
+            const uint32_t sets = b.memory->m_MotionSetCount;
+            *b.memory = *a.memory;
+            b.memory->m_MotionSetAutoWeightArray = weights;
+            b.memory->m_MotionSetCount = sets;
+            for (uint32_t k = 0; k < std::min(sets, a.memory->m_MotionSetCount) && weights != nullptr; ++k)
+                weights[k] = a.memory->m_MotionSetAutoWeightArray[k];
+        }
+        StateMachineWorkspace& ws = b.workspace;
+        MotionSetMixer* mixers = ws.mixers;
+        const uint32_t mixerCount = ws.mixerCount;
+        ws = a.workspace;
+        ws.mixers = mixers;
+        ws.mixerCount = mixerCount;
+        for (uint32_t k = 0; k < std::min(mixerCount, a.workspace.mixerCount); ++k)
+        {
+            const MotionSetMixer& x = a.workspace.mixers[k];
+            MotionSetMixer& y = mixers[k];
+            for (int i = 0; i < 3; ++i)
+            {
+                y.weights[i] = x.weights[i];
+                const StateMixer& sx = x.storage[i];
+                StateMixer& sy = y.storage[i];
+                sy.holdPoseWeight = sx.holdPoseWeight;
+                sy.capturePose = sx.capturePose;
+                for (uint32_t n = 0; n < std::min(sx.capacity, sy.capacity); ++n)
+                    sy.inputs[n] = sx.inputs[n];
+                // The sides keep their places among the three mixers.
+                const ptrdiff_t at = x.sides[i] - x.storage;
+                y.sides[i] = at >= 0 && at < 3 ? &y.storage[at] : &y.storage[i];
+            }
+            y.frozenAtCurrent = x.frozenAtCurrent;
+            y.captureFrozenPose = x.captureFrozenPose;
+        }
+    }
+}
+
+// Whether two binding sets give the same slots to the same bindings: poses
+// kept over one then mean the same over the other.
+bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->floatBindingCount != b->floatBindingCount ||
+        a->pptrBindingCount != b->pptrBindingCount || a->transformBindingCount != b->transformBindingCount ||
+        a->positionCount != b->positionCount || a->rotationCount != b->rotationCount || a->scaleCount != b->scaleCount)
+        return false;
+    auto same = [](const GenericBinding* x, const GenericBinding* y, int64_t n)
+    {
+        for (int64_t i = 0; i < n; ++i)
+            if (x[i].path != y[i].path || x[i].attribute != y[i].attribute ||
+                x[i].scriptInstanceID != y[i].scriptInstanceID || x[i].typeID != y[i].typeID ||
+                x[i].customType != y[i].customType || x[i].isPPtrCurve != y[i].isPPtrCurve)
+                return false;
+        return true;
+    };
+    if (!same(a->floatBindings, b->floatBindings, a->floatBindingCount) ||
+        !same(a->pptrBindings, b->pptrBindings, a->pptrBindingCount))
+        return false;
+    for (int64_t i = 0; i < a->transformBindingCount; ++i)
+        if (a->transformBindings[i].path != b->transformBindings[i].path ||
+            a->transformBindings[i].attribute != b->transformBindings[i].attribute)
+            return false;
+    return true;
+}
+} // namespace
+
+void AnimatorControllerPlayable::RebindStateClips()
+{
+    if (!IsReady() || m_Controller == nullptr)
+        return;
+    std::vector<const Clip*> clipData;
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    bool anyEvents = false;
+    for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
+    {
+        AnimationClip* clip = ref;
+        clips.push_back(clip);
+        anyEvents = anyEvents || (clip != nullptr && !clip->m_Events.empty());
+        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
+        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
+    }
+    const bool same = m_Shared != nullptr && clips.size() == m_ClipCount &&
+                      std::equal(clips.begin(), clips.end(), m_Clips) &&
+                      m_Shared->clipGeneration == AnimationClip::GetDataGeneration();
+    if (!same)
+    {
+        // The clips' sampling records and binding set are made anew; what
+        // the controller played goes on from where it was.
+        ControllerInstance* fresh =
+            CreateControllerInstance(*m_Constant, clipData.data(), uint32_t(clipData.size()), m_Allocator);
+        if (fresh == nullptr)
+            return;
+        CopyPlaybackState(*m_Instance, *fresh);
+        DestroyControllerInstance(m_Instance, m_Allocator);
+        m_Instance = fresh;
+        m_Values = fresh->values;
+        SharedControllerClips* previous = m_Shared;
+        m_Shared = AcquireSharedClips(clips, *m_Instance);
+        const bool sameSlots = SameSlots(previous->set, m_Shared->set);
+        ReleaseSharedClips(previous);
+        m_Clips = m_Shared->clips.data();
+        m_ClipLengths = m_Shared->lengths.data();
+        m_CoversAllFloats = m_Shared->coversAllFloats.data();
+        m_CoversAllSlots = m_Shared->coversAllSlots.data();
+        m_ClipCount = uint32_t(m_Shared->clips.size());
+        m_BindingSet = m_Shared->set;
+        m_AnyClipEvents = anyEvents;
+        m_PreviousClipTimes.assign(clips.size(), 0.0f);
+        BuildParameterCurveMap();
+        BuildLayerMasks();
+        // Poses kept of other slots mean nothing over the new ones; over the
+        // same slots the frozen and held poses go on.
+        if (!sameSlots)
+            m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
+        s_BindingStamps.Note();
+        m_BindingStamp = s_BindingStamps.Get();
+        SetAnimationFlag(kNeedsRebinding, true);
+    }
+    // The states shown take their trees' clips again, in node order: the
+    // next side first, then the current one unless it shows the frozen pose.
+    for (uint32_t sm = 0; sm < m_Instance->machineCount; ++sm)
+    {
+        const StateMachineConstant& constant = *m_Constant->m_StateMachineArray[sm];
+        StateMachineInstance& machine = *m_Instance->machines[sm];
+        const StateMachineMemory& memory = *machine.memory;
+        for (uint32_t k = 0; k < std::min(machine.workspace.mixerCount, memory.m_MotionSetCount); ++k)
+        {
+            MotionSetMixer& mixer = machine.workspace.mixers[k];
+            for (int side : {1, 0})
+            {
+                if (side == 0 && mixer.frozenAtCurrent)
+                    continue;
+                const int32_t index = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+                if (index < 0 || uint32_t(index) >= constant.m_StateConstantArray.count)
+                    continue;
+                const BlendTreeConstant* tree = GetStateBlendTree(*constant.m_StateConstantArray[uint32_t(index)], k);
+                if (tree == nullptr)
+                    continue;
+                StateMixer& sideMixer = *mixer.sides[side];
+                uint32_t slot = 0;
+                for (uint32_t n = 0; n < tree->m_NodeArray.count && slot < sideMixer.capacity; ++n)
+                    if (tree->m_NodeArray[n]->m_ClipID != 0xFFFFFFFFu)
+                        sideMixer.inputs[slot++].clipIndex = tree->m_NodeArray[n]->m_ClipID;
+            }
+        }
+    }
+}
+
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
 {
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
@@ -905,8 +1143,21 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
     return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
 }
 
+bool AnimatorControllerPlayable::ValidateLayerIndex(int layer) const
+{
+    if (!IsReady())
+        return false;
+    if (layer >= 0 && uint32_t(layer) < m_Constant->m_LayerArray.count)
+        return true;
+    LogReport(FormatString("Invalid Layer Index '%d'", layer).c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning,
+              m_Controller != nullptr ? int32_t(m_Controller->GetInstanceID()) : 0);
+    return false;
+}
+
 bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
 {
+    if (!ValidateLayerIndex(layer))
+        return false;
     // A next state is only there during a transition: the index of the one
     // that finished stays behind in the memory.
     if (kind == kStateInfoNext && !IsLayerInTransition(layer))
@@ -982,6 +1233,8 @@ int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (const int32_t driven = CurveDrivenResult(i))
+        return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != kValueBool && v.m_Type != kValueTrigger)
         return kParameterTypeMismatch;
@@ -1013,6 +1266,8 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (const int32_t driven = CurveDrivenResult(i))
+        return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != kValueFloat || v.m_Index >= m_Values->m_FloatValues.count)
         return kParameterTypeMismatch;
@@ -1020,14 +1275,17 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
     return kParameterWritten;
 }
 
-int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType,
-                                                       uint32_t& index) const
+int32_t AnimatorControllerPlayable::FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
+                                                       bool forSet) const
 {
     if (!IsReady() || m_Values == nullptr)
         return kParameterNotReady;
     const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
     if (i < 0)
         return kParameterNotFound;
+    if (forSet)
+        if (const int32_t driven = CurveDrivenResult(i))
+            return driven;
     const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
     if (v.m_Type != type && v.m_Type != alsoType)
         return kParameterTypeMismatch;
@@ -1059,7 +1317,7 @@ int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& out) const
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     uint32_t index = 0;
-    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index);
+    const int32_t result = FindTypedParameter(id, kValueInt, kValueInt, index, true);
     if (result == kParameterWritten)
         m_Values->m_IntValues[index] = value;
     return result;
@@ -1206,6 +1464,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         return;
     MotionSetMixer& mixer = machine.workspace.mixers[k];
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
+    m_WindowOwner = machine.memory;
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
     if (kept == nullptr) [[likely]]
     {
@@ -1452,6 +1711,10 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
     const float length = m_ClipLengths[ci];
     float t = input.localTime;
+    // A looping state plays its clips a cycle offset later (the clip's own
+    // and the state's, which holds a mirrored state's half cycle).
+    if (const float offset = input.cycleOffset + muscle->m_CycleOffset; offset != 0 && input.loop) [[unlikely]]
+        t += offset * length;
     // A time inside the clip's first play, as a state's time mostly is, is
     // its own clip time whether the state loops or not (fmod is exact, and
     // the clamp keeps a time between its bounds, -0 included), so only a
@@ -1467,6 +1730,10 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         else
             t = std::clamp(t, 0.0f, length);
     }
+    // A negative speed plays the clip backwards from its end while the
+    // state's time goes on.
+    if (std::signbit(input.timeScale)) [[unlikely]]
+        t = length - t;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
     if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
@@ -1801,20 +2068,68 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
         return;
     AnimationEventWindow window;
     window.clip = m_Clips[clipIndex];
-    window.previousTime = input.previousLocalTime;
-    window.currentTime = input.localTime;
+    const float length = m_ClipLengths[clipIndex];
+    const float unit = length == 0 ? 1.0f : length;
+    // A state its time parameter drives covers the span the parameter moved
+    // over, not the one its own clock would have.
+    float previous = input.previousLocalTime / unit, current = input.localTime / unit;
     if (input.previousTimeParameter >= 0)
+        previous = input.previousTimeParameter, current = input.timeParameter;
+    const float speed = input.timeScale;
+    // A clip without its runtime data plays nothing, and has no window.
+    const ClipMuscleConstant* muscle = clip->GetMuscleClip();
+    if (muscle == nullptr)
+        return;
+    // Both times in the clip's cycle, as the clip plays them (its own
+    // cycle offset and the state's, backwards at a negative speed); a
+    // current time in a later cycle than the previous one reaches past
+    // the stop by the cycles between them, so that the events after the
+    // previous time and those before the current one all fire.
+    ClipSampleTimes times;
+    times.normalizedTime = current;
+    times.previousNormalizedTime = previous;
+    times.timeScale = speed;
+    times.cycleOffset = input.cycleOffset;
+    float wholeCurrent = 0, wholePrevious = 0;
+    const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
+    window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
+    window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
+    const float cycles = wholeCurrent - wholePrevious;
+    if (cycles > 0 && speed > 0)
+        window.currentTime += length * cycles;
+    else if (cycles < 0 && speed < 0)
+        window.currentTime -= length * cycles;
+    // A looping clip of the state that a transition finished leaving
+    // gives its events up to the transition's end and not beyond: from
+    // where the transition started in the cycle (a start on the loop
+    // point counting as the cycle's end) on by the transition's length.
+    if ((input.messages & kStateMessageEnter) == 0 && (input.messages & kStateMessageExit) != 0 && muscle->m_LoopTime &&
+        m_WindowOwner != nullptr)
     {
-        // A state its time parameter drives covers the span the parameter
-        // moved over, not the one its own clock would have.
-        const float length = m_ClipLengths[clipIndex];
-        window.previousTime = input.previousTimeParameter * length;
-        window.currentTime = input.timeParameter * length;
+        const StateMachineMemory& owner = *m_WindowOwner;
+        times.normalizedTime = owner.m_TransitionStartTime;
+        float wholeEnd = 0;
+        const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
+        float end = start + span * position;
+        if (position == 0 && wholeEnd != 0)
+            end += length;
+        end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+        if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
+            end = muscle->m_StopTime;
+        if (window.currentTime >= end)
+        {
+            window.currentTime = end;
+            // An end on a loop boundary leaves the boundary's events to
+            // the state that follows.
+            if (length > 0 && end / length == std::trunc(end / length))
+                window.zeroTimeFiresInLastPass = false;
+            window.previousTime = std::min(window.previousTime, window.currentTime);
+        }
     }
     // A clip its state enters starts a hair before its previous time, so
     // that an event right there (at the clip's start, mostly) fires.
     if ((input.messages & kStateMessageEnter) != 0)
-        window.previousTime += input.timeScale < 0 ? 0.000001f : -0.000001f;
+        window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
     // The speed and the state's speed and modifier are completed by the
     // layer (FinishLayerWindows), which knows the state.
@@ -1873,6 +2188,7 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const MotionSetMixer& mixer = machine.workspace.mixers[k];
         const bool frozen = mixer.frozenAtCurrent;
         const size_t firstWindow = windows.size();
+        m_WindowOwner = machine.memory;
         for (int side = frozen ? 1 : 0; side < 2; ++side)
         {
             const float v = mixer.weights[side];
@@ -1907,6 +2223,16 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 {
     if (!IsReady() || m_BindingSet == nullptr)
         return;
+    EvaluateLayers(pose, windows, marksCleared);
+    // The parameters the clips' curves drive take what this evaluation gave
+    // them: the state machines read them in the next update.
+    if (!m_DrivenParameters.empty()) [[unlikely]]
+        ApplyParameterCurves(pose);
+}
+
+void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                                bool marksCleared)
+{
     if (!marksCleared || !SizedFor(pose, *m_BindingSet))
         ResizePose(pose, *m_BindingSet);
     if (!m_PlainLayers)
@@ -2017,6 +2343,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
         return false;
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
+    m_WindowOwner = machine.memory;
     if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
         if (clips.FloatsAlone())
@@ -2034,6 +2361,8 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
             BlendCovering(clips, pose, windows, true, sizeKnown);
     }
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
+    if (!m_DrivenParameters.empty()) [[unlikely]]
+        ApplyParameterCurves(pose);
     return true;
 }
 

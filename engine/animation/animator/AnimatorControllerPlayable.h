@@ -67,11 +67,19 @@ public:
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
     ScriptingClassPtr GetPlayableClass() const override;
+    // Binding to an animator takes the present values of the parameters its
+    // clips' curves drive as what those curves fall back to.
+    void BindToAnimator(const AnimatorEvaluationBlock& state) override;
     // A controller whose state machines make no script calls may be prepared
     // on a job worker with the rest of its graph.
     bool HasNoScriptCallbacks() const override;
 
     void SetController(AnimatorController* controller);
+    // Takes the controller's clip list as it is now, keeping where its state
+    // machines are: clips that changed get sampling records and a binding
+    // set of their own (the animator then binds again), and the states shown
+    // take their trees' clips again.
+    void RebindStateClips();
     AnimatorController* GetController() const { return m_Controller; }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }
@@ -111,9 +119,14 @@ public:
     }
     uint32_t GetCurrentStateNameID(int layer) const;
     const ControllerConstant* GetConstant() const { return m_Constant; }
+    // Whether `layer` names one of the controller's layers: false without a
+    // report while the playable plays no controller, else, for an index out
+    // of range, the warning "Invalid Layer Index '%d'" on the controller.
+    bool ValidateLayerIndex(int layer) const;
     // The state information of a layer by kind (AnimatorStateInfoKind);
-    // false when the layer or that state does not exist, and for the next
-    // state while the layer is not in a transition.
+    // false when the layer fails ValidateLayerIndex (which reports it), when
+    // that state does not exist, and for the next state while the layer is
+    // not in a transition.
     bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
     // The same for any kind at any time: the behaviour messages of an update
     // that finished a transition read the state it entered as the next one.
@@ -151,12 +164,44 @@ public:
     NovaBehaviour* GetStateMachineBehaviour(uint32_t index) const;
     size_t GetStateMachineBehaviourCount() const { return m_BehaviourInstances.size(); }
 
+    // Whether a curve of the controller's clips (a float curve of the
+    // Animator class whose attribute is the parameter's id) drives the
+    // parameter `id`: its set operations then answer 16 and change nothing.
+    bool IsParameterDrivenByCurve(uint32_t id) const;
+
 private:
     void Release();
+    // EvaluatePose's layers, laid one over the other into `pose`.
+    void EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared);
     int32_t WriteBool(uint32_t id, bool value);
+    // The curve map: per entry of the controller's parameters, the float
+    // slot of the binding set whose curve drives it (-1: none), and the
+    // driven float parameters with their slots and fallbacks.
+    void BuildParameterCurveMap();
+    // Every driven float parameter takes the value the evaluation gave its
+    // slot, or its fallback where no clip of the evaluation has its curve.
+    void ApplyParameterCurves(const AnimatorPose& pose);
+    // The failure bits of a set operation on a found parameter (entry
+    // `entry` of the parameters) that a curve drives, else 0.
+    int32_t CurveDrivenResult(int32_t entry) const
+    {
+        return entry >= 0 && size_t(entry) < m_ParameterCurveSlots.size() && m_ParameterCurveSlots[size_t(entry)] >= 0
+                   ? kParameterDrivenByCurve
+                   : 0;
+    }
+    struct DrivenParameter
+    {
+        uint32_t valueIndex; // in the float values
+        uint32_t slot;       // in the pose's floats
+        float fallback;
+    };
+    std::vector<int32_t> m_ParameterCurveSlots;
+    std::vector<DrivenParameter> m_DrivenParameters;
     // The value index of parameter `id` when its type is `type` or
-    // `alsoType`; else the result bits of the failure.
-    int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index) const;
+    // `alsoType`; else the result bits of the failure. `forSet`: a
+    // parameter a curve drives answers 16 (before its type is tested).
+    int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
+                               bool forSet = false) const;
     // `outCleared`: the pose was just sized and its marks cleared for this
     // evaluation (the first layer samples straight into it).
     void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
@@ -264,6 +309,10 @@ private:
     void FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first, uint32_t layer, bool weigh) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
+    // The memory of the state machine whose clips give windows now (their
+    // layer's), set where a layer's windows start: a window of the state a
+    // transition finished leaving ends where that transition ended.
+    mutable const StateMachineMemory* m_WindowOwner = nullptr;
 
     // What a frame's update and evaluation read comes first, right after the
     // node's own clock, so that it takes as few lines as it can.

@@ -108,12 +108,14 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
             // Copied: a behaviour may run the state machine again.
             const StateMachineWorkspace ws = machine->workspace;
             const bool finished = ws.transitionFinishedThisUpdate;
-            // The current side's messages belong to the state a finished
-            // transition left, the next side's to the state entered, the
-            // interrupted side's to the state an interruption cut off.
-            const uint32_t words[3] = {ws.currentMessages, ws.nextMessages, ws.interruptedMessages};
-            const int32_t kinds[3] = {finished ? kStateInfoExited : kStateInfoCurrent, kStateInfoNext,
-                                      finished ? kStateInfoCurrent : kStateInfoInterrupted};
+            // In this order: the current side's messages (for the state a
+            // finished transition left), the interrupted side's (for the
+            // state an interruption cut off, told it is left before the
+            // state that cut in is entered) and the next side's (for the
+            // state entered, the current one once its transition finished).
+            const uint32_t words[3] = {ws.currentMessages, ws.interruptedMessages, ws.nextMessages};
+            const int32_t kinds[3] = {finished ? kStateInfoExited : kStateInfoCurrent, kStateInfoInterrupted,
+                                      finished ? kStateInfoCurrent : kStateInfoNext};
             for (int w = 0; w < 3; ++w)
             {
                 const uint32_t bits = words[w] & mask;

@@ -20,6 +20,7 @@ ORVEX_DEFINE_OBJECT_CLASS(RuntimeAnimatorController, "RuntimeAnimatorController"
 ORVEX_DEFINE_OBJECT_CLASS(AnimatorController, "AnimatorController", "", kClassID_AnimatorController, false, false)
 
 MessageDescriptor kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
+MessageDescriptor kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
 
 namespace
 {

@@ -17,6 +17,9 @@ class NovaBehaviour;
 class MessageDescriptor;
 
 extern MessageDescriptor kDidModifyAnimatorController; // "OnDidModifyAnimatorController"
+// "OnDidModifyOverrideClip": the clips a controller plays for its states changed;
+// nothing here sends it, the animator answers it.
+extern MessageDescriptor kDidModifyOverrideClip;
 
 struct StateKey
 {

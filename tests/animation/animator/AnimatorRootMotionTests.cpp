@@ -106,6 +106,38 @@ TEST_F(RootMotionTest, ALoopingClipMovesTheObjectByItsMotionThroughTheWraps)
     }
 }
 
+// A state of speed -1 plays the clip from its end back: its time still runs
+// on (a quarter of a cycle a frame), and the object moves back a quarter
+// unit a frame, through the wraps as forwards.
+TEST_F(RootMotionTest, AStateOfNegativeSpeedMovesTheObjectBack)
+{
+    using namespace controllerdesc;
+    Controller d;
+    State back;
+    back.name = "Back";
+    back.speed = -1;
+    back.tree.resize(1);
+    back.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {back};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* backwards = ControllerOf(d, {walk});
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 0));
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(backwards);
+    Frame(); // the graph starts
+    for (int i = 1; i <= 6; ++i)
+    {
+        Frame();
+        EXPECT_NEAR(t.GetPosition().x, -0.25f * float(i), 1e-4f) << "frame " << i;
+        EXPECT_NEAR(animator->GetDeltaPosition().x, -0.25f, 1e-4f) << "frame " << i;
+    }
+    animator->SetController(nullptr);
+    Object::DestroyObject(backwards);
+}
+
 TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
 {
     animator->m_ApplyRootMotion = false;

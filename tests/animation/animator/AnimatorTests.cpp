@@ -16,6 +16,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 using namespace controllerdesc;
@@ -132,6 +133,87 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     Frame();
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+}
+
+// Through the animator: a clip's Animator curve "lean" (1 + 2 t over its
+// second) drives the controller's float "lean", so the script API's set call
+// on it answers 16; the frames' evaluations give it 1 at time 0 (the first
+// frame enters the state) and 1 + 2 x 0.1 = 1.2 a frame of 0.1 s later.
+TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
+{
+    AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
+    FloatCurve lean;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = 1 + 2 * t;
+        k.inSlope = k.outSlope = 2;
+        lean.curve.GetKeysForEditing().push_back(k);
+    }
+    lean.attribute = CoreString("lean");
+    lean.classID = kClassID_Animator;
+    leaning->m_FloatCurves.push_back(lean);
+    leaning->m_PositionCurves = walk->m_PositionCurves;
+    leaning->BuildMuscleClipFromCurves(true);
+    Controller d;
+    d.parameters = {{"lean", kValueFloat, 0.5f}};
+    State a;
+    a.name = "Lean";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* leaningController = ControllerOf(d, {leaning});
+    animator->SetController(leaningController);
+    float value = 0;
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
+    EXPECT_NEAR(value, 1.0f, 1e-5f);
+    EXPECT_EQ(animator->SetFloatById(Id("lean"), 9.0f), kParameterDrivenByCurve);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
+    EXPECT_NEAR(value, 1.2f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.2f, 1e-5f); // the clip's walk goes on beside it
+    animator->SetController(nullptr);
+    Object::DestroyObject(leaningController);
+    Object::DestroyObject(leaning);
+}
+
+// "OnDidModifyOverrideClip" has the animator's controller playable take the
+// controller's clip list anew where it stands: Idle's clip, swapped for one
+// holding "Body" at (7, 0, 0), is played from the next frame on, the same
+// playable still in Idle; until the message comes the old clip plays on.
+TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
+{
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    AnimationClip* hold7 = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold7->m_PositionCurves.push_back(hold);
+    hold7->BuildMuscleClipFromCurves(true);
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    controller->m_AnimationClips[0] = PPtr<AnimationClip>(hold7);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyOverrideClip, none);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 7.0f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable(), playable);
+    EXPECT_EQ(playable->GetCurrentStateNameID(0), Id("Idle"));
+    // Back to the fixture's own clip before this one goes.
+    controller->m_AnimationClips[0] = PPtr<AnimationClip>(idle);
+    hero->SendNativeMessage(kDidModifyOverrideClip, none);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Object::DestroyObject(hold7);
 }
 
 // Without an avatar the bound animator makes its own default constant: no
@@ -411,6 +493,35 @@ TEST_F(AnimatorTest, ParameterResultsAndMessages)
     animator->SetController(nullptr);
     EXPECT_FALSE(animator->HasBoundPlayables());
     EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterNoBoundOutput);
+}
+
+// The animator's layer queries go to its controller playable, which checks
+// the index: the controller has one layer, so layer 1 is refused with the
+// warning; without a controller there are no layers, and nothing to warn of.
+TEST_F(AnimatorTest, LayerQueriesCheckTheirIndex)
+{
+    Frame();
+    EXPECT_EQ(animator->GetLayerCount(), 1);
+    AnimatorStateInfoData info;
+    {
+        LogCapture log;
+        ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, info));
+        EXPECT_EQ(info.nameHash, int32_t(Id("Idle")));
+        EXPECT_FALSE(animator->IsInTransition(0));
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(animator->IsInTransition(1));
+        EXPECT_FALSE(animator->GetAnimatorStateInfo(1, kStateInfoCurrent, info));
+        ASSERT_EQ(log.messages.size(), 2u);
+        EXPECT_EQ(log.messages[0], "Invalid Layer Index '1'");
+    }
+    animator->SetController(nullptr);
+    LogCapture log;
+    EXPECT_EQ(animator->GetLayerCount(), 0);
+    EXPECT_FALSE(animator->IsInTransition(0));
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
 }
 
 TEST(AnimatorStoredFormTest, OldFilesTurnTheirPhysicsFlagIntoTheUpdateMode)

@@ -1,0 +1,168 @@
+// The order in which an animator tells its states' behaviours of an update:
+// the current state first, then the state an interruption cut off, then the
+// state entered. A goes towards B; a second transition of A's list cuts in
+// (A's transitions may interrupt, in any order) and goes towards C: in that
+// update A is updated, B is told it is left, and only then is C entered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "System/Type.h"
+#include "animation/AnimationEvent.h"
+#include "animation/Animator.h"
+#include "animation/StateMachineBehaviour.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/GameObject.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+#include "zaltro/register.h"
+
+namespace
+{
+std::vector<std::string> s_Heard;
+
+std::string StateName(int32_t nameHash)
+{
+    for (const char* name : {"A", "B", "C"})
+        if (uint32_t(nameHash) == animatortest::Id(name))
+            return name;
+    return "?";
+}
+} // namespace
+
+namespace ApiTests
+{
+class OrderRecorder : public OrvexEngine::StateMachineBehaviour
+{
+    ZALTRO_DECLARE(OrderRecorder)
+public:
+    void OnStateEnter(Ref<OrvexEngine::Animator>, OrvexEngine::AnimatorStateInfo info, int32_t)
+    {
+        s_Heard.push_back("enter " + StateName(info.m_Name));
+    }
+    void OnStateUpdate(Ref<OrvexEngine::Animator>, OrvexEngine::AnimatorStateInfo info, int32_t)
+    {
+        s_Heard.push_back("update " + StateName(info.m_Name));
+    }
+    void OnStateExit(Ref<OrvexEngine::Animator>, OrvexEngine::AnimatorStateInfo info, int32_t)
+    {
+        s_Heard.push_back("exit " + StateName(info.m_Name));
+    }
+};
+} // namespace ApiTests
+
+ZALTRO_CLASS_NAMED(ApiTests::OrderRecorder, "ApiTests", "OrderRecorder", "ScriptingApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::StateMachineBehaviour>();
+    c.Method<&ApiTests::OrderRecorder::OnStateEnter>("OnStateEnter");
+    c.Method<&ApiTests::OrderRecorder::OnStateUpdate>("OnStateUpdate");
+    c.Method<&ApiTests::OrderRecorder::OnStateExit>("OnStateExit");
+}
+
+namespace
+{
+void Frame()
+{
+    gFrameSteps.directorPreFrame();
+    gFrameSteps.directorStage2();
+    gFrameSteps.directorStage3();
+    gFrameSteps.directorStage4();
+    gFrameSteps.directorUpdate();
+    gFrameSteps.directorLateStages();
+}
+
+TEST(StateMachineBehaviourOrder, TheInterruptedStateIsLeftBeforeTheStateThatCutInIsEntered)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+
+    Controller d;
+    d.parameters = {{"toB", kValueBool}, {"toC", kValueBool}};
+    State a, b, c;
+    a.name = "A";
+    b.name = "B";
+    c.name = "C";
+    for (State* s : {&a, &b, &c})
+    {
+        s->tree.resize(1);
+        s->tree[0].clip = 0;
+    }
+    Transition toB, toC;
+    toB.destination = 1;
+    toB.duration = 1;
+    toB.interruptionSource = kInterruptionSource;
+    toB.orderedInterruption = false;
+    toB.conditions = {{kConditionIf, "toB"}};
+    toC.destination = 2;
+    toC.duration = 1;
+    toC.conditions = {{kConditionIf, "toC"}};
+    a.transitions = {toB, toC};
+    StateMachine sm;
+    sm.states = {a, b, c};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = animatortest::ControllerOf(d, {clip});
+
+    Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+        System::Type::GetTypeFromClass(ApiTests::OrderRecorder::StaticClass()));
+    NovaBehaviour* original = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+    ASSERT_NE(original, nullptr);
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::OrderRecorder::StaticClass()));
+    original->SetScriptObject(script->GetInstanceID(), script, original->GetInstance());
+    controller->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(original));
+    // One behaviour on each of the three states (their full paths are
+    // their names here).
+    for (const char* name : {"A", "B", "C"})
+    {
+        StateRangePair range;
+        range.first.m_StateID = animatortest::Id(name);
+        range.first.m_LayerIndex = 0;
+        range.second.m_StartIndex = 0;
+        range.second.m_Count = 1;
+        controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+    }
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    s_Heard.clear();
+    Frame(); // A entered
+    Frame(); // A updated
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"enter A", "update A"}));
+    s_Heard.clear();
+    animator->SetBoolById(animatortest::Id("toB"), true);
+    Frame(); // towards B
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"update A", "enter B"}));
+    s_Heard.clear();
+    animator->SetBoolById(animatortest::Id("toB"), false);
+    animator->SetBoolById(animatortest::Id("toC"), true);
+    Frame(); // A -> C cuts in: B is left before C is entered
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"update A", "exit B", "enter C"}));
+
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    DestroyImmediateChecked(original);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}
+} // namespace
