@@ -171,9 +171,18 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         for (const Check& c : checks)
             EXPECT_TRUE(Near(p->At(c.x, c.y, c.nearer), c.want, c.tolerance))
                 << c.what << ": " << Show(p->At(c.x, c.y, c.nearer)) << (p == &early ? " early" : " late");
-    // The lamp before and after its script's update.
-    EXPECT_TRUE(Near(early.At(-2, -3), {149, 149, 149})) << Show(early.At(-2, -3));
-    EXPECT_TRUE(Near(late.At(-2, -3), {149, 95, 95})) << Show(late.At(-2, -3));
+    // The lamp in every capture: white until its script's 10th update, red
+    // from the frame of that update on. Scripts update in every frame from
+    // the player's first, and the first frame (the launch's) is not
+    // presented (the trace's frame count runs one ahead of its presents), so
+    // frame n is capture n - 1: frames 2 to 9 (captures 1 to 8) white, frame
+    // 10 (capture 9) and every later one red.
+    for (size_t i = 0; i < run.frames.size(); ++i)
+    {
+        const std::array<int, 3> want = i + 1 < 9 ? std::array<int, 3>{149, 149, 149} : std::array<int, 3>{149, 95, 95};
+        EXPECT_TRUE(Near(run.frames[i].At(-2, -3), want))
+            << "capture " << i + 1 << ": " << Show(run.frames[i].At(-2, -3));
+    }
     EXPECT_NE(run.log.find("light cue: colour (1.00, 0.00, 0.00) at update 10"), std::string::npos) << run.log;
     // The second scene's tile, after its additive load: its own lightmap,
     // through the shifted index.

@@ -551,6 +551,17 @@ TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
     EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
     EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
 
+    // Another light still lights layer 9: a point light of range 10, 2 in
+    // front of the masked quad's centre, head-on there at 1 / (1 + 25 x 4 /
+    // 100) = 0.5: 0.8 x 0.5 = 0.4, 102. The other quad's pixel at (-2.42, 0)
+    // is (4.92, 0, -2) from it, d^2 = 28.2, cosine 2 / 5.31 = 0.377:
+    // 0.8 x 1 / (1 + 25 x 0.282) x 0.377 = 0.037, 9 more than the sun's 51.
+    Light* point = MakePoint({2.5f, 0, -2}, 10.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {102, 102, 102, 255}, 3)) << ToString(PixelAt(2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {60, 60, 60, 255}, 3)) << ToString(PixelAt(-2.5f, 0));
+    point->GetGameObject().SetActive(false);
+
     // Head-on at full intensity: albedo itself, 204.
     sun->SetCullingMask(0xFFFFFFFFu);
     sun->SetIntensity(1.0f);
