@@ -267,6 +267,21 @@ TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
     const Case cases[] = {
         // Version 1: the single ambient colour is flat ambient, then scaled by the intensity.
         {1, kAmbientSkybox, 0, 0.5f, g05, {0.1f, 0.15f, 0.2f, 0.5f}, {0.1f, 0.15f, 0.2f, 0.5f}, kAmbientFlat, 0.1f},
+        // Version 2, gamma project: only the reflection intensity goes to
+        // gamma; the colours are scaled by the intensity 0.5 (0.6 x 0.5 = 0.3,
+        // 0.4 x 0.5 = 0.2, alpha 0.5).
+        {2, kAmbientSkybox, 0, 0.5f, g05, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientSkybox, 0.1f},
+        // Version 3, flat ambient in a linear project: the sky takes the
+        // equator's 0.4, the intensity goes to gamma and scales both.
+        {3,
+         kAmbientFlat,
+         1,
+         g05,
+         g05,
+         {0.4f * g05, 0.4f * g05, 0.4f * g05, g05},
+         {0.4f * g05, 0.4f * g05, 0.4f * g05, g05},
+         kAmbientFlat,
+         0.1f},
         // Version 4 with flat ambient: the sky takes the equator colour.
         {4, kAmbientFlat, 0, 0.5f, g05, {0.2f, 0.2f, 0.2f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientFlat, 0.1f},
         // Version 5 linear, skybox mode: the intensity goes to gamma before the scaling.
@@ -281,6 +296,9 @@ TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
          0.1f},
         // The same with trilight ambient: the intensity stays.
         {5, kAmbientTrilight, 1, 0.5f, g05, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientTrilight, 0.1f},
+        // Version 6 in a linear project: no gamma conversion any more; the
+        // colours are still scaled by 0.5.
+        {6, kAmbientSkybox, 1, 0.5f, 0.5f, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientSkybox, 0.1f},
         // Version 7: only the mixed shadow colour moves over.
         {7, kAmbientSkybox, 0, 0.5f, 0.5f, {0.6f, 0.6f, 0.6f, 1.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, kAmbientSkybox, 0.1f},
         // Version 8 reads everything as stored.
