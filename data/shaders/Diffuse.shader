@@ -13,7 +13,9 @@
 // normal and the ambient light (encoded as 2^-light in a low-dynamic-range
 // target, where lights multiply in); its light pre-pass passes write the
 // normal, then draw the colour times the light buffer's light and the
-// ambient. A second sub-shader lights it per vertex for the vertex-lit path.
+// ambient. Its meta pass gives the global illumination its albedo in
+// lightmap space. A second sub-shader lights it per vertex for the
+// vertex-lit path.
 #! shader "Lit/Diffuse"
 #! property _Color color 1 1 1 1
 #! tag RenderType Opaque
@@ -537,6 +539,41 @@ void main()
     vec3 light = -log2(max(stored, vec3(1.0 / 65536.0)));
 #endif
     gl_FragColor = vec4(_Color.rgb * (light + max(ambient, vec3(0.0))), 1.0);
+}
+#endif
+#! pass "META"
+#! tag LightMode Meta
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord1;
+attribute vec4 _glesMultiTexCoord2;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightmapST;
+uniform vec4 orvex_DynamicLightmapST;
+// x: the baked lightmap coordinates, y: the real-time ones.
+uniform vec4 orvex_MetaVertexControl;
+void main()
+{
+    vec2 uv = orvex_MetaVertexControl.x > 0.0 ? _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw
+                                              : _glesMultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw;
+    gl_Position = orvex_MatrixVP * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+// x: albedo wanted, y: emission wanted (this surface emits nothing).
+uniform vec4 orvex_MetaFragmentControl;
+uniform float orvex_OneOverOutputBoost;
+uniform float orvex_MaxOutputValue;
+void main()
+{
+    vec4 result = vec4(0.0, 0.0, 0.0, 1.0);
+    if (orvex_MetaFragmentControl.x > 0.0)
+        result.rgb = clamp(pow(_Color.rgb, vec3(clamp(orvex_OneOverOutputBoost, 0.0, 1.0))), vec3(0.0),
+                           vec3(orvex_MaxOutputValue));
+    gl_FragColor = result;
 }
 #endif
 #! subshader

@@ -2137,4 +2137,45 @@ TEST_F(LitFrameTest, TheLitShaderFadesTowardsTheFogColourOfEachMode)
     }
     SetGameManager(kManagerRenderSettings, nullptr);
 }
+
+// The lit shader's meta pass: the renderer's lightmap space filled with its
+// albedo, (0.5, 0.25, 0) as (128, 64, 0), through the pass after its six
+// drawing passes (forward base and additive, caster, G-buffer, the two
+// light pre-pass passes).
+TEST_F(LitFrameTest, TheLitShadersMetaPassDrawsItsAlbedoInLightmapSpace)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/Diffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    Mesh* square = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(square);
+    m_Meshes.push_back(square);
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[6] = {0, 3, 2, 0, 2, 1};
+    ASSERT_TRUE(square->SetVertices(positions, 4) && square->SetUv(0, uv, 2, 4) && square->SetUv(2, uv, 2, 4));
+    ASSERT_TRUE(square->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    square->AwakeAfterLoad(kAwakeAfterFileLoad);
+    Material* material = Material::CreateMaterial(lit, 0);
+    m_Materials.push_back(material);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f));
+    EXPECT_EQ(GetMetaPassIndex(material), 6);
+    MeshRenderer* renderer = MakeQuad("Square", {0, 0, 0}, nullptr, square);
+    renderer->SetMaterialInstanceID(material->GetInstanceID(), 0);
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    uint8_t albedo[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIAlbedo(4, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 1);
+    EXPECT_EQ(GetLastGIMetaDrawStats().fallbackDraws, 0);
+    for (int texel = 0; texel < 8; ++texel)
+    {
+        const uint8_t* t = albedo + texel * 4;
+        EXPECT_NEAR(t[0], 128, 1) << texel;
+        EXPECT_NEAR(t[1], 64, 1) << texel;
+        EXPECT_EQ(t[2], 0) << texel;
+        EXPECT_EQ(t[3], 255) << texel;
+    }
+    DestroyTempRenderTexturePool();
+}
 } // namespace
