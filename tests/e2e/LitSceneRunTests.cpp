@@ -20,6 +20,8 @@
 //    mask leaves out, ambient alone (44).
 //  - The black mirror reflects the view straight past the camera, where its
 //    real-time probe captured only its clear colour: (51, 153, 255).
+//  - The small mirror (0.5 in front of (0.8, -1.8)) in the baked probe's
+//    box shows its flat amber cube map: (200, 120, 40).
 //  - The wall (0.5 in front of (-1.5, 1)) lightmapped in RGBM: its texel
 //    (128, 64, 32, 51) decodes at 5 x 0.2 = 1 on the white albedo,
 //    (128, 64, 32).
@@ -162,6 +164,7 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         {"the block's face", 2, 3, 1.5, {95, 95, 95}},
         {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}},
         {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
+        {"the baked probe's mirror", 0.8, -1.8, 0.5, {200, 120, 40}},
         {"the RGBM wall", -1.5, 1, 0.5, {128, 64, 32}, 2},
         {"the probe-lit ball", 0, 3.5, 1, {128, 64, 64}, 2},
         {"the bar's left", -0.6, 2.7, 1.2, {217, 140, 153}, 2},
