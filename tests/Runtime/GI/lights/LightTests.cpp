@@ -3,6 +3,8 @@
 // upgrades of older versions.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/camera/flares/Flare.h"
@@ -61,6 +63,14 @@ ORVEX_IMPLEMENT_TRANSFERS(OldLight)
 namespace
 {
 using gitest::LightFixture;
+
+// An object listed under its instance id: destroying it takes it off the list
+// too, so that no later test finds the freed object there.
+struct DestroyListed
+{
+    void operator()(Object* o) const { Object::DestroyObject(o); }
+};
+template <typename T> using ListedPtr = std::unique_ptr<T, DestroyListed>;
 
 ObjectPtr<Light> FreshLight()
 {
@@ -247,11 +257,11 @@ namespace
 // The consistency check drops cookies that do not suit the light.
 TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
 {
-    ObjectPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
+    ListedPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
     ASSERT_TRUE(square->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1));
-    ObjectPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
+    ListedPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
     ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
-    ObjectPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
+    ListedPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
     ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
     struct Case
     {
@@ -283,7 +293,7 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
 // apply; a light whose flare goes or that is disabled gives its record back.
 TEST_F(LightFixture, LightsRegisterTheirFlaresWithTheScenesStrengthAndFadeSpeed)
 {
-    ObjectPtr<Flare> flare = ::MakeObject<Flare>();
+    ListedPtr<Flare> flare(CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading));
     Object::AssignNewInstanceID(flare.get());
     flare->Reset();
     Light* sun = MakeLight(kLightDirectional, {0, 0, 0});
