@@ -373,8 +373,16 @@ TEST_F(ProbeFrameTest, AReadableCubemapReceivesEachFacesPixelsAndOtherTargetsAre
     locked->SetIsReadable(false);
     RenderTexture* flat = MakeCubeTexture(16);
     flat->SetDimension(kTexDim2D);
+    // A readable cube map of a format its faces cannot be read back into.
+    Cubemap* alpha = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(alpha);
+    alpha->Reset();
+    ASSERT_TRUE(alpha->InitTexture(4, 4, kTexFormatAlpha8, 0, 6, 1));
+    m_Assets.push_back(alpha);
     const Refusal refusals[] = {
         {locked, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {alpha, "Unsupported texture format to render to cubemap - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or "
+                "RGBAHalf"},
         {flat, "Render texture must be a cubemap"},
         {nullptr, "A valid Cubemap texture or render texture must be provided"},
     };

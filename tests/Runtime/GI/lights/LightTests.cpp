@@ -15,6 +15,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/Runtime/GI/GITestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "zaltro/api.h"
 
@@ -280,10 +281,16 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
         ASSERT_NE(c.cookie, 0);
         Light* light = MakeLight(c.type, {0, 0, 0});
         light->GetSharedDataPtr()->cookie = c.cookie;
+        LogCapture log;
         light->CheckConsistency();
         light->UpdateDerivedData();
         EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
         EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
+        // Only a spot light's cookie that is not square is reported.
+        const bool reported = c.type == kLightSpot && c.cookie == wide->GetInstanceID();
+        EXPECT_EQ(log.Take(),
+                  reported ? std::string("Spotlight cookies must be square (width and height must be equal)\n") : "")
+            << c.type;
     }
 }
 
