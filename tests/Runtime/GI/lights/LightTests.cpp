@@ -174,6 +174,35 @@ TEST(LightStoredForm, RoundTripInStoredOrder)
     EXPECT_TRUE(l.useColorTemperature);
 }
 
+// A record cut short is reported once by the reader; what it did not hold
+// reads as zeros, which the consistency check turns into a usable light.
+TEST(LightStoredForm, ARecordCutShortIsReportedAndLeavesAUsableLight)
+{
+    ObjectPtr<Light> stored = FreshLight();
+    stored->GetSharedDataPtr()->type = kLightSpot;
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    // Within the behaviour's header, within the colour, past the shadows.
+    for (size_t keep : {size_t(8), size_t(30), size_t(90)})
+    {
+        ASSERT_LT(keep, bytes.size());
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        ObjectPtr<Light> loaded = FreshLight();
+        LogCapture log;
+        ReadObject(*loaded, cut);
+        loaded->CheckConsistency();
+        EXPECT_NE(log.Take().find("is corrupted"), std::string::npos) << keep;
+        const SharedLightData& d = loaded->GetSharedData();
+        EXPECT_GE(d.type, 0) << keep;
+        EXPECT_LE(d.type, 3) << keep;
+        EXPECT_GE(d.intensity, 0.0f) << keep;
+        EXPECT_GE(d.range, 0.0f) << keep;
+        EXPECT_GE(d.spotAngle, 1.0f) << keep;
+        EXPECT_LE(d.spotAngle, 179.0f) << keep;
+        EXPECT_GE(d.shadows.strength, 0.0f) << keep;
+        EXPECT_LE(d.shadows.strength, 1.0f) << keep;
+    }
+}
+
 struct UpgradeCase
 {
     int version;

@@ -9,6 +9,7 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/transfer/AllTransfers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -249,6 +250,35 @@ TEST(RenderSettingsStoredForm, RoundTripWithPaddingAndTheProbe)
     }
     EXPECT_TRUE(sawFive);
     EXPECT_TRUE(sawFifteen);
+}
+
+// Settings cut short are reported once by the reader; what they did not
+// hold reads as zeros, which the consistency check brings into range.
+TEST(RenderSettingsStoredForm, SettingsCutShortAreReportedAndKeptInRange)
+{
+    ObjectPtr<RenderSettings> stored = FreshSettings();
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    // Within the fog colour, within the ambient colours, within the probe.
+    for (size_t keep : {size_t(10), size_t(60), size_t(200)})
+    {
+        ASSERT_LT(keep, bytes.size());
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        ObjectPtr<RenderSettings> loaded = FreshSettings();
+        LogCapture log;
+        ReadObject(*loaded, cut);
+        loaded->CheckConsistency();
+        EXPECT_NE(log.Take().find("is corrupted"), std::string::npos) << keep;
+        EXPECT_GE(loaded->m_FogDensity, 0.0f) << keep;
+        EXPECT_LE(loaded->m_FogDensity, 1.0f) << keep;
+        EXPECT_GE(loaded->m_LinearFogEnd, loaded->m_LinearFogStart) << keep;
+        EXPECT_GE(loaded->m_ReflectionBounces, 1) << keep;
+        EXPECT_LE(loaded->m_ReflectionBounces, 5) << keep;
+        EXPECT_GE(loaded->m_DefaultReflectionResolution, 2) << keep;
+        EXPECT_GE(loaded->m_HaloStrength, 0.0f) << keep;
+        EXPECT_LE(loaded->m_HaloStrength, 1.0f) << keep;
+        for (float c : loaded->m_AmbientProbe.sh)
+            EXPECT_TRUE(std::isfinite(c)) << keep;
+    }
 }
 
 TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
