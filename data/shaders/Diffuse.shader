@@ -4,8 +4,11 @@
 // lightmap holds its light), with the light's shadows where the renderer
 // receives them (a screen-space mask, the light's own shadow map, or a point
 // light's cube of distances; soft shadows take four taps; all fade out
-// towards the shadow distance), and a caster pass that writes the object's depth into shadow
-// maps, or its distance from a point light into the light's cube.
+// towards the shadow distance), and a caster pass that writes the object's
+// depth into shadow maps, or its distance from a point light into the light's
+// cube. Under the scene's fog (linear, exponential or exponential squared, by
+// view depth) the base pass fades towards the fog colour and each additive
+// pass towards black, so that their sum fades as one.
 //
 // The deferred paths draw it too: its G-buffer pass writes the albedo, the
 // normal and the ambient light (encoded as 2^-light in a low-dynamic-range
@@ -13,16 +16,33 @@
 // G-buffer a baked object's occlusion (its lightmap's shadow mask, or the
 // light probes' occlusion); its light pre-pass passes write the
 // normal, then draw the colour times the light buffer's light and the
-// ambient. A second sub-shader lights it per vertex for the vertex-lit path.
+// ambient. Its meta pass gives the global illumination its albedo in
+// lightmap space. A second sub-shader lights it per vertex for the
+// vertex-lit path.
 #! shader "Lit/Diffuse"
 #! property _Color color 1 1 1 1
 #! tag RenderType Opaque
 #! pass "FORWARD"
 #! tag LightMode ForwardBase
 #! keywords
+#! keywords FOG_LINEAR
+#! keywords FOG_EXP
+#! keywords FOG_EXP2
 #! keywords SHADOWS_SCREEN
+#! keywords SHADOWS_SCREEN FOG_LINEAR
+#! keywords SHADOWS_SCREEN FOG_EXP
+#! keywords SHADOWS_SCREEN FOG_EXP2
 #! keywords SHADOWS_DEPTH
+#! keywords SHADOWS_DEPTH FOG_LINEAR
+#! keywords SHADOWS_DEPTH FOG_EXP
+#! keywords SHADOWS_DEPTH FOG_EXP2
 #! keywords SHADOWS_DEPTH SHADOWS_SOFT
+#! keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+#! keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP
+#! keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
+#if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)
+#define ORVEX_FOG 1
+#endif
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
@@ -31,6 +51,10 @@ uniform mat4 orvex_MatrixVP;
 varying vec3 v_normal;
 varying vec3 v_world;
 varying vec3 v_screen;
+#ifdef ORVEX_FOG
+uniform mat4 orvex_MatrixV;
+varying float v_fogDepth;
+#endif
 void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
@@ -38,6 +62,9 @@ void main()
     v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
     v_screen = gl_Position.xyw;
+#ifdef ORVEX_FOG
+    v_fogDepth = -(orvex_MatrixV * world).z;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -98,6 +125,25 @@ float SampleShadowDepth(vec3 world)
     return mix(_LightShadowData.x, 1.0, lit);
 }
 #endif
+#ifdef ORVEX_FOG
+// The share of the surface's own colour left at view depth z: linear from
+// the start (1) to the end (0), or exponential in the density.
+uniform vec4 orvex_FogColor;
+uniform vec4 orvex_FogParams;
+varying float v_fogDepth;
+float FogFactor(float z)
+{
+#if defined(FOG_LINEAR)
+    float f = z * orvex_FogParams.z + orvex_FogParams.w;
+#elif defined(FOG_EXP)
+    float f = exp2(-orvex_FogParams.y * z);
+#else
+    float e = orvex_FogParams.x * z;
+    float f = exp2(-e * e);
+#endif
+    return clamp(f, 0.0, 1.0);
+}
+#endif
 varying vec3 v_normal;
 varying vec3 v_world;
 varying vec3 v_screen;
@@ -121,7 +167,11 @@ void main()
     shadow = mix(shadow, 1.0, ShadowFade(v_world));
 #endif
     vec3 light = ambient + _LightColor0.rgb * (max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * shadow);
-    gl_FragColor = vec4(_Color.rgb * max(light, vec3(0.0)), 1.0);
+    vec3 colour = _Color.rgb * max(light, vec3(0.0));
+#ifdef ORVEX_FOG
+    colour = mix(orvex_FogColor.rgb, colour, FogFactor(v_fogDepth));
+#endif
+    gl_FragColor = vec4(colour, 1.0);
 }
 #endif
 #! pass "FORWARD_DELTA"
@@ -133,12 +183,36 @@ void main()
 #! keywords SPOT LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
 #! keywords DIRECTIONAL LIGHTMAP_ON LIGHTMAP_SHADOW_MIXING
 #! keywords POINT
+#! keywords POINT FOG_LINEAR
+#! keywords POINT FOG_EXP
+#! keywords POINT FOG_EXP2
 #! keywords POINT SHADOWS_CUBE
+#! keywords POINT SHADOWS_CUBE FOG_LINEAR
+#! keywords POINT SHADOWS_CUBE FOG_EXP
+#! keywords POINT SHADOWS_CUBE FOG_EXP2
 #! keywords POINT SHADOWS_CUBE SHADOWS_SOFT
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_LINEAR
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_EXP
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_EXP2
 #! keywords SPOT
+#! keywords SPOT FOG_LINEAR
+#! keywords SPOT FOG_EXP
+#! keywords SPOT FOG_EXP2
 #! keywords SPOT SHADOWS_DEPTH
+#! keywords SPOT SHADOWS_DEPTH FOG_LINEAR
+#! keywords SPOT SHADOWS_DEPTH FOG_EXP
+#! keywords SPOT SHADOWS_DEPTH FOG_EXP2
 #! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
 #! keywords DIRECTIONAL
+#! keywords DIRECTIONAL FOG_LINEAR
+#! keywords DIRECTIONAL FOG_EXP
+#! keywords DIRECTIONAL FOG_EXP2
+#if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)
+#define ORVEX_FOG 1
+#endif
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
@@ -146,12 +220,19 @@ uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
 varying vec3 v_normal;
 varying vec3 v_world;
+#ifdef ORVEX_FOG
+uniform mat4 orvex_MatrixV;
+varying float v_fogDepth;
+#endif
 void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
     v_normal = (orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;
     v_world = world.xyz;
+#ifdef ORVEX_FOG
+    v_fogDepth = -(orvex_MatrixV * world).z;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -232,6 +313,25 @@ float SampleShadowCube(vec3 world)
     return mix(_LightShadowData.x, 1.0, lit);
 }
 #endif
+#ifdef ORVEX_FOG
+// The share of the surface's own colour left at view depth z: linear from
+// the start (1) to the end (0), or exponential in the density.
+uniform vec4 orvex_FogColor;
+uniform vec4 orvex_FogParams;
+varying float v_fogDepth;
+float FogFactor(float z)
+{
+#if defined(FOG_LINEAR)
+    float f = z * orvex_FogParams.z + orvex_FogParams.w;
+#elif defined(FOG_EXP)
+    float f = exp2(-orvex_FogParams.y * z);
+#else
+    float e = orvex_FogParams.x * z;
+    float f = exp2(-e * e);
+#endif
+    return clamp(f, 0.0, 1.0);
+}
+#endif
 varying vec3 v_normal;
 varying vec3 v_world;
 void main()
@@ -262,12 +362,20 @@ void main()
     atten *= mix(SampleShadowCube(v_world), 1.0, ShadowFade(v_world));
 #endif
     float diffuse = max(0.0, dot(n, normalize(toLight)));
+<<<<<<< HEAD
 #if defined(LIGHTMAP_ON) && defined(LIGHTMAP_SHADOW_MIXING)
     // A mixed light's light and shadows are in the lightmap already.
     gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
 #else
     gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
 #endif
+=======
+    vec3 colour = _Color.rgb * _LightColor0.rgb * (diffuse * atten);
+#ifdef ORVEX_FOG
+    colour *= FogFactor(v_fogDepth);
+#endif
+    gl_FragColor = vec4(colour, 1.0);
+>>>>>>> h-audit
 }
 #endif
 #! pass "SHADOWCASTER"
@@ -476,6 +584,41 @@ void main()
     vec3 light = -log2(max(stored, vec3(1.0 / 65536.0)));
 #endif
     gl_FragColor = vec4(_Color.rgb * (light + max(ambient, vec3(0.0))), 1.0);
+}
+#endif
+#! pass "META"
+#! tag LightMode Meta
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord1;
+attribute vec4 _glesMultiTexCoord2;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightmapST;
+uniform vec4 orvex_DynamicLightmapST;
+// x: the baked lightmap coordinates, y: the real-time ones.
+uniform vec4 orvex_MetaVertexControl;
+void main()
+{
+    vec2 uv = orvex_MetaVertexControl.x > 0.0 ? _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw
+                                              : _glesMultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw;
+    gl_Position = orvex_MatrixVP * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+// x: albedo wanted, y: emission wanted (this surface emits nothing).
+uniform vec4 orvex_MetaFragmentControl;
+uniform float orvex_OneOverOutputBoost;
+uniform float orvex_MaxOutputValue;
+void main()
+{
+    vec4 result = vec4(0.0, 0.0, 0.0, 1.0);
+    if (orvex_MetaFragmentControl.x > 0.0)
+        result.rgb = clamp(pow(_Color.rgb, vec3(clamp(orvex_OneOverOutputBoost, 0.0, 1.0))), vec3(0.0),
+                           vec3(orvex_MaxOutputValue));
+    gl_FragColor = result;
 }
 #endif
 #! subshader

@@ -123,8 +123,10 @@ bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t
     const int32_t count = p.cullingPlaneCount;
     if (p.layerCullMode == kLayerCullSpherical)
     {
+        // Spherical distances measure to the box's centre: how large the
+        // box is does not matter.
         const float d = p.layerFarCullDistances[layer];
-        if (d > 0.0f && SqrDistancePointAABB(p.position, bounds) > d * d)
+        if (d > 0.0f && SqrMagnitude(bounds.m_Center - p.position) > d * d)
             return false;
     }
     for (int32_t i = 0; i < count; ++i)

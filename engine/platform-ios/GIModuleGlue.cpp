@@ -4,6 +4,7 @@
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
+#include "engine/platform-ios/LightAnimationBinding.h"
 #include "engine/player/settings/QualitySettings.h"
 #include "engine/player/time/TimeManager.h"
 
@@ -63,6 +64,7 @@ float SwapShadowDistance(float distance)
 void RegisterGIModuleWithPlayer()
 {
     RegisterGIModule();
+    RegisterLightAnimationBinding();
     SetPixelLightCountQuery(&PixelLightCount);
     SetShadowQualityQuery(&ShadowQuality);
     ReflectionProbeHostServices& probes = GetReflectionProbeHostServices();

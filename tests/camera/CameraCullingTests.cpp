@@ -214,6 +214,11 @@ TEST_F(CameraCulling, PerLayerDistancesPlanarAndSpherical)
         // 18.9 to 19.9 along the view, but 20.2 away at its nearest corner.
         {"layer 5 off axis", {6.5f, 4.5f, 9.4f}, 5, true, false},
         {"layer 0 at 95", {0, 0, 85}, 0, true, true},
+        // Spherical distances go to the box's centre, whatever its size: a
+        // box centred 19.9 away is kept, one centred 20.1 away is not, though
+        // its near face is 19.6 away; the plane at 20 cuts through both.
+        {"layer 5 centred at 19.9", {0, 0, 9.9f}, 5, true, true},
+        {"layer 5 centred at 20.1", {0, 0, 10.1f}, 5, true, false},
     };
     for (const Case& c : cases)
     {

@@ -3,6 +3,7 @@
 // filled from the render data, and the node queue's custom-data pages.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -11,6 +12,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/camera/CameraTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -130,6 +132,42 @@ TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
         after.push_back(scene.GetNode(int32_t(i)).renderer);
     EXPECT_EQ(after, order);
+}
+
+// A handle outside the scene is reported and changes nothing; a node whose
+// removal already waits for the unlock is listed once.
+TEST_F(RendererTest, RemovingAHandleOutsideTheSceneIsReportedAndChangesNothing)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
+    TestRenderer* b = AddRenderer(*MakeObject("B", {0, 0, 0}), AABB());
+    const size_t count = scene.GetNodeCount();
+    const int32_t handleA = a->GetSceneHandle(), handleB = b->GetSceneHandle();
+    for (int32_t handle : {int32_t(count), -1, int32_t(count) + 7})
+    {
+        LogCapture log;
+        scene.RemoveRenderer(handle);
+        EXPECT_EQ(log.messages, std::vector<std::string>{"Invalid SceneHandle"}) << handle;
+        EXPECT_EQ(scene.GetNodeCount(), count) << handle;
+        EXPECT_EQ(scene.GetPendingRemovalCount(), 0u) << handle;
+        EXPECT_EQ(a->GetSceneHandle(), handleA) << handle;
+        EXPECT_EQ(scene.GetNode(handleB).renderer, b) << handle;
+    }
+    // Locked: the same handle twice waits once, and the unlock drops one node.
+    scene.Lock();
+    {
+        LogCapture log;
+        scene.RemoveRenderer(handleA);
+        scene.RemoveRenderer(handleA);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    EXPECT_EQ(scene.GetPendingRemovalCount(), 1u);
+    EXPECT_EQ(a->GetSceneHandle(), -1);
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetNodeCount(), count - 1);
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_NE(scene.GetNode(int32_t(i)).renderer, a);
 }
 
 TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)

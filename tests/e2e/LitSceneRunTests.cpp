@@ -20,6 +20,14 @@
 //    mask leaves out, ambient alone (44).
 //  - The black mirror reflects the view straight past the camera, where its
 //    real-time probe captured only its clear colour: (51, 153, 255).
+//  - The small mirror (0.5 in front of (0.8, -1.8)) in the baked probe's
+//    box shows its flat amber cube map: (200, 120, 40).
+//  - The middle sphere of the row (its front 1 in front of (0, 4.8)), on a
+//    layer the sun still lights (at 0.5 of its 0.5), under its four pixel
+//    point lights of intensity 0.25, range 5, head-on at 1.5, 2, 2.5 and 3:
+//    0.25 x (1 / 3.25 + 1 / 5 + 1 / 7.25 + 1 / 10) = 0.1864. With the
+//    ambient 0.214 and the sun's 0.25: 0.8 x 0.6504 = 0.520, 133. The fifth,
+//    not important, at 1, would have added 0.8 x 0.25 x 0.5 = 0.1 (158).
 //  - The wall (0.5 in front of (-1.5, 1)) lightmapped in RGBM: its texel
 //    (128, 64, 32, 51) decodes at 5 x 0.2 = 1 on the white albedo,
 //    (128, 64, 32).
@@ -162,6 +170,8 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         {"the block's face", 2, 3, 1.5, {95, 95, 95}},
         {"the masked cube's face", -2, 3, 1.5, {44, 44, 44}},
         {"the mirror", 0, -4.5, 0.5, {51, 153, 255}},
+        {"the baked probe's mirror", 0.8, -1.8, 0.5, {200, 120, 40}},
+        {"the middle sphere of the row", 0, 4.8, 1, {133, 133, 133}},
         {"the RGBM wall", -1.5, 1, 0.5, {128, 64, 32}, 2},
         {"the probe-lit ball", 0, 3.5, 1, {128, 64, 64}, 2},
         {"the bar's left", -0.6, 2.7, 1.2, {217, 140, 153}, 2},
@@ -171,9 +181,18 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
         for (const Check& c : checks)
             EXPECT_TRUE(Near(p->At(c.x, c.y, c.nearer), c.want, c.tolerance))
                 << c.what << ": " << Show(p->At(c.x, c.y, c.nearer)) << (p == &early ? " early" : " late");
-    // The lamp before and after its script's update.
-    EXPECT_TRUE(Near(early.At(-2, -3), {149, 149, 149})) << Show(early.At(-2, -3));
-    EXPECT_TRUE(Near(late.At(-2, -3), {149, 95, 95})) << Show(late.At(-2, -3));
+    // The lamp in every capture: white until its script's 10th update, red
+    // from the frame of that update on. Scripts update in every frame from
+    // the player's first, and the first frame (the launch's) is not
+    // presented (the trace's frame count runs one ahead of its presents), so
+    // frame n is capture n - 1: frames 2 to 9 (captures 1 to 8) white, frame
+    // 10 (capture 9) and every later one red.
+    for (size_t i = 0; i < run.frames.size(); ++i)
+    {
+        const std::array<int, 3> want = i + 1 < 9 ? std::array<int, 3>{149, 149, 149} : std::array<int, 3>{149, 95, 95};
+        EXPECT_TRUE(Near(run.frames[i].At(-2, -3), want))
+            << "capture " << i + 1 << ": " << Show(run.frames[i].At(-2, -3));
+    }
     EXPECT_NE(run.log.find("light cue: colour (1.00, 0.00, 0.00) at update 10"), std::string::npos) << run.log;
     // The second scene's tile, after its additive load: its own lightmap,
     // through the shifted index.

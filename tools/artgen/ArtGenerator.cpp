@@ -378,6 +378,14 @@ void DrawWallLightmap(Picture& p)
     DrawLightmapBlock(p, 8, 4, inside, outside);
 }
 
+// Every face of the lit scene's baked reflection: a flat amber the mirror
+// in its box shows as it is.
+void DrawBakedProbeFace(Picture& p)
+{
+    const uint8_t amber[4] = {200, 120, 40, 255};
+    DrawLightmapBlock(p, 4, 4, amber, amber);
+}
+
 // Double-LDR grey 64 (x 2: 128) in the lower-left 2 x 2; its alpha (153, a
 // range of 0.6) only matters when an RGBM decode reads it.
 void DrawTileLightmap(Picture& p)
@@ -468,6 +476,7 @@ const Entry kEntries[] = {
     {"lightmap-tile-ldr", &DrawTileLightmap, {}},
     {"lightmap-tile-dir", &DrawTileDirections, {}},
     {"lens-flare", &DrawLensFlare, {}},
+    {"probe-baked-face", &DrawBakedProbeFace, {}},
 };
 } // namespace
 

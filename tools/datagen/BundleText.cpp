@@ -33,6 +33,7 @@
 #include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -305,8 +306,9 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
             artgen::Picture picture;
             if (!Expect(art, JsonNode::Kind::String, "\"art\"", error))
                 return false;
-            if (a.Find("class") == nullptr || a.Find("class")->text != "Texture2D")
-                return error = At(*art) + "only a \"Texture2D\" asset takes \"art\"", false;
+            if (a.Find("class") == nullptr ||
+                (a.Find("class")->text != "Texture2D" && a.Find("class")->text != "Cubemap"))
+                return error = At(*art) + "only a \"Texture2D\" or \"Cubemap\" asset takes \"art\"", false;
             if (!artgen::DrawPicture(art->text, picture))
                 return error = At(*art) + "the art generator draws no picture named \"" + art->text + "\"", false;
         }
@@ -841,19 +843,29 @@ struct SceneBuilder
 
     // A texture from a picture of the art generator: drawn, written as PNG
     // and decoded back, as the game's own image files would be, into RGBA32.
+    // A cube map takes the picture on each of its six faces.
     bool TextureFromArt(Texture2D& texture, const JsonNode& art)
     {
         artgen::Picture picture;
         std::vector<uint8_t> png;
         if (!artgen::DrawPicture(art.text, picture) || !artgen::EncodePicturePNG(picture, png))
             return error = At(art) + "cannot draw \"" + art.text + "\"", false;
+        const int32_t images = dynamic_object_cast<Cubemap>(&texture) ? 6 : 1;
         ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
-        bool ok =
-            decoder && !decoder->Failed() &&
-            texture.InitTexture(decoder->GetWidth(), decoder->GetHeight(), kTexFormatRGBA32, kTextureInitNoFill, 1, 1);
-        ImageReference pixels;
-        ok = ok && texture.GetImageReference(pixels, 0, 0) &&
-             decoder->Decode(pixels.GetImageData(), pixels.GetRowBytes(), true, kTexFormatRGBA32);
+        bool ok = decoder && !decoder->Failed() &&
+                  texture.InitTexture(decoder->GetWidth(), decoder->GetHeight(), kTexFormatRGBA32, kTextureInitNoFill,
+                                      images, 1);
+        ImageReference first;
+        ok = ok && texture.GetImageReference(first, 0, 0) &&
+             decoder->Decode(first.GetImageData(), first.GetRowBytes(), true, kTexFormatRGBA32);
+        for (int32_t image = 1; ok && image < images; ++image)
+        {
+            ImageReference pixels;
+            ok = texture.GetImageReference(pixels, image, 0) && pixels.GetRowBytes() == first.GetRowBytes();
+            if (ok)
+                std::memcpy(pixels.GetImageData(), first.GetImageData(),
+                            size_t(first.GetRowBytes()) * size_t(decoder->GetHeight()));
+        }
         DestroyImageDecoder(decoder);
         if (!ok)
             return error = At(art) + "cannot decode the picture \"" + art.text + "\"", false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GI/scene/StoredHarmonics.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
@@ -44,21 +45,6 @@ template <> struct SerializeTraits<ProbeSetEntry>
         transfer.Transfer(data.id, "m_Hash");
         transfer.Transfer(data.firstProbe, "m_Offset");
         transfer.Transfer(data.probeCount, "m_Size");
-    }
-};
-
-template <> struct SerializeTraits<SphericalHarmonicsL2>
-{
-    static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
-    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-    template <class TransferFunction> static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
-    {
-        static const char* const kNames[27] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]",
-                                               "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
-                                               "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]",
-                                               "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-        for (int i = 0; i < 27; ++i)
-            transfer.Transfer(data.sh[i], kNames[i]);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
+#include "Runtime/GI/scene/StoredHarmonics.h"
 #include "Runtime/GI/scene/StoredReference.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -23,22 +24,6 @@ const char* const kMaterialType = "PPtr<Material>";
 const char* const kTexture2DType = "PPtr<Texture2D>";
 const char* const kCubemapType = "PPtr<Cubemap>";
 const char* const kLightType = "PPtr<Light>";
-
-// The harmonics record: 27 floats named "sh[ 0]" to "sh[26]".
-struct StoredHarmonics
-{
-    SphericalHarmonicsL2* sh;
-    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[27] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]",
-                                               "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
-                                               "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]",
-                                               "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-        for (int i = 0; i < 27; ++i)
-            transfer.Transfer(sh->sh[i], kNames[i]);
-    }
-};
 
 ColorRGBAf LinearRGB(const ColorRGBAf& c)
 {
@@ -93,8 +78,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
     StoredReference<kCubemapType> custom{&m_CustomReflection};
     transfer.Transfer(custom, "m_CustomReflection");
-    StoredHarmonics probe{&m_AmbientProbe};
-    transfer.Transfer(probe, "m_AmbientProbe");
+    transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
     StoredReference<kCubemapType> generated{&m_GeneratedSkyboxReflection};
     transfer.Transfer(generated, "m_GeneratedSkyboxReflection");
     StoredReference<kLightType> sun{&m_Sun};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log/LogReport.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
 
@@ -71,9 +72,16 @@ void RendererScene::AddNow(BaseRenderer* renderer)
 void RendererScene::RemoveRenderer(int32_t handle)
 {
     if (handle < 0 || size_t(handle) >= m_Nodes.size())
+    {
+        ErrorString("Invalid SceneHandle");
         return;
+    }
     if (IsLocked())
     {
+        // A node already waiting for its removal is listed once; its
+        // renderer let go of it then and may be gone since.
+        if ((m_Nodes[size_t(handle)].flags & SceneNodeFlags::kPendingRemoval) != 0)
+            return;
         // The node keeps its slot until the scene is unlocked; its renderer
         // no longer owns it.
         m_Nodes[size_t(handle)].renderer->SetSceneHandle(-1);

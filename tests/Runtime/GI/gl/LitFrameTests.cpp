@@ -275,6 +275,17 @@ TEST_F(LitFrameTest, TheMainLightLightsTheLayersOfItsCullingMask)
     EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {51, 51, 51, 255})) << ToString(PixelAt(-2.5f, 0));
     EXPECT_TRUE(Near(PixelAt(2.5f, 0), {0, 0, 0, 255})) << ToString(PixelAt(2.5f, 0));
 
+    // Another light still lights layer 9: a point light of range 10, 2 in
+    // front of the masked quad's centre, head-on there at 1 / (1 + 25 x 4 /
+    // 100) = 0.5: 0.8 x 0.5 = 0.4, 102. The other quad's pixel at (-2.42, 0)
+    // is (4.92, 0, -2) from it, d^2 = 28.2, cosine 2 / 5.31 = 0.377:
+    // 0.8 x 1 / (1 + 25 x 0.282) x 0.377 = 0.037, 9 more than the sun's 51.
+    Light* point = MakePoint({2.5f, 0, -2}, 10.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {102, 102, 102, 255}, 3)) << ToString(PixelAt(2.5f, 0));
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {60, 60, 60, 255}, 3)) << ToString(PixelAt(-2.5f, 0));
+    point->GetGameObject().SetActive(false);
+
     // Head-on at full intensity: albedo itself, 204.
     sun->SetCullingMask(0xFFFFFFFFu);
     sun->SetIntensity(1.0f);
@@ -1722,5 +1733,103 @@ TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
         l->RemoveAllCommandBuffers();
     copy->Release();
     Object::DestroyObject(probe);
+}
+
+// The lit shader under the scene's fog, by view depth: the orthographic
+// camera at z = -10 sees the quads 10 deep. A red fog leaves the share f of
+// each surface's colour: the base pass fades towards red, each additive pass
+// towards black. The left quad (white albedo) takes the head-on sun of
+// intensity 1 (white, 1); the right one, on layer 9, only a point light 2 in
+// front of it, range 10 (1 / (1 + 25 x 4 / 100) = 0.5), which lights layer 9
+// alone: (1 - f) red from its black base, 0.5 f from the light. So the left
+// quad shows (1, f, f) and the right one (1 - 0.5 f, 0.5 f, 0.5 f).
+TEST_F(LitFrameTest, TheLitShaderFadesTowardsTheFogColourOfEachMode)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/Diffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    MakeQuad("Sunlit", {-2.5f, 0, 0}, lit);
+    MakeQuad("Lamplit", {2.5f, 0, 0}, lit)->GetGameObject().SetLayer(9);
+    Light* sun = MakeSun(0.0f, 1.0f);
+    sun->SetCullingMask(~(1u << 9));
+    MakePoint({2.5f, 0, -2}, 10.0f)->SetCullingMask(1u << 9);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+    settings->m_FogColor = ColorRGBAf(1, 0, 0, 1);
+    settings->m_LinearFogStart = 5.0f;
+    settings->m_LinearFogEnd = 15.0f;
+    settings->m_FogDensity = 0.05f;
+    settings->UpdateAmbientProbe();
+    SetGameManager(kManagerRenderSettings, settings.get());
+    struct Case
+    {
+        const char* what;
+        bool fog;
+        int32_t mode;
+        std::array<int, 4> left, right;
+    };
+    const Case cases[] = {
+        // No fog: f = 1; the right quad 0.5, 127.5.
+        {"none", false, kFogLinear, {255, 255, 255, 255}, {128, 128, 128, 255}},
+        // Linear from 5 to 15: f = (15 - 10) / (15 - 5) = 0.5: 127.5 and
+        // 0.75 (191), 0.25 (64).
+        {"linear", true, kFogLinear, {255, 128, 128, 255}, {191, 64, 64, 255}},
+        // Exponential, density 0.05: f = e^-0.5 = 0.6065: 155; 0.6967 (178), 0.3033 (77).
+        {"exponential", true, kFogExponential, {255, 155, 155, 255}, {178, 77, 77, 255}},
+        // Squared: f = e^-(0.05 x 10)^2 = e^-0.25 = 0.7788: 199; 0.6106 (156), 0.3894 (99).
+        {"squared", true, kFogExponentialSquared, {255, 199, 199, 255}, {156, 99, 99, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        settings->m_Fog = c.fog;
+        settings->m_FogMode = c.mode;
+        settings->UpdateFog();
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(-2.5f, 0), c.left, 3)) << c.what << ": " << ToString(PixelAt(-2.5f, 0));
+        EXPECT_TRUE(Near(PixelAt(2.5f, 0), c.right, 3)) << c.what << ": " << ToString(PixelAt(2.5f, 0));
+    }
+    SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// The lit shader's meta pass: the renderer's lightmap space filled with its
+// albedo, (0.5, 0.25, 0) as (128, 64, 0), through the pass after its six
+// drawing passes (forward base and additive, caster, G-buffer, the two
+// light pre-pass passes).
+TEST_F(LitFrameTest, TheLitShadersMetaPassDrawsItsAlbedoInLightmapSpace)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/Diffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    Mesh* square = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(square);
+    m_Meshes.push_back(square);
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[6] = {0, 3, 2, 0, 2, 1};
+    ASSERT_TRUE(square->SetVertices(positions, 4) && square->SetUv(0, uv, 2, 4) && square->SetUv(2, uv, 2, 4));
+    ASSERT_TRUE(square->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    square->AwakeAfterLoad(kAwakeAfterFileLoad);
+    Material* material = Material::CreateMaterial(lit, 0);
+    m_Materials.push_back(material);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f));
+    EXPECT_EQ(GetMetaPassIndex(material), 6);
+    MeshRenderer* renderer = MakeQuad("Square", {0, 0, 0}, nullptr, square);
+    renderer->SetMaterialInstanceID(material->GetInstanceID(), 0);
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    uint8_t albedo[4 * 2 * 4] = {};
+    ASSERT_TRUE(RenderGIAlbedo(4, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr));
+    EXPECT_EQ(GetLastGIMetaDrawStats().draws, 1);
+    EXPECT_EQ(GetLastGIMetaDrawStats().fallbackDraws, 0);
+    for (int texel = 0; texel < 8; ++texel)
+    {
+        const uint8_t* t = albedo + texel * 4;
+        EXPECT_NEAR(t[0], 128, 1) << texel;
+        EXPECT_NEAR(t[1], 64, 1) << texel;
+        EXPECT_EQ(t[2], 0) << texel;
+        EXPECT_EQ(t[3], 255) << texel;
+    }
+    DestroyTempRenderTexturePool();
 }
 } // namespace

@@ -329,8 +329,16 @@ TEST_F(ProbeFrameTest, AReadableCubemapReceivesEachFacesPixelsAndOtherTargetsAre
     locked->SetIsReadable(false);
     RenderTexture* flat = MakeCubeTexture(16);
     flat->SetDimension(kTexDim2D);
+    // A readable cube map of a format its faces cannot be read back into.
+    Cubemap* alpha = CreateObjectStorage<Cubemap>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(alpha);
+    alpha->Reset();
+    ASSERT_TRUE(alpha->InitTexture(4, 4, kTexFormatAlpha8, 0, 6, 1));
+    m_Assets.push_back(alpha);
     const Refusal refusals[] = {
         {locked, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {alpha, "Unsupported texture format to render to cubemap - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or "
+                "RGBAHalf"},
         {flat, "Render texture must be a cubemap"},
         {nullptr, "A valid Cubemap texture or render texture must be provided"},
     };
@@ -723,5 +731,80 @@ TEST_F(ProbeFrameTest, CubeBlendMixesEveryLevelOfTwoCubes)
     EXPECT_TRUE(Near(at(2, 3), {0, 255, 0, 255})) << ToString(at(2, 3));
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     SetShaderByNameFinder(nullptr);
+}
+
+// The skyboxes of the data: a camera at the origin clearing with the scene's
+// sky looks down each axis. The six-sided sky shows the texture of the face
+// it looks at (its passes +Z, -Z, +X, -X, +Y, -Y); at the tint's neutral 0.5
+// and exposure 1 a texel shows as it is, at exposure 0.5 half as bright
+// (200 -> 100). The cube sky shows its map along every direction.
+TEST_F(ProbeFrameTest, TheSixSidedAndCubeSkiesShowTheirTexturesAroundTheCamera)
+{
+    Shader* sixSided = LoadShader(ReadSourceFile("data/shaders/Skybox6Sided.shader").c_str());
+    Shader* cubeSky = LoadShader(ReadSourceFile("data/shaders/SkyboxCubemap.shader").c_str());
+    ASSERT_TRUE(sixSided && sixSided->IsSupported() && cubeSky && cubeSky->IsSupported());
+    const char* const textures[6] = {"_FrontTex", "_BackTex", "_LeftTex", "_RightTex", "_UpTex", "_DownTex"};
+    const int colours[6][3] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}, {200, 0, 200}, {0, 200, 200}};
+    Material* faces = MakeMaterial(sixSided);
+    for (int f = 0; f < 6; ++f)
+    {
+        Texture2D* t = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
+        Object::AssignNewInstanceID(t);
+        t->Reset();
+        ASSERT_TRUE(t->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+        const ColorRGBA32 c(uint8_t(colours[f][0]), uint8_t(colours[f][1]), uint8_t(colours[f][2]), 255);
+        const std::vector<ColorRGBA32> texels(4, c);
+        t->SetPixels32(0, texels.data(), int64_t(texels.size()));
+        t->SetWrapMode(1);
+        t->Apply(false, false);
+        m_Assets.push_back(t);
+        faces->SetTexture(FastPropertyName(textures[f]), t->GetInstanceID());
+    }
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    SetGameManager(kManagerRenderSettings, settings.get());
+    Camera* camera = MakeCamera({0, 0, 0});
+    camera->SetFov(60.0f);
+    camera->SetClearFlags(kCameraClearSkybox);
+    Transform* eye = camera->GetGameObject().GetTransformPtr();
+    struct View
+    {
+        const char* what;
+        Vector3f axis;
+        float degrees;
+        int face;
+    };
+    // About Y by +90 degrees the camera looks down +X, by -90 down -X; about
+    // X by -90 up (+Y), by +90 down (-Y).
+    const View views[] = {
+        {"+Z", {0, 1, 0}, 0.0f, 0},   {"-Z", {0, 1, 0}, 180.0f, 1}, {"+X", {0, 1, 0}, 90.0f, 2},
+        {"-X", {0, 1, 0}, -90.0f, 3}, {"+Y", {1, 0, 0}, -90.0f, 4}, {"-Y", {1, 0, 0}, 90.0f, 5},
+    };
+    for (const View& v : views)
+    {
+        eye->SetRotation(AxisAngleToQuaternion(v.axis, v.degrees * kPi / 180.0f));
+        RenderFrame();
+        const int* c = colours[v.face];
+        EXPECT_TRUE(Near(Centre(), {c[0], c[1], c[2], 255})) << v.what << ": " << ToString(Centre());
+    }
+    faces->SetFloat(FastPropertyName("_Exposure"), 0.5f);
+    eye->SetRotation(Quaternionf::Identity());
+    RenderFrame();
+    EXPECT_TRUE(Near(Centre(), {100, 0, 0, 255})) << ToString(Centre());
+
+    // The cube sky: a grey map (100) everywhere, doubled by a tint of 1: 200.
+    const int grey[3] = {100, 100, 100};
+    Material* round = MakeMaterial(cubeSky);
+    round->SetTexture(FastPropertyName("_Tex"), MakeSolidCubemap(grey)->GetInstanceID());
+    round->SetColor(FastPropertyName("_Tint"), ColorRGBAf(1, 1, 1, 1));
+    settings->m_SkyboxMaterial = round->GetInstanceID();
+    for (const View& v : views)
+    {
+        eye->SetRotation(AxisAngleToQuaternion(v.axis, v.degrees * kPi / 180.0f));
+        RenderFrame();
+        EXPECT_TRUE(Near(Centre(), {200, 200, 200, 255})) << v.what << ": " << ToString(Centre());
+    }
+    SetGameManager(kManagerRenderSettings, nullptr);
 }
 } // namespace

@@ -3,6 +3,8 @@
 // upgrades of older versions.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/camera/flares/Flare.h"
@@ -13,6 +15,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/Runtime/GI/GITestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "zaltro/api.h"
 
@@ -61,6 +64,14 @@ ORVEX_IMPLEMENT_TRANSFERS(OldLight)
 namespace
 {
 using gitest::LightFixture;
+
+// An object listed under its instance id: destroying it takes it off the list
+// too, so that no later test finds the freed object there.
+struct DestroyListed
+{
+    void operator()(Object* o) const { Object::DestroyObject(o); }
+};
+template <typename T> using ListedPtr = std::unique_ptr<T, DestroyListed>;
 
 ObjectPtr<Light> FreshLight()
 {
@@ -163,6 +174,35 @@ TEST(LightStoredForm, RoundTripInStoredOrder)
     EXPECT_TRUE(l.useColorTemperature);
 }
 
+// A record cut short is reported once by the reader; what it did not hold
+// reads as zeros, which the consistency check turns into a usable light.
+TEST(LightStoredForm, ARecordCutShortIsReportedAndLeavesAUsableLight)
+{
+    ObjectPtr<Light> stored = FreshLight();
+    stored->GetSharedDataPtr()->type = kLightSpot;
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    // Within the behaviour's header, within the colour, past the shadows.
+    for (size_t keep : {size_t(8), size_t(30), size_t(90)})
+    {
+        ASSERT_LT(keep, bytes.size());
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        ObjectPtr<Light> loaded = FreshLight();
+        LogCapture log;
+        ReadObject(*loaded, cut);
+        loaded->CheckConsistency();
+        EXPECT_NE(log.Take().find("is corrupted"), std::string::npos) << keep;
+        const SharedLightData& d = loaded->GetSharedData();
+        EXPECT_GE(d.type, 0) << keep;
+        EXPECT_LE(d.type, 3) << keep;
+        EXPECT_GE(d.intensity, 0.0f) << keep;
+        EXPECT_GE(d.range, 0.0f) << keep;
+        EXPECT_GE(d.spotAngle, 1.0f) << keep;
+        EXPECT_LE(d.spotAngle, 179.0f) << keep;
+        EXPECT_GE(d.shadows.strength, 0.0f) << keep;
+        EXPECT_LE(d.shadows.strength, 1.0f) << keep;
+    }
+}
+
 struct UpgradeCase
 {
     int version;
@@ -247,11 +287,11 @@ namespace
 // The consistency check drops cookies that do not suit the light.
 TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
 {
-    ObjectPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
+    ListedPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
     ASSERT_TRUE(square->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1));
-    ObjectPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
+    ListedPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
     ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
-    ObjectPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
+    ListedPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
     ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
     struct Case
     {
@@ -270,10 +310,16 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
         ASSERT_NE(c.cookie, 0);
         Light* light = MakeLight(c.type, {0, 0, 0});
         light->GetSharedDataPtr()->cookie = c.cookie;
+        LogCapture log;
         light->CheckConsistency();
         light->UpdateDerivedData();
         EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
         EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
+        // Only a spot light's cookie that is not square is reported.
+        const bool reported = c.type == kLightSpot && c.cookie == wide->GetInstanceID();
+        EXPECT_EQ(log.Take(),
+                  reported ? std::string("Spotlight cookies must be square (width and height must be equal)\n") : "")
+            << c.type;
     }
 }
 
@@ -283,7 +329,7 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
 // apply; a light whose flare goes or that is disabled gives its record back.
 TEST_F(LightFixture, LightsRegisterTheirFlaresWithTheScenesStrengthAndFadeSpeed)
 {
-    ObjectPtr<Flare> flare = ::MakeObject<Flare>();
+    ListedPtr<Flare> flare(CreateObjectStorage<Flare>(kMemBaseObject, kCreateObjectForLoading));
     Object::AssignNewInstanceID(flare.get());
     flare->Reset();
     Light* sun = MakeLight(kLightDirectional, {0, 0, 0});

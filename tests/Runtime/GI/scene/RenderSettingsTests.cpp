@@ -9,6 +9,7 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/transfer/AllTransfers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -251,6 +252,35 @@ TEST(RenderSettingsStoredForm, RoundTripWithPaddingAndTheProbe)
     EXPECT_TRUE(sawFifteen);
 }
 
+// Settings cut short are reported once by the reader; what they did not
+// hold reads as zeros, which the consistency check brings into range.
+TEST(RenderSettingsStoredForm, SettingsCutShortAreReportedAndKeptInRange)
+{
+    ObjectPtr<RenderSettings> stored = FreshSettings();
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    // Within the fog colour, within the ambient colours, within the probe.
+    for (size_t keep : {size_t(10), size_t(60), size_t(200)})
+    {
+        ASSERT_LT(keep, bytes.size());
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        ObjectPtr<RenderSettings> loaded = FreshSettings();
+        LogCapture log;
+        ReadObject(*loaded, cut);
+        loaded->CheckConsistency();
+        EXPECT_NE(log.Take().find("is corrupted"), std::string::npos) << keep;
+        EXPECT_GE(loaded->m_FogDensity, 0.0f) << keep;
+        EXPECT_LE(loaded->m_FogDensity, 1.0f) << keep;
+        EXPECT_GE(loaded->m_LinearFogEnd, loaded->m_LinearFogStart) << keep;
+        EXPECT_GE(loaded->m_ReflectionBounces, 1) << keep;
+        EXPECT_LE(loaded->m_ReflectionBounces, 5) << keep;
+        EXPECT_GE(loaded->m_DefaultReflectionResolution, 2) << keep;
+        EXPECT_GE(loaded->m_HaloStrength, 0.0f) << keep;
+        EXPECT_LE(loaded->m_HaloStrength, 1.0f) << keep;
+        for (float c : loaded->m_AmbientProbe.sh)
+            EXPECT_TRUE(std::isfinite(c)) << keep;
+    }
+}
+
 TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
 {
     struct Case
@@ -267,6 +297,21 @@ TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
     const Case cases[] = {
         // Version 1: the single ambient colour is flat ambient, then scaled by the intensity.
         {1, kAmbientSkybox, 0, 0.5f, g05, {0.1f, 0.15f, 0.2f, 0.5f}, {0.1f, 0.15f, 0.2f, 0.5f}, kAmbientFlat, 0.1f},
+        // Version 2, gamma project: only the reflection intensity goes to
+        // gamma; the colours are scaled by the intensity 0.5 (0.6 x 0.5 = 0.3,
+        // 0.4 x 0.5 = 0.2, alpha 0.5).
+        {2, kAmbientSkybox, 0, 0.5f, g05, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientSkybox, 0.1f},
+        // Version 3, flat ambient in a linear project: the sky takes the
+        // equator's 0.4, the intensity goes to gamma and scales both.
+        {3,
+         kAmbientFlat,
+         1,
+         g05,
+         g05,
+         {0.4f * g05, 0.4f * g05, 0.4f * g05, g05},
+         {0.4f * g05, 0.4f * g05, 0.4f * g05, g05},
+         kAmbientFlat,
+         0.1f},
         // Version 4 with flat ambient: the sky takes the equator colour.
         {4, kAmbientFlat, 0, 0.5f, g05, {0.2f, 0.2f, 0.2f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientFlat, 0.1f},
         // Version 5 linear, skybox mode: the intensity goes to gamma before the scaling.
@@ -281,6 +326,9 @@ TEST(RenderSettingsStoredForm, OlderVersionsAreUpgraded)
          0.1f},
         // The same with trilight ambient: the intensity stays.
         {5, kAmbientTrilight, 1, 0.5f, g05, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientTrilight, 0.1f},
+        // Version 6 in a linear project: no gamma conversion any more; the
+        // colours are still scaled by 0.5.
+        {6, kAmbientSkybox, 1, 0.5f, 0.5f, {0.3f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}, kAmbientSkybox, 0.1f},
         // Version 7: only the mixed shadow colour moves over.
         {7, kAmbientSkybox, 0, 0.5f, 0.5f, {0.6f, 0.6f, 0.6f, 1.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, kAmbientSkybox, 0.1f},
         // Version 8 reads everything as stored.
