@@ -44,6 +44,9 @@ POSITION_OFFSETS = [[190 + 128 * (k - 2), STAND_Y, 0] for k in range(12)]
 # icons, a long run's loot, lie short of the stop button (x 230). At
 # (-150, -76) the row lay 36 below the lane, in the middle of the next one.
 LOOT_ANCHOR = (-260, -28)
+# A finished lane's banner: 180 wide, its middle 70 left of the lane's.
+BANNER_X = -70
+BANNER_WIDTH = 180
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -235,17 +238,25 @@ def lane(i):
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
         ui("Message" + n, rect(-40, 30, 400, 16), [text("", 9, colour(1, 1, 1), 3)]),
         ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
-        ui("Status Graphic" + n, rect(120, 0, 160, 30), [
+        # The result label stands right of the banner, between it and the
+        # lane's right end: the banner (180 wide, its middle 70 left of the
+        # lane's) ends 20 right of the middle, the label's box begins at 50,
+        # so the longest of the label's texts (about 175 wide at its size)
+        # keeps clear of the banner, the status line above it and the stop
+        # button below it.
+        ui("Status Graphic" + n, rect(160, 0, 220, 30), [
             text("", 20, colour(1, 1, 1)),
             {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
             {"script": "ScalePulse"}], active=False),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
-        ui("Cleared" + n, rect(0, 0, 200, 26), [image(colour(0.1, 0.55, 0.2, 0.85)),
-                                                 ], [ui("Cleared Label" + n, rect(0, 0, 200, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
+        # The banners, opaque over the stage, left of the result label.
+        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.1, 0.55, 0.2))],
+           [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
            active=False),
-        ui("Defeat" + n, rect(0, 0, 200, 26), [image(colour(0.6, 0.1, 0.1, 0.85))],
-           [ui("Defeat Label" + n, rect(0, 0, 200, 26), [text("DEFEAT", 14, colour(1, 1, 1))])], active=False),
+        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.6, 0.1, 0.1))],
+           [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("DEFEAT", 14, colour(1, 1, 1))])],
+           active=False),
         button("Stop Button" + n, rect(255, -28, 50, 18), "STOP", ref("Battle Area", "BattleSlotPanel"),
                "MarkSlotFinished", i),
     ])
@@ -384,8 +395,11 @@ def battle_view():
         "backgroundAnchors": ["Background %d" % i for i in range(LANES)],
         "clearedBanners": ["Cleared %d" % i for i in range(LANES)],
         "defeatBanners": ["Defeat %d" % i for i in range(LANES)]}}
+    # Under each lane's stage, a dimmed wooden board: a lane without a run
+    # (its result taken, or never started) shows the board and the last
+    # run's lines over it, not the dark of the view behind it.
     backs = [{"name": "Battle Lane Back %d" % i, "position": [0, 120 - LANE_HEIGHT * i, 0], "components": [
-        sprite_renderer("ui:gauge/progress", -2, tint=colour(0.08, 0.07, 0.1), size=[2 * LANE_HALF_WIDTH, LANE_HEIGHT - 2],
+        sprite_renderer("ui:window/wood", -2, tint=colour(0.6, 0.6, 0.6), size=[2 * LANE_HALF_WIDTH, LANE_HEIGHT - 2],
                         mode=1)]} for i in range(LANES)]
     marks = [{"name": "Battle Lane Mark %d" % i, "active": False, "position": [-LANE_HALF_WIDTH + 6, 150 - 80 * i, 0],
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
