@@ -20,7 +20,11 @@ import json
 import os
 
 OUT = os.path.join("data", "scenes", "game", "battle")
-BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 1}
+# The battle layer: its id and its value (its place in the bundle's list of
+# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Battle
+# 2, Front 3), the value the run's code gives the objects it places on the
+# layer by name, so that they and the view's sprites sort by their orders.
+BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 2}
 LANES = 4
 LANE_HEIGHT = 80
 # The lane's left edge at 16:9 (the panel lays the lanes out 569 wide there).
@@ -184,10 +188,12 @@ def prefabs():
     for area in range(8):
         for look in range(3):
             out.append(simple("battle/tile/%d" % (area * 3 + look), "Tile %d %d" % (area, look), [
-                sprite_renderer("battle:tile/%d/%d" % (area, look), 0, size=[256, LANE_HEIGHT], mode=2)]))
+                sprite_renderer("battle:tile/%d/%d" % (area, look), -1, size=[256, LANE_HEIGHT], mode=2)]))
+    # The horizon lies over the tiles and under every position object (the
+    # gathering points sort at 1, the rest at 2 and above).
     for area in range(8):
         out.append(simple("battle/horizon/%d" % area, "Horizon %d" % area,
-                          [sprite_renderer("battle:horizon/%d" % area, 1, tint=colour(1, 1, 1, 0.85))]))
+                          [sprite_renderer("battle:horizon/%d" % area, 0, tint=colour(1, 1, 1, 0.85))]))
     out.append(simple("battle/marker", "Turn Marker", [sprite_renderer("ui:reaction/2", 5)], tag="BattleMarker"))
     out.append(simple("battle/hp-number", "HP Number", [
         {"class": "CanvasRenderer"}, text("0", 10, colour(1, 1, 1)),
@@ -426,7 +432,17 @@ def battle_view():
                            # button: at the top, clear of the money, the speeds and the pause button.
                            button("Battle View Close", rect(100, 153, 64, 20), "Close",
                                   ref("Window Stack", "UIManager"), "CloseBattleView")]}
-    view = {"name": "Battle View", "position": [0, 750, 0], "children": [screen_back] + backs + marks + [canvas]}
+    # The stages' tiles, figures and loot run on past the lanes' ends (a
+    # stage is seven tiles long and scrolls to the left): two covers in the
+    # backdrop's dark, over everything a lane's stage draws, hide what lies
+    # beside the lanes, from their ends outward, down their whole height.
+    margin = 120
+    covers = [{"name": "Battle Margin %s" % side, "position": [sign * (LANE_HALF_WIDTH + margin / 2), 0, 0],
+               "components": [sprite_renderer("ui:palette/0", 9, tint=colour(0.15, 0.27, 0.14),
+                                              size=[margin, LANES * LANE_HEIGHT], mode=1)]}
+              for side, sign in (("Left", -1), ("Right", 1))]
+    view = {"name": "Battle View", "position": [0, 750, 0],
+            "children": [screen_back] + backs + marks + covers + [canvas]}
     # The slots wait above the view, out of sight, until a run takes their figures onto the stage.
     view["children"].append({"name": "Battle Slots", "position": [0, 420, 0],
                              "children": [battle_slot(i) for i in range(LANES)]})

@@ -677,6 +677,18 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         const Picture shot = Named(shots, name);
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_LT(shot.Count(-284, 80 - 80 * lane, 568, 80, black), 18176) << name << ", lane " << lane;
+        // Beside the lanes (their ends at -284 and 284, the screen's at
+        // -333.5 and 333.5) the view's dark covers what the stages draw on
+        // past them: ink (26, 22, 36) tinted 0.15, 0.27, 0.14 is 4, 6, 5.
+        // Each margin is 49.5 x 320 units, 99 x 640 = 63360 pixels; the
+        // menu bar's arrow of the yard's HUD (over the right one) takes a
+        // few hundred of them. (A tick after a banner shows, its label's
+        // pulse starts five times its size, faint, over the lanes and
+        // beside them.)
+        if (std::string(name) == "defeat" || std::string(name) == "cleared")
+            continue;
+        for (const double x : {-333.5, 284.0})
+            EXPECT_GT(shot.Count(x, -160, 49.5, 320, Near(4, 6, 5)), 63360 * 95 / 100) << name << " beside x " << x;
     }
 
     // The loot rows, from the four pictures of the loot check (the clock
