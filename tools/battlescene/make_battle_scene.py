@@ -20,7 +20,11 @@ import json
 import os
 
 OUT = os.path.join("data", "scenes", "game", "battle")
-BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 1}
+# The battle layer: its id and its value (its place in the bundle's list of
+# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Battle
+# 2, Front 3), the value the run's code gives the objects it places on the
+# layer by name, so that they and the view's sprites sort by their orders.
+BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 2}
 LANES = 4
 LANE_HEIGHT = 80
 # The lane's left edge at 16:9 (the panel lays the lanes out 569 wide there).
@@ -44,6 +48,9 @@ POSITION_OFFSETS = [[190 + 128 * (k - 2), STAND_Y, 0] for k in range(12)]
 # icons, a long run's loot, lie short of the stop button (x 230). At
 # (-150, -76) the row lay 36 below the lane, in the middle of the next one.
 LOOT_ANCHOR = (-260, -28)
+# A finished lane's banner: 180 wide, its middle 70 left of the lane's.
+BANNER_X = -70
+BANNER_WIDTH = 180
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -181,10 +188,12 @@ def prefabs():
     for area in range(8):
         for look in range(3):
             out.append(simple("battle/tile/%d" % (area * 3 + look), "Tile %d %d" % (area, look), [
-                sprite_renderer("battle:tile/%d/%d" % (area, look), 0, size=[256, LANE_HEIGHT], mode=2)]))
+                sprite_renderer("battle:tile/%d/%d" % (area, look), -1, size=[256, LANE_HEIGHT], mode=2)]))
+    # The horizon lies over the tiles and under every position object (the
+    # gathering points sort at 1, the rest at 2 and above).
     for area in range(8):
         out.append(simple("battle/horizon/%d" % area, "Horizon %d" % area,
-                          [sprite_renderer("battle:horizon/%d" % area, 1, tint=colour(1, 1, 1, 0.85))]))
+                          [sprite_renderer("battle:horizon/%d" % area, 0, tint=colour(1, 1, 1, 0.85))]))
     out.append(simple("battle/marker", "Turn Marker", [sprite_renderer("ui:reaction/2", 5)], tag="BattleMarker"))
     out.append(simple("battle/hp-number", "HP Number", [
         {"class": "CanvasRenderer"}, text("0", 10, colour(1, 1, 1)),
@@ -235,17 +244,25 @@ def lane(i):
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
         ui("Message" + n, rect(-40, 30, 400, 16), [text("", 9, colour(1, 1, 1), 3)]),
         ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
-        ui("Status Graphic" + n, rect(120, 0, 160, 30), [
+        # The result label stands right of the banner, between it and the
+        # lane's right end: the banner (180 wide, its middle 70 left of the
+        # lane's) ends 20 right of the middle, the label's box begins at 50,
+        # so the longest of the label's texts (about 175 wide at its size)
+        # keeps clear of the banner, the status line above it and the stop
+        # button below it.
+        ui("Status Graphic" + n, rect(160, 0, 220, 30), [
             text("", 20, colour(1, 1, 1)),
             {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
             {"script": "ScalePulse"}], active=False),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
-        ui("Cleared" + n, rect(0, 0, 200, 26), [image(colour(0.1, 0.55, 0.2, 0.85)),
-                                                 ], [ui("Cleared Label" + n, rect(0, 0, 200, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
+        # The banners, opaque over the stage, left of the result label.
+        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.1, 0.55, 0.2))],
+           [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
            active=False),
-        ui("Defeat" + n, rect(0, 0, 200, 26), [image(colour(0.6, 0.1, 0.1, 0.85))],
-           [ui("Defeat Label" + n, rect(0, 0, 200, 26), [text("DEFEAT", 14, colour(1, 1, 1))])], active=False),
+        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.6, 0.1, 0.1))],
+           [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("DEFEAT", 14, colour(1, 1, 1))])],
+           active=False),
         button("Stop Button" + n, rect(255, -28, 50, 18), "STOP", ref("Battle Area", "BattleSlotPanel"),
                "MarkSlotFinished", i),
     ])
@@ -384,8 +401,11 @@ def battle_view():
         "backgroundAnchors": ["Background %d" % i for i in range(LANES)],
         "clearedBanners": ["Cleared %d" % i for i in range(LANES)],
         "defeatBanners": ["Defeat %d" % i for i in range(LANES)]}}
+    # Under each lane's stage, a dimmed wooden board: a lane without a run
+    # (its result taken, or never started) shows the board and the last
+    # run's lines over it, not the dark of the view behind it.
     backs = [{"name": "Battle Lane Back %d" % i, "position": [0, 120 - LANE_HEIGHT * i, 0], "components": [
-        sprite_renderer("ui:gauge/progress", -2, tint=colour(0.08, 0.07, 0.1), size=[2 * LANE_HALF_WIDTH, LANE_HEIGHT - 2],
+        sprite_renderer("ui:window/wood", -2, tint=colour(0.6, 0.6, 0.6), size=[2 * LANE_HALF_WIDTH, LANE_HEIGHT - 2],
                         mode=1)]} for i in range(LANES)]
     marks = [{"name": "Battle Lane Mark %d" % i, "active": False, "position": [-LANE_HALF_WIDTH + 6, 150 - 80 * i, 0],
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
@@ -412,7 +432,17 @@ def battle_view():
                            # button: at the top, clear of the money, the speeds and the pause button.
                            button("Battle View Close", rect(100, 153, 64, 20), "Close",
                                   ref("Window Stack", "UIManager"), "CloseBattleView")]}
-    view = {"name": "Battle View", "position": [0, 750, 0], "children": [screen_back] + backs + marks + [canvas]}
+    # The stages' tiles, figures and loot run on past the lanes' ends (a
+    # stage is seven tiles long and scrolls to the left): two covers in the
+    # backdrop's dark, over everything a lane's stage draws, hide what lies
+    # beside the lanes, from their ends outward, down their whole height.
+    margin = 120
+    covers = [{"name": "Battle Margin %s" % side, "position": [sign * (LANE_HALF_WIDTH + margin / 2), 0, 0],
+               "components": [sprite_renderer("ui:palette/0", 9, tint=colour(0.15, 0.27, 0.14),
+                                              size=[margin, LANES * LANE_HEIGHT], mode=1)]}
+              for side, sign in (("Left", -1), ("Right", 1))]
+    view = {"name": "Battle View", "position": [0, 750, 0],
+            "children": [screen_back] + backs + marks + covers + [canvas]}
     # The slots wait above the view, out of sight, until a run takes their figures onto the stage.
     view["children"].append({"name": "Battle Slots", "position": [0, 420, 0],
                              "children": [battle_slot(i) for i in range(LANES)]})

@@ -56,6 +56,29 @@ struct Picture
             }
         return n;
     }
+    // The smallest box (design units) holding the pixels of a box for which
+    // the test holds; left > right when none does.
+    struct Box
+    {
+        double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    };
+    template <class F> Box Extent(double x0, double y0, double w, double h, F&& test) const
+    {
+        Box box;
+        const int px0 = int(667 + 2 * x0), py0 = int(375 + 2 * y0);
+        for (int y = std::max(py0, 0); y < std::min(py0 + int(2 * h), height); ++y)
+            for (int x = std::max(px0, 0); x < std::min(px0 + int(2 * w), width); ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+                if (!test(int(p[0]), int(p[1]), int(p[2])))
+                    continue;
+                box.left = std::min(box.left, (x - 667) / 2.0);
+                box.right = std::max(box.right, (x + 1 - 667) / 2.0);
+                box.bottom = std::min(box.bottom, (y - 375) / 2.0);
+                box.top = std::max(box.top, (y + 1 - 375) / 2.0);
+            }
+        return box;
+    }
 };
 
 Picture Capture(const std::string& dir, int tick)
@@ -580,17 +603,93 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
                                "\"Cleared\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 0: Area cleared! @10"), nullptr);
-    // In the picture: Cy's red banner (200 x 26 at the lane's middle, 40
-    // below the centre), none on Ada's lane then (120 above: a banner there
-    // would light over 8000 pixels; her red enemy standing in the box lights
-    // a few hundred); the labels (160 x 30, 120 right of the middle) outlined
-    // in red and green once their pulse is over.
+    // In the picture: Cy's red banner (180 x 26, its middle 70 left of the
+    // lane's and 40 below the centre: x -160 to 20), none on Ada's lane then
+    // (120 above: a banner there would light over 8000 pixels; her red enemy
+    // standing in the box lights a few hundred); the labels (220 x 30, 160
+    // right of the middle: x 50 to 270) outlined in red and green once their
+    // pulse is over.
     const auto reddish = [](int r, int g, int b) { return r > g + 80 && r > b + 80; };
     const Picture defeat = Named(shots, "defeat");
-    EXPECT_GT(defeat.Count(-100, -53, 200, 26, reddish), 8000);
-    EXPECT_LT(defeat.Count(-100, 107, 200, 26, reddish), 1500);
-    EXPECT_GT(Named(shots, "defeat-label").Count(40, -55, 160, 30, Near(251, 0, 0)), 20);
-    EXPECT_GT(Named(shots, "cleared-label").Count(40, 105, 160, 30, Near(0, 251, 0)), 20);
+    EXPECT_GT(defeat.Count(-160, -53, 180, 26, reddish), 8000);
+    EXPECT_LT(defeat.Count(-160, 107, 180, 26, reddish), 1500);
+    EXPECT_GT(Named(shots, "defeat-label").Count(50, -55, 220, 30, Near(251, 0, 0)), 20);
+    EXPECT_GT(Named(shots, "cleared-label").Count(50, 105, 220, 30, Near(0, 251, 0)), 20);
+    // A finished lane shows its banner and its label side by side, each read
+    // whole: the banner's opaque fill (green 0.1, 0.55, 0.2 is 26, 140, 51;
+    // red 0.6, 0.1, 0.1 is 153, 26, 26) fills its box, x -160 to 20 and 13
+    // either side of the lane's middle; the label's outline lies wholly
+    // right of it (its text, centred at 160, about 130 wide for "Area
+    // cleared!", 110 for "Defeated...", begins near 95 or 105), inside the
+    // lane, below the status line (from 22 above the middle) and short of
+    // the lane's right end. Cy's lane in the defeat's later picture; Ada's
+    // and Bo's (defeated long before) in the clear's.
+    const auto stateAt = [&](int lane, int tick)
+    {
+        const std::string prefix = " lane " + std::to_string(lane) + ": ";
+        std::string state;
+        for (const DriverLine& l : views)
+            if (l.frame <= tick && l.text.compare(0, prefix.size(), prefix) == 0)
+                state = l.text;
+        return state;
+    };
+    const auto exact = [](int r0, int g0, int b0)
+    {
+        return [=](int r, int g, int b)
+        { return std::abs(r - r0) <= 3 && std::abs(g - g0) <= 3 && std::abs(b - b0) <= 3; };
+    };
+    for (const auto& [name, tick, lane, shown, fill, outline] :
+         {std::tuple{"defeat-label", defeatFrame + 41, 2, "banner defeat label \"Defeated...\" red", exact(153, 26, 26),
+                     Near(251, 0, 0)},
+          std::tuple{"cleared-label", clearedFrame + 41, 0, "banner cleared label \"Area cleared!\" green",
+                     exact(26, 140, 51), Near(0, 251, 0)},
+          std::tuple{"cleared-label", clearedFrame + 41, 3, "banner defeat label \"Defeated...\" red",
+                     exact(153, 26, 26), Near(251, 0, 0)}})
+    {
+        SCOPED_TRACE(std::string(name) + ", lane " + std::to_string(lane));
+        ASSERT_NE(stateAt(lane, tick).find(shown), std::string::npos) << stateAt(lane, tick);
+        const Picture shot = Named(shots, name);
+        const double middle = 120 - 80 * lane;
+        const Picture::Box banner = shot.Extent(-284, middle - 40, 568, 80, fill);
+        const Picture::Box label = shot.Extent(-284, middle - 40, 568, 80, outline);
+        EXPECT_NEAR(banner.left, -160, 1);
+        EXPECT_NEAR(banner.right, 20, 1);
+        EXPECT_NEAR(banner.bottom, middle - 13, 1);
+        EXPECT_NEAR(banner.top, middle + 13, 1);
+        // (the banner's word, white, takes a part of its box)
+        EXPECT_GT(shot.Count(-160, middle - 13, 180, 26, fill), 180 * 26 * 4 * 8 / 10);
+        ASSERT_LT(label.left, label.right) << "the label shows";
+        EXPECT_GT(label.left, banner.right + 40);
+        EXPECT_LT(label.right, 250);
+        EXPECT_GT(label.bottom, middle - 20);
+        EXPECT_LT(label.top, middle + 22);
+    }
+    // Every lane of every picture of the finishing lanes shows something: a
+    // running lane its stage, a lane whose result was taken (Cy's after the
+    // panel's Close, Ada's after Run again) the wooden board under it with
+    // the last run's lines, never the near-black of the view behind the
+    // lanes. A lane is 568 x 80 units, 181760 pixels; less than a tenth of
+    // them, 18176, may be that dark (each channel below 20; the stages'
+    // darkest ground is above it).
+    const auto black = [](int r, int g, int b) { return r < 20 && g < 20 && b < 20; };
+    for (const char* name : {"lanes", "defeat", "defeat-label", "cleared", "cleared-label", "loot-shown", "again"})
+    {
+        const Picture shot = Named(shots, name);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_LT(shot.Count(-284, 80 - 80 * lane, 568, 80, black), 18176) << name << ", lane " << lane;
+        // Beside the lanes (their ends at -284 and 284, the screen's at
+        // -333.5 and 333.5) the view's dark covers what the stages draw on
+        // past them: ink (26, 22, 36) tinted 0.15, 0.27, 0.14 is 4, 6, 5.
+        // Each margin is 49.5 x 320 units, 99 x 640 = 63360 pixels; the
+        // menu bar's arrow of the yard's HUD (over the right one) takes a
+        // few hundred of them. (A tick after a banner shows, its label's
+        // pulse starts five times its size, faint, over the lanes and
+        // beside them.)
+        if (std::string(name) == "defeat" || std::string(name) == "cleared")
+            continue;
+        for (const double x : {-333.5, 284.0})
+            EXPECT_GT(shot.Count(x, -160, 49.5, 320, Near(4, 6, 5)), 63360 * 95 / 100) << name << " beside x " << x;
+    }
 
     // The loot rows, from the four pictures of the loot check (the clock
     // stopped; every lane's loot icons drawn, hidden for two ticks, drawn

@@ -231,6 +231,24 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
         EXPECT_EQ(OffPalette(companion, 610, 308, 112, 187, &panelGround), 0);
         EXPECT_GT(companion.Count(610, 308, 112, 187, 0x80, 0x80, 0x90, 3), 5000);
         EXPECT_GT(companion.Count(610, 308, 112, 187, 0x1a, 0x16, 0x24, 3), 1000);
+        // Under both pages nothing of the opening's companion shows: it
+        // waits wholly behind the panels (its feet at 122 from the bottom,
+        // the panels' lower edge at 110), so the strip below the panels'
+        // middle (x 560 to 774, 60 rows from 50) is all backdrop, its four
+        // colours: 214 x 60 = 12840 pixels.
+        for (const Picture* page : {&name, &companion})
+        {
+            int backdrop = 0;
+            for (const auto& [r, g, b] : {std::array{0x4a, 0x30, 0x52}, std::array{0x28, 0x42, 0x7e},
+                                          std::array{0xec, 0xc4, 0x4c}, std::array{0xa8, 0xde, 0xec}})
+                backdrop += page->Count(560, 50, 214, 60, r, g, b, 3);
+            EXPECT_EQ(backdrop, 12840) << (page == &name ? "the name page" : "the companion page");
+        }
+        // Frame 521, the opening's first step: the companion stands at its
+        // start over the backdrop (the backdrop sorts below the figures in
+        // its plane), its 72 x 96 box from (631, 122) outlined in ink.
+        const Picture opening = Capture(root + "/captures/frame-000521.png");
+        EXPECT_GT(opening.Count(631, 122, 72, 96, 0x1a, 0x16, 0x24, 3), 300);
     }
     // The slot file is written by the option's confirm: the typed name,
     // character 1, the second companion (index 1), no money, story step 0.
