@@ -2,6 +2,7 @@
 // the binding cache against a fixed hierarchy, then writes and reads what
 // they bound: nothing bound, or a value inside the component it names.
 // fuzz-libs: animation player
+// fuzz-covers: engine/animation/bindings
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a stored animation clip (curves, the runtime clip
 // constant, bindings, events), then samples it and walks its events.
 // fuzz-libs: animation player
+// fuzz-covers: engine/animation/clips engine/transfer engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 

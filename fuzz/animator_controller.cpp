@@ -2,6 +2,8 @@
 // machines, transitions, blend trees, parameters) and, when the data is
 // accepted, runs its state machines for a few updates.
 // fuzz-libs: animation player
+// fuzz-covers: engine/animation/controller engine/animation/animator engine/transfer
+// fuzz-covers: engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 

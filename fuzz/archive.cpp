@@ -4,6 +4,7 @@
 // then lists the mounted tree.
 // fuzz-libs: loading archive_writer
 // fuzz-seeds
+// fuzz-covers: engine/files
 #include <sys/stat.h>
 #include <unistd.h>
 

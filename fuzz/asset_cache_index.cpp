@@ -3,6 +3,7 @@
 // byte picks the reader.
 // fuzz-libs: player
 // fuzz-seeds
+// fuzz-covers: engine/player/cache
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/player/cache/CachingManager.h"
 #include "fuzz/SeedCorpus.h"

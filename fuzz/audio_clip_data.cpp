@@ -4,6 +4,7 @@
 // a result, never read past its end.
 // fuzz-libs: plat_audiokit PkgConfig::ORVEX_VORBISENC
 // fuzz-seeds
+// fuzz-covers: platform/audiokit
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/AudioKitTestSupport.h"
 

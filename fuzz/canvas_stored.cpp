@@ -4,6 +4,7 @@
 // data is refused, never read past.
 // fuzz-libs: textcanvas serialize
 // fuzz-seeds
+// fuzz-covers: engine/text-and-canvas/canvas engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

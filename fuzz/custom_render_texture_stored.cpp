@@ -5,6 +5,8 @@
 // refused by the transfer, and any zones read build bounded arrays.
 // fuzz-libs: camera
 // fuzz-seeds
+// fuzz-covers: engine/camera/customtextures engine/textures/RenderTexture.cpp engine/transfer
+// fuzz-covers: engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <algorithm>

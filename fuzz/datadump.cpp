@@ -3,6 +3,7 @@
 // fuzz-libs: datagen
 // fuzz-sources: tests/support/SerializeTestClasses.cpp
 // fuzz-seeds
+// fuzz-covers: tools/datadump engine/serialize engine/transfer
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 // table and elements that are not numbers are mended with a message.
 // fuzz-libs: gi
 // fuzz-seeds
+// fuzz-covers: engine/camera/flares engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "fuzz/StoredLightingFuzz.h"
 

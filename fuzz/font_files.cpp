@@ -2,6 +2,8 @@
 // the font's own paths: loading the data, metrics, rendering and packing a few
 // characters into its texture, and laying them out.
 // fuzz-libs: textcanvas
+// fuzz-covers: engine/text-and-canvas/Font.cpp engine/text-and-canvas/FontImpl.cpp
+// fuzz-covers: engine/text-and-canvas/FontTexture.cpp engine/text-and-canvas/TextGenerator.cpp
 #include <cstddef>
 #include <cstdint>
 

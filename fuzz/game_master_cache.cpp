@@ -1,6 +1,7 @@
 // fuzz-libs: game_core masterdb_writer
 // fuzz-sources: tests/support/game/FakeEngine.cpp tests/support/game/MasterFixture.cpp
 // fuzz-seeds
+// fuzz-covers: game/core/data
 // A master-data cache file of arbitrary bytes: the manager either reads it or
 // rebuilds the tables from the database, and always ends with all sixteen.
 

@@ -1,6 +1,7 @@
 // fuzz-libs: game_core
 // fuzz-sources: tests/support/game/FakeEngine.cpp
 // fuzz-seeds
+// fuzz-covers: game/core/data platform/managed/corlib/BinaryObjectSerializer.cpp
 // A save slot file of arbitrary bytes: the serializer raises only its own
 // exception, and the slot's loader always ends with a complete record,
 // keeping an unreadable file aside instead of failing.

@@ -2,6 +2,7 @@
 // are checked against the file's length and the block against its promise.
 // fuzz-libs: textures
 // fuzz-seeds
+// fuzz-covers: engine/textures/procedural/GeneratedTextureCache.cpp
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 // the kit's checks as a system would be.
 // fuzz-libs: gi objects serialize files
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/Enlighten platform/gikit
 #include "fuzz/SeedCorpus.h"
 
 #include <unistd.h>

@@ -4,6 +4,7 @@
 // brought into range and awakened.
 // fuzz-libs: player datagen
 // fuzz-seeds
+// fuzz-covers: engine/player/settings engine/serialize engine/transfer engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // compiled registry.
 // fuzz-libs: datagen
 // fuzz-seeds
+// fuzz-covers: platform/managed/src/GlobalMetadata.cpp
 #include <sys/stat.h>
 
 #include <cstdint>

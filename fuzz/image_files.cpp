@@ -3,6 +3,7 @@
 // as an EXR; library errors end the call and never escape.
 // fuzz-libs: textures objects serialize
 // fuzz-seeds
+// fuzz-covers: engine/textures/images
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // (numbers, strings, arrays, nested objects, versioned types, references).
 // fuzz-libs: web
 // fuzz-seeds
+// fuzz-covers: engine/web/json
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/transfer/CurveSerialization.h"
 #include "engine/transfer/SerializeValueTypes.h"

@@ -5,6 +5,8 @@
 // of range are refused, and nothing is read past a mask's elements.
 // fuzz-libs: animation player
 // fuzz-seeds
+// fuzz-covers: engine/animation/controller engine/animation/animator engine/transfer
+// fuzz-covers: engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -4,6 +4,9 @@
 // copied without going past the pixels kept.
 // fuzz-libs: textures objects serialize
 // fuzz-seeds
+// fuzz-covers: engine/textures/Texture2DArray.cpp engine/textures/Texture3D.cpp
+// fuzz-covers: engine/textures/CubemapArray.cpp engine/textures/RenderTexture.cpp
+// fuzz-covers: engine/textures/TextureCopy.cpp engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/SerializeTestUtil.h"
 

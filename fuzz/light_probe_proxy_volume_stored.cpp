@@ -5,6 +5,7 @@
 // Damaged values are brought into range, never read past.
 // fuzz-libs: gi
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/probes engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "fuzz/StoredLightingFuzz.h"
 

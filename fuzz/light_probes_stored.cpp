@@ -3,6 +3,7 @@
 // kept stays inside its arrays and ends for points anywhere, near or far.
 // fuzz-libs: gi objects serialize
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/probes engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/SerializeTestUtil.h"
 

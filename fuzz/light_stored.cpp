@@ -4,6 +4,7 @@
 // and values are refused or clamped, never read past.
 // fuzz-libs: gi
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/lights engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "fuzz/StoredLightingFuzz.h"
 

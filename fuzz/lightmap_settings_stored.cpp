@@ -4,6 +4,7 @@
 // additive appends and scene removals without reading outside its arrays.
 // fuzz-libs: gi objects serialize
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/scene engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/SerializeTestUtil.h"
 

@@ -1,4 +1,5 @@
 // fuzz-libs: zaltro
+// fuzz-covers: platform/managed/corlib/BinaryObjectSerializer.cpp
 // The binary object serializer's reader on arbitrary bytes: every input either
 // reads or raises the managed serialization exception.
 

@@ -6,6 +6,7 @@
 // No read may pass the bytes or size anything by what they claim.
 // fuzz-libs: network
 // fuzz-seeds
+// fuzz-covers: engine/network platform/netkit
 #include <cstdint>
 #include <cstdlib>
 #include <string>

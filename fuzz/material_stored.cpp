@@ -5,6 +5,7 @@
 // fuzz-libs: shader_source
 // fuzz-sources: tests/shaders/ShaderTestSupport.cpp
 // fuzz-seeds
+// fuzz-covers: engine/shaders/materials engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // fuzz-libs: meshes
 // fuzz-sources: tools/datagen/MeshShapes.cpp
 // fuzz-seeds
+// fuzz-covers: engine/meshes/*.cpp engine/transfer engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 #include <string>

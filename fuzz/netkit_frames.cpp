@@ -6,6 +6,7 @@
 // text reader write past its buffer.
 // fuzz-libs: plat_netkit
 // fuzz-seeds
+// fuzz-covers: platform/netkit
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

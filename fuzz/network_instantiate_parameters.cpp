@@ -5,6 +5,7 @@
 // hold, and a clone, when one is made, is a whole copy of the prefab.
 // fuzz-libs: network
 // fuzz-seeds
+// fuzz-covers: engine/network
 #include <cstdint>
 #include <cstdlib>
 #include <map>

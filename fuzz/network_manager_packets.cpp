@@ -6,6 +6,7 @@
 // claims, or leave the player list inconsistent.
 // fuzz-libs: network
 // fuzz-seeds
+// fuzz-covers: engine/network platform/netkit
 #include <cstdint>
 #include <cstdlib>
 #include <deque>

@@ -6,6 +6,7 @@
 // bits that fill it.
 // fuzz-libs: network nova scripting_api
 // fuzz-seeds
+// fuzz-covers: engine/network
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -6,6 +6,7 @@
 // the delta state rebuilt must grow by exactly the members read.
 // fuzz-libs: network
 // fuzz-seeds
+// fuzz-covers: engine/network
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -6,6 +6,7 @@
 // packets are read in place from an exactly sized buffer, so a read past them
 // stops the run.
 // fuzz-libs: physics2d objects
+// fuzz-covers: engine/physics2d
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 // and no NaN reaches a position or a vertex.
 // fuzz-libs: particles serialize
 // fuzz-seeds
+// fuzz-covers: engine/particles engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cmath>

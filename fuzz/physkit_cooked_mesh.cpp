@@ -3,6 +3,7 @@
 // index lies inside its vertices and whose values are finite.
 // fuzz-libs: plat_physkit
 // fuzz-seeds
+// fuzz-covers: platform/physkit
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

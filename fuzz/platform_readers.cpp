@@ -1,6 +1,7 @@
 // Readers of outside input in the platform stand-ins: property lists (bundle
 // and preference files) and input scripts. The first byte picks the reader.
 // fuzz-libs: plat_foundation plat_host
+// fuzz-covers: platform/foundation platform/host
 #include "platform/foundation/PropertyList.h"
 #include "platform/host/InputScript.h"
 

@@ -6,6 +6,7 @@
 // serves its readable copy. Damaged counts are refused by the transfer.
 // fuzz-libs: textures
 // fuzz-seeds
+// fuzz-covers: engine/textures/procedural platform/proceduralkit engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // parameters are checked; deep graphs end at the evaluation budget.
 // fuzz-libs: plat_proceduralkit
 // fuzz-seeds
+// fuzz-covers: platform/proceduralkit
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

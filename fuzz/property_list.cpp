@@ -3,6 +3,7 @@
 // writes and reads back to the same value, or refused with a message.
 // fuzz-libs: plat_foundation
 // fuzz-seeds
+// fuzz-covers: platform/foundation
 #include "fuzz/SeedCorpus.h"
 #include "platform/foundation/PropertyList.h"
 

@@ -5,6 +5,7 @@
 // writes them again. Damaged data is refused or clamped, never read past.
 // fuzz-libs: gi
 // fuzz-seeds
+// fuzz-covers: Runtime/GI/scene engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "fuzz/StoredLightingFuzz.h"
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary UTF-16 text to the rich-text parser and through layout with
 // markup on, against a font with a small fixed character table.
 // fuzz-libs: textcanvas
+// fuzz-covers: engine/text-and-canvas/RichText.cpp engine/text-and-canvas/TextGenerator.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -4,6 +4,7 @@
 // fuzz-libs: serialize
 // fuzz-sources: tests/support/SerializeTestClasses.cpp
 // fuzz-seeds
+// fuzz-covers: engine/serialize engine/transfer engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 

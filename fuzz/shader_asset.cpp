@@ -7,6 +7,8 @@
 // fuzz-libs: shader_source
 // fuzz-sources: tests/shaders/ShaderTestSupport.cpp
 // fuzz-seeds
+// fuzz-covers: engine/shaders/*.cpp Runtime/GfxDevice/metal engine/files/archive/Compression.cpp
+// fuzz-covers: engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // the pose in all three placements. Nothing may read past the stored arrays.
 // fuzz-libs: particles serialize
 // fuzz-seeds
+// fuzz-covers: engine/meshes engine/particles/modules engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // and read again.
 // fuzz-libs: sprites
 // fuzz-seeds
+// fuzz-covers: engine/sprites engine/transfer engine/objects/persistence
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // fuzz-libs: zaltro_sqlite
+// fuzz-covers: platform/managed/sqlite
 // The SQLite provider on arbitrary input: the first line is a connection
 // string, the rest SQL text run against an in-memory database, with the input
 // also bound as a parameter. Every input either runs or raises a managed

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the text parsers: colours, numbers, hex, indexed
 // formats, splitting, engine versions and the command line.
+// fuzz-covers: engine/core/text engine/core/time
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -3,6 +3,8 @@
 // are then read without going past what was stored.
 // fuzz-libs: textures objects serialize
 // fuzz-seeds
+// fuzz-covers: engine/textures/Texture2D.cpp engine/textures/Texture.cpp
+// fuzz-covers: engine/textures/SharedTextureData.cpp engine/transfer engine/objects/persistence
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/SerializeTestUtil.h"
 

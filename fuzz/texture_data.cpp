@@ -4,6 +4,7 @@
 // read past its end, and nothing is written outside the destination.
 // fuzz-libs: textures
 // fuzz-seeds
+// fuzz-covers: engine/textures/decoders engine/textures/images
 #include "fuzz/SeedCorpus.h"
 
 #include <cstddef>

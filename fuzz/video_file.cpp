@@ -3,6 +3,7 @@
 // decode some frames and audio blocks, seek, decode again.
 // fuzz-libs: plat_avfoundation videogen_lib
 // fuzz-seeds
+// fuzz-covers: platform/avfoundation
 #include "fuzz/SeedCorpus.h"
 #include "platform/avfoundation/MediaFile.h"
 #include "tools/videogen/VideoGen.h"

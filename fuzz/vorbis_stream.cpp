@@ -3,6 +3,7 @@
 // middle) or is refused; nothing is read outside the input.
 // fuzz-libs: plat_audiokit PkgConfig::ORVEX_VORBISENC
 // fuzz-seeds
+// fuzz-covers: platform/audiokit
 #include "fuzz/SeedCorpus.h"
 #include "platform/audiokit/KitDecoders.h"
 #include "tests/support/AudioKitTestSupport.h"

@@ -4,6 +4,7 @@
 // download handler; header names and values also go through the request
 // header rules.
 // fuzz-libs: web
+// fuzz-covers: engine/web/*.cpp
 #include "engine/web/HeaderHelper.h"
 #include "engine/web/TransportiPhone.h"
 #include "engine/web/WebRequestErrors.h"

@@ -1,5 +1,6 @@
 // fuzz-libs: scripting_api
 // fuzz-seeds
+// fuzz-covers: scripting-api/web
 // URL and form transcoding on arbitrary bytes: escaping then unescaping gives
 // the bytes back, unescaping anything never reads past its input, and URL
 // completion and redirect resolution either answer or raise the URI format

@@ -1,6 +1,7 @@
 #include "tests/support/game/GameplayFixture.h"
 
 #include "System/Number.h"
+#include "zaltro/gc.h"
 
 namespace gametest
 {
@@ -121,6 +122,13 @@ void GameplayFixture::TearDown()
 {
     GameState::masterData = nullptr;
     GameState::saveSlot = nullptr;
+    // Finalisers run only when asked for (the player asks at its collections),
+    // and until then the collector keeps what each finalisable object reaches:
+    // the test's scene stays behind and every later collection marks it again.
+    // A collection a test, with its finalisers run, leaves the next test only
+    // what is still reachable.
+    zaltro::Collect();
+    zaltro::RunPendingFinalizers();
 }
 
 void GameplayFixture::SetMember(int member, const std::vector<int>& levels, const std::vector<int>& techniques)
