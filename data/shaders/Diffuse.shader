@@ -362,20 +362,16 @@ void main()
     atten *= mix(SampleShadowCube(v_world), 1.0, ShadowFade(v_world));
 #endif
     float diffuse = max(0.0, dot(n, normalize(toLight)));
-<<<<<<< HEAD
 #if defined(LIGHTMAP_ON) && defined(LIGHTMAP_SHADOW_MIXING)
     // A mixed light's light and shadows are in the lightmap already.
     gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
 #else
-    gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * atten), 1.0);
-#endif
-=======
     vec3 colour = _Color.rgb * _LightColor0.rgb * (diffuse * atten);
 #ifdef ORVEX_FOG
     colour *= FogFactor(v_fogDepth);
 #endif
     gl_FragColor = vec4(colour, 1.0);
->>>>>>> h-audit
+#endif
 }
 #endif
 #! pass "SHADOWCASTER"
