@@ -34,8 +34,9 @@ void NoLightmaps(ForwardLightmaps& out)
     out = ForwardLightmaps();
 }
 
-constexpr ForwardLightingServices kDefaultServices = {
-    &NoSceneLighting, &BlackEnvironment, &NoMainLight, &UnlitBaseLights, &NoAddLight, nullptr, &NoLightmaps, nullptr};
+constexpr ForwardLightingServices kDefaultServices = {&NoSceneLighting, &BlackEnvironment, &NoMainLight,
+                                                      &UnlitBaseLights, &NoAddLight,       nullptr,
+                                                      nullptr,          &NoLightmaps,      nullptr};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

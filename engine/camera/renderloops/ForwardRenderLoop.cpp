@@ -364,6 +364,16 @@ void PrepareForwardRenderJobs(void* userData)
 
 // ---------------------------------------------------------------- the render job
 
+// The scissor the job found, again: after a light's additive draws, and at
+// the job's end.
+void RestoreScissor(GfxDevice& device, bool savedOn, const RectInt& saved)
+{
+    if (savedOn)
+        device.SetScissorRect(saved);
+    else
+        device.DisableScissor();
+}
+
 // Runs on a job worker (or the main thread with one job): every device call
 // goes to the job's own device through GetGfxDevice.
 void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& loop)
@@ -475,11 +485,18 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         const int32_t passIndex = int32_t(entry.flags & 0xFFu);
         if (additive)
         {
-            // One draw per additional pixel light of the block.
+            // One draw per additional pixel light of the block, a local
+            // light's inside its screen rectangle.
             const ActiveLight* const* pixelLights = reinterpret_cast<const ActiveLight* const*>(block + 1);
+            bool scissored = false;
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 lighting.setupForwardAddLight(*block, k, scratch.passContext);
+                const bool scissor =
+                    lighting.setAddLightScissor && lighting.setAddLightScissor(*block, k, device.GetViewport());
+                if (scissored && !scissor)
+                    RestoreScissor(device, savedScissorOn, savedScissor);
+                scissored = scissor;
                 const LightShadowRecord* record =
                     receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
                 if (record)
@@ -489,6 +506,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
             }
+            if (scissored)
+                RestoreScissor(device, savedScissorOn, savedScissor);
             ClearShadowDrawState(shadowState);
             appliedShadow = nullptr;
             continue;
@@ -507,10 +526,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     batcher.Flush();
     scratch.passContext.keywords.Disable(kKeywordInstancingOn);
     ClearShadowDrawState(shadowState);
-    if (savedScissorOn)
-        device.SetScissorRect(savedScissor);
-    else
-        device.DisableScissor();
+    RestoreScissor(device, savedScissorOn, savedScissor);
     // The last job runs what is left of the list's queue range.
     if (scratch.lastJob && runCallbacks)
     {
