@@ -84,6 +84,8 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     const Vector3f back = cameraToWorld.GetAxisZ();
     p.viewDirection = Normalize(Vector3f{-back.x, -back.y, -back.z});
     p.nearDistance = camera.GetNear();
+    p.viewProjection = scene.worldToClipMatrix;
+    p.hasViewProjection = true;
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
     p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;

@@ -241,6 +241,36 @@ void SetupForwardBaseLights(const ObjectLightBlock& block, GfxDevice& device, Sh
     }
 }
 
+RectInt ComputeLightScissorRect(const float rect[4], const RectInt& viewport, bool addViewportOffset)
+{
+    float x = rect[0] * float(viewport.width), y = rect[1] * float(viewport.height);
+    const float w = rect[2] * float(viewport.width), h = rect[3] * float(viewport.height);
+    if (addViewportOffset)
+    {
+        x += float(viewport.x);
+        y += float(viewport.y);
+    }
+    RectInt out;
+    out.x = int32_t(std::floor(x + 0.5f));
+    out.y = int32_t(std::floor(y + 0.5f));
+    out.width = int32_t(std::trunc(x + w + 0.5f)) - out.x;
+    out.height = int32_t(std::trunc(y + h + 0.5f)) - out.y;
+    return out;
+}
+
+void SetLightScissorRect(const ActiveLight& light, const RectInt& viewport, bool addViewportOffset, GfxDevice& device)
+{
+    device.SetScissorRect(ComputeLightScissorRect(light.screenRect[0], viewport, addViewportOffset));
+}
+
+void EndLightScissor(bool restore, const RectInt& saved, GfxDevice& device)
+{
+    if (restore)
+        device.SetScissorRect(saved);
+    else
+        device.DisableScissor();
+}
+
 void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& device, ShaderPassContext& passContext)
 {
     if (!light.light)
@@ -425,6 +455,19 @@ void AddLightService(const ObjectLightBlock& block, int32_t index, ShaderPassCon
         SetupForwardAddLight(*light, weight, GetGfxDevice(), passContext);
 }
 
+// A local pixel light draws only inside its screen rectangle; a directional
+// one covers the whole view and needs none.
+bool AddLightScissorService(const ObjectLightBlock& block, int32_t index, const RectInt& viewport)
+{
+    if (index < 0 || index >= block.pixelLightCount)
+        return false;
+    const ActiveLight* light = GetBlockLights(block)[index];
+    if (!light || light->type == kLightDirectional)
+        return false;
+    SetLightScissorRect(*light, viewport, true, GetGfxDevice());
+    return true;
+}
+
 uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
                                  const AABB& bounds, const float* ambientSH, bool vertexLit)
 {
@@ -526,6 +569,7 @@ void RegisterForwardLightingServices()
     services.findMainLight = &FindForwardMainLight;
     services.setupForwardBaseLights = &BaseLightsService;
     services.setupForwardAddLight = &AddLightService;
+    services.setAddLightScissor = &AddLightScissorService;
     services.appendObjectLightBlock = &ObjectLightBlockService;
     services.acquireLightmaps = &AcquireForwardLightmaps;
     services.setupVertexLights = &VertexLightsService;

@@ -4,6 +4,8 @@
 // light, and the builtin light values of a base pass.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class GfxDevice;
 class RenderSettings;
 struct ActiveLight;
@@ -28,6 +30,16 @@ void SetupForwardBaseLights(const ObjectLightBlock& block, GfxDevice& device, Sh
 // the kind keyword, and "_LightTexture0" (the cookie, else the attenuation
 // texture for a point light).
 void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& device, ShaderPassContext& passContext);
+// A local light's screen rectangle (fractions of the viewport, as culling
+// gives it) in pixels: scaled by the viewport's size, offset by its origin
+// when asked, and rounded as viewports are (x' = floor(x + 0.5), width' =
+// trunc(x + width + 0.5) - x', likewise y and height).
+RectInt ComputeLightScissorRect(const float rect[4], const RectInt& viewport, bool addViewportOffset);
+// Restricts drawing to the light's first screen rectangle in `viewport`.
+void SetLightScissorRect(const ActiveLight& light, const RectInt& viewport, bool addViewportOffset, GfxDevice& device);
+// After a light's draws: the saved rectangle again when `restore`, else no
+// scissor at all.
+void EndLightScissor(bool restore, const RectInt& saved, GfxDevice& device);
 // A vertex-lit pass's lights, the block's vertex lights (up to eight), in
 // world space: "orvex_LightColor" i (colour times its fade), "orvex_Light-
 // Position" i (position, w 1; a directional light the direction towards it,

@@ -6,6 +6,7 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/FrustumGeometry.h"
 
 void ActiveLights::Clear()
 {
@@ -96,6 +97,74 @@ float LocalRadius(const SharedLightData& d)
     return r;
 }
 
+} // namespace
+
+bool CalculateLightScreenRect(const LightCullingParameters& p, const SharedLightData& d, float rect[4])
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    Vector3f vertices[24];
+    int counts[6];
+    int faces = 0;
+    if (d.type == kLightPoint)
+    {
+        // The cube's six faces, each as four corners of its square.
+        const Vector3f c = LightPosition(d);
+        const float r = d.range;
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = -1; side <= 1; side += 2)
+            {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int k = 0; k < 4; ++k)
+                {
+                    float q[3];
+                    q[axis] = float(side) * r;
+                    q[u] = corners[k][0] * r;
+                    q[v] = corners[k][1] * r;
+                    vertices[faces * 4 + k] = Vector3f{c.x + q[0], c.y + q[1], c.z + q[2]};
+                }
+                counts[faces++] = 4;
+            }
+    }
+    else if (d.type == kLightSpot)
+    {
+        Vector3f pyramid[5];
+        MakeSpotLightPyramid(d.localToWorld, d.range, d.spotCotangent, pyramid);
+        // The base, then the four sides from the apex.
+        int n = 0;
+        for (int k = 1; k <= 4; ++k)
+            vertices[n++] = pyramid[k];
+        counts[faces++] = 4;
+        for (int k = 1; k <= 4; ++k)
+        {
+            vertices[n++] = pyramid[0];
+            vertices[n++] = pyramid[k];
+            vertices[n++] = pyramid[k % 4 + 1];
+            counts[faces++] = 3;
+        }
+    }
+    else
+        return false;
+    const float r = d.type == kLightArea ? d.areaRange : d.range;
+    const float b = Dot(p.viewDirection, p.eyePosition + p.viewDirection * p.nearDistance);
+    const Plane clip(p.viewDirection, -(b + 0.0001f * (std::fabs(b) + r)));
+    const float inf = std::numeric_limits<float>::infinity();
+    float bounds[4] = {inf, inf, -inf, -inf};
+    ClipAndProjectFaceBounds(vertices, counts, faces, clip, p.viewProjection, bounds);
+    // What lies beyond the view draws nowhere: the rectangle stays within it.
+    for (float& v : bounds)
+        v = std::clamp(v, -1.0f, 1.0f);
+    if (!(bounds[2] > bounds[0] && bounds[3] > bounds[1]))
+        return false;
+    rect[0] = (bounds[0] + 1.0f) * 0.5f;
+    rect[1] = (bounds[1] + 1.0f) * 0.5f;
+    rect[2] = (bounds[2] - bounds[0]) * 0.5f;
+    rect[3] = (bounds[3] - bounds[1]) * 0.5f;
+    return true;
+}
+
+namespace
+{
 ActiveLight MakeLocal(SharedLightData& d, const LightCullingParameters& p, const Vector3f& centre, float radius,
                       bool visible, float fade)
 {
@@ -247,6 +316,7 @@ void CullLights(const LightCullingParameters& p, ActiveLights& out)
     for (int k = 0; k < 2; ++k)
     {
         int32_t visibleCount = 0;
+        size_t emptyCount = 0;
         for (Light* light : local)
         {
             SharedLightData* d = light->GetSharedDataPtr();
@@ -257,7 +327,17 @@ void CullLights(const LightCullingParameters& p, ActiveLights& out)
             const float dist = DistanceOutsidePlanes(centre, p.cullingPlanes, p.cullingPlaneCount);
             if (radius > dist)
             {
+                // Inside the planes but showing nowhere on screen: offscreen
+                // at full strength, ahead of those outside the planes.
+                float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+                if (p.hasViewProjection && !CalculateLightScreenRect(p, *d, rect))
+                {
+                    offscreen[k].insert(offscreen[k].begin() + std::ptrdiff_t(emptyCount++), {d, centre, radius, 1.0f});
+                    continue;
+                }
                 out.lights.push_back(MakeLocal(*d, p, centre, radius, true, 1.0f));
+                for (auto& eye : out.lights.back().screenRect)
+                    std::copy(rect, rect + 4, eye);
                 if (d->bakingOutput.lightmappingMask & 8)
                     out.localBit3 = 1;
                 ++visibleCount;

@@ -10,6 +10,7 @@
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/AABB.h"
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/math/Vector3f.h"
 
@@ -73,7 +74,18 @@ struct LightCullingParameters
     float nearDistance = 0.3f;
     float farDistance = 1000.0f;
     float shadowDistance = 0.0f;
+    // The view's world-to-clip matrix local lights' screen rectangles are
+    // projected with; without it a visible light covers the whole view.
+    Matrix4x4f viewProjection;
+    bool hasViewProjection = false;
 };
+
+// A spot or point light's screen rectangle (x, y, width, height as
+// fractions of the view, from its lower left): its volume (a point light's
+// cube of half-size its range, a spot light's pyramid to its cone's square at
+// its range) clipped just in front of the near plane and projected, kept
+// within the view. False, and zeros, when nothing of it shows.
+bool CalculateLightScreenRect(const LightCullingParameters& parameters, const SharedLightData& data, float rect[4]);
 
 bool LightHasEffect(const SharedLightData& data);
 bool IsLightActiveForCamera(const SharedLightData& data, uint32_t cullingMask);

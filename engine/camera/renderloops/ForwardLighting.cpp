@@ -36,7 +36,8 @@ void NoLightmaps(ForwardLightmaps& out)
 
 constexpr ForwardLightingServices kDefaultServices = {&NoSceneLighting, &BlackEnvironment, &NoMainLight,
                                                       &UnlitBaseLights, &NoAddLight,       nullptr,
-                                                      &NoLightmaps,     nullptr,           nullptr};
+                                                      nullptr,          &NoLightmaps,      nullptr,
+                                                      nullptr};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

@@ -57,6 +57,10 @@ struct ForwardLightingServices
     // The builtin light values of the additive pass for the block's pixel
     // light `index`. Default: nothing (no block has pixel lights).
     void (*setupForwardAddLight)(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext);
+    // Restricts the additive pass of the block's pixel light `index` to the
+    // light's screen rectangle in `viewport` (device pixels), when it is a
+    // local light; true when it set a scissor. Null (the default): none.
+    bool (*setAddLightScissor)(const ObjectLightBlock& block, int32_t index, const RectInt& viewport);
     // Appends the light block of an object on `layer` with world `bounds`
     // (its main, pixel and vertex lights, and its harmonics from
     // `ambientSH` and the lights folded in) and returns its offset. Null (the

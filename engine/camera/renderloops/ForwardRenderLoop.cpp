@@ -13,6 +13,7 @@
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -493,12 +494,19 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         const int32_t passIndex = int32_t(entry.flags & 0xFFu);
         if (additive)
         {
-            // One draw per additional pixel light of the block.
+            // One draw per additional pixel light of the block, a local
+            // light's inside its screen rectangle.
             const ActiveLight* const* pixelLights = reinterpret_cast<const ActiveLight* const*>(block + 1);
+            bool scissored = false;
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 lighting.setupForwardAddLight(*block, k, scratch.passContext);
                 applyLightMixing(pixelLights[k], object);
+                const bool scissor =
+                    lighting.setAddLightScissor && lighting.setAddLightScissor(*block, k, device.GetViewport());
+                if (scissored && !scissor)
+                    RestoreScissor(savedScissorOn, savedScissor, device);
+                scissored = scissor;
                 const LightShadowRecord* record =
                     receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
                 if (record)
@@ -508,6 +516,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
             }
+            if (scissored)
+                RestoreScissor(savedScissorOn, savedScissor, device);
             ClearShadowDrawState(shadowState);
             appliedShadow = nullptr;
             continue;
@@ -526,10 +536,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     batcher.Flush();
     scratch.passContext.keywords.Disable(kKeywordInstancingOn);
     ClearShadowDrawState(shadowState);
-    if (savedScissorOn)
-        device.SetScissorRect(savedScissor);
-    else
-        device.DisableScissor();
+    RestoreScissor(savedScissorOn, savedScissor, device);
     // The last job runs what is left of the list's queue range.
     if (scratch.lastJob && runCallbacks)
     {

@@ -1832,4 +1832,66 @@ TEST_F(LitFrameTest, TheLitShadersMetaPassDrawsItsAlbedoInLightmapSpace)
     }
     DestroyTempRenderTexturePool();
 }
+
+// A local pixel light's additive pass draws only inside its screen
+// rectangle: an additive pass that ignores the distance (a flat blue) under
+// a point light of range 1 half a unit in front of the floor colours the
+// floor only within the light's sphere on screen, x and y in [-1, 1] for
+// the orthographic view; beyond, the base pass's black stays. A directional
+// light's additive pass covers the whole view.
+const char* kFlatAdd = R"(#! shader "LightTest/FlatAdd"
+#! pass "BASE"
+#! tag LightMode ForwardBase
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }
+#endif
+#! pass "ADD"
+#! tag LightMode ForwardAdd
+#! blend One One
+#! zwrite off
+#! ztest lequal
+#! keywords POINT
+#! keywords DIRECTIONAL
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+#endif
+)";
+TEST_F(LitFrameTest, ALocalLightsAdditivePassIsScissoredToItsScreenRectangle)
+{
+    Shader* flat = LoadShader(kFlatAdd);
+    ASSERT_TRUE(flat && flat->IsSupported());
+    MakeQuad("Floor", {0, 0, 0}, flat, NewMesh("quad", 8.0f));
+    Light* point = MakePoint({0, 0, -0.5f}, 1.0f);
+    RenderFrame();
+    const std::array<int, 4> blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+    for (const std::array<float, 2>& p : {std::array<float, 2>{0, 0}, {0.7f, 0}, {0, -0.7f}})
+        EXPECT_TRUE(Near(PixelAt(p[0], p[1]), blue)) << p[0] << " " << p[1] << ": " << ToString(PixelAt(p[0], p[1]));
+    for (const std::array<float, 2>& p : {std::array<float, 2>{1.5f, 0}, {0, 1.5f}, {-3, -3}})
+        EXPECT_TRUE(Near(PixelAt(p[0], p[1]), black)) << p[0] << " " << p[1] << ": " << ToString(PixelAt(p[0], p[1]));
+    // Drawing after the light's passes is not scissored: no scissor is left on.
+    EXPECT_FALSE(GetGfxDevice().IsScissorEnabled());
+    // A directional light as the only pixel light past the main one: the
+    // brighter of two suns is the main light, the other draws additively
+    // everywhere.
+    point->GetGameObject().SetActive(false);
+    MakeSun(0.0f, 1.0f);
+    MakeSun(0.0f, 0.5f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-3, -3), blue)) << ToString(PixelAt(-3, -3));
+}
 } // namespace

@@ -234,6 +234,35 @@ TEST(ForwardLights, BaseLightPositionAndColour)
     main.light = nullptr;
 }
 
+TEST(ForwardLights, LightScissorRectanglesInViewportPixels)
+{
+    struct Case
+    {
+        float rect[4];
+        RectInt viewport;
+        bool offset;
+        RectInt want;
+    };
+    const Case cases[] = {
+        // 0.25 x 200 = 50 and 0.5 x 100 = 50 from the viewport's origin (10,
+        // 20): (60, 70), 0.5 x 200 = 100 by 0.25 x 100 = 25.
+        {{0.25f, 0.5f, 0.5f, 0.25f}, {10, 20, 200, 100}, true, {60, 70, 100, 25}},
+        // The same without the origin.
+        {{0.25f, 0.5f, 0.5f, 0.25f}, {10, 20, 200, 100}, false, {50, 50, 100, 25}},
+        // x = 0.1234 x 64 = 7.898: floor(8.398) = 8; its right edge
+        // trunc(7.898 + 32 + 0.5) = 40: width 32. y = 0.3 x 64 = 19.2: 19;
+        // trunc(19.2 + 6.4 + 0.5) = 26: height 7.
+        {{0.1234f, 0.3f, 0.5f, 0.1f}, {0, 0, 64, 64}, true, {8, 19, 32, 7}},
+        // The whole view.
+        {{0, 0, 1, 1}, {0, 0, 64, 48}, true, {0, 0, 64, 48}},
+    };
+    for (const Case& c : cases)
+    {
+        const RectInt got = ComputeLightScissorRect(c.rect, c.viewport, c.offset);
+        EXPECT_EQ(got, c.want) << got.x << " " << got.y << " " << got.width << " " << got.height;
+    }
+}
+
 TEST(ForwardLights, ModuleFillsTheLoopServices)
 {
     RegisterForwardLightingServices();

@@ -157,6 +157,88 @@ TEST_F(LightFixture, RecordsHoldTheSharedDataAcrossAnEdit)
     EXPECT_EQ(light->GetSharedDataPtr()->GetRefCount(), 1);
 }
 
+// Screen rectangles through an orthographic view of x and y within [-10,
+// 10] (NDC = world / 10, w = 1) from the origin along +Z, near 0.3.
+TEST_F(LightFixture, LocalLightsScreenRectangles)
+{
+    BoxView view;
+    LightCullingParameters p = view.Parameters();
+    p.viewProjection.MakeIdentity();
+    p.viewProjection.Get(0, 0) = 0.1f;
+    p.viewProjection.Get(1, 1) = 0.1f;
+    p.viewProjection.Get(2, 2) = 0.01f;
+    p.hasViewProjection = true;
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        float range;
+        bool shows;
+        float rect[4];
+    };
+    const Case cases[] = {
+        // The cube x in [1, 3], y in [-1, 1]: NDC x [0.1, 0.3], y [-0.1,
+        // 0.1]: (1.1 / 2, 0.9 / 2, 0.2 / 2, 0.2 / 2).
+        {"ahead", {2, 0, 20}, 1, true, {0.55f, 0.45f, 0.1f, 0.1f}},
+        // x in [8, 12] runs past the view's edge: NDC [0.8, 1].
+        {"at the edge", {10, 0, 20}, 2, true, {0.9f, 0.4f, 0.1f, 0.2f}},
+        // Wholly behind the near plane: nothing shows.
+        {"behind", {0, 0, -5}, 1, false, {0, 0, 0, 0}},
+        // Across the near plane: what lies in front of it shows, the cube's
+        // full square (x, y in [-1, 1]).
+        {"across the near plane", {0, 0, 0.5f}, 1, true, {0.45f, 0.45f, 0.1f, 0.1f}},
+    };
+    for (const Case& c : cases)
+    {
+        Light* light = MakeLight(kLightPoint, c.position);
+        light->SetRange(c.range);
+        float rect[4];
+        EXPECT_EQ(CalculateLightScreenRect(p, light->GetSharedData(), rect), c.shows) << c.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(rect[i], c.rect[i], 1e-5f) << c.what << " " << i;
+    }
+    // A spot light of 60 degrees and range 10 at the origin looking along
+    // +Z: its square at 10 has half-size 10 tan 30 = 5.774, NDC 0.5774: the
+    // rectangle from 0.2113 over 0.5774.
+    Light* spot = MakeLight(kLightSpot, {0, 0, 0});
+    spot->SetRange(10.0f);
+    spot->SetSpotAngle(60.0f);
+    float rect[4];
+    ASSERT_TRUE(CalculateLightScreenRect(p, spot->GetSharedData(), rect));
+    EXPECT_NEAR(rect[0], 0.2113f, 1e-3f);
+    EXPECT_NEAR(rect[1], 0.2113f, 1e-3f);
+    EXPECT_NEAR(rect[2], 0.5774f, 1e-3f);
+    EXPECT_NEAR(rect[3], 0.5774f, 1e-3f);
+}
+
+// A light inside the planes that shows nowhere on screen is kept offscreen at
+// full strength; one that shows carries its rectangle.
+TEST_F(LightFixture, ALightThatShowsNowhereOnScreenIsOffscreenAtFullStrength)
+{
+    BoxView view;
+    LightCullingParameters p = view.Parameters();
+    p.viewProjection.MakeIdentity();
+    p.viewProjection.Get(0, 0) = 0.1f;
+    p.viewProjection.Get(1, 1) = 0.1f;
+    p.hasViewProjection = true;
+    // Behind the near plane (0.3) yet within the box's planes (z >= 0 there
+    // is met by the sphere's reach): range 0.25 at z = 0.02.
+    Light* hidden = MakeLight(kLightPoint, {0, 0, 0.02f});
+    hidden->SetRange(0.25f);
+    Light* shown = MakeLight(kLightPoint, {2, 0, 20});
+    shown->SetRange(1.0f);
+    ActiveLights out;
+    CullLights(p, out);
+    ASSERT_EQ(out.lights.size(), 2u);
+    EXPECT_EQ(out.numPointLights, 1);
+    EXPECT_EQ(out.numOffScreenPointLights, 1);
+    EXPECT_EQ(out.lights[0].light, shown->GetSharedDataPtr());
+    EXPECT_FLOAT_EQ(out.lights[0].screenRect[0][0], 0.55f);
+    EXPECT_EQ(out.lights[1].light, hidden->GetSharedDataPtr());
+    EXPECT_EQ(out.lights[1].visible, 0);
+    EXPECT_EQ(out.lights[1].fade, 1.0f);
+}
+
 TEST_F(LightFixture, CameraLayersLeaveMaskedLightsOut)
 {
     BoxView view;
