@@ -664,6 +664,16 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         EXPECT_GT(label.bottom, middle - 20);
         EXPECT_LT(label.top, middle + 22);
     }
+    // The horizon (tinted to 0.85) lies under the gathering points: in the
+    // first picture Di's lane has a bush at position 3 (x -278.59 + 190 +
+    // 128 = 39.4, its soles at the stand line, 20 below the lane's middle
+    // 40): drawn over the horizon it keeps its outline's ink (26, 22, 36)
+    // and its gold berries (236, 196, 76) exact, about 240 and 130 pixels
+    // in the 30 x 25 box above its soles; under the horizon's tint half of
+    // them lose it.
+    const Picture lanes = Named(shots, "lanes");
+    EXPECT_GT(lanes.Count(24.5, 20, 30, 25, exact(26, 22, 36)), 200);
+    EXPECT_GT(lanes.Count(24.5, 20, 30, 25, exact(236, 196, 76)), 100);
     // Every lane of every picture of the finishing lanes shows something: a
     // running lane its stage, a lane whose result was taken (Cy's after the
     // panel's Close, Ada's after Run again) the wooden board under it with
