@@ -1212,6 +1212,22 @@ bool AnimatorControllerPlayable::ReadLayerStateInfo(int layer, int32_t kind, Ani
     return true;
 }
 
+const StateMachineConstant* AnimatorControllerPlayable::GetLayerStateMachineConstant(int layer) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return nullptr;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return machine < m_Constant->m_StateMachineArray.count ? m_Constant->m_StateMachineArray[machine].Get() : nullptr;
+}
+
+const StateMachineMemory* AnimatorControllerPlayable::GetLayerStateMachineMemory(int layer) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return nullptr;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return machine < m_Instance->machineCount ? m_Instance->machines[machine]->memory : nullptr;
+}
+
 bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
 {
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)

@@ -131,6 +131,11 @@ public:
     // The same for any kind at any time: the behaviour messages of an update
     // that finished a transition read the state it entered as the next one.
     bool ReadLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
+    // The constant and the memory of the layer's state machine (the caller
+    // validates the index); null without a controller or for a layer that
+    // does not exist.
+    const StateMachineConstant* GetLayerStateMachineConstant(int layer) const;
+    const StateMachineMemory* GetLayerStateMachineMemory(int layer) const;
     // Whether the layer's state machine is in a transition; false for a layer
     // that does not exist.
     bool IsLayerInTransition(int layer) const;

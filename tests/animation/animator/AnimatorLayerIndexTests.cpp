@@ -46,6 +46,14 @@ TEST(AnimatorLayerIndex, IndicesOutsideTheLayersAreRefusedWithAWarning)
         Silent sender;
         playable.UpdateStateMachines(0, 1.0f, &sender);
         ASSERT_EQ(playable.GetLayerCount(), 2);
+        // Both layers play the one state machine: its constant and memory.
+        EXPECT_EQ(playable.GetLayerStateMachineConstant(0),
+                  controller->GetControllerConstant(true)->m_StateMachineArray[0].Get());
+        EXPECT_EQ(playable.GetLayerStateMachineConstant(1), playable.GetLayerStateMachineConstant(0));
+        EXPECT_EQ(playable.GetLayerStateMachineMemory(0), playable.GetStateMachine(0)->memory);
+        EXPECT_EQ(playable.GetLayerStateMachineMemory(1), playable.GetStateMachine(0)->memory);
+        EXPECT_EQ(playable.GetLayerStateMachineMemory(2), nullptr);
+        EXPECT_EQ(playable.GetLayerStateMachineConstant(-1), nullptr);
         {
             LogCapture log;
             EXPECT_TRUE(playable.ValidateLayerIndex(0));
@@ -75,6 +83,8 @@ TEST(AnimatorLayerIndex, IndicesOutsideTheLayersAreRefusedWithAWarning)
         AnimatorStateInfoData info;
         EXPECT_FALSE(none.GetLayerStateInfo(0, kStateInfoCurrent, info));
         EXPECT_EQ(none.GetLayerCount(), 0);
+        EXPECT_EQ(none.GetLayerStateMachineConstant(0), nullptr);
+        EXPECT_EQ(none.GetLayerStateMachineMemory(0), nullptr);
         EXPECT_TRUE(log.messages.empty()) << log.Take();
     }
     Object::DestroyObject(controller);
