@@ -277,6 +277,8 @@ protected:
         SetShadowQualityQuery(nullptr);
         SetScreenSpaceShadowShaderGetter(nullptr);
         s_Collector = nullptr;
+        // The collection's material names this test's collector shader.
+        CleanupShadowRendering();
         // The paths' builtin materials name this test's shaders, which go
         // with it: the next test makes its own.
         CleanupDeferredShadingMaterial();
@@ -1697,8 +1699,6 @@ protected:
     void TearDown() override
     {
         SetDeferredReceiverDepthEnabled(true);
-        // The collection's material names this test's collector shader.
-        CleanupShadowRendering();
         DeferredFrameTest::TearDown();
     }
     Shader* ShaderFromText(const std::string& text, const char* file)
