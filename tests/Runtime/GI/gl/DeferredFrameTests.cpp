@@ -217,6 +217,8 @@ protected:
     {
         SetDeferredReflectionsShaderGetter(nullptr);
         StopShadows();
+        // The collection's material names this test's collector shader.
+        CleanupShadowRendering();
         // The paths' builtin materials name this test's shaders, which go
         // with it: the next test makes its own.
         CleanupDeferredShadingMaterial();
@@ -1463,8 +1465,6 @@ protected:
     void TearDown() override
     {
         SetDeferredReceiverDepthEnabled(true);
-        // The collection's material names this test's collector shader.
-        CleanupShadowRendering();
         DeferredFrameTest::TearDown();
     }
     Shader* ShaderFromText(const std::string& text, const char* file)
