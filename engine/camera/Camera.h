@@ -317,7 +317,8 @@ public:
                 uint32_t renderFlags, CameraPerformRenderFunction performRender);
     // Render with the camera's own matrices and the default perform-render function.
     void StandardRender(CameraCullingResults& results, uint32_t renderFlags = 0);
-    // Device view and projection from the matrices, then the camera's shader values.
+    // Device view and projection from the matrices, then the camera's shader
+    // values; the temporary pool's stereo mode is 0 (none) after it.
     void SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices);
     // Position, view and projection matrices, clip planes and the projection,
     // screen, depth-buffer and orthographic parameters, as global shader

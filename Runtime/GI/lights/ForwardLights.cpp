@@ -508,6 +508,15 @@ bool UsesShadowmaskService(const ActiveLights* lights)
             return true;
     return false;
 }
+bool LightScreenRectsService(const ActiveLight& light, float out[2][4])
+{
+    if (light.type == kLightDirectional)
+        return false;
+    for (int eye = 0; eye < 2; ++eye)
+        for (int i = 0; i < 4; ++i)
+            out[eye][i] = light.screenRect[eye][i];
+    return true;
+}
 } // namespace
 
 void RegisterForwardLightingServices()
@@ -530,4 +539,5 @@ void RegisterForwardLightingServices()
     services.acquireLightmaps = &AcquireForwardLightmaps;
     services.setupVertexLights = &VertexLightsService;
     services.describeLightMixing = &LightMixingService;
+    services.lightScreenRects = &LightScreenRectsService;
 }

@@ -72,6 +72,11 @@ struct ForwardLightingServices
     // How a light of the camera's records mixes with baked lighting. Null
     // (the default): as a real-time light.
     void (*describeLightMixing)(const ActiveLight& light, LightMixing& out);
+    // The screen rectangle of a light that is not directional (x, y, width,
+    // height as fractions of the view; one per eye), for the additive pass's
+    // scissor; false for a directional light. Null (the default): no light
+    // is scissored.
+    bool (*lightScreenRects)(const ActiveLight& light, float out[2][4]);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

@@ -372,6 +372,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     GfxDevice& device = GetGfxDevice();
     const RectInt savedScissor = device.GetScissorRect();
     const bool savedScissorOn = device.IsScissorEnabled();
+    // Additive lights are scissored to their rectangle in the viewport the
+    // pass draws into.
+    const RectInt viewport = device.GetViewport();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
     const ForwardLightingServices& lighting = GetForwardLightingServices();
@@ -501,12 +504,19 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 applyLightMixing(pixelLights[k], object);
                 const LightShadowRecord* record =
                     receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
+                float rects[2][4];
+                const bool scissored =
+                    pixelLights[k] && lighting.lightScreenRects && lighting.lightScreenRects(*pixelLights[k], rects);
+                if (scissored)
+                    SetCameraLightScissor(loop.context->camera, rects, viewport, device);
                 if (record)
                     ApplyLightShadowState(shadowState, record->light, *record, record->screenSpace != 0);
                 else
                     ClearShadowDrawState(shadowState);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
+                if (scissored)
+                    RestoreScissor(savedScissorOn, savedScissor, device);
             }
             ClearShadowDrawState(shadowState);
             appliedShadow = nullptr;
@@ -526,10 +536,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     batcher.Flush();
     scratch.passContext.keywords.Disable(kKeywordInstancingOn);
     ClearShadowDrawState(shadowState);
-    if (savedScissorOn)
-        device.SetScissorRect(savedScissor);
-    else
-        device.DisableScissor();
+    RestoreScissor(savedScissorOn, savedScissor, device);
     // The last job runs what is left of the list's queue range.
     if (scratch.lastJob && runCallbacks)
     {
