@@ -8,6 +8,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "tests/camera/CameraTestSupport.h"
 
@@ -117,6 +119,70 @@ TEST_F(CameraStereoTest, ThePoolFollowsTheCamerasStereoMode)
             << "stereo " << c.stereo << ", single pass " << c.singlePass;
     }
     DestroyTempRenderTexturePool();
+}
+
+// The camera's set-up borrows in its stereo mode and hands the pool back
+// with no stereo mode (0), whichever mode the render had set (2: single
+// pass, 1: one eye at a time).
+TEST_F(CameraStereoTest, TheCamerasSetUpLeavesThePoolWithoutStereo)
+{
+    CreateTempRenderTexturePool();
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    camera->SetStereoEnabled(true);
+    ShaderPassContext context;
+    for (int32_t singlePass : {1, 0})
+    {
+        GetGfxDevice().SetSinglePassStereo(singlePass);
+        camera->SetTemporaryStereoMode();
+        ASSERT_EQ(GetTempRenderTexturePool()->GetCameraStereoMode(), singlePass == 1 ? 2 : 1);
+        camera->SetupRender(context, camera->GetWorldToCameraMatrix());
+        EXPECT_EQ(GetTempRenderTexturePool()->GetCameraStereoMode(), 0) << "single pass " << singlePass;
+    }
+    DestroyTempRenderTexturePool();
+}
+
+// A light seen over the lower left quarter by the left eye and the upper
+// right quarter by the right, in a viewport of 64 by 32. Only a stereo
+// camera splits it by eye: without a camera (a pass drawn for none) or with
+// a camera that is not stereo the left rectangle (0, 0, 32, 16) is the
+// scissor even while the device draws side by side; instanced stereo spans
+// both, (0, 0, 64, 32), written back into the rectangles.
+TEST_F(CameraStereoTest, OnlyAStereoCameraSplitsALightsScissorByEye)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    struct Case
+    {
+        const char* what;
+        bool withCamera;
+        bool stereo;
+        int32_t singlePass;
+        RectInt scissor;
+        float firstRect[4];
+    };
+    const Case cases[] = {
+        {"no camera, side by side", false, false, 1, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"mono camera, side by side", true, false, 1, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"mono camera, instanced", true, false, 2, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"stereo camera, instanced", true, true, 2, {0, 0, 64, 32}, {0, 0, 1, 1}},
+    };
+    GfxDevice& device = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        camera->SetStereoEnabled(c.stereo);
+        device.SetSinglePassStereo(c.singlePass);
+        device.DisableScissor();
+        float rects[2][4] = {{0, 0, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+        SetCameraLightScissor(c.withCamera ? camera : nullptr, rects, RectInt{0, 0, 64, 32}, device);
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        const RectInt& r = device.GetScissorRect();
+        EXPECT_TRUE(r.x == c.scissor.x && r.y == c.scissor.y && r.width == c.scissor.width &&
+                    r.height == c.scissor.height)
+            << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(rects[0][i], c.firstRect[i]) << c.what << " " << i;
+    }
+    device.SetSinglePassStereo(0);
+    device.DisableScissor();
 }
 
 // A point light whose left eye sees it over the lower left quarter of the
