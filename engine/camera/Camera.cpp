@@ -88,6 +88,11 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_CullingMatrix.MakeIdentity();
     m_PreviousViewProjection.MakeIdentity();
     m_CurrentViewProjection.MakeIdentity();
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        m_StereoPreviousViewProjection[eye].MakeIdentity();
+        m_StereoCurrentViewProjection[eye].MakeIdentity();
+    }
     m_StoredProjectionMatrix.MakeIdentity();
     CopyTransparencySortFromGraphicsSettings();
     m_RenderLoop = CreateRenderLoop();
@@ -261,6 +266,12 @@ void Camera::ResetViewProjectionHistory()
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), vp);
     m_CurrentViewProjection = vp;
     m_PreviousViewProjection = vp;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        MultiplyMatrices4x4(GetStereoProjectionMatrix(eye), GetStereoViewMatrix(eye), vp);
+        m_StereoCurrentViewProjection[eye] = vp;
+        m_StereoPreviousViewProjection[eye] = vp;
+    }
     m_HasStoredProjection = 0;
 }
 

@@ -190,9 +190,24 @@ public:
     float GetProjectionFar() const;
     void SaveMatrixState(CameraMatrixState& state) const;
     void RestoreMatrixState(const CameraMatrixState& state);
-    void CopyCurrentToPreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    // This frame's view-projection becomes last frame's (the camera's own and
+    // each eye's) when a new frame begins.
+    void CopyCurrentToPreviousViewProjection()
+    {
+        m_PreviousViewProjection = m_CurrentViewProjection;
+        m_StereoPreviousViewProjection[0] = m_StereoCurrentViewProjection[0];
+        m_StereoPreviousViewProjection[1] = m_StereoCurrentViewProjection[1];
+    }
     const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
     void SetCurrentViewProjection(const Matrix4x4f& m) { m_CurrentViewProjection = m; }
+    const Matrix4x4f& GetStereoPreviousViewProjection(int32_t eye) const
+    {
+        return m_StereoPreviousViewProjection[eye == 1 ? 1 : 0];
+    }
+    void SetStereoCurrentViewProjection(int32_t eye, const Matrix4x4f& m)
+    {
+        m_StereoCurrentViewProjection[eye == 1 ? 1 : 0] = m;
+    }
 
     // --- viewport and target ---
     void GetRenderTargetSize(int32_t& width, int32_t& height) const;
@@ -317,7 +332,8 @@ public:
                 uint32_t renderFlags, CameraPerformRenderFunction performRender);
     // Render with the camera's own matrices and the default perform-render function.
     void StandardRender(CameraCullingResults& results, uint32_t renderFlags = 0);
-    // Device view and projection from the matrices, then the camera's shader values.
+    // Device view and projection from the matrices, then the camera's shader
+    // values; the temporary pool's stereo mode is 0 (none) after it.
     void SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices);
     // Position, view and projection matrices, clip planes and the projection,
     // screen, depth-buffer and orthographic parameters, as global shader
@@ -439,6 +455,8 @@ private:
     RenderTexture* m_MotionVectorTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_CurrentViewProjection;
+    Matrix4x4f m_StereoPreviousViewProjection[2];
+    Matrix4x4f m_StereoCurrentViewProjection[2];
     Matrix4x4f m_StoredProjectionMatrix;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
@@ -43,10 +44,15 @@ void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
 
 void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices)
 {
+    // Whatever the camera's set-up borrows follows its stereo mode; the
+    // temporaries borrowed after it are the plain ones again.
+    SetTemporaryStereoMode();
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
     SetCameraShaderProps(context, matrices);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->SetCameraStereoMode(0);
 }
 
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices)

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -205,6 +206,28 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
         passContext.properties.SetTexture(kHaloFalloff, falloff->GetTextureID());
     draw.Draw(material->SetPassOfSubShader(0, passContext, 0), nullptr, 0);
     return visible;
+}
+
+int32_t RenderHalosForCamera(const CameraCullingResults* results, const Camera& camera)
+{
+    LightHaloList* list = GetLightHaloListPtr();
+    if (!list || !list->ShouldRender(results) || !IsGfxDeviceCreated())
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& passContext = GetGlobalShaderPassContext();
+    if (device.GetSinglePassStereo() == 0)
+        return list->Render(passContext, camera.GetWorldToCameraMatrixOnly(), camera.GetCullingMask());
+    // Both eyes draw in one pass: each eye's halos face its own view, drawn
+    // while that eye alone is active.
+    const int savedEyes = device.GetStereoActiveEye();
+    int32_t drawn = 0;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        device.SetStereoActiveEye(1 << eye);
+        drawn += list->Render(passContext, camera.GetStereoViewMatrix(eye), camera.GetCullingMask());
+    }
+    device.SetStereoActiveEye(savedEyes);
+    return drawn;
 }
 
 // ---------------------------------------------------------------- the global list

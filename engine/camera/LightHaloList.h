@@ -14,6 +14,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 
+class Camera;
 class CameraCullingResults;
 class Shader;
 class Transform;
@@ -73,6 +74,13 @@ private:
     int32_t m_LastBatches = 0;
     int32_t m_LastVertices = 0;
 };
+
+// The global list's halos for `camera`: nothing for an empty list or a
+// render in a replacement shader; in single-pass stereo once per eye with
+// that eye's view (the device's active eye that eye alone, put back after),
+// else once with the camera's view. The number of halos drawn, over both
+// eyes.
+int32_t RenderHalosForCamera(const CameraCullingResults* results, const Camera& camera);
 
 // Made with the camera manager, gone with it (null between).
 LightHaloList& GetLightHaloList();

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/DeferredLights.h"
+#include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "tests/camera/CameraTestSupport.h"
 
@@ -117,6 +120,128 @@ TEST_F(CameraStereoTest, ThePoolFollowsTheCamerasStereoMode)
             << "stereo " << c.stereo << ", single pass " << c.singlePass;
     }
     DestroyTempRenderTexturePool();
+}
+
+// The camera's set-up borrows in its stereo mode and hands the pool back
+// with no stereo mode (0), whichever mode the render had set (2: single
+// pass, 1: one eye at a time).
+TEST_F(CameraStereoTest, TheCamerasSetUpLeavesThePoolWithoutStereo)
+{
+    CreateTempRenderTexturePool();
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    camera->SetStereoEnabled(true);
+    ShaderPassContext context;
+    for (int32_t singlePass : {1, 0})
+    {
+        GetGfxDevice().SetSinglePassStereo(singlePass);
+        camera->SetTemporaryStereoMode();
+        ASSERT_EQ(GetTempRenderTexturePool()->GetCameraStereoMode(), singlePass == 1 ? 2 : 1);
+        camera->SetupRender(context, camera->GetWorldToCameraMatrix());
+        EXPECT_EQ(GetTempRenderTexturePool()->GetCameraStereoMode(), 0) << "single pass " << singlePass;
+    }
+    DestroyTempRenderTexturePool();
+}
+
+// A light seen over the lower left quarter by the left eye and the upper
+// right quarter by the right, in a viewport of 64 by 32. Only a stereo
+// camera splits it by eye: without a camera (a pass drawn for none) or with
+// a camera that is not stereo the left rectangle (0, 0, 32, 16) is the
+// scissor even while the device draws side by side; instanced stereo spans
+// both, (0, 0, 64, 32), written back into the rectangles.
+TEST_F(CameraStereoTest, OnlyAStereoCameraSplitsALightsScissorByEye)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    struct Case
+    {
+        const char* what;
+        bool withCamera;
+        bool stereo;
+        int32_t singlePass;
+        RectInt scissor;
+        float firstRect[4];
+    };
+    const Case cases[] = {
+        {"no camera, side by side", false, false, 1, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"mono camera, side by side", true, false, 1, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"mono camera, instanced", true, false, 2, {0, 0, 32, 16}, {0, 0, 0.5f, 0.5f}},
+        {"stereo camera, instanced", true, true, 2, {0, 0, 64, 32}, {0, 0, 1, 1}},
+    };
+    GfxDevice& device = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        camera->SetStereoEnabled(c.stereo);
+        device.SetSinglePassStereo(c.singlePass);
+        device.DisableScissor();
+        float rects[2][4] = {{0, 0, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+        SetCameraLightScissor(c.withCamera ? camera : nullptr, rects, RectInt{0, 0, 64, 32}, device);
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        const RectInt& r = device.GetScissorRect();
+        EXPECT_TRUE(r.x == c.scissor.x && r.y == c.scissor.y && r.width == c.scissor.width &&
+                    r.height == c.scissor.height)
+            << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(rects[0][i], c.firstRect[i]) << c.what << " " << i;
+    }
+    device.SetSinglePassStereo(0);
+    device.DisableScissor();
+}
+
+// Motion vectors in single-pass stereo take each eye's matrices. Eye
+// projection scale (2, 2, 1), its depth moved to 0..1 for the device: z
+// row 0.5 z + 0.5 w, so (2, 2, 0.5) on the diagonal with 0.5 at [14]. The
+// left eye's view moves the world 1 to the left (x' = 2 (x - 1), -2 at
+// [12]), the right eye's 1 to the right (+2). What is stored becomes each
+// eye's last-frame value once the next frame begins; the camera's own
+// value stays as it was. A stereo camera drawing one eye at a time keeps
+// its value in the drawn eye's slot.
+TEST_F(CameraStereoTest, MotionVectorsTakeEachEyesMatricesInSinglePassStereo)
+{
+    Camera* camera = MakeOrthographicCamera("Eyes");
+    camera->SetStereoEnabled(true);
+    Matrix4x4f left, right, projection;
+    left.MakeTranslation(Vector3f(-1, 0, 0));
+    right.MakeTranslation(Vector3f(1, 0, 0));
+    projection.MakeScale(Vector3f(2, 2, 1));
+    camera->SetStereoViewMatrix(0, left);
+    camera->SetStereoViewMatrix(1, right);
+    camera->SetStereoProjectionMatrix(0, projection);
+    camera->SetStereoProjectionMatrix(1, projection);
+    const Matrix4x4f ownPrevious = camera->GetPreviousViewProjection();
+    GfxDevice& device = GetGfxDevice();
+    device.SetSinglePassStereo(1);
+    MotionCameraMatrices m;
+    ComputeMotionCameraMatrices(*camera, m);
+    EXPECT_TRUE(m.singlePassStereo);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        const float* vp = m.stereoNonJitteredVP[eye].m_Data;
+        EXPECT_FLOAT_EQ(vp[0], 2.0f) << eye;
+        EXPECT_FLOAT_EQ(vp[5], 2.0f) << eye;
+        EXPECT_FLOAT_EQ(vp[10], 0.5f) << eye;
+        EXPECT_FLOAT_EQ(vp[14], 0.5f) << eye;
+        EXPECT_FLOAT_EQ(vp[12], eye == 0 ? -2.0f : 2.0f) << eye;
+    }
+    StoreMotionCameraMatrices(*camera, m);
+    camera->CopyCurrentToPreviousViewProjection();
+    MotionCameraMatrices next;
+    ComputeMotionCameraMatrices(*camera, next);
+    EXPECT_FLOAT_EQ(next.stereoPreviousVP[0].m_Data[12], -2.0f);
+    EXPECT_FLOAT_EQ(next.stereoPreviousVP[1].m_Data[12], 2.0f);
+    EXPECT_FLOAT_EQ(next.stereoPreviousVP[1].m_Data[10], 0.5f);
+    EXPECT_TRUE(Same(camera->GetPreviousViewProjection(), ownPrevious));
+
+    // One eye at a time: the right eye's render reads and writes its own slot.
+    device.SetSinglePassStereo(0);
+    camera->SetStereoEye(1);
+    MotionCameraMatrices single;
+    ComputeMotionCameraMatrices(*camera, single);
+    EXPECT_FALSE(single.singlePassStereo);
+    EXPECT_FLOAT_EQ(single.previousVP.m_Data[12], 2.0f) << "the right eye's last frame";
+    StoreMotionCameraMatrices(*camera, single);
+    camera->CopyCurrentToPreviousViewProjection();
+    EXPECT_TRUE(Same(camera->GetStereoPreviousViewProjection(1), single.nonJitteredVP));
+    EXPECT_FLOAT_EQ(camera->GetStereoPreviousViewProjection(0).m_Data[12], -2.0f);
+    EXPECT_TRUE(Same(camera->GetPreviousViewProjection(), ownPrevious));
 }
 
 // A point light whose left eye sees it over the lower left quarter of the

@@ -455,19 +455,6 @@ void AddLightService(const ObjectLightBlock& block, int32_t index, ShaderPassCon
         SetupForwardAddLight(*light, weight, GetGfxDevice(), passContext);
 }
 
-// A local pixel light draws only inside its screen rectangle; a directional
-// one covers the whole view and needs none.
-bool AddLightScissorService(const ObjectLightBlock& block, int32_t index, const RectInt& viewport)
-{
-    if (index < 0 || index >= block.pixelLightCount)
-        return false;
-    const ActiveLight* light = GetBlockLights(block)[index];
-    if (!light || light->type == kLightDirectional)
-        return false;
-    SetLightScissorRect(*light, viewport, true, GetGfxDevice());
-    return true;
-}
-
 uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
                                  const AABB& bounds, const float* ambientSH, bool vertexLit)
 {
@@ -551,6 +538,15 @@ bool UsesShadowmaskService(const ActiveLights* lights)
             return true;
     return false;
 }
+bool LightScreenRectsService(const ActiveLight& light, float out[2][4])
+{
+    if (light.type == kLightDirectional)
+        return false;
+    for (int eye = 0; eye < 2; ++eye)
+        for (int i = 0; i < 4; ++i)
+            out[eye][i] = light.screenRect[eye][i];
+    return true;
+}
 } // namespace
 
 void RegisterForwardLightingServices()
@@ -569,9 +565,9 @@ void RegisterForwardLightingServices()
     services.findMainLight = &FindForwardMainLight;
     services.setupForwardBaseLights = &BaseLightsService;
     services.setupForwardAddLight = &AddLightService;
-    services.setAddLightScissor = &AddLightScissorService;
     services.appendObjectLightBlock = &ObjectLightBlockService;
     services.acquireLightmaps = &AcquireForwardLightmaps;
     services.setupVertexLights = &VertexLightsService;
     services.describeLightMixing = &LightMixingService;
+    services.lightScreenRects = &LightScreenRectsService;
 }

@@ -464,34 +464,13 @@ bool BeginDeferredLightScissor(Camera& camera, const DeferredLight& light, const
 {
     if (light.type == kDeferredLightDirectional)
         return false;
-    GfxDevice& device = GetGfxDevice();
-    const bool stereo = camera.IsStereoEnabled();
-    const int32_t singlePass = device.GetSinglePassStereo();
-    const bool perEye = stereo && singlePass == 1;
     float rects[2][4];
     for (int32_t i = 0; i < 4; ++i)
     {
         rects[0][i] = light.screenRect[i];
         rects[1][i] = light.rightEyeScreenRect[i];
     }
-    if (stereo && singlePass == 0 && camera.GetStereoEye() == 1)
-    {
-        // One eye at a time: the right eye's render takes its own rectangle.
-        for (int32_t i = 0; i < 4; ++i)
-            rects[0][i] = rects[1][i];
-    }
-    else if (stereo && (singlePass == 2 || singlePass == 3))
-    {
-        // Both eyes share the whole viewport: the scissor spans both rectangles.
-        const float x0 = std::fmin(rects[0][0], rects[1][0]), y0 = std::fmin(rects[0][1], rects[1][1]);
-        const float x1 = std::fmax(rects[0][0] + rects[0][2], rects[1][0] + rects[1][2]);
-        const float y1 = std::fmax(rects[0][1] + rects[0][3], rects[1][1] + rects[1][3]);
-        rects[0][0] = x0;
-        rects[0][1] = y0;
-        rects[0][2] = x1 - x0;
-        rects[0][3] = y1 - y0;
-    }
-    SetLightScissor(rects, perEye, viewport, device);
+    SetCameraLightScissor(&camera, rects, viewport, GetGfxDevice());
     return true;
 }
 

@@ -34,10 +34,9 @@ void NoLightmaps(ForwardLightmaps& out)
     out = ForwardLightmaps();
 }
 
-constexpr ForwardLightingServices kDefaultServices = {&NoSceneLighting, &BlackEnvironment, &NoMainLight,
-                                                      &UnlitBaseLights, &NoAddLight,       nullptr,
-                                                      nullptr,          &NoLightmaps,      nullptr,
-                                                      nullptr};
+constexpr ForwardLightingServices kDefaultServices = {
+    &NoSceneLighting, &BlackEnvironment, &NoMainLight, &UnlitBaseLights, &NoAddLight,
+    nullptr,          &NoLightmaps,      nullptr,      nullptr,          nullptr};
 ForwardLightingServices s_Services = kDefaultServices;
 } // namespace
 

@@ -57,10 +57,6 @@ struct ForwardLightingServices
     // The builtin light values of the additive pass for the block's pixel
     // light `index`. Default: nothing (no block has pixel lights).
     void (*setupForwardAddLight)(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext);
-    // Restricts the additive pass of the block's pixel light `index` to the
-    // light's screen rectangle in `viewport` (device pixels), when it is a
-    // local light; true when it set a scissor. Null (the default): none.
-    bool (*setAddLightScissor)(const ObjectLightBlock& block, int32_t index, const RectInt& viewport);
     // Appends the light block of an object on `layer` with world `bounds`
     // (its main, pixel and vertex lights, and its harmonics from
     // `ambientSH` and the lights folded in) and returns its offset. Null (the
@@ -76,6 +72,11 @@ struct ForwardLightingServices
     // How a light of the camera's records mixes with baked lighting. Null
     // (the default): as a real-time light.
     void (*describeLightMixing)(const ActiveLight& light, LightMixing& out);
+    // The screen rectangle of a light that is not directional (x, y, width,
+    // height as fractions of the view; one per eye), for the additive pass's
+    // scissor; false for a directional light. Null (the default): no light
+    // is scissored.
+    bool (*lightScreenRects)(const ActiveLight& light, float out[2][4]);
 };
 ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

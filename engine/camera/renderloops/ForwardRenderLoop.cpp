@@ -373,6 +373,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     GfxDevice& device = GetGfxDevice();
     const RectInt savedScissor = device.GetScissorRect();
     const bool savedScissorOn = device.IsScissorEnabled();
+    // Additive lights are scissored to their rectangle in the viewport the
+    // pass draws into.
+    const RectInt viewport = device.GetViewport();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
     const ForwardLightingServices& lighting = GetForwardLightingServices();
@@ -497,27 +500,26 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             // One draw per additional pixel light of the block, a local
             // light's inside its screen rectangle.
             const ActiveLight* const* pixelLights = reinterpret_cast<const ActiveLight* const*>(block + 1);
-            bool scissored = false;
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 lighting.setupForwardAddLight(*block, k, scratch.passContext);
                 applyLightMixing(pixelLights[k], object);
-                const bool scissor =
-                    lighting.setAddLightScissor && lighting.setAddLightScissor(*block, k, device.GetViewport());
-                if (scissored && !scissor)
-                    RestoreScissor(savedScissorOn, savedScissor, device);
-                scissored = scissor;
                 const LightShadowRecord* record =
                     receives ? FindLightShadowRecord(loop.shadows, pixelLights[k]) : nullptr;
+                float rects[2][4];
+                const bool scissored =
+                    pixelLights[k] && lighting.lightScreenRects && lighting.lightScreenRects(*pixelLights[k], rects);
+                if (scissored)
+                    SetCameraLightScissor(loop.context->camera, rects, viewport, device);
                 if (record)
                     ApplyLightShadowState(shadowState, record->light, *record, record->screenSpace != 0);
                 else
                     ClearShadowDrawState(shadowState);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
+                if (scissored)
+                    RestoreScissor(savedScissorOn, savedScissor, device);
             }
-            if (scissored)
-                RestoreScissor(savedScissorOn, savedScissor, device);
             ClearShadowDrawState(shadowState);
             appliedShadow = nullptr;
             continue;

@@ -124,8 +124,24 @@ bool DrawsBefore(const RenderObjectData& a, int32_t ia, const RenderObjectData& 
     return ia < ib;
 }
 
+// Both eyes' matrices one after the other, as a two-element matrix array.
+void PackEyeMatrices(const Matrix4x4f eyes[2], float out[32])
+{
+    std::memcpy(out, eyes[0].m_Data, sizeof(float) * 16);
+    std::memcpy(out + 16, eyes[1].m_Data, sizeof(float) * 16);
+}
+
 void SetCameraMatrices(Material& material, const MotionCameraMatrices& m)
 {
+    if (m.singlePassStereo)
+    {
+        float previous[32], current[32];
+        PackEyeMatrices(m.stereoPreviousVP, previous);
+        PackEyeMatrices(m.stereoNonJitteredVP, current);
+        material.SetMatrixArray(FastPropertyName("_StereoPreviousVP"), previous, 2);
+        material.SetMatrixArray(FastPropertyName("_StereoNonJitteredVP"), current, 2);
+        return;
+    }
     material.SetMatrix(FastPropertyName("_PreviousVP"), m.previousVP.m_Data);
     material.SetMatrix(FastPropertyName("_NonJitteredVP"), m.nonJitteredVP.m_Data);
     // The camera pass turns screen positions and depth back into world
@@ -184,17 +200,51 @@ bool CameraWantsMotionVectors(const Camera& camera)
     return (mode & 1) && (mode & 4) && IsGfxDeviceCreated() && IsMotionVectorRenderingSupported();
 }
 
+namespace
+{
+// The eye a stereo camera drawing one eye at a time is drawing, else -1.
+int32_t DrawnEye(const Camera& camera)
+{
+    const int32_t eye = camera.GetStereoEye();
+    return camera.IsStereoEnabled() && (eye == 0 || eye == 1) ? eye : -1;
+}
+} // namespace
+
 void ComputeMotionCameraMatrices(const Camera& camera, MotionCameraMatrices& out)
 {
-    out.previousVP = camera.GetPreviousViewProjection();
+    GfxDevice& device = GetGfxDevice();
+    out.singlePassStereo = device.GetSinglePassStereo() != 0;
+    if (out.singlePassStereo)
+    {
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            out.stereoPreviousVP[eye] = camera.GetStereoPreviousViewProjection(eye);
+            Matrix4x4f projection = camera.GetStereoProjectionMatrix(eye);
+            device.AdjustDeviceProjectionMatrix(projection, false, false);
+            MultiplyMatrices4x4(projection, camera.GetStereoViewMatrix(eye), out.stereoNonJitteredVP[eye]);
+        }
+        return;
+    }
+    const int32_t eye = DrawnEye(camera);
+    out.previousVP = eye >= 0 ? camera.GetStereoPreviousViewProjection(eye) : camera.GetPreviousViewProjection();
     Matrix4x4f projection = camera.GetProjectionMatrix();
-    GetGfxDevice().AdjustDeviceProjectionMatrix(projection, false, false);
+    device.AdjustDeviceProjectionMatrix(projection, false, false);
     MultiplyMatrices4x4(projection, camera.GetWorldToCameraMatrixOnly(), out.nonJitteredVP);
 }
 
 void StoreMotionCameraMatrices(Camera& camera, const MotionCameraMatrices& matrices)
 {
-    camera.SetCurrentViewProjection(matrices.nonJitteredVP);
+    if (matrices.singlePassStereo)
+    {
+        camera.SetStereoCurrentViewProjection(0, matrices.stereoNonJitteredVP[0]);
+        camera.SetStereoCurrentViewProjection(1, matrices.stereoNonJitteredVP[1]);
+        return;
+    }
+    const int32_t eye = DrawnEye(camera);
+    if (eye >= 0)
+        camera.SetStereoCurrentViewProjection(eye, matrices.nonJitteredVP);
+    else
+        camera.SetCurrentViewProjection(matrices.nonJitteredVP);
 }
 
 void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passContext)
@@ -295,8 +345,19 @@ void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passCont
         RenderBatcher batcher(queue, false, false, 0);
         const float depthBias = 0.0f;
         ShaderPropertySheet& sheet = passContext.properties;
-        sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), matrices.nonJitteredVP.m_Data);
-        sheet.SetMatrix(FastPropertyName("_PreviousVP"), matrices.previousVP.m_Data);
+        if (matrices.singlePassStereo)
+        {
+            float previous[32], current[32];
+            PackEyeMatrices(matrices.stereoPreviousVP, previous);
+            PackEyeMatrices(matrices.stereoNonJitteredVP, current);
+            sheet.SetArray(FastPropertyName("_StereoNonJitteredVP"), ShaderPropertySheet::kMatrix, current, 2);
+            sheet.SetArray(FastPropertyName("_StereoPreviousVP"), ShaderPropertySheet::kMatrix, previous, 2);
+        }
+        else
+        {
+            sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), matrices.nonJitteredVP.m_Data);
+            sheet.SetMatrix(FastPropertyName("_PreviousVP"), matrices.previousVP.m_Data);
+        }
         sheet.SetFloat(FastPropertyName("_MotionVectorDepthBias"), depthBias);
         for (const MotionVectorItem& item : items)
         {

@@ -9,17 +9,29 @@ class Shader;
 struct RenderLoopContext;
 struct ShaderPassContext;
 
+// The camera's last-frame and this frame's view-projection; in single-pass
+// stereo each eye's instead.
 struct MotionCameraMatrices
 {
     Matrix4x4f previousVP;
     Matrix4x4f nonJitteredVP;
+    Matrix4x4f stereoPreviousVP[2];
+    Matrix4x4f stereoNonJitteredVP[2];
+    bool singlePassStereo = false;
 };
 
 // Whether the camera's depth-texture mode asks for motion vectors (bits 1
 // and 4) and the device can make them.
 bool CameraWantsMotionVectors(const Camera& camera);
 bool IsMotionVectorRenderingSupported();
+// In single-pass stereo per eye: the eye's stored last-frame value and the
+// eye's device-adjusted projection times its view. Otherwise the stored
+// last-frame value (a stereo camera's drawn eye's) and the adjusted
+// projection times the world-to-camera matrix.
 void ComputeMotionCameraMatrices(const Camera& camera, MotionCameraMatrices& out);
+// This frame's values into the camera's slots (both eyes' in single-pass
+// stereo, the drawn eye's for a stereo camera drawing one eye at a time),
+// last frame's once the next frame begins.
 void StoreMotionCameraMatrices(Camera& camera, const MotionCameraMatrices& matrices);
 // The whole pass, after the opaque geometry: the camera's own motion over
 // the screen, then the opaque objects that moved (or ask for it) drawn over it.

@@ -567,10 +567,8 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     if (motion)
         RenderMotionVectors(context, passContext);
     // Halos glow over the opaque scene, under what is transparent.
-    if (context.camera && GetLightHaloListPtr() &&
-        GetLightHaloListPtr()->ShouldRender(context.camera->GetCurrentCullingResults()))
-        GetLightHaloListPtr()->Render(GetGlobalShaderPassContext(), context.worldToCamera,
-                                      context.camera->GetCullingMask());
+    if (context.camera)
+        RenderHalosForCamera(context.camera->GetCurrentCullingResults(), *context.camera);
     // Targets the opaque image effects borrow follow the camera's stereo mode.
     if (context.camera)
         context.camera->SetTemporaryStereoMode();

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -283,6 +284,31 @@ void SetLightScissor(const float rects[2][4], bool perEye, const RectInt& viewpo
     if (perEye)
         device.SetStereoScissorRects(s.eye[0], s.eye[1]);
     device.SetScissorRect(s.combined);
+}
+
+void SetCameraLightScissor(const Camera* camera, float rects[2][4], const RectInt& viewport, GfxDevice& device)
+{
+    const bool stereo = camera && camera->IsStereoEnabled();
+    const int32_t singlePass = device.GetSinglePassStereo();
+    const bool perEye = stereo && singlePass == 1;
+    if (stereo && singlePass == 0 && camera->GetStereoEye() == 1)
+    {
+        // One eye at a time: the right eye's render takes its own rectangle.
+        for (int32_t i = 0; i < 4; ++i)
+            rects[0][i] = rects[1][i];
+    }
+    else if (stereo && (singlePass == 2 || singlePass == 3))
+    {
+        // Both eyes share the whole viewport: the scissor spans both rectangles.
+        const float x0 = std::fmin(rects[0][0], rects[1][0]), y0 = std::fmin(rects[0][1], rects[1][1]);
+        const float x1 = std::fmax(rects[0][0] + rects[0][2], rects[1][0] + rects[1][2]);
+        const float y1 = std::fmax(rects[0][1] + rects[0][3], rects[1][1] + rects[1][3]);
+        rects[0][0] = x0;
+        rects[0][1] = y0;
+        rects[0][2] = x1 - x0;
+        rects[0][3] = y1 - y0;
+    }
+    SetLightScissor(rects, perEye, viewport, device);
 }
 
 void RestoreScissor(bool enabled, const RectInt& rect, GfxDevice& device)

@@ -91,6 +91,11 @@ LightScissorRects ComputeLightScissorRects(const float rects[2][4], bool perEye,
 // single-pass stereo: the device's per-eye rectangles and, for a device
 // that draws both eyes at once, their span).
 void SetLightScissor(const float rects[2][4], bool perEye, const RectInt& viewport, GfxDevice& device);
+// A light's scissor as `camera` draws its eyes: side by side in single-pass
+// stereo mode 1 each eye's own rectangle in its half; instanced (modes 2 and
+// 3) the span of both rectangles; one eye at a time (multi-pass) the eye's
+// own; otherwise the left rectangle. `rects` is changed to what was set.
+void SetCameraLightScissor(const Camera* camera, float rects[2][4], const RectInt& viewport, GfxDevice& device);
 // The saved scissor rectangle again, or the scissor test off.
 void RestoreScissor(bool enabled, const RectInt& rect, GfxDevice& device);
 

@@ -22,6 +22,7 @@
 #include "engine/camera/flares/Flare.h"
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -735,6 +736,83 @@ TEST_F(LitFrameTest, ALightsHaloFallsOffFromItsCentreAndFadesInNearTheCamera)
     EXPECT_EQ(many.GetLastVertexCount(), 1365);
     SetLightHaloShaderGetter(nullptr);
     s_HaloShader = nullptr;
+}
+
+// Two halos of size 0.5 x 2 = 1 at z = -9.5 (A) and -8 (B), seen by a
+// camera at z = -8.5: its own view puts A at +1 and B at -0.5, both nearer
+// than their size (none drawn). The left eye's view, 1 further back, puts
+// them at 0 and -1.5 (B drawn); the right eye's, 3 further back, at -2 and
+// -3.5 (both). In single-pass stereo each eye draws through its own view,
+// 1 + 2 = 3 halos, the right eye's 2 x 21 = 42 vertices last, and the
+// active eyes come back as they were (both, 3).
+TEST_F(LitFrameTest, InSinglePassStereoEachEyeDrawsTheHalosOfItsOwnView)
+{
+    s_HaloShader = LoadShader(ReadSourceFile("data/shaders/LightHalo.shader").c_str());
+    ASSERT_TRUE(s_HaloShader && s_HaloShader->IsSupported());
+    SetLightHaloShaderGetter(&HaloShader);
+    for (float z : {-9.5f, -8.0f})
+        MakePoint({0, 0, z}, 2.0f)->SetDrawHalo(true);
+    Camera* eyes = MakeOrthographicCamera("Eyes", {0, 0, -8.5f});
+    eyes->SetStereoEnabled(true);
+    Matrix4x4f back, view;
+    back.MakeTranslation(Vector3f(0, 0, -1));
+    MultiplyMatrices4x4(back, eyes->GetWorldToCameraMatrixOnly(), view);
+    eyes->SetStereoViewMatrix(0, view);
+    back.MakeTranslation(Vector3f(0, 0, -3));
+    MultiplyMatrices4x4(back, eyes->GetWorldToCameraMatrixOnly(), view);
+    eyes->SetStereoViewMatrix(1, view);
+    GfxDevice& device = GetGfxDevice();
+    EXPECT_EQ(RenderHalosForCamera(nullptr, *eyes), 0) << "the camera's own view";
+    device.SetStereoActiveEye(3);
+    device.SetSinglePassStereo(1);
+    EXPECT_EQ(RenderHalosForCamera(nullptr, *eyes), 3);
+    EXPECT_EQ(GetLightHaloList().GetLastVertexCount(), 42);
+    EXPECT_EQ(device.GetStereoActiveEye(), 3);
+    device.SetSinglePassStereo(0);
+    SetLightHaloShaderGetter(nullptr);
+    s_HaloShader = nullptr;
+}
+
+// The additive pass draws a point light inside its screen rectangle only.
+// Range 10 at (0, 0, -2) over an 8-unit quad: at (-1, 0) and (1, 0) the
+// light is 5 units squared away, 1 / (1 + 25 x 5 / 100) = 0.444, cosine
+// 2 / sqrt(5) = 0.894, on albedo 0.8: 0.318, 81. With the rectangle the
+// view's left half the right point stays black, and the scissor is off
+// again after the pass.
+const ActiveLight* s_ScissoredLight = nullptr;
+bool (*s_LightRects)(const ActiveLight&, float[2][4]) = nullptr;
+bool LeftHalfRects(const ActiveLight& light, float out[2][4])
+{
+    if (!s_LightRects(light, out))
+        return false;
+    s_ScissoredLight = &light;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        out[eye][0] = out[eye][1] = 0.0f;
+        out[eye][2] = 0.5f;
+        out[eye][3] = 1.0f;
+    }
+    return true;
+}
+
+TEST_F(LitFrameTest, AnAdditiveLightDrawsInsideItsScreenRectangle)
+{
+    MakeQuad("Floor", {0, 0, 0}, nullptr, NewMesh("quad", 8.0f));
+    MakePoint({0, 0, -2}, 10.0f);
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(-1, 0), {81, 81, 81, 255}, 4)) << ToString(PixelAt(-1, 0));
+    EXPECT_TRUE(Near(PixelAt(1, 0), {81, 81, 81, 255}, 4)) << ToString(PixelAt(1, 0));
+    ForwardLightingServices& services = GetForwardLightingServices();
+    ASSERT_NE(services.lightScreenRects, nullptr);
+    s_LightRects = services.lightScreenRects;
+    services.lightScreenRects = &LeftHalfRects;
+    RenderFrame();
+    services.lightScreenRects = s_LightRects;
+    EXPECT_NE(s_ScissoredLight, nullptr);
+    EXPECT_TRUE(Near(PixelAt(-1, 0), {81, 81, 81, 255}, 4)) << ToString(PixelAt(-1, 0));
+    EXPECT_TRUE(Near(PixelAt(1, 0), {0, 0, 0, 255})) << ToString(PixelAt(1, 0));
+    EXPECT_FALSE(GetGfxDevice().IsScissorEnabled());
+    s_ScissoredLight = nullptr;
 }
 
 // ---- lens flares
