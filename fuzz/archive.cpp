@@ -4,7 +4,7 @@
 // then lists the mounted tree.
 // fuzz-libs: loading archive_writer
 // fuzz-seeds
-// fuzz-covers: engine/files
+// fuzz-covers: engine/files lzma_sdk_decoder
 #include <sys/stat.h>
 #include <unistd.h>
 

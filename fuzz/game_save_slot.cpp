@@ -2,6 +2,7 @@
 // fuzz-sources: tests/support/game/FakeEngine.cpp
 // fuzz-seeds
 // fuzz-covers: game/core/data platform/managed/corlib/BinaryObjectSerializer.cpp
+// fuzz-covers: platform/managed/src/Registry.cpp
 // A save slot file of arbitrary bytes: the serializer raises only its own
 // exception, and the slot's loader always ends with a complete record,
 // keeping an unreadable file aside instead of failing.

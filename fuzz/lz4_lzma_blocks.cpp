@@ -5,7 +5,7 @@
 // the output capacity (little-endian); the rest is the block.
 // fuzz-libs: loading archive_writer
 // fuzz-seeds
-// fuzz-covers: engine/files/archive/Compression.cpp
+// fuzz-covers: engine/files/archive/Compression.cpp lzma_sdk_decoder
 
 #include <algorithm>
 #include <cstddef>

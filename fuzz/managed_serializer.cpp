@@ -1,5 +1,6 @@
 // fuzz-libs: zaltro
 // fuzz-covers: platform/managed/corlib/BinaryObjectSerializer.cpp
+// fuzz-covers: platform/managed/src/Registry.cpp
 // The binary object serializer's reader on arbitrary bytes: every input either
 // reads or raises the managed serialization exception.
 
