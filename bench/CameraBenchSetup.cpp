@@ -118,6 +118,36 @@ void RenderEngineFrame(OffscreenTarget& target)
     target.gl.glFinish();
 }
 
+PeerQuads UploadPeerQuads(GLESApi& gl, int kinds, int floatCount, void (*fill)(int kind, float* out))
+{
+    static const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+    PeerQuads quads;
+    gl.glGenVertexArrays(1, &quads.vao);
+    gl.glBindVertexArray(quads.vao);
+    quads.vertexBuffers.resize(size_t(kinds));
+    quads.indexBuffers.resize(size_t(kinds));
+    gl.glGenBuffers(kinds, quads.vertexBuffers.data());
+    gl.glGenBuffers(kinds, quads.indexBuffers.data());
+    std::vector<float> vertices(static_cast<size_t>(floatCount));
+    for (int k = 0; k < kinds; ++k)
+    {
+        fill(k, vertices.data());
+        gl.glBindBuffer(GL_ARRAY_BUFFER, quads.vertexBuffers[size_t(k)]);
+        gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads.indexBuffers[size_t(k)]);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
+    }
+    return quads;
+}
+
+void DeletePeerQuads(GLESApi& gl, PeerQuads& quads)
+{
+    gl.glDeleteVertexArrays(1, &quads.vao);
+    gl.glDeleteBuffers(GLsizei(quads.vertexBuffers.size()), quads.vertexBuffers.data());
+    gl.glDeleteBuffers(GLsizei(quads.indexBuffers.size()), quads.indexBuffers.data());
+    quads = PeerQuads();
+}
+
 GLuint LinkDirectProgram(GLESApi& gl, const char* vertex, const char* fragment,
                          std::initializer_list<const char*> attributes)
 {

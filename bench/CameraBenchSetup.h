@@ -6,6 +6,7 @@
 // the way the player reads it, and the grid the scenes place objects on.
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "bench/OffscreenTarget.h"
@@ -37,6 +38,18 @@ void RenderEngineFrame(OffscreenTarget& target);
 // program frees its shaders.
 GLuint LinkDirectProgram(GLESApi& gl, const char* vertex, const char* fragment,
                          std::initializer_list<const char*> attributes);
+
+// The direct loops' quads: a vertex array object of their own and one
+// vertex and one index buffer per quad kind. `fill(kind, out)` writes a
+// kind's `floatCount` floats; every kind shares the quad's indices
+// (0 1 2, 0 2 3).
+struct PeerQuads
+{
+    GLuint vao = 0;
+    std::vector<GLuint> vertexBuffers, indexBuffers;
+};
+PeerQuads UploadPeerQuads(GLESApi& gl, int kinds, int floatCount, void (*fill)(int kind, float* out));
+void DeletePeerQuads(GLESApi& gl, PeerQuads& quads);
 
 // The view-projection of the benches' camera (orthographic, 10 units tall,
 // at z = -10, near 0.3 and far 100), column major, for the direct loops.

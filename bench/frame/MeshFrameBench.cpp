@@ -74,7 +74,6 @@ void QuadCorners(int kind, float out[12])
     for (int i = 0; i < 12; ++i)
         out[i] = corners[i];
 }
-const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
 
 float ColourOf(int material, int channel)
 {
@@ -182,21 +181,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
     GLESApi& gl = s->target.gl;
     // The engine's device keeps its own bindings; the peer starts from a
     // clean slate of its own and leaves none behind.
-    GLuint vao = 0;
-    gl.glGenVertexArrays(1, &vao);
-    gl.glBindVertexArray(vao);
-    GLuint vertexBuffers[kMeshKinds], indexBuffers[kMeshKinds];
-    gl.glGenBuffers(kMeshKinds, vertexBuffers);
-    gl.glGenBuffers(kMeshKinds, indexBuffers);
-    for (int k = 0; k < kMeshKinds; ++k)
-    {
-        float corners[12];
-        QuadCorners(k, corners);
-        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[k]);
-        gl.glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[k]);
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    }
+    benchcamera::PeerQuads quads = benchcamera::UploadPeerQuads(gl, kMeshKinds, 12, &QuadCorners);
     const GLuint program = benchcamera::LinkDirectProgram(
         gl,
         "attribute vec4 p; uniform mat4 world; uniform mat4 vp;"
@@ -238,9 +223,9 @@ void BM_DirectGLESLoop(benchmark::State& state)
             gl.glUniformMatrix4fv(worldAt, 1, GL_FALSE, &worlds[size_t(i) * 16]);
             const float colour[4] = {ColourOf(material, 0), ColourOf(material, 1), ColourOf(material, 2), 1.0f};
             gl.glUniform4fv(colourAt, 1, colour);
-            gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[kind]);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, quads.vertexBuffers[size_t(kind)]);
             gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[kind]);
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads.indexBuffers[size_t(kind)]);
             gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         gl.glFinish();
@@ -252,9 +237,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
         drawFrame();
     state.counters["renderers"] = double(s_ObjectCount);
     gl.glBindVertexArray(0);
-    gl.glDeleteVertexArrays(1, &vao);
-    gl.glDeleteBuffers(kMeshKinds, vertexBuffers);
-    gl.glDeleteBuffers(kMeshKinds, indexBuffers);
+    benchcamera::DeletePeerQuads(gl, quads);
     gl.glDeleteProgram(program);
 }
 BENCHMARK(BM_DirectGLESLoop)->Unit(benchmark::kMillisecond);

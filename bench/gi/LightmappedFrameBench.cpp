@@ -79,7 +79,6 @@ void QuadVertices(int kind, float out[20])
     for (int i = 0; i < 20; ++i)
         out[i] = v[i];
 }
-const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
 
 // Renderer i's lightmap and its square of it: 4 x 4 squares a lightmap.
 int LightmapOf(int i)
@@ -237,21 +236,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
         return;
     }
     GLESApi& gl = s->target.gl;
-    GLuint vao = 0;
-    gl.glGenVertexArrays(1, &vao);
-    gl.glBindVertexArray(vao);
-    GLuint vertexBuffers[kMeshKinds], indexBuffers[kMeshKinds];
-    gl.glGenBuffers(kMeshKinds, vertexBuffers);
-    gl.glGenBuffers(kMeshKinds, indexBuffers);
-    for (int k = 0; k < kMeshKinds; ++k)
-    {
-        float v[20];
-        QuadVertices(k, v);
-        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[k]);
-        gl.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[k]);
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    }
+    benchcamera::PeerQuads quads = benchcamera::UploadPeerQuads(gl, kMeshKinds, 20, &QuadVertices);
     GLuint textures[kLightmaps];
     gl.glGenTextures(kLightmaps, textures);
     for (int l = 0; l < kLightmaps; ++l)
@@ -324,10 +309,10 @@ void BM_DirectGLESLoop(benchmark::State& state)
             const float stv[4] = {st.x, st.y, st.z, st.w};
             gl.glUniform4fv(stAt, 1, stv);
             gl.glBindTexture(GL_TEXTURE_2D, textures[LightmapOf(i)]);
-            gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[kind]);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, quads.vertexBuffers[size_t(kind)]);
             gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
             gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
-            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[kind]);
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads.indexBuffers[size_t(kind)]);
             gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         gl.glFinish();
@@ -341,9 +326,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
     state.counters["centre_red"] = double(px[0]);
     gl.glDisableVertexAttribArray(1);
     gl.glBindVertexArray(0);
-    gl.glDeleteVertexArrays(1, &vao);
-    gl.glDeleteBuffers(kMeshKinds, vertexBuffers);
-    gl.glDeleteBuffers(kMeshKinds, indexBuffers);
+    benchcamera::DeletePeerQuads(gl, quads);
     gl.glDeleteTextures(kLightmaps, textures);
     gl.glDeleteProgram(program);
 }

@@ -106,7 +106,6 @@ void QuadVertices(int kind, float out[24])
     for (int i = 0; i < 24; ++i)
         out[i] = v[i];
 }
-const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
 
 // Point light k on a ring of 3 around the grid's centre, 1 in front of it.
 Vector3f PointLightPlace(int k)
@@ -294,21 +293,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
         return;
     }
     GLESApi& gl = s->target.gl;
-    GLuint vao = 0;
-    gl.glGenVertexArrays(1, &vao);
-    gl.glBindVertexArray(vao);
-    GLuint vertexBuffers[kMeshKinds], indexBuffers[kMeshKinds];
-    gl.glGenBuffers(kMeshKinds, vertexBuffers);
-    gl.glGenBuffers(kMeshKinds, indexBuffers);
-    for (int k = 0; k < kMeshKinds; ++k)
-    {
-        float v[24];
-        QuadVertices(k, v);
-        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[k]);
-        gl.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[k]);
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    }
+    benchcamera::PeerQuads quads = benchcamera::UploadPeerQuads(gl, kMeshKinds, 24, &QuadVertices);
     // The sun's depth map and the target that draws into it.
     GLuint shadowMap = 0, shadowTarget = 0;
     gl.glGenTextures(1, &shadowMap);
@@ -439,10 +424,10 @@ void BM_DirectGLESLoop(benchmark::State& state)
 
     auto bindMesh = [&](int kind)
     {
-        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[kind]);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, quads.vertexBuffers[size_t(kind)]);
         gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
         gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[kind]);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads.indexBuffers[size_t(kind)]);
     };
     auto drawFrame = [&]
     {
@@ -529,9 +514,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
     ReadCentre(s->target, state);
     gl.glDisableVertexAttribArray(1);
     gl.glBindVertexArray(0);
-    gl.glDeleteVertexArrays(1, &vao);
-    gl.glDeleteBuffers(kMeshKinds, vertexBuffers);
-    gl.glDeleteBuffers(kMeshKinds, indexBuffers);
+    benchcamera::DeletePeerQuads(gl, quads);
     gl.glDeleteFramebuffers(1, &shadowTarget);
     gl.glDeleteTextures(1, &shadowMap);
     gl.glDeleteProgram(caster);
