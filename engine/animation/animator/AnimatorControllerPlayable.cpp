@@ -788,6 +788,26 @@ bool SharedBetweenAnimators(const NovaBehaviour& behaviour, ScriptingClassPtr kl
 }
 } // namespace
 
+namespace
+{
+// The controller's clips in its order, with each one's clip constant (null
+// for a missing clip or one without); true when any clip has events.
+bool GatherControllerClips(AnimatorController& controller, dynamic_array<AnimationClip*>& clips,
+                           std::vector<const Clip*>& clipData)
+{
+    bool anyEvents = false;
+    for (const PPtr<AnimationClip>& ref : controller.GetClipList())
+    {
+        AnimationClip* clip = ref;
+        clips.push_back(clip);
+        anyEvents = anyEvents || (clip != nullptr && !clip->m_Events.empty());
+        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
+        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
+    }
+    return anyEvents;
+}
+} // namespace
+
 void AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
 {
     if (!IsReady() || m_Controller == nullptr || !m_BehaviourInstances.empty())
@@ -879,14 +899,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    for (const PPtr<AnimationClip>& ref : controller->GetClipList())
-    {
-        AnimationClip* clip = ref;
-        clips.push_back(clip);
-        m_AnyClipEvents = m_AnyClipEvents || (clip != nullptr && !clip->m_Events.empty());
-        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
-        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
-    }
+    m_AnyClipEvents = GatherControllerClips(*controller, clips, clipData) || m_AnyClipEvents;
     // Every record an update writes in one block of the animator's own.
     m_Instance = CreateControllerInstance(*c, clipData.data(), uint32_t(clipData.size()), m_Allocator);
     if (m_Instance == nullptr)
@@ -1055,15 +1068,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         return;
     std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    bool anyEvents = false;
-    for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
-    {
-        AnimationClip* clip = ref;
-        clips.push_back(clip);
-        anyEvents = anyEvents || (clip != nullptr && !clip->m_Events.empty());
-        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
-        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
-    }
+    const bool anyEvents = GatherControllerClips(*m_Controller, clips, clipData);
     const bool same = m_Shared != nullptr && clips.size() == m_ClipCount &&
                       std::equal(clips.begin(), clips.end(), m_Clips) &&
                       m_Shared->clipGeneration == AnimationClip::GetDataGeneration();
