@@ -2083,6 +2083,84 @@ TEST_F(DeferredFrameTest, AMixedMainLightWithItsShadowsInTheLightmapsSendsTheLig
                 << c.what << " at x = " << x << ": " << ToString(PixelAt(x, 0));
     }
 }
+
+// A G-buffer pass of albedo 0.8 facing the camera, no light gathered, that
+// keeps the baked occlusion (1, 0.5, 0.25, 1) in the fifth target for
+// itself: an object with no baked lighting (so a mixed light's pass reaches
+// it) whose mask is not white.
+const char* const kOccludedFloor = R"(#! shader "DeferredTest/OccludedFloor"
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords SHADOWS_SHADOWMASK
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+#ifdef SHADOWS_SHADOWMASK
+layout(location = 4) out vec4 gbuffer4;
+#endif
+void main()
+{
+    gbuffer0 = vec4(0.8, 0.8, 0.8, 1.0);
+    gbuffer1 = vec4(0.0);
+    gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0);
+    gbuffer3 = vec4(1.0);
+#ifdef SHADOWS_SHADOWMASK
+    gbuffer4 = vec4(1.0, 0.5, 0.25, 1.0);
+#endif
+}
+#endif
+)";
+
+// The light pass takes a mixed light's baked occlusion from the G-buffer's
+// fifth target through its channel. The point light of range 10 at
+// (0, 0, -2) lights the floor's centre with 0.8 x 1 / (1 + 25 x 4 / 100) =
+// 0.4 (102) unoccluded; through channel 1 (0.5) 0.2 (51), channel 2 (0.25)
+// 0.1 (25.5), channel 0 (1) the whole 102. A real-time light, or a mixed
+// one without a channel, ignores the mask: 102. Without the mask's target
+// (fewer than 5 render targets) nothing is occluded either: 102.
+TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBufferKept)
+{
+    m_Shaders.push_back(ShaderFromText(kOccludedFloor));
+    ASSERT_TRUE(m_Shaders.back() && m_Shaders.back()->IsSupported());
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f), m_Shaders.back().get());
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    ASSERT_GE(GetGfxCaps().maxMRTs, 5);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        int32_t channel;
+        int32_t targets;
+        int want;
+    } cases[] = {
+        {"mixed, channel 1", 4, 1, 8, 51},  {"mixed, channel 2", 4, 2, 8, 26},
+        {"mixed, channel 0", 4, 0, 8, 102}, {"mixed, no channel", 4, -1, 8, 102},
+        {"real-time", 1, 1, 8, 102},        {"mixed, no mask target", 4, 1, 4, 102},
+    };
+    for (const auto& c : cases)
+    {
+        ShadowmaskScene scene(true, c.targets);
+        light->SetLightmappingMask(c.lightmappingMask);
+        light->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
+        RenderFrame(3);
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c.want, c.want, c.want, 255}, kDeferredTolerance))
+            << c.what << ": " << ToString(PixelAt(0, 0));
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------- stereo cameras
