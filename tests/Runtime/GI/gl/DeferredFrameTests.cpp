@@ -2146,19 +2146,73 @@ TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBuffe
         int32_t channel;
         int32_t targets;
         int want;
+        int32_t shadowmaskMode = 0;
     } cases[] = {
-        {"mixed, channel 1", 4, 1, 8, 51},  {"mixed, channel 2", 4, 2, 8, 26},
-        {"mixed, channel 0", 4, 0, 8, 102}, {"mixed, no channel", 4, -1, 8, 102},
-        {"real-time", 1, 1, 8, 102},        {"mixed, no mask target", 4, 1, 4, 102},
+        {"mixed, channel 1", 4, 1, 8, 51},
+        {"mixed, channel 2", 4, 2, 8, 26},
+        {"mixed, channel 0", 4, 0, 8, 102},
+        {"mixed, no channel", 4, -1, 8, 102},
+        {"real-time", 1, 1, 8, 102},
+        {"mixed, no mask target", 4, 1, 4, 102},
+        // The distance shadow mask (quality mode 1) takes the same baked
+        // occlusion where no real-time shadow is drawn.
+        {"distance mode, channel 1", 4, 1, 8, 51, 1},
     };
+    Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
+    ASSERT_TRUE(collector && collector->IsSupported());
+    UseShadows(collector);
     for (const auto& c : cases)
     {
+        s_ShadowQuality.shadowmaskMode = c.shadowmaskMode;
         ShadowmaskScene scene(true, c.targets);
         light->SetLightmappingMask(c.lightmappingMask);
         light->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
         RenderFrame(3);
         EXPECT_TRUE(Near(PixelAt(0, 0), {c.want, c.want, c.want, 255}, kDeferredTolerance))
             << c.what << ": " << ToString(PixelAt(0, 0));
+    }
+}
+
+// Under the plain shadow mask a mixed light's real-time shadow and its baked
+// occlusion both hold, the darker of the two. The shadowed sun of the shadow
+// test above (45 degrees, hard, strength 0.6, the 60 degree camera: floor
+// point (x, y) at PixelAt(x, y) x 0.866) over the occluded floor (albedo
+// 0.8, baked 0.5 in channel 1) under the white cube of 2 at (0, 0, -3).
+// Unoccluded, lit 0.8 x 0.707 = 0.566 (144), in the shadow 0.566 x 0.4 =
+// 0.226 (58). Through channel 1: outside the shadow min(1, 0.5) = 0.5,
+// 0.283 (72); inside min(0.4, 0.5) = 0.4, 58 still.
+TEST_F(DeferredFrameTest, UnderThePlainShadowMaskTheDarkerOfTheRealTimeShadowAndTheBakedOcclusionHolds)
+{
+    Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
+    ASSERT_TRUE(collector && collector->IsSupported());
+    UseShadows(collector);
+    m_Shaders.push_back(ShaderFromText(kOccludedFloor));
+    ASSERT_TRUE(m_Shaders.back() && m_Shaders.back()->IsSupported());
+    MakeFloor({0, 0, 0}, NewMesh("quad", 8.0f), m_Shaders.back().get());
+    MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    ShadowmaskScene scene(true, GetGfxCaps().maxMRTs);
+    const struct
+    {
+        const char* what;
+        int32_t channel;
+        int inside, outside;
+    } cases[] = {{"real-time shadow alone", -1, 58, 144}, {"with the baked occlusion", 1, 58, 72}};
+    for (const auto& c : cases)
+    {
+        sun->SetLightmappingMask(4);
+        sun->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
+        RenderFrame(3);
+        for (const Probe& p : std::vector<Probe>{{0, -3, c.inside}, {2.0f, -3, c.outside}, {0, 2.5f, c.outside}})
+        {
+            const std::array<int, 4> got = PixelAt(p.x * 0.866f, p.y * 0.866f);
+            EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                << c.what << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+        }
     }
 }
 } // namespace
