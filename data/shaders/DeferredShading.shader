@@ -6,8 +6,9 @@
 // Zero). A shadowed light takes its shadows from the screen-space mask (a
 // directional light), its depth map (a spot) or its cube of distances (a
 // point light), fading them out towards the shadow distance as the forward
-// passes do. The final pass turns that buffer back into colour where the
-// G-buffer pass drew (stencil bit 7).
+// passes do. A mixed light with a shadow mask channel also takes the baked
+// occlusion the G-buffer kept in its fifth target. The final pass turns
+// that buffer back into colour where the G-buffer pass drew (stencil bit 7).
 #! shader "Hidden/DeferredShading"
 #! property _LightTexture0 texture white
 #! property _SrcBlend float 1
@@ -36,6 +37,38 @@
 #! keywords SPOT ORVEX_HDR_ON
 #! keywords SPOT SHADOWS_DEPTH ORVEX_HDR_ON
 #! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT ORVEX_HDR_ON
+#! keywords DIRECTIONAL SHADOWS_SHADOWMASK
+#! keywords DIRECTIONAL SHADOWS_SCREEN SHADOWS_SHADOWMASK
+#! keywords POINT SHADOWS_SHADOWMASK
+#! keywords POINT SHADOWS_CUBE SHADOWS_SHADOWMASK
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT SHADOWS_SHADOWMASK
+#! keywords SPOT SHADOWS_SHADOWMASK
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SHADOWMASK
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT SHADOWS_SHADOWMASK
+#! keywords DIRECTIONAL ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords DIRECTIONAL SHADOWS_SCREEN ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords POINT ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords POINT SHADOWS_CUBE ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords SPOT ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords SPOT SHADOWS_DEPTH ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT ORVEX_HDR_ON SHADOWS_SHADOWMASK
+#! keywords DIRECTIONAL SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords DIRECTIONAL SHADOWS_SCREEN SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT SHADOWS_CUBE SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords DIRECTIONAL ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords DIRECTIONAL SHADOWS_SCREEN ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT SHADOWS_CUBE ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords POINT SHADOWS_CUBE SHADOWS_SOFT ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT SHADOWS_DEPTH ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
+#! keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT ORVEX_HDR_ON SHADOWS_SHADOWMASK LIGHTMAP_SHADOW_MIXING
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 uniform mat4 orvex_ObjectToWorld;
@@ -149,6 +182,44 @@ float LightShadow(vec3 world, vec2 uv)
 #endif
     return shadow;
 }
+#ifdef SHADOWS_SHADOWMASK
+// The baked occlusion of the mixed lights the G-buffer kept, one channel
+// each, and the unit vector of this light's channel.
+uniform sampler2D _CameraGBufferTexture4;
+uniform vec4 orvex_OcclusionMaskSelector;
+#endif
+// The light's shadows: the real-time ones, and with a shadow mask its baked
+// occlusion as well. Under the plain shadow mask the darker of the two
+// holds everywhere (the real-time shadow fading out towards the shadow
+// distance); under the distance shadow mask the real-time shadow holds
+// near the camera and gives way to the baked one as it fades.
+float LightAttenuation(vec3 world, vec2 uv)
+{
+#ifdef SHADOWS_SHADOWMASK
+    float baked = clamp(dot(texture2D(_CameraGBufferTexture4, uv), orvex_OcclusionMaskSelector), 0.0, 1.0);
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+#ifdef LIGHTMAP_SHADOW_MIXING
+    return min(LightShadow(world, uv), baked);
+#else
+    float realtime = 1.0;
+#ifdef SHADOWS_SCREEN
+    realtime = texture2D(_ShadowMapTexture, uv).r;
+#endif
+#ifdef SHADOWS_DEPTH
+    realtime = SampleShadowDepth(world);
+#endif
+#ifdef SHADOWS_CUBE
+    realtime = SampleShadowCube(world);
+#endif
+    return mix(realtime, baked, ShadowFade(world));
+#endif
+#else
+    return baked;
+#endif
+#else
+    return LightShadow(world, uv);
+#endif
+}
 varying vec3 v_screen;
 void main()
 {
@@ -173,7 +244,7 @@ void main()
     vec4 lc = orvex_WorldToLight * vec4(world, 1.0);
     atten *= lc.w < 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w).a : 0.0;
 #endif
-    atten *= LightShadow(world, uv);
+    atten *= LightAttenuation(world, uv);
     vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(toLight))) * atten);
 #ifdef ORVEX_HDR_ON
     gl_FragColor = vec4(light, 1.0);

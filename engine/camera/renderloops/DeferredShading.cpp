@@ -174,6 +174,14 @@ void RenderDeferredLights(RenderLoopContext& context, const dynamic_array<Deferr
         std::snprintf(name, sizeof name, "_CameraGBufferTexture%d", i);
         material.SetTexture(FastPropertyName(name), g.targets[i]->GetInstanceID());
     }
+    // A light that mixes through the shadow mask reads the baked occlusion
+    // from the fifth target; without one nothing is occluded (white).
+    Texture2D* white = GetWhiteTexture();
+    const int32_t maskTarget = g.count > kGBufferCount && g.targets[kGBufferCount]
+                                   ? g.targets[kGBufferCount]->GetInstanceID()
+                               : white ? white->GetInstanceID()
+                                       : 0;
+    material.SetTexture(FastPropertyName("_CameraGBufferTexture4"), maskTarget);
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     ExecuteCameraRenderEvent(camera, kPreLighting, passContext, context.commandBufferNodes);
     BindOne(g.targets[3], g);

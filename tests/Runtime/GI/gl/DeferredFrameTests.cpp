@@ -2083,6 +2083,138 @@ TEST_F(DeferredFrameTest, AMixedMainLightWithItsShadowsInTheLightmapsSendsTheLig
                 << c.what << " at x = " << x << ": " << ToString(PixelAt(x, 0));
     }
 }
+
+// A G-buffer pass of albedo 0.8 facing the camera, no light gathered, that
+// keeps the baked occlusion (1, 0.5, 0.25, 1) in the fifth target for
+// itself: an object with no baked lighting (so a mixed light's pass reaches
+// it) whose mask is not white.
+const char* const kOccludedFloor = R"(#! shader "DeferredTest/OccludedFloor"
+#! pass "DEFERRED"
+#! tag LightMode Deferred
+#! keywords
+#! keywords SHADOWS_SHADOWMASK
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+#ifdef SHADOWS_SHADOWMASK
+layout(location = 4) out vec4 gbuffer4;
+#endif
+void main()
+{
+    gbuffer0 = vec4(0.8, 0.8, 0.8, 1.0);
+    gbuffer1 = vec4(0.0);
+    gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0);
+    gbuffer3 = vec4(1.0);
+#ifdef SHADOWS_SHADOWMASK
+    gbuffer4 = vec4(1.0, 0.5, 0.25, 1.0);
+#endif
+}
+#endif
+)";
+
+// The light pass takes a mixed light's baked occlusion from the G-buffer's
+// fifth target through its channel. The point light of range 10 at
+// (0, 0, -2) lights the floor's centre with 0.8 x 1 / (1 + 25 x 4 / 100) =
+// 0.4 (102) unoccluded; through channel 1 (0.5) 0.2 (51), channel 2 (0.25)
+// 0.1 (25.5), channel 0 (1) the whole 102. A real-time light, or a mixed
+// one without a channel, ignores the mask: 102. Without the mask's target
+// (fewer than 5 render targets) nothing is occluded either: 102.
+TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBufferKept)
+{
+    m_Shaders.push_back(ShaderFromText(kOccludedFloor));
+    ASSERT_TRUE(m_Shaders.back() && m_Shaders.back()->IsSupported());
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f), m_Shaders.back().get());
+    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
+    ASSERT_GE(GetGfxCaps().maxMRTs, 5);
+    const struct
+    {
+        const char* what;
+        int32_t lightmappingMask;
+        int32_t channel;
+        int32_t targets;
+        int want;
+        int32_t shadowmaskMode = 0;
+    } cases[] = {
+        {"mixed, channel 1", 4, 1, 8, 51},
+        {"mixed, channel 2", 4, 2, 8, 26},
+        {"mixed, channel 0", 4, 0, 8, 102},
+        {"mixed, no channel", 4, -1, 8, 102},
+        {"real-time", 1, 1, 8, 102},
+        {"mixed, no mask target", 4, 1, 4, 102},
+        // The distance shadow mask (quality mode 1) takes the same baked
+        // occlusion where no real-time shadow is drawn.
+        {"distance mode, channel 1", 4, 1, 8, 51, 1},
+    };
+    Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
+    ASSERT_TRUE(collector && collector->IsSupported());
+    UseShadows(collector);
+    for (const auto& c : cases)
+    {
+        s_ShadowQuality.shadowmaskMode = c.shadowmaskMode;
+        ShadowmaskScene scene(true, c.targets);
+        light->SetLightmappingMask(c.lightmappingMask);
+        light->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
+        RenderFrame(3);
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c.want, c.want, c.want, 255}, kDeferredTolerance))
+            << c.what << ": " << ToString(PixelAt(0, 0));
+    }
+}
+
+// Under the plain shadow mask a mixed light's real-time shadow and its baked
+// occlusion both hold, the darker of the two. The shadowed sun of the shadow
+// test above (45 degrees, hard, strength 0.6, the 60 degree camera: floor
+// point (x, y) at PixelAt(x, y) x 0.866) over the occluded floor (albedo
+// 0.8, baked 0.5 in channel 1) under the white cube of 2 at (0, 0, -3).
+// Unoccluded, lit 0.8 x 0.707 = 0.566 (144), in the shadow 0.566 x 0.4 =
+// 0.226 (58). Through channel 1: outside the shadow min(1, 0.5) = 0.5,
+// 0.283 (72); inside min(0.4, 0.5) = 0.4, 58 still.
+TEST_F(DeferredFrameTest, UnderThePlainShadowMaskTheDarkerOfTheRealTimeShadowAndTheBakedOcclusionHolds)
+{
+    Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
+    ASSERT_TRUE(collector && collector->IsSupported());
+    UseShadows(collector);
+    m_Shaders.push_back(ShaderFromText(kOccludedFloor));
+    ASSERT_TRUE(m_Shaders.back() && m_Shaders.back()->IsSupported());
+    MakeFloor({0, 0, 0}, NewMesh("quad", 8.0f), m_Shaders.back().get());
+    MakeWhite("Cube", {0, 0, -3}, NewMesh("cube", 2.0f));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    ShadowmaskScene scene(true, GetGfxCaps().maxMRTs);
+    const struct
+    {
+        const char* what;
+        int32_t channel;
+        int inside, outside;
+    } cases[] = {{"real-time shadow alone", -1, 58, 144}, {"with the baked occlusion", 1, 58, 72}};
+    for (const auto& c : cases)
+    {
+        sun->SetLightmappingMask(4);
+        sun->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
+        RenderFrame(3);
+        for (const Probe& p : std::vector<Probe>{{0, -3, c.inside}, {2.0f, -3, c.outside}, {0, 2.5f, c.outside}})
+        {
+            const std::array<int, 4> got = PixelAt(p.x * 0.866f, p.y * 0.866f);
+            EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                << c.what << " at (" << p.x << ", " << p.y << "): " << ToString(got);
+        }
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------- stereo cameras
