@@ -20,6 +20,7 @@
 #include "game/core/title/OptionSelector.h"
 #include "game/core/title/SceneLoader.h"
 #include "game/core/title/SettingsManager.h"
+#include "game/presentation/balloons/TypedBalloon.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
 #include "ui/Canvas.h"
@@ -74,6 +75,13 @@ void OnLog(Ref<System::String> message, Ref<System::String>, OrvexEngine::LogTyp
                         Text(menu->messageText->GetText()).c_str());
             std::fflush(stdout);
         }
+}
+// A world position to the unit, "x y".
+std::string At(const OrvexEngine::Vector3& p)
+{
+    char at[48];
+    std::snprintf(at, sizeof at, "%.0f %.0f", double(p.x), double(p.y));
+    return at;
 }
 } // namespace
 
@@ -141,6 +149,31 @@ void StartProbe::LateUpdate()
             Watch("option", std::to_string(screen->optionSelector->currentIndex));
             Watch("skip", Shown(screen->skipLabel->get_transform()->get_parent()->get_gameObject()));
             Watch("loading overlay", Shown(screen->loadingObject));
+            // The opening's story lines (the story block's children with a
+            // text; the balloons shown under it have theirs deeper), where
+            // the newest stands ("N: x y", the frame it comes in showing it
+            // before the layout has placed it), and the companion's balloon.
+            Ref<OrvexEngine::Transform> story = screen->storyParent->get_transform();
+            int32_t lines = 0;
+            Ref<OrvexEngine::Transform> newest;
+            for (int32_t i = 0; i < story->get_childCount(); ++i)
+                if (Ref<OrvexEngine::Transform> child = story->GetChild(i);
+                    child->GetComponent<OrvexEngine::UI::UIText>().get())
+                {
+                    ++lines;
+                    newest = child;
+                }
+            Watch("story lines", std::to_string(lines));
+            if (newest.get())
+                Watch("story line at", std::to_string(lines) + ": " + At(newest->get_position()));
+            Ref<TypedBalloon> said = screen->companion->GetComponent<TypedBalloon>();
+            const bool saying = said.get() && Object::IsAlive(said->balloon);
+            Watch("companion balloon", saying ? "shown" : "none");
+            if (saying)
+            {
+                Watch("companion balloon at", At(said->balloon->get_transform()->get_position()));
+                Watch("companion at", At(screen->companion->get_transform()->get_position()));
+            }
         }
 
     if (scene != SceneNames::kGame || !GameState::initialised || !Object::IsAlive(GameState::gameSystem))

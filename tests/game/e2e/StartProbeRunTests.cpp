@@ -309,6 +309,75 @@ TEST(StartProbeRun, TheWholeOpeningLasts100Point5SecondsOfGameTime)
     EXPECT_EQ(run.At("companion", run.When("scene", "Game").frame), "Companion Fox(Clone)");
 }
 
+// Where the opening shows its words, on the new-game scene's canvas (1334 x
+// 750, its centre at the world's origin, the figures' world). The story
+// block stands at (267, 200) on the canvas, 800 x 480: world x -400 to 400,
+// y -175 to 305. Each line comes in at the block's top and the next under
+// it, one step lower each time; the newest stays inside the block, and a
+// picture 2 s after the first shows its light ink (#f5ebd1) along the
+// block's top while the same band under the block has none. The
+// companion's balloon (420 x 90, its foot's middle 30 above the figure)
+// stands over the companion in the view, the picture showing its paper
+// (#faf5e6 at 0.95 over the dark backdrop) over most of its box a second
+// of game time after it comes (it closes after two). Game time runs four
+// times as fast once the first lines are in.
+TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
+{
+    const ProbeRun run = RunPlayer("story", "",
+                                   std::string(kToSlot0) + kNameAndCharacter + ChooseOption(0) +
+                                       "wait \"story lines\" 1\n+60 capture lines\nwait \"story lines\" 3\n"
+                                       "+2 key press f\nwait \"companion balloon\" shown\n+8 capture balloon\n"
+                                       "+2 touch down 0 611 348\n+2 touch up 0 611 348\nwait scene Game\n");
+    ExpectClean(run);
+    // Each line's place once laid out: the last value of its number.
+    std::vector<std::pair<int, int>> lines;
+    for (const ProbeLine& p : run.Of("story line at"))
+    {
+        int n = 0, x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(p.value.c_str(), "%d: %d %d", &n, &x, &y), 3) << p.value;
+        lines.resize(std::max<size_t>(lines.size(), size_t(n)));
+        lines[size_t(n) - 1] = {x, y};
+    }
+    // The first eight lines come before the companion speaks.
+    ASSERT_GE(lines.size(), 8u);
+    for (size_t n = 0; n < 8; ++n)
+    {
+        EXPECT_EQ(lines[n].first, 0) << "line " << n;
+        EXPECT_GT(lines[n].second, -175) << "line " << n;
+        EXPECT_LT(lines[n].second, 305) << "line " << n;
+        if (n > 0)
+        {
+            EXPECT_LT(lines[n].second, lines[n - 1].second) << "line " << n;
+            EXPECT_EQ(lines[n - 1].second - lines[n].second, lines[0].second - lines[1].second) << "line " << n;
+        }
+    }
+    // The block's top band (screen y 680 down to the first line's middle)
+    // and the same band 300 pixels lower, under the block's last lines.
+    const Shot shot = run.Picture("lines");
+    const int top = lines[0].second + 375;
+    const int inked = shot.Count(267, top - 8, 800, 16, 0xf5, 0xeb, 0xd1, 24);
+    const int below = shot.Count(267, top - 308, 800, 16, 0xf5, 0xeb, 0xd1, 24);
+    EXPECT_GE(inked, 200) << "below: " << below;
+    EXPECT_LE(below, inked / 10) << "inked: " << inked;
+
+    int bx = 0, by = 0, cx = 0, cy = 0;
+    const std::vector<ProbeLine> at = run.Of("companion balloon at");
+    const std::vector<ProbeLine> figure = run.Of("companion at");
+    ASSERT_FALSE(at.empty());
+    ASSERT_FALSE(figure.empty());
+    ASSERT_EQ(std::sscanf(at.front().value.c_str(), "%d %d", &bx, &by), 2);
+    ASSERT_EQ(std::sscanf(figure.front().value.c_str(), "%d %d", &cx, &cy), 2);
+    EXPECT_EQ(bx, cx);
+    EXPECT_EQ(by, cy + 30);
+    EXPECT_GE(bx - 210, -667);
+    EXPECT_LE(bx + 210, 667);
+    EXPECT_GE(by, -375);
+    EXPECT_LE(by + 90, 375);
+    const Shot balloon = run.Picture("balloon");
+    const int paper = balloon.Count(bx + 667 - 210, by + 375, 420, 90, 0xf2, 0xed, 0xdf, 12);
+    EXPECT_GE(paper, 420 * 90 * 3 / 4);
+}
+
 std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
