@@ -1812,6 +1812,23 @@ void UseLightProbes(MeshRenderer& renderer, bool on)
                       (on ? 1u << RendererFlags::kLightProbeUsageShift : 0u));
 }
 
+// The G-buffer pass of a flat object facing the camera up to its fragment
+// stage's body: the world vertex stage and the four targets.
+#define DEFERREDTEST_FLAT_GBUFFER_HEAD                                                                                 \
+    "#version 300 es\n"                                                                                                \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "in vec4 _glesVertex;\n"                                                                                           \
+    "uniform mat4 orvex_ObjectToWorld;\n"                                                                              \
+    "uniform mat4 orvex_MatrixVP;\n"                                                                                   \
+    "void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }\n"                            \
+    "#endif\n"                                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "precision highp float;\n"                                                                                         \
+    "layout(location = 0) out vec4 gbuffer0;\n"                                                                        \
+    "layout(location = 1) out vec4 gbuffer1;\n"                                                                        \
+    "layout(location = 2) out vec4 gbuffer2;\n"                                                                        \
+    "layout(location = 3) out vec4 gbuffer3;\n"
+
 // A G-buffer pass that shows in its albedo whether it was drawn with the
 // shadow mask keyword (red) or without (blue); the forward pass draws black.
 const char* const kMaskKeywordFloor = R"(#! shader "DeferredTest/MaskKeyword"
@@ -1838,23 +1855,7 @@ void main()
 #! keywords
 #! keywords SHADOWS_SHADOWMASK
 #! keywords LIGHTMAP_ON SHADOWS_SHADOWMASK
-#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-layout(location = 0) out vec4 gbuffer0;
-layout(location = 1) out vec4 gbuffer1;
-layout(location = 2) out vec4 gbuffer2;
-layout(location = 3) out vec4 gbuffer3;
-void main()
+)" DEFERREDTEST_FLAT_GBUFFER_HEAD R"(void main()
 {
 #ifdef SHADOWS_SHADOWMASK
     gbuffer0 = vec4(1.0, 0.0, 0.0, 1.0);
@@ -2093,23 +2094,7 @@ const char* const kOccludedFloor = R"(#! shader "DeferredTest/OccludedFloor"
 #! tag LightMode Deferred
 #! keywords
 #! keywords SHADOWS_SHADOWMASK
-#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-uniform mat4 orvex_ObjectToWorld;
-uniform mat4 orvex_MatrixVP;
-void main()
-{
-    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-layout(location = 0) out vec4 gbuffer0;
-layout(location = 1) out vec4 gbuffer1;
-layout(location = 2) out vec4 gbuffer2;
-layout(location = 3) out vec4 gbuffer3;
-#ifdef SHADOWS_SHADOWMASK
+)" DEFERREDTEST_FLAT_GBUFFER_HEAD R"(#ifdef SHADOWS_SHADOWMASK
 layout(location = 4) out vec4 gbuffer4;
 #endif
 void main()
