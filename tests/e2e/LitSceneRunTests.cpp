@@ -134,8 +134,12 @@ LitRun RunLitScene(const std::string& descriptionFile = ORVEX_DATA_DIR "/LitBund
     options.descriptionFile = descriptionFile;
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("lit-scene-capture");
+    // The software rasterizer leaks a little of its own memory in runs that
+    // draw the six-sided sky onto the screen; the leak checker of a sanitizer
+    // build knows those allocations (ours stay checked).
     PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless",
-                                  "--frames=20", "--capture=" + capture});
+                                  "--frames=20", "--capture=" + capture},
+                                 {"LSAN_OPTIONS=suppressions=" ORVEX_DATA_DIR "/../tests/e2e/third-party-leaks.supp"});
     EXPECT_EQ(player.exitCode, 0) << player.out << player.err;
     run.log = player.out + player.err;
     for (const std::string& png : ListPngs(capture))
