@@ -373,6 +373,11 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
     for (GLuint& u : m_UniformBuffers)
         if (u == *buffer)
             u = 0;
+    // Attributes reading the buffer read none once it goes; a later buffer
+    // of the same name is not theirs.
+    for (int i = 0; i < 16; ++i)
+        if ((m_AttribSourcesKnown & (1u << i)) && m_AttribSources[i].buffer == *buffer)
+            m_AttribSourcesKnown &= ~(1u << i);
     glDeleteBuffers(1, buffer);
     *buffer = GLuint(-1);
 }
@@ -494,7 +499,26 @@ void GLESApi::BindVertexArray(GLuint vao)
     if (!glBindVertexArray || (m_Valid && m_VertexArray == vao))
         return;
     m_VertexArray = vao;
+    m_AttribSourcesKnown = 0;
     glBindVertexArray(vao);
+}
+
+void GLESApi::VertexAttribPointer(int index, GLint size, GLenum type, bool normalized, bool integer, GLsizei stride,
+                                  const void* offset)
+{
+    const AttribSource wanted{m_Buffers[kGLBindingArray], size, type, stride, offset, normalized, integer};
+    const uint32_t bit = 1u << index;
+    AttribSource& known = m_AttribSources[index];
+    if (m_Valid && (m_AttribSourcesKnown & bit) && known.buffer == wanted.buffer && known.size == size &&
+        known.type == type && known.stride == stride && known.offset == offset && known.normalized == normalized &&
+        known.integer == integer)
+        return;
+    if (integer)
+        glVertexAttribIPointer(GLuint(index), size, type, stride, offset);
+    else
+        glVertexAttribPointer(GLuint(index), size, type, normalized ? GL_TRUE : GL_FALSE, stride, offset);
+    known = wanted;
+    m_AttribSourcesKnown |= bit;
 }
 
 void GLESApi::EnableVertexAttrib(int index)
@@ -592,6 +616,7 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     for (int i = 0; i < m_VertexAttributes; ++i)
         DisableVertexAttrib(i);
     m_AttribMask = 0;
+    m_AttribSourcesKnown = 0;
     m_Viewport = RectInt{-1, -1, -1, -1};
     m_Scissor = RectInt{-1, -1, -1, -1};
     m_Valid = true;

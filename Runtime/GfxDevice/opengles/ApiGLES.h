@@ -133,6 +133,11 @@ public:
     void BindVertexArray(GLuint vao);
     void EnableVertexAttrib(int index);
     void DisableVertexAttrib(int index);
+    // Points an attribute at the bound array buffer; sent only when the
+    // attribute does not already read that buffer with this layout (a
+    // driver redoes its vertex fetch after every change).
+    void VertexAttribPointer(int index, GLint size, GLenum type, bool normalized, bool integer, GLsizei stride,
+                             const void* offset);
     uint32_t GetEnabledVertexAttribs() const
     {
         return m_AttribMask;
@@ -174,6 +179,18 @@ private:
     GLuint m_VertexArray = 0;
     uint32_t m_AttribMask = 0;
     int m_VertexAttributes = 0;
+    // What each attribute of the bound vertex array reads, where known.
+    struct AttribSource
+    {
+        GLuint buffer;
+        GLint size;
+        GLenum type;
+        GLsizei stride;
+        const void* offset;
+        bool normalized, integer;
+    };
+    AttribSource m_AttribSources[16] = {};
+    uint32_t m_AttribSourcesKnown = 0;
     RectInt m_Viewport{-1, -1, -1, -1};
     RectInt m_Scissor{-1, -1, -1, -1};
 };

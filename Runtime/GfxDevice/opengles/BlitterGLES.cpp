@@ -114,7 +114,7 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offs
     for (int i = 1; i < 16; ++i)
         if (api.GetEnabledVertexAttribs() & (1u << i))
             api.DisableVertexAttrib(i);
-    api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    api.VertexAttribPointer(0, 4, GL_FLOAT, false, false, 0, nullptr);
     if (api.glVertexAttribDivisor)
         api.glVertexAttribDivisor(0, 0);
     api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);

@@ -830,10 +830,8 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
         used |= 1u << index;
         const VertexFormatGL& f = kVertexFormats[c.format];
         const void* offset = reinterpret_cast<const void*>(uintptr_t(s.offset + c.offset));
-        if (f.integer && m_Api.glVertexAttribIPointer)
-            m_Api.glVertexAttribIPointer(GLuint(index), c.dimension, f.type, GLsizei(s.stride), offset);
-        else
-            m_Api.glVertexAttribPointer(GLuint(index), c.dimension, f.type, f.normalized, GLsizei(s.stride), offset);
+        m_Api.VertexAttribPointer(index, c.dimension, f.type, f.normalized, f.integer && m_Api.glVertexAttribIPointer,
+                                  GLsizei(s.stride), offset);
         // Divisors are sent only when they change: most draws have none.
         const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
         if (m_Api.glVertexAttribDivisor &&

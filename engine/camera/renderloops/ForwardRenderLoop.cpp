@@ -376,6 +376,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     // Additive lights are scissored to their rectangle in the viewport the
     // pass draws into.
     const RectInt viewport = device.GetViewport();
+    bool lightScissorOn = false;
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
     const ForwardLightingServices& lighting = GetForwardLightingServices();
@@ -462,6 +463,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         if (reapply)
         {
             batcher.Flush();
+            // What the additive lights left scissored draws unscissored again.
+            if (lightScissorOn && !additive)
+            {
+                RestoreScissor(savedScissorOn, savedScissor, device);
+                lightScissorOn = false;
+            }
             last = current;
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
             SetNodeLightmapState(loop.lightmapData, uint16_t(object.lightmapWord), uint16_t(object.lightmapWord >> 16),
@@ -509,16 +516,20 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 float rects[2][4];
                 const bool scissored =
                     pixelLights[k] && lighting.lightScreenRects && lighting.lightScreenRects(*pixelLights[k], rects);
+                // The scissor stays on from one scissored light to the next
+                // (turning it off and on between draws costs the device a
+                // state change each time) and goes back for the others.
                 if (scissored)
                     SetCameraLightScissor(loop.context->camera, rects, viewport, device);
+                else if (lightScissorOn)
+                    RestoreScissor(savedScissorOn, savedScissor, device);
+                lightScissorOn = scissored;
                 if (record)
                     ApplyLightShadowState(shadowState, record->light, *record, record->screenSpace != 0);
                 else
                     ClearShadowDrawState(shadowState);
                 batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
                                                object.nodeIndex, subMesh);
-                if (scissored)
-                    RestoreScissor(savedScissorOn, savedScissor, device);
             }
             ClearShadowDrawState(shadowState);
             appliedShadow = nullptr;
