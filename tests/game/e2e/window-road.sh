@@ -68,4 +68,5 @@ xdotool type --delay 150 "o"
 wait_for 1; shot 15-typed           # "Beo"
 xdotool key Return
 click 333 296 3; shot 16-company # Confirm: the companion's choice
+click 333 296 3; shot 17-opening # Begin: the opening's first story line at the top
 echo "screenshots in $out/shots"
