@@ -157,6 +157,9 @@ uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& co
 Material* GetMissingMaterial();
 Material* GetBuiltinDefaultMaterial();
 Material* GetStencilWriteMaterial();
+// Destroys the stencil-write material, made again from the shader found by
+// name on its next use (its shader went, with the device it was made for).
+void ReleaseStencilWriteMaterial();
 // The render pipeline's default material when a hook supplies one, else the builtin default.
 Material* GetDefaultMaterial();
 void SetDefaultMaterialHook(Material* (*hook)());

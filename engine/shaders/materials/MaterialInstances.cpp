@@ -155,6 +155,13 @@ Material* GetStencilWriteMaterial()
     return g_StencilWriteMaterial;
 }
 
+void ReleaseStencilWriteMaterial()
+{
+    if (g_StencilWriteMaterial)
+        Object::DestroyObject(g_StencilWriteMaterial);
+    g_StencilWriteMaterial = nullptr;
+}
+
 void SetDefaultMaterialHook(Material* (*hook)())
 {
     g_DefaultMaterialHook = hook;

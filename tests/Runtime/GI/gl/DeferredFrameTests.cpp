@@ -32,6 +32,7 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/ImageEffects.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredReceiverDepth.h"
@@ -183,6 +184,10 @@ protected:
     static void TearDownTestSuite()
     {
         SetShaderByNameFinder(nullptr);
+        // The engine's blit and stencil-mark materials name the suite's two
+        // shaders, which go with it: the next suite's engine makes its own.
+        ForgetBlitMaterials();
+        ReleaseStencilWriteMaterial();
         s_SuiteShaders.clear();
         if (s_Device)
         {
