@@ -323,11 +323,12 @@ TEST(StartProbeRun, TheWholeOpeningLasts100Point5SecondsOfGameTime)
 // times as fast once the first lines are in.
 TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
 {
-    const ProbeRun run = RunPlayer("story", "",
-                                   std::string(kToSlot0) + kNameAndCharacter + ChooseOption(0) +
-                                       "wait \"story lines\" 1\n+60 capture lines\nwait \"story lines\" 3\n"
-                                       "+2 key press f\nwait \"companion balloon\" shown\n+8 capture balloon\n"
-                                       "+2 touch down 0 611 348\n+2 touch up 0 611 348\nwait scene Game\n");
+    const ProbeRun run =
+        RunPlayer("story", "",
+                  std::string(kToSlot0) + kNameAndCharacter + ChooseOption(0) +
+                      "wait \"story lines\" 1\n+60 capture lines\nwait \"story lines\" 4\n+1 capture drift\n"
+                      "+2 key press f\nwait \"companion balloon\" shown\n+8 capture balloon\n"
+                      "+2 touch down 0 611 348\n+2 touch up 0 611 348\nwait scene Game\n");
     ExpectClean(run);
     // Each line's place once laid out: the last value of its number.
     std::vector<std::pair<int, int>> lines;
@@ -359,6 +360,11 @@ TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
     const int below = shot.Count(267, top - 308, 800, 16, 0xf5, 0xeb, 0xd1, 24);
     EXPECT_GE(inked, 200) << "below: " << below;
     EXPECT_LE(below, inked / 10) << "inked: " << inked;
+
+    // 12 s in, the drifting backdrop still covers the view to its edges: no
+    // pixel of the camera's clear colour (#141220) in the outer 32 columns.
+    const Shot drift = run.Picture("drift");
+    EXPECT_EQ(drift.Count(0, 0, 32, 750, 0x14, 0x12, 0x1f, 6) + drift.Count(1302, 0, 32, 750, 0x14, 0x12, 0x1f, 6), 0);
 
     int bx = 0, by = 0, cx = 0, cy = 0;
     const std::vector<ProbeLine> at = run.Of("companion balloon at");
