@@ -319,7 +319,8 @@ TEST(StartProbeRun, TheWholeOpeningLasts100Point5SecondsOfGameTime)
 // companion's balloon (420 x 90, its foot's middle 30 above the figure)
 // stands over the companion in the view, the picture showing its paper
 // (#faf5e6 at 0.95 over the dark backdrop) over most of its box a second
-// of game time after it comes (it closes after two). Game time runs four
+// of game time after it comes (it closes after two); the backdrop covers
+// the view while it drifts. Game time runs four
 // times as fast once the first lines are in.
 TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
 {
@@ -362,7 +363,7 @@ TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
     EXPECT_LE(below, inked / 10) << "inked: " << inked;
 
     // 12 s in, the drifting backdrop still covers the view to its edges: no
-    // pixel of the camera's clear colour (#141220) in the outer 32 columns.
+    // pixel of the camera's clear colour (#14121f) in the outer 32 columns.
     const Shot drift = run.Picture("drift");
     EXPECT_EQ(drift.Count(0, 0, 32, 750, 0x14, 0x12, 0x1f, 6) + drift.Count(1302, 0, 32, 750, 0x14, 0x12, 0x1f, 6), 0);
 
