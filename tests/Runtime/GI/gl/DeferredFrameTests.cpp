@@ -1196,42 +1196,6 @@ TEST_F(DeferredFrameTest, EachLightsShadowFallsInEveryPathAsInTheForwardPath)
 
 namespace
 {
-// A mixed light's light is baked into what has baked lighting, so it lights
-// only the rest: two floors side by side, the left one lightmapped, under a
-// point light of range 10 two units over the gap. At floor points (-1, 0)
-// and (1, 0): d^2 = 1 + 4 = 5, fade 1 / (1 + 25 x 5 / 100) = 0.444, cosine
-// 2 / sqrt 5 = 0.894, on albedo 0.8: 0.318, 81. Real-time (mode 0), both
-// floors take it; mixed (mode 1), only the right one, the left keeping its
-// black ambient. The deferred paths tell them apart by stencil bit 6.
-// (The forward loop's own choice of lights is not this test's.)
-TEST_F(DeferredFrameTest, AMixedLightLeavesOutWhatHasBakedLighting)
-{
-    MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
-    baked->SetLightmapIndex(0);
-    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
-    Light* light = MakeLight(kLightPoint, {0, 0, -2}, 10.0f);
-    struct Case
-    {
-        const char* what;
-        int32_t lightmappingMask;
-        int left, right;
-    };
-    // Masks: 1 real-time, 4 mixed.
-    const Case cases[] = {{"real-time", 1, 81, 81}, {"mixed", 4, 0, 81}};
-    for (const Case& c : cases)
-    {
-        light->SetLightmappingMask(c.lightmappingMask);
-        for (int32_t path : {2, 3})
-        {
-            RenderFrame(path);
-            EXPECT_TRUE(Near(PixelAt(-1, 0), {c.left, c.left, c.left, 255}, kDeferredTolerance))
-                << c.what << " path " << path << ": " << ToString(PixelAt(-1, 0));
-            EXPECT_TRUE(Near(PixelAt(1, 0), {c.right, c.right, c.right, 255}, kDeferredTolerance))
-                << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
-        }
-    }
-}
-
 TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixelsOfSingleDraws)
 {
     // Sixteen floors 1.5 units wide on a grid of 2, in one material or in
@@ -2027,12 +1991,16 @@ TEST_F(DeferredFrameTest, ABakedLightsTwoPassesLightTheBakedAndTheOtherPixelsOnc
     SetExtraLightCulling(nullptr, nullptr);
     s_BakedLight = nullptr;
 }
-// A mixed light's light is baked into what has baked lighting in every
-// path: the deferred passes leave the lightmapped floor out by its stencil
-// (mode 1), and the forward loop draws its additive pass with
-// "LIGHTMAP_SHADOW_MIXING", under which the lit shader adds nothing to a
-// lightmapped object. The floors and light of the mixed-light test above:
-// 0.318 (81) where the light reaches, the black ambient elsewhere.
+// A mixed light's light is baked into what has baked lighting, so it lights
+// only the rest, in every path: two floors side by side, the left one
+// lightmapped, under a point light of range 10 two units over the gap. At
+// floor points (-1, 0) and (1, 0): d^2 = 1 + 4 = 5, fade 1 / (1 + 25 x 5 /
+// 100) = 0.444, cosine 2 / sqrt 5 = 0.894, on albedo 0.8: 0.318, 81.
+// Real-time (mask 1), both floors take it; mixed (mask 4), only the right
+// one, the left keeping its black ambient. The deferred passes leave the
+// lightmapped floor out by its stencil (bit 6), and the forward loop draws
+// its additive pass with "LIGHTMAP_SHADOW_MIXING", under which the lit
+// shader adds nothing to a lightmapped object.
 TEST_F(DeferredFrameTest, AMixedLightLeavesTheLightmappedFloorOutInTheForwardPathAsInTheDeferredPaths)
 {
     MeshRenderer* baked = MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f));
