@@ -64,6 +64,36 @@ const TypeInfo* FindType(const std::string& t)
     return nullptr;
 }
 
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every whole-word use of the name (a word character on neither side), and
+// with memberUse no use after a '.' either (a member of something else),
+// given the replacement's prefix. Scanned by hand: a regular expression per
+// uniform cost the shader tools and every suite that loads shader sources
+// most of their time.
+std::string ReplaceWord(const std::string& text, const std::string& name, const std::string& with, bool memberUse)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + 1))
+    {
+        const bool startOk = p == 0 || (!IsWordChar(text[p - 1]) && !(memberUse && text[p - 1] == '.'));
+        const size_t end = p + name.size();
+        if (!startOk || (end < text.size() && IsWordChar(text[end])))
+            continue;
+        out.append(text, from, p - from);
+        out += with;
+        from = end;
+        p = end - 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
 int AttributeLocation(const std::string& name)
 {
     static const std::pair<const char*, int> kNames[] = {
@@ -147,20 +177,24 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             text += "layout(location = " + std::to_string(loc) + ") in " + m[1].str() + " " + m[2].str() + ";\n";
             continue;
         }
+        // Built once: each expression's construction costs far more than its use.
+        static const std::regex varyingRe(R"(^(\s*)varying\b)"), texture2DRe(R"(\btexture2D\s*\()"),
+            textureCubeRe(R"(\btextureCube\s*\()"), fragColorRe(R"(\bgl_FragColor\b)"),
+            mainRe(R"(\bvoid\s+main\s*\()");
         std::string t = l.text;
-        t = std::regex_replace(t, std::regex(R"(^(\s*)varying\b)"), vertex ? "$1out" : "$1in");
-        t = std::regex_replace(t, std::regex(R"(\btexture2D\s*\()"), "texture(");
-        t = std::regex_replace(t, std::regex(R"(\btextureCube\s*\()"), "texture(");
-        t = std::regex_replace(t, std::regex(R"(\bgl_FragColor\b)"), "orvex_FragColor");
-        t = std::regex_replace(t, std::regex(R"(\bvoid\s+main\s*\()"), vertex ? "void vs_main(" : "void fs_main(");
+        t = std::regex_replace(t, varyingRe, vertex ? "$1out" : "$1in");
+        t = std::regex_replace(t, texture2DRe, "texture(");
+        t = std::regex_replace(t, textureCubeRe, "texture(");
+        t = std::regex_replace(t, fragColorRe, "orvex_FragColor");
+        t = std::regex_replace(t, mainRe, vertex ? "void vs_main(" : "void fs_main(");
         text += t + "\n";
     }
     if (!fragmentOutput.empty())
-        text = std::regex_replace(text, std::regex("\\b" + fragmentOutput + "\\b"), "orvex_FragColor");
+        text = ReplaceWord(text, fragmentOutput, "orvex_FragColor", false);
     *blockSize = (offset + 15) / 16 * 16;
     // Block members are read through the block's instance name.
     for (const std::string& n : uniformNames)
-        text = std::regex_replace(text, std::regex("(^|[^.\\w])" + n + "\\b"), "$1" + prefix + n);
+        text = ReplaceWord(text, n, prefix + n, true);
     std::string head;
     if (!members->empty())
         head += "#pragma orvex_buffer " + block + " 0\n";
