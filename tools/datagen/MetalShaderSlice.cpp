@@ -179,8 +179,7 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
         }
         // Built once: each expression's construction costs far more than its use.
         static const std::regex varyingRe(R"(^(\s*)varying\b)"), texture2DRe(R"(\btexture2D\s*\()"),
-            textureCubeRe(R"(\btextureCube\s*\()"), fragColorRe(R"(\bgl_FragColor\b)"),
-            mainRe(R"(\bvoid\s+main\s*\()");
+            textureCubeRe(R"(\btextureCube\s*\()"), fragColorRe(R"(\bgl_FragColor\b)"), mainRe(R"(\bvoid\s+main\s*\()");
         std::string t = l.text;
         t = std::regex_replace(t, varyingRe, vertex ? "$1out" : "$1in");
         t = std::regex_replace(t, texture2DRe, "texture(");
