@@ -2,6 +2,7 @@
 #include "engine/text-and-canvas/TextMesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -292,7 +293,15 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
 
     if constexpr (TransferFunction::kIsReading)
     {
-        impl.m_FontSize = int32_t(fontSize);
+        // Truncated; a stored size no 32-bit number holds is clamped, NaN is 0.
+        if (!(fontSize == fontSize))
+            impl.m_FontSize = 0;
+        else if (fontSize >= 2147483648.f)
+            impl.m_FontSize = INT32_MAX;
+        else if (fontSize <= -2147483648.f)
+            impl.m_FontSize = INT32_MIN;
+        else
+            impl.m_FontSize = int32_t(fontSize);
         if (transfer.IsStoredVersionAtMost(1))
             impl.m_LineSpacing += 1.f;
         if (transfer.IsStoredVersionAtMost(4))

@@ -189,3 +189,23 @@ TEST(FontStoredLayout, GridFontsOfOtherVersionsOrDamagedCountsGiveNoGrid)
         EXPECT_EQ(log.Take().find("grid font") != std::string::npos, c.reported) << c.what << log.Take();
     }
 }
+
+// Found by fuzzing: the size is stored as a float and held as a whole number;
+// one no 32-bit number holds is clamped, NaN is 0, others are truncated.
+TEST(FontStoredLayout, StoredSizesBecomeWholeNumbersInRange)
+{
+    const struct
+    {
+        float stored;
+        int32_t held;
+    } sizes[] = {{16.75f, 16}, {-3.5f, -3}, {-1.47934e+29f, INT32_MIN}, {3e9f, INT32_MAX}, {__builtin_nanf(""), 0}};
+    for (const auto& size : sizes)
+    {
+        LegacyGridFont old;
+        old.fontSize = size.stored;
+        ObjectPtr<Font> font = MakeObject<Font>();
+        font->Reset();
+        ConvertRead(*font, old.Tree(), old.Bytes());
+        EXPECT_EQ(font->GetImpl().m_FontSize, size.held) << size.stored;
+    }
+}
