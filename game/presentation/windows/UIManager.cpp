@@ -480,7 +480,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::SetEventMode>("SetEventMode");
     c.Method<&T::ShowButtonsRoutine>("ShowButtonsRoutine");
     c.Method<&T::HideButtonsRoutine>("HideButtonsRoutine");
-    // The battle view: the work slots, the result panel and the menus open and close it by name.
+    // The battle view: the buttons of the menu bar and of the battle view open and close it.
     c.Method<&T::OpenBattleView>("OpenBattleView");
     c.Method<&T::CloseBattleView>("CloseBattleView");
 }
