@@ -15,6 +15,7 @@
 
 #include "platform/foundation/URLConnection.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackTlsServer.h"
 
 namespace
 {
@@ -187,4 +188,28 @@ TEST(URLConnectionChallenges, TheDelegatesHookIsAskedBeforeTheSystemAnswers)
     std::lock_guard<std::mutex> hold(s_AskedLock);
     EXPECT_EQ(s_Asked,
               (std::vector<std::string>{kURLAuthenticationMethodHTTPBasic, kURLAuthenticationMethodServerTrust}));
+}
+
+// A server whose certificate signs itself: the base delegate lets the system
+// verify it, which fails; the self-signed-certificate delegate's hook
+// accepts the server's trust and the transfer goes through.
+TEST(URLConnectionChallenges, TheSelfSignedDelegateAcceptsTheServersTrust)
+{
+    LoopbackTlsServer server("secure");
+    ASSERT_TRUE(server.Running()) << server.Why();
+    URLConnectionSettings& settings = GetURLConnectionSettings();
+    const std::string kept = settings.delegateClassName;
+
+    Seen verified;
+    Fetch(server.URL("/a"), verified, 10);
+    EXPECT_TRUE(verified.statuses.empty());
+    EXPECT_EQ(verified.errors, (std::vector<int>{kURLErrorServerCertificateUntrusted}));
+
+    settings.delegateClassName = "OrvexWWWConnectionSelfSignedCertDelegate";
+    Seen trusted;
+    Fetch(server.URL("/a"), trusted, 10);
+    settings.delegateClassName = kept;
+    EXPECT_EQ(trusted.statuses, (std::vector<int>{200}));
+    EXPECT_EQ(trusted.body, "secure");
+    EXPECT_TRUE(trusted.errors.empty());
 }
