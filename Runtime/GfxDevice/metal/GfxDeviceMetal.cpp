@@ -453,6 +453,9 @@ bool GfxDeviceMetal::Init()
         return false;
     m_Renderer = 16;
     m_Queue = m_Device->newCommandQueue();
+    // From a clean record: an OpenGL ES device made before this one leaves
+    // its own block and fields behind otherwise.
+    ResetGfxCaps();
     FillMetalCaps(GetGfxCaps(), *m_Device);
     m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
     m_WhiteTexture = m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));

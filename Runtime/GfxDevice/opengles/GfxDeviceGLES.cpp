@@ -416,6 +416,10 @@ bool GfxDeviceGLES::Init(int level)
                   kLogModeError);
         return false;
     }
+    // The record is process-wide: a device made after another (a back-end
+    // switch, the Metal device and then this one) must not keep any field the
+    // earlier one set and this one leaves alone.
+    ResetGfxCaps();
     FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
