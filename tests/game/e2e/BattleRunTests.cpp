@@ -435,7 +435,7 @@ std::vector<std::string> ItemNames()
     return names;
 }
 
-// The items a loot line names ("[Ada] +Suga Ore Lowen Ore "), matched
+// The items a loot line names ("<b>Ada</b> +Suga Ore Lowen Ore "), matched
 // against the master table's names.
 std::vector<std::string> LootNames(std::string text, const std::vector<std::string>& names)
 {
@@ -800,7 +800,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     for (const DriverLine& l : run.Of("trace"))
     {
         static const std::regex kLane(R"( lane 0: (.*) @\d+ finished .*)");
-        static const std::regex kLoot(R"(\[Ada\] \+(.* ))");
+        static const std::regex kLoot(R"(<b>Ada</b> \+(.* ))");
         std::smatch m, loot;
         if (l.frame >= ada->frame || !std::regex_match(l.text, m, kLane))
             continue;

@@ -39,7 +39,7 @@ protected:
         screen->resolutionDropdown = Make("Resolution", resolutionRow)->AddComponent<OrvexEngine::UI::UIDropdown>();
         screen->languageDropdown = languages;
         auto languageNames = zaltro::New<System::Collections::Generic::List<Ref<System::String>>>();
-        for (const char* name : {"English", "Francais", "Deutsch", "Espanol"})
+        for (const char* name : {"English", "Français", "Deutsch", "Español"})
             languageNames->Add(S(name));
         languages->AddEntries(languageNames);
         screen->musicBar = Make("Music")->AddComponent<OrvexEngine::UI::UIScrollbar>();
@@ -198,6 +198,6 @@ TEST_F(Settings, ALanguageDropDownWithoutOptionsGetsTheFourLanguageNames)
     auto options = languages->GetOptions();
     for (int i = 0; i < options->Count(); ++i)
         names.push_back(U((*options)[i]->label));
-    EXPECT_EQ(names, (std::vector<std::string>{"English", "Francais", "Deutsch", "Espanol"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"English", "Français", "Deutsch", "Español"}));
 }
 } // namespace
