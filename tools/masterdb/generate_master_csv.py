@@ -286,6 +286,7 @@ ROLE_TEXTS = {
     195: ["Title screen", "Écran titre", "Titelbild", "Pantalla de título"],
     196: ["Drag figures", "Déplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
     197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guía"],
+    20: ["Reset", "Réinitialiser", "Zurücksetzen", "Restablecer"],
     198: ["Apply", "Appliquer", "Übernehmen", "Aplicar"],
     199: ["Full screen", "Plein écran", "Vollbild", "Pantalla completa"],
     200: ["Start", "Commencer", "Starten", "Empezar"],
@@ -327,7 +328,7 @@ ROLE_TEXTS = {
     366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
           "¿Subir esta partida?"],
     367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "¿Tomar la copia en línea?"],
-    368: ["Compare the copies.", "Comparez les copies.", "Vergleiche die Kopien.", "Compara las copias."],
+    368: ["Compare the copies.\n", "Comparez les copies.\n", "Vergleiche die Kopien.\n", "Compara las copias.\n"],
     369: ["Saved", "Sauvé", "Gespeichert", "Guardado"],
 }
 
@@ -637,7 +638,7 @@ LOW_TEXTS = {
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
-UNREAD_TEXTS = {20, 29}
+UNREAD_TEXTS = {29}
 add_role_texts(LOW_TEXTS)
 
 # The guide's pages (labels 0-34: the guided start step by step) and the

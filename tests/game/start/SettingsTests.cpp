@@ -99,6 +99,22 @@ TEST_F(Settings, TheLabelsAndResolutionsFollowTheStoredChoices)
     EXPECT_EQ(U((*screen->labels)[5]->GetText()), "T353L2");
 }
 
+// The reset and apply buttons speak the chosen language like the labels:
+// texts 20 and 198, on opening and after a change of language.
+TEST_F(Settings, TheResetAndApplyButtonsFollowTheLanguage)
+{
+    screen->resetLabel = Make("Reset Label")->AddComponent<OrvexEngine::UI::UIText>();
+    screen->applyLabel = Make("Apply Label")->AddComponent<OrvexEngine::UI::UIText>();
+    FakeEngine::prefs[PrefKeys::kLanguage] = 2;
+    Open();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L2");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L2");
+    languages->SetChosenIndex(3);
+    screen->OnLanguageChanged();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L3");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L3");
+}
+
 TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
 {
     BuildGameScene();

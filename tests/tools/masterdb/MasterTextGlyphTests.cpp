@@ -123,7 +123,7 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
     };
     struct Case
     {
-        const char *table;
+        const char* table;
         int id;
         const char *column, *text;
     };
