@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
-#include "text/Text.h"
-#include "core/app/Application.h"
 #include "graphics/Camera.h"
+#include "text/Text.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -50,8 +50,8 @@ std::u16string Visible(std::u16string_view text, bool markup)
 {
     if (!markup)
         return std::u16string(text);
-    static const char16_t* kTags[] = {u"b", u"/b", u"i", u"/i", u"color=", u"/color", u"size=", u"/size", u"material=",
-                                      u"/material", u"quad"};
+    static const char16_t* kTags[] = {u"b",     u"/b",    u"i",         u"/i",        u"color=", u"/color",
+                                      u"size=", u"/size", u"material=", u"/material", u"quad"};
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -85,7 +85,11 @@ std::string Utf8(const std::u16string& s)
 
 // Whether any of the drawable's rectangle lies on the screen: windows slid
 // away and panels parked beside the view draw nothing a player sees.
-bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d)
+struct Box
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
 {
     Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
     if (!canvas.get())
@@ -112,7 +116,33 @@ bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d)
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
+    if (box)
+        *box = {x0, y0, x1, y1};
     return x1 > 1.f && y1 > 1.f && x0 < w - 1.f && y0 < h - 1.f;
+}
+
+// Where an element draws among the others: its root canvas's order, then
+// its place in the hierarchy (sibling indices from the root); later draws
+// over earlier.
+std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
+{
+    std::vector<int32_t> order;
+    for (Ref<OrvexEngine::Transform> t = d->get_transform(); t.get();)
+    {
+        Ref<OrvexEngine::Transform> parent = t->get_parent();
+        int32_t index = 0;
+        if (parent.get())
+            for (int32_t i = 0; i < parent->get_childCount(); ++i)
+                if (parent->GetChild(i).get() == t.get())
+                    index = i;
+        order.insert(order.begin(), index);
+        t = parent;
+    }
+    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
+    Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    order.insert(order.begin(), root.get() ? root->get_renderOrder() : 0);
+    order.insert(order.begin(), root.get() ? root->get_sortingOrder() : 0);
+    return order;
 }
 
 // Where the scene asks an image for a picture: a sliced, tiled or filled
@@ -145,10 +175,19 @@ void ScreenCheck::Report()
     ++reports;
     std::vector<std::string> faults;
     int32_t texts = 0, images = 0;
+    // Half-clear images over the whole screen (a modal's dimmer): what
+    // draws under them is not there to be read.
+    std::vector<std::vector<int32_t>> dimmers;
+    const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+    for (const Ref<UIImage>& image : All<UIImage>())
+        if (Box b; image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && OnScreen(image, &b) &&
+                   b.x1 - b.x0 > 0.9f * sw && b.y1 - b.y0 > 0.9f * sh)
+            dimmers.push_back(DrawOrder(image));
     for (const Ref<UIText>& t : All<UIText>())
     {
         Ref<System::String> text = t->GetText();
-        if (t->GetColor().a < 0.01f || !OnScreen(t))
+        Box box;
+        if (t->GetColor().a < 0.01f || !OnScreen(t, &box))
             continue;
         // A button's own label left empty: the button says nothing.
         if (System::String::IsNullOrEmpty(text))
@@ -161,6 +200,14 @@ void ScreenCheck::Report()
         }
         ++texts;
         const std::string path = PathOf(t->get_transform());
+        // Where it lies on the screen (pixels from the bottom left) and its
+        // colour, for the run's reading of the picture behind it.
+        const OrvexEngine::Color tint = t->GetColor();
+        const std::vector<int32_t> order = DrawOrder(t);
+        const bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+        std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(box.x0), double(box.y0),
+                    double(box.x1), double(box.y1), double(tint.r * 255.f), double(tint.g * 255.f),
+                    double(tint.b * 255.f), dimmed ? 1 : 0, path.c_str());
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);
         // Marks of names and grades, and tags, never reach the reader as characters.
@@ -209,9 +256,9 @@ void ScreenCheck::Report()
             }
         }
         const float h = generator->GetPreferredHeight(text, settings({r.m_Width, 0})) / ppu;
-        std::printf("screen %d text %s: rect %.0f x %.0f, lines %.0f tall, ppu %.2f, size %d, canvas %d: %s\n",
-                    reports + 1, path.c_str(), double(r.m_Width), double(r.m_Height), double(h), double(ppu),
-                    wide.fontSize, t->GetCanvas()->get_rootCanvas()->get_renderMode(), shown.c_str());
+        std::printf("screen %d text %s: rect %.0f x %.0f, lines %.0f tall, ppu %.2f, size %d, canvas %d: %s\n", reports,
+                    path.c_str(), double(r.m_Width), double(r.m_Height), double(h), double(ppu), wide.fontSize,
+                    t->GetCanvas()->get_rootCanvas()->get_renderMode(), shown.c_str());
         if (h > r.m_Height + slack)
         {
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));

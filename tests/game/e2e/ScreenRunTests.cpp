@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,11 +33,23 @@ namespace
 namespace fs = std::filesystem;
 using proberun::ProbeRun;
 
-// One screen: its picture's name and the faults its report named.
+// A text's box on the screen (pixels from the bottom left: x0, y0, x1, y1)
+// and its colour.
+struct TextBox
+{
+    int box[4];
+    double colour[3];
+    bool dimmed; // under a modal's dimmer: not there to be read
+    std::string path;
+};
+
+// One screen: its picture's name, its texts' boxes and the faults its
+// report named.
 struct Screen
 {
     std::string name;
     int texts = -1;
+    std::vector<TextBox> boxes;
     std::vector<std::string> faults;
 };
 
@@ -58,6 +72,84 @@ std::string Expand(const std::string& script, std::vector<std::string>& names)
     return out;
 }
 
+// The relative luminance of an sRGB colour (0 to 255 a channel).
+double Luminance(double r, double g, double b)
+{
+    auto lin = [](double c)
+    {
+        c /= 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+// The contrast of two colours, 1 (the same) to 21 (black on white).
+double Contrast(const double a[3], const double b[3])
+{
+    const double la = Luminance(a[0], a[1], a[2]), lb = Luminance(b[0], b[1], b[2]);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours of a text's box by how many pixels have them (in steps of 16
+// a channel). The text's ink as the picture shows it is the colour nearest
+// its own among those with a share of the pixels; the background it is read
+// on is the most common of the colours unlike the ink in the box's middle. False when no colour
+// of the box is near the text's (an overlay tints it: not there to be read).
+bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int box[4], const double text[3],
+                      double back[3], double ink[3])
+{
+    std::map<int, std::array<double, 4>> bins;
+    int total = 0;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], h); ++y)
+        for (int x = std::max(box[0], 0); x < std::min(box[2], w); ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            std::array<double, 4>& bin = bins[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+            bin[0] += p[0], bin[1] += p[1], bin[2] += p[2], bin[3] += 1;
+            ++total;
+        }
+    auto distance = [](const double a[3], const double b[3])
+    { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    double nearest = 1e9;
+    for (const auto& [key, bin] : bins)
+    {
+        if (bin[3] < std::max(3.0, 0.01 * total))
+            continue;
+        const double colour[3] = {bin[0] / bin[3], bin[1] / bin[3], bin[2] / bin[3]};
+        if (const double d = distance(colour, text); d < nearest)
+        {
+            nearest = d;
+            for (int k = 0; k < 3; ++k)
+                ink[k] = colour[k];
+        }
+    }
+    if (nearest > 90)
+        return false;
+    // The background from the box's middle (its inner half each way), where
+    // a label sits on its button's face rather than on the button's frame.
+    std::map<int, std::array<double, 4>> middle;
+    const int bw = box[2] - box[0], bh = box[3] - box[1];
+    for (int y = std::max(box[1] + bh / 4, 0); y < std::min(box[3] - bh / 4, h); ++y)
+        for (int x = std::max(box[0] + bw / 4, 0); x < std::min(box[2] - bw / 4, w); ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            const double colour[3] = {double(p[0]), double(p[1]), double(p[2])};
+            if (distance(colour, ink) <= 60)
+                continue;
+            std::array<double, 4>& bin = middle[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+            bin[0] += p[0], bin[1] += p[1], bin[2] += p[2], bin[3] += 1;
+        }
+    double most = 0;
+    for (const auto& [key, bin] : middle)
+        if (bin[3] > most)
+        {
+            most = bin[3];
+            for (int k = 0; k < 3; ++k)
+                back[k] = bin[size_t(k)] / bin[3];
+        }
+    return most > 0;
+}
+
 // The reports of a run, in the order of its shots.
 std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>& names)
 {
@@ -66,6 +158,7 @@ std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>&
         screens[i].name = names[i];
     const std::regex head(R"(screen (\d+): (\d+) texts, (\d+) images, (\d+) faults)");
     const std::regex fault(R"(screen (\d+) fault: (.*))");
+    const std::regex box(R"(screen (\d+) box (-?\d+) (-?\d+) (-?\d+) (-?\d+) (\d+) (\d+) (\d+) ([01]) (.*))");
     std::istringstream lines(run.log);
     for (std::string l; std::getline(lines, l);)
     {
@@ -74,6 +167,36 @@ std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>&
             screens[size_t(std::stoi(m[1])) - 1].texts = std::stoi(m[2]);
         else if (std::regex_match(l, m, fault) && size_t(std::stoi(m[1])) - 1 < screens.size())
             screens[size_t(std::stoi(m[1])) - 1].faults.push_back(m[2]);
+        else if (std::regex_match(l, m, box) && size_t(std::stoi(m[1])) - 1 < screens.size())
+            screens[size_t(std::stoi(m[1])) - 1].boxes.push_back(
+                {{std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])},
+                 {std::stod(m[6]), std::stod(m[7]), std::stod(m[8])},
+                 m[9] == "1",
+                 m[10]});
+    }
+    // Every text is read against the picture behind it: at least 3 to 1, the
+    // contrast the art style asks of the game's texts.
+    for (Screen& s : screens)
+    {
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        if (!plat::host::ReadPng(run.root + "/captures/" + s.name + ".png", &w, &h, &rgba))
+            continue;
+        for (const TextBox& t : s.boxes)
+        {
+            if (t.dimmed)
+                continue;
+            double back[3], ink[3];
+            if (!BackgroundAndInk(rgba, w, h, t.box, t.colour, back, ink))
+                continue;
+            if (const double c = Contrast(ink, back); c < 3.0)
+            {
+                char line[160];
+                std::snprintf(line, sizeof line, "contrast %.1f: text %.0f %.0f %.0f on %.0f %.0f %.0f, ", c, ink[0],
+                              ink[1], ink[2], back[0], back[1], back[2]);
+                s.faults.push_back(line + t.path);
+            }
+        }
     }
     return screens;
 }
@@ -219,13 +342,12 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 TEST_F(ScreenRun, FromTheSlotsToTheGame)
 {
     std::vector<std::string> names;
-    const std::string script =
-        Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\nshot slots\n" +
-                   Tap(348, 120) + "wait \"new game panel\" name\nshot new-game-name\n" + Tap(333, 104) +
-                   "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
-                   "wait \"new game panel\" option\nshot new-game-companion\n" + Tap(333, 296) +
-                   "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n",
-               names);
+    const std::string script = Expand(
+        "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\nshot slots\n" + Tap(348, 120) +
+            "wait \"new game panel\" name\nshot new-game-name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" +
+            Tap(398, 225) + Tap(333, 296, 8) + "wait \"new game panel\" option\nshot new-game-companion\n" +
+            Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n",
+        names);
     const ProbeRun run = StartRun("start", script, "");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'b', number);
@@ -233,7 +355,7 @@ TEST_F(ScreenRun, FromTheSlotsToTheGame)
 }
 
 // The game scene's windows: the menu bar's buttons (view x 427.5 + 35 i,
-// y 310), each window closed by its Close (view (568, 57)); the roster's
+// y 310), each window closed by its own Close; the roster's
 // skill tab; a workshop's menu; the battle view, closed by its own Close
 // (433, 34); the pause menu and its save message.
 TEST_F(ScreenRun, TheGameScenesWindows)
@@ -241,17 +363,24 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     std::vector<std::string> names;
     std::string script = "wait money 5000\n+100 key press f9\n+1 capture yard\n";
     names.push_back("yard");
-    const char* windows[] = {nullptr, "entries", "roster", "catalogue", "shop", "stock"};
+    // Each window's Close: the entry list's at its top right, the list
+    // windows' beside their title, the stock's at the bar's end.
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 630, 80}};
     for (int i = 1; i <= 5; ++i)
     {
         script += Tap(427 + 35 * i, 310, 20);
-        script += Expand(std::string("shot ") + windows[i] + "\n", names);
+        script += Expand(std::string("shot ") + windows[i - 1].name + "\n", names);
         if (i == 2)
         {
             script += Tap(289, 115);
             script += Expand("shot roster-skill\n", names);
         }
-        script += Tap(568, 57, 5);
+        script += Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
     }
     script += Tap(637, 310, 20);
     script += Expand("shot battle-view\n", names);
