@@ -146,11 +146,14 @@ std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
 }
 
 // Where the scene asks an image for a picture: a sliced, tiled or filled
-// image draws its sprite's parts, and an icon, picture, portrait, badge or
-// look's plate is nothing but its sprite.
+// image draws its sprite's parts, an icon, picture, portrait, badge or
+// look's plate is nothing but its sprite, and so is anything small: a plain
+// square the size of an icon is an icon that lost its picture.
 bool WantsSprite(const Ref<UIImage>& image, const std::string& name)
 {
     if (image->GetImageKind() != OrvexEngine::UI::ImageKind::Simple)
+        return true;
+    if (const OrvexEngine::Rect r = image->GetPixelSnappedRect(); r.m_Width <= 48.f && r.m_Height <= 48.f)
         return true;
     for (const char* word : {"Icon", "Picture", "Portrait", "Badge", "Look", "Sprite"})
         if (name.find(word) != std::string::npos)

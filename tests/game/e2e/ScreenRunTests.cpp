@@ -291,19 +291,14 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
                                     script);
 }
 
-// A save past the guided start: money to spend, a yard of workshops.
+// The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
+// member working the field plot, ores known and two entries owned.
 ProbeRun GameRun(const std::string& name, const std::string& script)
 {
-    return proberun::RunProbePlayer(
-        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-         [](const std::string& root)
-         {
-             std::ofstream(root + "/slots.json")
-                 << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 5000, "storyStep": 50}]})";
-             return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
-         },
-         ""},
-        script);
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+                                     [](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "'"; },
+                                     ""},
+                                    script);
 }
 
 // Touches are view points (half the screen pixels, from the top left).
@@ -361,7 +356,7 @@ TEST_F(ScreenRun, FromTheSlotsToTheGame)
 TEST_F(ScreenRun, TheGameScenesWindows)
 {
     std::vector<std::string> names;
-    std::string script = "wait money 5000\n+100 key press f9\n+1 capture yard\n";
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard\n";
     names.push_back("yard");
     // Each window's Close: the entry list's at its top right, the list
     // windows' beside their title, the stock's at the bar's end.
@@ -370,7 +365,7 @@ TEST_F(ScreenRun, TheGameScenesWindows)
         const char* name;
         int closeX, closeY;
     } windows[] = {
-        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 630, 80}};
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 632, 80}};
     for (int i = 1; i <= 5; ++i)
     {
         script += Tap(427 + 35 * i, 310, 20);
@@ -384,9 +379,11 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     }
     script += Tap(637, 310, 20);
     script += Expand("shot battle-view\n", names);
-    script += Tap(433, 34, 5) + Tap(184, 112, 30);
+    // The field plot (design (-150, 75)) opens its menu on the ores' tab.
+    script += Tap(433, 34, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
     script += Expand("shot workshop-menu\n", names);
-    script += Tap(568, 57, 5) + Tap(590, 26, 30);
+    // Its Close (design (224, 144)), then the pause button.
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30);
     script += Expand("shot pause\n", names);
     script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
     script += Expand("shot saved\n", names);
