@@ -598,7 +598,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_NE(run.Find("view", " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" red "
                                "status \"On the way\" progress 1.0"),
               nullptr);
-    EXPECT_NE(run.Find("trace", " lane 2: [Cy] learns from the defeat."), nullptr);
+    EXPECT_NE(run.Find("trace", " lane 2: <b>Cy</b> learns from the defeat."), nullptr);
     EXPECT_NE(run.Find("view", " lane 0: player off enemy off banner cleared label \"Area cleared!\" green status "
                                "\"Cleared\" progress 1.0"),
               nullptr);
