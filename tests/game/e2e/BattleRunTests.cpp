@@ -502,7 +502,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     std::set<std::string> bands;
     for (const auto& [lane, name, hp] : {std::tuple{1, "Di", 100}, std::tuple{2, "Cy", 200}, std::tuple{3, "Bo", 60}})
     {
-        const std::string prefix = " lane " + std::to_string(lane) + ": [" + name + "] takes ";
+        const std::string prefix = " lane " + std::to_string(lane) + ": <b>" + name + "</b> takes ";
         const DriverLine* hit = run.Find("trace", prefix);
         ASSERT_NE(hit, nullptr) << name;
         const int damage = std::stoi(hit->text.substr(prefix.size()));
