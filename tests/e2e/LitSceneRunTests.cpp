@@ -334,7 +334,8 @@ TEST(LitSceneRun, ASpotAndAPointLightLightLitCubesUnderTheDefaultSettings)
                                "m_AssemblyTypes": [0, 0]},
                "BuildSettings": {"m_GraphicsAPIs": [11]}},
   "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/Diffuse.shader"}],
-  "scenes": [{"file": ")" + scene + R"("}]
+  "scenes": [{"file": ")" +
+                          scene + R"("}]
 })";
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("local-lights-capture");
