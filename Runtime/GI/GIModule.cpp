@@ -61,6 +61,7 @@ void InitializeRenderSettingsClass()
 void CleanupRenderSettingsClass()
 {
     CleanupShadowRendering();
+    ReleaseSkyboxMeshes();
     // Other modules' light records go before the lights they were copied from.
     CleanupExtraLightCulling();
     CleanupLightManager();

@@ -74,6 +74,7 @@ public:
     OrvexInputLightFalloffTable* GetLightFalloffTable();
     // Whether light colours are already linear (the graphics settings' choice).
     void SetLinearLightIntensity(bool linear) { m_LinearLightIntensity = linear; }
+    bool GetLinearLightIntensity() const { return m_LinearLightIntensity; }
 
     // Registers a system (creating the update manager when there is none):
     // its output texels, a kit system over its input, its solution space
