@@ -555,3 +555,40 @@ TEST_F(LightFixture, StereoScreenRectanglesPerEye)
     EXPECT_EQ(rects[1][2], 0.0f);
 }
 } // namespace
+
+namespace
+{
+bool ResolveCookie(InstanceID texture, TextureBindingInfo* info)
+{
+    if (texture != 77)
+        return false;
+    info->textureID.m_ID = 99;
+    info->dimension = 2;
+    return true;
+}
+
+// Every record carries its light's cookie binding (resolved from the cookie
+// it holds); a light without a cookie binds nothing.
+TEST(LightCulling, RecordsCarryTheCookieBinding)
+{
+    const TextureBindingResolver before = GetTextureBindingResolver();
+    SetTextureBindingResolver(&ResolveCookie);
+    for (bool cookie : {true, false})
+    {
+        SharedLightData d(kMemDefault);
+        d.type = kLightSpot;
+        d.localToWorld.MakeIdentity();
+        d.hasCookie = cookie;
+        d.cookie = cookie ? 77 : 0;
+        d.Precompute();
+        ActiveLights extra;
+        int32_t count = 0;
+        AddVisibleLocalLight(LightCullingParameters(), d, extra, count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(extra.lights[0].hasCookie, cookie ? 1 : 0);
+        EXPECT_EQ(extra.lights[0].cookieBinding.textureID.m_ID, cookie ? 99 : 0);
+        extra.Clear();
+    }
+    SetTextureBindingResolver(before);
+}
+} // namespace
