@@ -9,7 +9,10 @@
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/GameObject.h"
+#include "tests/Runtime/GI/GITestSupport.h"
 
 namespace
 {
@@ -280,5 +283,43 @@ TEST(ShadowCasterCullingTest, ARenderersLocalBoxAgainstTheLightsPlanes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocalBoxInsidePlanes(local, *c.m, &c.plane, 1), c.want) << c.what;
+}
+} // namespace
+
+namespace
+{
+using gitest::LightFixture;
+
+// A light whose contribution is baked (mixed here) casts no real-time
+// shadows of a lightmapped renderer: its lightmap holds them. Without a
+// lightmap (0xFFFF), or from a real-time light, the renderer casts.
+TEST_F(LightFixture, ABakedLightTakesNoLightmappedCaster)
+{
+    GameObject* go = MakeObject("Caster", Vector3f{0, 0, 5});
+    auto* renderer = static_cast<Renderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    ASSERT_NE(renderer, nullptr);
+    const SceneNode nodes[1] = {Node(0, kCasts, renderer)};
+    const AABB bounds[1] = {AABB({0, 0, 5}, {1, 1, 1})};
+    ShadowCasterCullInput input;
+    input.planes = BoxPlanes(true, Vector3f(0, -1, 0));
+    const SceneNodeList list{nodes, bounds, 1};
+    struct Case
+    {
+        const char* what;
+        bool baked;
+        uint16_t lightmap;
+        bool want;
+    };
+    const Case cases[] = {
+        {"baked light, lightmapped renderer", true, 0, false},
+        {"baked light, no lightmap", true, 0xFFFF, true},
+        {"real-time light, lightmapped renderer", false, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetLightmapIndex(c.lightmap);
+        input.lightIsBaked = c.baked;
+        EXPECT_EQ(IsShadowCaster(input, list, 0), c.want) << c.what;
+    }
 }
 } // namespace
