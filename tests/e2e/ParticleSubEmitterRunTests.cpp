@@ -45,8 +45,8 @@ TEST(ParticleSubEmitterRun, ASubEmitterSharedByTwoSpawnersIsReportedAndThePlayer
     options.description = SharedTargetBundle();
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     // Two frames take well under a second; a minute is far past any slow machine.
-    const PlayerRun run = RunPlayerWithin(60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"),
-                                                 "--headless", "--frames=2"});
+    const PlayerRun run = RunPlayerWithin(
+        60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"), "--headless", "--frames=2"});
     ASSERT_NE(run.exitCode, kPlayerTimedOut) << "the player hung\n" << run.out << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find("Sub-emitters must be children of the system that spawns them"),
