@@ -74,6 +74,7 @@ protected:
         StartEngine({.jobWorkers = 2,
                      .registerModules = &RegisterParticleModules,
                      .startModules = &ParticleSystemRenderer::StartModule,
+                     .builtinTextures = true,
                      .sourceDir = ORVEX_SOURCE_DIR});
     }
     static void TearDownTestSuite() { StopEngine(); }
@@ -152,6 +153,24 @@ TEST_F(ParticleFrameTest, ABillboardCoversItsSizeAroundTheParticle)
         else
             EXPECT_LE(c[0] + c[1] + c[2], 3) << p.x << "," << p.y;
     }
+}
+
+TEST_F(ParticleFrameTest, AMaterialWithoutATextureDrawsWithTheShadersDefault)
+{
+    // The shader as the sample ships it, texture lookup included; the
+    // material sets no "_MainTex", so the lookup reads the declared default
+    // "white" and the quad shows its vertex colour.
+    Shader* textured = LoadShader(ReadSourceFile("data/shaders/ParticlesAlphaBlended.shader"));
+    ASSERT_TRUE(textured && textured->IsSupported());
+    m_Material = MakeMaterial(textured);
+    MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    const std::vector<uint8_t> f = RenderFrame();
+    for (const auto& [x, y] : {std::pair{44, 32}, std::pair{40, 27}, std::pair{50, 37}})
+    {
+        EXPECT_GE(Pixel(f, x, y)[0], 250) << x << "," << y;
+        EXPECT_LE(Pixel(f, x, y)[1], 5) << x << "," << y;
+    }
+    EXPECT_LE(Pixel(f, 36, 32)[0], 3);
 }
 
 TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
