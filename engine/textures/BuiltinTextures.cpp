@@ -1,8 +1,8 @@
 #include "engine/textures/BuiltinTextures.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
