@@ -40,6 +40,11 @@ void RunGeometryJob(void* data)
         GenerateParticleMeshes(job);
         return;
     }
+    if (job.settings.renderMode == kParticleRenderNone)
+    {
+        job.count = 0; // the trails alone
+        return;
+    }
     SortParticles(job);
     if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
         job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
@@ -914,10 +919,13 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
                               const RenderNodeRequest& request)
 {
     const uint16_t mode = renderer.GetSettings().renderMode;
-    // None draws nothing.
-    if (mode > kParticleRenderMesh)
+    // "None" draws no particles, only their trails when they have them.
+    const TrailModule& trailModule = system.GetModules().trail;
+    if (mode > kParticleRenderNone || (mode == kParticleRenderNone && !trailModule.enabled))
         return -1;
     system.SyncJobs();
+    if (mode == kParticleRenderNone && !system.GetStorage().HasTrails())
+        return -1;
     const size_t count = system.GetParticleCount();
     if (count == 0)
         return -1;
@@ -946,7 +954,7 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     if (system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection)
         job->settings.renderAlignment = kParticleAlignLocal;
     job->maskInteraction = renderer.GetMaskInteraction();
-    const TrailModule& trail = system.GetModules().trail;
+    const TrailModule& trail = trailModule;
     job->trails = trail.enabled && system.GetStorage().HasTrails();
     job->hideDead = trail.enabled && !trail.dieWithParticles;
     // The count first: the mesh plan walks the particles it covers.

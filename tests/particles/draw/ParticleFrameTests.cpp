@@ -173,6 +173,41 @@ TEST_F(ParticleFrameTest, AMaterialWithoutATextureDrawsWithTheShadersDefault)
     EXPECT_LE(Pixel(f, 36, 32)[0], 3);
 }
 
+// Render mode "none" with trails: the ribbon is drawn, the particle is not.
+// One red particle of size 2 from x = -3 at 5 units a second along x for 0.6 s
+// leaves points from -3 to 0 (ribbon 2 wide, pixels 12.8 to 32 across and
+// 25.6 to 38.4 up); its quad would have covered x from -1 to 1 (25.6 to 38.4).
+TEST_F(ParticleFrameTest, ATrailDrawsInRenderModeNone)
+{
+    ParticleSystem& ps = MakeSystem({-3, 0, 0}, kParticleRenderNone);
+    TrailModule& trail = ps.GetModules().trail;
+    trail.enabled = true;
+    trail.minVertexDistance = 0.0f;
+    ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    // Emitted again, now with its trail.
+    ps.Stop(0);
+    ps.Play();
+    ps.Update(0, 0, 0.02f);
+    ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 1u);
+    ASSERT_NEAR(p.Get(kParticlePositionX)[0], -3.0f, 1e-3f);
+    p.Get(kParticleVelocityX)[0] = 5.0f;
+    p.Get(kParticleVelocityZ)[0] = 0.0f;
+    for (int i = 0; i < 6; ++i)
+        ps.Update(0, 0, 0.1f);
+    ps.CompleteUpdate();
+    ASSERT_NEAR(p.Get(kParticlePositionX)[0], 0.0f, 1e-3f);
+    const std::vector<uint8_t> f = RenderFrame();
+    for (int x : {16, 22, 28})
+    {
+        EXPECT_GE(Pixel(f, x, 32)[0], 120) << x;
+        EXPECT_LE(Pixel(f, x, 32)[1], 5) << x;
+    }
+    // Past the head, where only the quad would reach, and beside the ribbon.
+    for (const auto& [x, y] : {std::pair{35, 32}, std::pair{37, 36}, std::pair{22, 42}, std::pair{8, 32}})
+        EXPECT_LE(Pixel(f, x, y)[0], 3) << x << "," << y;
+}
+
 TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
 {
     // Position, Color, UV0 and the centre packed after it: the quad lands as
