@@ -387,10 +387,10 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
         case 19:
         case 20:
         {
-            const Vector3f v = velocityFrame.MultiplyVector3(
-                {p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
-                 p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
-                 p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
+            const Vector3f v =
+                velocityFrame.MultiplyVector3({p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
+                                               p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
+                                               p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
             if (id == 19)
             {
                 *f++ = v.x;

@@ -222,10 +222,10 @@ void GenerateParticleMeshes(ParticleGeometryJobData& job)
         }
         else
         {
-            const Vector3f axis =
-                axes ? Vector3f(p.Get(kParticleAxisOfRotationX)[i], p.Get(kParticleAxisOfRotationY)[i],
-                                p.Get(kParticleAxisOfRotationZ)[i])
-                     : Vector3f(0, 0, 0);
+            const Vector3f axis = axes
+                                      ? Vector3f(p.Get(kParticleAxisOfRotationX)[i], p.Get(kParticleAxisOfRotationY)[i],
+                                                 p.Get(kParticleAxisOfRotationZ)[i])
+                                      : Vector3f(0, 0, 0);
             const Vector3f a = NormalizeOr(axis, {0, 1, 0});
             const float r = p.Get(kParticleRotationZ)[i];
             const float h = std::sin(r * 0.5f);
@@ -251,10 +251,10 @@ void GenerateParticleMeshes(ParticleGeometryJobData& job)
         const uint8_t* pos = FloatChannel(vd, kShaderChannelVertex, ps, 3);
         const uint8_t* nor = FloatChannel(vd, kShaderChannelNormal, ns, 3);
         const uint8_t* tan = FloatChannel(vd, kShaderChannelTangent, ts, 4);
-        const uint8_t* col = vd.HasChannel(kShaderChannelColor) &&
-                                     vd.GetChannel(kShaderChannelColor).format == kVertexFormatColor
-                                 ? vd.GetChannelPointer(kShaderChannelColor, 0, &cs)
-                                 : nullptr;
+        const uint8_t* col =
+            vd.HasChannel(kShaderChannelColor) && vd.GetChannel(kShaderChannelColor).format == kVertexFormatColor
+                ? vd.GetChannelPointer(kShaderChannelColor, 0, &cs)
+                : nullptr;
         const uint8_t* uvs[4];
         for (int t = 0; t < 4; ++t)
             uvs[t] = FloatChannel(vd, kShaderChannelTexCoord0 + t, us[t], 2);
