@@ -64,6 +64,8 @@ void RegisterParticleModules()
 {
     RegisterParticlesModule();
     RegisterTextureClasses();
+    // Material textures bind through the textures module.
+    RegisterTexturesModule();
 }
 
 class ParticleFrameTest : public FrameTest
@@ -409,4 +411,60 @@ TEST_F(ParticleFrameTest, AMeshRenderersShapeColoursParticlesByItsMaterials)
     EXPECT_EQ(ps.GetStorage().Colors()[0], ColorRGBA32(128, 128, 128, 255).AsUInt32());
     Object::DestroyObject(tint);
     DestroyObjectWithChecks(mesh);
+}
+
+// Mesh particles aligned to their velocity with a texture sheet of two tiles
+// (red on the left, green on the right) at frame 0.75 (tile 1): a bar that
+// runs along the mesh's z, 2 units long and 1 wide, scaled by the size 2,
+// hangs below the particle at (2, 0) as it falls (x 1 to 3, y -4 to 0:
+// pixels 38.4 to 51.2 across, 6.4 to 32 up), all of it green. Aligned to the
+// world it would lie edge-on to the camera.
+TEST_F(ParticleFrameTest, MeshParticlesAlignedToTheirVelocityShowTheirSheetTile)
+{
+    Shader* textured = LoadShader(ReadSourceFile("data/shaders/ParticlesAlphaBlended.shader"));
+    ASSERT_TRUE(textured && textured->IsSupported());
+    m_Material = MakeMaterial(textured);
+    Texture2D* sheet = MakeTexture(8, 2);
+    sheet->SetFilterMode(kTexFilterNearest);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            sheet->SetPixel(0, x, y, x < 4 ? ColorRGBAf(1, 0, 0, 1) : ColorRGBAf(0, 1, 0, 1));
+    sheet->Apply(false, false);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    m_Material->SetTexture(mainTex, sheet->GetInstanceID());
+
+    Mesh* bar = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[4] = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 0, 2}, {-0.5f, 0, 2}};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(bar->SetVertices(corners, 4));
+    ASSERT_TRUE(bar->SetUv(0, uv, 2, 4));
+    ASSERT_TRUE(bar->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+
+    ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderMesh);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    r->SetMeshID(0, bar->GetInstanceID());
+    r->GetSettings().renderAlignment = kParticleAlignVelocity;
+    UVModule& sheetModule = ps.GetModules().uv;
+    sheetModule.enabled = true;
+    sheetModule.tilesX = 2;
+    sheetModule.tilesY = 1;
+    sheetModule.frameOverTime.SetMode(kMinMaxCurveConstant, 0.75f);
+    ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 1u);
+    p.Colors()[0] = 0xFFFFFFFFu;
+    p.Get(kParticleVelocityX)[0] = 0.0f;
+    p.Get(kParticleVelocityY)[0] = -1.0f;
+    p.Get(kParticleVelocityZ)[0] = 0.0f;
+    const std::vector<uint8_t> f = RenderFrame();
+    for (const auto& [x, y] : {std::pair{44, 20}, std::pair{40, 9}, std::pair{50, 29}, std::pair{44, 30}})
+    {
+        EXPECT_GE(Pixel(f, x, y)[1], 250) << x << "," << y;
+        EXPECT_LE(Pixel(f, x, y)[0], 5) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{44, 36}, std::pair{36, 20}, std::pair{53, 20}, std::pair{44, 4}})
+        EXPECT_LE(Pixel(f, x, y)[0] + Pixel(f, x, y)[1] + Pixel(f, x, y)[2], 3) << x << "," << y;
+    Object::DestroyObject(bar);
+    Object::DestroyObject(sheet);
 }
