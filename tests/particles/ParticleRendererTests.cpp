@@ -229,6 +229,14 @@ TEST(ParticleQuads, OrthographicSizeLimitsScaleWithTheViewWidth)
     // Size factor 2 and projection factor 4: 0.5 x -2 / 4 = -0.25 per depth.
     SetParticleSizeLimits(f.job, 2.0f, 4.0f, false);
     EXPECT_FLOAT_EQ(f.job.maxSize, -0.25f);
+    // No projection (near plane 0): infinite limits, stored as 0 and -1.
+    f.job.settings.minParticleSize = 0.1f;
+    for (float width : {2.0f, 0.0f})
+    {
+        SetParticleSizeLimits(f.job, width, 0.0f, false);
+        EXPECT_EQ(f.job.minSize, 0.0f) << width;
+        EXPECT_EQ(f.job.maxSize, -1.0f) << width;
+    }
 }
 
 TEST(ParticleQuads, SortModesOrderByDistanceAndAge)

@@ -1,5 +1,7 @@
 #include "engine/particles/geometry/ParticleGeometry.h"
 
+#include "engine/meshes/MeshVertexFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "engine/core/math/LineStrip.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -251,14 +254,16 @@ void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float 
 {
     job.orthographic = orthographic;
     float lo, hi;
-    if (orthographic || !(nearPlane > 0.0f))
+    if (orthographic)
     {
         lo = job.settings.minParticleSize * nearWidth;
         hi = job.settings.maxParticleSize * nearWidth;
     }
     else
     {
-        // Per unit of view depth: the view's z is negative in front of the camera.
+        // Per unit of view depth: the view's z is negative in front of the
+        // camera. A camera without projection (near plane 0) gives infinite
+        // limits: no minimum, and the maximum's "none" below.
         lo = job.settings.minParticleSize * -nearWidth / nearPlane;
         hi = job.settings.maxParticleSize * -nearWidth / nearPlane;
     }
@@ -1119,3 +1124,18 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
 }
 
 void RegisterParticleGeometryCallbacks() {}
+
+// The two fixed particle vertex layouts, made when graphics start: vertex,
+// colour and UV0 (mask 13), and vertex, normal, colour, UV0 and tangent (143).
+StaticVertexFormat g_ParticleVertexFormats[2];
+namespace
+{
+struct ParticleVertexFormatRegistration
+{
+    ParticleVertexFormatRegistration()
+    {
+        RegisterStaticVertexFormat(g_ParticleVertexFormats[0], 13);
+        RegisterStaticVertexFormat(g_ParticleVertexFormats[1], 143);
+    }
+} s_ParticleVertexFormatRegistration;
+} // namespace

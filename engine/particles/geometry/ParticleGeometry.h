@@ -20,6 +20,7 @@ class ParticleStorage;
 class ParticleSystem;
 struct ParticleModuleSet;
 struct RenderNodeQueue;
+struct StaticVertexFormat;
 struct RenderNodeRequest;
 
 // The default vertex: position, normal, colour, UV0.
@@ -132,3 +133,5 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
 int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
                               const RenderNodeRequest& request);
 void RegisterParticleGeometryCallbacks();
+// The particles' fixed vertex formats (masks 13 and 143), filled when graphics start.
+extern StaticVertexFormat g_ParticleVertexFormats[2];

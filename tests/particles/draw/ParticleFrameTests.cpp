@@ -30,6 +30,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/particles/geometry/ParticleGeometry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
@@ -467,4 +468,28 @@ TEST_F(ParticleFrameTest, MeshParticlesAlignedToTheirVelocityShowTheirSheetTile)
         EXPECT_LE(Pixel(f, x, y)[0] + Pixel(f, x, y)[1] + Pixel(f, x, y)[2], 3) << x << "," << y;
     Object::DestroyObject(bar);
     Object::DestroyObject(sheet);
+}
+
+// Registered at start-up and made with the device: vertex, colour and UV0
+// (mask 13), and vertex, normal, colour, UV0 and tangent (mask 143), packed in
+// one stream.
+TEST_F(ParticleFrameTest, TheFixedParticleVertexFormatsExistOnceGraphicsStart)
+{
+    // What the meshes module runs when the device is made (this suite starts
+    // the device without that module).
+    CreateRegisteredVertexFormats();
+    VertexChannelsLayout plain, lit;
+    plain.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    plain.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
+    plain.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
+    lit.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    lit.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+    lit.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+    lit.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+    lit.channels[kShaderChannelTangent] = {0, 36, kVertexFormatFloat, 4};
+    EXPECT_EQ(g_ParticleVertexFormats[0].channelMask, 13u);
+    EXPECT_EQ(g_ParticleVertexFormats[1].channelMask, 143u);
+    ASSERT_NE(g_ParticleVertexFormats[0].format, nullptr);
+    EXPECT_EQ(g_ParticleVertexFormats[0].format, GetMeshVertexFormatManager().GetVertexFormat(plain));
+    EXPECT_EQ(g_ParticleVertexFormats[1].format, GetMeshVertexFormatManager().GetVertexFormat(lit));
 }
