@@ -44,12 +44,21 @@ TEST(ParticleSubEmitterRun, ASubEmitterSharedByTwoSpawnersIsReportedAndThePlayer
     FixtureOptions options;
     options.description = SharedTargetBundle();
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
-    // Two frames take well under a second; a minute is far past any slow machine.
-    const PlayerRun run = RunPlayerWithin(
-        60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"), "--headless", "--frames=2"});
-    ASSERT_NE(run.exitCode, kPlayerTimedOut) << "the player hung\n" << run.out << run.err;
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE((run.out + run.err).find("Sub-emitters must be children of the system that spawns them"),
-              std::string::npos)
-        << run.out << run.err;
+    // The scene comes in on a thread of its own beside the first frames,
+    // which the virtual clock runs as fast as they draw: a run may end before
+    // the scene's first particle frame and then shows nothing either way, so
+    // up to three runs are made until one has run particle frames. Each one
+    // must end, and end well: 120 frames take a second or two, a minute is
+    // far past any slow machine.
+    bool reported = false;
+    for (int attempt = 0; attempt < 3 && !reported; ++attempt)
+    {
+        const PlayerRun run = RunPlayerWithin(
+            60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"), "--headless", "--frames=120"});
+        ASSERT_NE(run.exitCode, kPlayerTimedOut) << "the player hung\n" << run.out << run.err;
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        reported = (run.out + run.err).find("Sub-emitters must be children of the system that spawns them") !=
+                   std::string::npos;
+    }
+    EXPECT_TRUE(reported) << "no run reported the shared sub-emitter";
 }

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-#include "engine/particles/ParticleModuleSetTransfer.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -67,6 +66,44 @@ template <> struct SerializeTraits<OldShape>
     template <class TransferFunction> static void Transfer(OldShape& d, TransferFunction& t) { d.Transfer(t); }
 };
 
+namespace
+{
+// A particle system record holding only the old shape module, read into
+// `current`'s system through the system's own converting read.
+void ReadThroughSystem(OldShape& old, const ShapeModule& current, ShapeModule& out)
+{
+    TypeTree tree(kMemTypeTree);
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "ParticleSystem", nullptr, 0);
+        build.SetVersion(ParticleSystem::kStoredVersion);
+        build.Transfer(old, "ShapeModule");
+        build.EndTransfer();
+    }
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        write.Transfer(old, "ShapeModule");
+        write.GetWriter().CompleteWriting();
+    }
+    particle_test::SystemHolder h;
+    ShapeModule& shape = h.ps().GetModules().shape;
+    shape.m_Scale = current.m_Scale;
+    shape.radiusThickness = current.radiusThickness;
+    shape.radius = current.radius;
+    shape.arc = current.arc;
+    shape.randomDirectionAmount = current.randomDirectionAmount;
+    ConvertRead(h.ps(), tree, WriterBytes(writer));
+    out.type = shape.type;
+    out.m_Scale = shape.m_Scale;
+    out.radiusThickness = shape.radiusThickness;
+    out.radius = shape.radius;
+    out.arc = shape.arc;
+    out.randomDirectionAmount = shape.randomDirectionAmount;
+}
+} // namespace
+
 TEST(ShapeStoredForm, OldVersionsUpgradeToTheCurrentFields)
 {
     const struct
@@ -98,10 +135,10 @@ TEST(ShapeStoredForm, OldVersionsUpgradeToTheCurrentFields)
     {
         SCOPED_TRACE(c.what);
         OldShape old = c.old;
-        ShapeModule now;
-        now.m_Scale = Vector3f(3, 7, 9);
-        now.radiusThickness = 1.0f;
-        ConvertValueThroughTree(old, now);
+        ShapeModule before, now;
+        before.m_Scale = Vector3f(3, 7, 9);
+        before.radiusThickness = 1.0f;
+        ReadThroughSystem(old, before, now);
         EXPECT_EQ(now.type, c.type);
         EXPECT_EQ(now.m_Scale.x, c.scale.x);
         EXPECT_EQ(now.m_Scale.y, c.scale.y);
@@ -115,11 +152,11 @@ TEST(ShapeStoredForm, PlainRadiusAndArcBeforeVersionFourBecomeParameters)
     OldShape old = Old(3, kShapeCircle);
     old.radius = 2.5f;
     old.arc = 90.0f;
-    ShapeModule now;
-    now.radius.mode = kMultiModeLoop;
-    now.radius.spread = 0.5f;
-    now.arc.speed.SetMode(kMinMaxCurveConstant, 4.0f);
-    ConvertValueThroughTree(old, now);
+    ShapeModule before, now;
+    before.radius.mode = kMultiModeLoop;
+    before.radius.spread = 0.5f;
+    before.arc.speed.SetMode(kMinMaxCurveConstant, 4.0f);
+    ReadThroughSystem(old, before, now);
     EXPECT_EQ(now.radius.value, 2.5f);
     EXPECT_EQ(now.arc.value, 90.0f);
     for (const MultiModeParameter* p : {&now.radius, &now.arc})
@@ -149,9 +186,9 @@ TEST(ShapeStoredForm, TheRandomDirectionFlagBecomesAnAmount)
         SCOPED_TRACE(testing::Message() << c.version << " " << (c.flag ? int(*c.flag) : -1));
         OldShape old = Old(c.version, kShapeSphere);
         old.randomDirection = c.flag;
-        ShapeModule now;
-        now.randomDirectionAmount = 0.25f;
-        ConvertValueThroughTree(old, now);
+        ShapeModule before, now;
+        before.randomDirectionAmount = 0.25f;
+        ReadThroughSystem(old, before, now);
         EXPECT_EQ(now.randomDirectionAmount, c.amount);
     }
 }
