@@ -562,6 +562,10 @@ TEST(ParticleMeshCache, TheBuiltInMeshLayoutFollowsTheFirstMeshAndCustomListsAre
     EXPECT_EQ(built.channels.channels[kShaderChannelTangent].offset, 52);
     EXPECT_EQ(built.streamHash, 0u);
     EXPECT_NE(built.vertexFormat, nullptr);
+    // Rebuilt every time: a third UV channel on the mesh shows at once.
+    const float uv2[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(mesh->SetUv(2, uv2, 2, 3));
+    EXPECT_EQ(r->UpdateVertexLayout().vertexStride, 68 + 8);
     // A custom list is hashed over its 46 bytes, the end marker repeated.
     const uint8_t ids[3] = {0, 3, 21};
     r->SetStreams(ids, 3);
