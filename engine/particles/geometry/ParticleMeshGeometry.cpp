@@ -122,6 +122,29 @@ void RemapToFrame(const ParticleGeometryJobData& job, int k, float u, float v, f
     out[0] = X * u + X * float(column);
     out[1] = Y * v + 1.0f - Y - Y * float(row);
 }
+// Byte offsets, inside the packed part of a vertex, of the streams that
+// differ from vertex to vertex of one particle (-1: not in the list).
+struct PerVertexStreams
+{
+    int32_t uv[4] = {-1, -1, -1, -1};
+    int32_t vertexIndex = -1;
+};
+
+PerVertexStreams FindPerVertexStreams(const ParticleVertexLayout& L)
+{
+    PerVertexStreams out;
+    int32_t offset = 0;
+    for (int s = 0; s < 45 && L.streams[s] != 45; ++s)
+    {
+        const uint8_t id = L.streams[s];
+        if (id >= 4 && id <= 7)
+            out.uv[id - 4] = offset;
+        else if (id == 11)
+            out.vertexIndex = offset;
+        offset += 4 * ParticleStreamFloats(id);
+    }
+    return out;
+}
 } // namespace
 
 void GenerateParticleMeshes(ParticleGeometryJobData& job)
@@ -165,6 +188,12 @@ void GenerateParticleMeshes(ParticleGeometryJobData& job)
     frame.SetPosition({0, 0, 0});
     const Vector3f eye = job.cameraToWorld.GetPosition();
     const Vector3f cameraUp(job.cameraToWorld.Get(0, 1), job.cameraToWorld.Get(1, 1), job.cameraToWorld.Get(2, 1));
+
+    // Custom streams: one particle's packed values, and where in them the
+    // values of each vertex go.
+    dynamic_array<uint8_t> block(kMemTempJobAlloc);
+    block.resize_initialized(L.packedStreamBytes, 0);
+    const PerVertexStreams perVertex = FindPerVertexStreams(L);
 
     // The walk follows the sort order and closes its own ranges, so its
     // 16-bit indices stay within reach whatever order the meshes come in.
@@ -316,8 +345,23 @@ void GenerateParticleMeshes(ParticleGeometryJobData& job)
             {
                 if (L.packedOffset >= 0)
                 {
-                    const float* const per[4] = {drawn[0], drawn[1], drawn[2], drawn[3]};
-                    WritePackedStreams(job, p, i, c, sx, sy, int(v), per, R, Fr, out + L.packedOffset);
+                    // The particle's values once, at its first vertex; every
+                    // vertex copies them and writes its own UVs and index.
+                    if (v == 0)
+                    {
+                        const float* const per[4] = {drawn[0], drawn[1], drawn[2], drawn[3]};
+                        WritePackedStreams(job, p, i, c, sx, sy, 0, per, R, Fr, block.data());
+                    }
+                    uint8_t* packed = out + L.packedOffset;
+                    std::memcpy(packed, block.data(), L.packedStreamBytes);
+                    for (int t = 0; t < 4; ++t)
+                        if (perVertex.uv[t] >= 0)
+                            std::memcpy(packed + perVertex.uv[t], drawn[t], 8);
+                    if (perVertex.vertexIndex >= 0)
+                    {
+                        const float index = float(v);
+                        std::memcpy(packed + perVertex.vertexIndex, &index, 4);
+                    }
                 }
             }
             else if (L.packedOffset >= 0)
