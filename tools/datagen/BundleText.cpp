@@ -1935,6 +1935,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     }
     const int buildIndex = ManagerIndex("BuildSettings");
     const int playerSettingsIndex = ManagerIndex("PlayerSettings");
+    const int graphicsIndex = ManagerIndex("GraphicsSettings");
     out.managerOverrides.clear();
     out.mobileMTRenderingBaked = false;
     for (int index = 0; index < kManagerFirstLevel; ++index)
@@ -1943,7 +1944,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         for (const auto& [i, f] : managerFields)
             if (i == index)
                 fields = f;
-        if (fields == nullptr && index != buildIndex)
+        if (fields == nullptr && index != buildIndex && index != graphicsIndex)
             continue;
         JsonNode given;
         given.kind = JsonNode::Kind::Object;
@@ -1964,6 +1965,37 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 out.mobileMTRenderingBaked = value.boolean;
                 given.members.erase(given.members.begin() + long(m));
                 break;
+            }
+        }
+        if (index == graphicsIndex)
+        {
+            // A project's graphics tiers render forward unless told: a camera
+            // left at the tiers' path would otherwise draw vertex-lit, where
+            // spot and point lights reach a lit object only at its vertices.
+            for (const char* tier : {"m_TierSettings_Tier1", "m_TierSettings_Tier2", "m_TierSettings_Tier3"})
+            {
+                JsonNode* record = nullptr;
+                for (JsonMember& m : given.members)
+                    if (m.first == tier)
+                        record = &m.second;
+                if (record == nullptr)
+                {
+                    JsonNode empty;
+                    empty.kind = JsonNode::Kind::Object;
+                    empty.line = given.line;
+                    given.members.push_back(JsonMember{tier, empty});
+                    record = &given.members.back().second;
+                }
+                if (record->kind != JsonNode::Kind::Object || record->Find("renderingPath"))
+                    continue;
+                JsonNode forward;
+                forward.kind = JsonNode::Kind::Number;
+                forward.line = record->line;
+                forward.number = 1;
+                forward.integral = true;
+                forward.integer = 1;
+                forward.text = "1";
+                record->members.push_back(JsonMember{"renderingPath", forward});
             }
         }
         if (index == buildIndex)

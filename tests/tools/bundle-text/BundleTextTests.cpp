@@ -195,6 +195,27 @@ TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
     EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
 }
 
+// A camera's per-layer cull distances and their spherical flag are stored
+// fields of the description (layers left out keep 0); the graphics tiers
+// render forward (1) unless a tier says otherwise.
+TEST_F(BundleTextTest, CameraLayerDistancesAndTheTiersRenderingPath)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"GraphicsSettings": {"m_TierSettings_Tier2": {"renderingPath": 3, "enableLPPV": true}}},
+  "scenes": [{"path": "A", "gameObjects": [{"name": "Eye", "components": [{"class": "Camera", "fields": {
+    "m_LayerCullDistances": [0, 0, 0, 12.5], "m_UseLayerCullSpherical": 1}}]}]}]})"),
+              "");
+    const std::string level = Dump("level0");
+    std::string distances = "\"m_LayerCullDistances\": [0, 0, 0, 12.5";
+    for (int i = 4; i < 32; ++i)
+        distances += ", 0";
+    EXPECT_TRUE(Has(level, distances + "], \"m_UseLayerCullSpherical\": 1")) << level;
+    const std::string managers = Dump("globalgamemanagers");
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier1\": {\"renderingPath\": 1,")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier2\": {\"renderingPath\": 3,")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier3\": {\"renderingPath\": 1,")) << managers;
+}
+
 // A projector is described by its stored fields, its material by name.
 TEST_F(BundleTextTest, AProjectorIsWrittenWithItsStoredFields)
 {
