@@ -1027,6 +1027,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
     // Negated: a bias away from the camera lowers the reversed depth.
     e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias), 0.0f);
+    e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
     ApplyViewportAndScissor(e);
     // Constant blocks: the builtin matrices of this draw, then each stage's memory.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};

@@ -1917,6 +1917,7 @@ struct BoundStates
 {
     std::vector<mtl::RenderPipelineDescriptor> pipelines;
     std::vector<mtl::DepthStencilDescriptor> depthStencils;
+    std::vector<uint64_t> fillModes;
     BoundStates()
     {
         mtl::SetCommandExecutor(
@@ -1928,6 +1929,8 @@ struct BoundStates
                         pipelines.push_back(static_cast<const mtl::RenderPipelineState*>(c.p[0])->descriptor());
                     else if (c.kind == mtl::kCmdSetDepthStencil)
                         depthStencils.push_back(static_cast<const mtl::DepthStencilState*>(c.p[0])->descriptor());
+                    else if (c.kind == mtl::kCmdFillMode)
+                        fillModes.push_back(c.u[0]);
                 }
             });
     }
@@ -2057,4 +2060,19 @@ TEST_F(GfxDeviceMetalTest, AWriteMaskTurnsBlendingOnUnlessTheTargetFormatCannotB
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(floatTarget);
+}
+
+TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    BoundStates bound;
+    for (const bool wireframe : {true, false})
+    {
+        device().SetWireframe(wireframe);
+        EXPECT_EQ(device().GetWireframe(), wireframe);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kRed));
+    }
+    device().FinishCommands();
+    EXPECT_EQ(bound.fillModes, (std::vector<uint64_t>{mtl::kFillModeLines, mtl::kFillModeFill}));
 }
