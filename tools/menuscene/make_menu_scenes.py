@@ -23,6 +23,12 @@ WHITE = {"r": 1, "g": 1, "b": 1, "a": 1}
 CLEAR = {"r": 1, "g": 1, "b": 1, "a": 0}
 CANVAS_ORDER = 100  # above the field's sprites
 ICON_ORDER = 110    # the menus' sprite icons, above their canvas
+# The work-slot menu is the last of the windows in the window stack's order
+# (the one back closes last), so every window it opens (the member status,
+# the roster and the lists at 90, the picker and the entry detail at 100)
+# draws over it; it stays above the menu bar (80).
+MENU_ORDER = 85
+MENU_ICON_ORDER = 88
 
 
 def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.5, 0.5), root=False):
@@ -296,7 +302,18 @@ def menu_window():
     # place and area panel, the worker and detail panels). Its hidden parts
     # start inactive instead; each wakes, and binds its buttons, when shown.
     inactive_in_prefab(window)
-    return canvas("Menu Layer", [window])
+    layer = canvas("Menu Layer", [window])
+    layer["components"][0]["fields"]["m_SortingOrder"] = MENU_ORDER
+    set_icon_order(layer, MENU_ICON_ORDER)
+    return layer
+
+
+def set_icon_order(go, order):
+    for c in go.get("components", []):
+        if c.get("class") == "SpriteRenderer":
+            c["fields"]["m_SortingOrder"] = order
+    for child in go.get("children", []):
+        set_icon_order(child, order)
 
 
 def canvas(name, children, z=-1):

@@ -19,6 +19,7 @@
 #include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuTexts.h"
 #include "game/presentation/windows/UIManager.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -270,11 +271,18 @@ void MenuScreen::OpenAddOnWindow()
 
 void MenuScreen::OpenWorkerStatus()
 {
+    // Only a worker standing in the slot has a status to show: a slot whose
+    // worker was carried off keeps the index of the one who left, and an
+    // index without its member row is a damaged save.
+    const int32_t w = slot->workerIndex;
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    if (!Object::IsAlive(slot->workerObject) || w < 0 || w >= members->get_Length() || (*members)[w] == nullptr)
+        return;
     Ref<UIManager> ui = UI();
     ui->statusWindow->SetActive(true);
-    Ref<OrvexEngine::Component> panel = WorkshopLinks::ComponentNamed(ui->statusWindow, "UIStatusPanel");
-    SceneLinks::SetIntField(panel, "memberIndex", slot->workerIndex);
-    SceneLinks::Call(panel, "Refresh");
+    Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+    panel->memberIndex = w;
+    panel->Refresh();
 }
 
 void MenuScreen::HideObject(Ref<OrvexEngine::Component> component)

@@ -618,6 +618,40 @@ TEST(FieldRun, OneFingerCarriesAWorkerAfterAnyHoldAndATapOpensTheWorkshop)
     fs::remove_all(root);
 }
 
+// The worker panel's Status over the plot's menu: a tap on Brin's plot
+// (screen (423, 543)) opens the menu, its Status button (screen (903, 619))
+// the member window (window 3), which comes before the menu (window 6) in
+// the window stack and so draws over it: its title band, the status
+// window's own dark brown (0.33, 0.22, 0.13 at 0.97 over the menu's
+// parchment, about (89, 61, 37)), covers screen x 420..770, y 140..185 from
+// the top, where the menu shows its light parchment and panels.
+TEST(FieldRun, TheMemberWindowOpensOverTheWorkshopMenu)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-field-status-" + std::to_string(::getpid()))).string();
+    const FieldRun run =
+        RunField(root, Slots(50), 80,
+                 "10 touch down 0 211 104\n14 touch up 0 211 104\n40 touch down 0 451 310\n42 touch up 0 451 310\n", 80,
+                 DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const auto menu = run.Of("window 6"), status = run.Of("window 3");
+    ASSERT_FALSE(menu.empty()) << run.log;
+    EXPECT_EQ(menu.back().value, "open");
+    ASSERT_FALSE(status.empty()) << run.log;
+    EXPECT_EQ(status.back().value, "open");
+    const Picture shot = Capture(run.captures + "/frame-000081.png");
+    int brown = 0, all = 0;
+    for (int y = 750 - 185; y < 750 - 140; ++y)
+        for (int x = 420; x < 770; ++x, ++all)
+        {
+            const uint8_t* c = shot.At(x, y);
+            brown += std::abs(c[0] - 89) < 20 && std::abs(c[1] - 61) < 20 && std::abs(c[2] - 37) < 20;
+        }
+    EXPECT_GT(brown, all * 9 / 10) << brown << " of " << all;
+    fs::remove_all(root);
+}
+
 // With the drag switch off nothing is lifted.
 TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 {
