@@ -288,6 +288,7 @@ def menu_window():
         "productionPanel": "Menu Production",
         "bonusSizedObject": "Menu Bonus Size",
         "bonusObject": "Menu Bonus",
+        "areaButtons": [comp(n, "UIButton") for n in names("Menu Area %d", 8)],
     }
     close = rect("Menu Close", (224, 144), (20, 20), image("menus:button/normal", sliced=True) +
                  button("Menu Close", [action(MENU, show=False)]),

@@ -338,6 +338,7 @@ ZALTRO_CLASS(MenuScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("productionPanel", &M::productionPanel);
     c.Field("bonusSizedObject", &M::bonusSizedObject);
     c.Field("bonusObject", &M::bonusObject);
+    c.Field("areaButtons", &M::areaButtons);
     c.Ctor<&M::ctor>();
     c.Method<&M::Open>("Open");
     c.Method<&M::UpdateProgressBar>("Update");
