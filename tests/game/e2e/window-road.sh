@@ -75,9 +75,10 @@ xvfb=$!
 player=
 trap 'if [ -n "$player" ]; then kill $player 2>/dev/null || true; fi; kill $xvfb 2>/dev/null || true' EXIT
 i=0
-while [ ! -s "$out/display" ]; do
+until grep -q . "$out/display" 2>/dev/null && [ "$(wc -l <"$out/display")" -ge 1 ] &&
+    DISPLAY=":$(head -1 "$out/display")" xdotool getdisplaygeometry >/dev/null 2>&1; do
     i=$((i + 1))
-    [ $i -le 100 ] || { echo "window road: the X server did not start"; exit 1; }
+    [ $i -le $((200 * slow)) ] || { echo "window road: the X server did not start"; exit 1; }
     sleep 0.1
 done
 export DISPLAY=":$(head -1 "$out/display")"
