@@ -104,7 +104,7 @@ TEST(BusyRun, CarriesSwapsFourDispatchesAndEveryMenuBarWindowRunCleanly)
                                       fs::create_directories(root + "/home/Library/Preferences");
                                       std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
                                           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-                                             "<dict>\n\t<key>orvex.fieldDrag</key>\n\t<integer>1</integer>\n"
+                                             "<dict>\n\t<key>field_drag</key>\n\t<integer>1</integer>\n"
                                              "</dict>\n</plist>\n";
                                       return "'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json'";
                                   },

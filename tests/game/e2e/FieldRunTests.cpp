@@ -53,7 +53,7 @@ std::string TextPreference(const std::string& key, const std::string& value)
 }
 std::string DragSwitch(int on)
 {
-    return IntPreference("orvex.fieldDrag", on);
+    return IntPreference("field_drag", on);
 }
 
 // One line of the probe: "probe FRAME (TIME s): NAME = VALUE".

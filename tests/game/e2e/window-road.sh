@@ -4,7 +4,12 @@
 # where the screens show their buttons, a window screenshot kept for every
 # screen in OUT/shots. Run by CTest (GameWindowRoad) and by hand:
 #
-#   tests/game/e2e/window-road.sh BUILD-DIR OUT-DIR
+#   tests/game/e2e/window-road.sh BUILD-DIR OUT-DIR [saved]
+#
+# With "saved" (CTest GameWindowCarry) it continues a game saved past the
+# guided start (written by savegen) instead: slot 0's Play, a worker carried
+# with the mouse from the forge to the empty plot of column 1, then the pause
+# menu and back to the title.
 #
 # Needs Xvfb, xdotool and ImageMagick (import, convert); without them it
 # exits 77, which CTest counts as skipped.
@@ -22,7 +27,9 @@
 # shots/NN-NAME-missing.png. Actions: "-" none; "click" a press and release
 # of the left button (touch 0); "tap-until" the same click again every
 # second until the screen comes (the story's balloons wait for a tap
-# each); "type" the text X typed at the keyboard (Y is "-").
+# each); "type" the text X typed at the keyboard (Y is "-"); "carry" the
+# left button pressed at X ("x,y"), held 0.6 s, moved in 20 steps to Y
+# ("x,y") and let go there.
 # The colours are those of each screen's own pixels in the box, read off the
 # screenshots of a run looked at by eye; the boxes lie on plain faces of
 # buttons and panels, away from text and moving figures.
@@ -64,9 +71,33 @@ back-at-title      click   333 215    275 207  20   6   238 207 114  30
 EOF
 }
 
+# The saved game: story step 50, 500 money; Brin (member 2) at the plot of
+# column 0 and Cato (47) at the forge beside it, the plot of column 1 empty.
+road_saved() {
+    cat <<'EOF'
+title              -         0   0    275 207  20   6   238 207 114  30
+slots              click   333 211    275 207  20   6    69  55  39  30
+game               click   348 120     20   5  60  14    75  83  64  20
+carried            carry   211,170 271,73  295 95 12 16   150 112  99  30
+pause-menu         click   590  26    300 178  20   4    76 102 127  20
+confirm            click   333 180    300 178  20   4    25  30  40  20
+back-at-title      click   333 215    275 207  20   6   238 207 114  30
+EOF
+}
+
 rm -rf "$out/shots" "$out/home" "$out/bundle"
 mkdir -p "$out/shots"
 cp -r "$build/game-bundle" "$out/bundle"
+if [ "${3:-}" = saved ]; then
+    cat >"$out/slots.json" <<'EOF'
+{"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]}
+EOF
+    "$build/tools/savegen" "$out/slots.json" "$out/home/AppGroups/group.orvex.sample" >/dev/null
+fi
 
 # A display nobody uses: the server picks its number and writes it once it
 # takes connections.
@@ -107,13 +138,26 @@ click() {
 
 n=0
 failed=0
-road >"$out/road.txt"
+if [ "${3:-}" = saved ]; then road_saved; else road; fi >"$out/road.txt"
 while read -r name action ax ay bx by bw bh r g b tol; do
     n=$((n + 1))
     tag=$(printf '%02d-%s' "$n" "$name")
     case $action in
     -) ;;
     click | tap-until) click "$ax" "$ay" ;;
+    carry)
+        x0=${ax%,*} y0=${ax#*,} x1=${ay%,*} y1=${ay#*,}
+        xdotool mousemove --window "$window" "$x0" "$y0" mousedown 1
+        sleep 0.6
+        j=1
+        while [ $j -le 20 ]; do
+            xdotool mousemove --window "$window" $((x0 + (x1 - x0) * j / 20)) $((y0 + (y1 - y0) * j / 20))
+            sleep 0.05
+            j=$((j + 1))
+        done
+        sleep 0.2
+        xdotool mouseup 1
+        ;;
     type)
         xdotool windowfocus --sync "$window"
         xdotool type --delay 150 "$ax"
