@@ -56,7 +56,7 @@ new-game           click   348 120    300 100  60   8   238 228 204  30
 name-field         click   333 104    300 100  60   8   238 228 204  30
 name-typed         type    Ada   -    300 100  60   8   238 228 204  30
 character          click   398 225    300 100  60   8   238 228 204  30
-companion          click   333 296    225 160  10  10   215 178  69  30
+companion          click   333 296    324 188  16   8   236 196  76  30
 opening            click   333 296    600 345  10   5   173 140  56  30
 game               click   611 348     20   5  60  14    55  68  63  20
 task-done          tap-until 333 60   200 240  40   6    29  35  42  20
