@@ -54,11 +54,10 @@ double MedianMs(std::vector<int64_t>& ns)
 std::string FrameTimeLine(const FrameTimeSummary& s)
 {
     char line[160];
-    std::snprintf(line, sizeof line,
-                  "frame times: %.1f presents/s, main thread %.2f ms a tick (wall %.2f ms), %" PRId64
-                  " ticks in %.2f s",
-                  s.seconds > 0 ? double(s.presents) / s.seconds : 0.0, s.medianThreadMs, s.medianWallMs, s.ticks,
-                  s.seconds);
+    std::snprintf(
+        line, sizeof line,
+        "frame times: %.1f presents/s, main thread %.2f ms a tick (wall %.2f ms), %" PRId64 " ticks in %.2f s",
+        s.seconds > 0 ? double(s.presents) / s.seconds : 0.0, s.medianThreadMs, s.medianWallMs, s.ticks, s.seconds);
     return line;
 }
 
