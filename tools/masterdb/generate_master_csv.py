@@ -29,23 +29,23 @@ def proper(n):
 # cast, 100 = the lead, n = the n-th cast member) or "speaker~text" (an "@"
 # pauses the typing, colour tags are kept whole). See data/master/README.md.
 STORY_LINES = [
-    ["Welcome to the workshop, @friend.", "Bienvenue a l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
+    ["Welcome to the workshop, @friend.", "Bienvenue à l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
      "Bienvenido al taller, @amigo."],
     ["The fields are quiet today.", "Les champs sont calmes aujourd'hui.", "Die Felder sind heute ruhig.",
-     "Los campos estan tranquilos hoy."],
+     "Los campos están tranquilos hoy."],
     ["We should build a <color=#c04020>storehouse</color> soon.",
-     "Il nous faut bientot une <color=#c04020>reserve</color>.",
+     "Il nous faut bientôt une <color=#c04020>réserve</color>.",
      "Wir brauchen bald ein <color=#c04020>Lagerhaus</color>.",
-     "Pronto necesitaremos un <color=#c04020>almacen</color>."],
+     "Pronto necesitaremos un <color=#c04020>almacén</color>."],
     ["Did you hear that?@ Something moves.", "Tu as entendu ?@ Quelque chose bouge.",
-     "Hast du das gehort?@ Da bewegt sich etwas.", "Lo oiste?@ Algo se mueve."],
-    ["Let us get to work!", "Au travail !", "An die Arbeit!", "A trabajar!"],
+     "Hast du das gehört?@ Da bewegt sich etwas.", "¿Lo oíste?@ Algo se mueve."],
+    ["Let us get to work!", "Au travail !", "An die Arbeit!", "¡A trabajar!"],
     ["Every tool here has a story.", "Chaque outil ici a une histoire.", "Jedes Werkzeug hier hat eine Geschichte.",
-     "Cada herramienta aqui tiene una historia."],
+     "Cada herramienta aquí tiene una historia."],
     ["The battle is over.@ Rest a while.", "La bataille est finie.@ Repose-toi.", "Der Kampf ist vorbei.@ Ruh dich aus.",
-     "La batalla termino.@ Descansa un poco."],
-    ["A letter arrived for the workshop.", "Une lettre est arrivee pour l'atelier.",
-     "Ein Brief kam fur die Werkstatt.", "Llego una carta para el taller."],
+     "La batalla terminó.@ Descansa un poco."],
+    ["A letter arrived for the workshop.", "Une lettre est arrivée pour l'atelier.",
+     "Ein Brief kam für die Werkstatt.", "Llegó una carta para el taller."],
 ]
 
 
@@ -80,35 +80,48 @@ def story_script(i, lang):
 NOUNS = {
     "ore": ["Ore", "Minerai", "Erz", "Mineral"],
     "herb": ["Herb", "Herbe", "Kraut", "Hierba"],
-    "tonic": ["Tonic", "Tonique", "Trank", "Tonico"],
+    "tonic": ["Tonic", "Tonique", "Trank", "Tónico"],
     "blade": ["Blade", "Lame", "Klinge", "Hoja"],
     "axe": ["Axe", "Hache", "Axt", "Hacha"],
     "spear": ["Spear", "Lance", "Speer", "Lanza"],
-    "staff": ["Staff", "Baton", "Stab", "Baston"],
+    "staff": ["Staff", "Bâton", "Stab", "Bastón"],
     "guard": ["Guard", "Garde", "Schild", "Escudo"],
     "charm": ["Charm", "Charme", "Zauber", "Amuleto"],
     "ring": ["Ring", "Anneau", "Ring", "Anillo"],
     "tool": ["Tool", "Outil", "Werkzeug", "Herramienta"],
     "gem": ["Gem", "Gemme", "Edelstein", "Gema"],
-    "good": ["Goods", "Marchandise", "Ware", "Mercancia"],
+    "good": ["Goods", "Marchandise", "Ware", "Mercancía"],
     "relic": ["Relic", "Relique", "Relikt", "Reliquia"],
     "none": ["Nothing", "Rien", "Nichts", "Nada"],
 }
-DESC = [
-    "A {n} made in the workshop.",
-    "Un(e) {n} fait(e) a l'atelier.",
-    "Ein(e) {n} aus der Werkstatt.",
-    "Un(a) {n} hecho en el taller.",
-]
+# Each noun's grammatical gender in French, German and Spanish ("m", "f" or
+# "n"), so that a description takes the article and the participle its noun
+# asks for.
+GENDERS = {
+    "ore": "mnm", "herb": "fnf", "tonic": "mmm", "blade": "fff", "axe": "fff", "spear": "fmf", "staff": "mmm",
+    "guard": "fmm", "charm": "mmm", "ring": "mmm", "tool": "mnf", "gem": "fmf", "good": "fff", "relic": "fnf",
+    "none": "mnf",
+}
+
+
+def made_here(name, genders):
+    """The description of a thing made in the workshop, agreeing with its noun."""
+    fr, de, es = genders
+    return ["A %s made in the workshop." % name[0],
+            ("Une %s faite à l'atelier." if fr == "f" else "Un %s fait à l'atelier.") % name[1],
+            ("Eine %s aus der Werkstatt." if de == "f" else "Ein %s aus der Werkstatt.") % name[2],
+            ("Una %s hecha en el taller." if es == "f" else "Un %s hecho en el taller.") % name[3]]
+
+
 UNIT_DESC = [
     "A {n} met in the wild.",
-    "Un(e) {n} rencontre(e) dans la nature.",
-    "Ein(e) {n}, in der Wildnis getroffen.",
-    "Un(a) {n} visto en la naturaleza.",
+    "Un monstre rencontré dans la nature : {n}.",
+    "Ein Wesen aus der Wildnis: {n}.",
+    "Un monstruo visto en la naturaleza: {n}.",
 ]
-ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Maree", "Flut", "Marea"],
-            ["Gale", "Rafale", "Boe", "Rafaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
-            ["Dusk", "Crepuscule", "Abend", "Ocaso"]]
+ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Marée", "Flut", "Marea"],
+            ["Gale", "Rafale", "Bö", "Ráfaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
+            ["Dusk", "Crépuscule", "Abend", "Ocaso"]]
 BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 1130]
 
 
@@ -135,11 +148,11 @@ def group_of(i):
 KIND_TEXTS = {
     1101: ["Found out in the areas.", "Se trouve dans les zones.", "Findet sich in den Gebieten.",
            "Se encuentra en las zonas."],
-    1105: ["A unit that walks the areas; beat it to meet it.", "Une unite des zones ; battez-la pour la connaitre.",
+    1105: ["A unit that walks the areas; beat it to meet it.", "Une unité des zones ; battez-la pour la connaître.",
            "Eine Einheit der Gebiete; besiege sie, um sie zu treffen.",
-           "Una unidad de las zonas; vencela para conocerla."],
-    1109: ["A rare unit of the late areas.", "Une unite rare des zones lointaines.",
-           "Eine seltene Einheit der spaten Gebiete.", "Una unidad rara de las zonas lejanas."],
+           "Una unidad de las zonas; véncela para conocerla."],
+    1109: ["A rare unit of the late areas.", "Une unité rare des zones lointaines.",
+           "Eine seltene Einheit der späten Gebiete.", "Una unidad rara de las zonas lejanas."],
 }
 
 
@@ -168,9 +181,12 @@ def items():
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
         names = [noun[k] if i == 0 else (proper(i) + " " + noun[k]) for k in range(4)]
+        descs = made_here(names, GENDERS[nouns_by_group[g]])
+        if i == 0:
+            descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
         if i in KIND_TEXTS:
             names = KIND_TEXTS[i]
-        descs = [DESC[k].format(n=names[k]) for k in range(4)]
+            descs = list(names)
         tier = (i - BOUNDS[g]) // 10 + 1
         base = 5 + tier * 4 + g * 2
         refined = base + base // 2
@@ -190,9 +206,10 @@ def items():
 
 
 TRAIT_WORDS = [["Swift", "Vif", "Flink", "Veloz"], ["Stout", "Robuste", "Stark", "Robusto"], ["Keen", "Aigu", "Scharf", "Agudo"],
-               ["Calm", "Calme", "Ruhig", "Sereno"], ["Bold", "Hardi", "Kuhn", "Audaz"], ["Wise", "Sage", "Weise", "Sabio"]]
+               ["Calm", "Calme", "Ruhig", "Sereno"], ["Bold", "Hardi", "Kühn", "Audaz"], ["Wise", "Sage", "Weise", "Sabio"]]
 KIND_WORDS = [["Strike", "Frappe", "Schlag", "Golpe"], ["Art", "Art", "Kunst", "Arte"], ["Gift", "Don", "Gabe", "Don"],
-              ["Knack", "Talent", "Kniff", "Mana"]]
+              ["Knack", "Talent", "Kniff", "Maña"]]
+KIND_GENDERS = ["fmm", "mfm", "mfm", "mmf"]
 
 
 def traits():
@@ -201,7 +218,7 @@ def traits():
         kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
         w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
         names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
-        descs = [DESC[k].format(n=names[k]) for k in range(4)]
+        descs = made_here(names, KIND_GENDERS[kind])
         rows.append([i] + names + descs + [50 + (i % 20) * 25])
     write("traits", ["id"] + lang_cols("name") + lang_cols("description") + ["points"], rows)
 
@@ -215,9 +232,9 @@ def simple_texts(name, count, words, extra_cols=(), extra=lambda i: []):
 
 # Texts the game's screens read by row, by role: English, French, German, Spanish.
 ROLE_TEXTS = {
-    18: ["Close", "Fermer", "Schliessen", "Cerrar"],
-    35: ["morning", "matin", "Morgen", "manana"],
-    36: ["day", "jour", "Tag", "dia"],
+    18: ["Close", "Fermer", "Schließen", "Cerrar"],
+    35: ["morning", "matin", "Morgen", "mañana"],
+    36: ["day", "jour", "Tag", "día"],
     37: ["evening", "soir", "Abend", "tarde"],
     38: ["night", "nuit", "Nacht", "noche"],
     # The make button; also the title of the refusals when a fee cannot be paid.
@@ -226,92 +243,93 @@ ROLE_TEXTS = {
     88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
     178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
           "Ein neues Mitglied kommt in die Werkstatt", "Un nuevo miembro se une al taller"],
-    179: ["Task done", "Tache accomplie", "Aufgabe erledigt", "Tarea cumplida"],
+    179: ["Task done", "Tâche accomplie", "Aufgabe erledigt", "Tarea cumplida"],
     180: ["a new member", "un nouveau membre", "ein neues Mitglied", "un nuevo miembro"],
-    181: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    181: ["Tasks", "Tâches", "Aufgaben", "Tareas"],
     182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
-    183: ["Reward:", "Recompense :", "Belohnung:", "Recompensa:"],
+    183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
-    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de coleccion"],
-    186: ["grows", "grandit", "wachst", "crece"],
-    269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la coleccion"],
-    284: ["a new chapter", "un nouveau chapitre", "ein neues Kapitel", "un nuevo capitulo"],
+    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de colección"],
+    186: ["grows", "grandit", "wächst", "crece"],
+    269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],
+    284: ["a new chapter", "un nouveau chapitre", "ein neues Kapitel", "un nuevo capítulo"],
     285: ["A new chapter begins", "Un nouveau chapitre commence", "Ein neues Kapitel beginnt",
-          "Empieza un nuevo capitulo"],
+          "Empieza un nuevo capítulo"],
     298: ["Wanted", "Recherche", "Gesucht", "Se busca"],
-    299: ["A trader asks for ", "Un marchand demande ", "Ein Handler sucht ", "Un mercader busca "],
+    299: ["A trader asks for ", "Un marchand demande ", "Ein Händler sucht ", "Un mercader busca "],
     300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
-    301: ["with strength at least ", "de force au moins ", "mit Starke mindestens ", "con fuerza al menos "],
+    301: ["with strength at least ", "de force au moins ", "mit Stärke mindestens ", "con fuerza al menos "],
     302: [" kind ", " de type ", " Art ", " de tipo "],
     303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
-    304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espiritu al menos "],
-    305: ["Next offer in ", "Offre suivante dans ", "Nachstes Angebot in ", "Siguiente oferta en "],
+    304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espíritu al menos "],
+    305: ["Next offer in ", "Offre suivante dans ", "Nächstes Angebot in ", "Siguiente oferta en "],
     306: ["one ", "un ", "einen ", "uno "],
-    307: ["Claimed. Next in ", "Reclame. Suivante dans ", "Erhalten. Nachstes in ", "Reclamado. Siguiente en "],
-    308: ["This offer has been claimed.", "Cette offre a ete reclamee.", "Dieses Angebot ist erhalten.",
-          "Esta oferta ya se reclamo."],
-    347: ["What it is", "Ce que c'est", "Was es ist", "Que es"],
+    307: ["Claimed. Next in ", "Réclamée. Suivante dans ", "Erhalten. Nächstes in ", "Reclamado. Siguiente en "],
+    308: ["This offer has been claimed.", "Cette offre a été réclamée.", "Dieses Angebot ist erhalten.",
+          "Esta oferta ya se reclamó."],
+    347: ["What it is", "Ce que c'est", "Was es ist", "Qué es"],
     350: ["late night", "nuit noire", "tiefe Nacht", "madrugada"],
-    354: ["Where to find it", "Ou le trouver", "Wo man es findet", "Donde encontrarlo"],
-    355: ["already obtained", "deja obtenu", "schon erhalten", "ya obtenido"],
-    356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aun no obtenido"],
+    354: ["Where to find it", "Où le trouver", "Wo man es findet", "Dónde encontrarlo"],
+    355: ["already obtained", "déjà obtenu", "schon erhalten", "ya obtenido"],
+    356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aún no obtenido"],
     357: [" ", " ", " ", " de nivel"],
     358: [" ", " ", " ", " "],
-    74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schliessen", "Toca para cerrar"],
-    90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt offnet ihre Tore.",
+    74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schließen", "Toca para cerrar"],
+    90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt öffnet ihre Tore.",
          "El taller abre sus puertas."],
-    173: ["Skip", "Passer", "Uberspringen", "Saltar"],
+    173: ["Skip", "Passer", "Überspringen", "Saltar"],
     190: ["Language", "Langue", "Sprache", "Idioma"],
-    191: ["Resolution", "Resolution", "Auflosung", "Resolucion"],
-    192: ["Music", "Musique", "Musik", "Musica"],
+    191: ["Resolution", "Résolution", "Auflösung", "Resolución"],
+    192: ["Music", "Musique", "Musik", "Música"],
     193: ["Effects", "Effets", "Effekte", "Efectos"],
     194: ["Field chatter", "Bavardages", "Geplauder", "Charla"],
-    195: ["Title screen", "Ecran titre", "Titelbild", "Pantalla de titulo"],
-    196: ["Drag figures", "Deplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
-    197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guia"],
-    198: ["Apply", "Appliquer", "Ubernehmen", "Aplicar"],
-    199: ["Full screen", "Plein ecran", "Vollbild", "Pantalla completa"],
+    195: ["Title screen", "Écran titre", "Titelbild", "Pantalla de título"],
+    196: ["Drag figures", "Déplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
+    197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guía"],
+    20: ["Reset", "Réinitialiser", "Zurücksetzen", "Restablecer"],
+    198: ["Apply", "Appliquer", "Übernehmen", "Aplicar"],
+    199: ["Full screen", "Plein écran", "Vollbild", "Pantalla completa"],
     200: ["Start", "Commencer", "Starten", "Empezar"],
-    201: ["Settings", "Reglages", "Einstellungen", "Ajustes"],
+    201: ["Settings", "Réglages", "Einstellungen", "Ajustes"],
     202: ["Quit", "Quitter", "Beenden", "Salir"],
-    203: ["empty", "vide", "leer", "vacio"],
+    203: ["empty", "vide", "leer", "vacío"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
-    205: ["Delete", "Supprimer", "Loschen", "Borrar"],
-    206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand loschen?",
-          "Borrar esta partida?"],
-    207: ["Delete", "Supprimer", "Loschen", "Borrar"],
+    205: ["Delete", "Supprimer", "Löschen", "Borrar"],
+    206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
+          "¿Borrar esta partida?"],
+    207: ["Delete", "Supprimer", "Löschen", "Borrar"],
     208: ["Keep", "Garder", "Behalten", "Conservar"],
     209: ["Your name", "Votre nom", "Dein Name", "Tu nombre"],
-    210: ["Choose who you are", "Choisissez qui vous etes", "Wahle, wer du bist", "Elige quien eres"],
-    211: ["Who keeps you company?", "Qui vous accompagne ?", "Wer begleitet dich?", "Quien te acompana?"],
-    212: ["Confirm", "Valider", "Bestatigen", "Confirmar"],
+    210: ["Choose who you are", "Choisissez qui vous êtes", "Wähle, wer du bist", "Elige quién eres"],
+    211: ["Who keeps you company?", "Qui vous accompagne ?", "Wer begleitet dich?", "¿Quién te acompaña?"],
+    212: ["Confirm", "Valider", "Bestätigen", "Confirmar"],
     213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
-    270: ["A workshop of your own", "Un atelier a vous", "Eine eigene Werkstatt", "Un taller propio"],
-    271: ["Every bench is busy and the town knows your name.", "Chaque etabli travaille et la ville connait votre nom.",
+    270: ["A workshop of your own", "Un atelier à vous", "Eine eigene Werkstatt", "Un taller propio"],
+    271: ["Every bench is busy and the town knows your name.", "Chaque établi travaille et la ville connaît votre nom.",
           "Jede Werkbank arbeitet, und die Stadt kennt deinen Namen.",
           "Cada banco trabaja y el pueblo conoce tu nombre."],
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
     331: ["Saved.", "Sauvegarde.", "Gespeichert.", "Guardado."],
-    332: ["Credits", "Credits", "Mitwirkende", "Creditos"],
+    332: ["Credits", "Crédits", "Mitwirkende", "Créditos"],
     333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
           "Hecho con el motor Orvex"],
     344: ["(unreadable save)", "(sauvegarde illisible)", "(unlesbarer Spielstand)", "(partida ilegible)"],
-    345: ["Thank you for playing", "Merci d'avoir joue", "Danke furs Spielen", "Gracias por jugar"],
-    353: ["Back to the title", "Retour au titre", "Zum Titel", "Volver al titulo"],
+    345: ["Thank you for playing", "Merci d'avoir joué", "Danke fürs Spielen", "Gracias por jugar"],
+    353: ["Back to the title", "Retour au titre", "Zum Titel", "Volver al título"],
     361: ["My workshop", "Mon atelier", "Meine Werkstatt", "Mi taller"],
     362: ["Look how my workshop is coming along!", "Regardez mon atelier !", "Schau dir meine Werkstatt an!",
-          "Mira como va mi taller!"],
+          "¡Mira cómo va mi taller!"],
     363: ["Leaderboards", "Classements", "Bestenlisten", "Clasificaciones"],
-    364: ["(shown on the phone only)", "(sur le telephone seulement)", "(nur auf dem Telefon)",
-          "(solo en el telefono)"],
-    365: ["Store page", "Page du magasin", "Shopseite", "Pagina de la tienda"],
+    364: ["(shown on the phone only)", "(sur le téléphone seulement)", "(nur auf dem Telefon)",
+          "(solo en el teléfono)"],
+    365: ["Store page", "Page du magasin", "Shopseite", "Página de la tienda"],
     366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
-          "Subir esta partida?"],
-    367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "Tomar la copia en linea?"],
-    368: ["Compare the copies.", "Comparez les copies.", "Vergleiche die Kopien.", "Compara las copias."],
-    369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
+          "¿Subir esta partida?"],
+    367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "¿Tomar la copia en línea?"],
+    368: ["Compare the copies.\n", "Comparez les copies.\n", "Vergleiche die Kopien.\n", "Compara las copias.\n"],
+    369: ["Saved", "Sauvé", "Gespeichert", "Guardado"],
 }
 
 
@@ -328,32 +346,32 @@ def add_role_texts(table):
 # by row (ids no other screen has given a text), the shop's offers and the
 # permanent upgrades. English, French, German, Spanish.
 LIST_TEXTS = {
-    44: ["Common kind", "Espece commune", "Gewohnliche Art", "Especie comun"],
+    44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
     48: ["(nothing held)", "(rien en main)", "(nichts gehalten)", "(nada en mano)"],
-    49: ["(no technique)", "(aucune technique)", "(keine Technik)", "(sin tecnica)"],
-    50: ["That technique is already in a place.", "Cette technique occupe deja une place.",
-         "Diese Technik hat schon einen Platz.", "Esa tecnica ya ocupa un lugar."],
-    55: ["Equipped", "Equipe", "Ausgerustet", "Equipado"],
-    63: ["Catalogue", "Catalogue", "Katalog", "Catalogo"],
-    91: ["(still hidden)", "(encore cache)", "(noch verborgen)", "(aun oculto)"],
+    49: ["(no technique)", "(aucune technique)", "(keine Technik)", "(sin técnica)"],
+    50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
+         "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
+    55: ["Equipped", "Équipé", "Ausgerüstet", "Equipado"],
+    63: ["Catalogue", "Catalogue", "Katalog", "Catálogo"],
+    91: ["(still hidden)", "(encore caché)", "(noch verborgen)", "(aún oculto)"],
     92: ["Free", "Libre", "Frei", "Libre"],
     93: ["Blade arts", "Arts de lame", "Klingenkunst", "Artes de hoja"],
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
-    95: ["Spark arts", "Arts d'etincelle", "Funkenkunst", "Artes de chispa"],
-    96: ["Element arts", "Arts des elements", "Elementkunst", "Artes de elemento"],
-    188: ["Works at", "Travaille a", "Arbeitet bei", "Trabaja en"],
+    95: ["Spark arts", "Arts d'étincelle", "Funkenkunst", "Artes de chispa"],
+    96: ["Element arts", "Arts des éléments", "Elementkunst", "Artes de elemento"],
+    188: ["Works at", "Travaille à", "Arbeitet bei", "Trabaja en"],
     189: ["Resting", "Au repos", "Ruht", "Descansando"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
     283: ["Tap the name, type a new one and press the pen.", "Touchez le nom, tapez-en un autre et appuyez sur la plume.",
           "Tippe auf den Namen, gib einen neuen ein und druck die Feder.",
           "Toca el nombre, escribe otro y pulsa la pluma."],
     320: [" attack", " attaque", " Angriff", " ataque"],
-    321: [" resistance", " resistance", " Widerstand", " resistencia"],
+    321: [" resistance", " résistance", " Widerstand", " resistencia"],
     322: ["Weapon", "Arme", "Waffe", "Arma"],
-    351: ["Unlocked", "Debloque", "Freigeschaltet", "Desbloqueado"],
-    352: ["Locked", "Verrouille", "Gesperrt", "Bloqueado"],
-    359: ["Mastery", "Maitrise", "Meisterschaft", "Maestria"],
+    351: ["Unlocked", "Débloqué", "Freigeschaltet", "Desbloqueado"],
+    352: ["Locked", "Verrouillé", "Gesperrt", "Bloqueado"],
+    359: ["Mastery", "Maîtrise", "Meisterschaft", "Maestría"],
 }
 add_role_texts(LIST_TEXTS)
 
@@ -361,59 +379,59 @@ add_role_texts(LIST_TEXTS)
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
 SHOP_OFFERS = [
-    (["Gathering bench", "Etabli de cueillette", "Sammelbank", "Banco de recoleccion"],
-     ["A bench for herbs and ore.", "Un etabli pour herbes et minerai.", "Eine Bank fur Krauter und Erz.",
+    (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
+     ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
       "Un banco para hierbas y mineral."], 400),
     (["Forge", "Forge", "Schmiede", "Forja"],
      ["Blades and guards are made here.", "On y forge lames et gardes.", "Hier entstehen Klingen und Schilde.",
-      "Aqui se forjan hojas y guardias."], 600),
-    (["Workbench", "Etabli", "Werkbank", "Banco de trabajo"],
-     ["The first bench of every workshop.", "Le premier etabli de tout atelier.", "Die erste Bank jeder Werkstatt.",
+      "Aquí se forjan hojas y guardias."], 600),
+    (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
+     ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
       "El primer banco de todo taller."], 200),
-    (["Refinery", "Raffinerie", "Veredelung", "Refineria"],
-     ["Owned pieces come out finer.", "Les pieces en sortent plus fines.", "Stucke kommen feiner heraus.",
-      "Las piezas salen mas finas."], 900),
+    (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
+     ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
+      "Las piezas salen más finas."], 900),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "Les membres partent combattre dans les zones.",
       "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
-    (["Storehouse", "Entrepot", "Lagerhaus", "Almacen"],
-     ["Room for ten more pieces.", "De la place pour dix pieces de plus.", "Platz fur zehn Stucke mehr.",
-      "Sitio para diez piezas mas."], 300),
-    (["Bigger storehouse", "Entrepot agrandi", "Grosseres Lagerhaus", "Almacen mayor"],
-     ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coute plus.",
-      "Zehn Platze mehr; jede Stufe kostet mehr.", "Diez sitios mas; cada nivel cuesta mas."], 500),
-    (["Sold out", "Epuise", "Ausverkauft", "Agotado"],
-     ["Nothing more to buy here.", "Plus rien a acheter ici.", "Hier gibt es nichts mehr.", "Nada mas que comprar."],
+    (["Storehouse", "Entrepôt", "Lagerhaus", "Almacén"],
+     ["Room for ten more pieces.", "De la place pour dix pièces de plus.", "Platz für zehn Stücke mehr.",
+      "Sitio para diez piezas más."], 300),
+    (["Bigger storehouse", "Entrepôt agrandi", "Größeres Lagerhaus", "Almacén mayor"],
+     ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coûte plus.",
+      "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 500),
+    (["Sold out", "Épuisé", "Ausverkauft", "Agotado"],
+     ["Nothing more to buy here.", "Plus rien à acheter ici.", "Hier gibt es nichts mehr.", "Nada más que comprar."],
      0),
 ]
 # The five permanent upgrades by their number (levels 0-3, each level its own
 # row, prices rising) and the two single offers (20 renaming, 21 restarting).
 UPGRADE_KINDS = [
-    (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebuhren sinken",
+    (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebühren sinken",
                                                            "Bajan las tarifas"], 800),
-    (["Quick hands", "Mains agiles", "Flinke Hande", "Manos agiles"], ["Jobs take less time", "Les travaux vont plus vite",
+    (["Quick hands", "Mains agiles", "Flinke Hände", "Manos ágiles"], ["Jobs take less time", "Les travaux vont plus vite",
                                                                       "Arbeiten gehen schneller",
                                                                       "Los trabajos tardan menos"], 1000),
-    (["Good teachers", "Bons maitres", "Gute Lehrer", "Buenos maestros"], ["Workers make finer pieces",
+    (["Good teachers", "Bons maîtres", "Gute Lehrer", "Buenos maestros"], ["Workers make finer pieces",
                                                                            "Les ouvriers font mieux",
-                                                                           "Arbeiter machen feinere Stucke",
+                                                                           "Arbeiter machen feinere Stücke",
                                                                            "Los obreros hacen mejores piezas"], 1200),
-    (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pieces se vendent mieux",
-                                                                        "Stucke bringen mehr ein",
+    (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pièces se vendent mieux",
+                                                                        "Stücke bringen mehr ein",
                                                                         "Las piezas se venden mejor"], 1500),
     (["Long queues", "Longues files", "Lange Reihen", "Colas largas"], ["Two more jobs wait in line",
                                                                         "Deux travaux de plus en attente",
                                                                         "Zwei Arbeiten mehr in der Reihe",
-                                                                        "Dos trabajos mas en cola"], 2000),
+                                                                        "Dos trabajos más en cola"], 2000),
 ]
 UPGRADE_STEPS = [1, 3, 8, 20]
 UPGRADE_SINGLES = [
     (["Name cards", "Cartes de nom", "Namenskarten", "Tarjetas de nombre"],
-     ["Members may be renamed.", "Les membres peuvent etre renommes.", "Mitglieder lassen sich umbenennen.",
+     ["Members may be renamed.", "Les membres peuvent être renommés.", "Mitglieder lassen sich umbenennen.",
       "Los miembros pueden cambiar de nombre."], 5000),
-    (["Standing orders", "Commandes permanentes", "Dauerauftrage", "Pedidos fijos"],
-     ["Idle benches restart their repeated job.", "Les etablis libres relancent leur travail repete.",
-      "Freie Banke beginnen ihre wiederholte Arbeit neu.", "Los bancos libres reanudan su trabajo repetido."],
+    (["Standing orders", "Commandes permanentes", "Daueraufträge", "Pedidos fijos"],
+     ["Idle benches restart their repeated job.", "Les établis libres relancent leur travail répété.",
+      "Freie Bänke beginnen ihre wiederholte Arbeit neu.", "Los bancos libres reanudan su trabajo repetido."],
      30000),
 ]
 LEVEL_WORDS = ["I", "II", "III", "IV"]
@@ -437,116 +455,116 @@ def shop_tables():
 # and numbers with nothing between them, so a text carries its own spaces.
 BATTLE_TEXTS = {
     67: [" meets ", " rencontre ", " trifft auf ", " encuentra "],
-    68: [" strikes with empty hands.", " frappe a mains nues.", " schlagt mit leeren Handen zu.",
-         " golpea con las manos vacias."],
+    68: [" strikes with empty hands.", " frappe à mains nues.", " schlägt mit leeren Händen zu.",
+         " golpea con las manos vacías."],
     69: [" gets the first move on ", " prend l'initiative sur ", " ist schneller als ", " se adelanta a "],
     70: [" defeats ", " bat ", " besiegt ", " derrota a "],
-    71: [" leaves something behind.", " laisse quelque chose.", " lasst etwas zuruck.", " deja algo atras."],
-    72: ["Off into the area!", "En route pour la zone !", "Auf ins Gebiet!", "Rumbo a la zona!"],
-    73: ["Loot", "Butin", "Beute", "Botin"],
-    80: ["a gathering point.", "un point de recolte.", "eine Sammelstelle.", "un punto de recoleccion."],
+    71: [" leaves something behind.", " laisse quelque chose.", " lässt etwas zurück.", " deja algo atrás."],
+    72: ["Off into the area!", "En route pour la zone !", "Auf ins Gebiet!", "¡Rumbo a la zona!"],
+    73: ["Loot", "Butin", "Beute", "Botín"],
+    80: ["a gathering point.", "un point de récolte.", "eine Sammelstelle.", "un punto de recolección."],
     81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
     83: [" takes ", " subit ", " erleidet ", " recibe "],
     97: ["Money bags", "Sacs d'or", "Geldbeutel", "Bolsas de dinero"],
-    98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenian "],
-    99: [" springs!", " se declenche !", " schnappt zu!", " salta!"],
-    100: [" gets through unharmed.", " passe sans dommage.", " kommt unversehrt durch.", " pasa sin dano."],
-    101: [" steps around it.", " l'evite.", " weicht aus.", " lo esquiva."],
-    103: [" fades away.", " disparait.", " verschwindet.", " desaparece."],
+    98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenían "],
+    99: [" springs!", " se déclenche !", " schnappt zu!", " salta!"],
+    100: [" gets through unharmed.", " passe sans dommage.", " kommt unversehrt durch.", " pasa sin daño."],
+    101: [" steps around it.", " l'évite.", " weicht aus.", " lo esquiva."],
+    103: [" fades away.", " disparaît.", " verschwindet.", " desaparece."],
     104: [" is caught!", " est pris !", " sitzt fest!", " queda atrapado!"],
-    105: [" senses the danger in time.", " sent le danger a temps.", " spurt die Gefahr rechtzeitig.",
+    105: [" senses the danger in time.", " sent le danger à temps.", " spürt die Gefahr rechtzeitig.",
           " percibe el peligro a tiempo."],
-    106: [" knows this trick.", " connait ce piege.", " kennt diesen Trick.", " conoce esta trampa."],
-    107: [" shrugs off ", " resiste a ", " widersteht ", " resiste "],
+    106: [" knows this trick.", " connaît ce piège.", " kennt diesen Trick.", " conoce esta trampa."],
+    107: [" shrugs off ", " résiste à ", " widersteht ", " resiste "],
     108: [" cannot move.", " ne peut pas bouger.", " kann sich nicht bewegen.", " no puede moverse."],
-    109: [" is asleep.", " dort.", " schlaft.", " esta dormido."],
-    110: [" is confused.", " est confus.", " ist verwirrt.", " esta confundido."],
-    111: [" is frozen.", " est gele.", " ist eingefroren.", " esta congelado."],
-    112: [" is stunned.", " est etourdi.", " ist betaubt.", " esta aturdido."],
-    113: [" is charmed.", " est charme.", " ist betort.", " esta hechizado."],
-    114: [" is scared stiff.", " est paralyse de peur.", " ist starr vor Angst.", " esta paralizado de miedo."],
-    116: ["Area cleared!", "Zone terminee !", "Gebiet geschafft!", "Zona superada!"],
+    109: [" is asleep.", " dort.", " schläft.", " está dormido."],
+    110: [" is confused.", " est confus.", " ist verwirrt.", " está confundido."],
+    111: [" is frozen.", " est gelé.", " ist eingefroren.", " está congelado."],
+    112: [" is stunned.", " est étourdi.", " ist betäubt.", " está aturdido."],
+    113: [" is charmed.", " est charmé.", " ist betört.", " está hechizado."],
+    114: [" is scared stiff.", " est paralysé de peur.", " ist starr vor Angst.", " está paralizado de miedo."],
+    116: ["Area cleared!", "Zone terminée !", "Gebiet geschafft!", "¡Zona superada!"],
     117: ["Defeated...", "Vaincu...", "Besiegt...", "Derrotado..."],
-    118: ["Cleared", "Terminee", "Geschafft", "Superada"],
+    118: ["Cleared", "Terminée", "Geschafft", "Superada"],
     119: ["On the way", "En route", "Unterwegs", "En camino"],
-    120: [" learns from the defeat.", " apprend de la defaite.", " lernt aus der Niederlage.",
+    120: [" learns from the defeat.", " apprend de la défaite.", " lernt aus der Niederlage.",
           " aprende de la derrota."],
-    121: [" trains: ", " s'entraine : ", " trainiert: ", " entrena: "],
-    122: ["A lure draws out ", "Un appat attire ", "Ein Koder lockt ", "Un cebo atrae a "],
+    121: [" trains: ", " s'entraîne : ", " trainiert: ", " entrena: "],
+    122: ["A lure draws out ", "Un appât attire ", "Ein Köder lockt ", "Un cebo atrae a "],
     123: [" counts down: ", " compte : ", " zahlt: ", " cuenta: "],
-    124: [" turns left.", " tours restants.", " Runden ubrig.", " turnos restantes."],
-    125: [" keeps its footing.", " garde l'equilibre.", " bleibt standhaft.", " se mantiene firme."],
+    124: [" turns left.", " tours restants.", " Runden übrig.", " turnos restantes."],
+    125: [" keeps its footing.", " garde l'équilibre.", " bleibt standhaft.", " se mantiene firme."],
     126: [" shows ", " montre ", " zeigt ", " muestra "],
     127: [" heals ", " soigne ", " heilt ", " cura "],
-    128: ["No damage!", "Aucun degat !", "Kein Schaden!", "Sin dano!"],
-    129: [" hurts itself!", " se blesse !", " verletzt sich selbst!", " se hiere a si mismo!"],
+    128: ["No damage!", "Aucun dégât !", "Kein Schaden!", "¡Sin daño!"],
+    129: [" hurts itself!", " se blesse !", " verletzt sich selbst!", " se hiere a sí mismo!"],
     138: [" is struck ", " est frappe ", " wird getroffen: ", " recibe "],
     139: [" times!", " fois !", " Mal!", " golpes!"],
-    140: [" reflects ", " renvoie ", " wirft zuruck: ", " refleja "],
+    140: [" reflects ", " renvoie ", " wirft zurück: ", " refleja "],
     # The loot line (a name, then its items) and the visitors' payment in the
     # log (then the sum) share this text.
     141: [" +", " +", " +", " +"],
     142: [" ends.", " cesse.", " endet.", " termina."],
-    143: [" wakes up!", " se reveille !", " wacht auf!", " se despierta!"],
-    144: ["The spell has no kind to take.", "Le sort n'a aucun element.", "Der Zauber findet kein Element.",
+    143: [" wakes up!", " se réveille !", " wacht auf!", " se despierta!"],
+    144: ["The spell has no kind to take.", "Le sort n'a aucun élément.", "Der Zauber findet kein Element.",
           "El hechizo no tiene elemento."],
-    145: [" takes on the kind ", " prend l'element ", " nimmt das Element an: ", " toma el elemento "],
+    145: [" takes on the kind ", " prend l'élément ", " nimmt das Element an: ", " toma el elemento "],
     146: ["Nothing happens.", "Rien ne se passe.", "Nichts geschieht.", "No pasa nada."],
-    147: [" drops the kind ", " perd l'element ", " verliert das Element ", " pierde el elemento "],
+    147: [" drops the kind ", " perd l'élément ", " verliert das Element ", " pierde el elemento "],
     148: [" loses some guard.", " perd de sa garde.", " verliert Deckung.", " pierde defensa."],
     149: [" loses some speed.", " perd de la vitesse.", " wird langsamer.", " pierde velocidad."],
-    150: [" strikes harder!", " frappe plus fort !", " schlagt harter zu!", " golpea mas fuerte!"],
-    151: [" stands again!", " se releve !", " steht wieder auf!", " se levanta de nuevo!"],
+    150: [" strikes harder!", " frappe plus fort !", " schlägt härter zu!", " golpea más fuerte!"],
+    151: [" stands again!", " se relève !", " steht wieder auf!", " se levanta de nuevo!"],
     152: [" blocks!", " pare !", " blockt!", " bloquea!"],
     153: [" dodges!", " esquive !", " weicht aus!", " esquiva!"],
-    154: ["The skill fails.", "La competence echoue.", "Die Fahigkeit misslingt.", "La habilidad falla."],
-    155: [" gathers strength.", " rassemble ses forces.", " sammelt Kraft.", " reune fuerzas."],
-    156: [" shakes off the poison.", " chasse le poison.", " schuttelt das Gift ab.", " se libra del veneno."],
-    157: ["The last foe stands firm.", "Le dernier ennemi tient bon.", "Der letzte Gegner halt stand.",
-          "El ultimo enemigo resiste."],
-    159: ["There is nothing left to take.", "Il n'y a plus rien a prendre.", "Es gibt nichts mehr zu holen.",
+    154: ["The skill fails.", "La compétence échoue.", "Die Fähigkeit misslingt.", "La habilidad falla."],
+    155: [" gathers strength.", " rassemble ses forces.", " sammelt Kraft.", " reúne fuerzas."],
+    156: [" shakes off the poison.", " chasse le poison.", " schüttelt das Gift ab.", " se libra del veneno."],
+    157: ["The last foe stands firm.", "Le dernier ennemi tient bon.", "Der letzte Gegner hält stand.",
+          "El último enemigo resiste."],
+    159: ["There is nothing left to take.", "Il n'y a plus rien à prendre.", "Es gibt nichts mehr zu holen.",
           "No queda nada que tomar."],
-    160: [" holds back.", " se retient.", " halt sich zuruck.", " se contiene."],
-    175: [" turns back home.", " rentre a l'atelier.", " kehrt heim.", " vuelve a casa."],
-    187: ["No loot", "Pas de butin", "Keine Beute", "Sin botin"],
-    272: [" was defeated.", " a ete vaincu.", " wurde besiegt.", " fue derrotado."],
-    273: [" cleared the area.", " a termine la zone.", " hat das Gebiet geschafft.", " supero la zona."],
+    160: [" holds back.", " se retient.", " hält sich zurück.", " se contiene."],
+    175: [" turns back home.", " rentre à l'atelier.", " kehrt heim.", " vuelve a casa."],
+    187: ["No loot", "Pas de butin", "Keine Beute", "Sin botín"],
+    272: [" was defeated.", " a été vaincu.", " wurde besiegt.", " fue derrotado."],
+    273: [" cleared the area.", " a terminé la zone.", " hat das Gebiet geschafft.", " superó la zona."],
     275: [" sets out for ", " part pour ", " bricht auf nach ", " parte hacia "],
-    276: [" beat ", " a battu ", " besiegte ", " vencio a "],
+    276: [" beat ", " a battu ", " besiegte ", " venció a "],
     314: ["HP", "PV", "LP", "PV"],
 }
 add_role_texts(BATTLE_TEXTS)
 
 # Texts of the story stage, the battle view, the visitors and the hints.
 GREETINGS = [
-    ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
+    ["Lovely work!", "Quel beau travail !", "Schöne Arbeit!", "¡Buen trabajo!"],
     ["Just what I needed.", "Exactement ce qu'il me fallait.", "Genau das brauchte ich.", "Justo lo que necesitaba."],
-    ["Here you go.", "Voila pour vous.", "Bitte sehr.", "Aqui tiene."],
-    ["Worth every coin.", "Ca vaut chaque piece.", "Jede Munze wert.", "Vale cada moneda."],
-    ["I'll be back!", "Je reviendrai !", "Ich komme wieder!", "Volvere!"],
+    ["Here you go.", "Voilà pour vous.", "Bitte sehr.", "Aquí tiene."],
+    ["Worth every coin.", "Ça vaut chaque pièce.", "Jede Münze wert.", "Vale cada moneda."],
+    ["I'll be back!", "Je reviendrai !", "Ich komme wieder!", "¡Volveré!"],
     ["Thank you kindly.", "Merci bien.", "Vielen Dank.", "Muchas gracias."],
 ]
 STAGE_TEXTS = {
-    76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
-    77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
-    174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
-          "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
+    76: [" has mastered ", " maîtrise ", " beherrscht nun ", " domina "],
+    77: ["Technique mastered", "Technique maîtrisée", "Technik gemeistert", "Técnica dominada"],
+    174: ["The dispatch waits until the fee can be paid.", "L'expédition attend de pouvoir payer.",
+          "Der Auszug wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
     216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
-          "<color=#2050a0>Guia</color>"],
-    274: [" is back from the dispatch.", " revient de l'expedition.", " ist vom Auszug zuruck.",
-          " vuelve de la expedicion."],
+          "<color=#2050a0>Guía</color>"],
+    274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Auszug zurück.",
+          " vuelve de la expedición."],
     281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
-    334: ["The storehouse keeps what we make.", "La reserve garde ce que nous faisons.",
-          "Das Lager bewahrt, was wir machen.", "El almacen guarda lo que hacemos."],
-    335: ["A rested worker works faster.", "Un ouvrier repose va plus vite.", "Ausgeruht geht es schneller.",
-          "Un trabajador descansado va mas rapido."],
-    336: ["Try a refined piece next.", "Essaie une piece raffinee.", "Versuch ein veredeltes Stuck.",
+    334: ["The storehouse keeps what we make.", "La réserve garde ce que nous faisons.",
+          "Das Lager bewahrt, was wir machen.", "El almacén guarda lo que hacemos."],
+    335: ["A rested worker works faster.", "Un ouvrier reposé va plus vite.", "Ausgeruht geht es schneller.",
+          "Un trabajador descansado va más rápido."],
+    336: ["Try a refined piece next.", "Essaie une pièce raffinée.", "Versuch ein veredeltes Stück.",
           "Prueba una pieza refinada."],
     337: ["Visitors love fine work.", "Les visiteurs aiment le bel ouvrage.", "Besucher lieben feine Arbeit.",
           "A los visitantes les encanta el buen trabajo."],
     338: ["Whoa, everything is so fast!", "Ouah, tout va si vite !", "Hui, alles geht so schnell!",
-          "Vaya, todo va tan rapido!"],
-    339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "Mas despacio!"],
+          "¡Vaya, todo va tan rápido!"],
+    339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "¡Más despacio!"],
 }
 for g in range(232, 265):
     STAGE_TEXTS[g] = GREETINGS[(g - 232) % len(GREETINGS)]
@@ -557,26 +575,26 @@ add_role_texts(STAGE_TEXTS)
 # points, so 314 is also the unit of the battle's heal line), the two groups' value
 # names with their refined values, and the class of an id in no technique band.
 MENU_TEXTS = {
-    309: ["Repeat", "Repeter", "Wiederholen", "Repetir"],
-    310: ["Stop repeating", "Arreter", "Nicht mehr", "Dejar de repetir"],
+    309: ["Repeat", "Répéter", "Wiederholen", "Repetir"],
+    310: ["Stop repeating", "Arrêter", "Nicht mehr", "Dejar de repetir"],
     311: ["The list of owned pieces is full: the job stays in the queue.",
-          "La liste des pieces est pleine : la tache reste en file.",
-          "Die Liste der Stucke ist voll: der Auftrag bleibt in der Reihe.",
-          "La lista de piezas esta llena: la tarea sigue en la cola."],
+          "La liste des pièces est pleine : la tâche reste en file.",
+          "Die Liste der Stücke ist voll: der Auftrag bleibt in der Reihe.",
+          "La lista de piezas está llena: la tarea sigue en la cola."],
     312: ["Every place of the slot grid is in use: nothing was paid.",
-          "Toutes les places de la grille sont prises : rien n'a ete paye.",
-          "Alle Platze des Rasters sind belegt: nichts wurde bezahlt.",
-          "Todos los puestos de la cuadricula estan ocupados: no se pago nada."],
+          "Toutes les places de la grille sont prises : rien n'a été payé.",
+          "Alle Plätze des Rasters sind belegt: nichts wurde bezahlt.",
+          "Todos los puestos de la cuadrícula están ocupados: no se pagó nada."],
     314: ["HP", "PV", "LP", "PV"],
-    315: ["Strength", "Force", "Starke", "Fuerza"],
+    315: ["Strength", "Force", "Stärke", "Fuerza"],
     316: ["Skill", "Adresse", "Geschick", "Destreza"],
-    317: ["Spirit", "Esprit", "Geist", "Espiritu"],
+    317: ["Spirit", "Esprit", "Geist", "Espíritu"],
     318: ["Guard", "Garde", "Schutz", "Guardia"],
-    319: ["Fortune", "Fortune", "Gluck", "Fortuna"],
+    319: ["Fortune", "Fortune", "Glück", "Fortuna"],
     323: ["Guard value", "Valeur de garde", "Schutzwert", "Valor de guardia"],
     324: ["Strike value", "Valeur de frappe", "Schlagwert", "Valor de golpe"],
-    342: ["Refined strike", "Frappe raffinee", "Veredelter Schlag", "Golpe refinado"],
-    343: ["Refined guard", "Garde raffinee", "Veredelter Schutz", "Guardia refinada"],
+    342: ["Refined strike", "Frappe raffinée", "Veredelter Schlag", "Golpe refinado"],
+    343: ["Refined guard", "Garde raffinée", "Veredelter Schutz", "Guardia refinada"],
     346: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
 }
 add_role_texts(MENU_TEXTS)
@@ -594,33 +612,33 @@ add_role_texts(MENU_TEXTS)
 LOW_TEXTS = {
     0: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
     1: ["Sell", "Vendre", "Verkaufen", "Vender"],
-    2: ["Not held", "Non tenu", "Nicht gehalten", "Sin empunar"],
-    3: ["One-handed", "A une main", "Einhandig", "A una mano"],
-    4: ["Two-handed", "A deux mains", "Zweihandig", "A dos manos"],
+    2: ["Not held", "Non tenu", "Nicht gehalten", "Sin empuñar"],
+    3: ["One-handed", "À une main", "Einhändig", "A una mano"],
+    4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
     11: ["bonus", "bonus", "Bonus", "extra"],
     12: ["Blade art", "Art de lame", "Klingenkunst", "Arte de hoja"],
     13: ["Guard art", "Art de garde", "Schutzkunst", "Arte de guardia"],
-    14: ["Spark art", "Art d'etincelle", "Funkenkunst", "Arte de chispa"],
-    15: ["Element art", "Art des elements", "Elementkunst", "Arte de elemento"],
+    14: ["Spark art", "Art d'étincelle", "Funkenkunst", "Arte de chispa"],
+    15: ["Element art", "Art des éléments", "Elementkunst", "Arte de elemento"],
     16: ["Price: ", "Prix : ", "Preis: ", "Precio: "],
     17: ["Made by", "Fait par", "Gemacht von", "Hecho por"],
-    19: ["Upgrade", "Ameliorer", "Ausbauen", "Mejorar"],
-    21: ["Fee", "Frais", "Gebuhr", "Tarifa"],
-    22: ["Status", "Etat", "Status", "Estado"],
-    23: ["Idle", "Au repos", "Untatig", "Inactivo"],
+    19: ["Upgrade", "Améliorer", "Ausbauen", "Mejorar"],
+    21: ["Fee", "Frais", "Gebühr", "Tarifa"],
+    22: ["Status", "État", "Status", "Estado"],
+    23: ["Idle", "Au repos", "Untätig", "Inactivo"],
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
          " mueve este taller."],
     25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
-         "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con mas "],
-    26: ["Top level", "Niveau maximal", "Hochste Stufe", "Nivel maximo"],
+         "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
+    26: ["Top level", "Niveau maximal", "Höchste Stufe", "Nivel máximo"],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
-         "Noch keine Technik gelernt.", "Aun no se ha aprendido ninguna tecnica."],
-    28: ["Mastered", "Maitrisee", "Gemeistert", "Dominada"],
+         "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
+    28: ["Mastered", "Maîtrisée", "Gemeistert", "Dominada"],
 }
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
-UNREAD_TEXTS = {20, 29}
+UNREAD_TEXTS = {29}
 add_role_texts(LOW_TEXTS)
 
 # The guide's pages (labels 0-34: the guided start step by step) and the
@@ -633,31 +651,31 @@ GUIDE_STEPS = [
     ["First build a workshop on an empty slot.", "Construisez d'abord un atelier sur une case vide.",
      "Baue zuerst eine Werkstatt auf einem freien Platz.", "Primero construye un taller en una casilla libre."],
     ["Next build the <color=#c04020>storehouse</color>: it keeps your stock.",
-     "Construisez ensuite la <color=#c04020>reserve</color> : elle garde le stock.",
+     "Construisez ensuite la <color=#c04020>réserve</color> : elle garde le stock.",
      "Baue dann das <color=#c04020>Lager</color>: es bewahrt deinen Vorrat.",
-     "Luego construye el <color=#c04020>almacen</color>: guarda tus existencias."],
+     "Luego construye el <color=#c04020>almacén</color>: guarda tus existencias."],
     ["Place a worker on the workshop.", "Placez un ouvrier dans l'atelier.", "Setze einen Arbeiter in die Werkstatt.",
      "Coloca un trabajador en el taller."],
     ["Open the workshop's menu and make a job.", "Ouvrez le menu de l'atelier et lancez un travail.",
-     "Offne das Menu der Werkstatt und starte eine Arbeit.", "Abre el menu del taller y crea un trabajo."],
-    ["Tap the arrow to expand the menu.", "Touchez la fleche pour deplier le menu.",
-     "Tippe auf den Pfeil, um das Menu zu offnen.", "Toca la flecha para desplegar el menu."],
-    ["Equip your worker with what you made.", "Equipez votre ouvrier de ce que vous avez fait.",
-     "Ruste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
+     "Öffne das Menü der Werkstatt und starte eine Arbeit.", "Abre el menú del taller y crea un trabajo."],
+    ["Tap the arrow to expand the menu.", "Touchez la flèche pour déplier le menu.",
+     "Tippe auf den Pfeil, um das Menü zu öffnen.", "Toca la flecha para desplegar el menú."],
+    ["Equip your worker with what you made.", "Équipez votre ouvrier de ce que vous avez fait.",
+     "Rüste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
     ["Learn a <color=#2080c0>technique</color> in the roster.", "Apprenez une <color=#2080c0>technique</color>.",
-     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>tecnica</color>."],
+     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>técnica</color>."],
     ["Dispatch a worker to an area and watch the battle.", "Envoyez un ouvrier dans une zone et suivez le combat.",
      "Schicke einen Arbeiter in ein Gebiet und sieh dem Kampf zu.",
-     "Envia un trabajador a una zona y mira la batalla."],
+     "Envía un trabajador a una zona y mira la batalla."],
 ]
 TIPS = [
-    ["Stronger gear means shorter battles.", "Un meilleur equipement raccourcit les combats.",
-     "Bessere Ausrustung verkurzt die Kampfe.", "Mejor equipo acorta las batallas."],
-    ["Each dispatch costs a fee when it starts again.", "Chaque expedition coute des frais a la reprise.",
-     "Jeder neue Auszug kostet eine Gebuhr.", "Cada expedicion cuesta una tarifa al reanudarse."],
-    ["Techniques are mastered by fighting.", "Les techniques se maitrisent en combattant.",
-     "Techniken meistert man im Kampf.", "Las tecnicas se dominan luchando."],
-    ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermogen wert.",
+    ["Stronger gear means shorter battles.", "Un meilleur équipement raccourcit les combats.",
+     "Bessere Ausrüstung verkürzt die Kämpfe.", "Mejor equipo acorta las batallas."],
+    ["Each dispatch costs a fee when it starts again.", "Chaque expédition coûte des frais à la reprise.",
+     "Jeder neue Auszug kostet eine Gebühr.", "Cada expedición cuesta una tarifa al reanudarse."],
+    ["Techniques are mastered by fighting.", "Les techniques se maîtrisent en combattant.",
+     "Techniken meistert man im Kampf.", "Las técnicas se dominan luchando."],
+    ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermögen wert.",
      "Las bolsas de dinero valen una fortuna."],
 ]
 
@@ -669,8 +687,8 @@ def labels():
             step = GUIDE_STEPS[min(i, len(GUIDE_STEPS) - 1)] if i < len(GUIDE_STEPS) else None
             texts = step or ["Guide page %d: keep building, the workshop grows with you." % i,
                              "Page %d : continuez, l'atelier grandit avec vous." % i,
-                             "Seite %d: bau weiter, die Werkstatt wachst mit dir." % i,
-                             "Pagina %d: sigue, el taller crece contigo." % i]
+                             "Seite %d: bau weiter, die Werkstatt wächst mit dir." % i,
+                             "Página %d: sigue, el taller crece contigo." % i]
         else:
             texts = TIPS[(i - 35) % len(TIPS)]
         rows.append([i] + texts)
@@ -685,38 +703,38 @@ def labels():
 # otherwise). The level-up pop-up names its stat with the menus' six stat
 # names (314 + stat).
 FIELD_TEXTS = {
-    58: ["Nothing is stored yet.", "Rien n'est encore entrepose.", "Noch ist nichts eingelagert.",
-         "Aun no hay nada guardado."],
+    58: ["Nothing is stored yet.", "Rien n'est encore entreposé.", "Noch ist nichts eingelagert.",
+         "Aún no hay nada guardado."],
     86: [" made ", " a fait ", " stellte her: ", " hizo "],
-    87: [" refined ", " a affine ", " verfeinerte ", " refino "],
+    87: [" refined ", " a affiné ", " verfeinerte ", " refinó "],
     89: [" and ", " et ", " und ", " y "],
     102: ["The list is full: make room first.", "La liste est pleine : faites de la place.",
-          "Die Liste ist voll: erst Platz schaffen.", "La lista esta llena: haz sitio primero."],
-    226: ["Nice weather for work!", "Beau temps pour travailler !", "Schones Wetter zum Arbeiten!",
-          "Buen tiempo para trabajar!"],
+          "Die Liste ist voll: erst Platz schaffen.", "La lista está llena: haz sitio primero."],
+    226: ["Nice weather for work!", "Beau temps pour travailler !", "Schönes Wetter zum Arbeiten!",
+          "¡Buen tiempo para trabajar!"],
     227: ["The forge is warm today.", "La forge est chaude aujourd'hui.", "Die Schmiede ist heute warm.",
-          "La forja esta caliente hoy."],
+          "La forja está caliente hoy."],
     228: ["Who needs a new blade?", "Qui veut une nouvelle lame ?", "Wer braucht eine neue Klinge?",
-          "Quien necesita una hoja nueva?"],
-    229: ["The crops look good.", "Les recoltes sont belles.", "Die Ernte sieht gut aus.", "La cosecha luce bien."],
-    230: ["Let's keep going!", "Continuons !", "Weiter so!", "Sigamos!"],
-    231: ["I smell something cooking.", "Ca sent bon par ici.", "Hier riecht es gut.", "Algo huele bien."],
-    279: ["Squeak!", "Couic !", "Quiek!", "Iii!"],
-    280: ["Hoot hoot!", "Hou hou !", "Schuhu!", "Uh uh!"],
+          "¿Quién necesita una hoja nueva?"],
+    229: ["The crops look good.", "Les récoltes sont belles.", "Die Ernte sieht gut aus.", "La cosecha luce bien."],
+    230: ["Let's keep going!", "Continuons !", "Weiter so!", "¡Sigamos!"],
+    231: ["I smell something cooking.", "Ça sent bon par ici.", "Hier riecht es gut.", "Algo huele bien."],
+    279: ["Squeak!", "Couic !", "Quiek!", "¡Iii!"],
+    280: ["Hoot hoot!", "Hou hou !", "Schuhu!", "¡Uh uh!"],
     287: ["The list is full: the new piece waits at its workshop.",
-          "La liste est pleine : la piece attend a l'atelier.",
-          "Die Liste ist voll: das neue Stuck wartet in der Werkstatt.",
-          "La lista esta llena: la pieza espera en el taller."],
-    289: ["Empty shelves...", "Etageres vides...", "Leere Regale...", "Estantes vacios..."],
+          "La liste est pleine : la pièce attend à l'atelier.",
+          "Die Liste ist voll: das neue Stück wartet in der Werkstatt.",
+          "La lista está llena: la pieza espera en el taller."],
+    289: ["Empty shelves...", "Étagères vides...", "Leere Regale...", "Estantes vacíos..."],
     290: ["Bring me something to keep!", "Apportez-moi quelque chose !", "Bring mir etwas zum Lagern!",
-          "Traeme algo que guardar!"],
-    291: ["So much room in here.", "Tant de place ici.", "So viel Platz hier.", "Cuanto espacio aqui."],
-    292: ["No more room!", "Plus de place !", "Kein Platz mehr!", "No hay mas sitio!"],
-    293: ["The shelves are full.", "Les etageres sont pleines.", "Die Regale sind voll.", "Los estantes estan llenos."],
-    294: ["Sell something, please.", "Vendez quelque chose, s'il vous plait.", "Verkauf bitte etwas.",
+          "¡Tráeme algo que guardar!"],
+    291: ["So much room in here.", "Tant de place ici.", "So viel Platz hier.", "Cuánto espacio aquí."],
+    292: ["No more room!", "Plus de place !", "Kein Platz mehr!", "¡No hay más sitio!"],
+    293: ["The shelves are full.", "Les étagères sont pleines.", "Die Regale sind voll.", "Los estantes están llenos."],
+    294: ["Sell something, please.", "Vendez quelque chose, s'il vous plaît.", "Verkauf bitte etwas.",
           "Vende algo, por favor."],
     295: ["All in order.", "Tout est en ordre.", "Alles in Ordnung.", "Todo en orden."],
-    296: ["Fine goods today.", "Belle marchandise aujourd'hui.", "Feine Ware heute.", "Buen genero hoy."],
+    296: ["Fine goods today.", "Belle marchandise aujourd'hui.", "Feine Ware heute.", "Buen género hoy."],
 }
 
 
@@ -728,113 +746,113 @@ add_role_texts(FIELD_TEXTS)
 # and opening moves, and the words of the smaller windows. English, French,
 # German, Spanish.
 REST_TEXTS = {
-    30: ["Details", "Details", "Details", "Detalles"],
+    30: ["Details", "Détails", "Details", "Detalles"],
     31: ["Supplies", "Provisions", "Vorrat", "Provisiones"],
     32: ["Open", "Ouvert", "Offen", "Abierto"],
-    33: ["Closed", "Ferme", "Geschlossen", "Cerrado"],
-    34: ["Soon", "Bientot", "Bald", "Pronto"],
+    33: ["Closed", "Fermé", "Geschlossen", "Cerrado"],
+    34: ["Soon", "Bientôt", "Bald", "Pronto"],
     39: ["Set out", "En route", "Aufbrechen", "Partir"],
-    40: ["Provision", "Provision", "Proviant", "Provision"],
-    41: ["There is nothing to show here.", "Il n'y a rien a montrer ici.", "Hier gibt es nichts zu zeigen.",
-         "No hay nada que mostrar aqui."],
+    40: ["Provision", "Provision", "Proviant", "Provisión"],
+    41: ["There is nothing to show here.", "Il n'y a rien à montrer ici.", "Hier gibt es nichts zu zeigen.",
+         "No hay nada que mostrar aquí."],
     42: ["Take along", "Emporter", "Mitnehmen", "Llevar"],
-    43: ["In stock", "En stock", "Auf Lager", "En almacen"],
-    46: ["Ready", "Pret", "Bereit", "Listo"],
+    43: ["In stock", "En stock", "Auf Lager", "En almacén"],
+    46: ["Ready", "Prêt", "Bereit", "Listo"],
     51: ["New", "Nouveau", "Neu", "Nuevo"],
     52: ["Sold", "Vendu", "Verkauft", "Vendido"],
     53: ["Price", "Prix", "Preis", "Precio"],
-    54: ["Stock", "Reserve", "Bestand", "Existencias"],
-    57: ["Owned", "Possede", "Im Besitz", "En posesion"],
-    59: ["Piece", "Piece", "Stuck", "Pieza"],
+    54: ["Stock", "Réserve", "Bestand", "Existencias"],
+    57: ["Owned", "Possédé", "Im Besitz", "En posesión"],
+    59: ["Piece", "Pièce", "Stück", "Pieza"],
     60: ["Use", "Utiliser", "Benutzen", "Usar"],
-    61: ["Busy", "Occupe", "Beschaftigt", "Ocupado"],
+    61: ["Busy", "Occupé", "Beschäftigt", "Ocupado"],
     62: ["Free", "Libre", "Frei", "Libre"],
     64: ["No one in the party can use this.", "Personne du groupe ne peut s'en servir.",
          "Niemand in der Gruppe kann das benutzen.", "Nadie del grupo puede usarlo."],
     65: ["No worker", "Aucun ouvrier", "Kein Arbeiter", "Sin trabajador"],
     66: ["Put a worker in this workshop first.", "Placez d'abord un ouvrier dans cet atelier.",
          "Setze zuerst einen Arbeiter in diese Werkstatt.", "Pon primero un trabajador en este taller."],
-    75: ["Training", "Entrainement", "Training", "Entrenamiento"],
-    78: ["a rare guest", "un hote rare", "einen seltenen Gast", "un huesped raro"],
-    79: ["a wandering master", "un maitre errant", "einen wandernden Meister", "un maestro errante"],
+    75: ["Training", "Entraînement", "Training", "Entrenamiento"],
+    78: ["a rare guest", "un hôte rare", "einen seltenen Gast", "un huésped raro"],
+    79: ["a wandering master", "un maître errant", "einen wandernden Meister", "un maestro errante"],
     82: ["Escaped", "Enfui", "Entkommen", "Escapado"],
-    84: [" damage.", " de degats.", " Schaden.", " de dano."],
-    85: [" damage! A critical hit!", " de degats ! Coup critique !", " Schaden! Ein kritischer Treffer!",
-         " de dano! Golpe critico!"],
+    84: [" damage.", " de dégâts.", " Schaden.", " de daño."],
+    85: [" damage! A critical hit!", " de dégâts ! Coup critique !", " Schaden! Ein kritischer Treffer!",
+         " de daño! ¡Golpe crítico!"],
     115: ["None of the workers can use this.", "Aucun ouvrier ne peut s'en servir.",
-          "Kein Arbeiter kann das brauchen.", "Ningun trabajador puede usarlo."],
-    130: ["That had to hurt.", "Ca a du faire mal.", "Das tat bestimmt weh.", "Eso tuvo que doler."],
-    131: ["What a blow!", "Quel coup !", "Was fur ein Schlag!", "Que golpe!"],
-    132: ["It staggers back.", "Il recule en titubant.", "Es taumelt zuruck.", "Retrocede tambaleando."],
+          "Kein Arbeiter kann das brauchen.", "Ningún trabajador puede usarlo."],
+    130: ["That had to hurt.", "Ça a dû faire mal.", "Das tat bestimmt weh.", "Eso tuvo que doler."],
+    131: ["What a blow!", "Quel coup !", "Was für ein Schlag!", "¡Qué golpe!"],
+    132: ["It staggers back.", "Il recule en titubant.", "Es taumelt zurück.", "Retrocede tambaleando."],
     133: ["Right on target.", "En plein dans le mille.", "Genau ins Ziel.", "Justo en el blanco."],
-    134: [" grumbles.", " grommelle.", " murrt.", " refunfuna."],
+    134: [" grumbles.", " grommelle.", " murrt.", " refunfuña."],
     135: [" stamps its feet.", " tape du pied.", " stampft auf.", " patalea."],
-    136: [" looks embarrassed.", " a l'air gene.", " schaut verlegen.", " parece avergonzado."],
-    137: [" swings at thin air.", " frappe dans le vide.", " schlagt ins Leere.", " golpea el aire."],
+    136: [" looks embarrassed.", " a l'air gêné.", " schaut verlegen.", " parece avergonzado."],
+    137: [" swings at thin air.", " frappe dans le vide.", " schlägt ins Leere.", " golpea el aire."],
     158: [" is fine again.", " va de nouveau bien.", " ist wieder wohlauf.", " vuelve a estar bien."],
-    161: [" is poisoned.", " est empoisonne.", " ist vergiftet.", " esta envenenado."],
-    162: [" is burning.", " brule.", " brennt.", " se quema."],
+    161: [" is poisoned.", " est empoisonné.", " ist vergiftet.", " está envenenado."],
+    162: [" is burning.", " brûle.", " brennt.", " se quema."],
     163: [" is bleeding.", " saigne.", " blutet.", " sangra."],
-    164: [" feels weak.", " se sent faible.", " fuhlt sich schwach.", " se siente debil."],
-    165: [" slows down.", " ralentit.", " wird langsamer.", " va mas lento."],
+    164: [" feels weak.", " se sent faible.", " fühlt sich schwach.", " se siente débil."],
+    165: [" slows down.", " ralentit.", " wird langsamer.", " va más lento."],
     166: [" cannot see.", " n'y voit rien.", " kann nichts sehen.", " no ve nada."],
     167: [" falls silent.", " se tait.", " verstummt.", " enmudece."],
-    168: [" is cursed.", " est maudit.", " ist verflucht.", " esta maldito."],
-    169: [" is soaked.", " est trempe.", " ist durchnasst.", " esta empapado."],
+    168: [" is cursed.", " est maudit.", " ist verflucht.", " está maldito."],
+    169: [" is soaked.", " est trempé.", " ist durchnässt.", " está empapado."],
     170: [" shivers.", " frissonne.", " zittert.", " tiembla."],
-    171: [" is dazed.", " est hebete.", " ist benommen.", " esta aturdido."],
+    171: [" is dazed.", " est hébété.", " ist benommen.", " está aturdido."],
     172: [" focuses.", " se concentre.", " konzentriert sich.", " se concentra."],
-    176: ["Welcome back!", "Bon retour !", "Willkommen zuruck!", "Bienvenido de nuevo!"],
-    177: ["The workshop grows.", "L'atelier grandit.", "Die Werkstatt wachst.", "El taller crece."],
+    176: ["Welcome back!", "Bon retour !", "Willkommen zurück!", "¡Bienvenido de nuevo!"],
+    177: ["The workshop grows.", "L'atelier grandit.", "Die Werkstatt wächst.", "El taller crece."],
     214: ["Workshop", "Atelier", "Werkstatt", "Taller"],
     215: ["Gate", "Porte", "Tor", "Puerta"],
-    217: ["Stage", "Scene", "Buhne", "Escenario"],
+    217: ["Stage", "Scène", "Bühne", "Escenario"],
     218: ["Yard", "Cour", "Hof", "Patio"],
     219: ["Tap a kind to see what it needs; tap it again to start making it.",
           "Touchez un type pour voir ce qu'il demande ; touchez-le encore pour le fabriquer.",
           "Tippe eine Art an, um zu sehen, was sie braucht; tippe noch einmal, um sie herzustellen.",
-          "Toca un tipo para ver lo que necesita; tocalo otra vez para fabricarlo."],
+          "Toca un tipo para ver lo que necesita; tócalo otra vez para fabricarlo."],
     220: ["Each workshop needs a worker. The worker's stat decides how fast and how well a job goes.",
-          "Chaque atelier a besoin d'un ouvrier. Sa statistique decide de la vitesse et de la qualite.",
+          "Chaque atelier a besoin d'un ouvrier. Sa statistique décide de la vitesse et de la qualité.",
           "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Gute der Arbeit.",
           "Cada taller necesita un trabajador. Su valor decide la rapidez y la calidad del trabajo."],
     221: ["Upgrades raise the workshop's level: more kinds and better results.",
-          "Les ameliorations montent le niveau de l'atelier : plus de types, de meilleurs resultats.",
+          "Les améliorations montent le niveau de l'atelier : plus de types, de meilleurs résultats.",
           "Ausbauten heben die Stufe der Werkstatt: mehr Arten, bessere Ergebnisse.",
-          "Las mejoras suben el nivel del taller: mas tipos y mejores resultados."],
+          "Las mejoras suben el nivel del taller: más tipos y mejores resultados."],
     222: ["Send a worker out from the gate to fight in an area and bring back loot.",
           "Envoyez un ouvrier par la porte combattre dans une zone et rapporter du butin.",
-          "Schicke einen Arbeiter durch das Tor, um in einem Gebiet zu kampfen und Beute zu holen.",
-          "Envia a un trabajador por la puerta a luchar en una zona y traer botin."],
+          "Schicke einen Arbeiter durch das Tor, um in einem Gebiet zu kämpfen und Beute zu holen.",
+          "Envía a un trabajador por la puerta a luchar en una zona y traer botín."],
     223: ["A provision goes along on a dispatch and is used when it is needed.",
           "Une provision part avec l'envoi et sert quand il le faut.",
           "Proviant geht mit auf die Reise und wird benutzt, wenn er gebraucht wird.",
-          "Una provision va con el envio y se usa cuando hace falta."],
+          "Una provisión va con el envío y se usa cuando hace falta."],
     224: ["Repeat makes the same kind again each time a job ends, as long as the money lasts.",
-          "Repeter refait le meme type a chaque fin de tache, tant que l'argent suffit.",
+          "Répéter refait le même type à chaque fin de tâche, tant que l'argent suffit.",
           "Wiederholen stellt dieselbe Art nach jeder Arbeit erneut her, solange das Geld reicht.",
           "Repetir vuelve a hacer el mismo tipo al acabar cada trabajo, mientras dure el dinero."],
     225: ["Help", "Aide", "Hilfe", "Ayuda"],
-    265: [" charges in!", " fonce !", " sturmt los!", " carga!"],
+    265: [" charges in!", " fonce !", " stürmt los!", " carga!"],
     266: [" lunges forward!", " se jette en avant !", " springt vor!", " se lanza!"],
     267: [" attacks!", " attaque !", " greift an!", " ataca!"],
-    268: [" swings wildly!", " frappe au hasard !", " schlagt wild um sich!", " golpea a lo loco!"],
-    277: [" spots the rare ", " apercoit le rare ", " entdeckt den seltenen ", " avista al raro "],
-    278: [" comes upon the master ", " tombe sur le maitre ", " trifft auf den Meister ", " se topa con el maestro "],
-    286: ["Chapter", "Chapitre", "Kapitel", "Capitulo"],
-    288: ["There is nothing to choose here.", "Il n'y a rien a choisir ici.", "Hier gibt es nichts zu wahlen.",
-          "No hay nada que elegir aqui."],
+    268: [" swings wildly!", " frappe au hasard !", " schlägt wild um sich!", " golpea a lo loco!"],
+    277: [" spots the rare ", " aperçoit le rare ", " entdeckt den seltenen ", " avista al raro "],
+    278: [" comes upon the master ", " tombe sur le maître ", " trifft auf den Meister ", " se topa con el maestro "],
+    286: ["Chapter", "Chapitre", "Kapitel", "Capítulo"],
+    288: ["There is nothing to choose here.", "Il n'y a rien à choisir ici.", "Hier gibt es nichts zu wählen.",
+          "No hay nada que elegir aquí."],
     # The owned list's second button: it sells every entry of the shown kind.
     297: ["Sell all", "Tout vendre", "Alle verkaufen", "Vender todo"],
     313: ["Queue", "File", "Warteschlange", "Cola"],
     325: ["Speed", "Vitesse", "Tempo", "Velocidad"],
-    326: ["Reach", "Portee", "Reichweite", "Alcance"],
+    326: ["Reach", "Portée", "Reichweite", "Alcance"],
     327: ["Weight", "Poids", "Gewicht", "Peso"],
     340: ["Check the guide when in doubt.", "Consultez le guide en cas de doute.", "Im Zweifel hilft der Leitfaden.",
-          "Si dudas, mira la guia."],
-    341: ["Upgrades pay off in the long run.", "Les ameliorations paient a la longue.",
+          "Si dudas, mira la guía."],
+    341: ["Upgrades pay off in the long run.", "Les améliorations paient à la longue.",
           "Ausbauten lohnen sich auf Dauer.", "Las mejoras compensan a la larga."],
-    348: ["Collection", "Collection", "Sammlung", "Coleccion"],
+    348: ["Collection", "Collection", "Sammlung", "Colección"],
     349: ["Records", "Archives", "Aufzeichnungen", "Registros"],
     360: ["Look", "Apparence", "Aussehen", "Aspecto"],
 }
@@ -887,24 +905,24 @@ def areas():
 
 # ---- the battle's status and hazard names
 STATUS_NAMES = [
-    ["Fine", "Bien", "Gut", "Bien"], ["Poison", "Poison", "Gift", "Veneno"], ["Sleep", "Sommeil", "Schlaf", "Sueno"],
-    ["Doze", "Somnolence", "Dosen", "Modorra"], ["Confusion", "Confusion", "Verwirrung", "Confusion"],
-    ["Freeze", "Gel", "Frost", "Congelacion"], ["Stun", "Etourdi", "Betaubung", "Aturdimiento"],
-    ["Countdown", "Compte a rebours", "Countdown", "Cuenta atras"], ["Charm", "Charme", "Betorung", "Hechizo"],
-    ["Fear", "Peur", "Angst", "Miedo"], ["Burn", "Brulure", "Brand", "Quemadura"],
-    ["Bleed", "Saignement", "Blutung", "Sangrado"], ["Weak arm", "Bras faible", "Schwacher Arm", "Brazo debil"],
-    ["Weak guard", "Garde faible", "Schwache Deckung", "Guardia debil"],
+    ["Fine", "Bien", "Gut", "Bien"], ["Poison", "Poison", "Gift", "Veneno"], ["Sleep", "Sommeil", "Schlaf", "Sueño"],
+    ["Doze", "Somnolence", "Dösen", "Modorra"], ["Confusion", "Confusion", "Verwirrung", "Confusión"],
+    ["Freeze", "Gel", "Frost", "Congelación"], ["Stun", "Étourdi", "Betäubung", "Aturdimiento"],
+    ["Countdown", "Compte à rebours", "Countdown", "Cuenta atrás"], ["Charm", "Charme", "Betörung", "Hechizo"],
+    ["Fear", "Peur", "Angst", "Miedo"], ["Burn", "Brûlure", "Brand", "Quemadura"],
+    ["Bleed", "Saignement", "Blutung", "Sangrado"], ["Weak arm", "Bras faible", "Schwacher Arm", "Brazo débil"],
+    ["Weak guard", "Garde faible", "Schwache Deckung", "Guardia débil"],
     ["Slow", "Lenteur", "Langsam", "Lentitud"], ["Blind", "Aveugle", "Blind", "Ceguera"],
-    ["Silence", "Silence", "Stille", "Silencio"], ["Curse", "Malediction", "Fluch", "Maldicion"],
-    ["Doom", "Fatalite", "Verhangnis", "Condena"], ["Rust", "Rouille", "Rost", "Oxido"],
-    ["Soak", "Trempe", "Durchnasst", "Empapado"], ["Chill", "Froid", "Kalte", "Escalofrio"],
-    ["Daze", "Hebetude", "Benommen", "Aturdido"], ["Focus", "Concentration", "Fokus", "Concentracion"],
-    ["Guard", "Garde", "Schutz", "Guardia"], ["Haste", "Celerite", "Eile", "Prisa"],
-    ["Regen", "Regeneration", "Regeneration", "Regeneracion"], ["Barrier", "Barriere", "Barriere", "Barrera"],
-    ["Mirror", "Miroir", "Spiegel", "Espejo"], ["Might", "Puissance", "Macht", "Poderio"],
+    ["Silence", "Silence", "Stille", "Silencio"], ["Curse", "Malédiction", "Fluch", "Maldición"],
+    ["Doom", "Fatalité", "Verhängnis", "Condena"], ["Rust", "Rouille", "Rost", "Óxido"],
+    ["Soak", "Trempe", "Durchnässt", "Empapado"], ["Chill", "Froid", "Kälte", "Escalofrío"],
+    ["Daze", "Hébétude", "Benommen", "Aturdido"], ["Focus", "Concentration", "Fokus", "Concentración"],
+    ["Guard", "Garde", "Schutz", "Guardia"], ["Haste", "Célérité", "Eile", "Prisa"],
+    ["Regen", "Régénération", "Regeneration", "Regeneración"], ["Barrier", "Barrière", "Barriere", "Barrera"],
+    ["Mirror", "Miroir", "Spiegel", "Espejo"], ["Might", "Puissance", "Macht", "Poderío"],
     ["Fury", "Fureur", "Wut", "Furia"], ["Zeal", "Ferveur", "Eifer", "Fervor"],
     ["Clumsy", "Maladresse", "Ungeschick", "Torpeza"], ["Stone skin", "Peau de pierre", "Steinhaut", "Piel de piedra"],
-    ["Luck", "Chance", "Gluck", "Suerte"]]
+    ["Luck", "Chance", "Glück", "Suerte"]]
 HAZARD_PLACES = [["Loose ", "", "", ""],
                  ["Hidden ", "", "", ""],
                  ["Old ", "", "", ""],
@@ -920,7 +938,7 @@ HAZARD_KINDS = [["rock", "Rocher", "Felsen", "Roca"], ["pit", "Fosse", "Grube", 
                 ["bramble", "Ronces", "Dornen", "Zarzas"]]
 
 
-HAZARD_AFTER = [['branlant', 'cache', 'vieux', 'tranchant', 'profond', 'brulant', 'glace', 'pourri', 'collant', 'qui tombe', 'epineux'], ['lockerer', 'versteckter', 'alter', 'scharfer', 'tiefer', 'heisser', 'kalter', 'morscher', 'klebriger', 'fallender', 'dorniger'], ['suelto', 'oculto', 'viejo', 'afilado', 'profundo', 'ardiente', 'helado', 'podrido', 'pegajoso', 'que cae', 'espinoso']]
+HAZARD_AFTER = [['branlant', 'caché', 'vieux', 'tranchant', 'profond', 'brûlant', 'glacé', 'pourri', 'collant', 'qui tombe', 'épineux'], ['lockerer', 'versteckter', 'alter', 'scharfer', 'tiefer', 'heißer', 'kalter', 'morscher', 'klebriger', 'fallender', 'dorniger'], ['suelto', 'oculto', 'viejo', 'afilado', 'profundo', 'ardiente', 'helado', 'podrido', 'pegajoso', 'que cae', 'espinoso']]
 
 
 def hazard_name(i):
@@ -954,11 +972,11 @@ def units():
            "trait5", "skill_weight"], rows)
 
 
-LINES = [["Another day at the bench.", "Encore un jour a l'etabli.", "Wieder ein Tag an der Werkbank.",
-          "Otro dia en el banco."],
+LINES = [["Another day at the bench.", "Encore un jour à l'établi.", "Wieder ein Tag an der Werkbank.",
+          "Otro día en el banco."],
          ["Have you seen my hammer?", "As-tu vu mon marteau ?", "Hast du meinen Hammer gesehen?",
-          "Has visto mi martillo?"],
-         ["The fire burns well today.", "Le feu brule bien.", "Das Feuer brennt gut.", "El fuego arde bien hoy."]]
+          "¿Has visto mi martillo?"],
+         ["The fire burns well today.", "Le feu brûle bien.", "Das Feuer brennt gut.", "El fuego arde bien hoy."]]
 
 
 def characters():
@@ -978,9 +996,9 @@ def characters():
 # the reward, 14 the tab. Entries 0, 1, 2 and 10 move the story on; 76 opens
 # only once 75 and 8 are done. A recruit ("S") names one of the 60 members.
 TASK_WORDS = [["Bring", "Apportez", "Bringe", "Trae"], ["Find", "Trouvez", "Finde", "Encuentra"],
-              ["Train", "Entrainez", "Trainiere", "Entrena"], ["Help", "Aidez", "Hilf", "Ayuda"],
-              ["Master", "Maitrisez", "Meistere", "Domina"]]
-TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville demande a l'atelier.",
+              ["Train", "Entraînez", "Trainiere", "Entrena"], ["Help", "Aidez", "Hilf", "Ayuda"],
+              ["Master", "Maîtrisez", "Meistere", "Domina"]]
+TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville demande à l'atelier.",
              "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
@@ -1059,17 +1077,17 @@ def entries():
 # refined base. The refined column of rows 0-29 names refine label
 # element + 6 x band (element = refine level - 1, band 0-4 rising).
 GRADE_WORDS = [
-    ["Masterwork", "Chef-d'oeuvre", "Meisterstuck", "Obra maestra"], ["Superb", "Superbe", "Prachtig", "Soberbio"],
+    ["Masterwork", "Chef-d'œuvre", "Meisterstück", "Obra maestra"], ["Superb", "Superbe", "Prächtig", "Soberbio"],
     ["Excellent", "Excellent", "Ausgezeichnet", "Excelente"], ["Fine", "Fin", "Fein", "Fino"],
-    ["Sturdy", "Solide", "Stabil", "Solido"], ["Good", "Bon", "Gut", "Bueno"], ["Decent", "Correct", "Ordentlich", "Decente"],
+    ["Sturdy", "Solide", "Stabil", "Sólido"], ["Good", "Bon", "Gut", "Bueno"], ["Decent", "Correct", "Ordentlich", "Decente"],
     ["Plain", "Simple", "Schlicht", "Sencillo"], ["Rough", "Grossier", "Grob", "Tosco"],
     ["Crude", "Rudimentaire", "Roh", "Basto"],
 ]
-STEP_WORDS = [["", "", "", ""], ["Very ", "Tres ", "Sehr ", "Muy "], ["Truly ", "Vraiment ", "Wahrhaft ", "Realmente "],
+STEP_WORDS = [["", "", "", ""], ["Very ", "Très ", "Sehr ", "Muy "], ["Truly ", "Vraiment ", "Wahrhaft ", "Realmente "],
               ["Wondrously ", "Merveilleusement ", "Wunderbar ", "Maravillosamente "]]
-VARIANT_WORDS = [["Hearty", "Robuste", "Kraftig", "Robusto"], ["Strong", "Fort", "Stark", "Fuerte"],
-                 ["Deft", "Habile", "Geschickt", "Habil"], ["Wise", "Sage", "Weise", "Sabio"],
-                 ["Stout", "Ferme", "Fest", "Firme"], ["Lucky", "Chanceux", "Glucklich", "Afortunado"]]
+VARIANT_WORDS = [["Hearty", "Robuste", "Kräftig", "Robusto"], ["Strong", "Fort", "Stark", "Fuerte"],
+                 ["Deft", "Habile", "Geschickt", "Hábil"], ["Wise", "Sage", "Weise", "Sabio"],
+                 ["Stout", "Ferme", "Fest", "Firme"], ["Lucky", "Chanceux", "Glücklich", "Afortunado"]]
 REFINE_BANDS = [["-touched", "", "", ""], ["-blessed", " vive", "glanz", " viva"],
                 ["-forged", " ardente", "kraft", " ardiente"], ["-bound", " royale", "bund", " real"],
                 ["-crowned", " divine", "krone", " divina"]]
@@ -1093,7 +1111,7 @@ def prefix_row(i):
 def rest():
     battle_names()
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
-                                 "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
+                                 "{p} eröffnete die Werkstatt ({i}).", "{p} abrió el taller ({i})."])
     labels()
     shop_tables()
     rows = [[i] + prefix_row(i) for i in range(54)]
@@ -1111,18 +1129,18 @@ def rest():
 # thresholds, name stem by language, description by language with {n}).
 LADDERS = [
     (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
-     ["Hold {n} money at once.", "Posseder {n} pieces d'un coup.", "Besitze {n} Geld auf einmal.",
-      "Reune {n} monedas a la vez."]),
-    (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bandiger", "Domador"],
+     ["Hold {n} money at once.", "Posséder {n} pièces d'un coup.", "Besitze {n} Geld auf einmal.",
+      "Reúne {n} monedas a la vez."]),
+    (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bändiger", "Domador"],
      ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),
     (35, [10, 100, 1000, 5000, 10000], ["Forager", "Cueilleur", "Sammler", "Recolector"],
-     ["Gather {n} times.", "Recolter {n} fois.", "Sammle {n} Mal.", "Recolecta {n} veces."]),
-    (40, [10, 100, 1000, 5000, 10000], ["Road Warden", "Garde des routes", "Wegwachter", "Guardian del camino"],
-     ["Win {n} battle runs.", "Gagner {n} expeditions.", "Gewinne {n} Zuge.", "Gana {n} expediciones."]),
-    (45, [1, 10, 100, 500, 1000], ["Busy Hands", "Mains agiles", "Fleissige Hande", "Manos ocupadas"],
-     ["Complete {n} tasks.", "Terminer {n} taches.", "Erledige {n} Aufgaben.", "Completa {n} tareas."]),
-    (71, [100, 1000, 10000], ["Coin Catcher", "Attrape-pieces", "Munzfanger", "Cazamonedas"],
-     ["Pick up {n} coins.", "Ramasser {n} pieces.", "Sammle {n} Munzen auf.", "Recoge {n} monedas."]),
+     ["Gather {n} times.", "Récolter {n} fois.", "Sammle {n} Mal.", "Recolecta {n} veces."]),
+    (40, [10, 100, 1000, 5000, 10000], ["Road Warden", "Garde des routes", "Wegwächter", "Guardián del camino"],
+     ["Win {n} battle runs.", "Gagner {n} expéditions.", "Gewinne {n} Züge.", "Gana {n} expediciones."]),
+    (45, [1, 10, 100, 500, 1000], ["Busy Hands", "Mains agiles", "Fleißige Hände", "Manos ocupadas"],
+     ["Complete {n} tasks.", "Terminer {n} tâches.", "Erledige {n} Aufgaben.", "Completa {n} tareas."]),
+    (71, [100, 1000, 10000], ["Coin Catcher", "Attrape-pièces", "Münzfänger", "Cazamonedas"],
+     ["Pick up {n} coins.", "Ramasser {n} pièces.", "Sammle {n} Münzen auf.", "Recoge {n} monedas."]),
 ]
 ROMAN = ["I", "II", "III", "IV", "V"]
 
@@ -1133,24 +1151,26 @@ def achievements():
         for k, n in enumerate(thresholds):
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
                               [desc[l].format(n="{:,}".format(n)) for l in range(4)] + [n]
-    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Erudit", "Gelehrter", "Erudito"])]
+    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Érudit", "Gelehrter", "Erudito"])]
     for first, stem in groups:
         for k in range(4):
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
-                              [DESC[l].format(n="milestone") for l in range(4)] + [1]
-        rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maitre {}", "{}meister", "Maestro {}"])] + \
-                          ["All four " + stem[0] + " steps done.", "Les quatre etapes faites.",
+                              ["One step of the ladder.", "Une étape de l'échelle.", "Eine Stufe der Leiter.",
+                               "Un peldaño de la escalera."] + [1]
+        rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maître {}", "{}meister", "Maestro {}"])] + \
+                          ["All four " + stem[0] + " steps done.", "Les quatre étapes faites.",
                            "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
     for i in range(74, 123):
-        rows[i] = ["Task Keeper %d" % (i - 73), "Gardien des taches %d" % (i - 73), "Aufgabenhuter %d" % (i - 73),
-                   "Guardian de tareas %d" % (i - 73)] + \
-                  ["Finish a special task.", "Terminer une tache speciale.", "Beende eine besondere Aufgabe.",
+        rows[i] = ["Task Keeper %d" % (i - 73), "Gardien des tâches %d" % (i - 73), "Aufgabenhüter %d" % (i - 73),
+                   "Guardián de tareas %d" % (i - 73)] + \
+                  ["Finish a special task.", "Terminer une tâche spéciale.", "Beende eine besondere Aufgabe.",
                    "Termina una tarea especial."] + [1]
     out = []
     for i in range(131):
         if i not in rows:
             rows[i] = [proper(i + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]] + \
-                      [DESC[k].format(n="goal") for k in range(4)] + [1]
+                      ["A goal of the workshop.", "Un but de l'atelier.", "Ein Ziel der Werkstatt.",
+                       "Una meta del taller."] + [1]
         out.append([i] + rows[i])
     return out
 

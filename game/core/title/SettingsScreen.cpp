@@ -7,10 +7,10 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/title/SettingsManager.h"
+#include "game/presentation/audio/SoundPlayer.h"
+#include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Dropdown.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"
@@ -93,6 +93,10 @@ void SettingsScreen::Relabel(int32_t language, bool inGameLabel)
         (*labels)[5]->SetText(Text(353));
     (*labels)[6]->SetText(Text(196));
     (*labels)[7]->SetText(Text(197));
+    if (OrvexEngine::Object::IsAlive(resetLabel))
+        resetLabel->SetText(Text(kTextReset));
+    if (OrvexEngine::Object::IsAlive(applyLabel))
+        applyLabel->SetText(Text(kTextApply));
     Guarded(
         [&]
         {
@@ -186,13 +190,15 @@ void SettingsScreen::ApplySettings()
         [&]
         {
             GameState::languageIndex = LanguageBootstrap::StoredLanguage();
-            if (Ref<OrvexEngine::GameObject> root = WindowStack::Object(WindowStack::kMenuRoot);
-                OrvexEngine::Object::IsAlive(root))
+            // The title has neither a window stack nor music player.
+            if (Ref<UIManager> ui = GameState::uiManager;
+                OrvexEngine::Object::IsAlive(ui) && OrvexEngine::Object::IsAlive(ui->menuRoot))
             {
-                root->SetActive(false);
-                root->SetActive(true);
+                ui->menuRoot->SetActive(false);
+                ui->menuRoot->SetActive(true);
             }
-            SceneLinks::Call(GameState::soundPlayer, "RestartMusic");
+            if (OrvexEngine::Object::IsAlive(GameState::soundPlayer))
+                GameState::soundPlayer->PlayStateMusic();
         });
     get_gameObject()->SetActive(false);
 }
@@ -260,6 +266,8 @@ ZALTRO_CLASS(SettingsScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("toggleBObject", &T::toggleBObject);
     c.Field("toggleCObject", &T::toggleCObject);
     c.Field("extraLabels", &T::extraLabels);
+    c.Field("resetLabel", &T::resetLabel);
+    c.Field("applyLabel", &T::applyLabel);
     c.Field("shownResolution", &T::shownResolution).Private();
     c.Field("resolutions", &T::resolutions).Private();
     c.Ctor<&T::ctor>();

@@ -2,14 +2,13 @@
 // CoreLinks: the game core's scene references and services in the terms the
 // field, the workshop and the window layer use: each forwards to the game
 // core (GameState, GameSystem, SceneAssets, the achievements and platform
-// services). The few the core does not have yet are built here in their
-// smallest form, each marked: the guide switch and the running story (read
-// by name from the guide pager and the story player), the pause menu's
-// resume, and the speed indicator's refresh.
+// services), the guide switch of the guide pager, the running story of the
+// story player, and the pause menu's resume.
 
 #include "audio/Audio.h"
 #include "core/math/Color.h"
 #include "core/objects/GameObject.h"
+#include "game/core/GameKeys.h"
 
 class UIManager;
 class GameSystem;
@@ -31,9 +30,9 @@ bool& IsReady();
 int32_t& GameSpeed();
 bool& Dragging();
 bool IsNotchScreen();
-// Smallest form: a story event is playing (the story player's `running`).
+// A story event is playing (the story player's `running`).
 bool StoryRunning();
-// Smallest form: the guide is switched off (the guide pager's `guideOff`).
+// The guide is switched off (the guide pager's `guideOff`).
 bool GuideOff();
 
 // ---- services
@@ -46,8 +45,8 @@ void LogColoured(Ref<String> line, OrvexEngine::Color colour);
 void OpenPopup(int32_t page);
 bool ConsumeMaterials(int32_t kind);
 void AddCoinCounter(int32_t n);
-// Smallest form of the pause menu's resume: the time scale from the game
-// speed (0 gives 1), then the menu hides.
+// The pause menu's resume: the time scale from the game speed (0 gives 1),
+// then the menu hides.
 void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu);
 
 // The window layer as an assignable name: it reads and writes
@@ -61,9 +60,9 @@ inline UiManagerLink uiManager;
 // Back to a scene that has not been set up: the field's flags in GameState.
 void Reset();
 
-// Preference keys the field reads: the game core's where it has them, and
-// the two field switches (which the settings write under the same texts).
+// Preference keys the field reads, the game core's own: the two field
+// switches are the keys the settings and the first start write them under.
 extern const char* const kPrefEffectsVolume;
-inline constexpr const char* kPrefIdleChatter = "orvex.idleChatter";
-inline constexpr const char* kPrefFieldDrag = "orvex.fieldDrag";
+inline constexpr const char* kPrefIdleChatter = PrefKeys::kToggleC;
+inline constexpr const char* kPrefFieldDrag = PrefKeys::kToggleB;
 } // namespace CoreLinks

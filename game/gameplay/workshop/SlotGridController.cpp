@@ -7,7 +7,6 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -17,12 +16,12 @@
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldDragController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/WorkAnimations.h"
+#include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/exception.h"
@@ -243,6 +242,7 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("defeatedIndicator", &T::defeatedIndicator);
     c.Field("lane", &T::lane).NotSerialized();
     c.Field("gate", &T::gate).NotSerialized();
+    c.Field("dispatchResumed", &T::dispatchResumed).NotSerialized();
     c.Ctor<&T::ctor>();
     c.Method<&T::PlaySlotEffect>("PlaySlotEffect");
     c.Method<&T::LoadRepeatKind>("LoadRepeatKind");
@@ -303,8 +303,8 @@ void SlotGridController::ReportBadData(const char* what)
 
 bool SlotGridController::IsMenuSlot()
 {
-    Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen();
-    return menu != nullptr && SceneLinks::Field(menu, "slot").get() == this;
+    Ref<MenuScreen> menu = MenuScreen::Shown();
+    return menu != nullptr && menu->slot.get() == this;
 }
 
 void SlotGridController::UpdateJobState()
@@ -371,14 +371,11 @@ void SlotGridController::DecideJobState()
     {
         CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
         EnqueueJob(jobKind, 0); // the queue was empty: this already starts the job
-        if (Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen(); menu != nullptr)
-            if (Ref<SlotGridController> shown = zaltro::IsInst<SlotGridController>(SceneLinks::Field(menu, "slot"));
-                shown != nullptr && shown->category <= 2)
+        if (Ref<MenuScreen> menu = MenuScreen::Shown(); menu != nullptr)
+            if (Ref<SlotGridController> shown = menu->slot; shown != nullptr && shown->category <= 2)
             {
-                SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
-                // The shown entry is an int field: it goes to the screen as a number.
-                if (Ref<MenuScreen> screen = zaltro::IsInst<MenuScreen>(menu); screen != nullptr)
-                    screen->ShowEntryDetail(screen->selectedEntry);
+                menu->inventoryView->RefreshTints();
+                menu->ShowEntryDetail(menu->selectedEntry);
             }
         StartJob(); // the start steps run a second time for the same job
         return;
@@ -390,7 +387,7 @@ void SlotGridController::GoIdle()
 {
     jobMarker->SetActive(false);
     if (IsMenuSlot())
-        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+        MenuScreen::Shown()->ShowQueue();
     SetWorking(false);
 }
 
@@ -431,7 +428,7 @@ void SlotGridController::StartJob()
     progress = 0.0f;
     busy = true;
     if (IsMenuSlot())
-        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+        MenuScreen::Shown()->ShowQueue();
     SetWorking(true);
 }
 
@@ -540,6 +537,11 @@ int32_t SlotGridController::LoadRepeatKind()
 
 void SlotGridController::FrameUpdate()
 {
+    if (!dispatchResumed && CoreLinks::IsReady())
+    {
+        dispatchResumed = true;
+        ResumeDispatch();
+    }
     // A gate shows the progress of the lane that runs its dispatch, so a tap
     // opens the battle view while it runs and hands the ended run on after.
     if (IsOut() && OrvexEngine::Object::IsAlive(lane))
@@ -583,10 +585,9 @@ void SlotGridController::OnTapped()
     {
         Ref<UIManager> ui = CoreLinks::UI();
         if (progress < 1.0f)
-            SceneLinks::Call(ui, "OpenBattleView");
+            ui->OpenBattleView();
         else
-            SceneLinks::Call(WorkshopLinks::ComponentNamed(ui->battleArea, "BattleSlotPanel"), "MarkSlotFinished",
-                             column);
+            ui->battleArea->GetComponent<BattleSlotPanel>()->MarkSlotFinished(column);
         return;
     }
     OpenSlotMenu();
@@ -596,11 +597,11 @@ void SlotGridController::OpenSlotMenu()
 {
     Ref<UIManager> ui = CoreLinks::UI();
     ui->menuWindow->SetActive(true);
-    Ref<OrvexEngine::Component> menu = WorkshopLinks::ComponentNamed(ui->menuWindow, "MenuScreen");
-    WorkshopLinks::SetRefField(menu, "slot", Ref<System::Object>(this));
-    SceneLinks::SetIntField(menu, "category", category);
-    SceneLinks::SetIntField(menu, "column", column);
-    SceneLinks::Call(menu, "Open");
+    Ref<MenuScreen> menu = ui->menuWindow->GetComponent<MenuScreen>();
+    menu->slot = this;
+    menu->category = category;
+    menu->column = column;
+    menu->Open();
 }
 
 namespace
@@ -633,10 +634,16 @@ void SlotGridController::SetWorking(bool on)
         Switch<SlideInPanel>(go, on);
         break;
     case 2:
-        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "PanelEffectSequence"), on ? "Begin" : "Stop");
+        if (Ref<PanelEffectSequence> sequence = go->GetComponent<PanelEffectSequence>(); sequence != nullptr)
+        {
+            if (on)
+                sequence->Begin();
+            else
+                sequence->Stop();
+        }
         break;
     case 4:
-        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "ItemGetEffect"), on ? "StartWork" : "Stop");
+        Switch<ItemGetEffect>(go, on);
         break;
     default:
         break;
@@ -758,7 +765,47 @@ bool SlotGridController::HandToLane(int32_t areaRow)
         ComeBack();
         return false;
     }
+    RecordDispatch(areaRow + 1);
     return true;
+}
+
+void SlotGridController::RecordDispatch(int32_t areaRowPlusOne)
+{
+    Ref<SaveTables::TextList> row = column >= 0 && column < SaveTables::FacilityRows()->get_Length()
+                                        ? (*SaveTables::FacilityRows())[column]
+                                        : nullptr;
+    if (row == nullptr)
+        return;
+    while (row->Count() <= kDispatchCell)
+        row->Add(ZSTR(u"0"));
+    row->set_Item(kDispatchCell, System::Int32::ToString(areaRowPlusOne));
+}
+
+int32_t SlotGridController::RecordedDispatch()
+{
+    Ref<SaveTables::TextList> row = column >= 0 && column < SaveTables::FacilityRows()->get_Length()
+                                        ? (*SaveTables::FacilityRows())[column]
+                                        : nullptr;
+    int32_t value = 0;
+    if (row == nullptr || row->Count() <= kDispatchCell || !System::Int32::TryParse((*row)[kDispatchCell], value))
+        return 0;
+    return value;
+}
+
+void SlotGridController::ResumeDispatch()
+{
+    // Only a yard gate (a dispatch slot without a battle of its own) sends
+    // its worker out; the lanes are run for it.
+    if (category != 4 || GetComponent<BattleController>() != nullptr)
+        return;
+    const int32_t recorded = RecordedDispatch();
+    if (recorded <= 0 || recorded > GameState::masterData->GetRows40()->get_Length())
+        return;
+    // The fee was paid when the worker set out: the run starts again from
+    // its beginning without a second one. A gate that cannot send its worker
+    // out (no worker placed, its lane in use) forgets the run.
+    if (IsOut() || !HandToLane(recorded - 1))
+        RecordDispatch(0);
 }
 
 void SlotGridController::MarkOut()
@@ -772,6 +819,7 @@ void SlotGridController::MarkOut()
 
 void SlotGridController::ComeBack()
 {
+    RecordDispatch(0);
     lane = nullptr;
     busy = false;
     progress = 0.0f;

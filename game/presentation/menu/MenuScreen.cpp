@@ -7,18 +7,18 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/lists/InventoryViews.h"
+#include "game/presentation/lists/ShopItemView.h"
 #include "game/presentation/menu/MenuButtons.h"
 #include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuTexts.h"
 #include "game/presentation/windows/UIManager.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -261,20 +261,36 @@ void MenuScreen::ShowWorker()
     mark(5);
 }
 
+Ref<MenuScreen> MenuScreen::Shown()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui->menuWindow) ||
+        !ui->menuWindow->get_activeSelf())
+        return nullptr;
+    return ui->menuWindow->GetComponent<MenuScreen>();
+}
+
 void MenuScreen::OpenAddOnWindow()
 {
     Ref<UIManager> ui = UI();
     ui->menuSubWindow->SetActive(true);
-    SceneLinks::Call(WorkshopLinks::ComponentNamed(ui->menuSubWindow, "ShopItemView"), "Refresh");
+    ui->menuSubWindow->GetComponent<ShopItemView>()->Refresh();
 }
 
 void MenuScreen::OpenWorkerStatus()
 {
+    // Only a worker standing in the slot has a status to show: a slot whose
+    // worker was carried off keeps the index of the one who left, and an
+    // index without its member row is a damaged save.
+    const int32_t w = slot->workerIndex;
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    if (!Object::IsAlive(slot->workerObject) || w < 0 || w >= members->get_Length() || (*members)[w] == nullptr)
+        return;
     Ref<UIManager> ui = UI();
     ui->statusWindow->SetActive(true);
-    Ref<OrvexEngine::Component> panel = WorkshopLinks::ComponentNamed(ui->statusWindow, "UIStatusPanel");
-    SceneLinks::SetIntField(panel, "memberIndex", slot->workerIndex);
-    SceneLinks::Call(panel, "Refresh");
+    Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+    panel->memberIndex = w;
+    panel->Refresh();
 }
 
 void MenuScreen::HideObject(Ref<OrvexEngine::Component> component)
@@ -330,6 +346,7 @@ ZALTRO_CLASS(MenuScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("productionPanel", &M::productionPanel);
     c.Field("bonusSizedObject", &M::bonusSizedObject);
     c.Field("bonusObject", &M::bonusObject);
+    c.Field("areaButtons", &M::areaButtons);
     c.Ctor<&M::ctor>();
     c.Method<&M::Open>("Open");
     c.Method<&M::UpdateProgressBar>("Update");

@@ -20,6 +20,7 @@
 
 namespace OrvexEngine::UI
 {
+class UIButton;
 class UIImage;
 class UIText;
 } // namespace OrvexEngine::UI
@@ -81,6 +82,10 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> productionPanel;
     Ref<GameObject> bonusSizedObject;
     Ref<GameObject> bonusObject;
+    // The supply place's eight area buttons: an area not open yet cannot be
+    // entered, and its button shows so (greyed, as every button that takes
+    // no press).
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UIButton>>> areaButtons;
 
     void ctor();
 
@@ -95,6 +100,9 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     void OpenAddOnWindow();
     void OpenWorkerStatus();
     static void HideObject(Ref<OrvexEngine::Component> component);
+    // The menu screen of the window stack's menu window while that window is
+    // open; null when it is closed or there is no window stack.
+    static Ref<MenuScreen> Shown();
 
     // ---- the entry detail and information messages
     void ShowEntryDetail(int32_t entry);

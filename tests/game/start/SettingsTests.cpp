@@ -10,10 +10,33 @@
 #include "game/core/GameState.h"
 #include "game/core/title/SettingsManager.h"
 #include "game/core/title/SettingsScreen.h"
+#include "game/presentation/audio/SoundPlayer.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/controls/Dropdown.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+namespace settingstest
+{
+// Counts its object's activations: the menus under the window stack's menu
+// root refresh their texts when the root is shown again.
+class EnableCounter final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(EnableCounter)
+    int32_t enabled;
+    void Enabled() { ++enabled; }
+};
+} // namespace settingstest
+
+ZALTRO_CLASS_NAMED(settingstest::EnableCounter, "SettingsTests", "EnableCounter", "GameTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("enabled", &settingstest::EnableCounter::enabled);
+    c.Method<&settingstest::EnableCounter::Enabled>("OnEnable");
+}
 
 namespace
 {
@@ -39,7 +62,7 @@ protected:
         screen->resolutionDropdown = Make("Resolution", resolutionRow)->AddComponent<OrvexEngine::UI::UIDropdown>();
         screen->languageDropdown = languages;
         auto languageNames = zaltro::New<System::Collections::Generic::List<Ref<System::String>>>();
-        for (const char* name : {"English", "Francais", "Deutsch", "Espanol"})
+        for (const char* name : {"English", "Français", "Deutsch", "Español"})
             languageNames->Add(S(name));
         languages->AddEntries(languageNames);
         screen->musicBar = Make("Music")->AddComponent<OrvexEngine::UI::UIScrollbar>();
@@ -99,9 +122,28 @@ TEST_F(Settings, TheLabelsAndResolutionsFollowTheStoredChoices)
     EXPECT_EQ(U((*screen->labels)[5]->GetText()), "T353L2");
 }
 
+// The reset and apply buttons speak the chosen language like the labels:
+// texts 20 and 198, on opening and after a change of language.
+TEST_F(Settings, TheResetAndApplyButtonsFollowTheLanguage)
+{
+    screen->resetLabel = Make("Reset Label")->AddComponent<OrvexEngine::UI::UIText>();
+    screen->applyLabel = Make("Apply Label")->AddComponent<OrvexEngine::UI::UIText>();
+    FakeEngine::prefs[PrefKeys::kLanguage] = 2;
+    Open();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L2");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L2");
+    languages->SetChosenIndex(3);
+    screen->OnLanguageChanged();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L3");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L3");
+}
+
 TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
 {
     BuildGameScene();
+    ui->menuRoot = Make("Menus");
+    Ref<settingstest::EnableCounter> menus = ui->menuRoot->AddComponent<settingstest::EnableCounter>();
+    const int32_t shown = menus->enabled;
     Open();
     languages->SetChosenIndex(3);
     screen->resolutionDropdown->SetChosenIndex(6);
@@ -111,6 +153,11 @@ TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
     EXPECT_EQ(FakeEngine::prefs[PrefKeys::kResolution], 6);
     EXPECT_FLOAT_EQ(E().floatPrefs[PrefKeys::kMusicVolume], 0.5f);
     EXPECT_EQ(GameState::languageIndex, 3);
+    // The menus are shown again in the new language, and the music plays on.
+    EXPECT_EQ(menus->enabled, shown + 1);
+    EXPECT_TRUE(ui->menuRoot->get_activeSelf());
+    ASSERT_FALSE(E().sourcesPlayed.empty());
+    EXPECT_EQ(E().sourcesPlayed.back(), (*GameState::soundPlayer->fieldTracks)[0].get());
     EXPECT_TRUE(E().resolutions.empty());
     EXPECT_TRUE(E().scenesLoaded.empty());
     EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
@@ -198,6 +245,6 @@ TEST_F(Settings, ALanguageDropDownWithoutOptionsGetsTheFourLanguageNames)
     auto options = languages->GetOptions();
     for (int i = 0; i < options->Count(); ++i)
         names.push_back(U((*options)[i]->label));
-    EXPECT_EQ(names, (std::vector<std::string>{"English", "Francais", "Deutsch", "Espanol"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"English", "Français", "Deutsch", "Español"}));
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -237,24 +238,28 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
             if (shown.empty() || shown.back().second != Message(0))
                 shown.emplace_back(gameTime, Message(0));
         });
+    // The window stack's sign for a unit met for the first time.
+    ui->newEntryIndicator = Make("New Entry Sign");
+    ui->newEntryIndicator->SetActive(false);
     StartRun(0);
     RunFor(15.0);
     updates.clear();
+    EXPECT_TRUE(ui->newEntryIndicator->get_activeSelf()) << "unit 120 is met for the first time";
     // Each line with the time since the line before: the walk 2.5 s, a
     // message 0.8 s, a strike 0.5 s and two sparks 0.2 s apart, the closing
     // 0.5 s pause of a damage line. A finished sequence hands back to the one
     // waiting for it on a later frame, so each gap may run a few frames long.
     const std::vector<std::pair<double, std::string>> expected = {
-        {2.5, "[Member3]T67L0![Mon120L0]!"},
-        {0.8, "[Member3]T265L0"},
-        {1.7, "![Mon120L0]T83L024T84L0"},
-        {1.3, "![Mon120L0]T265L0"},
-        {1.7, "[Member3]T83L02T84L0"},
-        {1.3, "[Member3]T265L0"}, // the second round
-        {1.7, "![Mon120L0]T83L024T84L0"},
-        {1.3, "[Member3]T70L0![Mon120L0]"}, // the enemy is beaten
-        {0.8, "![Mon120L0]T71L0"},
-        {0.8, "[Member3]T141L0Item620L0 Item620L0 Item620L0 "}, // three rare drops (0 < 9)
+        {2.5, "<b>Member3</b>T67L0<b>Mon120L0</b>!"},
+        {0.8, "<b>Member3</b>T265L0"},
+        {1.7, "<b>Mon120L0</b>T83L024T84L0"},
+        {1.3, "<b>Mon120L0</b>T265L0"},
+        {1.7, "<b>Member3</b>T83L02T84L0"},
+        {1.3, "<b>Member3</b>T265L0"}, // the second round
+        {1.7, "<b>Mon120L0</b>T83L024T84L0"},
+        {1.3, "<b>Member3</b>T70L0<b>Mon120L0</b>"}, // the enemy is beaten
+        {0.8, "<b>Mon120L0</b>T71L0"},
+        {0.8, "<b>Member3</b>T141L0Item620L0 Item620L0 Item620L0 "}, // three rare drops (0 < 9)
     };
     std::string all;
     for (const auto& [t, text] : shown)
@@ -301,10 +306,10 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
     updates.clear();
     const std::vector<std::string> expected = {
         "T72L0",
-        "[Member3]T67L0![Mon120L0]!",
-        "[Member3]T265L0",
-        "![Mon120L0]T83L030T84L0",
-        "[Member3]T70L0![Mon120L0]",
+        "<b>Member3</b>T67L0<b>Mon120L0</b>!",
+        "<b>Member3</b>T265L0",
+        "<b>Mon120L0</b>T83L030T84L0",
+        "<b>Member3</b>T70L0<b>Mon120L0</b>",
     };
     std::string all;
     for (const std::string& line : shown)
@@ -313,7 +318,7 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown[i], expected[i]) << all;
     for (const std::string& line : shown)
-        EXPECT_NE(line, "![Mon120L0]T265L0") << all;
+        EXPECT_NE(line, "<b>Mon120L0</b>T265L0") << all;
     EXPECT_EQ(C()->player->hp, 100);
 }
 } // namespace
