@@ -669,6 +669,45 @@ TEST_F(GfxDeviceMetalTest, EveryShaderVariantCompilesFromItsStoredSlice)
     EXPECT_GT(programs, 2 * shaders);
 }
 
+// A uniform is read through its stage's block wherever it stands as a whole
+// name, and nowhere else: not inside a longer name, not as another thing's
+// member; the fragment stage's own output becomes the translation's.
+TEST(MetalShaderSlice, UniformsAndTheOutputAreRenamedOnlyAsWholeNames)
+{
+    struct Case
+    {
+        const char* what;
+        const char* vertexLine;
+        const char* fragmentLine;
+        const char* vertexExpected;
+        const char* fragmentExpected;
+    };
+    const Case cases[] = {
+        {"names and longer names", "gl_Position = u + u2 + xu + u_;", "col = c;",
+         "gl_Position = vg.u + vg.u2 + xu + u_;", "orvex_FragColor = fg.c;"},
+        {"members", "gl_Position = vec4(u.x) + a.u + u2.u;", "col = vec4(c.x, s.c, col2, 1.0);",
+         "gl_Position = vec4(vg.u.x) + a.u + vg.u2.u;", "orvex_FragColor = vec4(fg.c.x, s.c, col2, 1.0);"},
+        {"line starts and ends", "u", "c", "vg.u", "fg.c"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string glsl = std::string("#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform vec4 u;\n"
+                                             "uniform vec4 u2;\nvoid main() {\n") +
+                                 c.vertexLine +
+                                 "\n}\n#endif\n#ifdef FRAGMENT\nout vec4 col;\nuniform vec4 c;\nvoid main() {\n" +
+                                 c.fragmentLine + "\n}\n#endif\n";
+        MetalStageTranslation t;
+        std::string error;
+        ASSERT_TRUE(TranslateToMetal(glsl, "x.shader", &t, &error)) << c.what << ": " << error;
+        EXPECT_NE(t.vertexLibrary.find(std::string("\n") + c.vertexExpected + "\n"), std::string::npos)
+            << c.what << ":\n"
+            << t.vertexLibrary;
+        EXPECT_NE(t.fragmentLibrary.find(std::string("\n") + c.fragmentExpected + "\n"), std::string::npos)
+            << c.what << ":\n"
+            << t.fragmentLibrary;
+    }
+}
+
 TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
 {
     struct Case
