@@ -53,8 +53,7 @@ void Put(const Ref<OrvexEngine::GameObject>& go, float x, float y)
 // A twinkle stops emitting and lets its living sparks run out. One without
 // a particle system (a damaged scene) is named in the log: the opening must
 // still reach the game scene.
-void StopParticles(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>>& objects,
-                   int32_t index)
+void StopParticles(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>>& objects, int32_t index)
 {
     Ref<OrvexEngine::ParticleSystem> system;
     if (objects.get() && index >= 0 && index < objects->Count() && OrvexEngine::Object::IsAlive((*objects)[index]))

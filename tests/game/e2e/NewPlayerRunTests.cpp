@@ -55,10 +55,7 @@ struct Picture
 {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const
-    {
-        return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-    }
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4]; }
     bool Near(int x, int y, int r, int g, int b, int by = 12) const
     {
         if (rgba.empty() || x < 0 || y < 0 || x >= width || y >= height)
@@ -122,7 +119,8 @@ void ExpectCleanLog(const std::string& log)
             const size_t from = log.rfind('\n', at), to = log.find('\n', at);
             ADD_FAILURE() << "the log says: "
                           << log.substr(from == std::string::npos ? 0 : from + 1,
-                                        (to == std::string::npos ? log.size() : to) - (from == std::string::npos ? 0 : from + 1));
+                                        (to == std::string::npos ? log.size() : to) -
+                                            (from == std::string::npos ? 0 : from + 1));
         }
 }
 
@@ -147,15 +145,15 @@ std::string Script(const std::vector<Tap>& taps, const std::vector<std::pair<int
 
 // The places the road taps, in view points, each named by what it hits.
 constexpr Tap kStart{120, 333, 211}, kPlaySlot0{160, 348, 120};
-constexpr int kPauseX = 588, kPauseY = 15;           // the pause button "II"
-constexpr int kSpeedX = 333, kSpeedY = 60;           // the pause menu's Speed
-constexpr int kSpeed3X = 488, kSpeed3Y = 60;         // its selector's 3x
-constexpr int kResumeX = 333, kResumeY = 100;        // Resume
-constexpr int kSaveX = 333, kSaveY = 140;            // Save
-constexpr int kSavedOkX = 333, kSavedOkY = 297;      // the saved message's button
-constexpr int kGuideBackX = 188, kGuideBackY = 30;   // the guide's arrow back
-constexpr int kGuideOnX = 452, kGuideOnY = 46;       // its arrow on
-constexpr int kGuideCloseX = 455, kGuideCloseY = 13; // its close
+constexpr int kPauseX = 588, kPauseY = 15;                              // the pause button "II"
+constexpr int kSpeedX = 333, kSpeedY = 60;                              // the pause menu's Speed
+constexpr int kSpeed3X = 488, kSpeed3Y = 60;                            // its selector's 3x
+constexpr int kResumeX = 333, kResumeY = 100;                           // Resume
+constexpr int kSaveX = 333, kSaveY = 140;                               // Save
+constexpr int kSavedOkX = 333, kSavedOkY = 297;                         // the saved message's button
+constexpr int kGuideBackX = 188, kGuideBackY = 30;                      // the guide's arrow back
+constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its arrow on
+constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
 constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
 constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
 
@@ -179,23 +177,23 @@ std::vector<Tap> FirstGameTaps()
     for (int k = 470; k < 800; k += 6)
         t.push_back({k, 150, 60});
     const std::vector<Tap> guided = {
-        {810, 333, 187},              // the outcome's message window
-        {840, kShopX, kBarY},         // the shop (marked)
-        {880, kOfferX, 140 + 18 * 2}, // the workbench
-        {910, kOfferX, 140 + 18 * 5}, // the storehouse of column 0
-        {940, kRosterX, kBarY},       // the roster (marked)
-        {970, 491, 143},              // the first row's Work
-        {1000, 500, 82},              // the roster's Close
-        {1020, 187, 232},             // the workbench on the field
-        {1060, 118, 143},             // the first kind: shown
-        {1075, 118, 143},             // again: made
-        {1400, kTasksX, kBarY},       // the task list, once the job is done
-        {1430, 532, 90},              // the first row's "Do it": entry 5
-        {1450, 333, 187},             // its message
-        {1465, 532, 90},              // entry 1, now the first row
-        {1485, 333, 187},             // its message
-        {1500, 568, 58},              // the list's Close
-        {1515, kShopX, kBarY},        // the shop again (marked)
+        {810, 333, 187},               // the outcome's message window
+        {840, kShopX, kBarY},          // the shop (marked)
+        {880, kOfferX, 140 + 18 * 2},  // the workbench
+        {910, kOfferX, 140 + 18 * 5},  // the storehouse of column 0
+        {940, kRosterX, kBarY},        // the roster (marked)
+        {970, 491, 143},               // the first row's Work
+        {1000, 500, 82},               // the roster's Close
+        {1020, 187, 232},              // the workbench on the field
+        {1060, 118, 143},              // the first kind: shown
+        {1075, 118, 143},              // again: made
+        {1400, kTasksX, kBarY},        // the task list, once the job is done
+        {1430, 532, 90},               // the first row's "Do it": entry 5
+        {1450, 333, 187},              // its message
+        {1465, 532, 90},               // entry 1, now the first row
+        {1485, 333, 187},              // its message
+        {1500, 568, 58},               // the list's Close
+        {1515, kShopX, kBarY},         // the shop again (marked)
         {1535, kOfferX, 140 + 18 * 4}, // the gate
         {1565, kGuideBackX, kGuideBackY},
         {1585, kGuideOnX, kGuideOnY},
@@ -210,9 +208,9 @@ std::vector<Tap> FirstGameTaps()
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"},  {400, "paused"},     {425, "speeds"},  {445, "speed3"},    {830, "guide0"},
-    {1050, "menu"},    {1420, "tasks"},     {1560, "page13"}, {1580, "page12"},   {1600, "page13b"},
-    {1660, "saved"},   {1690, "resumed"},   {1720, "closed"}, {1730, "kill-now"},
+    {300, "opening"}, {400, "paused"},   {425, "speeds"},  {445, "speed3"},    {830, "guide0"},
+    {1050, "menu"},   {1420, "tasks"},   {1560, "page13"}, {1580, "page12"},   {1600, "page13b"},
+    {1660, "saved"},  {1690, "resumed"}, {1720, "closed"}, {1730, "kill-now"},
 };
 
 // The player in the background until the capture `name` is written; then
