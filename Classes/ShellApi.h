@@ -4,6 +4,7 @@
 // thread. Platform objects cross as pointers to the stand-in types.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 namespace plat::ui
 {
@@ -134,11 +135,13 @@ extern "C"
 
     // ---- web connections (one URL connection per call of ShellWebCreateRequest;
     // its delegate reports through the EngineWebRequest* entry points, with
-    // `userData` as their first argument, on the web operation queue)
+    // `userData` as their first argument, on the web operation queue, or the
+    // file operation queue for file URLs)
     void* ShellWebCreateRequest(void* userData, const char* method, void* headerDictionary, const char* url);
-    // Sends the body (copied) and returns when the connection has ended when `synchronous`.
+    // Sends the body (copied) and returns when the connection has ended when
+    // `synchronous`; the time-out is in whole seconds, all ones for none.
     void ShellWebStartRequest(void* connection, const void* body, size_t bodyLength, int synchronous,
-                              int timeoutSeconds);
+                              uint64_t timeoutSeconds);
     void ShellWebWaitRequest(void* connection);
     void ShellWebAbortRequest(void* connection);
     void ShellWebDestroyRequest(void* connection);

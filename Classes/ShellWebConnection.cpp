@@ -21,7 +21,7 @@ extern "C"
     }
 
     void ShellWebStartRequest(void* connection, const void* body, size_t bodyLength, int synchronous,
-                              int timeoutSeconds)
+                              uint64_t timeoutSeconds)
     {
         plat::ns::URLConnectionStart(static_cast<plat::ns::URLConnection*>(connection), body, bodyLength,
                                      synchronous != 0, timeoutSeconds);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Nova/NovaScript.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/BuildSettings.h"
@@ -36,6 +37,11 @@ std::vector<std::vector<uint8_t>> MakeSeeds()
             build.m_GraphicsAPIs = {16, 11, 8};
         };
         AddGlobalManagers(file, overrides, nullptr);
+        // A script asset among the managers: reading it resolves its class
+        // and takes a reference on the class's cache, which freeing the
+        // object must give back.
+        if (NovaScript* script = static_cast<NovaScript*>(file.Create(&NovaScript::s_TypeRecord)))
+            script->Init(CoreString(), CoreString("Recorder"), CoreString("Tests"), CoreString("Tests.dll"), false);
         std::vector<uint8_t> bytes;
         std::string error;
         if (builder.Write(file, bytes, error))

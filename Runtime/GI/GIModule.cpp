@@ -61,6 +61,7 @@ void InitializeRenderSettingsClass()
 void CleanupRenderSettingsClass()
 {
     CleanupShadowRendering();
+    ReleaseSkyboxMeshes();
     // Other modules' light records go before the lights they were copied from.
     CleanupExtraLightCulling();
     CleanupLightManager();
@@ -89,6 +90,14 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
     p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
+    p.sceneCullingMask = scene.sceneCullingMask;
+    if (scene.stereo && camera.IsStereoEnabled())
+    {
+        p.stereo = true;
+        for (int32_t eye = 0; eye < 2; ++eye)
+            MultiplyMatrices4x4(camera.GetStereoProjectionMatrix(eye), camera.GetStereoViewMatrix(eye),
+                                p.stereoViewProjection[eye]);
+    }
     CullLights(p, *results.activeLights);
 }
 

@@ -120,7 +120,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                 param.dimension = builtin.dimension;
                 textures->push_back(param);
             }
-            else if (sheet && sheet->GetTexture(name, &param.textureID, &dimension))
+            else if (sheet && sheet->GetTextureForDrawing(name, &param.textureID, &dimension))
             {
                 param.dimension = dimension;
                 textures->push_back(param);

@@ -147,6 +147,9 @@ struct GraphicsCaps
     // leaves them at these defaults).
     int32_t defaultStreamChannels = 0;
     float physicalMemoryValue = 0.0f;
+    // How far from 1 the sky's infinite projection keeps its depth, in
+    // millionths.
+    float projectionEpsilon = 1.0f;
     bool usesReverseZ = false;
     int32_t maxRandomWriteTargets = 0;
     bool hasMultisampleBlit = false;

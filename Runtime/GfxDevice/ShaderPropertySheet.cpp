@@ -2,6 +2,7 @@
 
 // Sections: colour space, construction, lookups, adding and setting,
 // textures, whole sheet.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,42 @@ bool ShaderPropertySheet::GetTexture(FastPropertyName name, TextureID* texture, 
     const ShaderTextureValue* v = GetTextureValueAtOffset(FindTextureProperty(name));
     if (!v)
         return false;
+    if (texture)
+        texture->m_ID = v->textureID;
+    if (dimension)
+        *dimension = v->textureDimension;
+    return true;
+}
+
+namespace
+{
+std::atomic<DefaultTextureLookup> s_DefaultTextureLookup{nullptr};
+}
+
+void SetDefaultTextureLookup(DefaultTextureLookup lookup)
+{
+    s_DefaultTextureLookup.store(lookup, std::memory_order_release);
+}
+
+bool ShaderPropertySheet::GetTextureForDrawing(FastPropertyName name, TextureID* texture, int32_t* dimension) const
+{
+    const ShaderTextureValue* v = GetTextureValueAtOffset(FindTextureProperty(name));
+    if (!v)
+        return false;
+    if (v->textureID == 0 && v->defaultTextureName != -1)
+        if (DefaultTextureLookup lookup = s_DefaultTextureLookup.load(std::memory_order_acquire))
+        {
+            TextureID fallback;
+            int32_t fallbackDimension = 0;
+            if (lookup(v->defaultTextureName, &fallback, &fallbackDimension))
+            {
+                if (texture)
+                    *texture = fallback;
+                if (dimension)
+                    *dimension = fallbackDimension;
+                return true;
+            }
+        }
     if (texture)
         texture->m_ID = v->textureID;
     if (dimension)

@@ -31,6 +31,12 @@ struct ShaderTextureValue
 };
 static_assert(sizeof(ShaderTextureValue) == 32);
 
+// The textures shader properties name as their defaults, by name id
+// ("white", "black", "bump" ...): answered by the textures module once it has
+// made them (null before, and every lookup fails).
+typedef bool (*DefaultTextureLookup)(int32_t nameId, TextureID* texture, int32_t* dimension);
+void SetDefaultTextureLookup(DefaultTextureLookup lookup);
+
 // A texture property's name with its companions' names cached (-1: derived
 // from the property's name and the suffix on first use).
 struct ShaderTexturePropertyName
@@ -109,6 +115,9 @@ public:
     const float* GetValues(FastPropertyName name, Kind kind, int32_t* count) const;
     // The texture bound to a texture property (false when absent).
     bool GetTexture(FastPropertyName name, TextureID* texture, int32_t* dimension) const;
+    // What draws sample for a texture property: its bound texture, or while
+    // none is bound, the default texture its shader declared ("white" ...).
+    bool GetTextureForDrawing(FastPropertyName name, TextureID* texture, int32_t* dimension) const;
     const ShaderTextureValue* GetTextureValueAtOffset(int32_t offset) const;
 
     // ---- adding and setting

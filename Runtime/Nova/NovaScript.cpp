@@ -36,7 +36,14 @@ NovaScript::NovaScript(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-NovaScript::~NovaScript() = default;
+// The script holds a reference on its class's cache however it goes: freed
+// without the clean-up pass (a reader dropping what it read, a failed
+// creation), the reference would otherwise stay counted and the cache, and
+// the registry's hold on it, would never go.
+NovaScript::~NovaScript()
+{
+    ReleaseCache();
+}
 
 template <class TransferFunction> void NovaScript::Transfer(TransferFunction& transfer)
 {

@@ -626,35 +626,40 @@ attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
 uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
-// Up to eight lights in world space: position (w 1) or the direction
+// Up to eight lights in view space: position (w 1) or the direction
 // towards the light (w 0), colour, spot cone (x cosine of the half angle,
-// y 1 / (cosine of the quarter angle - x); -1 and 1 outside spots) with
-// 25 / range^2 in w, and the spot's axis; x of the parameters the count.
+// y 1 / (cosine of the quarter angle - x); -1 and 1 outside spots: no cone)
+// with the attenuation factor in z and the squared range in w, and the
+// spot's axis back towards the light; x of the parameters the count.
 uniform vec4 orvex_LightColor[8];
 uniform vec4 orvex_LightPosition[8];
 uniform vec4 orvex_LightAtten[8];
 uniform vec4 orvex_SpotDirection[8];
 uniform vec4 orvex_VertexLightParams;
 uniform vec4 glstate_lightmodel_ambient;
+uniform mat4 orvex_MatrixV;
 uniform vec4 _Color;
 varying vec3 v_color;
 void main()
 {
     vec4 world = orvex_ObjectToWorld * _glesVertex;
     gl_Position = orvex_MatrixVP * world;
-    vec3 n = normalize((orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
+    vec3 view = (orvex_MatrixV * world).xyz;
+    vec3 n = normalize((orvex_MatrixV * vec4((orvex_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz, 0.0)).xyz);
     vec3 light = glstate_lightmodel_ambient.rgb;
     for (int i = 0; i < 8; ++i)
     {
         if (float(i) >= orvex_VertexLightParams.x)
             break;
         vec4 p = orvex_LightPosition[i];
-        vec3 toLight = p.xyz - world.xyz * p.w;
+        vec4 a = orvex_LightAtten[i];
+        vec3 toLight = p.xyz - view * p.w;
         float d2 = dot(toLight, toLight);
         vec3 l = toLight * inversesqrt(max(d2, 1e-12));
-        float atten = 1.0 / (1.0 + d2 * orvex_LightAtten[i].w);
-        float rho = dot(l, -orvex_SpotDirection[i].xyz);
-        atten *= clamp((rho - orvex_LightAtten[i].x) * orvex_LightAtten[i].y, 0.0, 1.0);
+        // Beyond its range a local light gives nothing.
+        float atten = p.w > 0.0 && d2 > a.w ? 0.0 : 1.0 / (1.0 + d2 * a.z);
+        if (a.x > -1.0)
+            atten *= clamp((dot(l, orvex_SpotDirection[i].xyz) - a.x) * a.y, 0.0, 1.0);
         light += orvex_LightColor[i].rgb * (max(0.0, dot(n, l)) * atten);
     }
     v_color = _Color.rgb * light;

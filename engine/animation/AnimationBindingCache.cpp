@@ -300,6 +300,12 @@ bool AnimationBindingCache::BindCustom(const GenericBinding& binding, GameObject
     IAnimationBinding* custom = GetCustomBinding(binding.customType);
     if (component == nullptr || custom == nullptr)
         return false;
+    // A slot's accessors take the component as the class it was registered
+    // for: a curve whose class names another component (a transform under a
+    // renderer's slot) binds nothing rather than reach the wrong object.
+    const TypeRecord* slotType = m_CustomTypes[binding.customType];
+    if (slotType == nullptr || !component->IsDerivedFrom(slotType))
+        return false;
     BoundValue filled;
     filled.type = binding.customType;
     filled.custom = custom;

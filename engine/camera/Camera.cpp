@@ -150,6 +150,16 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.Align();
     transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
     transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+    // The 32 per-layer cull distances as an array (data with fewer keeps the
+    // rest at 0, more is cut), then the spherical flag.
+    dynamic_array<float> distances(kMemTempAlloc);
+    distances.assign(m_LayerCullDistances, m_LayerCullDistances + 32);
+    transfer.Transfer(distances, "m_LayerCullDistances");
+    if constexpr (TransferFunction::kIsReading)
+        for (size_t i = 0; i < 32; ++i)
+            m_LayerCullDistances[i] = i < distances.size() ? distances[i] : 0.0f;
+    transfer.Transfer(m_UseLayerCullSpherical, "m_UseLayerCullSpherical");
+    transfer.Align();
 }
 ORVEX_IMPLEMENT_TRANSFERS(Camera)
 

@@ -9,10 +9,12 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/lod/LODGroupManager.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/time/EngineClock.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -156,6 +158,21 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
         for (int i = 0; i < 32; ++i)
             p.layerFarCullDistances[i] = base + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
         p.layerCullMode = kLayerCullPlanar;
+    }
+    // The LOD groups' active levels as this camera sees them.
+    if (LODGroupManager* lods = GetLODGroupManager(); lods && lods->GetRecordCount() > 1)
+    {
+        LODCameraParameters camera;
+        camera.position = lod.cameraPosition;
+        camera.orthographic = m_Orthographic != 0;
+        camera.orthographicSize = m_OrthographicSize;
+        camera.fieldOfView = GetFov();
+        const CameraHostServices& host = GetCameraHostServices();
+        const float delta = host.deltaTime ? host.deltaTime() : 0.0f;
+        const float* fades = nullptr;
+        size_t count = 0;
+        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &p.lodMasks, &fades, &count);
+        p.lodMaskCount = uint32_t(count);
     }
     p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;
     p.stereo = (request.flags & kCullFlagStereo) ? 1 : 0;

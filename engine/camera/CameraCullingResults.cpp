@@ -41,6 +41,8 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     cullingMask = mask;
     sceneCullingMask = uint64_t(1) << 63;
     layerCullMode = kLayerCullNone;
+    lodMasks = nullptr;
+    lodMaskCount = 0;
 }
 
 CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc), newlyVisible(kMemTempJobAlloc)
@@ -140,6 +142,20 @@ bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t
     return true;
 }
 
+bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
+{
+    if ((p.cullingMask & (1u << (node.layer & 31))) == 0 || (node.sceneHandle & p.sceneCullingMask) == 0 ||
+        node.renderer == nullptr || (node.flags & SceneNodeFlags::kPendingRemoval) != 0)
+        return false;
+    const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
+    if (group != 0 && !(p.lodMasks && group < p.lodMaskCount && (p.lodMasks[group] & node.lodMask) != 0))
+        return false;
+    // Shadows-only renderers draw into shadow maps alone.
+    if ((node.flags >> SceneNodeFlags::kShadowCastingShift) == 3)
+        return false;
+    return IsNodeVisible(p, bounds, node.layer);
+}
+
 namespace
 {
 // Items per visibility job; below this a job costs more than it saves.
@@ -208,7 +224,7 @@ void CullRange(void* userData, unsigned index)
     if (!d->mark)
     {
         for (int i = r.startIndex; i < end; ++i)
-            if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+            if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
                 write[n++] = i;
         d->counts[index] = n;
         return;
@@ -216,7 +232,7 @@ void CullRange(void* userData, unsigned index)
     // The node's line is in this processor's cache now: it is marked and
     // split here rather than in passes of their own after the jobs.
     for (int i = r.startIndex; i < end; ++i)
-        if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+        if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
         {
             write[n++] = i;
             if (RendererScene::MarkVisibleWithoutNotifying(d->mark[i]))

@@ -67,6 +67,9 @@ struct SceneCullingParameters
     Matrix4x4f worldToClipMatrix;
     Vector3f position;
     SceneNodeList renderers[kVisibleListCount];
+    // The camera's active-LOD byte of every LOD group (index 0 none), or null.
+    const uint8_t* lodMasks;
+    uint32_t lodMaskCount;
     uint8_t lightingFlag;
     uint8_t cullLights;
     uint8_t stereo;
@@ -143,6 +146,12 @@ CameraLightingServices& GetCameraLightingServices();
 // True when the box on `layer` survives the parameters' mask, planes and layer
 // distance. The jobs and the plain loops share it.
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
+// A scene node's visibility to the camera: its layer in the mask, its
+// scene in the scene mask, a renderer, not forced hidden (its removal
+// pending), its LOD group's active byte sharing a bit with its LOD mask
+// (no group: visible), not shadows-only, then IsNodeVisible's distance and
+// plane tests.
+bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order. With `mark` (the list's
 // own nodes, writable) the jobs also mark every visible node

@@ -5,7 +5,9 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/meshes/renderers/Renderer.h"
@@ -196,6 +198,38 @@ int32_t RenderTexture_Internal_GetHeight(ScriptingObjectPtr texture)
     return Self<RenderTexture>(texture).GetHeight();
 }
 
+// ---- CullingGroup
+
+// The native side of a script's culling group. Nothing computes visibility
+// for it yet; its life follows the managed group's Dispose.
+struct NativeCullingGroup
+{
+    uint32_t eventsSent = 0;
+};
+
+void CullingGroup_Init(ScriptingObjectPtr self, ScriptingObjectPtr)
+{
+    RequireNonNull(self);
+    SetHandleNativePtr(self, NewWithLabel(NativeCullingGroup, kMemCulling));
+}
+
+// The field is cleared with the release: a second Dispose finds nothing.
+void CullingGroup_Dispose(ScriptingObjectPtr self)
+{
+    RequireNonNull(self);
+    if (NativeCullingGroup* group = TakeHandleNativePtr<NativeCullingGroup>(self))
+        DeleteWithLabel(group, kMemCulling);
+}
+
+// Runs from the finaliser, on whatever thread it runs: logs and frees
+// without locking, as the message warns.
+void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+{
+    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will "
+                "likely result in a crash.");
+    CullingGroup_Dispose(self);
+}
+
 // ---- Shader
 
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
@@ -225,6 +259,9 @@ void RegisterRendererInternalCalls()
     RegisterInternalCall("OrvexEngine.MaterialPropertyBlock::SetFloatImpl", Fn(&Block_SetFloatImpl));
     RegisterInternalCall("OrvexEngine.MaterialPropertyBlock::INTERNAL_CALL_SetColorImpl", Fn(&Block_SetColorImpl));
     RegisterInternalCall("OrvexEngine.Shader::PropertyToID", Fn(&Shader_PropertyToID));
+    RegisterInternalCall("OrvexEngine.CullingGroup::Init", Fn(&CullingGroup_Init));
+    RegisterInternalCall("OrvexEngine.CullingGroup::Dispose", Fn(&CullingGroup_Dispose));
+    RegisterInternalCall("OrvexEngine.CullingGroup::FinalizerFailure", Fn(&CullingGroup_FinalizerFailure));
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetWidth", Fn(&RenderTexture_Internal_GetWidth));
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetHeight", Fn(&RenderTexture_Internal_GetHeight));
 }

@@ -29,8 +29,8 @@ struct SubMesh
         transfer.Transfer(indexCount, "indexCount");
         if (transfer.IsStoredVersionAtMost(1))
         {
-            // Older data only knew strips and lists.
-            uint32_t isTriStrip = topology == kPrimitiveTriangleStrip ? 1 : 0;
+            // Older data only knew strips and lists; without the flag a range is a list.
+            uint32_t isTriStrip = 0;
             transfer.Transfer(isTriStrip, "isTriStrip");
             if constexpr (TransferFunction::kIsReading)
                 topology = isTriStrip ? kPrimitiveTriangleStrip : kPrimitiveTriangles;

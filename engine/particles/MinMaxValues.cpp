@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/particles/CurveIntegrals.h"
 
 namespace
 {
@@ -94,17 +95,7 @@ void WidenByCurve(const AnimationCurve& curve, float& lo, float& hi)
 
 bool CurveQualifies(const AnimationCurve* curve)
 {
-    if (!curve)
-        return true;
-    const int n = curve->GetKeyCount();
-    if (n > 9)
-        return false;
-    auto repeats = [](int mode) { return mode == kInternalWrapPingPong || mode == kInternalWrapLoop; };
-    if (n > 0 && curve->GetKey(0).time != 0.0f && repeats(curve->GetPreInfinity()))
-        return false;
-    if (n > 0 && curve->GetKey(n - 1).time != 1.0f && repeats(curve->GetPostInfinity()))
-        return false;
-    return true;
+    return !curve || PiecewiseCubic::CheckCurve(*curve) == 0;
 }
 } // namespace
 
@@ -289,6 +280,48 @@ std::pair<float, float> MinMaxCurve::GetRange() const
         // A negative multiplier turns the range over.
         const float a = lo * scalar, b = hi * scalar;
         return {std::min(a, b), std::max(a, b)};
+    }
+    default:
+        return {std::min(0.0f, scalar), std::max(0.0f, scalar)};
+    }
+}
+
+std::pair<float, float> MinMaxCurve::GetIntegralRange() const
+{
+    switch (minMaxState)
+    {
+    case kMinMaxCurveTwoConstants:
+        return {std::min({0.0f, minScalar, scalar}), std::max({0.0f, minScalar, scalar})};
+    case kMinMaxCurveCurve:
+    case kMinMaxCurveTwoCurves:
+    {
+        float lo = 0.0f, hi = 0.0f;
+        auto take = [&](std::pair<float, float> r)
+        {
+            lo = std::min(lo, r.first);
+            hi = std::max(hi, r.second);
+        };
+        const bool both = minMaxState == kMinMaxCurveTwoCurves;
+        for (int k = 0; k < (both ? 2 : 1); ++k)
+        {
+            const AnimationCurve* curve = k == 0 ? maxCurve : minCurve;
+            if (HasFastPath())
+                take(CurvePolynomialIntegralRange(k == 0 ? maxPoly : minPoly));
+            else if (curve && PiecewiseCubic::CheckCurve(*curve) == 0)
+            {
+                PiecewiseCubic pieces;
+                pieces.Build(*curve, scalar);
+                pieces.Integrate();
+                take(pieces.IntegralRange());
+            }
+            else if (curve)
+            {
+                // A repeating or long curve: its values bound the integral's slope.
+                const std::pair<float, float> r = GetRange();
+                take({std::min(0.0f, r.first), std::max(0.0f, r.second)});
+            }
+        }
+        return {lo, hi};
     }
     default:
         return {std::min(0.0f, scalar), std::max(0.0f, scalar)};

@@ -80,6 +80,10 @@ public:
     // Lowest and highest value the setting can take (0 always included for a constant).
     std::pair<float, float> GetRange() const;
     float GetMax() const { return GetRange().second; }
+    // Lowest and highest first integral over normalised time 0..1 (0, at
+    // time 0, always included): how far a velocity of this shape carries a
+    // particle per second of its lifetime.
+    std::pair<float, float> GetIntegralRange() const;
     // Whether the value is a pure function of time (constant forms, or curves
     // without repeating wraps and with at most 8 segments).
     bool QualifiesForProcedural() const;

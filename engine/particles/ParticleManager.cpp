@@ -240,7 +240,13 @@ void ScheduleParticleJob(ParticleManager& manager, JobBatchSubmitter& submitter,
         {
             LogReport("Sub-emitters must be children of the system that spawns them", 0, __FILE__, __LINE__,
                       kLogModeError, ps->GetInstanceID());
-            link.system->SyncJobs();
+            // The target's job may still sit in the unkicked batch (behind its
+            // first spawner's): hand the batch over before waiting, or the
+            // wait never ends. Its completion runs once, in the end step,
+            // after its last update this frame.
+            link.system->SetJobScheduled(false);
+            submitter.Kick();
+            WaitForJobTicket(link.system->GetUpdateJob());
         }
     ParticleUpdateJob* job = NewWithLabel(ParticleUpdateJob, kMemTempJobAlloc);
     job->system = ps;

@@ -80,9 +80,14 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedStep)
         float simulate = 0.0f;
         if (!Prewarm(c, simulate))
         {
+            // The system cannot be placed at its prewarmed time: it stays
+            // stopped and empty (Play sees stopped and goes no further)
+            // rather than emitting from a state nobody asked for.
             st.stopped = st.stopEmitting = 1;
             st.stopTime = ParticleNow();
             Clear();
+            RemoveFromUpdateList();
+            return;
         }
         else
         {

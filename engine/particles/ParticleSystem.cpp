@@ -385,7 +385,11 @@ void ParticleSystem::Play(bool withChildren)
         else
             st.delayRemaining = 0.0f;
         if (s.prewarm && withChildren && s.looping)
+        {
             Simulate(0.0f, true, true);
+            if (st.stopped)
+                return; // the prewarm failed and left the system stopped and cleared
+        }
     }
     st.playState = kParticlePlaying;
     st.stopEmitting = 0;

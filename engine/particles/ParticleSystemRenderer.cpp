@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/TriangleStrips.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
@@ -67,12 +71,7 @@ ParticleRendererInfo RendererInfo(const ParticleSystem& system)
     info.pivot = r->GetSettings().pivot;
     // Mesh particles reach as far as their largest mesh's box.
     if (info.renderMode == kParticleRenderMesh)
-        for (int i = 0; i < 4; ++i)
-            if (const Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshID(i))))
-            {
-                const Vector3f e = mesh->GetBounds().m_Extent;
-                info.meshExtent = std::max(info.meshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
-            }
+        info.meshExtent = r->GetLargestMeshExtent();
     return info;
 }
 
@@ -214,6 +213,7 @@ void ParticleSystemRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (GetMaterialCount() <= 1)
         SetMaterialCount(2);
     UpdateMaskInteractionProperty();
+    UpdateCachedMeshes();
 }
 
 void ParticleSystemRenderer::UpdateMaskInteractionProperty()
@@ -250,17 +250,121 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
 {
     static const uint8_t kBuiltIn[5] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
                                         kParticleStreamUV0, kParticleStreamEnd};
-    const uint8_t* list = m_UseCustomVertexStreams ? m_VertexStreams : kBuiltIn;
-    int count = 0;
-    while (count < kMaxStreams && list[count] != kParticleStreamEnd)
-        ++count;
-    if (m_LayoutBuilt && m_LayoutBuiltForCustom == m_UseCustomVertexStreams &&
-        std::memcmp(m_Layout.streams, list, size_t(count + 1)) == 0)
-        return m_Layout;
-    BuildParticleVertexLayout(list, m_Layout);
+    const bool meshDefault = !m_UseCustomVertexStreams && m_Settings.renderMode == kParticleRenderMesh;
+    if (meshDefault && m_CachedMeshes[0])
+    {
+        // The first mesh decides the channels, and it may have changed since.
+        const VertexData& vd = m_CachedMeshes[0]->GetVertexData();
+        int uvChannels = 0;
+        for (int t = 0; t < 4; ++t)
+            if (vd.HasChannel(kShaderChannelTexCoord0 + t))
+                uvChannels = t + 1;
+        BuildParticleMeshVertexLayout(vd.HasChannel(kShaderChannelNormal), vd.HasChannel(kShaderChannelTangent),
+                                      uvChannels, m_Layout);
+    }
+    else
+    {
+        const uint8_t* list = m_UseCustomVertexStreams ? m_VertexStreams : kBuiltIn;
+        int count = 0;
+        while (count < kMaxStreams && list[count] != kParticleStreamEnd)
+            ++count;
+        if (!meshDefault && m_LayoutBuilt && m_LayoutBuiltForCustom == m_UseCustomVertexStreams &&
+            std::memcmp(m_Layout.streams, list, size_t(count + 1)) == 0)
+            return m_Layout;
+        BuildParticleVertexLayout(list, m_Layout);
+        if (m_UseCustomVertexStreams)
+        {
+            // The 46 bytes as the list holds them, the marker repeated past its end.
+            uint8_t bytes[kMaxStreams + 1];
+            std::memset(bytes, kParticleStreamEnd, sizeof bytes);
+            std::memcpy(bytes, list, size_t(count));
+            m_Layout.streamHash = ParticleStreamListHash(bytes);
+        }
+    }
+    m_Layout.vertexFormat = GetMeshVertexFormatManager().GetVertexFormat(m_Layout.channels);
     m_LayoutBuilt = true;
     m_LayoutBuiltForCustom = m_UseCustomVertexStreams;
     return m_Layout;
+}
+
+// ---------------------------------------------------------------- mesh cache
+
+void ParticleSystemRenderer::UpdateCachedMeshes()
+{
+    Mesh* before[4];
+    std::copy(std::begin(m_CachedMeshes), std::end(m_CachedMeshes), before);
+    m_LargestMeshExtent = 0.0f;
+    int a = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_CachedMeshes[i] = nullptr;
+        Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(m_Meshes[i]));
+        if (!mesh || mesh->GetSubMeshCount() != 1)
+            continue;
+        m_CachedMeshes[a] = mesh;
+        dynamic_array<uint16_t>& list = m_CachedTriangleLists[a];
+        list.clear();
+        const SubMesh& sub = mesh->GetSubMesh(0);
+        if (sub.topology == kPrimitiveTriangleStrip)
+        {
+            // Drawn as lists: converted once here, not every frame.
+            const uint32_t first = std::min<uint32_t>(sub.firstByte / 2, mesh->GetTotalIndexCount());
+            const uint16_t* strip = mesh->GetSharedData().GetIndices() + first;
+            const uint32_t count = std::min<uint32_t>(sub.indexCount, mesh->GetTotalIndexCount() - first);
+            list.resize_uninitialized(size_t(CountTrianglesInStrip(strip, count)) * 3);
+            ConvertStripToTriangleList(strip, count, list.data());
+        }
+        mesh->AddUser(this);
+        const Vector3f e = mesh->GetBounds().m_Extent;
+        m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+        ++a;
+    }
+    for (int i = a; i < 4; ++i)
+        m_CachedTriangleLists[i].clear();
+    // Meshes no longer cached stop telling this renderer about their deletion.
+    for (Mesh* old : before)
+        if (old && std::find(std::begin(m_CachedMeshes), std::end(m_CachedMeshes), old) == std::end(m_CachedMeshes))
+            old->RemoveUser(this);
+}
+
+void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
+{
+    // The mesh clears its own user list; the others keep their order.
+    int a = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (m_CachedMeshes[i] == mesh)
+            continue;
+        if (a != i)
+        {
+            m_CachedMeshes[a] = m_CachedMeshes[i];
+            m_CachedTriangleLists[a].assign(m_CachedTriangleLists[i].begin(), m_CachedTriangleLists[i].end());
+        }
+        ++a;
+    }
+    for (int i = a; i < 4; ++i)
+    {
+        m_CachedMeshes[i] = nullptr;
+        m_CachedTriangleLists[i].clear();
+    }
+    m_LargestMeshExtent = 0.0f;
+    for (int i = 0; i < a; ++i)
+        if (m_CachedMeshes[i])
+        {
+            const Vector3f e = m_CachedMeshes[i]->GetBounds().m_Extent;
+            m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+        }
+}
+
+void ParticleSystemRenderer::CleanupBeforeDestroy()
+{
+    for (Mesh*& mesh : m_CachedMeshes)
+    {
+        if (mesh)
+            mesh->RemoveUser(this);
+        mesh = nullptr;
+    }
+    Super::CleanupBeforeDestroy();
 }
 
 int ParticleSystemRenderer::GetStreamCount() const
@@ -314,8 +418,18 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Re
 
 // ---------------------------------------------------------------- module
 
+namespace
+{
+void OnMeshDeletedMessage(void* receiver, int32_t, MessageData& data)
+{
+    static_cast<ParticleSystemRenderer*>(receiver)->OnMeshDeleted(
+        data.type == &Mesh::s_TypeRecord ? static_cast<const Mesh*>(data.GetData<Object*>()) : nullptr);
+}
+} // namespace
+
 void ParticleSystemRenderer::InitializeClass()
 {
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMeshDelete, &OnMeshDeletedMessage);
     SetParticleRendererInfoHook(&RendererInfo);
     GetParticleManager().SetRendererHandOff(&HandOff);
     RegisterParticleGeometryCallbacks();

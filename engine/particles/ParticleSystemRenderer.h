@@ -8,12 +8,14 @@
 // per-frame dynamic buffer and draws them through the forward loop.
 #include <cstdint>
 
+#include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/particles/geometry/ParticleVertexStreams.h"
 
+class Mesh;
 class ParticleSystem;
 
 enum ParticleSystemRenderMode : uint16_t
@@ -84,6 +86,7 @@ public:
     ~ParticleSystemRenderer() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
     void CheckConsistency() override;
     void Reset() override;
     void ResetForNewComponent() override;
@@ -110,10 +113,28 @@ public:
     // Takes effect at the next awake, as a stored change does.
     void SetMaskInteraction(int32_t mode) { m_MaskInteraction = mode; }
     int32_t GetMeshID(int i) const { return m_Meshes[i]; }
-    void SetMeshID(int i, int32_t mesh) { m_Meshes[i] = mesh; }
+    // Sets a mesh slot and brings the mesh cache up to date.
+    void SetMeshID(int i, int32_t mesh)
+    {
+        m_Meshes[i] = mesh;
+        UpdateCachedMeshes();
+    }
     // Rebuilds the layout of the custom stream list when the list changed
-    // since it was built (main thread); the built-in quad layout otherwise.
+    // since it was built (main thread); the built-in quad layout otherwise,
+    // and in mesh mode the built-in mesh layout of the first cached mesh,
+    // rebuilt every time (that mesh may have changed).
     const ParticleVertexLayout& UpdateVertexLayout();
+
+    // The meshes of the four slots that resolve and have one sub-mesh,
+    // compacted so the usable ones come first; strips are kept as triangle
+    // lists beside them. The renderer is a user of each cached mesh, so a
+    // deleted mesh leaves the cache at once.
+    void UpdateCachedMeshes();
+    Mesh* GetCachedMesh(int i) const { return m_CachedMeshes[i]; }
+    // The triangle list made from cached mesh i's strip; empty for list meshes.
+    const dynamic_array<uint16_t>& GetCachedTriangleList(int i) const { return m_CachedTriangleLists[i]; }
+    float GetLargestMeshExtent() const { return m_LargestMeshExtent; }
+    void OnMeshDeleted(const Mesh* mesh);
 
     static void InitializeClass();
     static void StartModule();
@@ -128,6 +149,11 @@ private:
     bool m_LayoutBuiltForCustom = true;
     bool m_LayoutBuilt = false;
     ParticleVertexLayout m_Layout;
+    Mesh* m_CachedMeshes[4] = {nullptr, nullptr, nullptr, nullptr};
+    dynamic_array<uint16_t> m_CachedTriangleLists[4] = {
+        dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles),
+        dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles)};
+    float m_LargestMeshExtent = 0.0f;
     AABB m_WorldBounds{{0, 0, 0}, {0, 0, 0}};
 };
 

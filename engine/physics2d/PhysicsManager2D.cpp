@@ -51,6 +51,7 @@ void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
     ground.type = b2_staticBody;
     ground.awake = false;
     m_GroundBody = m_World->CreateBody(&ground);
+    RegisterTransformSystems();
 }
 
 void PhysicsManager2D::DestroyWorld()
@@ -64,8 +65,11 @@ void PhysicsManager2D::DestroyWorld()
         body->ForgetBody();
     for (Joint2D* joint : m_Joints)
         joint->ForgetSolverJoint();
+    UnregisterTransformSystems();
     m_Rigidbodies.clear();
-    m_DepthOrder.clear();
+    for (std::vector<Rigidbody2D*>& list : m_DepthLists)
+        list.clear();
+    m_DepthOf.clear();
     m_Interpolated.clear();
     m_Contacts.clear();
     if (m_ContactFilter)

@@ -9,6 +9,7 @@
 #include "engine/core/math/Vector2f.h"
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/transform/TransformHierarchy.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/IPhysics2D.h"
 #include "engine/physics2d/solver/dynamics/b2World.h"
@@ -81,8 +82,20 @@ public:
     }
 
     // --- registries and transform synchronisation
+    // A body joins the head of the depth list of its transform's depth (63
+    // and deeper share the last), leaving any list it was in.
     void AddRigidbody(Rigidbody2D* body);
     void RemoveRigidbody(Rigidbody2D* body);
+    static constexpr int kDepthLists = 64;
+    const std::vector<Rigidbody2D*>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    // The transform-change and hierarchy-change systems' interest in a rigid
+    // body's transform, and in a collider's (counted per game object, since
+    // several colliders share one transform).
+    void RegisterRigidbodyTransform(Rigidbody2D* body);
+    void UnregisterRigidbodyTransform(Rigidbody2D* body);
+    void RegisterColliderTransform(Collider2D* collider);
+    void UnregisterColliderTransform(Collider2D* collider);
+    int32_t GetColliderInterestCount(InstanceID gameObject) const;
     void MarkBodyListsDirty() { m_BodyListsDirty = true; }
     // The bodies in the order they were added (for observers such as the player's trace).
     const std::vector<Rigidbody2D*>& GetRigidbodies() const { return m_Rigidbodies; }
@@ -166,13 +179,28 @@ private:
     double FixedTime() const;
     ContactRecord2D* LookUp(b2Contact* contact, bool create, ContactEntry2D** entry, bool createEntry);
     void SendContactMessages(std::vector<ContactRecord2D>& list);
-    void RebuildDepthOrder();
+    void RegisterTransformSystems();
+    void UnregisterTransformSystems();
+    void UnlinkFromDepthList(Rigidbody2D* body);
+    // The hierarchy systems' handlers (one manager at a time).
+    static void OnRigidbodyHierarchyChanged(const TransformAccess* transforms, size_t count);
+    static void OnColliderHierarchyChanged(const TransformAccess* transforms, size_t count);
 
     std::unordered_map<ContactPairKey, ContactRecord2D, ContactPairKeyHash> m_Contacts;
     std::unordered_map<ContactPairKey, bool, ContactPairKeyHash> m_IgnoredPairs;
     std::vector<Rigidbody2D*> m_Rigidbodies;
-    std::vector<Rigidbody2D*> m_DepthOrder;
+    // Write-back order without sorting: bodies by hierarchy depth, each list
+    // kept newest first.
+    std::vector<Rigidbody2D*> m_DepthLists[kDepthLists];
+    std::unordered_map<Rigidbody2D*, int> m_DepthOf;
     std::vector<Rigidbody2D*> m_Interpolated;
+    // The game objects whose transform the collider systems watch, with how
+    // many of their colliders are in the manager's list.
+    std::unordered_map<InstanceID, int32_t> m_ColliderGameObjects;
+    int32_t m_RigidbodyTransformSystem = -1;
+    int32_t m_ColliderTransformSystem = -1;
+    int32_t m_RigidbodyHierarchySystem = -1;
+    int32_t m_ColliderHierarchySystem = -1;
     std::vector<Collider2D*> m_Colliders;
     std::vector<Joint2D*> m_Joints;
     b2Body* m_LeavingBody = nullptr;

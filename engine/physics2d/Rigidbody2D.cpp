@@ -209,6 +209,7 @@ void Rigidbody2D::CreateSolverBody()
     m_Body->ResetMassData();
     ResetPoseRecord();
     manager->AddRigidbody(this);
+    manager->RegisterRigidbodyTransform(this);
     FindParentBody(nullptr);
 }
 
@@ -529,7 +530,10 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     }
     m_Body = nullptr;
     if (manager)
+    {
+        manager->UnregisterRigidbodyTransform(this);
         manager->RemoveRigidbody(this);
+    }
 }
 
 void Rigidbody2D::MoveRotation(float degrees)

@@ -57,7 +57,8 @@ void ReleaseRecords()
     s_Records = nullptr;
 }
 
-void CullParticleLights(const LightCullingParameters& p, int32_t type, ActiveLights& out)
+void CullParticleLights(const LightCullingContext&, const LightCullingParameters& p, ActiveLights& extra,
+                        int32_t& count, int32_t type)
 {
     dynamic_array<const ParticleLightInstance*> visible(kMemTempAlloc);
     // A copy: finishing a system's job may change the manager's list.
@@ -92,7 +93,7 @@ void CullParticleLights(const LightCullingParameters& p, int32_t type, ActiveLig
             d.shadows.type = 0;
             d.SyncTransform(L->localToWorld, L->worldToLocal);
             d.Precompute();
-            AddVisibleLocalLight(p, d, out);
+            AddVisibleLocalLight(p, d, extra, count);
         }
     }
 }
@@ -101,5 +102,5 @@ void CullParticleLights(const LightCullingParameters& p, int32_t type, ActiveLig
 void RegisterParticleLightsWithLighting()
 {
     SetParticleLightTemplateHook(&ReadTemplate);
-    SetExtraLightCulling(&CullParticleLights, &ReleaseRecords);
+    RegisterLightCullingHook(&CullParticleLights, &ReleaseRecords);
 }

@@ -23,7 +23,7 @@ void InstallShellWebConnections()
     { plat::ns::URLHeaderListDestroy(static_cast<plat::ns::URLHeaderList*>(d)); };
     api.createRequest = [](void* user, const char* verb, void* headers, const char* url) -> void*
     { return ShellWebCreateRequest(user, verb, headers, url); };
-    api.startRequest = [](void* c, const void* body, size_t length, bool sync, int timeout)
+    api.startRequest = [](void* c, const void* body, size_t length, bool sync, uint64_t timeout)
     { ShellWebStartRequest(c, body, length, sync ? 1 : 0, timeout); };
     api.waitRequest = &ShellWebWaitRequest;
     api.abortRequest = &ShellWebAbortRequest;

@@ -7,6 +7,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteOutline.h"
+#include "engine/sprites/SpriteVertex.h"
 #include "engine/transfer/AllTransfers.h"
 
 void SetSpriteVertexCount(SharedMeshData& mesh, uint32_t count)
@@ -230,22 +231,6 @@ void SpriteRenderData::InvalidateGPUBuffers()
 
 namespace
 {
-// The vertex of older sprite data: the texture coordinate was only stored by
-// its first version.
-struct SpriteVertex
-{
-    Vector3f pos;
-    Vector2f uv;
-    static const char* GetTypeString() { return "SpriteVertex"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(pos, "pos");
-        if (transfer.IsStoredVersion(1))
-            transfer.Transfer(uv, "uv");
-    }
-};
-
 // Stored geometry that names index bytes or vertices it does not have would
 // make every draw read outside its buffers; such a mesh is dropped whole.
 bool SpriteGeometryIsSound(const SharedMeshData& mesh)

@@ -2,8 +2,12 @@
 #include "engine/text-and-canvas/TextMesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/Texture2D.h"
@@ -44,6 +48,54 @@ struct StoredCharacterInfo
         transfer.Align();
     }
 };
+
+// One entry of a grid font's per-character advances: the character code
+// and its advance in cells.
+struct StoredGridKerning
+{
+    int32_t first = 0;
+    float second = 0.f;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+// Grid fonts cut their texture into equal cells; more cells than a font has
+// characters to address is damaged data.
+constexpr int64_t kMaxGridCells = 65536;
+
+// The characters of a grid of `columns` x `rows` cells, row 0 at the top of
+// the texture; the cells are completed to pixel sizes once the texture is
+// known (the negative pixel scale marks the font until then).
+void AppendGridCharacters(FontImpl& impl, int32_t columns, int32_t rows,
+                          const dynamic_array<StoredGridKerning>& advances)
+{
+    const float cellWidth = 1.f / float(columns);
+    const float cellHeight = 1.f / float(rows);
+    const int32_t count = columns * rows;
+    // A cell's advance is the last entry naming its character, else one cell.
+    dynamic_array<float> cellAdvance(size_t(count), 1.f, kMemTempAlloc);
+    for (const StoredGridKerning& k : advances)
+    {
+        const int64_t cell = int64_t(k.first) - impl.m_AsciiStartOffset;
+        if (cell >= 0 && cell < count)
+            cellAdvance[size_t(cell)] = k.second;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CharacterInfo c;
+        c.index = i;
+        c.uv = Rectf(float(i % columns) / float(columns), 1.f - float(i / columns) / float(rows) - cellHeight,
+                     cellWidth, cellHeight);
+        c.vert = Rectf(0.f, 0.f, 1.f, -1.f);
+        c.advance = cellAdvance[size_t(i)];
+        c.scale = 1.f;
+        impl.m_CharacterRects.push_back(c);
+    }
+}
 
 struct StoredKerningKey
 {
@@ -241,7 +293,15 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
 
     if constexpr (TransferFunction::kIsReading)
     {
-        impl.m_FontSize = int32_t(fontSize);
+        // Truncated; a stored size no 32-bit number holds is clamped, NaN is 0.
+        if (!(fontSize == fontSize))
+            impl.m_FontSize = 0;
+        else if (fontSize >= 2147483648.f)
+            impl.m_FontSize = INT32_MAX;
+        else if (fontSize <= -2147483648.f)
+            impl.m_FontSize = INT32_MIN;
+        else
+            impl.m_FontSize = int32_t(fontSize);
         if (transfer.IsStoredVersionAtMost(1))
             impl.m_LineSpacing += 1.f;
         if (transfer.IsStoredVersionAtMost(4))
@@ -258,6 +318,32 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
                 c.advance = s.advance;
                 c.flipped = s.flipped;
                 impl.m_CharacterRects.push_back(c);
+            }
+        }
+        if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+        {
+            // Fonts of the third version and before could be a grid of equal
+            // cells over their texture instead of a character table.
+            bool grid = false;
+            if (transfer.IsStoredVersionAtMost(3) && !impl.IsDynamic())
+                transfer.Transfer(grid, "m_GridFont");
+            if (grid)
+            {
+                int32_t columns = 0, rows = 0;
+                transfer.Transfer(columns, "m_FontCountX");
+                transfer.Transfer(rows, "m_FontCountY");
+                dynamic_array<StoredGridKerning> advances(kMemFont);
+                transfer.Transfer(advances, "m_PerCharacterKerning");
+                if (columns <= 0 || rows <= 0 || int64_t(columns) * rows > kMaxGridCells)
+                    ErrorString(FormatString("A grid font of %d columns and %d rows cannot be read; it has no "
+                                             "characters.",
+                                             columns, rows)
+                                    .c_str());
+                else
+                {
+                    impl.m_PixelScale = -float(columns);
+                    AppendGridCharacters(impl, columns, rows, advances);
+                }
             }
         }
         impl.m_KerningValues.clear();

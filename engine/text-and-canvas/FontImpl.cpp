@@ -138,7 +138,9 @@ int32_t FontImpl::ConvertCharacter(int32_t code) const
         else if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
             code += 'a' - 'A';
     }
-    return code - m_AsciiStartOffset;
+    // A stored offset is any 32-bit number: the difference wraps rather
+    // than overflow, and a wrapped index simply names no character.
+    return int32_t(uint32_t(code) - uint32_t(m_AsciiStartOffset));
 }
 
 size_t FontImpl::CacheLowerBound(int32_t index, int32_t size, int32_t style, float scale) const

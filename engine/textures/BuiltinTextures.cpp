@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/Cubemap.h"
@@ -30,6 +32,27 @@ Texture2D* Resolve(InstanceID id)
     return o && o->GetTypeRecord() == &Texture2D::s_TypeRecord ? static_cast<Texture2D*>(o) : nullptr;
 }
 TextureID s_DefaultIDs[7];
+// The builtin textures under the names shader properties give as defaults,
+// for the properties no texture was set on.
+struct NamedDefault
+{
+    int32_t nameId;
+    TextureID texture;
+};
+NamedDefault s_NamedDefaults[24];
+size_t s_NamedDefaultCount = 0;
+
+bool LookUpNamedDefault(int32_t nameId, TextureID* texture, int32_t* dimension)
+{
+    for (size_t i = 0; i < s_NamedDefaultCount; ++i)
+        if (s_NamedDefaults[i].nameId == nameId)
+        {
+            *texture = s_NamedDefaults[i].texture;
+            *dimension = kTexDim2D;
+            return true;
+        }
+    return false;
+}
 // The random rotation table's generator; never reseeded, so every run makes
 // the same texture.
 uint32_t s_Random[4] = {0, 1, 1812433254u, 1900727103u};
@@ -378,10 +401,17 @@ void InitBuiltinTextures()
         for (const Binding& b : kBindings)
             if (Texture2D* t = FindBuiltinTexture(b.texture))
                 context->properties.SetTexture(FastPropertyName(b.property), t->GetTextureID(), kTexDim2D);
+    s_NamedDefaultCount = 0;
+    for (const Binding& b : kBindings)
+        if (Texture2D* t = FindBuiltinTexture(b.texture); t && s_NamedDefaultCount < std::size(s_NamedDefaults))
+            s_NamedDefaults[s_NamedDefaultCount++] = {FastPropertyName(b.property).index, t->GetTextureID()};
+    SetDefaultTextureLookup(&LookUpNamedDefault);
 }
 
 void CleanupBuiltinTextures()
 {
+    SetDefaultTextureLookup(nullptr);
+    s_NamedDefaultCount = 0;
     if (s_Textures)
     {
         for (InstanceID id : *s_Textures)

@@ -175,7 +175,10 @@ int32_t TransportiPhone::Send(const TransportRequest& request)
         FreeWithLabel(body, kMemWebRequest);
         return kWebErrorAborted;
     }
-    s_Api.startRequest(connection, body, bodyLength, true, static_cast<int>(request.timeoutMilliseconds / 1000));
+    // Whole seconds for the platform; a request without a time-out passes all ones.
+    const uint64_t timeout =
+        request.timeoutMilliseconds == 0 ? kWebConnectionNoTimeout : request.timeoutMilliseconds / 1000;
+    s_Api.startRequest(connection, body, bodyLength, true, timeout);
     FreeWithLabel(body, kMemWebRequest);
     return m_Error.load();
 }

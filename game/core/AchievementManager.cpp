@@ -117,6 +117,9 @@ void AchievementManager::Unlock(int32_t id)
         return;
     if (Ref<PlatformServices> facade = PlatformServices::Instance; OrvexEngine::Object::IsAlive(facade))
         facade->SubmitAchievement(id);
+    // The game system's quick-result flag follows the platform's achievement 29.
+    if (id == 29 && OrvexEngine::Object::IsAlive(GameState::gameSystem) && IsPlatformAchievement29Unlocked())
+        GameState::gameSystem->autoRepeat = true;
 }
 
 void AchievementManager::ShowPopup(int32_t id)

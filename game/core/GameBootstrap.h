@@ -17,6 +17,8 @@ class GameSystem;
 class BattlerFactory;
 class AchievementManager;
 class UIManager;
+class StoryEventPlayer;
+class SoundPlayer;
 
 class GameBootstrap final : public OrvexEngine::NovaBehaviour
 {
@@ -29,8 +31,8 @@ class GameBootstrap final : public OrvexEngine::NovaBehaviour
     Ref<GameSystem> gameSystem;
     Ref<UIManager> uiManager;
     Ref<BattlerFactory> battlerFactory;
-    Ref<OrvexEngine::NovaBehaviour> storyPlayer;
-    Ref<OrvexEngine::NovaBehaviour> soundPlayer;
+    Ref<StoryEventPlayer> storyPlayer;
+    Ref<SoundPlayer> soundPlayer;
     Ref<AchievementManager> achievements;
 
     void Setup();

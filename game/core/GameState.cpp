@@ -8,6 +8,8 @@
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/register.h"
 

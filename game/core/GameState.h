@@ -20,6 +20,8 @@ class BattlerFactory;
 class BattlerTraitRules;
 class AchievementManager;
 class UIManager;
+class StoryEventPlayer;
+class SoundPlayer;
 
 class GameState final : public System::Object
 {
@@ -48,12 +50,9 @@ class GameState final : public System::Object
     static inline Ref<AchievementManager> achievements;
     // The window stack.
     static inline Ref<UIManager> uiManager;
-    // The story event player and the sound player. Their classes belong to
-    // the gameplay and presentation archives and land beside this one; until
-    // they do, the core holds them as behaviours and reaches their members by
-    // name (see SceneLinks.h).
-    static inline Ref<OrvexEngine::NovaBehaviour> storyPlayer;
-    static inline Ref<OrvexEngine::NovaBehaviour> soundPlayer;
+    // The story event player and the music player.
+    static inline Ref<StoryEventPlayer> storyPlayer;
+    static inline Ref<SoundPlayer> soundPlayer;
 
     // The current language, 0 to 3: the column of the text table.
     static inline int32_t languageIndex;

@@ -11,12 +11,13 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/windows/GuidePager.h"
+#include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -33,6 +34,29 @@ SaveTableRecord* Record()
 Ref<String> Decimal(int32_t v)
 {
     return System::Int32::ToString(v);
+}
+
+// The window stack's objects the game system shows its state on. Scenes
+// without a window stack (the title, a bare test world) have none of them.
+Ref<GameObject> PopupRoot()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    return Object::IsAlive(ui) ? ui->guideWindow : nullptr;
+}
+Ref<OrvexEngine::UI::UIText> WindowText(Ref<GameObject> UIManager::*holder)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || !Object::IsAlive(ui.get()->*holder))
+        return nullptr;
+    return (ui.get()->*holder)->GetComponent<OrvexEngine::UI::UIText>();
+}
+// Element `index` of the window stack's UI objects; the scene may list fewer.
+Ref<GameObject> UiObject(int32_t index)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || ui->uiObjects.get() == nullptr || index >= ui->uiObjects->Count())
+        return nullptr;
+    return (*ui->uiObjects)[index];
 }
 } // namespace
 
@@ -72,13 +96,13 @@ void GameSystem::ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<Stri
     window->footerText->SetText(footer);
 }
 
-Ref<OrvexEngine::NovaBehaviour> GameSystem::OpenPopup(int32_t index)
+Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
 {
-    if (SceneLinks::BoolField(popupWindow, WindowStack::kPagerOpen, false))
+    if (popupWindow->guideOff)
         return popupWindow;
-    if (Ref<GameObject> root = WindowStack::Object(WindowStack::kPopupRoot); Object::IsAlive(root))
+    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
         root->SetActive(true);
-    SceneLinks::Call(popupWindow, WindowStack::kShowStoryPopup, index);
+    popupWindow->ShowPage(index);
     return popupWindow;
 }
 
@@ -127,7 +151,8 @@ void GameSystem::StopRoutines()
 void GameSystem::ShowPrefab()
 {
     const int32_t v = Record()->valueD;
-    WindowStack::SetShownPrefabIndex(v);
+    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui))
+        ui->shownPrefabIndex = v;
     Ref<SceneAssets::Objects> prefabs = GameState::assets->companionPrefabs;
     // The index comes from the save file: one outside the list shows no
     // companion rather than stopping the scene's set-up half way.
@@ -144,7 +169,11 @@ void GameSystem::ShowPrefab()
 void GameSystem::ResumeStory()
 {
     SaveTableRecord* r = Record();
-    auto close = [](int32_t code) { WindowStack::SetGuidedMenuState(code); };
+    auto close = [](int32_t code)
+    {
+        if (Object::IsAlive(GameState::uiManager))
+            GameState::uiManager->SetGuidedMenuState(code);
+    };
     switch (r->storyStep)
     {
     case 0:
@@ -157,10 +186,10 @@ void GameSystem::ResumeStory()
         if ((*r->counts350)[0] < 2)
         {
             (*r->counts350)[0] = 2;
-            SceneLinks::Call(GameState::storyPlayer, WindowStack::kStoryBegin, 0);
+            GameState::storyPlayer->Begin(0);
         }
         else if ((*r->counts350)[0] != 2)
-            SceneLinks::Call(GameState::storyPlayer, WindowStack::kStoryBegin, 0);
+            GameState::storyPlayer->Begin(0);
         close(0);
         break;
     case 1:
@@ -257,14 +286,14 @@ void GameSystem::SetMoney(int32_t amount)
     if (amount < 0)
         amount = 0;
     Record()->money = amount;
-    if (Ref<OrvexEngine::UI::UIText> text = WindowStack::Text(WindowStack::kMoneyText); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
         text->SetText(Decimal(amount));
     AchievementManager::RecordMoneyScore(amount);
 }
 
 void GameSystem::HidePopupRoot()
 {
-    if (Ref<GameObject> root = WindowStack::Object(WindowStack::kPopupRoot); Object::IsAlive(root))
+    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
         root->SetActive(false);
 }
 
@@ -278,7 +307,7 @@ void GameSystem::Setup()
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
     AddLogLine(GetText(90));
-    if (Ref<OrvexEngine::UI::UIText> text = WindowStack::Text(WindowStack::kMoneyText); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
         text->SetText(Decimal(GetMoney()));
     ShowPrefab();
     HidePopupRoot();
@@ -298,12 +327,12 @@ void GameSystem::Setup()
 void GameSystem::BeginSequence()
 {
     if (Object::IsAlive(shownPrefab))
-        if (Ref<GameObject> marker = WindowStack::UiObject(25); Object::IsAlive(marker))
+        if (Ref<GameObject> marker = UiObject(25); Object::IsAlive(marker))
             marker->get_transform()->set_position(shownPrefab->get_transform()->get_position() +
                                                   OrvexEngine::Vector3{0.0f, 8.0f, 0.0f});
     if (logLines->Count() == 0)
         return;
-    if (Ref<OrvexEngine::UI::UIText> text = WindowStack::Text(WindowStack::kLogText); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefB); Object::IsAlive(text))
     {
         text->SetText((*logLines)[logLines->Count() - 1]);
         text->SetColor((*logColours)[logColours->Count() - 1]);
@@ -335,7 +364,7 @@ void GameSystem::ToggleView()
 
 zaltro::Iterator GameSystem::Routine1()
 {
-    Ref<GameObject> indicator = WindowStack::Object(WindowStack::kSavingIndicator);
+    Ref<GameObject> indicator = Object::IsAlive(GameState::uiManager) ? GameState::uiManager->savingIndicator : nullptr;
     if (Object::IsAlive(indicator))
         indicator->SetActive(true);
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.2f);

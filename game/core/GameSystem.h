@@ -24,6 +24,7 @@ namespace OrvexEngine::UI
 class UIText;
 }
 class AchievementManager;
+class GuidePager;
 class WorkSlotRecord;
 class SlotGridController;
 class SlotBonus;
@@ -50,7 +51,7 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     Ref<TextList> logLines;     // oldest first, at most kLogLength
     Ref<ColourList> logColours; // parallel to logLines
     // The story pop-up component (the guide pager of the window stack).
-    Ref<OrvexEngine::NovaBehaviour> popupWindow;
+    Ref<GuidePager> popupWindow;
     Ref<OrvexEngine::GameObject> shownPrefab;
     Ref<AchievementManager> achievementsRef;
     bool quitting;
@@ -75,7 +76,7 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // ---- texts, windows, log and achievements
     Ref<String> GetText(int32_t id);
     void ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer);
-    Ref<OrvexEngine::NovaBehaviour> OpenPopup(int32_t index);
+    Ref<GuidePager> OpenPopup(int32_t index);
     void HideGuideWindow();
     void AddLogLine(Ref<String> text);
     void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);
@@ -134,10 +135,25 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static void RollOfferA();
     static void RollOfferB();
     void CompleteEntry(int32_t entry);
+    // A story event's outcome: the entry of that id is marked done, opens and
+    // closes the entries its row lists, unlocks its achievement, gives its
+    // reward with the message window and moves the story on as the entry's
+    // completion does; no requirement is paid, no slot effect or auto-save
+    // follows. An id that is no entry row is reported and changes nothing.
+    void ApplyEventOutcome(int32_t outcome);
+
+    // True when the platform holds achievement 29: finished battles are
+    // applied without their result panel. Stored as `autoRepeat`.
+    bool achievement29Unlocked() const { return autoRepeat; }
 
     static constexpr int32_t kLogLength = 20;
     // An ordinary log line: (53, 65, 73) / 255.
     static constexpr OrvexEngine::Color kLogColour = {53.0f / 255.0f, 65.0f / 255.0f, 73.0f / 255.0f, 1.0f};
     static constexpr int32_t kKeySequenceLength = 10;
     static constexpr int32_t kKeySoundObject = 4;
+
+private:
+    // CompleteEntry (`bought`: the requirement is paid, then the slots'
+    // effects and the auto-save) and ApplyEventOutcome.
+    void FinishEntry(int32_t entry, bool bought);
 };

@@ -13,8 +13,6 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -34,6 +32,13 @@ namespace
 SaveTableRecord* Record()
 {
     return GameState::saveSlot->record.get();
+}
+// The story's steps set the menu bar's guided state on the window stack,
+// which the field scene has and the title does not.
+void GuidedMenuState(int32_t mode)
+{
+    if (OrvexEngine::Object::IsAlive(GameState::uiManager))
+        GameState::uiManager->SetGuidedMenuState(mode);
 }
 Ref<String> Cat(Ref<String> a, Ref<String> b)
 {
@@ -161,7 +166,47 @@ void InRange(int32_t v, int32_t length, const char* what)
         Bad(std::string(what) + " " + std::to_string(v) + " is beyond its table");
 }
 
-Plan Parse(int32_t e)
+// The requirement's tokens, kind and amounts into the plan.
+void ParseCost(Plan& plan, const Ref<String>& requirement)
+{
+    SaveTableRecord* r = Record();
+    plan.requirement = EntryRules::Split(requirement);
+    Ref<String> first = (*plan.requirement)[0];
+    plan.kind = first->get_Length() > 0 ? EntryRules::Letter(first) : u'?';
+    auto second = [&]()
+    {
+        if (plan.requirement->get_Length() < 2)
+            Bad("the requirement has no count token");
+        return Num((*plan.requirement)[1], "count");
+    };
+    switch (plan.kind)
+    {
+    case u'Z':
+    case u'S':
+    case u'K':
+        break;
+    case u'C':
+        plan.a = Num(first, "money");
+        break;
+    case u'G':
+        plan.a = Num(first, "item");
+        InRange(plan.a, r->counts1002->get_Length(), "item");
+        plan.b = second();
+        break;
+    case u'W':
+        plan.a = Num(first, "unit");
+        plan.b = second();
+        for (int32_t t = 2; t < plan.requirement->get_Length(); ++t)
+            Num((*plan.requirement)[t], "condition");
+        break;
+    default:
+        Bad("the requirement kind \"" + zaltro::ToUtf8(first) + "\" is unknown");
+    }
+}
+
+// `withCost` false reads no requirement: a story event's outcome is given,
+// not bought.
+Plan Parse(int32_t e, bool withCost)
 {
     SaveTableRecord* r = Record();
     Plan plan;
@@ -197,40 +242,12 @@ Plan Parse(int32_t e)
         if (String::IsNullOrEmpty(cell(0)) || !System::Int32::TryParse(cell(0), plan.member))
             plan.member = -1;
     }
-    if (String::IsNullOrEmpty(requirement))
+    if (!withCost)
+        plan.kind = u'Z';
+    else if (String::IsNullOrEmpty(requirement))
         Bad("the requirement text is empty");
-    plan.requirement = EntryRules::Split(requirement);
-    Ref<String> first = (*plan.requirement)[0];
-    plan.kind = first->get_Length() > 0 ? EntryRules::Letter(first) : u'?';
-    auto second = [&]()
-    {
-        if (plan.requirement->get_Length() < 2)
-            Bad("the requirement has no count token");
-        return Num((*plan.requirement)[1], "count");
-    };
-    switch (plan.kind)
-    {
-    case u'Z':
-    case u'S':
-    case u'K':
-        break;
-    case u'C':
-        plan.a = Num(first, "money");
-        break;
-    case u'G':
-        plan.a = Num(first, "item");
-        InRange(plan.a, r->counts1002->get_Length(), "item");
-        plan.b = second();
-        break;
-    case u'W':
-        plan.a = Num(first, "unit");
-        plan.b = second();
-        for (int32_t t = 2; t < plan.requirement->get_Length(); ++t)
-            Num((*plan.requirement)[t], "condition");
-        break;
-    default:
-        Bad("the requirement kind \"" + zaltro::ToUtf8(first) + "\" is unknown");
-    }
+    if (withCost)
+        ParseCost(plan, requirement);
     if (String::IsNullOrEmpty(reward))
         return plan;
     Ref<EntryRules::Tokens> tokens = EntryRules::Split(reward);
@@ -293,7 +310,7 @@ void RefreshAllSlots()
     auto slots = OrvexEngine::GameObject::FindGameObjectsWithTag(Lit(GameLiterals::kTagSlot));
     for (int32_t i = 0; slots.get() && i < slots->get_Length(); ++i)
         if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>(); slot.get())
-            SceneLinks::Call(Ref<System::Object>(slot.get()), "PlaySlotEffect");
+            slot->PlaySlotEffect();
 }
 
 Ref<String> Cell(Ref<TextList> row, int32_t k)
@@ -329,6 +346,16 @@ void GameSystem::RollOfferB()
 
 void GameSystem::CompleteEntry(int32_t e)
 {
+    FinishEntry(e, true);
+}
+
+void GameSystem::ApplyEventOutcome(int32_t outcome)
+{
+    FinishEntry(outcome, false);
+}
+
+void GameSystem::FinishEntry(int32_t e, bool bought)
+{
     SaveTableRecord* r = Record();
     // Everything the completion reads is checked first: a malformed entry or
     // offer pays nothing and gives nothing, rather than taking the cost and
@@ -336,19 +363,23 @@ void GameSystem::CompleteEntry(int32_t e)
     Plan plan;
     try
     {
-        if (e < -2)
-            Bad("entry " + std::to_string(e) + " is no entry");
-        plan = Parse(e);
+        if (e < (bought ? -2 : 0))
+            Bad(std::to_string(e) + " is no entry");
+        plan = Parse(e, bought);
     }
     catch (const std::exception& failure)
     {
-        GameApi::LogError(("Entry " + std::to_string(e) + " was not completed: " + failure.what()).c_str());
+        GameApi::LogError(((bought ? "Entry " : "The story outcome ") + std::to_string(e) +
+                           (bought ? " was not completed: " : " was not applied: ") + failure.what())
+                              .c_str());
         return;
     }
     const int32_t L = GameState::languageIndex;
     UnlockEntryAchievement(e);
     Ref<SaveTableRecord::Ints> states = r->counts350;
-    if (e > 0)
+    // A bought entry 0 is the first story step's, which the story's resumption
+    // marks; an outcome marks its own entry whatever its number.
+    if (e > 0 || !bought)
         (*states)[e] = 2;
     for (int32_t d : plan.openers)
     {
@@ -449,22 +480,25 @@ void GameSystem::CompleteEntry(int32_t e)
     if (e == 2)
     {
         r->storyStep = 11;
-        WindowStack::SetGuidedMenuState(6);
+        GuidedMenuState(6);
         StopRoutines();
         StartValueRoutine(33, 34);
     }
     else if (e == 1)
     {
         r->storyStep = 5;
-        WindowStack::SetGuidedMenuState(0);
+        GuidedMenuState(0);
         OpenPopup(12);
     }
     else if (e == 0)
     {
-        WindowStack::SetGuidedMenuState(0);
+        GuidedMenuState(0);
         OpenPopup(0);
     }
 
+    // The slots' effects and the auto-save follow what the player bought.
+    if (!bought)
+        return;
     Ref<TextList> queue = (*r->state11)[10];
     if (queue.get() && queue->Count() > 12 && String::Equals((*queue)[12], ZSTR(u"1")))
     {
@@ -472,7 +506,7 @@ void GameSystem::CompleteEntry(int32_t e)
         for (int32_t i = 0; slots.get() && i < slots->get_Length(); ++i)
             if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>();
                 slot.get() && !slot->busy && slot->repeatKind >= 0)
-                SceneLinks::Call(Ref<System::Object>(slot.get()), "PlaySlotEffect");
+                slot->PlaySlotEffect();
     }
     if (PlayerPrefs::GetInt(Lit(OfferKeys::kAutoSave), 0) == 1)
         StartCoroutine(Routine1().AsEnumerator());

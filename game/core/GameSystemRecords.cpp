@@ -5,13 +5,13 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/UnitMarker.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/windows/UIManager.h"
 
 using RowValues::Int;
 using System::String;
@@ -33,6 +33,15 @@ Ref<TextList> Texts(int32_t count, const char16_t* text)
     for (int32_t i = 0; i < count; ++i)
         row->Add(String::FromUtf16(text));
     return row;
+}
+// The spawner on the window stack's field container: the field's workers
+// follow the grid's member cells. A scene without a field has none.
+Ref<FieldObjectSpawner> FieldSpawner()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui->fieldSpawnerObject))
+        return nullptr;
+    return ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
 }
 bool Is(const Ref<String>& s, const char16_t* text)
 {
@@ -174,10 +183,12 @@ void GameSystem::PlaceInGrid(int32_t member)
     {
         r->storyStep = 3;
         OpenPopup(5);
-        WindowStack::SetGuidedMenuState(2);
-        if (Ref<OrvexEngine::GameObject> o = WindowStack::Object(WindowStack::kStoryStep2Object);
-            OrvexEngine::Object::IsAlive(o))
-            o->SetActive(false);
+        if (Ref<UIManager> ui = GameState::uiManager; OrvexEngine::Object::IsAlive(ui))
+        {
+            ui->SetGuidedMenuState(2);
+            if (OrvexEngine::Object::IsAlive(ui->storyStep2Object))
+                ui->storyStep2Object->SetActive(false);
+        }
     }
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -188,8 +199,8 @@ void GameSystem::PlaceInGrid(int32_t member)
             if (Int(row, c) > 0 && Is((*row)[c + 6], u"0"))
             {
                 row->set_Item(c + 6, System::Int32::ToString(member));
-                if (Ref<OrvexEngine::Component> spawner = WindowStack::FieldSpawner(); spawner.get())
-                    SceneLinks::Call(spawner, WindowStack::kSpawnAt, i, c);
+                if (Ref<FieldObjectSpawner> spawner = FieldSpawner(); spawner.get())
+                    spawner->SpawnAt(i, c);
                 return;
             }
     }
@@ -209,8 +220,8 @@ void GameSystem::RemoveFromGrid(int32_t member)
             if (String::Equals((*row)[c + 6], text))
             {
                 row->set_Item(c + 6, String::FromUtf16(u"0"));
-                if (Ref<OrvexEngine::Component> spawner = WindowStack::FieldSpawner(); spawner.get())
-                    SceneLinks::Call(spawner, WindowStack::kRemoveAt, i, c);
+                if (Ref<FieldObjectSpawner> spawner = FieldSpawner(); spawner.get())
+                    spawner->RemoveAt(i, c);
                 return;
             }
     }
@@ -262,6 +273,6 @@ void GameSystem::SpreadToNeighbours(Ref<SlotGridController> source, int32_t valu
         if (e->slot.get() == source.get())
             continue;
         if (SlotGridController::SpreadReaches(ids, e->category - source->category, e->column - source->column))
-            SceneLinks::CallIntBool(e->slot, "GrantExperience", value, true);
+            e->slot->GrantExperience(value, true);
     }
 }

@@ -8,30 +8,47 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace plat::ns
 {
 namespace
 {
-// "com.orvexhub.WebOperationQueue": up to five operations per active processor
-// run at once, each blocking its thread for one transfer. Threads are made
-// as the load needs them and stay parked for the life of the process.
-class WebOperationQueue
+thread_local const char* t_QueueName = "";
+
+unsigned ActiveProcessors()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// An operation queue: up to its width of operations run at once, each
+// blocking its thread for one transfer. Threads are made as the load needs
+// them and stay parked for the life of the process.
+class OperationQueue
 {
 public:
-    static WebOperationQueue& Get()
+    // The web queue takes five operations per active processor, the file
+    // queue one; both are made once, on first use.
+    static OperationQueue& Web()
     {
         // Never destroyed: parked threads may outlive static destruction.
-        static WebOperationQueue* queue = new WebOperationQueue();
+        static OperationQueue* queue = new OperationQueue(kWebOperationQueueName, 5 * int(ActiveProcessors()));
         return *queue;
     }
+    static OperationQueue& File()
+    {
+        static OperationQueue* queue = new OperationQueue(kFileOperationQueueName, int(ActiveProcessors()));
+        return *queue;
+    }
+    int Width() const { return m_MaxThreads; }
 
     void Add(std::function<void()> block)
     {
@@ -47,14 +64,11 @@ public:
     }
 
 private:
-    WebOperationQueue()
-    {
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        m_MaxThreads = 5 * static_cast<int>(cores);
-    }
+    OperationQueue(const char* name, int width) : m_Name(name), m_MaxThreads(width) {}
 
     void Run()
     {
+        t_QueueName = m_Name;
         std::unique_lock<std::mutex> lock(m_Mutex);
         for (;;)
         {
@@ -72,10 +86,22 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
     std::deque<std::function<void()>> m_Queue;
+    const char* m_Name;
     int m_Threads = 0;
     int m_Idle = 0;
-    int m_MaxThreads = 5;
+    int m_MaxThreads;
 };
+
+bool IsFileURL(const std::string& url)
+{
+    static const char kScheme[] = "file:";
+    if (url.size() < sizeof kScheme - 1)
+        return false;
+    for (size_t i = 0; i + 1 < sizeof kScheme; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+            return false;
+    return true;
+}
 
 bool IsRedirectStatus(long status)
 {
@@ -110,7 +136,8 @@ public:
     std::string url;
     URLHeaderList headers;
     std::vector<char> body;
-    int timeoutSeconds = 0;
+    uint64_t timeoutSeconds = kURLConnectionNoTimeout;
+    std::string delegateClass;
 
     std::mutex mutex; // held while a callback runs, and to change the flags below
     std::condition_variable cv;
@@ -139,10 +166,19 @@ public:
     CURL* curl = nullptr;
 
     void Run();
+    // A file URL: the file's bytes as the body of a 200 response.
+    void RunFile();
     CURLcode Perform(const CurlApi* api);
     void DeliverResponse();
-    // A 401 answer that asks for authentication.
+    // Reports the end (a failure first when not `ok`) and hands the
+    // connection back to its owner.
+    void End(bool ok, int error, const char* description);
+    // Whether the server's certificate is taken as it stands (the delegate's
+    // hook answered the server-trust question).
+    bool trustServer = false;
+    // A 401 answer that asks for authentication, and the method it names.
     bool IsChallenge() const;
+    const char* ChallengeMethod() const;
 };
 
 namespace
@@ -153,15 +189,34 @@ constexpr const char* kDefaultProviderClass = "OrvexWWWRequestDefaultProvider";
 constexpr const char* kChallengeHook = "connection:handleAuthenticationChallenge:";
 constexpr const char* kProviderSelector = "allocRequestForHTTPMethod:url:headers:";
 
+bool BaseChallengeHook(const char*)
+{
+    return false;
+}
+
+bool SelfSignedChallengeHook(const char* method)
+{
+    return method != nullptr && std::strcmp(method, kURLAuthenticationMethodServerTrust) == 0;
+}
+
+std::mutex s_HookLock;
+std::vector<std::pair<std::string, URLChallengeHook>>& Hooks()
+{
+    static auto* hooks = new std::vector<std::pair<std::string, URLChallengeHook>>();
+    return *hooks;
+}
+
 void RegisterConnectionClasses()
 {
     static const bool once = []
     {
         plat::objc::RegisterClass({kDelegateClass, "", nullptr, {kChallengeHook}});
-        // Chosen only by the setting; its hook answers server-trust challenges,
-        // which reach the default handling first.
+        // Chosen only by the setting; its hook trusts the server's certificate.
         plat::objc::RegisterClass({kSelfSignedDelegateClass, kDelegateClass, nullptr, {kChallengeHook}});
         plat::objc::RegisterClass({kDefaultProviderClass, "", nullptr, {kProviderSelector}});
+        std::lock_guard<std::mutex> hold(s_HookLock);
+        Hooks().emplace_back(kDelegateClass, &BaseChallengeHook);
+        Hooks().emplace_back(kSelfSignedDelegateClass, &SelfSignedChallengeHook);
         return true;
     }();
     (void)once;
@@ -237,6 +292,50 @@ bool SchemeIsHttp(const std::string& url)
     return true;
 }
 } // namespace
+
+void RegisterURLConnectionDelegateClass(const char* className, URLChallengeHook hook)
+{
+    RegisterConnectionClasses();
+    if (className == nullptr || hook == nullptr ||
+        !plat::objc::RegisterClass({className, kDelegateClass, nullptr, {kChallengeHook}}))
+        return;
+    std::lock_guard<std::mutex> hold(s_HookLock);
+    Hooks().emplace_back(className, hook);
+}
+
+bool URLConnectionDelegateAnswersChallenge(const std::string& className, const char* authenticationMethod)
+{
+    RegisterConnectionClasses();
+    // The class's own hook, else the nearest base's that has one.
+    URLChallengeHook hook = nullptr;
+    std::string name = className;
+    for (int depth = 0; hook == nullptr && !name.empty() && depth < 64; ++depth)
+    {
+        {
+            std::lock_guard<std::mutex> hold(s_HookLock);
+            for (const auto& [registered, h] : Hooks())
+                if (registered == name)
+                    hook = h;
+        }
+        const std::optional<plat::objc::ClassInfo> info = plat::objc::LookUpClass(name);
+        name = info ? info->base : std::string();
+    }
+    return (hook != nullptr ? hook : &BaseChallengeHook)(authenticationMethod);
+}
+
+const char* CurrentOperationQueueName()
+{
+    return t_QueueName;
+}
+
+int OperationQueueWidth(const char* name)
+{
+    if (name != nullptr && std::strcmp(name, kWebOperationQueueName) == 0)
+        return OperationQueue::Web().Width();
+    if (name != nullptr && std::strcmp(name, kFileOperationQueueName) == 0)
+        return OperationQueue::File().Width();
+    return 0;
+}
 
 URLConnectionSettings& GetURLConnectionSettings()
 {
@@ -358,6 +457,12 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* userData)
         // End of a header block.
         if (c->status >= 100 && c->status < 200)
             return length;
+        if (c->IsChallenge() && URLConnectionDelegateAnswersChallenge(c->delegateClass, c->ChallengeMethod()))
+        {
+            // The delegate answered the challenge itself: the 401 is the response.
+            c->DeliverResponse();
+            return length;
+        }
         if (c->IsChallenge())
         {
             // The transfer stops here; Run answers with the credentials once,
@@ -477,8 +582,77 @@ bool URLConnection::IsChallenge() const
     return false;
 }
 
+const char* URLConnection::ChallengeMethod() const
+{
+    for (const auto& h : responseHeaders)
+        if (NameEquals(h.first, "WWW-Authenticate"))
+            return NameEquals(h.second.substr(0, h.second.find(' ')), "Basic") ? kURLAuthenticationMethodHTTPBasic
+                                                                               : kURLAuthenticationMethodDefault;
+    return kURLAuthenticationMethodDefault;
+}
+
+void URLConnection::RunFile()
+{
+    // "file://" then the path, or "file:" then the path; escapes decoded.
+    std::string path = url.substr(5);
+    if (path.compare(0, 2, "//") == 0)
+        path.erase(0, 2);
+    path = PercentDecoded(path.substr(0, path.find_first_of("?#")));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return End(false, kURLErrorFileDoesNotExist, "The requested file does not exist");
+    {
+        // Not an HTTP response: status 200, no expected length, no header text.
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cancelled && callbacks.response != nullptr)
+            callbacks.response(user, 200, 0, nullptr);
+    }
+    std::vector<char> block(64 * 1024);
+    bool ok = true;
+    for (;;)
+    {
+        const size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got == 0)
+        {
+            ok = std::ferror(file) == 0;
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancelled)
+            break;
+        if (callbacks.receivedData != nullptr)
+            callbacks.receivedData(user, block.data(), static_cast<int>(got), 0);
+    }
+    std::fclose(file);
+    End(ok, ok ? 0 : kURLErrorCannotDecodeContentData, ok ? "" : "The file could not be read");
+}
+
+void URLConnection::End(bool ok, int error, const char* description)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cancelled)
+        {
+            if (!ok && callbacks.failed != nullptr)
+                callbacks.failed(user, error, description);
+            if (callbacks.finished != nullptr)
+                callbacks.finished(user);
+        }
+        ended = true;
+    }
+    cv.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        operationDone = true;
+        cv.notify_all();
+    }
+}
+
 void URLConnection::Run()
 {
+    // The server's trust is the delegate's to answer before the system's.
+    trustServer = url.compare(0, 8, "https://") == 0 &&
+                  URLConnectionDelegateAnswersChallenge(delegateClass, kURLAuthenticationMethodServerTrust);
     // The library is opened by the first transfer, on the queue's thread.
     std::string loadError;
     const CurlApi* api = LoadCurl(&loadError);
@@ -504,23 +678,7 @@ void URLConnection::Run()
         error = kURLErrorUserCancelledAuthentication;
         description = "The authentication challenge was cancelled";
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cancelled)
-        {
-            if (!ok && callbacks.failed != nullptr)
-                callbacks.failed(user, error, description);
-            if (callbacks.finished != nullptr)
-                callbacks.finished(user);
-        }
-        ended = true;
-    }
-    cv.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        operationDone = true;
-        cv.notify_all();
-    }
+    End(ok, error, description);
 }
 
 CURLcode URLConnection::Perform(const CurlApi* api)
@@ -543,8 +701,15 @@ CURLcode URLConnection::Perform(const CurlApi* api)
         api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
         api->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        if (timeoutSeconds > 0)
-            api->easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+        // All ones is no time-out; so is 0, as the transfer library takes it.
+        if (timeoutSeconds != kURLConnectionNoTimeout && timeoutSeconds > 0)
+            api->easy_setopt(curl, CURLOPT_TIMEOUT,
+                             static_cast<long>(std::min<uint64_t>(timeoutSeconds, uint64_t(LONG_MAX))));
+        if (trustServer)
+        {
+            api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+            api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
         if (verb == "HEAD")
             api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
         else if (verb != "GET" || !body.empty())
@@ -589,6 +754,7 @@ URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void
     if (!plat::objc::RespondsTo(settings.requestProviderClassName, kProviderSelector))
         plat::AssertFail("You MUST implement OrvexWWWRequestProvider protocol", __FILE__, __LINE__);
     URLConnection* c = new URLConnection();
+    c->delegateClass = settings.delegateClassName;
     c->callbacks = callbacks;
     c->user = user;
     c->verb = verb != nullptr ? verb : "GET";
@@ -601,7 +767,8 @@ URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void
     return c;
 }
 
-void URLConnectionStart(URLConnection* c, const void* body, size_t bodyLength, bool synchronous, int timeoutSeconds)
+void URLConnectionStart(URLConnection* c, const void* body, size_t bodyLength, bool synchronous,
+                        uint64_t timeoutSeconds)
 {
     if (c == nullptr)
         return;
@@ -614,7 +781,10 @@ void URLConnectionStart(URLConnection* c, const void* body, size_t bodyLength, b
     if (body != nullptr && bodyLength > 0)
         c->body.assign(static_cast<const char*>(body), static_cast<const char*>(body) + bodyLength);
     c->timeoutSeconds = timeoutSeconds;
-    WebOperationQueue::Get().Add([c] { c->Run(); });
+    if (IsFileURL(c->url))
+        OperationQueue::File().Add([c] { c->RunFile(); });
+    else
+        OperationQueue::Web().Add([c] { c->Run(); });
     if (synchronous)
         URLConnectionWait(c);
 }

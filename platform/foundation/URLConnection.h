@@ -1,11 +1,12 @@
 #pragma once
-// URL connections: one HTTP(S) transfer run by libcurl on an operation-queue
-// thread, reporting to a delegate through plain callbacks. Redirects are never
-// followed here: a redirect is reported as a response carrying "Location" (the
-// absolute target) and the connection ends, so the caller decides.
+// URL connections: one HTTP(S) transfer run by libcurl, or one file read for a
+// "file:" URL, on an operation-queue thread, reporting to a delegate through
+// plain callbacks. Redirects are never followed here: a redirect is reported
+// as a response carrying "Location" (the absolute target) and the connection
+// ends, so the caller decides.
 //
-// Only "http" and "https" are accepted; anything else fails as an unsupported
-// URL before a byte is sent.
+// Only "http", "https" and "file" are accepted; anything else fails as an
+// unsupported URL before a byte is sent.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ enum URLErrorCode : int
     kURLErrorNotConnectedToInternet = -1009,
     kURLErrorBadServerResponse = -1011,
     kURLErrorUserCancelledAuthentication = -1012,
+    kURLErrorFileDoesNotExist = -1100,
     kURLErrorCannotDecodeContentData = -1016,
     kURLErrorCannotParseResponse = -1017,
     kURLErrorSecureConnectionFailed = -1200,
@@ -67,23 +69,56 @@ struct URLConnectionSettings
 };
 URLConnectionSettings& GetURLConnectionSettings();
 
+// The authentication methods a challenge names.
+constexpr const char* kURLAuthenticationMethodServerTrust = "NSURLAuthenticationMethodServerTrust";
+constexpr const char* kURLAuthenticationMethodHTTPBasic = "NSURLAuthenticationMethodHTTPBasic";
+constexpr const char* kURLAuthenticationMethodDefault = "NSURLAuthenticationMethodDefault";
+
+// A delegate class's challenge hook: whether it has answered a challenge of
+// the method (for server trust, by trusting the server's certificate).
+using URLChallengeHook = bool (*)(const char* authenticationMethod);
+// Registers a subclass of the connection delegate with its own hook; a
+// later registration of the name keeps the first.
+void RegisterURLConnectionDelegateClass(const char* className, URLChallengeHook hook);
+// The hook of the named delegate class, or of its nearest base that has one:
+// the base delegate answers nothing, the self-signed-certificate delegate
+// answers server-trust challenges.
+bool URLConnectionDelegateAnswersChallenge(const std::string& className, const char* authenticationMethod);
+
+// The two operation queues: "com.orvexhub.WebOperationQueue" (five operations
+// per active processor) for every URL but file URLs, and
+// "com.orvexhub.FileOperationQueue" (one per active processor) for those.
+constexpr const char* kWebOperationQueueName = "com.orvexhub.WebOperationQueue";
+constexpr const char* kFileOperationQueueName = "com.orvexhub.FileOperationQueue";
+// The name of the operation queue whose thread is asking, or "" elsewhere.
+const char* CurrentOperationQueueName();
+// How many operations the named queue runs at once (0 for another name).
+int OperationQueueWidth(const char* name);
+
+// The time-out of a connection that has none.
+constexpr uint64_t kURLConnectionNoTimeout = ~uint64_t(0);
 // The URL without its user information ("user:password@"), which is stored
 // percent-decoded; a URL without any comes back unchanged.
 std::string StripUserInformation(const std::string& url, std::string* user, std::string* password);
 
 // A connection for `url` with the verb and headers (the list is copied; null
-// for none). User information in the URL is removed from the request and
-// offered once, as basic authorisation, when the server answers 401 with a
-// challenge; a second challenge, or one without both user and password, ends
-// the transfer as cancelled authentication. An "http" URL logs a platform
+// for none). When the server answers 401 with a challenge, the delegate
+// class's hook is asked first; answered, the 401 is the response. Otherwise
+// user information in the URL (removed from the request) is offered once, as
+// basic authorisation; a second challenge, or one without both user and
+// password, ends the transfer as cancelled authentication. An "http" URL logs a platform
 // line once per connection.
 URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
                                    const URLHeaderList* headers, const char* url);
 // Sets the body (and "Content-Length" when it is not empty; the bytes are
-// copied) and the timeout (seconds, 0 = none), and starts the transfer on the
-// web queue. Synchronous: returns when the connection has ended or was aborted.
+// copied) and the time-out (whole seconds; all ones or 0 for none), and
+// starts the transfer on its queue. Synchronous: returns when the connection
+// has ended or was aborted. Before an "https" transfer the delegate class's
+// hook is asked about the server's trust; answered, the server's certificate
+// is accepted as it stands, else it is verified. A file URL's response is
+// status 200 with no expected length and no header text, then its bytes.
 void URLConnectionStart(URLConnection* connection, const void* body, size_t bodyLength, bool synchronous,
-                        int timeoutSeconds);
+                        uint64_t timeoutSeconds);
 // Waits for the end of the connection; returns at once once it has ended.
 void URLConnectionWait(URLConnection* connection);
 // Cancels the transfer: no callback runs after this returns, and waiters wake.

@@ -133,7 +133,7 @@ void WebView::loadRequest(const std::optional<ns::URL>& url)
     darwin::GlobalQueueAsync(darwin::QueuePriority::Default,
                              [load]
                              {
-                                 ns::URLConnectionStart(load->connection, nullptr, 0, true, 30);
+                                 ns::URLConnectionStart(load->connection, nullptr, 0, true, 30u);
                                  darwin::MainQueueAsync([load] { Deliver(load); });
                              });
 }

@@ -1,5 +1,6 @@
 #include "ui/Canvas.h"
 
+#include "core/app/Debug.h"
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -293,6 +294,129 @@ ORVEX_RECT_VALUE(sizeDelta)
 ORVEX_RECT_VALUE(pivot)
 #undef ORVEX_RECT_VALUE
 
+Rect RectTransform::get_rect()
+{
+    Rect value{};
+    ZALTRO_ICALL("OrvexEngine.RectTransform::INTERNAL_get_rect(OrvexEngine.Rect&)", void (*)(RectTransform*, Rect*))
+    (this, &value);
+    return value;
+}
+
+void RectTransform::SetMinEdgeOffset(Vector2 value)
+{
+    const Vector2 p = get_anchoredPosition(), s = get_sizeDelta(), v = get_pivot();
+    const Vector2 offset{value.x - (p.x - s.x * v.x), value.y - (p.y - s.y * v.y)};
+    set_sizeDelta(Vector2{s.x - offset.x, s.y - offset.y});
+    const Vector2 p2 = get_anchoredPosition(), v2 = get_pivot();
+    set_anchoredPosition(Vector2{p2.x + offset.x * (1 - v2.x), p2.y + offset.y * (1 - v2.y)});
+}
+
+void RectTransform::SetMaxEdgeOffset(Vector2 value)
+{
+    const Vector2 p = get_anchoredPosition(), s = get_sizeDelta(), v = get_pivot();
+    const Vector2 offset{value.x - (p.x + s.x * (1 - v.x)), value.y - (p.y + s.y * (1 - v.y))};
+    set_sizeDelta(Vector2{s.x + offset.x, s.y + offset.y});
+    const Vector2 p2 = get_anchoredPosition(), v2 = get_pivot();
+    set_anchoredPosition(Vector2{p2.x + offset.x * v2.x, p2.y + offset.y * v2.y});
+}
+
+void RectTransform::SetEdgeInsetAndSize(int32_t edge, float inset, float size)
+{
+    const int32_t axis = edge == 2 || edge == 3 ? 1 : 0;
+    const bool end = edge == 1 || edge == 2;
+    const float anchor = end ? 1.f : 0.f;
+    Vector2 value = get_anchorMin();
+    value.set_Item(axis, anchor);
+    set_anchorMin(value);
+    value = get_anchorMax();
+    value.set_Item(axis, anchor);
+    set_anchorMax(value);
+    value = get_sizeDelta();
+    value.set_Item(axis, size);
+    set_sizeDelta(value);
+    value = get_anchoredPosition();
+    const float pivot = get_pivot().get_Item(axis);
+    value.set_Item(axis, end ? -inset - (1 - pivot) * size : inset + pivot * size);
+    set_anchoredPosition(value);
+}
+
+void RectTransform::SetSizeKeepingAnchors(int32_t axis, float size)
+{
+    Vector2 value = get_sizeDelta();
+    const float parent = GetParentRectSize().get_Item(axis);
+    const float spread = get_anchorMax().get_Item(axis) - get_anchorMin().get_Item(axis);
+    value.set_Item(axis, size - parent * spread);
+    set_sizeDelta(value);
+}
+
+Vector2 RectTransform::GetParentRectSize()
+{
+    Ref<RectTransform> parent = zaltro::IsInst<RectTransform>(get_parentInternal());
+    if (!Object::IsAlive(Ref<Object>(parent.get())))
+        return Vector2{0, 0};
+    const Rect r = parent->get_rect();
+    return Vector2{r.m_Width, r.m_Height};
+}
+
+void RectTransform::GetLocalCornerPoints(Ref<zaltro::Array<Vector3>> corners)
+{
+    if (corners == nullptr || corners->get_Length() < 4)
+    {
+        Debug::LogError(
+            System::String::FromUtf8("Calling GetLocalCornerPoints with an array that is null or has less than 4 "
+                                     "elements."));
+        return;
+    }
+    const Rect r = get_rect();
+    (*corners)[0] = Vector3{r.m_XMin, r.m_YMin, 0};
+    (*corners)[1] = Vector3{r.m_XMin, r.m_YMin + r.m_Height, 0};
+    (*corners)[2] = Vector3{r.m_XMin + r.m_Width, r.m_YMin + r.m_Height, 0};
+    (*corners)[3] = Vector3{r.m_XMin + r.m_Width, r.m_YMin, 0};
+}
+
+void RectTransform::GetWorldCornerPoints(Ref<zaltro::Array<Vector3>> corners)
+{
+    if (corners == nullptr || corners->get_Length() < 4)
+    {
+        Debug::LogError(
+            System::String::FromUtf8("Calling GetWorldCornerPoints with an array that is null or has less than 4 "
+                                     "elements."));
+        return;
+    }
+    GetLocalCornerPoints(corners);
+    for (int32_t i = 0; i < 4; ++i)
+        (*corners)[i] = TransformPoint((*corners)[i]);
+}
+
+namespace
+{
+// The driven-properties callback; static data is scanned by the collector.
+Ref<RectTransform::ReapplyDrivenProperties>& DrivenPropertiesCallbacks()
+{
+    static Ref<RectTransform::ReapplyDrivenProperties> callbacks;
+    return callbacks;
+}
+} // namespace
+
+void RectTransform::add_reapplyDrivenProperties(Ref<ReapplyDrivenProperties> callback)
+{
+    DrivenPropertiesCallbacks() = zaltro::Cast<ReapplyDrivenProperties>(System::Delegate::Combine(
+        Ref<System::Delegate>(DrivenPropertiesCallbacks().get()), Ref<System::Delegate>(callback.get())));
+}
+
+void RectTransform::remove_reapplyDrivenProperties(Ref<ReapplyDrivenProperties> callback)
+{
+    DrivenPropertiesCallbacks() = zaltro::Cast<ReapplyDrivenProperties>(System::Delegate::Remove(
+        Ref<System::Delegate>(DrivenPropertiesCallbacks().get()), Ref<System::Delegate>(callback.get())));
+}
+
+void RectTransform::SendReapplyDrivenProperties(Ref<RectTransform> driven)
+{
+    Ref<ReapplyDrivenProperties> callbacks = DrivenPropertiesCallbacks();
+    if (callbacks != nullptr)
+        callbacks->Invoke(driven);
+}
+
 // ---- RectTransformUtility
 bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam)
 {
@@ -428,6 +552,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::RectTransform, "OrvexEngine", "RectTransform", k
 {
     c.Base<OrvexEngine::Transform>();
     c.Ctor<&OrvexEngine::RectTransform::ctor>();
+    c.StaticMethod<&OrvexEngine::RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties").Private();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::Canvas, "OrvexEngine", "Canvas", kUI, kPublicSealed)
 {

@@ -49,6 +49,31 @@ public:
     void set_sizeDelta(Vector2 value);
     Vector2 get_pivot();
     void set_pivot(Vector2 value);
+    Rect get_rect();
+
+    // Layout helpers over the properties: each property is read where it is
+    // named, so a value written earlier in the same call is seen.
+    // Moves the lower-left (min) or upper-right (max) edge, keeping the other.
+    void SetMinEdgeOffset(Vector2 value);
+    void SetMaxEdgeOffset(Vector2 value);
+    // Edge 0 left, 1 right, 2 top, 3 bottom (others as left).
+    void SetEdgeInsetAndSize(int32_t edge, float inset, float size);
+    // Axis 0 horizontal, 1 vertical (others raise the vector's index error).
+    void SetSizeKeepingAnchors(int32_t axis, float size);
+    // The parent rect transform's size; (0, 0) without one.
+    Vector2 GetParentRectSize();
+    // The four corners, lower left first and clockwise; an array shorter
+    // than four logs an error and is left as it is.
+    void GetLocalCornerPoints(Ref<zaltro::Array<Vector3>> corners);
+    void GetWorldCornerPoints(Ref<zaltro::Array<Vector3>> corners);
+
+    // The class-wide driven-properties callback; the engine calls
+    // SendReapplyDrivenProperties by name when a driven rect transform must
+    // have its driven values applied again.
+    using ReapplyDrivenProperties = System::Action<Ref<RectTransform>>;
+    static void add_reapplyDrivenProperties(Ref<ReapplyDrivenProperties> callback);
+    static void remove_reapplyDrivenProperties(Ref<ReapplyDrivenProperties> callback);
+    static void SendReapplyDrivenProperties(Ref<RectTransform> driven);
 };
 
 class Canvas : public Behaviour

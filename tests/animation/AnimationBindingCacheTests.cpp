@@ -14,10 +14,12 @@
 #include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/bindings/BehaviourAnimationBinding.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -297,6 +299,53 @@ TEST_F(BindingCacheTest, CustomBindingsResolveThroughTheirSlot)
     GenericPropertyBinding other;
     cache.RegisterCustomBinding(&UI::RectTransform::s_TypeRecord, 28, &other);
     EXPECT_EQ(cache.GetCustomBinding(28), &other);
+}
+
+// A slot's accessors treat the component as the class the slot was
+// registered for, so a curve naming another class (the transform under a
+// renderer's or a rect transform's slot) binds nothing; a component of the
+// slot's class or a class derived from it binds.
+TEST_F(BindingCacheTest, ACustomSlotReachesOnlyComponentsOfItsRegisteredClass)
+{
+    GenericPropertyBinding pivot;
+    pivot.RegisterProperty("m_Pivot.x", &PivotX, &SetPivotX);
+    ASSERT_TRUE(cache.RegisterCustomBinding(&UI::RectTransform::s_TypeRecord, 28, &pivot));
+    RegisterRendererAnimationBindings(cache);
+    CoreString error;
+    ASSERT_NE(AddComponent(*badge, &MeshRenderer::s_TypeRecord, nullptr, &error), nullptr) << error.c_str();
+    Transform& rootT = *root->QueryComponent<Transform>();
+    Transform& panelT = *panel->QueryComponent<Transform>();
+    Transform& badgeT = *badge->QueryComponent<Transform>();
+    const int32_t meshRenderer = MeshRenderer::s_TypeRecord.classID;
+    struct Row
+    {
+        const char* what;
+        GenericBinding binding;
+        Transform* target;
+        bool bound;
+    };
+    const Row rows[] = {
+        {"plain transform, rect slot", Binding("", kClassID_Transform, "m_Pivot.x", 28), &rootT, false},
+        {"rect transform named as transform", Binding("Panel", kClassID_Transform, "m_Pivot.x", 28), &panelT, true},
+        {"rect transform, renderer slot",
+         Binding("Panel", kClassID_Transform, "m_ReceiveShadows", kRendererPropertyBinding), &panelT, false},
+        {"badge transform, renderer slot",
+         Binding("Panel/Badge", kClassID_Transform, "m_ReceiveShadows", kRendererPropertyBinding), &badgeT, false},
+        {"mesh renderer, renderer slot",
+         Binding("Panel/Badge", meshRenderer, "m_ReceiveShadows", kRendererPropertyBinding), &badgeT, true},
+    };
+    for (const Row& r : rows)
+    {
+        BoundValue v;
+        EXPECT_EQ(cache.BindFloatValue(r.binding, *r.target, v), r.bound) << r.what;
+        EXPECT_EQ(v.type, r.bound ? int32_t(r.binding.customType) : int32_t(kBoundValueNone)) << r.what;
+        if (r.bound)
+        {
+            const TypeRecord* slotClass =
+                r.binding.customType == 28 ? &UI::RectTransform::s_TypeRecord : &Renderer::s_TypeRecord;
+            EXPECT_TRUE(v.target->IsDerivedFrom(slotClass)) << r.what;
+        }
+    }
 }
 
 namespace

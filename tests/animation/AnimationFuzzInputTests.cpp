@@ -197,6 +197,12 @@ TEST(AnimationFuzzInputTest, GenericBindingsBindNothingOrInsideTheirTarget)
     EXPECT_EQ(FuzzGenericBindingBytes(scene, record, sizeof record), 1);
     EXPECT_EQ(static_cast<UI::RectTransform*>(scene.objects[1]->QueryComponent<Transform>())->GetAnchoredPosition().x,
               3.0f);
+    // Found by fuzzing: Panel's transform under the renderer's property slot
+    // (custom type 26, "m_ReceiveShadows") once bound and wrote a renderer's
+    // flags past the end of the rect transform.
+    const uint8_t transformAsRenderer[] = {0xa1, 0xa1, 0xa1, 0x6a, 0x00, 0x68, 0x52,
+                                           0xae, 0xae, 0x7f, 0xae, 0xae, 0xae, 0xae};
+    EXPECT_EQ(FuzzGenericBindingBytes(scene, transformAsRenderer, sizeof transformAsRenderer), 0);
     for (GameObject* go : {scene.objects[2], scene.objects[1], scene.objects[0]})
         DestroyImmediateChecked(go);
 }

@@ -57,7 +57,11 @@ TEST(CameraCullingJobs, TenThousandBoxesGiveThePlainLoopsVisibleSetInOrder)
     std::vector<AABB> bounds(kCount);
     for (uint32_t i = 0; i < kCount; ++i)
     {
+        // A record of a renderer in every scene: what the visibility
+        // filter asks of it before its box.
         nodes[i] = SceneNode{};
+        nodes[i].renderer = reinterpret_cast<BaseRenderer*>(uintptr_t(16));
+        nodes[i].sceneHandle = ~uint64_t(0);
         nodes[i].layer = uint32_t(random.Next() * 32.0f) & 31;
         const Vector3f c = {random.Next() * 200 - 100, random.Next() * 200 - 100, random.Next() * 200 - 100};
         const float e = 0.1f + random.Next() * 3.0f;
@@ -376,5 +380,67 @@ TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)
         camera->Cull(results);
         EXPECT_FALSE(results.ready);
     }
+}
+} // namespace
+
+namespace
+{
+// A scene node's visibility to the camera, beside the box and distance
+// tests: its renderer, its scene, its pending removal, its LOD group's
+// active levels against its own and its shadow casting mode. The group
+// table: group 1 shows level 1 (0b0010), group 2 nothing.
+TEST(CameraCullingFilters, SceneNodeVisibilityOfEachRecord)
+{
+    SceneCullingParameters p = {};
+    LODParameters lod = {};
+    const Plane planes[1] = {Plane({0, 0, 1}, 0.0f)}; // z >= 0
+    p.SetCameraParameters(lod, 0xFFFFFFFFu, planes, 1);
+    const uint8_t groups[3] = {0, 0b0010, 0};
+    p.lodMasks = groups;
+    p.lodMaskCount = 3;
+    BaseRenderer* const someRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t(16));
+    const AABB ahead({0, 0, 5}, {1, 1, 1});
+    struct Case
+    {
+        const char* what;
+        BaseRenderer* renderer;
+        uint64_t scene;
+        uint32_t flags;
+        uint8_t lodMask;
+        bool want;
+    };
+    constexpr uint64_t kScene = uint64_t(1) << 63;
+    constexpr uint32_t kShadowsOn = 1u << 30, kShadowsOnly = 3u << 30, kTwoSided = 2u << 30;
+    const Case cases[] = {
+        {"a plain renderer", someRenderer, kScene, kShadowsOn, 0, true},
+        {"no renderer data", nullptr, kScene, kShadowsOn, 0, false},
+        {"another scene", someRenderer, 1, kShadowsOn, 0, false},
+        {"forced hidden", someRenderer, kScene, SceneNodeFlags::kPendingRemoval, 0, false},
+        {"group 1, level 2 (mask 0b0100)", someRenderer, kScene, 1, 0b0100, false},
+        {"group 1, levels 1 and 2 (mask 0b0110)", someRenderer, kScene, 1, 0b0110, true},
+        {"group 2, nothing active", someRenderer, kScene, 2, 0xFF, false},
+        {"a group beyond the table", someRenderer, kScene, 7, 0xFF, false},
+        {"shadows only", someRenderer, kScene, kShadowsOnly, 0, false},
+        {"two-sided shadows", someRenderer, kScene, kTwoSided, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SceneNode node = {};
+        node.renderer = c.renderer;
+        node.sceneHandle = c.scene;
+        node.flags = c.flags;
+        node.lodMask = c.lodMask;
+        EXPECT_EQ(IsSceneNodeVisible(p, node, ahead), c.want) << c.what;
+    }
+    // The box tests still apply: behind the plane nothing shows.
+    SceneNode node = {};
+    node.renderer = someRenderer;
+    node.sceneHandle = kScene;
+    EXPECT_FALSE(IsSceneNodeVisible(p, node, AABB({0, 0, -5}, {1, 1, 1})));
+    // Without a table a grouped node shows nowhere.
+    p.lodMasks = nullptr;
+    node.flags = 1;
+    node.lodMask = 0xFF;
+    EXPECT_FALSE(IsSceneNodeVisible(p, node, ahead));
 }
 } // namespace

@@ -74,10 +74,17 @@ TEST(CameraStoredForm, RoundTripInStoredOrderAndSize)
     stored->SetCullingMask(0x00FF00FFu);
     stored->SetRenderingPath(1);
     stored->SetTargetDisplay(2);
+    float distances[32] = {};
+    distances[3] = 12.5f;
+    distances[31] = 40.0f;
+    stored->SetLayerCullDistances(distances);
+    stored->SetLayerCullSpherical(true);
     const std::vector<uint8_t> bytes = WriteObject(*stored);
     // Behaviour part 16 bytes (reference 12, enabled byte, padding), then
-    // 4 + 16 + 16 + 12, 1 + 3 padding, 4 + 4 + 4 + 4, 12, 4 + 4, four bytes, 4 + 4.
-    EXPECT_EQ(bytes.size(), 116u);
+    // 4 + 16 + 16 + 12, 1 + 3 padding, 4 + 4 + 4 + 4, 12, 4 + 4, four bytes,
+    // 4 + 4, the distances' count and 32 floats (4 + 128), the flag and 3
+    // padding.
+    EXPECT_EQ(bytes.size(), 252u);
     ObjectPtr<Camera> loaded = MakeObject<Camera>();
     EXPECT_EQ(ReadObject(*loaded, bytes), bytes.size());
     EXPECT_EQ(loaded->GetClearFlags(), uint32_t(kCameraClearSolidColor));
@@ -92,6 +99,10 @@ TEST(CameraStoredForm, RoundTripInStoredOrderAndSize)
     EXPECT_EQ(loaded->GetCullingMask(), 0x00FF00FFu);
     EXPECT_EQ(loaded->GetRenderingPathSetting(), 1);
     EXPECT_EQ(loaded->GetTargetDisplay(), 2);
+    EXPECT_EQ(loaded->GetLayerCullDistances()[3], 12.5f);
+    EXPECT_EQ(loaded->GetLayerCullDistances()[31], 40.0f);
+    EXPECT_EQ(loaded->GetLayerCullDistances()[0], 0.0f);
+    EXPECT_TRUE(loaded->GetLayerCullSpherical());
 
     const std::vector<std::string> expected = {"m_GameObject",
                                                "m_Enabled",
@@ -114,7 +125,9 @@ TEST(CameraStoredForm, RoundTripInStoredOrderAndSize)
                                                "m_ForceIntoRT",
                                                "m_OcclusionCulling",
                                                "m_StereoConvergence",
-                                               "m_StereoSeparation"};
+                                               "m_StereoSeparation",
+                                               "m_LayerCullDistances",
+                                               "m_UseLayerCullSpherical"};
     EXPECT_EQ(TopFields(BuildTree(*stored)), expected);
 }
 

@@ -170,6 +170,35 @@ TEST_F(RendererTest, RemovingAHandleOutsideTheSceneIsReportedAndChangesNothing)
         EXPECT_NE(scene.GetNode(int32_t(i)).renderer, a);
 }
 
+// Without occlusion data the static part is empty: every node is dynamic
+// and the dynamic views start at the first node. A static part marked dirty
+// is rebuilt by the full application of the changes alone, and not while
+// the scene is locked; the rebuild keeps every renderer's node and handle.
+TEST_F(RendererTest, TheStaticPartStaysEmptyWithoutOcclusionData)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
+    TestRenderer* b = AddRenderer(*MakeObject("B", {0, 0, 0}), AABB());
+    const uint32_t count = uint32_t(scene.GetNodeCount());
+    EXPECT_EQ(scene.StaticCount(), 0u);
+    EXPECT_EQ(scene.DynamicCount(), count);
+    EXPECT_EQ(scene.GetDynamicNodes(), scene.GetNodes());
+    EXPECT_EQ(scene.GetDynamicBounds(), scene.GetBounds());
+    scene.SetStaticDirty();
+    scene.ApplyPendingChanges();
+    EXPECT_TRUE(scene.IsStaticDirty());
+    scene.Lock();
+    scene.ApplyPendingChanges(true);
+    EXPECT_TRUE(scene.IsStaticDirty());
+    scene.Unlock();
+    scene.ApplyPendingChanges(true);
+    EXPECT_FALSE(scene.IsStaticDirty());
+    EXPECT_EQ(scene.GetNodeCount(), count);
+    EXPECT_EQ(scene.GetNode(a->GetSceneHandle()).renderer, a);
+    EXPECT_EQ(scene.GetNode(b->GetSceneHandle()).renderer, b);
+    EXPECT_EQ(scene.StaticCount(), 0u);
+}
+
 TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)
 {
     GameObject* go = MakeObject("R", {3, 0, 0}, 7);

@@ -26,11 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -265,6 +268,37 @@ PlayerRun FinishPlayer(const StartedPlayer& started)
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     return FinishPlayer(StartPlayer(args, env));
+}
+
+PlayerRun RunPlayerWithin(double seconds, const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    const StartedPlayer started = StartPlayer(args, env);
+    if (started.pid <= 0)
+        return FinishPlayer(started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    for (;;)
+    {
+        const pid_t done = waitpid(started.pid, &status, WNOHANG);
+        if (done == started.pid)
+        {
+            PlayerRun run;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            run.out = ReadFile(started.outPath);
+            run.err = ReadFile(started.errPath);
+            return run;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(started.pid, SIGKILL);
+    waitpid(started.pid, &status, 0);
+    PlayerRun run;
+    run.exitCode = kPlayerTimedOut;
+    run.out = ReadFile(started.outPath);
+    run.err = ReadFile(started.errPath);
+    return run;
 }
 
 std::vector<PlayerRun> RunPlayerTogether(int count, const std::vector<std::string>& args,

@@ -43,6 +43,11 @@ struct PlayerRun
 // Runs the player with `args` (and extra environment "NAME=value" entries);
 // waits for it to end.
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// The same with a time limit: a player still running after `seconds` is
+// killed and the run's exit code is kPlayerTimedOut.
+constexpr int kPlayerTimedOut = -2;
+PlayerRun RunPlayerWithin(double seconds, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {});
 // Starts `count` runs of the player with the same arguments at once and waits
 // for them all: runs that share the machine's cores, for faults that show in
 // some runs only.

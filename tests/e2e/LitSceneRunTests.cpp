@@ -285,4 +285,79 @@ TEST(LitSceneRun, TheSecondSceneAloneDecodesItsDoubleLDRLightmap)
     // Beside the tile, the camera's black.
     EXPECT_TRUE(Near(p.At(1.5, -0.5), {0, 0, 0}, 2)) << Show(p.At(1.5, -0.5));
 }
+// Lit cubes under a spot light and a point light alone, in a scene that
+// leaves the camera's rendering path, the graphics tiers and the quality
+// levels at their defaults: the lights reach the cubes' faces per pixel.
+// The scene's ambient is black and the cubes' albedo 1, so a face shows
+// the light alone. The left cube's face (its centre 0.5 in front of
+// (-2, 0)) 1 behind the point light of range 3: 1 / (1 + 25 x 1 / 9) =
+// 0.2647, 67. The right cube's face 1.5 behind the spot of range 5 (60
+// degrees, looking at it): 1 / (1 + 25 x 2.25 / 25) = 0.3077 inside the
+// cookie's full centre, 78. Each light's reach ends well before the other
+// cube; between the cubes the camera's black.
+TEST(LitSceneRun, ASpotAndAPointLightLightLitCubesUnderTheDefaultSettings)
+{
+    const std::string scene = MakeTempDir("local-lights-scene") + "/LocalLights.json";
+    std::ofstream(scene) << R"({
+  "path": "Assets/Scenes/LocalLights.orvex",
+  "assets": [
+    {"class": "Material", "name": "White", "fields": {"m_Shader": {"shader": "Lit/Diffuse"},
+      "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}},
+    {"class": "Mesh", "name": "Cube", "shape": {"kind": "cube", "size": 1}}
+  ],
+  "managers": [
+    {"class": "RenderSettings", "fields": {"m_AmbientMode": 3, "m_AmbientSkyColor": [0, 0, 0, 1],
+                                           "m_AmbientEquatorColor": [0, 0, 0, 1], "m_AmbientGroundColor": [0, 0, 0, 1]}}
+  ],
+  "gameObjects": [
+    {"name": "Eye", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+      "m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "field of view": 60,
+      "near clip plane": 0.3, "far clip plane": 100}}]},
+    {"name": "Left", "position": [-2, 0, 0], "components": [
+      {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Cube"}}},
+      {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "White"}]}}]},
+    {"name": "Right", "position": [2, 0, 0], "components": [
+      {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Cube"}}},
+      {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "White"}]}}]},
+    {"name": "Lamp", "position": [-2, 0, -1.5], "components": [
+      {"class": "Light", "fields": {"m_Type": 2, "m_Color": [1, 1, 1, 1], "m_Intensity": 1, "m_Range": 3}}]},
+    {"name": "Spot", "position": [2, 0, -2], "components": [
+      {"class": "Light", "fields": {"m_Type": 0, "m_Color": [1, 1, 1, 1], "m_Intensity": 1, "m_Range": 5,
+                                    "m_SpotAngle": 60}}]}
+  ]
+})";
+    const std::string bundle = MakeTempDir("local-lights-bundle");
+    FixtureOptions options;
+    options.description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+                               "m_AssemblyTypes": [0, 0]},
+               "BuildSettings": {"m_GraphicsAPIs": [11]}},
+  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/Diffuse.shader"}],
+  "scenes": [{"file": ")" +
+                          scene + R"("}]
+})";
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string capture = MakeTempDir("local-lights-capture");
+    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("local-lights-home"), "--headless",
+                                  "--frames=4", "--capture=" + capture});
+    ASSERT_EQ(player.exitCode, 0) << player.out << player.err;
+    const std::vector<std::string> pngs = ListPngs(capture);
+    ASSERT_FALSE(pngs.empty()) << player.out << player.err;
+    Picture p;
+    ASSERT_TRUE(plat::host::ReadPng(pngs.back(), &p.width, &p.height, &p.rgba));
+    struct Check
+    {
+        const char* what;
+        double x, y, nearer;
+        std::array<int, 3> want;
+    };
+    const Check checks[] = {
+        {"the point light's cube", -2, 0, 0.5, {67, 67, 67}},
+        {"the spot light's cube", 2, 0, 0.5, {78, 78, 78}},
+        {"between the cubes", 0, 0, 0, {0, 0, 0}},
+    };
+    for (const Check& c : checks)
+        EXPECT_TRUE(Near(p.At(c.x, c.y, c.nearer), c.want)) << c.what << ": " << Show(p.At(c.x, c.y, c.nearer));
+}
 } // namespace

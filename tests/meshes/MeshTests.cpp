@@ -612,3 +612,53 @@ TEST(MeshSkin, OneAndTwoBoneWeightsDeriveFromTheFourBoneOnes)
     mesh->SetBoneWeights(w, 4);
     EXPECT_EQ(static_cast<const int32_t*>(mesh->GetBoneWeights(1))[0], 11);
 }
+
+namespace
+{
+// A sub-mesh as the first version stored it: a strip flag, or (with
+// `withFlag` false) not even that.
+struct SubMeshVersion1
+{
+    uint32_t firstByte = 6, indexCount = 12, isTriStrip = 0, firstVertex = 1, vertexCount = 4;
+    bool withFlag = true;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        if (withFlag)
+            transfer.Transfer(isTriStrip, "isTriStrip");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+    }
+};
+} // namespace
+
+// A first-version range is a strip when its flag is non-zero, else (and
+// without the flag) a list, whatever the range held before.
+TEST(MeshStoredForm, FirstVersionSubMeshesTurnTheirStripFlagIntoATopology)
+{
+    const struct
+    {
+        bool withFlag;
+        uint32_t flag;
+        int32_t topology;
+    } cases[] = {{true, 7, kPrimitiveTriangleStrip},
+                 {true, 1, kPrimitiveTriangleStrip},
+                 {true, 0, kPrimitiveTriangles},
+                 {false, 0, kPrimitiveTriangles}};
+    for (const auto& c : cases)
+    {
+        SubMeshVersion1 old;
+        old.withFlag = c.withFlag;
+        old.isTriStrip = c.flag;
+        SubMesh now;
+        now.topology = c.withFlag ? kPrimitiveTriangles : kPrimitiveTriangleStrip;
+        ConvertValueThroughTree(old, now);
+        EXPECT_EQ(now.topology, c.topology) << c.flag << " " << c.withFlag;
+        EXPECT_EQ(now.firstByte, 6u);
+        EXPECT_EQ(now.indexCount, 12u);
+        EXPECT_EQ(now.vertexCount, 4u);
+    }
+}

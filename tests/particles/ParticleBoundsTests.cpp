@@ -105,6 +105,38 @@ TEST(ParticlePrewarm, AnImpossibleDurationReportsAndLeavesTheSystemCleared)
               std::string::npos);
 }
 
+TEST(ParticlePrewarm, APlayWhosePrewarmFailsLeavesTheSystemStopped)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetSettings().looping = true;
+    ps.GetSettings().lengthInSec = 100000.0f;
+    // Two constants: the checks clamp the larger scalar only, so the range
+    // keeps its 1e7 and the prewarm cannot skip that far in float steps.
+    MinMaxCurve& lifetime = ps.GetModules().initial.startLifetime;
+    lifetime.SetMode(kMinMaxCurveTwoConstants, 1.0f);
+    lifetime.SetMinScalar(1e7f);
+    ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 50.0f);
+    LogCapture log;
+    ps.Play();
+    for (int i = 0; i < 3; ++i)
+    {
+        TestClock().now += 0.1;
+        ps.Update(0, 0, 0.1f);
+    }
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+    EXPECT_TRUE(ps.GetState().stopped);
+    EXPECT_TRUE(ps.GetState().stopEmitting);
+    EXPECT_FALSE(ps.IsPlaying());
+    EXPECT_EQ(ps.GetUpdateListIndex(), -1);
+    size_t reports = 0;
+    for (const std::string& m : log.messages)
+        reports += m.find("Precision issue while prewarming particle system") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+}
+
 TEST(ParticleCulling, ACulledLoopingSystemCatchesUpWithinOneCycle)
 {
     SystemHolder h;

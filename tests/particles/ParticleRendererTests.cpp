@@ -229,6 +229,14 @@ TEST(ParticleQuads, OrthographicSizeLimitsScaleWithTheViewWidth)
     // Size factor 2 and projection factor 4: 0.5 x -2 / 4 = -0.25 per depth.
     SetParticleSizeLimits(f.job, 2.0f, 4.0f, false);
     EXPECT_FLOAT_EQ(f.job.maxSize, -0.25f);
+    // No projection (near plane 0): infinite limits, stored as 0 and -1.
+    f.job.settings.minParticleSize = 0.1f;
+    for (float width : {2.0f, 0.0f})
+    {
+        SetParticleSizeLimits(f.job, width, 0.0f, false);
+        EXPECT_EQ(f.job.minSize, 0.0f) << width;
+        EXPECT_EQ(f.job.maxSize, -1.0f) << width;
+    }
 }
 
 TEST(ParticleQuads, SortModesOrderByDistanceAndAge)
@@ -698,6 +706,100 @@ TEST(ParticleVertexStreams, NoiseStreamsCarryTheSumAndTheLastSample)
             for (int k = 0; k < 5; ++k)
                 EXPECT_FLOAT_EQ(packed[k], present ? want[k] : 0.0f) << v << " " << k;
         }
+    }
+}
+
+// The per-particle values of one quad's streams, as its first vertex carries them.
+std::vector<float> PackedValues(QuadFixture& f, std::vector<uint8_t> ids)
+{
+    ids.insert(ids.begin(), 0);
+    ids.push_back(45);
+    f.job.customStreams = true;
+    BuildParticleVertexLayout(ids.data(), f.job.layout);
+    GenerateParticleQuads(f.job);
+    std::vector<float> out(f.job.layout.packedStreamBytes / 4);
+    std::memcpy(out.data(), f.job.customVertices.data() + f.job.layout.packedOffset, out.size() * 4);
+    return out;
+}
+
+TEST(ParticleVertexStreams, RandomStreamsAreFixedForLifeOrFollowTheAge)
+{
+    // Component k of FixedRandom2 (24) is the first float of seed + 0x3FB09A55
+    // + k; AgeRandom2 (28) adds int(agePercent x 100000) to the seed.
+    const uint32_t seed = 123456u;
+    auto first = [](uint32_t s) { return XorShiftRandom::FirstFloat(s); };
+    for (float age : {25.0f, 25.00001f, 60.0f})
+    {
+        SCOPED_TRACE(age);
+        QuadFixture f(1);
+        f.storage.Seeds()[0] = seed;
+        f.storage.Get(kParticleAgePercent)[0] = age;
+        const std::vector<float> v = PackedValues(f, {24, 28});
+        ASSERT_EQ(v.size(), 4u);
+        const uint32_t ageSeed = uint32_t(int32_t(age * 100000.0f));
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(v[k], first(seed + 0x3FB09A55u + k)) << k;
+            EXPECT_EQ(v[2 + k], first(ageSeed + seed + 0x3FB09A55u + k)) << k;
+        }
+    }
+    // One step of 0.00001 in agePercent moves the age streams, never the fixed ones.
+    QuadFixture a(1), b(1);
+    a.storage.Get(kParticleAgePercent)[0] = 25.0f;
+    b.storage.Get(kParticleAgePercent)[0] = 25.00001f;
+    const std::vector<float> va = PackedValues(a, {24, 28}), vb = PackedValues(b, {24, 28});
+    EXPECT_EQ(va[0], vb[0]);
+    EXPECT_EQ(va[1], vb[1]);
+    EXPECT_NE(va[2], vb[2]);
+}
+
+TEST(ParticleVertexStreams, FrameAndAngularStreams)
+{
+    const struct
+    {
+        const char* what;
+        bool frames, angular;
+        std::vector<float> want; // FrameBlend, FrameNumber, AngularSpeedZ
+    } cases[] = {
+        // Frame 0.37 of 4 frames: F = 1.48, its fraction 0.48.
+        {"sheet and spin", true, true, {0.48f, 1.48f, 2.5f}},
+        // No frame array, no angular velocity stream (no rotation module): zeros.
+        {"neither", false, false, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QuadFixture f(1);
+        if (c.frames)
+        {
+            f.job.sheetBits = MakeParticleSheetBits(4, 1, 1, true, false);
+            f.job.frames.push_back(0.37f);
+        }
+        if (c.angular)
+        {
+            f.storage.Enable(kParticleGroupAngularVelocity);
+            f.storage.Get(kParticleAngularVelocityZ)[0] = 2.5f;
+        }
+        const std::vector<float> v = PackedValues(f, {8, 9, 17});
+        ASSERT_EQ(v.size(), 3u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(v[k], c.want[k], 1e-5f) << k;
+    }
+}
+
+TEST(ParticleVertexStreams, AnIdPastTheTableIsReportedAndTakesNoRoom)
+{
+    for (uint8_t id : {46, 50, 255})
+    {
+        LogCapture log;
+        const uint8_t list[] = {0, id, 21, 45};
+        ParticleVertexLayout layout;
+        BuildParticleVertexLayout(list, layout);
+        EXPECT_EQ(layout.vertexStride, 12 + 4) << int(id);
+        EXPECT_EQ(layout.packedStreamBytes, 4) << int(id);
+        EXPECT_NE(log.Take().find("Unexpected Particle System vertex stream (" + std::to_string(id) + ")"),
+                  std::string::npos)
+            << int(id);
     }
 }
 

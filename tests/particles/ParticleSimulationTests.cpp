@@ -238,3 +238,25 @@ TEST(ParticleSimulation, WorldSpaceParticlesStayWhereTheMovingEmitterLeftThem)
         EXPECT_NEAR(worldX, r.worldXAfterMove, 1e-5f) << r.space;
     }
 }
+
+TEST(ParticleSimulation, WithoutThePhysicsModuleGravityIsTheStandardValue)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    InitialModule& initial = ps.GetModules().initial;
+    initial.startLifetime.SetMode(kMinMaxCurveConstant, 10.0f);
+    initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+    initial.gravityModifier.SetMode(kMinMaxCurveConstant, 2.0f);
+    EmissionModule& e = ps.GetModules().emission;
+    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+    e.burstCount = 1;
+    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+    ps.Play();
+    Frame(ps, 0.25f); // born at the end of this step
+    Frame(ps, 0.25f);
+    // A quarter second at twice 9.81 down.
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_NEAR(ps.GetStorage().Get(kParticleVelocityY)[0], -2.0f * 9.81f * 0.25f, 1e-4f);
+}

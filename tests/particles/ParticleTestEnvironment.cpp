@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/particles/ParticlesModule.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -59,6 +60,9 @@ public:
         RegisterAllNativeClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
+        // Messages reach their handlers (a mesh's deletion its renderers).
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
         particle_test::InstallTestClock();
     }
     void TearDown() override

@@ -210,6 +210,47 @@ TEST_F(AudioApi, PitchThatIsNotFiniteIsRefusedAndAOneShotWithoutAClipIsIgnored)
     EXPECT_TRUE(log.Take().empty());
 }
 
+// Play's optional delay counts samples at 44100 a second: 44100 warns that it
+// is deprecated and starts the clip one second of output after the manager's
+// next update; no delay warns of nothing and schedules nothing.
+TEST_F(AudioApi, APlayDelayedBySamplesWarnsAndStartsThatManySecondsLater)
+{
+    AudioManager* m = StartManager();
+    const char* kWarning = "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!";
+    const struct
+    {
+        uint64_t delay;
+        bool warns;
+        double seconds;
+    } cases[] = {{44100, true, 1.0}, {0, false, 0.0}, {22050, true, 0.5}};
+    for (const auto& c : cases)
+    {
+        AudioSource* native = MakeSource();
+        native->SetAudioClip(MakeClip());
+        Ref<OrvexEngine::AudioSource> source = Wrap<OrvexEngine::AudioSource>(native);
+        LogCapture log;
+        source->Play(c.delay);
+        EXPECT_EQ(log.Take().find(kWarning) != std::string::npos, c.warns) << c.delay;
+        const uint64_t before = m->GetDSPClock();
+        m->Update();
+        const uint64_t after = m->GetDSPClock();
+        SoundChannelInstance* channel = native->GetChannel().GetInstance();
+        ASSERT_NE(channel, nullptr) << c.delay;
+        unsigned hi = 0, lo = 0;
+        channel->getDelay(AudioKit::kDelayDSPClockStart, &hi, &lo);
+        const uint64_t start = uint64_t(hi) << 32 | lo;
+        const uint64_t ticks = uint64_t(c.seconds * double(m->GetOutputSampleRate()));
+        if (c.delay == 0)
+            EXPECT_EQ(start, 0u);
+        else
+        {
+            EXPECT_GE(start, before + ticks) << c.delay;
+            EXPECT_LE(start, after + ticks) << c.delay;
+        }
+        source->Stop();
+    }
+}
+
 TEST_F(AudioApi, EveryCallOnADestroyedSourceOrClipRaisesTheNullReference)
 {
     StartManager();

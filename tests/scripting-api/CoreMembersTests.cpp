@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/app/Keyboard.h"
 #include "core/app/RenderPipeline.h"
+#include "zaltro/icall.h"
 #include "zaltro/register.h"
 
 namespace ApiTests
@@ -153,3 +156,30 @@ TEST(AnalyticsCallbackList, ExistsOnFirstUseAndRunsItsEntries)
     EXPECT_EQ(s_AnalyticsCalls, 1);
 }
 } // namespace
+
+namespace
+{
+int32_t s_PlatformNumber = 8;
+int32_t PlatformNumber()
+{
+    return s_PlatformNumber;
+}
+} // namespace
+
+// The on-screen keyboard is supported on exactly the platform numbers 8, 11,
+// 23, 26, 30, 31 and 32 (the platform number is stood in for here; this
+// player's is 8).
+TEST(TouchScreenKeyboardSupport, FollowsThePlatformNumber)
+{
+    constexpr zaltro::FixedName kPlatform("OrvexEngine.Application::get_platform()");
+    zaltro::AddInternalCall(kPlatform.View(), reinterpret_cast<void*>(&PlatformNumber));
+    zaltro::ICall<kPlatform, int32_t (*)()>::slot.store(nullptr);
+    const std::set<int32_t> supported = {8, 11, 23, 26, 30, 31, 32};
+    for (int32_t platform = -1; platform <= 40; ++platform)
+    {
+        s_PlatformNumber = platform;
+        EXPECT_EQ(OrvexEngine::TouchScreenKeyboard::get_isSupported(), supported.count(platform) == 1) << platform;
+    }
+    // The player's own number again, for whatever runs next.
+    s_PlatformNumber = 8;
+}

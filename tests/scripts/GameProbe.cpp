@@ -12,7 +12,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/PauseMenu.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
@@ -167,7 +166,9 @@ void GameProbe::Update()
     Watch("money", std::to_string(SaveTables::Money()));
     // What the money box shows: the text of its text object, and whether the
     // object is drawn at all.
-    if (Ref<OrvexEngine::UI::UIText> text = WindowStack::Text(WindowStack::kMoneyText);
+    if (Ref<OrvexEngine::UI::UIText> text = OrvexEngine::Object::IsAlive(ui->systemRefA)
+                                                ? ui->systemRefA->GetComponent<OrvexEngine::UI::UIText>()
+                                                : nullptr;
         OrvexEngine::Object::IsAlive(text))
         Watch("money text",
               Text(text->GetText()) + (text->get_gameObject()->get_activeInHierarchy() ? "" : " (hidden)"));

@@ -15,7 +15,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/PauseMenu.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/title/NewGameScreen.h"
 #include "game/core/title/OptionSelector.h"
 #include "game/core/title/SceneLoader.h"
@@ -180,8 +179,11 @@ void StartProbe::LateUpdate()
         return;
     Ref<GameSystem> system = GameState::gameSystem;
     Watch("companion", Object::IsAlive(system->shownPrefab) ? Text(system->shownPrefab->get_name()) : "none");
-    if (Ref<OrvexEngine::UI::UIText> money = WindowStack::Text(WindowStack::kMoneyText); Object::IsAlive(money))
-        Watch("money text", Text(money->GetText()));
+    if (Object::IsAlive(GameState::uiManager) && Object::IsAlive(GameState::uiManager->systemRefA))
+        if (Ref<OrvexEngine::UI::UIText> money =
+                GameState::uiManager->systemRefA->GetComponent<OrvexEngine::UI::UIText>();
+            Object::IsAlive(money))
+            Watch("money text", Text(money->GetText()));
     char clock[32];
     std::snprintf(clock, sizeof clock, "%.1f", std::floor(double(OrvexEngine::Time::get_time()) * 10.0) / 10.0);
     Watch("game clock", clock);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteVertex.h"
 #include "tests/sprites/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -325,4 +326,37 @@ TEST(SpriteStoredForm, IndicesPastTheVerticesDropTheMesh)
     EXPECT_NE(log.Take().find("its mesh is dropped"), std::string::npos);
     EXPECT_EQ(loaded->GetRenderData().GetMeshData()->GetIndexCount(), 0u);
     EXPECT_TRUE(loaded->GetRenderData().GetMeshData()->subMeshes.empty());
+}
+
+namespace
+{
+struct SpriteVertexStored
+{
+    int32_t version = 1;
+    Vector3f pos{1, 2, 3};
+    Vector2f uv{0.25f, 0.75f};
+    static const char* GetTypeString() { return "SpriteVertex"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(pos, "pos");
+        transfer.Transfer(uv, "uv");
+    }
+};
+} // namespace
+
+// The first version stored a vertex's texture coordinate; later ones do not,
+// so a stored "uv" of another version is not read.
+TEST(SpriteStoredForm, FirstVersionVerticesKeepTheirTextureCoordinate)
+{
+    for (int32_t version : {1, 2})
+    {
+        SpriteVertexStored old;
+        old.version = version;
+        SpriteVertex now;
+        now.uv = Vector2f(-1, -1);
+        ConvertValueThroughTree(old, now);
+        EXPECT_EQ(now.pos, Vector3f(1, 2, 3)) << version;
+        EXPECT_EQ(now.uv, version == 1 ? Vector2f(0.25f, 0.75f) : Vector2f(-1, -1)) << version;
+    }
 }

@@ -40,7 +40,7 @@ inline void InstallPlatformWebConnections()
         return plat::ns::URLConnectionCreate(callbacks, user, verb, static_cast<plat::ns::URLHeaderList*>(headers),
                                              url);
     };
-    api.startRequest = [](void* c, const void* body, size_t length, bool sync, int timeout)
+    api.startRequest = [](void* c, const void* body, size_t length, bool sync, uint64_t timeout)
     { plat::ns::URLConnectionStart(static_cast<plat::ns::URLConnection*>(c), body, length, sync, timeout); };
     api.waitRequest = [](void* c) { plat::ns::URLConnectionWait(static_cast<plat::ns::URLConnection*>(c)); };
     api.abortRequest = [](void* c) { plat::ns::URLConnectionAbort(static_cast<plat::ns::URLConnection*>(c)); };

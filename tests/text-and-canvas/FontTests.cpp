@@ -141,6 +141,14 @@ TEST(StaticFont, TablePositionsCaseConversionAndKerning)
     EXPECT_EQ(font.ConvertCharacter('Q'), 'q' - 32);
     // Only the low byte, as a signed byte, takes part in conversion.
     EXPECT_EQ(font.ConvertCharacter(0x151), 'q' - 32);
+    // Found by fuzzing: a stored offset far from the codes wraps, 65 minus
+    // -2147483583 being 2^31, which as a 32-bit index is -2^31.
+    font.m_AsciiStartOffset = -2147483583;
+    font.m_ConvertCase = 0;
+    EXPECT_EQ(font.ConvertCharacter(65), INT32_MIN);
+    EXPECT_FALSE(font.HasCharacter(65));
+    font.m_AsciiStartOffset = 32;
+    font.m_ConvertCase = 2;
     font.m_KerningValues.push_back(KerningPair{'A', 'V', -2.f});
     font.m_KerningValues.push_back(KerningPair{'V', 'A', -1.5f});
     float amount = 0.f;

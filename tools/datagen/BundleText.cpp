@@ -133,6 +133,9 @@ struct Description
     std::vector<const JsonNode*> builtinScriptObjects;
     std::string folder;       // the description's folder
     std::string managerError; // the first failure of a manager's fields
+    // Global managers whose fields name objects (the network manager's
+    // prefabs): their fields are applied again once those objects exist.
+    std::vector<std::pair<int, JsonNode>> managerReferences;
     // The "dataFiles" as written, which audio clips' "clip" names.
     std::map<std::string, std::vector<uint8_t>> dataFiles;
 };
@@ -1591,6 +1594,21 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         // makes them inactive like any new object.
         ActivateWithoutScripts(made);
     }
+    // The global managers' references: prefabs they name are made into the
+    // managers' own assets file.
+    DataFile* managers = builder.FindFile("globalgamemanagers");
+    DataFile* managerAssets = builder.FindFile("globalgamemanagers.assets");
+    for (const auto& [index, fields] : d->managerReferences)
+    {
+        Object* manager = managers ? managers->Find(index + 1) : nullptr;
+        if (manager == nullptr)
+            return error = At(fields) + "\"" + GetGameManagerClassName(index) + "\" was not written", false;
+        SceneBuilder scope{builder, *managerAssets, *d, waiting,      error,        {}, {},
+                           {},      &shaders,       {}, &prefabsMade, managerAssets};
+        if (!scope.Fields(*manager, &fields))
+            return false;
+    }
+    d->managerReferences.clear();
     return MakeResources(builder, *d, waiting, error, prefabsMade);
 }
 } // namespace
@@ -1905,6 +1923,11 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             const int index = ManagerIndex(name);
             if (index < 0)
                 return fail(At(fields) + "\"" + name + "\" is not a global manager");
+            // A manager of the table whose class this program does not have
+            // would be left out of the file without a word.
+            const TypeRecord* type = TypeRegistry::FindByName(name.c_str(), false);
+            if (type == nullptr || !ClassHasStoredForm(type))
+                return fail(At(fields) + "\"" + name + "\" is not a manager this program can write");
             if (!Expect(&fields, JsonNode::Kind::Object, name.c_str(), why))
                 return fail(why);
             managerFields.emplace_back(index, &fields);
@@ -1912,6 +1935,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     }
     const int buildIndex = ManagerIndex("BuildSettings");
     const int playerSettingsIndex = ManagerIndex("PlayerSettings");
+    const int graphicsIndex = ManagerIndex("GraphicsSettings");
     out.managerOverrides.clear();
     out.mobileMTRenderingBaked = false;
     for (int index = 0; index < kManagerFirstLevel; ++index)
@@ -1920,7 +1944,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         for (const auto& [i, f] : managerFields)
             if (i == index)
                 fields = f;
-        if (fields == nullptr && index != buildIndex)
+        if (fields == nullptr && index != buildIndex && index != graphicsIndex)
             continue;
         JsonNode given;
         given.kind = JsonNode::Kind::Object;
@@ -1941,6 +1965,37 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 out.mobileMTRenderingBaked = value.boolean;
                 given.members.erase(given.members.begin() + long(m));
                 break;
+            }
+        }
+        if (index == graphicsIndex)
+        {
+            // A project's graphics tiers render forward unless told: a camera
+            // left at the tiers' path would otherwise draw vertex-lit, where
+            // spot and point lights reach a lit object only at its vertices.
+            for (const char* tier : {"m_TierSettings_Tier1", "m_TierSettings_Tier2", "m_TierSettings_Tier3"})
+            {
+                JsonNode* record = nullptr;
+                for (JsonMember& m : given.members)
+                    if (m.first == tier)
+                        record = &m.second;
+                if (record == nullptr)
+                {
+                    JsonNode empty;
+                    empty.kind = JsonNode::Kind::Object;
+                    empty.line = given.line;
+                    given.members.push_back(JsonMember{tier, empty});
+                    record = &given.members.back().second;
+                }
+                if (record->kind != JsonNode::Kind::Object || record->Find("renderingPath"))
+                    continue;
+                JsonNode forward;
+                forward.kind = JsonNode::Kind::Number;
+                forward.line = record->line;
+                forward.number = 1;
+                forward.integral = true;
+                forward.integer = 1;
+                forward.text = "1";
+                record->members.push_back(JsonMember{"renderingPath", forward});
             }
         }
         if (index == buildIndex)
@@ -1965,11 +2020,22 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 given.members.push_back(JsonMember{"m_Version", version});
             }
         }
-        out.managerOverrides[index] = [d, given, path](Object& manager)
+        out.managerOverrides[index] = [d, given, path, index](Object& manager)
         {
+            // References wait for the objects they name: none now, and the
+            // fields are applied again when the scenes and prefabs are made.
+            bool references = false;
+            auto later = [&references](const JsonNode&, const char*, InstanceID& id, std::string&)
+            {
+                references = true;
+                id = 0;
+                return true;
+            };
             std::string why;
-            if (!ApplyStoredFields(manager, given, nullptr, why) && d->managerError.empty())
+            if (!ApplyStoredFields(manager, given, later, why) && d->managerError.empty())
                 d->managerError = path + ": " + why;
+            if (references)
+                d->managerReferences.emplace_back(index, given);
         };
     }
 

@@ -11,6 +11,7 @@
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/meshes/MeshesModule.h"
+#include "engine/network/NetworkManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     RegisterAnimationClasses();
     Physics2DSettings::RegisterModule();
     PhysicsManager::RegisterModule();
+    // The network manager's settings (its prefab table) are stored with the global managers.
+    NetworkManager::RegisterModule();
     RegisterCameraModule();
     // Lights, the scenes' lightmap settings and the light probes asset.
     RegisterGIModule();

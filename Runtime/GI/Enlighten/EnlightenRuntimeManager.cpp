@@ -165,8 +165,22 @@ EnlightenRuntimeManager::EnlightenRuntimeManager(int32_t processorCount, float c
 {
 }
 
+OrvexInputLightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTable()
+{
+    if (!m_LightFalloffTable)
+    {
+        OrvexInputLightFalloffTable* table = NewWithLabel(OrvexInputLightFalloffTable, kMemGI);
+        table->data = static_cast<float*>(ORVEX_MALLOC(kMemGI, 16 * sizeof(float)));
+        std::copy(GetInputLightFalloffTable(), GetInputLightFalloffTable() + 16, table->data);
+        m_LightFalloffTable = table;
+    }
+    return m_LightFalloffTable;
+}
+
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    // Lights that still hold the table keep it; the manager's own reference goes.
+    ReleaseLightFalloffTable(m_LightFalloffTable);
     // The light probes stop reading our buffer; the kit frees its systems,
     // solution spaces and probe sets, and the textures over our texels go
     // once it has stopped.

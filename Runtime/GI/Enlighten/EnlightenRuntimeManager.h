@@ -20,6 +20,7 @@
 
 #include "Runtime/GI/Enlighten/EnlightenUpdates.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
+#include "Runtime/GI/lights/SharedLightData.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/hash/Hash128.h"
 #include "engine/core/math/SphericalHarmonics.h"
@@ -68,8 +69,12 @@ public:
     void SetOutputFormat(int32_t format) { m_OutputFormat = format; }
     void SetCpuUsagePercent(float usage) { m_CpuUsagePercent = usage; }
     bool IsRGB9e5Output() const { return m_OutputFormat == kOutputRGB9e5; }
+    // The lights' falloff table, made on first use; the manager keeps one
+    // reference for its lifetime, each light's GI input another.
+    OrvexInputLightFalloffTable* GetLightFalloffTable();
     // Whether light colours are already linear (the graphics settings' choice).
     void SetLinearLightIntensity(bool linear) { m_LinearLightIntensity = linear; }
+    bool GetLinearLightIntensity() const { return m_LinearLightIntensity; }
 
     // Registers a system (creating the update manager when there is none):
     // its output texels, a kit system over its input, its solution space
@@ -187,6 +192,7 @@ public:
     int32_t GetOutputVersion() const { return m_OutputVersion; }
 
 private:
+    OrvexInputLightFalloffTable* m_LightFalloffTable = nullptr;
     typedef HashSet128<HashSetKey> KeySet;
     void UpdateGILights();
     // Sends the ambient environment when its version changed, or removes it

@@ -90,7 +90,13 @@ GILightRecord MakeGILightRecord(const SharedLightData& data, bool linearIntensit
     const float outer = data.spotAngle * 3.14159265f / 180.0f;
     r.light.outerAngle = outer;
     r.light.innerAngle = 2.0f * std::atan(0.71875f * std::tan(outer * 0.5f));
-    r.light.falloffTable = r.kind == Enlighten::kLightDirectional ? nullptr : GetInputLightFalloffTable();
+    // The GI runtime's table the light refers to; a light made before the
+    // runtime started reads the same values from the shared curve.
+    if (r.kind == Enlighten::kLightDirectional)
+        r.light.falloffTable = nullptr;
+    else
+        r.light.falloffTable =
+            data.m_GIInput.falloffTable ? GetLightFalloffTableData(data.m_GIInput) : GetInputLightFalloffTable();
     return r;
 }
 

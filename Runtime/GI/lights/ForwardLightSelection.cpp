@@ -114,10 +114,43 @@ const float* GetBlockLightFades(const ObjectLightBlock& block)
     return reinterpret_cast<const float*>(GetBlockLights(block) + block.pixelLightCount + block.vertexLightCount);
 }
 
-uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const RankedLight* ranked, int32_t count,
-                                 const ActiveLights& lights, uint32_t layer, const AABB& bounds,
-                                 const ForwardLightsSettings& settings)
+void ComputeProbeOcclusionFactors(ObjectLightBlock& block, float* factors, const ActiveLight* const* lights,
+                                  int32_t count, const ForwardLightsSettings& settings, float occlusionBias)
 {
+    auto factorOf = [&](const ActiveLight* light)
+    {
+        const int32_t channel = light ? light->probeOcclusionLightIndex : -1;
+        if (channel < 0 || channel > 3 || !settings.probeOcclusion)
+            return 1.0f;
+        const float value = settings.probeOcclusion[channel];
+        // A proxy volume's value stands as read.
+        if (settings.probeUsage == 2)
+            return value;
+        return std::clamp(value + occlusionBias, 0.0f, 1.0f);
+    };
+    if (block.mainLight)
+        block.mainLightFade = factorOf(block.mainLight);
+    for (int32_t i = 0; i < count; ++i)
+        factors[i] = factorOf(lights[i]);
+}
+
+uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const RankedLight* rankedIn, int32_t countIn,
+                                 const ActiveLights& lights, uint32_t layer, const AABB& bounds,
+                                 const ForwardLightsSettings& settings, bool skipOffscreen, float occlusionBias)
+{
+    const bool probeOcclusion = (settings.flags & kForwardLightsProbeOcclusion) != 0;
+    // Offscreen lights left out on request (outside the vertex-lit path).
+    const RankedLight* ranked = rankedIn;
+    int32_t count = countIn;
+    dynamic_array<RankedLight> onscreen(kMemTempAlloc);
+    if (skipOffscreen && (settings.flags & kForwardLightsVertexLit) == 0)
+    {
+        for (int32_t i = 0; i < countIn; ++i)
+            if (!lights.lights[rankedIn[i].index].offscreen)
+                onscreen.push_back(rankedIn[i]);
+        ranked = onscreen.data();
+        count = int32_t(onscreen.size());
+    }
     ObjectLightBlock block = {};
     block.mainLightFade = 1.0f;
     block.lastPixelLightFade = 1.0f;
@@ -145,7 +178,7 @@ uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const RankedLig
             if (layer < 32 && (main.cullingMask & (1u << layer)) != 0 && !main.hasCookie)
                 block.mainLight = &main;
         }
-        if (settings.sh)
+        if (settings.sh && !probeOcclusion)
             std::memcpy(sh.sh, settings.sh, sizeof sh.sh);
         int32_t border = -1;
         const int32_t limit = std::max(settings.pixelLightLimit, 0);
@@ -206,6 +239,11 @@ uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const RankedLig
     }
     block.pixelLightCount = pixelCount;
     block.vertexLightCount = vertexCount;
+    // The object's probe lighting joins its harmonics when its factors are
+    // worked out.
+    if (probeOcclusion && !vertexLit && (settings.probeUsage == 1 || settings.probeUsage == 2) && settings.probeSH)
+        for (int i = 0; i < 27; ++i)
+            sh.sh[i] += settings.probeSH[i];
     std::memcpy(block.sh, sh.sh, sizeof block.sh);
 
     const int32_t total = pixelCount + vertexCount;
@@ -222,5 +260,10 @@ uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const RankedLig
     float* fades = reinterpret_cast<float*>(out + sizeof block + size_t(total) * sizeof(void*));
     for (int32_t i = 0; i < total; ++i)
         fades[i] = 1.0f;
+    if (probeOcclusion)
+    {
+        ObjectLightBlock& written = *reinterpret_cast<ObjectLightBlock*>(out);
+        ComputeProbeOcclusionFactors(written, fades, pointers, total, settings, occlusionBias);
+    }
     return offset;
 }

@@ -258,9 +258,23 @@ RectInt ComputeLightScissorRect(const float rect[4], const RectInt& viewport, bo
     return out;
 }
 
-void SetLightScissorRect(const ActiveLight& light, const RectInt& viewport, bool addViewportOffset, GfxDevice& device)
+void SetLightScissorRect(const ActiveLight& light, bool useCurrentEye, int32_t currentEye, const RectInt& viewport,
+                         bool addViewportOffset, int32_t renderTargetWidth, GfxDevice& device)
 {
-    device.SetScissorRect(ComputeLightScissorRect(light.screenRect[0], viewport, addViewportOffset));
+    if (device.GetSinglePassStereo() == 1)
+    {
+        // The double-wide target: both eyes at once, the viewport's origin
+        // counted once across them, the right eye half the target along.
+        RectInt shared = viewport;
+        shared.x = viewport.x / 2;
+        RectInt left = ComputeLightScissorRect(light.screenRect[0], shared, addViewportOffset);
+        RectInt right = ComputeLightScissorRect(light.screenRect[1], shared, addViewportOffset);
+        right.x += std::max(renderTargetWidth / 2, 1);
+        device.SetStereoScissorRects(left, right);
+        return;
+    }
+    const int32_t eye = useCurrentEye && currentEye == 1 ? 1 : 0;
+    device.SetScissorRect(ComputeLightScissorRect(light.screenRect[eye], viewport, addViewportOffset));
 }
 
 void EndLightScissor(bool restore, const RectInt& saved, GfxDevice& device)
@@ -283,53 +297,86 @@ void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& dev
     SetLightTexture(data, passContext);
 }
 
-void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device)
+void SetVertexLitLightConstants(int32_t count, const LightRenderData* lights, GfxDevice& device,
+                                ShaderKeywordSet* keywords)
 {
     constexpr int32_t kLightPosition0 = 8, kSpotDirection0 = 16, kLightAtten0 = 24, kVertexLightParams = 32;
+    count = std::clamp(count, 0, 8);
+    const Matrix4x4f& view = device.GetViewMatrix();
+    bool anySpot = false, anyLocal = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const LightRenderData& light = lights[i];
+        device.SetBuiltinVectorParam(kVertexLightColor0 + i,
+                                     Vector4f(light.color.r, light.color.g, light.color.b, light.color.a));
+        const Vector4f& p = light.positionOrDirection;
+        if (light.type == kLightDirectional)
+        {
+            const Vector3f d = view.MultiplyVector3(Vector3f{p.x, p.y, p.z});
+            device.SetBuiltinVectorParam(kLightPosition0 + i, Vector4f(-d.x, -d.y, -d.z, 0.0f));
+        }
+        else
+        {
+            const Vector3f v = view.MultiplyPoint3(Vector3f{p.x, p.y, p.z});
+            device.SetBuiltinVectorParam(kLightPosition0 + i, Vector4f(v.x, v.y, v.z, 1.0f));
+            anyLocal = true;
+        }
+        const float rangeSquared = light.range * light.range;
+        if (light.spotAngle > 0.0f)
+        {
+            // Full inside a quarter of the cone's angle, nothing past half of
+            // it; the direction points back towards the light.
+            const Vector4f& f = light.secondVector;
+            const Vector3f d = view.MultiplyVector3(Vector3f{f.x, f.y, f.z});
+            device.SetBuiltinVectorParam(kSpotDirection0 + i, Vector4f(-d.x, -d.y, -d.z, 0.0f));
+            const float a = light.spotAngle * 3.14159265f / 180.0f;
+            const float c1 = std::cos(a * 0.25f), c2 = std::cos(a * 0.5f);
+            device.SetBuiltinVectorParam(
+                kLightAtten0 + i, Vector4f(c2, c1 != c2 ? 1.0f / (c1 - c2) : 1.0f, light.attenuation, rangeSquared));
+            anySpot = true;
+        }
+        else
+        {
+            device.SetBuiltinVectorParam(kSpotDirection0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+            device.SetBuiltinVectorParam(kLightAtten0 + i, Vector4f(-1.0f, 1.0f, light.attenuation, rangeSquared));
+        }
+    }
+    for (int32_t i = count; i < 8; ++i)
+    {
+        device.SetBuiltinVectorParam(kVertexLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        device.SetBuiltinVectorParam(kLightPosition0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    }
+    // The count, then the fixed (0, 1, 0).
+    device.SetBuiltinVectorParam(kVertexLightParams, Vector4f(float(count), 0.0f, 1.0f, 0.0f));
+    if (keywords)
+    {
+        const LightKeywords& k = GetLightKeywords();
+        for (int32_t index : {k.spot, k.directional, k.directionalCookie, k.point, k.pointCookie})
+            keywords->Disable(index);
+        if (anySpot)
+            keywords->Enable(k.spot);
+        else if (anyLocal)
+            keywords->Enable(k.point);
+    }
+}
+
+void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device, ShaderKeywordSet* keywords)
+{
     const int32_t count = std::clamp(block.vertexLightCount, 0, 8);
     const ActiveLight* const* lights = GetBlockLights(block) + block.pixelLightCount;
     const float* factors = GetBlockLightFades(block) + block.pixelLightCount;
+    LightRenderData data[8];
     int32_t used = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         if (!lights[i] || !lights[i]->light)
             continue;
-        const SharedLightData& data = *lights[i]->light;
-        const Vector3f position = data.localToWorld.GetPosition();
-        Vector3f axis = data.localToWorld.GetAxisZ();
-        const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-        if (length > 0.0f)
-            axis = axis * (1.0f / length);
-        float weight = factors[i];
-        if (i == count - 1)
-            weight *= block.lastVertexLightFade;
-        const ColorRGBAf& c = data.renderData.color;
-        device.SetBuiltinVectorParam(kVertexLightColor0 + used,
-                                     Vector4f(c.r * weight, c.g * weight, c.b * weight, c.a * weight));
-        Vector4f atten(-1.0f, 1.0f, 0.0f, 0.0f);
-        if (data.type == kLightDirectional)
-            device.SetBuiltinVectorParam(kLightPosition0 + used, Vector4f(-axis.x, -axis.y, -axis.z, 0.0f));
-        else
-        {
-            device.SetBuiltinVectorParam(kLightPosition0 + used, Vector4f(position.x, position.y, position.z, 1.0f));
-            const float range = data.type == kLightArea ? data.areaRange : data.range;
-            atten.w = range > 0.0f ? 25.0f / (range * range) : 0.0f;
-            if (data.type == kLightSpot)
-            {
-                // Full inside a quarter of the angle, nothing past half of it.
-                const float half = data.spotAngle * 0.5f * 3.14159265f / 180.0f;
-                const float cosHalf = std::cos(half), cosQuarter = std::cos(half * 0.5f);
-                atten.x = cosHalf;
-                atten.y = cosQuarter - cosHalf > 1e-6f ? 1.0f / (cosQuarter - cosHalf) : 1.0f;
-            }
-        }
-        device.SetBuiltinVectorParam(kLightAtten0 + used, atten);
-        device.SetBuiltinVectorParam(kSpotDirection0 + used, Vector4f(axis.x, axis.y, axis.z, 0.0f));
-        ++used;
+        LightRenderData& d = data[used++];
+        d = lights[i]->light->renderData;
+        const float weight = lights[i]->fade * factors[i];
+        d.color = ColorRGBAf(d.color.r * weight, d.color.g * weight, d.color.b * weight, 1.0f);
     }
-    for (int32_t i = used; i < 8; ++i)
-        device.SetBuiltinVectorParam(kVertexLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    device.SetBuiltinVectorParam(kVertexLightParams, Vector4f(float(used), 0.0f, 0.0f, 0.0f));
+    SetVertexLitLightConstants(used, data, device, keywords);
 }
 
 void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
@@ -470,9 +517,9 @@ uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLig
 
 namespace
 {
-void VertexLightsService(const ObjectLightBlock& block, ShaderPassContext&)
+void VertexLightsService(const ObjectLightBlock& block, ShaderPassContext& passContext)
 {
-    SetupVertexLitLights(block, GetGfxDevice());
+    SetupVertexLitLights(block, GetGfxDevice(), &passContext.keywords);
 }
 
 void DeferredLightsService(const ActiveLights* lights, dynamic_array<DeferredLight>& out)

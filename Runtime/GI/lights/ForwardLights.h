@@ -35,19 +35,30 @@ void SetupForwardAddLight(const ActiveLight& light, float weight, GfxDevice& dev
 // when asked, and rounded as viewports are (x' = floor(x + 0.5), width' =
 // trunc(x + width + 0.5) - x', likewise y and height).
 RectInt ComputeLightScissorRect(const float rect[4], const RectInt& viewport, bool addViewportOffset);
-// Restricts drawing to the light's first screen rectangle in `viewport`.
-void SetLightScissorRect(const ActiveLight& light, const RectInt& viewport, bool addViewportOffset, GfxDevice& device);
+// Restricts drawing to the light's screen rectangle in `viewport`: its
+// first, or with `useCurrentEye` the current eye's (0 or 1). On a double-wide
+// stereo target both eyes' at once, the origin's x halved and the right
+// eye's shifted by half the target's width (at least 1).
+void SetLightScissorRect(const ActiveLight& light, bool useCurrentEye, int32_t currentEye, const RectInt& viewport,
+                         bool addViewportOffset, int32_t renderTargetWidth, GfxDevice& device);
 // After a light's draws: the saved rectangle again when `restore`, else no
 // scissor at all.
 void EndLightScissor(bool restore, const RectInt& saved, GfxDevice& device);
 // A vertex-lit pass's lights, the block's vertex lights (up to eight), in
-// world space: "orvex_LightColor" i (colour times its fade), "orvex_Light-
-// Position" i (position, w 1; a directional light the direction towards it,
-// w 0), "orvex_LightAtten" i (a spot's cone: cosine of half the angle and
-// 1 / (cosine of a quarter - that), else -1 and 1; w 25 / range^2, 0 for a
-// directional light), "orvex_SpotDirection" i (the light's forward axis) and
-// the count in x of "orvex_VertexLightParams"; unused colours are zero.
-void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device);
+// the device's view space: "orvex_LightColor" i (colour times the light's
+// fade and factor, alpha 1), "orvex_LightPosition" i (position, w 1; a
+// directional light the direction towards it, w 0), "orvex_SpotDirection" i
+// (a spot's axis back towards the light, else (0, 0, 1)), "orvex_LightAtten" i
+// (a spot's cone: cosine of half the angle and 1 / (cosine of a quarter -
+// that), else -1 and 1; then the attenuation factor and the squared range),
+// and "orvex_VertexLightParams" (the count, 0, 1, 0). Unused slots get colour
+// zero at (0, 0, 1, 0). With keywords: the light kind is SPOT when any light
+// is a spot, else POINT when any is not directional.
+struct LightRenderData;
+class ShaderKeywordSet;
+void SetVertexLitLightConstants(int32_t count, const LightRenderData* lights, GfxDevice& device,
+                                ShaderKeywordSet* keywords = nullptr);
+void SetupVertexLitLights(const ObjectLightBlock& block, GfxDevice& device, ShaderKeywordSet* keywords = nullptr);
 // The deferred paths' record of an active light.
 void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out);
 // The pixel-light limit objects are lit with (the quality level's count once

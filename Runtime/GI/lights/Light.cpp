@@ -188,6 +188,9 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
     {
         m_Flare = flare.id;
     }
+    // A read record takes the GI runtime's falloff table.
+    if constexpr (TransferFunction::kIsReading && !kRemap)
+        RefreshLightFalloffTable(m_SharedData->m_GIInput);
 }
 ORVEX_IMPLEMENT_TRANSFERS(Light)
 

@@ -1,5 +1,7 @@
 #include "Runtime/GI/lights/SharedLightData.h"
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/core/memory/MemoryManager.h"
 
@@ -128,6 +130,7 @@ void SharedLightData::Reset()
     bounceIntensity = 1.0f;
     cookie = 0;
     shadows = LightShadowSettings();
+    RefreshLightFalloffTable(m_GIInput);
 }
 
 void SharedLightData::Validate()
@@ -284,4 +287,64 @@ float GetRenderModeImportanceBias(int32_t renderMode)
     default:
         return 0.0f;
     }
+}
+
+// ---------------------------------------------------------------- falloff table
+
+void ReleaseRefcounted(RefcountedData* data)
+{
+    if (data && data->refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0)
+        data->Release();
+}
+
+void OrvexInputLightFalloffTable::Release()
+{
+    FreeWithLabel(data, kMemGI);
+    data = nullptr;
+    DeleteWithLabel(this, kMemGI);
+}
+
+LightGIInput::LightGIInput(const LightGIInput& other)
+{
+    AssignLightFalloffTable(falloffTable, other.falloffTable);
+}
+
+LightGIInput& LightGIInput::operator=(const LightGIInput& other)
+{
+    if (this != &other)
+        AssignLightFalloffTable(falloffTable, other.falloffTable);
+    return *this;
+}
+
+LightGIInput::~LightGIInput()
+{
+    RefreshLightFalloffTable(*this);
+    ReleaseLightFalloffTable(falloffTable);
+}
+
+void RefreshLightFalloffTable(LightGIInput& input)
+{
+    if (EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager())
+        AssignLightFalloffTable(input.falloffTable, gi->GetLightFalloffTable());
+}
+
+void AssignLightFalloffTable(OrvexInputLightFalloffTable*& slot, OrvexInputLightFalloffTable* table)
+{
+    if (table)
+        table->AddRef();
+    OrvexInputLightFalloffTable* old = slot;
+    slot = table;
+    ReleaseRefcounted(old);
+}
+
+void ReleaseLightFalloffTable(OrvexInputLightFalloffTable*& slot)
+{
+    OrvexInputLightFalloffTable* old = slot;
+    slot = nullptr;
+    ReleaseRefcounted(old);
+}
+
+const float* GetLightFalloffTableData(const LightGIInput& input)
+{
+    return input.falloffTable->data;
 }

@@ -114,6 +114,48 @@ struct LightCommandBuffers
     void Execute(int32_t event, uint32_t passMask, ShaderPassContext& context, const RenderNodeQueue* nodes) const;
 };
 
+// Data shared by counted references; the release (the first virtual
+// operation) runs on the thread that drops the count to 0 or below.
+struct RefcountedData
+{
+    std::atomic<int32_t> refCount{1};
+    virtual void Release() = 0;
+    virtual ~RefcountedData() = default;
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+};
+// An atomic -1; the release runs when the count reaches 0 or less.
+void ReleaseRefcounted(RefcountedData* data);
+
+// The GI runtime's light falloff table: 16 floats under "GI", one per GI
+// runtime manager, referenced by every light's GI input. The release frees
+// the floats and then the object.
+struct OrvexInputLightFalloffTable : RefcountedData
+{
+    float* data = nullptr;
+    void Release() override;
+};
+
+// What a light hands the GI runtime: the counted falloff-table reference
+// (null without a GI runtime manager). A copy takes one more reference.
+struct LightGIInput
+{
+    OrvexInputLightFalloffTable* falloffTable = nullptr;
+
+    LightGIInput() = default;
+    LightGIInput(const LightGIInput& other);
+    LightGIInput& operator=(const LightGIInput& other);
+    ~LightGIInput();
+};
+// With a GI runtime manager, points the reference at its table (made on
+// first use); otherwise leaves it.
+void RefreshLightFalloffTable(LightGIInput& input);
+// References the new table (when not null), releases the old one, stores the new.
+void AssignLightFalloffTable(OrvexInputLightFalloffTable*& slot, OrvexInputLightFalloffTable* table);
+// Releases the table when set and stores null.
+void ReleaseLightFalloffTable(OrvexInputLightFalloffTable*& slot);
+// The referenced table's 16 floats (the reference must be set).
+const float* GetLightFalloffTableData(const LightGIInput& input);
+
 // A copy of a record starts with its own single holder.
 struct LightRefCount
 {
@@ -125,6 +167,7 @@ struct LightRefCount
 
 struct SharedLightData
 {
+    using OrvexInputLightFalloffTable = ::OrvexInputLightFalloffTable;
     explicit SharedLightData(MemoryLabel label);
 
     MemoryLabel memLabel;
@@ -157,6 +200,7 @@ struct SharedLightData
     Matrix4x4f worldToLocal;
     float bounceIntensity = 1.0f;
     LightCommandBuffers commandBuffers;
+    LightGIInput m_GIInput;
 
     // Another holder's reference (atomic); Release drops one and frees the
     // record with the last.
@@ -166,7 +210,8 @@ struct SharedLightData
     // A new record with every field of this one and a count of 1.
     SharedLightData* Clone() const;
 
-    // The stored settings' defaults (a light made at run time).
+    // The stored settings' defaults (a light made at run time); the falloff
+    // reference is refreshed.
     void Reset();
     // Clamps the settings into their ranges (the cookie is checked by the light).
     void Validate();

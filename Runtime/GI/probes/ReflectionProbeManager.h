@@ -150,6 +150,8 @@ public:
     // The capture without a probe: the sky alone (no object is drawn), seen
     // from the origin, into the faces of a cube render texture.
     bool CaptureSky(RenderTexture& target);
+    // True while a probe (or the sky) is being captured.
+    bool IsCapturing() const { return m_CapturesInProgress > 0; }
     // The default reflection made from the scene's sky: a cube of the size
     // (clamped to 16..2048) the manager keeps, captured and filtered anew on
     // each call. 0 without a device.

@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/EnlightenUpdates.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
@@ -16,8 +21,10 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/DynamicPropertySheet.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 
 namespace
 {
@@ -121,19 +128,104 @@ VertexChannelsLayout SphereLayout()
     return layout;
 }
 
-// Copies `count` vertices into the device's dynamic geometry and draws them
-// as a triangle list.
-bool DrawVertices(const void* vertices, uint32_t stride, uint32_t count, const VertexChannelsLayout& layout)
+// The two meshes in static device buffers, made on the first draw that
+// needs them and deleted when the device shuts down.
+struct SkyBuffers
 {
-    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    void* out = nullptr;
-    uint16_t* indices = nullptr;
-    if (!vbo.GetChunk(stride, count, 0, kPrimitiveTriangles, &out, &indices))
+    GfxBuffer* cube = nullptr;
+    GfxBuffer* sphere = nullptr;
+    uint32_t sphereCount = 0;
+    bool listening = false;
+};
+SkyBuffers s_Buffers;
+
+void OnDeviceEvent(int32_t event)
+{
+    if (event == kOrvexGfxDeviceEventShutdown)
+        ReleaseSkyboxMeshes();
+}
+
+GfxBuffer* MakeStaticBuffer(const void* data, uint32_t stride, uint32_t count)
+{
+    if (!s_Buffers.listening)
+        s_Buffers.listening = RegisterGfxDeviceEventCallback(&OnDeviceEvent, nullptr, false);
+    GfxBufferDesc desc;
+    desc.size = stride * count;
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.stride = stride;
+    return GetGfxDevice().CreateBuffer(desc, data);
+}
+
+GfxBuffer* CubeBuffer()
+{
+    if (!s_Buffers.cube)
+    {
+        const std::vector<SkyboxCubeVertex>& cube = GetSkyboxCubeVertices();
+        s_Buffers.cube = MakeStaticBuffer(cube.data(), sizeof(SkyboxCubeVertex), uint32_t(cube.size()));
+    }
+    return s_Buffers.cube;
+}
+
+GfxBuffer* SphereBuffer()
+{
+    if (!s_Buffers.sphere)
+    {
+        const std::vector<SkyboxSphereVertex>& sphere = GetSkyboxSphereVertices();
+        s_Buffers.sphere = MakeStaticBuffer(sphere.data(), sizeof(SkyboxSphereVertex), uint32_t(sphere.size()));
+        s_Buffers.sphereCount = uint32_t(sphere.size());
+    }
+    return s_Buffers.sphere;
+}
+
+// Draws `count` vertices from `first` of a static buffer as a triangle list.
+bool DrawVertices(GfxBuffer* buffer, uint32_t stride, uint32_t first, uint32_t count,
+                  const VertexChannelsLayout& layout)
+{
+    if (!buffer)
         return false;
-    std::memcpy(out, vertices, size_t(count) * stride);
-    vbo.ReleaseChunk(count, 0);
-    vbo.DrawChunk(layout);
+    GfxDevice& device = GetGfxDevice();
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    VertexStreamSource stream;
+    stream.buffer = buffer;
+    stream.stride = stride;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.firstVertex = first;
+    range.vertexCount = count;
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration);
     return true;
+}
+
+// A pass the material switched off (by its light mode) draws nothing.
+bool PassIsSwitchedOff(const Material& material, const ShaderLabPass& pass)
+{
+    const SharedMaterialData* data = material.GetSharedMaterialData();
+    if (!data || data->disabledPasses.empty())
+        return false;
+    ShaderTagID mode = pass.tags.Find(kShaderTagLightMode);
+    if (mode == 0)
+        mode = GetLightModeTagID(pass.passType);
+    for (ShaderTagID disabled : data->disabledPasses)
+        if (disabled == mode)
+            return true;
+    return false;
+}
+
+// The sphere draws the passes of types 0 (always), 1 (vertex) and 4
+// (forward base) alone.
+bool SphereDrawsPass(const Material& material, const ShaderLabPass& pass)
+{
+    return pass.kind == kShaderPassNormal &&
+           (pass.passType == kPassAlways || pass.passType == kPassVertex || pass.passType == kPassForwardBase) &&
+           !PassIsSwitchedOff(material, pass);
+}
+
+// A shader that asks for the sphere whatever its pass count.
+bool IsSphereOnlySkybox(const ShaderLabSubShader& sub)
+{
+    static const ShaderTagID kTag = GetShaderTagID(CoreString("SkyboxSphereOnly", kMemString));
+    return sub.tags.Has(kTag) && GetShaderTagName(sub.tags.Find(kTag)) == CoreString("true", kMemString);
 }
 
 // The sun's direction and colour for the sky's shaders, no vertex lights and
@@ -150,8 +242,16 @@ void SetSkyLightState(GfxDevice& device)
         const Vector3f forward =
             transform ? transform->TransformDirection({0.0f, 0.0f, -1.0f}) : Vector3f{0.0f, 0.0f, -1.0f};
         direction = Vector4f(forward.x, forward.y, forward.z, 0.0f);
-        const ColorRGBAf& c = sun->GetSharedData().finalColor;
-        color = Vector4f(c.r, c.g, c.b, c.a);
+        // The colour the GI runtime is given for it; none while a reflection
+        // probe captures.
+        const ReflectionProbeManager* probes = GetReflectionProbeManagerPtr();
+        if (!(probes && probes->IsCapturing()))
+        {
+            const EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+            const GILightRecord record = MakeGILightRecord(sun->GetSharedData(), gi && gi->GetLinearLightIntensity());
+            color = Vector4f(record.light.colour[0], record.light.colour[1], record.light.colour[2],
+                             record.light.colour[3]);
+        }
     }
     device.SetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0, direction);
     device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0, color);
@@ -269,6 +369,9 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera)
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const bool stereo = device.GetStereoSupport().enabled || device.GetSinglePassStereo() != 0;
+    if (stereo)
+        device.SaveStereoConstants();
 
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
     const float scale = camera.GetFar() * 10.0f;
@@ -276,37 +379,42 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera)
     world.MakeScale(Vector3f{scale, scale, scale});
     world.SetPosition(cameraToWorld.GetPosition());
     device.SetProjectionMatrix(ComputeSkyboxProjection(camera.GetProjectionMatrix(), camera.GetOrthographic(),
-                                                       camera.GetNear(), camera.GetFar(), 1.0f));
+                                                       camera.GetNear(), camera.GetFar(),
+                                                       GetGfxCaps().projectionEpsilon));
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(world);
     SetSkyLightState(device);
 
     ShaderLabSubShader& sub = lab->GetActiveSubShader();
-    if (sub.passes.size() == 6)
+    if (sub.passes.size() == 6 && !IsSphereOnlySkybox(sub))
     {
-        const std::vector<SkyboxCubeVertex>& cube = GetSkyboxCubeVertices();
         for (int32_t face = 0; face < 6; ++face)
-            if (ApplySkyPass(*material, *shader, *sub.passes[size_t(face)]) &&
-                DrawVertices(cube.data() + face * 6, sizeof(SkyboxCubeVertex), 6, CubeLayout()))
+        {
+            ShaderLabPass& pass = *sub.passes[size_t(face)];
+            if (PassIsSwitchedOff(*material, pass))
+                continue;
+            if (ApplySkyPass(*material, *shader, pass) &&
+                DrawVertices(CubeBuffer(), sizeof(SkyboxCubeVertex), uint32_t(face) * 6, 6, CubeLayout()))
             {
                 ++stats.draws;
                 stats.vertices += 6;
                 stats.passes.push_back(face);
             }
+        }
     }
     else
     {
-        const std::vector<SkyboxSphereVertex>& sphere = GetSkyboxSphereVertices();
         for (size_t i = 0; i < sub.passes.size(); ++i)
         {
             ShaderLabPass& pass = *sub.passes[i];
-            if (pass.kind != kShaderPassNormal)
+            if (!SphereDrawsPass(*material, pass))
                 continue;
+            GfxBuffer* sphere = SphereBuffer();
             if (ApplySkyPass(*material, *shader, pass) &&
-                DrawVertices(sphere.data(), sizeof(SkyboxSphereVertex), uint32_t(sphere.size()), SphereLayout()))
+                DrawVertices(sphere, sizeof(SkyboxSphereVertex), 0, s_Buffers.sphereCount, SphereLayout()))
             {
                 ++stats.draws;
-                stats.vertices += int32_t(sphere.size());
+                stats.vertices += int32_t(s_Buffers.sphereCount);
                 stats.passes.push_back(int32_t(i));
             }
         }
@@ -314,6 +422,8 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera)
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    if (stereo)
+        device.RestoreStereoConstants();
     return stats;
 }
 
@@ -325,14 +435,14 @@ SkyboxDrawStats DrawSkyboxFace(Material* material, int32_t face)
     if (!lab || lab->GetSubShaderCount() == 0 || face < 0 || face > 5)
         return stats;
     ShaderLabSubShader& sub = lab->GetActiveSubShader();
-    if (sub.passes.size() == 6)
+    if (sub.passes.size() == 6 && !IsSphereOnlySkybox(sub))
     {
         // The capture's faces in the cube's pass order (+Z, -Z, +X, -X, +Y, -Y).
         static const int32_t kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
         const int32_t pass = kPassOfFace[face];
-        const std::vector<SkyboxCubeVertex>& cube = GetSkyboxCubeVertices();
-        if (ApplySkyPass(*material, *shader, *sub.passes[size_t(pass)]) &&
-            DrawVertices(cube.data() + pass * 6, sizeof(SkyboxCubeVertex), 6, CubeLayout()))
+        ShaderLabPass& facePass = *sub.passes[size_t(pass)];
+        if (!PassIsSwitchedOff(*material, facePass) && ApplySkyPass(*material, *shader, facePass) &&
+            DrawVertices(CubeBuffer(), sizeof(SkyboxCubeVertex), uint32_t(pass) * 6, 6, CubeLayout()))
         {
             ++stats.draws;
             stats.vertices += 6;
@@ -340,21 +450,38 @@ SkyboxDrawStats DrawSkyboxFace(Material* material, int32_t face)
         }
         return stats;
     }
-    const std::vector<SkyboxSphereVertex>& sphere = GetSkyboxSphereVertices();
     for (size_t i = 0; i < sub.passes.size(); ++i)
     {
         ShaderLabPass& pass = *sub.passes[i];
-        if (pass.kind != kShaderPassNormal)
+        if (!SphereDrawsPass(*material, pass))
             continue;
+        GfxBuffer* sphere = SphereBuffer();
         if (ApplySkyPass(*material, *shader, pass) &&
-            DrawVertices(sphere.data(), sizeof(SkyboxSphereVertex), uint32_t(sphere.size()), SphereLayout()))
+            DrawVertices(sphere, sizeof(SkyboxSphereVertex), 0, s_Buffers.sphereCount, SphereLayout()))
         {
             ++stats.draws;
-            stats.vertices += int32_t(sphere.size());
+            stats.vertices += int32_t(s_Buffers.sphereCount);
             stats.passes.push_back(int32_t(i));
         }
     }
     return stats;
+}
+
+void ReleaseSkyboxMeshes()
+{
+    if (IsGfxDeviceCreated())
+    {
+        GetGfxDevice().DeleteBuffer(s_Buffers.cube);
+        GetGfxDevice().DeleteBuffer(s_Buffers.sphere);
+    }
+    s_Buffers.cube = s_Buffers.sphere = nullptr;
+    s_Buffers.sphereCount = 0;
+}
+
+void GetSkyboxMeshBuffers(GfxBuffer*& cube, GfxBuffer*& sphere)
+{
+    cube = s_Buffers.cube;
+    sphere = s_Buffers.sphere;
 }
 
 void RegisterSkyboxService()

@@ -1,7 +1,10 @@
 #pragma once
 // The skybox cameras draw around themselves: six textured cube faces for a
-// material whose shader has six passes (one per face), else a tessellated
-// unit sphere drawn once per pass. Both meshes are generated once.
+// material whose shader has six passes (one per face) and does not ask for
+// the sphere (its sub-shader's "SkyboxSphereOnly" tag "true"), else a
+// tessellated unit sphere drawn once per pass of type 0, 1 or 4. Passes the
+// material switched off draw nothing. Both meshes are generated once and
+// kept in static device buffers.
 #include <cstdint>
 #include <vector>
 
@@ -55,5 +58,11 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera);
 // passes draws its pass 2, 3, 4, 5, 0 or 1, the cube face of that pass; any
 // other material draws the sphere once per pass.
 SkyboxDrawStats DrawSkyboxFace(Material* material, int32_t face);
+// The meshes' static device buffers (null until a draw made them); the
+// release deletes them while a device exists and forgets them, and runs by
+// itself when the device shuts down.
+class GfxBuffer;
+void GetSkyboxMeshBuffers(GfxBuffer*& cube, GfxBuffer*& sphere);
+void ReleaseSkyboxMeshes();
 // The camera's clear draws the active scene's skybox through this.
 void RegisterSkyboxService();

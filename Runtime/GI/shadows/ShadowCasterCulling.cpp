@@ -3,11 +3,13 @@
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/jobs/JobTicketList.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
 namespace
@@ -68,18 +70,66 @@ void ShadowCasterCullOutput::Free()
             list.Free();
 }
 
+bool PassesShadowCullDistance(const ShadowCasterCullInput& input, uint32_t layer, const AABB& bounds)
+{
+    const float d = input.shadowCullDistances[layer & 31];
+    if (d == 0.0f)
+        return true;
+    if (input.shadowCullSpherical)
+        return SqrMagnitude(bounds.m_Center - input.cameraPosition) <= d * d;
+    // Not wholly beyond the forward plane moved out to the distance.
+    const Vector3f& f = input.cameraForward;
+    const float nearest =
+        Dot(f, bounds.m_Center - input.cameraPosition) -
+        (std::fabs(f.x) * bounds.m_Extent.x + std::fabs(f.y) * bounds.m_Extent.y + std::fabs(f.z) * bounds.m_Extent.z);
+    return nearest <= d + input.shadowCullOffset;
+}
+
+bool LocalBoxInsidePlanes(const AABB& localBox, const Matrix4x4f& m, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        // The plane n.x + d over x = M y: (M^T n).y + (n.t + d).
+        const Vector3f& n = planes[i].normal;
+        const Vector3f ln(m.Get(0, 0) * n.x + m.Get(1, 0) * n.y + m.Get(2, 0) * n.z,
+                          m.Get(0, 1) * n.x + m.Get(1, 1) * n.y + m.Get(2, 1) * n.z,
+                          m.Get(0, 2) * n.x + m.Get(1, 2) * n.y + m.Get(2, 2) * n.z);
+        const float ld = n.x * m.Get(0, 3) + n.y * m.Get(1, 3) + n.z * m.Get(2, 3) + planes[i].d;
+        const Vector3f& c = localBox.m_Center;
+        const Vector3f& e = localBox.m_Extent;
+        const float centre = ln.x * c.x + ln.y * c.y + ln.z * c.z + ld;
+        const float reach = std::fabs(ln.x) * e.x + std::fabs(ln.y) * e.y + std::fabs(ln.z) * e.z;
+        if (centre + reach < 0.0f)
+            return false;
+    }
+    return true;
+}
+
 bool IsShadowCaster(const ShadowCasterCullInput& input, const SceneNodeList& list, uint32_t i)
 {
     const SceneNode& node = list.nodes[i];
     if (!node.renderer || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 0 || node.layer >= 32 ||
         (input.lightCullingMask & (1u << node.layer)) == 0)
         return false;
+    // A baked light's shadows of a lightmapped renderer are in its lightmap.
+    if (input.lightIsBaked && node.renderer->GetLightmapIndex() < 0xFFFE)
+        return false;
     const AABB& bounds = list.bounds[i];
+    if (!PassesShadowCullDistance(input, node.layer, bounds))
+        return false;
     if (!AABBInsidePlanes(bounds, input.planes.planes, input.planes.count))
         return false;
     // Directional lights need nothing more: their planes bound the casters.
+    // A spot light's frustum also meets the renderer's own box in its space.
     if (input.lightType == 0)
-        return AABBInsidePlanes(bounds, input.spotPlanes, 6);
+    {
+        if (!AABBInsidePlanes(bounds, input.spotPlanes, 6))
+            return false;
+        if (!input.testLocalBounds)
+            return true;
+        const TransformInfo& info = node.renderer->GetTransformInfoRaw();
+        return LocalBoxInsidePlanes(info.localAABB, info.worldMatrix, input.spotPlanes, 6);
+    }
     if (input.lightType == 2)
         return SphereTouchesBox(input.lightPosition, input.lightRange, bounds);
     return true;

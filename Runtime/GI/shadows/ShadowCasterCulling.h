@@ -32,7 +32,27 @@ struct ShadowCasterCullInput
     // Point lights: the range sphere.
     Vector3f lightPosition;
     float lightRange = 0.0f;
+    // A light whose contribution is baked casts no real-time shadows of
+    // lightmapped renderers.
+    bool lightIsBaked = false;
+    // Per-layer shadow cull distances (0: none): spheres around the camera
+    // position, or along the camera's forward axis out to the distance plus
+    // the offset.
+    float shadowCullDistances[32] = {};
+    bool shadowCullSpherical = false;
+    Vector3f cameraPosition;
+    Vector3f cameraForward{0.0f, 0.0f, 1.0f};
+    float shadowCullOffset = 0.0f;
+    // A spot light's frustum also meets each renderer's own box in its
+    // space (the renderers' transform data is read).
+    bool testLocalBounds = false;
 };
+
+// Whether the box passes the layer's shadow cull distance.
+bool PassesShadowCullDistance(const ShadowCasterCullInput& input, uint32_t layer, const AABB& bounds);
+// Whether a renderer's local box lies inside the planes, each taken into
+// the renderer's space through its world matrix.
+bool LocalBoxInsidePlanes(const AABB& localBox, const Matrix4x4f& localToWorld, const Plane* planes, int count);
 
 struct ShadowCasterCullOutput
 {

@@ -247,6 +247,18 @@ ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* act
     cull.lightCullingMask = light->cullingMask;
     cull.lightPosition = light->localToWorld.GetPosition();
     cull.lightRange = light->range;
+    cull.lightIsBaked = HasBakedContribution(GetLightBakeMode(*light));
+    cull.testLocalBounds = true;
+    // The camera's per-layer distances bound the casters as they bound what it sees.
+    const float* distances = camera.GetLayerCullDistances();
+    std::copy(distances, distances + 32, cull.shadowCullDistances);
+    cull.shadowCullSpherical = camera.GetLayerCullSpherical();
+    cull.cameraPosition = input.cameraPosition;
+    {
+        const Vector3f back = camera.GetCameraToWorldMatrix().GetAxisZ();
+        const float length = Magnitude(back);
+        cull.cameraForward = length > 0.0f ? back * (-1.0f / length) : Vector3f{0.0f, 0.0f, 1.0f};
+    }
     if (light->type == kLightSpot)
     {
         Matrix4x4f viewProjection;

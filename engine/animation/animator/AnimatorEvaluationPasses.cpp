@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/animation/controller/ValueArrayBlend.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 
 namespace
 {
@@ -140,7 +141,8 @@ void Begin(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const 
         return;
     }
     ClearValueMask(target.pose);
-    // Human poses arrive with the humanoid road; nothing to reset here yet.
+    if (state.human)
+        ResetHumanPoses(target, state);
 }
 
 void End(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
@@ -156,6 +158,8 @@ void Blend(EvaluationPassKind kind, AnimatorPassOutput& final, const AnimatorEva
 {
     if (kind == kAnimationPass)
     {
+        if (state.human && temp.hasHumanPose)
+            BlendHumanPoses(final, temp, weight);
         BlendValues(final.pose, temp.pose, weight, nullptr);
         return;
     }
@@ -205,6 +209,24 @@ void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, con
             into.floats[i] = into.floats[i] * (1 - weight) + from.floats[i] * weight;
             into.floatSet[i] = 1;
         }
+}
+
+void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& state)
+{
+    output.humanPoseCount = state.singleHumanPose ? 1 : 2;
+    for (HumanPose& pose : output.humanPoses)
+        HumanPoseInit(pose);
+    output.hasHumanPose = false;
+}
+
+void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight)
+{
+    const HumanPoseMask all = FullHumanPoseMask();
+    const int32_t count = std::min(std::max(from.humanPoseCount, 0), 2);
+    for (int32_t i = 0; i < count; ++i)
+        HumanPoseBlendMasked(into.humanPoses[i], from.humanPoses[i], all, weight);
+    into.humanPoseCount = std::max(into.humanPoseCount, count);
+    into.hasHumanPose = true;
 }
 
 AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator* animator_, PlayableHandle first,
@@ -287,6 +309,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
     {
         ResetMotionRecord(final.motion);
         final.hasMotion = false;
+    }
+    else if (state.human)
+    {
+        // The outputs' poses are blended from the rest pose.
+        ResetHumanPoses(final, state);
     }
     if (state.defaults != nullptr)
     {

@@ -12,6 +12,7 @@
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/animation/skeleton/MotionRecord.h"
+#include "engine/animation/skeleton/PoseRecords.h"
 #include "engine/core/containers/dynamic_array.h"
 
 class Animator;
@@ -61,6 +62,12 @@ struct AnimatorPassOutput
     AnimatorPose pose;
     MotionRecord motion;
     bool hasMotion = false;
+    // With a human avatar, the human poses of the animation pass (one when
+    // the avatar asks for a single pose, else two), and whether some
+    // playable wrote them.
+    HumanPose humanPoses[2];
+    int32_t humanPoseCount = 0;
+    bool hasHumanPose = false;
     // Set by the root-motion pass when a controller finished a transition in
     // this update: the animator then drops its matching target.
     bool targetDropped = false;
@@ -155,6 +162,10 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
 // slot by slot (positions, scales and floats linearly, rotations by the
 // normalised sum on the shorter arc).
 void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select);
+// The output's human poses at rest (none written), as many as the state asks.
+void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& state);
+// Each human pose of `into` moves toward `from`'s by the weight.
+void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight);
 
 // Lays one layer's values over the layers below it (`out`), slot by slot
 // where the layer wrote and its mask (null: every slot) lets it through.

@@ -31,6 +31,10 @@ public:
     // Run once the device's capabilities record is final (after the
     // deferred-path flags are derived); readers of the record start here.
     CallbackArray graphicsCapsReady;
+    // Lighting: run during each camera's light culling, once per local light
+    // type, by the modules that own lights of their own (the hook type is
+    // lighting's).
+    CallbackArray lightCulling;
 
     // First call: registers the modules' scripting callbacks (through the hook
     // below), runs pending runtime initialisations, runs the fourth list and

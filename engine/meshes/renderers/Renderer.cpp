@@ -361,8 +361,10 @@ void Renderer::AddToScene()
     else if (go && s_HierarchySystem >= 0)
         if (Transform* t = go->QueryComponent<Transform>())
             GetTransformHierarchyChangeDispatch().SetSystemInterested(t->GetTransformAccess(), s_HierarchySystem, true);
+    // The node's scene key: the culling mask of its game object's scene
+    // (every bit outside a scene), which cameras test against theirs.
     SceneNode& node = scene.GetNode(m_SceneHandle);
-    node.sceneHandle = 0;
+    node.sceneHandle = go ? go->GetSceneHandle() : ~uint64_t(0);
     OnAddedToScene();
 }
 

@@ -148,13 +148,39 @@ void RendererScene::ApplyAdditions(bool beforeRemovals)
         r->OnSceneAdditionApplied();
 }
 
-void RendererScene::ApplyPendingChanges()
+void RendererScene::ApplyPendingChanges(bool full)
 {
     if (IsLocked())
         return;
     ApplyAdditions(true);
     ApplyPendingRemovals();
     ApplyAdditions(false);
+    if (full && m_StaticDirty)
+    {
+        m_StaticDirty = 0;
+        RebuildStaticPart();
+    }
+}
+
+void RendererScene::RebuildStaticPart()
+{
+    // The occlusion data is forgotten; nodes left without a renderer (static
+    // slots whose renderer went) drop out, the others close up in order.
+    // Without occlusion data in this program nothing moves to the front, and
+    // the static part stays empty.
+    m_HasOcclusionData = false;
+    m_OcclusionObjectCount = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Nodes[i].renderer == nullptr)
+            continue;
+        if (i != kept)
+            MoveNode(i, kept);
+        ++kept;
+    }
+    m_Nodes.resize_uninitialized(kept);
+    m_Bounds.resize_uninitialized(kept);
 }
 
 void RendererScene::ApplyPendingRemovals()

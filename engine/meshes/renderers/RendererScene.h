@@ -52,7 +52,9 @@ public:
     // Removes now, or records the removal while locked (the node stays until then).
     void RemoveRenderer(int32_t handle);
     void RemovePendingAddition(BaseRenderer* renderer);
-    void ApplyPendingChanges();
+    // The recorded changes; the full variant also rebuilds the static part
+    // when it is marked dirty.
+    void ApplyPendingChanges(bool full = false);
     // Applies pending changes before a camera culls.
     void PrepareForCamera() { ApplyPendingChanges(); }
     void Lock() { ++m_LockCount; }
@@ -78,6 +80,19 @@ public:
     const SceneNode* GetNodes() const { return m_Nodes.data(); }
     AABB* GetBoundsArray() { return m_Bounds.data(); }
     const AABB* GetBounds() const { return m_Bounds.data(); }
+    // The nodes form a static part (the first StaticCount, the objects of
+    // the scene's occlusion data) and a dynamic part. This program has no
+    // occlusion data, so the static part stays empty and every node is
+    // dynamic.
+    uint32_t StaticCount() const { return m_HasOcclusionData ? m_OcclusionObjectCount : 0u; }
+    uint32_t DynamicCount() const { return uint32_t(m_Nodes.size()) - StaticCount(); }
+    const SceneNode* GetStaticNodes() const { return m_Nodes.data(); }
+    const AABB* GetStaticBounds() const { return m_Bounds.data(); }
+    const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + StaticCount(); }
+    const AABB* GetDynamicBounds() const { return m_Bounds.data() + StaticCount(); }
+    // The static part is rebuilt at the next full application of the changes.
+    void SetStaticDirty() { m_StaticDirty = 1; }
+    bool IsStaticDirty() const { return m_StaticDirty != 0; }
     size_t GetPendingAdditionCount() const { return m_PendingAdditions.size(); }
     size_t GetPendingRemovalCount() const { return m_PendingRemovals.size(); }
 
@@ -92,12 +107,16 @@ private:
     void ApplyPendingRemovals();
     void RemoveNow(int32_t handle);
     void MoveNode(size_t from, size_t to);
+    void RebuildStaticPart();
 
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<PendingAddition> m_PendingAdditions;
     dynamic_array<int32_t> m_PendingRemovals;
     int m_LockCount = 0;
+    bool m_HasOcclusionData = false;
+    uint32_t m_OcclusionObjectCount = 0;
+    uint8_t m_StaticDirty = 0;
 };
 
 // The process-wide scene (created at runtime initialisation; made on first

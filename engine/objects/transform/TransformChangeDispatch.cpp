@@ -257,13 +257,21 @@ void TransformHierarchyChangeDispatch::ForgetHierarchy(TransformHierarchy& h)
 
 void TransformHierarchyChangeDispatch::DispatchSystems()
 {
+    DispatchSystems(~0u);
+}
+
+void TransformHierarchyChangeDispatch::DispatchSystems(uint32_t systemMask)
+{
     dynamic_array<TransformAccess> perSystem[kMaxTransformHierarchySystems];
+    std::vector<TransformHierarchy*> stillQueued;
     for (TransformHierarchy* h : m_Queued)
     {
+        bool left = false;
         for (size_t i = 0; i < h->hierarchyChanged.size(); ++i)
         {
-            uint32_t changed = h->hierarchyChanged[i];
-            h->hierarchyChanged[i] = 0;
+            uint32_t changed = h->hierarchyChanged[i] & systemMask;
+            h->hierarchyChanged[i] &= ~systemMask;
+            left = left || h->hierarchyChanged[i] != 0;
             while (changed)
             {
                 int s = std::countr_zero(changed);
@@ -271,9 +279,11 @@ void TransformHierarchyChangeDispatch::DispatchSystems()
                 perSystem[s].push_back({h, static_cast<int32_t>(i)});
             }
         }
-        h->queuedForHierarchyDispatch = false;
+        h->queuedForHierarchyDispatch = left;
+        if (left)
+            stillQueued.push_back(h);
     }
-    m_Queued.clear();
+    m_Queued.swap(stillQueued);
     for (int s = 0; s < kMaxTransformHierarchySystems; ++s)
         if (!perSystem[s].empty() && m_Systems[s].callback)
             m_Systems[s].callback(perSystem[s].data(), perSystem[s].size());

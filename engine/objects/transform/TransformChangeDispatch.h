@@ -107,6 +107,9 @@ public:
     void ForgetHierarchy(TransformHierarchy& h);
     // Calls every system with its changed transforms and clears them.
     void DispatchSystems();
+    // The same for the systems of the mask (bit per system id) alone; the
+    // others keep their changes for a later dispatch.
+    void DispatchSystems(uint32_t systemMask);
 
 private:
     struct System

@@ -1,5 +1,7 @@
 #include "engine/particles/geometry/ParticleGeometry.h"
 
+#include "engine/meshes/MeshVertexFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "engine/core/math/LineStrip.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -37,7 +40,15 @@ void RunGeometryJob(void* data)
                                    job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
     if (job.meshMode)
     {
+        SortParticles(job);
+        if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
+            job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
         GenerateParticleMeshes(job);
+        return;
+    }
+    if (job.settings.renderMode == kParticleRenderNone)
+    {
+        job.count = 0; // the trails alone
         return;
     }
     SortParticles(job);
@@ -131,7 +142,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     VertexChannelsLayout layout;
     uint32_t stride = sizeof(ParticleQuadVertex);
     const uint8_t* source = reinterpret_cast<const uint8_t*>(job.vertices.data());
-    if (job.customStreams)
+    if (job.customStreams || job.meshMode)
     {
         layout = job.layout.channels;
         stride = job.layout.vertexStride;
@@ -243,14 +254,16 @@ void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float 
 {
     job.orthographic = orthographic;
     float lo, hi;
-    if (orthographic || !(nearPlane > 0.0f))
+    if (orthographic)
     {
         lo = job.settings.minParticleSize * nearWidth;
         hi = job.settings.maxParticleSize * nearWidth;
     }
     else
     {
-        // Per unit of view depth: the view's z is negative in front of the camera.
+        // Per unit of view depth: the view's z is negative in front of the
+        // camera. A camera without projection (near plane 0) gives infinite
+        // limits: no minimum, and the maximum's "none" below.
         lo = job.settings.minParticleSize * -nearWidth / nearPlane;
         hi = job.settings.maxParticleSize * -nearWidth / nearPlane;
     }
@@ -306,12 +319,14 @@ struct QuadUVs
     float uv[4][2];
 };
 constexpr QuadUVs kDefaultQuadUVs = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+} // namespace
 
-// The packed streams of one particle in list order; per-vertex streams
-// (UV0..UV3, Centre, VertexIndex) are written per corner by the caller.
+// The packed streams of one particle in list order, per-vertex streams
+// (UV0..UV3, Centre, VertexIndex) with the vertex's values.
+
 void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorage& p, uint32_t i, const Vector3f& c,
-                        float sx, float sy, int corner, const float uv0[2], const float uv1[2], float frameX,
-                        uint8_t* out)
+                        float sx, float sy, int corner, const float* const uvs[4], const Matrix4x4f& velocityFrame,
+                        float frameX, uint8_t* out)
 {
     float* f = reinterpret_cast<float*>(out);
     const bool size3D = p.Uses(kParticleGroupSize3D);
@@ -328,8 +343,7 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
             continue;
         if (id >= 4 && id <= 7)
         {
-            // UV2 and UV3 carry the corner's coordinates as UV0 does.
-            const float* uv = id == 5 ? uv1 : uv0;
+            const float* uv = uvs[id - 4];
             *f++ = uv[0];
             *f++ = uv[1];
             continue;
@@ -378,10 +392,10 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
         case 19:
         case 20:
         {
-            const Vector3f v = job.systemToWorld.MultiplyVector3(
-                {p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
-                 p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
-                 p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
+            const Vector3f v =
+                velocityFrame.MultiplyVector3({p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
+                                               p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
+                                               p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
             if (id == 19)
             {
                 *f++ = v.x;
@@ -431,6 +445,8 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
     }
 }
 
+namespace
+{
 // The three columns of a matrix's 3 x 3 part.
 struct Axes3
 {
@@ -799,7 +815,11 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
                 if (L.colorOffset >= 0)
                     std::memcpy(out + L.colorOffset, &color, 4);
                 if (L.packedOffset >= 0)
-                    WritePackedStreams(job, p, i, c, sx, sy, v, uv0.uv[v], uv1.uv[v], frameX, out + L.packedOffset);
+                {
+                    // UV2 and UV3 carry the corner's coordinates as UV0 does.
+                    const float* const uvs[4] = {uv0.uv[v], uv1.uv[v], uv0.uv[v], uv0.uv[v]};
+                    WritePackedStreams(job, p, i, c, sx, sy, v, uvs, job.systemToWorld, frameX, out + L.packedOffset);
+                }
                 if (L.tangentOffset >= 0)
                 {
                     const float t[4] = {edge.x, edge.y, edge.z, -1.0f};
@@ -914,10 +934,16 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
                               const RenderNodeRequest& request)
 {
     const uint16_t mode = renderer.GetSettings().renderMode;
-    // None draws nothing.
-    if (mode > kParticleRenderMesh)
+    // "None" draws no particles, only their trails when they have them.
+    const TrailModule& trailModule = system.GetModules().trail;
+    if (mode > kParticleRenderNone || (mode == kParticleRenderNone && !trailModule.enabled))
         return -1;
     system.SyncJobs();
+    if (mode == kParticleRenderNone && !system.GetStorage().HasTrails())
+        return -1;
+    // Mesh particles turn about their own axis; the storage keeps one from now on.
+    if (mode == kParticleRenderMesh && !system.GetStorage().Has(kParticleGroupAxisOfRotation))
+        system.GetStorage().Enable(kParticleGroupAxisOfRotation);
     const size_t count = system.GetParticleCount();
     if (count == 0)
         return -1;
@@ -946,30 +972,51 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     if (system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection)
         job->settings.renderAlignment = kParticleAlignLocal;
     job->maskInteraction = renderer.GetMaskInteraction();
-    const TrailModule& trail = system.GetModules().trail;
+    const TrailModule& trail = trailModule;
     job->trails = trail.enabled && system.GetStorage().HasTrails();
     job->hideDead = trail.enabled && !trail.dieWithParticles;
     // The count first: the mesh plan walks the particles it covers.
     job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     if (mode == kParticleRenderMesh)
     {
-        // The leading meshes that resolve, have one triangle sub-mesh and vertex data.
+        // The leading cached meshes that hold vertex data; strips come as
+        // the renderer's triangle lists.
         job->meshMode = true;
         ParticleMeshPlan& plan = job->mesh;
         for (int m = 0; m < kParticleMaxMeshes; ++m)
         {
-            Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(renderer.GetMeshID(m)));
-            SharedMeshData* data = mesh && mesh->GetSubMeshCount() == 1 ? mesh->AcquireSharedMeshData() : nullptr;
-            if (data && (data->subMeshes[0].topology != kPrimitiveTriangles || data->vertexData.GetVertexCount() == 0))
+            Mesh* mesh = renderer.GetCachedMesh(m);
+            SharedMeshData* data = mesh ? mesh->AcquireSharedMeshData() : nullptr;
+            if (data && (data->vertexData.GetVertexCount() == 0 || data->subMeshes.size() != 1))
             {
                 SharedMeshData::Release(data);
                 data = nullptr;
             }
             if (!data)
                 break;
+            const dynamic_array<uint16_t>& strip = renderer.GetCachedTriangleList(m);
+            const SubMesh& sub = data->subMeshes[0];
             plan.meshes[m] = data;
             plan.vertexCounts[m] = data->vertexData.GetVertexCount();
-            plan.indexCounts[m] = data->GetIndexCount();
+            if (!strip.empty())
+            {
+                job->meshTriangleLists[m].assign(strip.begin(), strip.end());
+                plan.indexData[m] = job->meshTriangleLists[m].data();
+                plan.indexCounts[m] = uint32_t(strip.size());
+            }
+            else if (sub.topology == kPrimitiveTriangles)
+            {
+                const uint32_t first = std::min<uint32_t>(sub.firstByte / 2, data->GetIndexCount());
+                plan.indexData[m] = data->GetIndices() + first;
+                plan.indexCounts[m] = std::min<uint32_t>(sub.indexCount, data->GetIndexCount() - first) / 3 * 3;
+            }
+            else
+            {
+                // Neither a list nor a strip the renderer converted: nothing to draw with.
+                SharedMeshData::Release(data);
+                plan.meshes[m] = nullptr;
+                break;
+            }
             plan.largestVertexCount = std::max(plan.largestVertexCount, plan.vertexCounts[m]);
             plan.meshCount = m + 1;
         }
@@ -979,11 +1026,13 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
             job->meshMode = false;
             job->count = 0;
         }
+        job->negateRotation = system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection;
     }
-    // Mesh particles write the built-in layout; custom streams serve quads.
-    if (renderer.GetUseCustomVertexStreams() && mode != kParticleRenderMesh)
+    // Custom streams for quads and meshes; meshes always write through a
+    // layout (their built-in one follows the first mesh's channels).
+    if (renderer.GetUseCustomVertexStreams() || job->meshMode)
     {
-        job->customStreams = true;
+        job->customStreams = renderer.GetUseCustomVertexStreams();
         job->layout = renderer.UpdateVertexLayout();
     }
     const ParticleSystemState& st = system.GetState();
@@ -1009,7 +1058,17 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     // particle computed in the job.
     UVModule& uv = system.GetModules().uv;
     uv.UpdateSpriteTable(renderer);
-    if (uv.enabled && !job->meshMode)
+    if (uv.enabled && job->meshMode)
+    {
+        // Meshes remap the UV channels the sheet covers to the particle's tile or sprite.
+        job->spriteMode = uv.mode == 1;
+        job->sheetBits = MakeParticleSheetBits(uv.tilesX, uv.tilesY, uint32_t(uv.uvChannelMask),
+                                               uv.WantsFrames() && uv.uvChannelMask != 0, false);
+        job->sheetFrameCount = uv.FrameCount();
+        if (job->spriteMode)
+            job->sprites.assign(uv.GetSpriteTable().begin(), uv.GetSpriteTable().end());
+    }
+    else if (uv.enabled)
     {
         job->spriteMode = uv.mode == 1;
         job->sheetBits =
@@ -1065,3 +1124,18 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
 }
 
 void RegisterParticleGeometryCallbacks() {}
+
+// The two fixed particle vertex layouts, made when graphics start: vertex,
+// colour and UV0 (mask 13), and vertex, normal, colour, UV0 and tangent (143).
+StaticVertexFormat g_ParticleVertexFormats[2];
+namespace
+{
+struct ParticleVertexFormatRegistration
+{
+    ParticleVertexFormatRegistration()
+    {
+        RegisterStaticVertexFormat(g_ParticleVertexFormats[0], 13);
+        RegisterStaticVertexFormat(g_ParticleVertexFormats[1], 143);
+    }
+} s_ParticleVertexFormatRegistration;
+} // namespace

@@ -20,6 +20,7 @@ class ParticleStorage;
 class ParticleSystem;
 struct ParticleModuleSet;
 struct RenderNodeQueue;
+struct StaticVertexFormat;
 struct RenderNodeRequest;
 
 // The default vertex: position, normal, colour, UV0.
@@ -65,10 +66,19 @@ struct ParticleGeometryJobData
     uint32_t count = 0;
     int32_t maskInteraction = 0; // 0 none, 1 inside masks, 2 outside
     dynamic_array<ParticleQuadVertex> vertices = dynamic_array<ParticleQuadVertex>(kMemTempJobAlloc);
-    // Mesh mode: the draw plan (holding the meshes) and the ranges' indices.
+    // Mesh mode: the draw plan (holding the meshes) and the ranges' indices;
+    // the vertices go to customVertices in `layout` (built-in or custom).
     bool meshMode = false;
     ParticleMeshPlan mesh;
     dynamic_array<uint16_t> meshIndices = dynamic_array<uint16_t>(kMemTempJobAlloc);
+    // Triangle lists of strip meshes, copied for the job's life.
+    dynamic_array<uint16_t> meshTriangleLists[kParticleMaxMeshes] = {
+        dynamic_array<uint16_t>(kMemTempJobAlloc), dynamic_array<uint16_t>(kMemTempJobAlloc),
+        dynamic_array<uint16_t>(kMemTempJobAlloc), dynamic_array<uint16_t>(kMemTempJobAlloc)};
+    // The texture sheet's frames for mesh UVs: tiles or sprites along it.
+    float sheetFrameCount = 1.0f;
+    // The shape turns particles along their travel: mesh rotations are negated.
+    bool negateRotation = false;
     // With custom streams: the layout, and the vertices as bytes in it.
     bool customStreams = false;
     ParticleVertexLayout layout;
@@ -113,6 +123,15 @@ void HideDeadParticleQuads(ParticleGeometryJobData& job);
 // Ranges of one system's quads: the number of ranges and each one's quad count.
 int SplitParticleRanges(uint32_t particles, uint32_t out[], int capacity);
 
+// The packed streams of particle i for one of its vertices (corner or mesh
+// vertex `corner`, texture coordinates `uvs` of UV0..UV3), velocities turned
+// by `velocityFrame`, in the job's layout order.
+void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorage& p, uint32_t i, const Vector3f& c,
+                        float sx, float sy, int corner, const float* const uvs[4], const Matrix4x4f& velocityFrame,
+                        float frameX, uint8_t* out);
+
 int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
                               const RenderNodeRequest& request);
 void RegisterParticleGeometryCallbacks();
+// The particles' fixed vertex formats (masks 13 and 143), filled when graphics start.
+extern StaticVertexFormat g_ParticleVertexFormats[2];

@@ -30,6 +30,8 @@ struct ParticleMeshPlan
     uint32_t vertexCounts[kParticleMaxMeshes] = {};
     uint32_t indexCounts[kParticleMaxMeshes] = {};
     SharedMeshData* meshes[kParticleMaxMeshes] = {}; // one reference each
+    // Each mesh's triangle indices (its own, or its strip as a list).
+    const uint16_t* indexData[kParticleMaxMeshes] = {};
 };
 
 // Which of n meshes a particle draws (mesh 0 when n is 1).

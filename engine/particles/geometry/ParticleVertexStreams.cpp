@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/hash/XXHash.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 
@@ -113,4 +114,51 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
         offset += 16;
     }
     out.vertexStride = uint16_t(offset);
+}
+
+void BuildParticleMeshVertexLayout(bool normals, bool tangents, int uvChannels, ParticleVertexLayout& out)
+{
+    out = ParticleVertexLayout();
+    int n = 0;
+    out.streams[n++] = 0;
+    if (normals)
+        out.streams[n++] = 1;
+    out.streams[n++] = 3;
+    if (tangents)
+        out.streams[n++] = 2;
+    out.streams[n] = 45;
+    uvChannels = uvChannels < 0 ? 0 : uvChannels > 4 ? 4 : uvChannels;
+    out.uvStreamCount = uint16_t(uvChannels);
+    uint32_t offset = 0;
+    out.channels.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    offset += 12;
+    if (normals)
+    {
+        out.normalOffset = int16_t(offset);
+        out.channels.channels[kShaderChannelNormal] = {0, uint8_t(offset), kVertexFormatFloat, 3};
+        offset += 12;
+    }
+    out.colorOffset = int16_t(offset);
+    out.channels.channels[kShaderChannelColor] = {0, uint8_t(offset), kVertexFormatColor, 4};
+    offset += 4;
+    if (uvChannels > 0)
+        out.packedOffset = int16_t(offset);
+    for (int t = 0; t < uvChannels; ++t)
+    {
+        const uint8_t floats = t == 1 ? 4 : 2;
+        out.channels.channels[kShaderChannelTexCoord0 + t] = {0, uint8_t(offset), kVertexFormatFloat, floats};
+        offset += 4u * floats;
+    }
+    if (tangents)
+    {
+        out.tangentOffset = int16_t(offset);
+        out.channels.channels[kShaderChannelTangent] = {0, uint8_t(offset), kVertexFormatFloat, 4};
+        offset += 16;
+    }
+    out.vertexStride = uint16_t(offset);
+}
+
+uint32_t ParticleStreamListHash(const uint8_t streams[46])
+{
+    return XXH32(streams, 46, 0x8F37154Bu);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystemTypes.h"
 
@@ -68,8 +70,10 @@ Vector3f InitialModule::GetGravity() const
 {
     if (gravityModifier.GetScalar() == 0.0f)
         return {0, 0, 0};
-    // No 3D physics module answers for gravity in this engine: the standard
-    // value stands in, and the first use says so.
+    // The 3D physics settings' gravity when that module is in the build; only
+    // without it does the standard value stand in, and the first use says so.
+    if (IPhysics* physics = GetPhysicsInterface())
+        return physics->GetGravity();
     if (!s_GravityWarningGiven.test_and_set())
         LogReport("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default "
                   "value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.",

@@ -79,7 +79,9 @@ void VelocityModule::CatchUpEmitted(const ParticleSystemSettings& settings, cons
 
 void VelocityModule::AddBounds(MinMaxBounds& out, const Matrix4x4f& matrix, float time) const
 {
-    const std::pair<float, float> rx = x.GetRange(), ry = y.GetRange(), rz = z.GetRange();
+    // The displacement is the velocity's integral over the lifetime: its
+    // range, not the velocity's own, times the longest lifetime.
+    const std::pair<float, float> rx = x.GetIntegralRange(), ry = y.GetIntegralRange(), rz = z.GetIntegralRange();
     MinMaxBounds box(Vector3f(rx.first, ry.first, rz.first) * time, Vector3f(rx.second, ry.second, rz.second) * time);
     if (inWorldSpace)
     {

@@ -6,7 +6,6 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -274,26 +273,18 @@ void EntryListView::Close()
         if (Object::IsAlive((*rows)[i]))
             Object::Destroy(Ref<Object>((*rows)[i].get()));
     rows = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
-    if (Ref<GameObject> hidden =
-            SceneLinks::FieldAs<GameObject>(Ref<System::Object>(GameState::uiManager.get()), kHiddenObject);
-        Object::IsAlive(hidden))
-        hidden->SetActive(false);
+    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui) && Object::IsAlive(ui->listWindow))
+        ui->listWindow->SetActive(false);
     if (Object::IsAlive(panel))
         panel->SetActive(false);
 }
 
 void EntryListView::Setup()
 {
-    try
-    {
-        Ref<GameObject> hidden =
-            SceneLinks::FieldAs<GameObject>(Ref<System::Object>(GameState::uiManager.get()), kHiddenObject);
-        hidden->SetActive(false);
-    }
-    catch (const zaltro::ManagedException&)
-    {
-        // Without the window stack yet there is nothing to switch off.
-    }
+    // The window stack's list window is switched off at set-up and on
+    // closing; without the window stack yet there is nothing to switch off.
+    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui) && Object::IsAlive(ui->listWindow))
+        ui->listWindow->SetActive(false);
 }
 
 ZALTRO_CLASS(ListEntry, "", "Game.dll", zaltro::TypeAttr::Public)

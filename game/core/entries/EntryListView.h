@@ -58,8 +58,6 @@ class EntryListView final : public OrvexEngine::NovaBehaviour
 
     // Design pixels between two rows.
     static constexpr float kRowGap = 4.0f;
-    // The window-stack object that the list switches off at set-up and on closing.
-    static constexpr const char* kHiddenObject = "listWindow";
 
 private:
     // Adds the entry's row; false when it could not be filled.

@@ -7,14 +7,13 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryListView.h"
 #include "game/core/entries/EntryRules.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -306,8 +305,7 @@ void EntryRowView::Execute()
         Ref<TextList> row = MasterDataManager::GetRowWithId(entryId, GameState::masterData->GetRows309());
         if (Ref<String> story = Cell(row, 11); story->get_Length() > 0)
         {
-            SceneLinks::Call(Ref<System::Object>(GameState::storyPlayer.get()), WindowStack::kStoryBegin,
-                             System::Int32::Parse(story));
+            GameState::storyPlayer->Begin(System::Int32::Parse(story));
             list->Close();
             return;
         }

@@ -7,8 +7,8 @@
 #include "System/Number.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/presentation/menu/EntryPickerWindow.h"
 #include "zaltro/register.h"
 
 using System::String;
@@ -68,7 +68,7 @@ void RewardListSorter::Setup()
     {
         GameApi::LogError((std::string("The owned units keep their order: ") + failure.what()).c_str());
     }
-    SceneLinks::Call(Ref<System::Object>(rewardWindow.get()), "Show", 0);
+    rewardWindow->Show(0);
 }
 
 ZALTRO_CLASS(RewardListSorter, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -8,13 +8,15 @@
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
 
+class EntryPickerWindow;
+
 class RewardListSorter final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(RewardListSorter)
     using TextList = System::Collections::Generic::List<Ref<System::String>>;
 
     // The reward window (the entry picker window), shown with page 0.
-    Ref<OrvexEngine::NovaBehaviour> rewardWindow;
+    Ref<EntryPickerWindow> rewardWindow;
 
     void Setup();
     static Ref<System::String> KeyName(Ref<TextList> row);

@@ -2,7 +2,6 @@
 
 #include "core/objects/GameObject.h"
 #include "game/core/EngineApi.h"
-#include "game/core/SceneLinks.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Dropdown.h"
 #include "zaltro/api.h"
@@ -37,25 +36,33 @@ void ButtonAction::Run()
     }
     if (!method.get())
         return;
+    // The operation is the one link the scene data makes by name: a name the
+    // target's class does not have is a fault of the scene, reported with the
+    // class and the name every time the button runs it.
     const std::string name = method->ToUtf8();
-    Ref<System::Object> owner(target.get());
-    System::Object* o = zaltro::ToObject(owner.get());
+    System::Object* o = zaltro::ToObject(target.get());
     const int count = argumentKind == 1 ? 1 : 0;
-    if (zaltro::ClassFindMethod(o->klass, name.c_str(), count, zaltro::kMethodInstanceOnly) == nullptr)
+    const zaltro::Method* m = zaltro::ClassFindMethod(o->klass, name.c_str(), count, zaltro::kMethodInstanceOnly);
+    System::Object* self = o;
+    if (m == nullptr && count == 0)
     {
-        if (const zaltro::Method* m = zaltro::ClassFindMethod(o->klass, name.c_str(), 0, zaltro::kMethodStaticOnly))
-        {
-            ZaltroObject* exception = nullptr;
-            ZaltroRuntimeInvoke(m, nullptr, nullptr, &exception);
-            if (exception != nullptr)
-                zaltro::Raise(reinterpret_cast<System::Exception*>(exception));
-            return;
-        }
+        m = zaltro::ClassFindMethod(o->klass, name.c_str(), 0, zaltro::kMethodStaticOnly);
+        self = nullptr;
     }
-    if (count == 1)
-        SceneLinks::Call(owner, name.c_str(), intArgument);
-    else
-        SceneLinks::Call(owner, name.c_str());
+    if (m == nullptr)
+    {
+        GameApi::LogError((o->klass->FullName() + "." + name + (count == 1 ? " taking an int" : " taking nothing") +
+                           ", which the button action on \"" + get_gameObject()->get_name()->ToUtf8() +
+                           "\" names, does not exist")
+                              .c_str());
+        return;
+    }
+    int32_t argument = intArgument;
+    void* args[] = {&argument};
+    ZaltroObject* exception = nullptr;
+    ZaltroRuntimeInvoke(m, self, count == 1 ? args : nullptr, &exception);
+    if (exception != nullptr)
+        zaltro::Raise(reinterpret_cast<System::Exception*>(exception));
 }
 
 ZALTRO_CLASS(ButtonAction, "", "Game.dll", zaltro::TypeAttr::Public)

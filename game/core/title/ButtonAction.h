@@ -5,7 +5,8 @@
 // object first wakes: a game object as target is shown or hidden, a
 // behaviour has its operation of that name run, with no argument or with
 // the int argument; an operation the class has only as a static one (the
-// title's quit) is run as such. With `button` set the action listens to that
+// title's quit) is run as such; a name the class has in neither form is an
+// error in the log naming the class and the operation. With `button` set the action listens to that
 // button instead of one on its own object, so that a scene file of its own
 // can give actions to buttons another file describes.
 

@@ -11,6 +11,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/title/CloudSaveSync.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -127,7 +128,7 @@ void SettingsManager::OpenSlotPanel()
     mainPanel->SetActive(false);
     slotPanel->SetActive(true);
     // The save-slot panel refreshes its rows from the slots.
-    slotPanel->SendMessage(Key("RefreshSlotLabels"), nullptr, 1);
+    slotPanel->GetComponent<CloudSaveSync>()->RefreshSlotLabels();
 }
 
 void SettingsManager::ShowExtraPanel()

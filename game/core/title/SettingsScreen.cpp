@@ -7,10 +7,10 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/title/SettingsManager.h"
+#include "game/presentation/audio/SoundPlayer.h"
+#include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Dropdown.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"
@@ -186,13 +186,15 @@ void SettingsScreen::ApplySettings()
         [&]
         {
             GameState::languageIndex = LanguageBootstrap::StoredLanguage();
-            if (Ref<OrvexEngine::GameObject> root = WindowStack::Object(WindowStack::kMenuRoot);
-                OrvexEngine::Object::IsAlive(root))
+            // The title has neither a window stack nor music player.
+            if (Ref<UIManager> ui = GameState::uiManager;
+                OrvexEngine::Object::IsAlive(ui) && OrvexEngine::Object::IsAlive(ui->menuRoot))
             {
-                root->SetActive(false);
-                root->SetActive(true);
+                ui->menuRoot->SetActive(false);
+                ui->menuRoot->SetActive(true);
             }
-            SceneLinks::Call(GameState::soundPlayer, "RestartMusic");
+            if (OrvexEngine::Object::IsAlive(GameState::soundPlayer))
+                GameState::soundPlayer->PlayStateMusic();
         });
     get_gameObject()->SetActive(false);
 }

@@ -1,28 +1,15 @@
 #include "game/core/title/TabButton.h"
 
 #include "core/objects/GameObject.h"
-#include "game/core/SceneLinks.h"
-#include "game/core/WindowStackLinks.h"
+#include "game/core/GameState.h"
+#include "game/presentation/windows/UIListController.h"
+#include "game/presentation/windows/UIManager.h"
 #include "zaltro/metadata.h"
 #include "zaltro/register.h"
 
 void TabButton::Setup()
 {
-    // The list screen and its controller belong to the menus, which may not
-    // be in the scene yet: a tab without them selects nothing.
-    Ref<OrvexEngine::GameObject> screen = WindowStack::Object(WindowStack::kListScreen);
-    if (!OrvexEngine::Object::IsAlive(screen))
-        return;
-    auto behaviours = screen->GetComponents<OrvexEngine::NovaBehaviour>();
-    for (int32_t i = 0; behaviours.get() && i < behaviours->get_Length(); ++i)
-    {
-        Ref<OrvexEngine::NovaBehaviour> b = (*behaviours)[i];
-        if (b.get() && zaltro::ToObject(b.get())->klass->name == WindowStack::kListControllerClass)
-        {
-            SceneLinks::Call(Ref<System::Object>(b.get()), WindowStack::kSelectTab, tabIndex);
-            return;
-        }
-    }
+    GameState::uiManager->listWindow->GetComponent<UIListController>()->SelectTab(tabIndex);
 }
 
 ZALTRO_CLASS(TabButton, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -12,11 +12,3 @@ class TabButton final : public OrvexEngine::NovaBehaviour
 
     void Setup();
 };
-
-namespace WindowStack
-{
-// The list screen and the controller class and operation it carries.
-inline constexpr const char* kListScreen = "listWindow";
-inline constexpr const char* kListControllerClass = "UIListController";
-inline constexpr const char* kSelectTab = "SelectTab";
-} // namespace WindowStack

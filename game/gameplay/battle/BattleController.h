@@ -119,7 +119,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     void OnAreaCleared();
     void OnDefeated();
     void EndRun();
+    // The work slot's four run indicators go.
     void HideSlotButtons();
+    // After a result is applied: the work slot shows its worker at rest again.
+    void ResetView();
     static void CountReturn();
 
     // ---- loot (BattleLoot.cpp)

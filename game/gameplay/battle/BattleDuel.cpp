@@ -9,7 +9,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -19,6 +18,7 @@
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/BattlerSprite.h"
+#include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/effects/Fades.h"
 #include "game/presentation/effects/Movers.h"
 #include "game/presentation/windows/UIManager.h"
@@ -125,7 +125,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
                     String::Concat(String::Concat(player->name, Text(text)), enemy->displayName, lineEnd), red);
                 (*menu->slotEntries)[slotIndex] = u;
                 enemy->flagB = true;
-                SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
+                GameState::soundPlayer->UpdateForBattleSlots();
                 if (Ref<OrvexEngine::UI::UIDrawable> graphic = object->GetComponent<OrvexEngine::UI::UIDrawable>();
                     graphic != nullptr)
                     graphic->SetColor(Color{1.0f, 1.0f, 1.0f, 1.0f});
@@ -152,8 +152,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     if ((*Record()->state300b)[u] == nullptr)
     {
         (*Record()->state300b)[u] = Zeros(58);
-        if (Ref<GameObject> indicator = SceneLinks::FieldAs<GameObject>(GameState::uiManager, "newEntryIndicator");
-            Object::IsAlive(indicator))
+        if (Ref<GameObject> indicator = GameState::uiManager->newEntryIndicator; Object::IsAlive(indicator))
             indicator->SetActive(true);
     }
     if (player->HasTrait(308))
@@ -261,6 +260,6 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
         Record()->storyStep = 10;
         GameState::gameSystem->StopAllCoroutines();
         GameState::gameSystem->OpenPopup(32);
-        SceneLinks::Call(GameState::uiManager, "CloseAllWindows", 3);
+        GameState::uiManager->SetGuidedMenuState(3);
     }
 }

@@ -7,12 +7,12 @@
 #include "game/core/AchievementManager.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/battle/BattleFigures.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/Fades.h"
@@ -155,7 +155,7 @@ void BattleController::EndRun()
         slot->busy = false;
     }
     (*menu->slotEntries)[slotIndex] = 0;
-    SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
+    GameState::soundPlayer->UpdateForBattleSlots();
     if (slot != nullptr)
     {
         HideSlotButtons();
@@ -174,6 +174,11 @@ void BattleController::HideSlotButtons()
     Show(slot->runIndicatorB, false);
     Show(slot->defeatedIndicator, false);
     Show(slot->clearedIndicator, false);
+}
+
+void BattleController::ResetView()
+{
+    slot->PlaySlotEffect();
 }
 
 void BattleController::CountReturn()

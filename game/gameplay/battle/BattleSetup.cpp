@@ -9,7 +9,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -79,7 +78,7 @@ Ref<OrvexEngine::GameObject> BattleController::CurrentPositionObject()
 void BattleController::Setup()
 {
     if (Record()->storyStep == 9)
-        SceneLinks::Call(GameState::uiManager, "CloseAllWindows", 7);
+        GameState::uiManager->SetGuidedMenuState(7);
     CountRunStarted();
     slot = get_gameObject()->GetComponent<SlotGridController>();
     slotIndex = slot->column;

@@ -5,7 +5,6 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -229,7 +228,7 @@ void BattleSlotPanel::FrameUpdate()
     if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->battleResultWindow) &&
         ui->battleResultWindow->get_activeSelf())
         return;
-    const bool quick = SceneLinks::BoolField(GameState::gameSystem, "achievement29Unlocked", false);
+    const bool quick = GameState::gameSystem->achievement29Unlocked();
     for (int32_t i = 0; i < kLanes; ++i)
     {
         Ref<BattleController> c = (*battleSlots)[i];
@@ -337,7 +336,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         slot->busy = false;
         slot->ReleaseGate();
     }
-    SceneLinks::Call(ctrl, "HideSlotObjects");
+    ctrl->HideSlotButtons();
     // 7. A cleared stage of 32 to 38 opens the next.
     const int32_t s = ctrl->areaId;
     if (s >= 32 && s <= 38)
@@ -359,7 +358,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     // 8. The run's mark goes and the log tells who came back.
     if (runningMarks != nullptr && b < runningMarks->Count() && OrvexEngine::Object::IsAlive((*runningMarks)[b]))
         (*runningMarks)[b]->SetActive(false);
-    SceneLinks::Call(ctrl, "ResetView");
+    ctrl->ResetView();
     GameState::gameSystem->AddLogLine(String::Concat((*row)[0], GameState::gameSystem->GetText(274)));
     // 9. The money bag at story step 99 starts the story after the battle.
     if (rewards->Contains(kMoneyBag) && SaveTables::StoryProgress() == 99)

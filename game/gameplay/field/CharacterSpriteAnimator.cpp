@@ -5,12 +5,12 @@
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/effects/Movers.h"
 #include "game/presentation/effects/Routines.h"
+#include "game/presentation/menu/EntryPickerWindow.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/register.h"
 
@@ -74,9 +74,8 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
     reacting = true;
     CoreLinks::PlaySound(get_gameObject()->GetComponent<OrvexEngine::AudioSource>());
     // The reaction marker: the behaviour beside this one that shows it.
-    if (Ref<OrvexEngine::Component> marker = WorkshopLinks::ComponentNamed(get_gameObject(), "HopEffect");
-        marker != nullptr)
-        zaltro::Cast<OrvexEngine::Behaviour>(marker)->set_enabled(true);
+    if (Ref<HopEffect> marker = GetComponent<HopEffect>(); marker != nullptr)
+        marker->set_enabled(true);
     for (int32_t frame : {0, 1, 2})
     {
         Show(frame);
@@ -88,10 +87,10 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
         Ref<UIManager> ui = CoreLinks::UI();
         ui->itemListWindow->SetActive(true);
         ui->rewardWindow->SetActive(true);
-        Ref<OrvexEngine::Component> picker = WorkshopLinks::ComponentNamed(ui->rewardWindow, "EntryPickerWindow");
-        SceneLinks::SetIntField(picker, "mode", 0);
-        SceneLinks::Call(picker, "Show", 0); // the selection
-        co_return;                           // open until the list closes
+        Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
+        picker->mode = 0;
+        picker->Show(0); // the selection
+        co_return;       // open until the list closes
     }
     GameState::gameSystem->ShowMessageWindow(CoreLinks::GetText(47), CoreLinks::GetText(58), CoreLinks::GetText(18));
     StartCoroutine(CloseRoutine().AsEnumerator());

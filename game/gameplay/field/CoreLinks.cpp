@@ -5,8 +5,9 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/windows/GuidePager.h"
 #include "game/presentation/windows/UIManager.h"
 
 namespace CoreLinks
@@ -55,12 +56,15 @@ bool IsNotchScreen()
 }
 bool StoryRunning()
 {
-    return SceneLinks::BoolField(GameState::storyPlayer, "running", false);
+    Ref<StoryEventPlayer> story = GameState::storyPlayer;
+    return OrvexEngine::Object::IsAlive(story) && story->running;
 }
 bool GuideOff()
 {
-    return GameState::gameSystem != nullptr &&
-           SceneLinks::BoolField(GameState::gameSystem->popupWindow, "guideOff", false);
+    if (!OrvexEngine::Object::IsAlive(GameState::gameSystem))
+        return false;
+    Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
+    return OrvexEngine::Object::IsAlive(pager) && pager->guideOff;
 }
 
 UiManagerLink& UiManagerLink::operator=(const Ref<UIManager>& ui)

@@ -2,10 +2,8 @@
 // CoreLinks: the game core's scene references and services in the terms the
 // field, the workshop and the window layer use: each forwards to the game
 // core (GameState, GameSystem, SceneAssets, the achievements and platform
-// services). The few the core does not have yet are built here in their
-// smallest form, each marked: the guide switch and the running story (read
-// by name from the guide pager and the story player), the pause menu's
-// resume, and the speed indicator's refresh.
+// services), the guide switch of the guide pager, the running story of the
+// story player, and the pause menu's resume.
 
 #include "audio/Audio.h"
 #include "core/math/Color.h"
@@ -31,9 +29,9 @@ bool& IsReady();
 int32_t& GameSpeed();
 bool& Dragging();
 bool IsNotchScreen();
-// Smallest form: a story event is playing (the story player's `running`).
+// A story event is playing (the story player's `running`).
 bool StoryRunning();
-// Smallest form: the guide is switched off (the guide pager's `guideOff`).
+// The guide is switched off (the guide pager's `guideOff`).
 bool GuideOff();
 
 // ---- services
@@ -46,8 +44,8 @@ void LogColoured(Ref<String> line, OrvexEngine::Color colour);
 void OpenPopup(int32_t page);
 bool ConsumeMaterials(int32_t kind);
 void AddCoinCounter(int32_t n);
-// Smallest form of the pause menu's resume: the time scale from the game
-// speed (0 gives 1), then the menu hides.
+// The pause menu's resume: the time scale from the game speed (0 gives 1),
+// then the menu hides.
 void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu);
 
 // The window layer as an assignable name: it reads and writes

@@ -9,13 +9,13 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/windows/UIManager.h"
@@ -280,7 +280,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         for (int32_t i = 0; i < slots->get_Length(); ++i)
             if (Ref<SlotGridController> grid = (*slots)[i]->GetComponent<SlotGridController>();
                 grid != nullptr && !grid->busy)
-                SceneLinks::Call(grid, "PlaySlotEffect");
+                grid->PlaySlotEffect();
     }
 }
 
@@ -363,8 +363,8 @@ void BattleResultPanel::CloseWithStory()
 {
     if (specialDrop)
     {
-        SceneLinks::Call(GameState::uiManager, "CloseBattleView");
-        SceneLinks::Call(GameState::storyPlayer, "Begin", 10);
+        GameState::uiManager->CloseBattleView();
+        GameState::storyPlayer->Begin(10);
     }
     get_gameObject()->SetActive(false);
 }

@@ -13,7 +13,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
@@ -304,8 +303,7 @@ void StoryEventPlayer::EndEvent()
     if (!String::IsNullOrEmpty(outcome) && System::Int32::TryParse(outcome, outcomeId))
     {
         lastOutcome = outcomeId;
-        if (!SceneLinks::Call(GameState::gameSystem, "ApplyEventOutcome", outcomeId))
-            SceneLinks::Call(GameState::gameSystem, "CompleteEntry", outcomeId);
+        GameState::gameSystem->ApplyEventOutcome(outcomeId);
     }
     if (lead != nullptr)
     {

@@ -28,7 +28,8 @@ class StoryToken final : public System::Object
     Ref<System::String> text;
 };
 
-class StoryEventPlayer final : public OrvexEngine::NovaBehaviour
+// Open for stand-ins that record the events begun (a world without a stage).
+class StoryEventPlayer : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(StoryEventPlayer)
     using String = System::String;
@@ -46,7 +47,7 @@ class StoryEventPlayer final : public OrvexEngine::NovaBehaviour
     // The outcome id handed to the game core by the last end (-1: none).
     int32_t lastOutcome;
 
-    void Begin(int32_t id);
+    virtual void Begin(int32_t id);
     void FrameUpdate();
     void Setup();
     void EndEvent();

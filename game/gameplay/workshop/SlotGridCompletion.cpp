@@ -12,7 +12,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -20,9 +19,9 @@
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/Setters.h"
+#include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
@@ -318,16 +317,13 @@ void SlotGridController::CompleteJob()
         }
         CoreLinks::AddLogLine(String::Concat(line, String::FromUtf8(kTextLogEnd)));
         PopQueue();
-        if (Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen(); menu != nullptr)
+        if (Ref<MenuScreen> menu = MenuScreen::Shown(); menu != nullptr)
         {
-            Ref<System::Object> shown = SceneLinks::Field(menu, "slot");
-            Ref<SlotGridController> slot = zaltro::IsInst<SlotGridController>(shown);
+            Ref<SlotGridController> slot = menu->slot;
             if (slot == nullptr || slot->category <= 2)
             {
-                // The shown entry is an int field: it goes to the screen as a number.
-                if (Ref<MenuScreen> screen = zaltro::IsInst<MenuScreen>(menu); screen != nullptr)
-                    screen->ShowEntryDetail(screen->selectedEntry);
-                SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
+                menu->ShowEntryDetail(menu->selectedEntry);
+                menu->inventoryView->RefreshTints();
             }
         }
         if (String::Equals((*SaveTables::QueueRow(10))[12], ZSTR(u"1")))

@@ -7,7 +7,6 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -17,12 +16,12 @@
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldDragController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/WorkAnimations.h"
+#include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/exception.h"
@@ -303,8 +302,8 @@ void SlotGridController::ReportBadData(const char* what)
 
 bool SlotGridController::IsMenuSlot()
 {
-    Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen();
-    return menu != nullptr && SceneLinks::Field(menu, "slot").get() == this;
+    Ref<MenuScreen> menu = MenuScreen::Shown();
+    return menu != nullptr && menu->slot.get() == this;
 }
 
 void SlotGridController::UpdateJobState()
@@ -371,14 +370,11 @@ void SlotGridController::DecideJobState()
     {
         CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
         EnqueueJob(jobKind, 0); // the queue was empty: this already starts the job
-        if (Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen(); menu != nullptr)
-            if (Ref<SlotGridController> shown = zaltro::IsInst<SlotGridController>(SceneLinks::Field(menu, "slot"));
-                shown != nullptr && shown->category <= 2)
+        if (Ref<MenuScreen> menu = MenuScreen::Shown(); menu != nullptr)
+            if (Ref<SlotGridController> shown = menu->slot; shown != nullptr && shown->category <= 2)
             {
-                SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
-                // The shown entry is an int field: it goes to the screen as a number.
-                if (Ref<MenuScreen> screen = zaltro::IsInst<MenuScreen>(menu); screen != nullptr)
-                    screen->ShowEntryDetail(screen->selectedEntry);
+                menu->inventoryView->RefreshTints();
+                menu->ShowEntryDetail(menu->selectedEntry);
             }
         StartJob(); // the start steps run a second time for the same job
         return;
@@ -390,7 +386,7 @@ void SlotGridController::GoIdle()
 {
     jobMarker->SetActive(false);
     if (IsMenuSlot())
-        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+        MenuScreen::Shown()->ShowQueue();
     SetWorking(false);
 }
 
@@ -431,7 +427,7 @@ void SlotGridController::StartJob()
     progress = 0.0f;
     busy = true;
     if (IsMenuSlot())
-        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+        MenuScreen::Shown()->ShowQueue();
     SetWorking(true);
 }
 
@@ -583,10 +579,9 @@ void SlotGridController::OnTapped()
     {
         Ref<UIManager> ui = CoreLinks::UI();
         if (progress < 1.0f)
-            SceneLinks::Call(ui, "OpenBattleView");
+            ui->OpenBattleView();
         else
-            SceneLinks::Call(WorkshopLinks::ComponentNamed(ui->battleArea, "BattleSlotPanel"), "MarkSlotFinished",
-                             column);
+            ui->battleArea->GetComponent<BattleSlotPanel>()->MarkSlotFinished(column);
         return;
     }
     OpenSlotMenu();
@@ -596,11 +591,11 @@ void SlotGridController::OpenSlotMenu()
 {
     Ref<UIManager> ui = CoreLinks::UI();
     ui->menuWindow->SetActive(true);
-    Ref<OrvexEngine::Component> menu = WorkshopLinks::ComponentNamed(ui->menuWindow, "MenuScreen");
-    WorkshopLinks::SetRefField(menu, "slot", Ref<System::Object>(this));
-    SceneLinks::SetIntField(menu, "category", category);
-    SceneLinks::SetIntField(menu, "column", column);
-    SceneLinks::Call(menu, "Open");
+    Ref<MenuScreen> menu = ui->menuWindow->GetComponent<MenuScreen>();
+    menu->slot = this;
+    menu->category = category;
+    menu->column = column;
+    menu->Open();
 }
 
 namespace
@@ -633,10 +628,16 @@ void SlotGridController::SetWorking(bool on)
         Switch<SlideInPanel>(go, on);
         break;
     case 2:
-        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "PanelEffectSequence"), on ? "Begin" : "Stop");
+        if (Ref<PanelEffectSequence> sequence = go->GetComponent<PanelEffectSequence>(); sequence != nullptr)
+        {
+            if (on)
+                sequence->Begin();
+            else
+                sequence->Stop();
+        }
         break;
     case 4:
-        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "ItemGetEffect"), on ? "StartWork" : "Stop");
+        Switch<ItemGetEffect>(go, on);
         break;
     default:
         break;

@@ -118,9 +118,6 @@ ZALTRO_CLASS(SoundPlayer, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::PlayStateMusic>("PlayStateMusic");
     c.Method<&T::PauseAll>("PauseAll");
     c.Method<&T::UpdateForBattleSlots>("UpdateForBattleSlots");
-    // The names the battle controller and the settings screen call by.
-    c.Method<&T::UpdateForBattleSlots>("UpdateBattleMusic");
-    c.Method<&T::PlayStateMusic>("RestartMusic");
     c.Method<&T::PlaySpotSound0>("PlaySpotSound0");
     c.Method<&T::PlaySpotSound1>("PlaySpotSound1");
 }

@@ -10,7 +10,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/effects/EffectAnimator.h"
@@ -90,10 +89,7 @@ void Customer::Resolve()
     // Leaving first: whatever the payment meets, the customer never pays again.
     leaving = true;
     if (special)
-    {
-        if (!SceneLinks::Call(GameState::gameSystem, "ApplyEventOutcome", specialEntry))
-            SceneLinks::Call(GameState::gameSystem, "CompleteEntry", specialEntry);
-    }
+        GameState::gameSystem->ApplyEventOutcome(specialEntry);
     else
     {
         Ref<GameObject> coin =

@@ -10,7 +10,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattlerData.h"
 #include "game/presentation/effects/Routines.h"
@@ -139,9 +138,7 @@ zaltro::Iterator ParticleBurst::BurstRoutine()
             Ref<GameObject> clone = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(get_gameObject()));
             clone->get_transform()->set_position(spawnPoint);
             clone->get_transform()->SetParent(get_transform()->get_parent(), true);
-            using Objects = System::Collections::Generic::List<Ref<GameObject>>;
-            Ref<Objects> list = SceneLinks::FieldAs<Objects>(battle, "spawnedObjects");
-            list->Add(clone);
+            battle->spawnedObjects->Add(clone);
         }
         catch (const zaltro::ManagedException&)
         {

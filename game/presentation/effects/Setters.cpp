@@ -8,10 +8,10 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/presentation/effects/Customers.h"
 #include "graphics/Material.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -149,7 +149,7 @@ void TableLabelSetter::ShowEntry(int32_t entry)
 
 void EffectTrigger::Setup()
 {
-    SceneLinks::Call(visitor, "Resolve");
+    visitor->Resolve();
 }
 
 void BackgroundScaler::Setup()

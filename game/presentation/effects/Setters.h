@@ -9,6 +9,8 @@
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
 
+class Customer;
+
 class MaterialColorSetter final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(MaterialColorSetter)
@@ -98,11 +100,11 @@ class TableLabelSetter final : public OrvexEngine::NovaBehaviour
     void Idle() {}
 };
 
-// Forwards to a paying visitor (it takes the Resolve message).
+// Forwards to a paying visitor.
 class EffectTrigger final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(EffectTrigger)
-    Ref<OrvexEngine::NovaBehaviour> visitor;
+    Ref<Customer> visitor;
     void Setup();
 };
 

@@ -7,14 +7,13 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
@@ -565,7 +564,7 @@ zaltro::Iterator ItemGetEffect::WalkOut()
     companion->MoveTo(get_transform()->get_position() + companionOffset + companionReturnOffset);
     co_yield Wait(2.0f);
     // The battle controller on this object sets up the dispatch anew.
-    SceneLinks::Call(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "Setup");
+    GetComponent<BattleController>()->Setup();
     walker->Halt();
 }
 

@@ -7,11 +7,9 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/menu/EntryDetailPanel.h"
 #include "game/presentation/menu/EntryPickerWindow.h"
 #include "game/presentation/menu/MenuLinks.h"
@@ -189,9 +187,9 @@ void CollectionView::Rebuild(int32_t tab)
 {
     DestroyAll(cells);
     cells = zaltro::New<Objects>();
-    Ref<OrvexEngine::Component> lc = MenuLinks::ListController();
+    Ref<UIListController> lc = MenuLinks::ListController();
     const int32_t language = GameState::languageIndex;
-    if (SceneLinks::BoolField(Ref<System::Object>(lc.get()), "catalogueMode", false))
+    if (lc->catalogueMode)
     {
         // (id, sort key) pairs, kept as two parallel managed lists.
         Ref<IntList> ids = zaltro::New<IntList>(), keys = zaltro::New<IntList>();
@@ -255,7 +253,7 @@ void CollectionView::Rebuild(int32_t tab)
             bands = GameState::paramTableA;
         }
         const int32_t from = (*bands)[tab], to = (*bands)[tab + 1];
-        const int32_t m = MenuLinks::IntField(lc, "memberIndex");
+        const int32_t m = lc->memberIndex;
         Ref<SaveTables::Rows> mastery = SaveTables::TechniqueRows();
         Ref<MasterTables::Table> techniques = GameState::masterData->GetRows528();
         Ref<IntList> noted = zaltro::New<IntList>();
@@ -332,7 +330,7 @@ void ListRowButton::UpdateVisibility()
 
 void RowSelectorButton::Choose()
 {
-    SceneLinks::Call(Ref<System::Object>(MenuLinks::ListController().get()), "ShowDetail", entryId);
+    MenuLinks::ListController()->ShowDetail(entryId);
 }
 
 ZALTRO_CLASS(InventoryView, "", "Game.dll", zaltro::TypeAttr::Public)

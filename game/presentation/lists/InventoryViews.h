@@ -29,7 +29,7 @@ class InventoryView final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> moreIndicator;
 
     void ctor();
-    void Rebuild(int32_t tab);
+    virtual void Rebuild(int32_t tab);
     void RefreshTints();
 
 private:
@@ -38,7 +38,8 @@ private:
     void AddKinds(int32_t from, int32_t to, int32_t repeatKind);
 };
 
-class CollectionView final : public OrvexEngine::NovaBehaviour
+// Open for stand-ins that record the tabs asked for.
+class CollectionView : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(CollectionView)
     using Objects = System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>;
@@ -47,7 +48,7 @@ class CollectionView final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> moreIndicator;
 
     void ctor();
-    void Rebuild(int32_t tab);
+    virtual void Rebuild(int32_t tab);
     // The base portrait of a catalogue id: 178 → 79, 200 and up → id − 200,
     // 100..199 → id − 100, else the id.
     static int32_t PortraitOf(int32_t id);

@@ -9,7 +9,6 @@
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/text/UIText.h"
-#include "zaltro/metadata.h"
 
 namespace ListLinks
 {
@@ -134,27 +133,4 @@ bool GuideOn()
     return !CoreLinks::GuideOff();
 }
 
-Ref<OrvexEngine::NovaBehaviour> BehaviourNamed(const Ref<GameObject>& go, const char* className)
-{
-    if (!OrvexEngine::Object::IsAlive(go))
-        return nullptr;
-    auto behaviours = go->GetComponents<OrvexEngine::NovaBehaviour>();
-    for (int32_t i = 0; behaviours != nullptr && i < behaviours->get_Length(); ++i)
-    {
-        Ref<OrvexEngine::NovaBehaviour> b = (*behaviours)[i];
-        if (b != nullptr && zaltro::ToObject(b.get())->klass->name == std::string_view(className))
-            return b;
-    }
-    return nullptr;
-}
-int32_t IntField(const Ref<System::Object>& owner, const char* name, int32_t fallback)
-{
-    System::Object* o = zaltro::ToObject(owner.get());
-    if (o == nullptr)
-        return fallback;
-    zaltro::Field* f = zaltro::ClassGetField(o->klass, name);
-    if (f == nullptr || f->type == nullptr || f->type->klass != zaltro::ClassOf<int32_t>())
-        return fallback;
-    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + f->offset);
-}
 } // namespace ListLinks

@@ -1,10 +1,7 @@
 #pragma once
 // What the lists and the member screens use of the game core and of their
 // neighbours, in one place: texts, master and save rows by the values the
-// screens read, and the menus' windows that land beside these (the menu
-// screen, the entry picker and detail panels, the collection view), which
-// are reached by their class and member names through the runtime's
-// metadata until they are there (see game/core/SceneLinks.h).
+// screens read.
 
 #include "System/Collections/Generic/List.h"
 #include "core/math/Color.h"
@@ -74,8 +71,4 @@ Ref<OrvexEngine::GameObject> MakeRow(const Ref<OrvexEngine::GameObject>& prefab,
 // The guide is on (the guide pager's switch is not set).
 bool GuideOn();
 
-// ---- neighbours by name
-// The first behaviour of that class on the object, null when none.
-Ref<OrvexEngine::NovaBehaviour> BehaviourNamed(const Ref<OrvexEngine::GameObject>& go, const char* className);
-int32_t IntField(const Ref<System::Object>& owner, const char* name, int32_t fallback);
 } // namespace ListLinks

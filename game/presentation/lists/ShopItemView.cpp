@@ -7,6 +7,7 @@
 #include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/presentation/lists/ListLinks.h"
 #include "game/presentation/lists/ListTexts.h"
+#include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/windows/UIManager.h"
 #include "graphics/Sprite.h"
 #include "ui-library/drawables/UIImage.h"
@@ -17,9 +18,9 @@ using namespace ListLinks;
 
 namespace
 {
-Ref<OrvexEngine::NovaBehaviour> MenuScreenOf(const Ref<UIManager>& ui)
+Ref<MenuScreen> MenuScreenOf(const Ref<UIManager>& ui)
 {
-    return ui == nullptr ? nullptr : BehaviourNamed(ui->menuWindow, "MenuScreen");
+    return ui->menuWindow->GetComponent<MenuScreen>();
 }
 
 Ref<OrvexEngine::Sprite> KindSprite(int32_t kind)
@@ -31,8 +32,8 @@ Ref<OrvexEngine::Sprite> KindSprite(int32_t kind)
 void ShopItemView::Refresh()
 {
     menu = MenuScreenOf(CoreLinks::UI());
-    const int32_t c = IntField(menu, "category", 0);
-    const int32_t k = IntField(menu, "column", 0);
+    const int32_t c = menu->category;
+    const int32_t k = menu->column;
     const int32_t v = IntOr((*SaveTables::FacilityRows())[k], c, 0);
     for (int32_t i = 0; i < 3; ++i)
         (*optionPanels)[i]->SetActive(false);
@@ -76,8 +77,8 @@ void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
 {
     if (menu == nullptr)
         menu = MenuScreenOf(CoreLinks::UI());
-    const int32_t c = IntField(menu, "category", 0);
-    const int32_t k = IntField(menu, "column", 0);
+    const int32_t c = menu->category;
+    const int32_t k = menu->column;
     Ref<TextList> row = KindRow(kindId);
     int32_t mid[2], need[2];
     for (int32_t m = 0; m < 2; ++m)
@@ -100,8 +101,7 @@ void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
             spawner != nullptr)
             spawner->RebuildSlotObject(c, k, true);
     // The menu screen's HideObject: its window closes.
-    if (menu != nullptr)
-        menu->get_gameObject()->SetActive(false);
+    menu->get_gameObject()->SetActive(false);
     if (GameState::gameSystem != nullptr)
         GameState::gameSystem->CollectTaggedEntries();
     Close();

@@ -18,6 +18,8 @@ class UIText;
 class UIImage;
 } // namespace OrvexEngine::UI
 
+class MenuScreen;
+
 class ShopItemView final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(ShopItemView)
@@ -32,7 +34,7 @@ class ShopItemView final : public OrvexEngine::NovaBehaviour
     Ref<List<OrvexEngine::UI::UIImage>> optionImages;
     Ref<List<OrvexEngine::GameObject>> optionButtons;
     // The menu screen of the window stack's menu window (set by Refresh).
-    Ref<OrvexEngine::NovaBehaviour> menu;
+    Ref<MenuScreen> menu;
 
     void Refresh();
     void Buy(int32_t kindId, int32_t levelIndex);

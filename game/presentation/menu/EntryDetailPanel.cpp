@@ -8,7 +8,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/EntryRecord.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
@@ -209,7 +208,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         ParentOf(toggleText)->SetActive(true);
         toggleText->SetText(Text(1));
         masteryText->get_gameObject()->SetActive(true);
-        const int32_t m = MenuLinks::IntField(MenuLinks::StatusPanel(), "memberIndex");
+        const int32_t m = MenuLinks::StatusPanel()->memberIndex;
         Ref<SaveTables::Rows> mastery = SaveTables::TechniqueRows();
         int32_t p = 0;
         if ((*mastery)[techniqueId] == nullptr)
@@ -245,9 +244,9 @@ void EntryDetailPanel::HandleEvent()
         SellEntry(shownIndex);
     else if (EquipMode(mode))
     {
-        Ref<OrvexEngine::Component> status = MenuLinks::StatusPanel();
-        ui->Equip(MenuLinks::IntField(status, "memberIndex"), shownIndex, picker->targetPlace);
-        SceneLinks::Call(Ref<System::Object>(status.get()), "Refresh");
+        Ref<UIStatusPanel> status = MenuLinks::StatusPanel();
+        ui->Equip(status->memberIndex, shownIndex, picker->targetPlace);
+        status->Refresh();
         Close();
     }
     else

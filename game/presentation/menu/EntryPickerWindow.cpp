@@ -9,7 +9,6 @@
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CharacterSpriteAnimator.h"
 #include "game/gameplay/field/FieldTexts.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/EntryDetailPanel.h"
@@ -198,9 +197,7 @@ void EntryPickerWindow::Show(int32_t selection)
                                                                      OrvexEngine::Quaternion::get_identity()));
         header->get_transform()->SetParent(get_transform(), true);
         header->get_transform()->set_position(CellPosition(0, 0, get_transform()->get_position().z));
-        if (Ref<OrvexEngine::NovaBehaviour> receiver = header->GetComponent<OrvexEngine::NovaBehaviour>();
-            receiver != nullptr)
-            WorkshopLinks::SetRefField(Ref<System::Object>(receiver.get()), "window", Ref<System::Object>(this));
+        header->GetComponent<PickerHeader>()->window = this;
         places = 1;
         int32_t filled = 0;
         for (int32_t j = 0; j < n; ++j)
@@ -273,6 +270,12 @@ void EntryPickerWindow::Refresh(int32_t selection)
             MakeEmpty((*cells)[i]);
     if (selection != -1)
         Select(selection);
+}
+
+ZALTRO_CLASS(PickerHeader, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("window", &PickerHeader::window);
 }
 
 ZALTRO_CLASS(EntryPickerWindow, "", "Game.dll", zaltro::TypeAttr::Public)

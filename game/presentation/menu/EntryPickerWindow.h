@@ -9,7 +9,18 @@
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
 
-class EntryPickerWindow final : public OrvexEngine::NovaBehaviour
+class EntryPickerWindow;
+
+// The component of the picker's header cell: it is given the window that
+// made it, for what the header's own scene data does with it.
+class PickerHeader final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(PickerHeader)
+    Ref<EntryPickerWindow> window;
+};
+
+// Open for stand-ins that record how the window was asked to show.
+class EntryPickerWindow : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(EntryPickerWindow)
     using GameObject = OrvexEngine::GameObject;
@@ -27,7 +38,7 @@ class EntryPickerWindow final : public OrvexEngine::NovaBehaviour
 
     void ctor();
     bool IncludesKind(int32_t kind);
-    void Show(int32_t selection);
+    virtual void Show(int32_t selection);
     void Select(int32_t index);
     void Refresh(int32_t selection);
 

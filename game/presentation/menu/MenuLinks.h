@@ -1,16 +1,14 @@
 #pragma once
-// Members of the window stack's other screens (the status panel, the list
-// controller, the add-on window) that the menus read by their managed names:
-// those screens come with their own code and may not be in a build yet.
+// What the menus use of the window stack's other screens: the buttons above
+// a control, the status panel and the list controller.
 
 #include "core/objects/Component.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/core/SceneLinks.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
+#include "game/presentation/windows/UIListController.h"
 #include "game/presentation/windows/UIManager.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "ui-library/controls/Button.h"
-#include "zaltro/metadata.h"
 
 namespace MenuLinks
 {
@@ -25,23 +23,14 @@ inline Ref<OrvexEngine::UI::UIButton> ButtonAbove(const Ref<OrvexEngine::Compone
     return nullptr;
 }
 
-// An int field by name; `fallback` when the owner or the field is missing.
-inline int32_t IntField(const Ref<OrvexEngine::Component>& owner, const char* name, int32_t fallback = 0)
+// The status panel on the window stack's status window and the list
+// controller on its list window.
+inline Ref<UIStatusPanel> StatusPanel()
 {
-    System::Object* o = zaltro::ToObject(owner.get());
-    zaltro::Field* f = o ? zaltro::ClassGetField(o->klass, name) : nullptr;
-    if (f == nullptr || f->type == nullptr || f->type->klass != zaltro::ClassOf<int32_t>())
-        return fallback;
-    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + f->offset);
+    return GameState::uiManager->statusWindow->GetComponent<UIStatusPanel>();
 }
-inline Ref<OrvexEngine::Component> StatusPanel()
+inline Ref<UIListController> ListController()
 {
-    Ref<UIManager> ui = GameState::uiManager;
-    return ui == nullptr ? nullptr : WorkshopLinks::ComponentNamed(ui->statusWindow, "UIStatusPanel");
-}
-inline Ref<OrvexEngine::Component> ListController()
-{
-    Ref<UIManager> ui = GameState::uiManager;
-    return ui == nullptr ? nullptr : WorkshopLinks::ComponentNamed(ui->listWindow, "UIListController");
+    return GameState::uiManager->listWindow->GetComponent<UIListController>();
 }
 } // namespace MenuLinks

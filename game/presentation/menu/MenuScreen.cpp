@@ -7,18 +7,18 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/lists/InventoryViews.h"
+#include "game/presentation/lists/ShopItemView.h"
 #include "game/presentation/menu/MenuButtons.h"
 #include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuTexts.h"
 #include "game/presentation/windows/UIManager.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -261,20 +261,29 @@ void MenuScreen::ShowWorker()
     mark(5);
 }
 
+Ref<MenuScreen> MenuScreen::Shown()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui->menuWindow) ||
+        !ui->menuWindow->get_activeSelf())
+        return nullptr;
+    return ui->menuWindow->GetComponent<MenuScreen>();
+}
+
 void MenuScreen::OpenAddOnWindow()
 {
     Ref<UIManager> ui = UI();
     ui->menuSubWindow->SetActive(true);
-    SceneLinks::Call(WorkshopLinks::ComponentNamed(ui->menuSubWindow, "ShopItemView"), "Refresh");
+    ui->menuSubWindow->GetComponent<ShopItemView>()->Refresh();
 }
 
 void MenuScreen::OpenWorkerStatus()
 {
     Ref<UIManager> ui = UI();
     ui->statusWindow->SetActive(true);
-    Ref<OrvexEngine::Component> panel = WorkshopLinks::ComponentNamed(ui->statusWindow, "UIStatusPanel");
-    SceneLinks::SetIntField(panel, "memberIndex", slot->workerIndex);
-    SceneLinks::Call(panel, "Refresh");
+    Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+    panel->memberIndex = slot->workerIndex;
+    panel->Refresh();
 }
 
 void MenuScreen::HideObject(Ref<OrvexEngine::Component> component)

@@ -95,6 +95,9 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     void OpenAddOnWindow();
     void OpenWorkerStatus();
     static void HideObject(Ref<OrvexEngine::Component> component);
+    // The menu screen of the window stack's menu window while that window is
+    // open; null when it is closed or there is no window stack.
+    static Ref<MenuScreen> Shown();
 
     // ---- the entry detail and information messages
     void ShowEntryDetail(int32_t entry);

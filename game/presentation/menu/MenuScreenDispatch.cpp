@@ -7,19 +7,18 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/menu/EntryPickerWindow.h"
 #include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/menu/MenuTexts.h"
+#include "game/presentation/windows/GuidePager.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -143,9 +142,7 @@ void MenuScreen::RunDispatch(bool record)
     }
     if (SaveTables::StoryProgress() <= 8)
     {
-        Ref<OrvexEngine::Component> pager =
-            WorkshopLinks::ComponentNamed(GameState::uiManager->guideWindow, "GuidePager");
-        if (!SceneLinks::BoolField(Ref<System::Object>(pager.get()), "guideOff", false))
+        if (!GameState::uiManager->guideWindow->GetComponent<GuidePager>()->guideOff)
             return;
     }
     const int32_t cost = GameFormula::GetFee(slot->workerIndex, 0);

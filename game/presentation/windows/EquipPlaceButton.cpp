@@ -4,7 +4,6 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/EntryRecord.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/GameFormula.h"
@@ -12,6 +11,8 @@
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/lists/ListLinks.h"
 #include "game/presentation/lists/ListTexts.h"
+#include "game/presentation/menu/EntryDetailPanel.h"
+#include "game/presentation/menu/EntryPickerWindow.h"
 #include "game/presentation/windows/UIManager.h"
 #include "game/presentation/windows/UIStatusPanel.h"
 #include "graphics/Sprite.h"
@@ -48,11 +49,6 @@ Ref<IntList> Techniques(int32_t member)
         if (const int32_t id = IntOr(row, k, 999); id != 999)
             ids->Add(id);
     return ids;
-}
-
-Ref<UIText> PanelText(const Ref<OrvexEngine::NovaBehaviour>& panel, const char* name)
-{
-    return SceneLinks::FieldAs<UIText>(panel, name);
 }
 
 void ShowParent(const Ref<UIText>& text, bool on)
@@ -105,10 +101,10 @@ void EquipPlaceButton::OpenChooser()
     Ref<UIManager> ui = CoreLinks::UI();
     ui->itemListWindow->SetActive(true);
     ui->rewardWindow->SetActive(true);
-    Ref<OrvexEngine::NovaBehaviour> picker = BehaviourNamed(ui->rewardWindow, "EntryPickerWindow");
-    SceneLinks::SetIntField(picker, "mode", mode);
-    SceneLinks::SetIntField(picker, "targetPlace", place);
-    SceneLinks::Call(picker, "Show", 0);
+    Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
+    picker->mode = mode;
+    picker->targetPlace = place;
+    picker->Show(0);
 }
 
 void EquipPlaceButton::Remove()
@@ -134,16 +130,12 @@ void EquipPlaceButton::ShowInfo()
             image != nullptr)
             image->SetColor({1, 1, 1, 0.5f});
     ui->rewardWindow->SetActive(false);
-    Ref<OrvexEngine::NovaBehaviour> panel = BehaviourNamed(ui->itemListWindow, "EntryDetailPanel");
-    if (panel == nullptr)
-        return;
-    Ref<UIText> refineText = PanelText(panel, "refineText"), bonusText = PanelText(panel, "bonusText"),
-                techniqueText = PanelText(panel, "techniqueText"),
-                descriptionText = PanelText(panel, "descriptionText"), producerText = PanelText(panel, "producerText"),
-                actionText = PanelText(panel, "actionText"), toggleText = PanelText(panel, "toggleText"),
-                titleText = PanelText(panel, "titleText"), typeText = PanelText(panel, "typeText"),
-                nameText = PanelText(panel, "nameText"), valueText = PanelText(panel, "valueText"),
-                priceText = PanelText(panel, "priceText"), masteryText = PanelText(panel, "masteryText");
+    Ref<EntryDetailPanel> panel = ui->itemListWindow->GetComponent<EntryDetailPanel>();
+    Ref<UIText> refineText = panel->refineText, bonusText = panel->bonusText, techniqueText = panel->techniqueText,
+                descriptionText = panel->descriptionText, producerText = panel->producerText,
+                actionText = panel->actionText, toggleText = panel->toggleText, titleText = panel->titleText,
+                typeText = panel->typeText, nameText = panel->nameText, valueText = panel->valueText,
+                priceText = panel->priceText, masteryText = panel->masteryText;
     refineText->get_gameObject()->SetActive(true);
     ShowParent(bonusText, true);
     ShowParent(techniqueText, true);
@@ -158,8 +150,8 @@ void EquipPlaceButton::ShowInfo()
 
     const int32_t kind = IntValue(equip, 0);
     Ref<TextList> kindRow = KindRow(kind);
-    SceneLinks::SetIntField(panel, "kindId", kind);
-    Ref<OrvexEngine::SpriteRenderer> icon = SceneLinks::FieldAs<OrvexEngine::SpriteRenderer>(panel, "icon");
+    panel->kindId = kind;
+    Ref<OrvexEngine::SpriteRenderer> icon = panel->icon;
     icon->set_sprite(SpriteAt(GameState::assets->sprites, kind));
     const int32_t b7 = (*GameState::IdBounds())[7];
     if (kind < b7)
@@ -213,8 +205,8 @@ void EquipPlaceButton::ShowInfo()
     bonusText->SetText(
         Join({Text(314 + IntOr(kindRow, 12, 0)), wrap, Text(11), Lit(ListTexts::kTextBonusSep), Value(kindRow, 11)}));
     const int32_t t = IntOr(kindRow, 13, 0);
-    SceneLinks::SetIntField(panel, "techniqueId", t);
-    if (Ref<OrvexEngine::UI::UIImage> ti = SceneLinks::FieldAs<OrvexEngine::UI::UIImage>(panel, "techniqueIcon");
+    panel->techniqueId = t;
+    if (Ref<OrvexEngine::UI::UIImage> ti = panel->techniqueIcon;
         ti != nullptr && t >= 0 && t < GameState::assets->techniqueIcons->Count())
         ti->SetSprite(SpriteAt(GameState::assets->techniqueIcons, t));
     Ref<TextList> techniqueRow =

@@ -13,7 +13,9 @@ class UIText;
 class UIDrawable;
 } // namespace OrvexEngine::UI
 
-class GuidePager final : public OrvexEngine::NovaBehaviour
+// Open for stand-ins that record the pages asked for (a world without the
+// label table); the window's own ShowPage is the one the scene uses.
+class GuidePager : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(GuidePager)
     using String = System::String;
@@ -26,7 +28,7 @@ class GuidePager final : public OrvexEngine::NovaBehaviour
     bool guideOff;
     Ref<OrvexEngine::GameObject> extraObject;
 
-    void ShowPage(int32_t page);
+    virtual void ShowPage(int32_t page);
     void StepPage(int32_t delta);
     void RaiseMaxPage(int32_t page);
     void ShowExtra();

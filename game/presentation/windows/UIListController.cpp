@@ -4,10 +4,10 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/lists/ListLinks.h"
 #include "game/presentation/lists/ListTexts.h"
 #include "game/presentation/windows/UIManager.h"
@@ -143,7 +143,7 @@ void UIListController::SelectTab(int32_t tab)
     for (int32_t i = 0; i < tabButtons->Count(); ++i)
         SetObjectInteractable((*tabButtons)[i], true);
     SetObjectInteractable((*tabButtons)[tab], false);
-    SceneLinks::Call(collectionView, "Rebuild", TabCategory((*tabButtons)[tab]));
+    collectionView->Rebuild(TabCategory((*tabButtons)[tab]));
 }
 
 void UIListController::ShowDetail(int32_t id)

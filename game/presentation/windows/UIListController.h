@@ -18,6 +18,8 @@ class UIText;
 class UIImage;
 } // namespace OrvexEngine::UI
 
+class CollectionView;
+
 class ListTab final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(ListTab)
@@ -36,7 +38,7 @@ class UIListController final : public OrvexEngine::NovaBehaviour
     // button, a ListTab and a text among its children.
     Ref<List<OrvexEngine::GameObject>> tabButtons;
     // The collection view (its Rebuild takes the category).
-    Ref<OrvexEngine::NovaBehaviour> collectionView;
+    Ref<CollectionView> collectionView;
     Ref<OrvexEngine::UI::UIText> techniqueNameText;
     Ref<OrvexEngine::UI::UIText> techniqueCategoryText;
     Ref<OrvexEngine::UI::UIText> techniqueDescriptionText;

@@ -4,14 +4,17 @@
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
+#include "game/core/GameSpeedSelector.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldObjectSpawner.h"
+#include "game/gameplay/result/BattleResultPanel.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/menu/EntryDetailPanel.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -26,9 +29,6 @@ using System::String;
 
 namespace
 {
-// SendMessage option: nobody taking the message is not reported.
-constexpr int32_t kDontRequireReceiver = 1;
-
 void SetActive(const Ref<GameObject>& go, bool on)
 {
     go->SetActive(on);
@@ -121,7 +121,7 @@ void UIManager::FrameUpdate()
             continue;
         Time::set_timeScale(float(speed));
         if (speedIndicator->get_gameObject()->get_activeSelf())
-            speedIndicator->SendMessage(ZSTR(u"RefreshSpeed"), nullptr, kDontRequireReceiver);
+            speedIndicator->RefreshButtons();
         CoreLinks::GameSpeed() = speed;
     }
 }
@@ -151,9 +151,9 @@ void UIManager::CloseWindow(int32_t index)
     // The entry detail panel (window 2) and the battle result (window 8)
     // close themselves, tidying what they show.
     if (index == 2)
-        itemListWindow->SendMessage(ZSTR(u"Close"), nullptr, kDontRequireReceiver);
+        itemListWindow->GetComponent<EntryDetailPanel>()->Close();
     else if (index == 8)
-        (*windows)[8]->SendMessage(ZSTR(u"Dismiss"), nullptr, kDontRequireReceiver);
+        (*windows)[8]->GetComponent<BattleResultPanel>()->Dismiss();
     else
         (*windows)[index]->SetActive(false);
 }
@@ -452,6 +452,11 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("companionKind", &T::companionKind);
     c.Field("buttonCurve", &T::buttonCurve);
     c.Field("animatedButtons", &T::animatedButtons);
+    c.Field("uiObjects", &T::uiObjects);
+    c.Field("shownPrefabIndex", &T::shownPrefabIndex);
+    c.Field("storyStep2Object", &T::storyStep2Object);
+    c.Field("menuRoot", &T::menuRoot);
+    c.Field("newEntryIndicator", &T::newEntryIndicator);
     c.Method<&T::Setup>("Start");
     c.Method<&T::FrameUpdate>("Update");
     c.Method<&T::SaveRoutine>("SaveRoutine");
@@ -475,7 +480,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::SetEventMode>("SetEventMode");
     c.Method<&T::ShowButtonsRoutine>("ShowButtonsRoutine");
     c.Method<&T::HideButtonsRoutine>("HideButtonsRoutine");
-    // The battle view: the work slots, the result panel and the menus open and close it by name.
+    // The battle view: the buttons of the menu bar and of the battle view open and close it.
     c.Method<&T::OpenBattleView>("OpenBattleView");
     c.Method<&T::CloseBattleView>("CloseBattleView");
 }

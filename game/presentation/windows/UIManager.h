@@ -22,6 +22,7 @@ namespace OrvexEngine::UI
 {
 class UIImage;
 }
+class GameSpeedSelector;
 
 // One menu-bar button that slides between a resting and a hidden anchored
 // position; notch screens use a second pair.
@@ -86,13 +87,23 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     Ref<Objects> windows;
     Ref<GameObject> extraPanelB;
     Ref<GameObject> savingIndicator;
-    // The speed indicator; it takes the RefreshSpeed message.
-    Ref<OrvexEngine::NovaBehaviour> speedIndicator;
+    // The speed indicator; keys 1 to 3 refresh its highlight.
+    Ref<GameSpeedSelector> speedIndicator;
     Ref<GameObject> pauseDialog;
     Ref<GameObject> extraPanelC;
     int32_t companionKind;
     Ref<OrvexEngine::AnimationCurve> buttonCurve;
     Ref<zaltro::Array<AnimateButton>> animatedButtons;
+    // What the game core shows through the window stack: UI objects by
+    // number (25 follows the companion shown), the companion shown (the
+    // record's value D), the object hidden when story step 2 ends, the root
+    // whose reactivation refreshes the menus' texts after a language change,
+    // and the sign that a unit was met for the first time.
+    Ref<Objects> uiObjects;
+    int32_t shownPrefabIndex;
+    Ref<GameObject> storyStep2Object;
+    Ref<GameObject> menuRoot;
+    Ref<GameObject> newEntryIndicator;
 
     // ---- set-up and menu look
     void Setup();

@@ -18,8 +18,14 @@ void AsyncOperation::InvokeCompletionEvent()
 
 void AsyncOperation::Finalize()
 {
+    // The base finaliser runs also when the release raises; the exception
+    // goes on after it.
+    struct Base
+    {
+        AsyncOperation* self;
+        ~Base() { self->YieldInstruction::Finalize(); }
+    } base{this};
     InternalDestroy();
-    YieldInstruction::Finalize();
 }
 
 void AsyncOperation::InternalDestroy()

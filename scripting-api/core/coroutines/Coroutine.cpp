@@ -7,8 +7,14 @@ namespace OrvexEngine
 {
 void Coroutine::Finalize()
 {
+    // The base finaliser runs also when the release raises; the exception
+    // goes on after it.
+    struct Base
+    {
+        Coroutine* self;
+        ~Base() { self->YieldInstruction::Finalize(); }
+    } base{this};
     ZALTRO_ICALL("OrvexEngine.Coroutine::ReleaseCoroutine()", void (*)(Coroutine*))(this);
-    YieldInstruction::Finalize();
 }
 } // namespace OrvexEngine
 

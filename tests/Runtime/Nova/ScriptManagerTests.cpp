@@ -139,6 +139,26 @@ TEST(ScriptManager, ScriptAssetsResolveTheirClassesAndShareCaches)
     Object::DestroyObject(bare);
 }
 
+// A script freed without the clean-up pass, as a reader frees what it read,
+// still lets go of its cache: the registry drops it and its memory is back.
+TEST(ScriptManager, AScriptFreedWithoutCleanUpReleasesItsCache)
+{
+    const uint64_t key = NovaScriptCache::KeyFor(Settings::StaticClass());
+    ASSERT_EQ(GetNovaManager().FindScriptCache(key), nullptr);
+    const MemoryLabelStatistics before = MemoryManagerInstance().GetLabelStatistics(kMemScriptManager);
+    Object* object = NovaScript::s_TypeRecord.factory(kMemBaseObject, kCreateObjectForLoading);
+    NovaScript* script = static_cast<NovaScript*>(object);
+    script->Init(CoreString(), CoreString("Settings"), CoreString("NovaTests"), CoreString("NovaTests.dll"), false);
+    script->ResolveClass();
+    ASSERT_EQ(script->GetCacheKind(), kScriptClassScriptableObject);
+    ASSERT_NE(GetNovaManager().FindScriptCache(key), nullptr);
+    Object::DestructAndFree(object);
+    EXPECT_EQ(GetNovaManager().FindScriptCache(key), nullptr);
+    const MemoryLabelStatistics after = MemoryManagerInstance().GetLabelStatistics(kMemScriptManager);
+    EXPECT_EQ(after.count, before.count);
+    EXPECT_EQ(after.bytes, before.bytes);
+}
+
 TEST(ScriptManager, ScriptAndTextAssetsKeepTheirStoredFields)
 {
     const CoreString bytes("a\0\xff text", 8);

@@ -34,6 +34,12 @@ public:
                            AnimatorPassOutput& out) override
     {
         out.pose = pose;
+        if (human)
+        {
+            for (int i = 0; i < out.humanPoseCount; ++i)
+                out.humanPoses[i].m_DoFArray[0] = muscle + float(i);
+            out.hasHumanPose = true;
+        }
     }
     void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
                             AnimatorPassOutput& out) override
@@ -41,6 +47,9 @@ public:
         out.pose = pose;
     }
     AnimatorPose pose;
+    // With `human`, writes muscle 0 of each human pose: `muscle`, then + 1.
+    bool human = false;
+    float muscle = 0;
     int binds = 0, releases = 0, prePasses = 0;
 };
 
@@ -182,6 +191,64 @@ TEST_F(EvaluationPassTest, TheRootMotionPassBlendsOnlyTheRootAndRunsThePrePass)
     EXPECT_NEAR(final.pose.positions[1].x, 20.0f, 1e-6f);
     EXPECT_NEAR(final.pose.positions[0].x, 4.0f, 1e-6f);
     EXPECT_NEAR(final.pose.floats[0], 1.0f, 1e-6f);
+}
+
+// With a human avatar the animation pass resets the target's human poses
+// (one or two) before each playable, and blends an output's poses into the
+// final ones by its weight only when the output wrote them.
+TEST_F(EvaluationPassTest, HumanPosesAreResetAndBlendedByWeight)
+{
+    a->pose = Pose(2, 99, 3, 1, 0, 1);
+    b->pose = Pose(8, 20, 99, 1, 1, 0);
+    a->human = true;
+    a->muscle = 0.8f;
+    state.human = true;
+    struct Case
+    {
+        const char* what;
+        bool single;
+        std::vector<std::pair<FixedPosePlayable*, float>> outputs;
+        int32_t count;
+        bool written;
+        float muscle0, muscle1; // muscle 0 of poses 0 and 1
+    };
+    const Case cases[] = {
+        // Direct: the playable writes the target itself.
+        {"a direct", false, {{a, 1.0f}}, 2, true, 0.8f, 1.8f},
+        {"a direct, one pose", true, {{a, 1.0f}}, 1, true, 0.8f, 0.0f},
+        // From the rest pose: 0 + 0.8 x 0.5, 0 + 1.8 x 0.5.
+        {"a at 0.5", false, {{a, 0.5f}}, 2, true, 0.4f, 0.9f},
+        // b writes no human pose: the blend leaves a's alone.
+        {"a then b at 1", false, {{a, 1.0f}, {b, 1.0f}}, 2, true, 0.8f, 1.8f},
+        {"b direct", false, {{b, 1.0f}}, 2, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        state.singleHumanPose = c.single;
+        AnimatorJob job(nullptr, 0, 0, nullptr, c.outputs[0].first->GetHandle(), c.outputs[0].second);
+        for (size_t i = 1; i < c.outputs.size(); ++i)
+            job.outputs.push_back(JobOutput{c.outputs[i].second, c.outputs[i].first->GetHandle()});
+        AnimatorPassOutput final;
+        // Whatever the final output held before is reset.
+        final.humanPoses[0].m_DoFArray[0] = final.humanPoses[1].m_DoFArray[0] = 5.0f;
+        final.hasHumanPose = true;
+        EvaluationPassContext context;
+        RunEvaluationPass(job, state, context, final, kAnimationPass);
+        EXPECT_EQ(final.humanPoseCount, c.count) << c.what;
+        EXPECT_EQ(final.hasHumanPose, c.written) << c.what;
+        EXPECT_NEAR(final.humanPoses[0].m_DoFArray[0], c.muscle0, 1e-6f) << c.what;
+        EXPECT_NEAR(final.humanPoses[1].m_DoFArray[0], c.muscle1, 1e-6f) << c.what;
+    }
+    // Without a human avatar nothing of the poses is touched.
+    state.human = false;
+    a->human = false;
+    AnimatorPassOutput plain;
+    plain.humanPoses[0].m_DoFArray[0] = 5.0f;
+    EvaluationPassContext context;
+    AnimatorJob job(nullptr, 0, 0, nullptr, a->GetHandle(), 0.5f);
+    RunEvaluationPass(job, state, context, plain, kAnimationPass);
+    EXPECT_EQ(plain.humanPoses[0].m_DoFArray[0], 5.0f);
+    EXPECT_EQ(plain.humanPoseCount, 0);
 }
 
 TEST(AnimationPlayableOutputTest, NamedOutputsGoToTheFrontWithTheNameHash)

@@ -1,11 +1,13 @@
 // Completing an entry or an offer: its states and follow-ups, the cost
 // taken, each reward with its message piece, the story consequences and the
-// auto-save; and a malformed entry or offer that pays nothing.
+// auto-save; a malformed entry or offer that pays nothing; and a story
+// event's outcome, the same entry given without its cost.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "game/core/GameKeys.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/presentation/windows/UIManager.h"
@@ -186,6 +188,90 @@ TEST_F(Completion, StoryEntriesMoveTheStoryOn)
     EXPECT_EQ(Save()->storyStep, 11);
     RunFor(3.05);
     EXPECT_EQ(Save()->storyStep, 99);
+}
+
+// A story event's outcome is the entry of its id, given rather than bought:
+// marked done (entry 0 too), its openers and done marks, its achievement,
+// reward, message and story step, with no requirement paid and no auto-save.
+TEST_F(Completion, AStoryOutcomeGivesItsEntryWithoutPayingForIt)
+{
+    struct Case
+    {
+        const char* name;
+        int outcome;
+        int money; // the entry's requirement is not met: nothing is taken
+        int moneyAfter;
+        std::vector<std::pair<int, int>> states; // entry, state after
+        std::vector<std::string> window;
+        int storyStep, screen;
+        std::vector<int> popups;
+        int achievement; // -1 for none
+    };
+    const Case cases[] = {
+        // Entry 20: C500 not paid, + C100 and 3 of item 5; opens 21 and 23
+        // (76 waits for 75 and 8), marks 22 done.
+        {"follow-ups",
+         20,
+         50,
+         150,
+         {{20, 2}, {21, 1}, {22, 2}, {23, 1}, {76, 0}},
+         {"T179L0", "100 G\nItem5 x3", "T74L0"},
+         0,
+         -2,
+         {},
+         -1},
+        // Entry 1: its two units of kind 10 stay; + C10; story step 5, screen 0, pop-up 12.
+        {"units kept", 1, 0, 10, {{1, 2}}, {"T179L0", "10 G", "T74L0"}, 5, 0, {12}, -1},
+        // Entry 0 (the first event's): marked done, screen 0 and pop-up 0.
+        {"first event", 0, 0, 100, {{0, 2}}, {"T179L0", "100 G", "T74L0"}, 0, 0, {0}, -1},
+        // Entry 10: the fixed window, story step 100 and achievement 119.
+        {"last event", 10, 0, 10, {{10, 2}}, {"T270L0", "T271L0", "T74L0"}, 100, -2, {}, 119},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        StartGameSystem();
+        PopupsShown().clear();
+        FakeEngine::prefs[OfferKeys::kAutoSave] = 1;
+        Save()->money = c.money;
+        Save()->storyStep = 0;
+        (*Save()->counts350)[0] = 1;
+        AddUnit(10, 0, 1, 0);
+        AddUnit(10, 0, 1, 0);
+        const int screen = ScreenCode();
+        system->ApplyEventOutcome(c.outcome);
+        EXPECT_EQ(Save()->money, c.moneyAfter);
+        EXPECT_EQ(Save()->stateList->Count(), 2);
+        for (const auto& [entry, state] : c.states)
+            EXPECT_EQ((*Save()->counts350)[entry], state) << "entry " << entry;
+        EXPECT_TRUE(messageWindow->get_activeSelf());
+        EXPECT_EQ(Window(), c.window);
+        EXPECT_EQ(Save()->storyStep, c.storyStep);
+        EXPECT_EQ(ScreenCode(), c.screen == -2 ? screen : c.screen);
+        EXPECT_EQ(PopupsShown(), c.popups);
+        if (c.achievement >= 0)
+        {
+            EXPECT_EQ(FakeEngine::prefs.count(PrefKeys::kAchievementPrefix + std::to_string(c.achievement)), 1u);
+        }
+        EXPECT_FALSE(savingIndicator->get_activeSelf()) << "an outcome is not saved by itself";
+        TearDown();
+    }
+}
+
+TEST_F(Completion, AnOutcomeThatIsNoEntryIsReportedAndChangesNothing)
+{
+    for (int outcome : {-1, -2, 400})
+    {
+        SCOPED_TRACE(outcome);
+        SetUp();
+        Save()->money = 100;
+        system->ApplyEventOutcome(outcome);
+        EXPECT_EQ(Save()->money, 100);
+        EXPECT_FALSE(messageWindow->get_activeSelf());
+        EXPECT_TRUE(FakeEngine::Logged("The story outcome " + std::to_string(outcome) + " was not applied", 0));
+        TearDown();
+    }
 }
 
 TEST_F(Completion, AnOfferPaysFromItsPreferences)

@@ -311,6 +311,5 @@ void TestRewardWindow::Show(int32_t page)
 ZALTRO_CLASS_NAMED(entriestest::TestRewardWindow, "GameTests", "TestRewardWindow", "GameTests.dll",
                    zaltro::TypeAttr::Public)
 {
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Method<&entriestest::TestRewardWindow::Show>("Show");
+    c.Base<EntryPickerWindow>();
 }

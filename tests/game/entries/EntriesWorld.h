@@ -9,15 +9,16 @@
 #include "engine/textures/Texture2D.h"
 #include "game/core/entries/EntryListView.h"
 #include "game/core/entries/EntryRowView.h"
+#include "game/presentation/menu/EntryPickerWindow.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace entriestest
 {
 // A reward window of the tests: it records the pages shown.
-class TestRewardWindow final : public OrvexEngine::NovaBehaviour
+class TestRewardWindow final : public EntryPickerWindow
 {
     ZALTRO_DECLARE(TestRewardWindow)
-    void Show(int32_t page);
+    void Show(int32_t page) override;
 };
 std::vector<int>& WindowPagesShown();
 

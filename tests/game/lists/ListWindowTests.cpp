@@ -8,6 +8,7 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
+#include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/windows/RosterTabBar.h"
 #include "game/presentation/windows/UIListController.h"
 #include "game/presentation/windows/UIStatusPanel.h"
@@ -16,21 +17,20 @@
 
 namespace liststest
 {
-class CollectionStandIn final : public OrvexEngine::NovaBehaviour
+class CollectionStandIn final : public CollectionView
 {
     ZALTRO_DECLARE(CollectionStandIn)
     Ref<System::Collections::Generic::List<int32_t>> shown;
-    void Rebuild(int32_t tab) { shown->Add(tab); }
+    void Rebuild(int32_t tab) override { shown->Add(tab); }
 };
 } // namespace liststest
 
-ZALTRO_CLASS_NAMED(liststest::CollectionStandIn, "ListsTests", "CollectionView", "GameListsTests.dll",
+ZALTRO_CLASS_NAMED(liststest::CollectionStandIn, "ListsTests", "CollectionStandIn", "GameListsTests.dll",
                    zaltro::TypeAttr::Public)
 {
     using T = liststest::CollectionStandIn;
-    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Base<CollectionView>();
     c.Field("shown", &T::shown);
-    c.Method<&T::Rebuild>("Rebuild");
 }
 
 namespace liststest

@@ -9,29 +9,10 @@
 #include "game/core/data/SaveTables.h"
 #include "game/presentation/lists/ShopItemView.h"
 #include "game/presentation/lists/ShopScreen.h"
+#include "game/presentation/menu/MenuScreen.h"
 #include "graphics/Sprite.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "zaltro/register.h"
-
-namespace liststest
-{
-// The menu screen as the add-on window reads it: the chosen slot.
-class MenuScreenStandIn final : public OrvexEngine::NovaBehaviour
-{
-    ZALTRO_DECLARE(MenuScreenStandIn)
-    int32_t category;
-    int32_t column;
-};
-} // namespace liststest
-
-ZALTRO_CLASS_NAMED(liststest::MenuScreenStandIn, "ListsTests", "MenuScreen", "GameListsTests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    using T = liststest::MenuScreenStandIn;
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("category", &T::category);
-    c.Field("column", &T::column);
-}
 
 namespace liststest
 {
@@ -222,7 +203,7 @@ protected:
     void SetUp() override
     {
         ListsFixture::SetUp();
-        menu = ui->menuWindow->AddComponent<MenuScreenStandIn>();
+        menu = ui->menuWindow->AddComponent<MenuScreen>();
         menu->set_enabled(false);
         ui->menuWindow->SetActive(true);
         view = ui->menuSubWindow->AddComponent<ShopItemView>();
@@ -251,7 +232,7 @@ protected:
         return s;
     }
     std::string OptionText(int i) { return U((*view->optionTexts)[i]->GetText()); }
-    Ref<MenuScreenStandIn> menu;
+    Ref<MenuScreen> menu;
     Ref<ShopItemView> view;
 };
 

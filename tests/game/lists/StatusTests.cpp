@@ -11,6 +11,8 @@
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/lists/ListTexts.h"
+#include "game/presentation/menu/EntryDetailPanel.h"
+#include "game/presentation/menu/EntryPickerWindow.h"
 #include "game/presentation/windows/EquipPlaceButton.h"
 #include "game/presentation/windows/RosterTabBar.h"
 #include "game/presentation/windows/UIStatusPanel.h"
@@ -21,62 +23,22 @@
 
 namespace liststest
 {
-// The entry picker as the equipment places reach it: its mode, its place
-// and the selections it was shown with.
-class PickerStandIn final : public OrvexEngine::NovaBehaviour
+// The entry picker as the equipment places reach it: the selection it was
+// shown with (its mode and place are the window's own).
+class PickerStandIn final : public EntryPickerWindow
 {
     ZALTRO_DECLARE(PickerStandIn)
-    int32_t mode;
-    int32_t targetPlace;
     int32_t shownWith;
-    void Show(int32_t selection) { shownWith = selection; }
-};
-// The entry detail panel's parts as the equipment places fill them.
-class DetailStandIn final : public OrvexEngine::NovaBehaviour
-{
-    ZALTRO_DECLARE(DetailStandIn)
-    int32_t kindId;
-    int32_t techniqueId;
-    Ref<OrvexEngine::SpriteRenderer> icon;
-    Ref<OrvexEngine::UI::UIText> titleText, typeText, nameText, valueText, refineText, bonusText, techniqueText;
-    Ref<OrvexEngine::UI::UIImage> techniqueIcon;
-    Ref<OrvexEngine::UI::UIText> descriptionText, priceText, producerText, actionText, toggleText, masteryText;
+    void Show(int32_t selection) override { shownWith = selection; }
 };
 } // namespace liststest
 
-ZALTRO_CLASS_NAMED(liststest::PickerStandIn, "ListsTests", "EntryPickerWindow", "GameListsTests.dll",
+ZALTRO_CLASS_NAMED(liststest::PickerStandIn, "ListsTests", "PickerStandIn", "GameListsTests.dll",
                    zaltro::TypeAttr::Public)
 {
     using T = liststest::PickerStandIn;
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("mode", &T::mode);
-    c.Field("targetPlace", &T::targetPlace);
+    c.Base<EntryPickerWindow>();
     c.Field("shownWith", &T::shownWith);
-    c.Method<&T::Show>("Show");
-}
-
-ZALTRO_CLASS_NAMED(liststest::DetailStandIn, "ListsTests", "EntryDetailPanel", "GameListsTests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    using T = liststest::DetailStandIn;
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("kindId", &T::kindId);
-    c.Field("techniqueId", &T::techniqueId);
-    c.Field("icon", &T::icon);
-    c.Field("titleText", &T::titleText);
-    c.Field("typeText", &T::typeText);
-    c.Field("nameText", &T::nameText);
-    c.Field("valueText", &T::valueText);
-    c.Field("refineText", &T::refineText);
-    c.Field("bonusText", &T::bonusText);
-    c.Field("techniqueText", &T::techniqueText);
-    c.Field("techniqueIcon", &T::techniqueIcon);
-    c.Field("descriptionText", &T::descriptionText);
-    c.Field("priceText", &T::priceText);
-    c.Field("producerText", &T::producerText);
-    c.Field("actionText", &T::actionText);
-    c.Field("toggleText", &T::toggleText);
-    c.Field("masteryText", &T::masteryText);
 }
 
 namespace liststest
@@ -359,7 +321,7 @@ protected:
         picker->set_enabled(false);
         picker->shownWith = -1;
         Ref<GameObject> w = ui->itemListWindow;
-        detail = w->AddComponent<DetailStandIn>();
+        detail = w->AddComponent<EntryDetailPanel>();
         detail->set_enabled(false);
         Ref<GameObject> iconObject = Make("Icon", w);
         detail->icon = iconObject->AddComponent<OrvexEngine::SpriteRenderer>();
@@ -389,7 +351,7 @@ protected:
         return b;
     }
     Ref<PickerStandIn> picker;
-    Ref<DetailStandIn> detail;
+    Ref<EntryDetailPanel> detail;
 };
 
 TEST_F(PlaceButtons, ThePickerModeFollowsThePlaceAndTheMembersTechniques)

@@ -1,6 +1,7 @@
 // The inventory under the menu tabs (cells, more-indicator, tints, repeat
 // mark, taps, the icon band) and the collection view of the list window.
 
+#include "game/presentation/windows/UIListController.h"
 #include "tests/game/menus/MenuFixture.h"
 
 namespace
@@ -120,7 +121,7 @@ TEST_F(Inventory, TheCollectionShowsTheTabsTechniquesMasteredFirstThenEquippedAn
     b->nameText = TextIn("Name", cell);
     view->cellPrefab = cell;
     view->moreIndicator = Rect("More", list);
-    // Without a list controller the technique list is shown for member 0.
+    // The list controller in technique mode: the technique list for its member 0.
     SaveTables::PaddedRow(SaveTables::TechniqueRows(), 50, 58)->set_Item(0, S("999"));
     SaveTables::PaddedRow(SaveTables::TechniqueRows(), 0, 58)->set_Item(0, S("12"));
     view->Rebuild(0);
@@ -129,6 +130,7 @@ TEST_F(Inventory, TheCollectionShowsTheTabsTechniquesMasteredFirstThenEquippedAn
     EXPECT_EQ(first->entryId, 50);
     EXPECT_EQ(Txt(first->nameText), "* Tech50 *");
     EXPECT_EQ(Sprite(first->icon, techniques), 50);
+    EXPECT_EQ(ui->listWindow->GetComponent<UIListController>()->selectedId, 50) << "the first cell is chosen";
     EXPECT_FALSE(view->moreIndicator->get_activeSelf());
     for (int t = 1; t <= 12; ++t)
         SaveTables::PaddedRow(SaveTables::TechniqueRows(), t, 58)->set_Item(0, S("999"));

@@ -35,6 +35,8 @@
 #include "game/presentation/menu/MenuButtons.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/menu/VariantSelector.h"
+#include "game/presentation/windows/UIListController.h"
+#include "game/presentation/windows/UIStatusPanel.h"
 #include "tests/game/gameplay/workshop/SlotFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -228,7 +230,17 @@ protected:
         ui->menuSubWindow = Rect("Add-on Window");
         ui->statusWindow = Rect("Status Window");
         ui->statusWindow->SetActive(false);
+        ui->statusWindow->AddComponent<UIStatusPanel>();
         ui->listWindow = Rect("List Window");
+        // The list controller in technique mode for member 0; the collection
+        // reads both and shows its first cell's technique on it.
+        Ref<UIListController> lc = ui->listWindow->AddComponent<UIListController>();
+        lc->set_enabled(false);
+        lc->techniqueNameText = TextIn("Technique Name", ui->listWindow);
+        lc->techniqueCategoryText = TextIn("Technique Category", ui->listWindow);
+        lc->techniqueDescriptionText = TextIn("Technique About", ui->listWindow);
+        lc->masteryText = TextIn("Mastery", ui->listWindow);
+        lc->techniqueIcon = Rect("Technique Icon", ui->listWindow)->AddComponent<UIImage>();
         ui->guideWindow = Rect("Guide Window");
         ui->guideWindow->AddComponent<FieldSwitches>();
         ui->battleArea = Rect("Battle Area");
@@ -406,6 +418,7 @@ protected:
         b->selectionMark = Rect("Selected", cell)->get_transform();
         picker->cellPrefab = cell;
         picker->headerPrefab = Rect("Header");
+        picker->headerPrefab->AddComponent<PickerHeader>();
         picker->scrollbarObject = Rect("Scrollbar", ui->rewardWindow);
         picker->emptySprite = assets->emptySprite;
     }

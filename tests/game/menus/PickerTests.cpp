@@ -35,6 +35,8 @@ TEST_F(Picker, TheGridPadsToThePartyLimitWithDisabledEmptyCells)
     SaveTables::PartyLimit() = 20;
     OpenPicker(1); // kinds 120 to 659: 140, 141 and 142 pass
     ASSERT_TRUE(OrvexEngine::Object::IsAlive(picker->header));
+    // The header's component is given the window that made it.
+    EXPECT_EQ(picker->header->GetComponent<PickerHeader>()->window.get(), picker.get());
     ASSERT_EQ(picker->cells->Count(), 3 + 15);
     const int rows[] = {0, 2, 4};
     for (int i = 0; i < 3; ++i)

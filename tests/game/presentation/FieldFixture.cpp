@@ -167,10 +167,11 @@ void FieldFixture::SetUp()
     switches->pages = zaltro::New<System::Collections::Generic::List<int32_t>>();
     system->popupWindow = switches;
     GameState::gameSystem = system;
-    GameState::storyPlayer = switches;
+    story = core->AddComponent<StoryEventPlayer>();
+    GameState::storyPlayer = story;
 }
 
-void FieldSwitches::ShowStoryPopup(int32_t page)
+void FieldSwitches::ShowPage(int32_t page)
 {
     pages->Add(page);
 }
@@ -288,9 +289,6 @@ ZALTRO_CLASS_NAMED(fieldtest::FieldSwitches, "FieldTests", "FieldSwitches", "Gam
                    zaltro::TypeAttr::Public)
 {
     using T = fieldtest::FieldSwitches;
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("running", &T::running);
-    c.Field("guideOff", &T::guideOff);
+    c.Base<GuidePager>();
     c.Field("pages", &T::pages);
-    c.Method<&T::ShowStoryPopup>("ShowPage"); // the name the guide pager gives the call
 }

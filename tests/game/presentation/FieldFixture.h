@@ -15,6 +15,8 @@
 #include "core/objects/GameObject.h"
 #include "engine/textures/Texture2D.h"
 #include "game/core/GameSystem.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/windows/GuidePager.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/GameplayFixture.h"
 
@@ -41,15 +43,13 @@ void RegisterStandIns();
 
 Ref<System::String> S(const char* utf8);
 
-// Stands for the story player and the guide pager, which the field reads by
-// name: whether a story runs, whether the guide is off, the pages opened.
-class FieldSwitches final : public OrvexEngine::NovaBehaviour
+// The guide window as the field sees it: whether the guide is off and the
+// pages opened (a world without the label table).
+class FieldSwitches final : public GuidePager
 {
     ZALTRO_DECLARE(FieldSwitches)
-    bool running;
-    bool guideOff;
     Ref<System::Collections::Generic::List<int32_t>> pages;
-    void ShowStoryPopup(int32_t page);
+    void ShowPage(int32_t page) override;
 };
 std::string U(Ref<System::String> text);
 
@@ -64,7 +64,7 @@ protected:
     void AddMasterRows(std::vector<masterdb::Table>& tables) override;
 
     Ref<GameObject> Make(const char* name, Ref<GameObject> parent = nullptr);
-    void SetStoryRunning(bool on) { switches->running = on; }
+    void SetStoryRunning(bool on) { story->running = on; }
     void SetGuideOff(bool on) { switches->guideOff = on; }
     // The guide pages opened, in order.
     std::vector<int> PagesOpened();
@@ -87,6 +87,8 @@ protected:
     int64_t frame = 0;
     std::vector<std::function<void()>> updates;
     Ref<FieldSwitches> switches;
+    // The story player: only its running flag is read by the field.
+    Ref<StoryEventPlayer> story;
     Ref<GameSystem> system;
 
 private:

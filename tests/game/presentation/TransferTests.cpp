@@ -28,6 +28,8 @@ protected:
         };
         items->rows.push_back(row(320, "201", ""));
         items->rows.push_back(row(700, "204", "2"));
+        // Kind 330: a lower kind of hold class 2, granting nothing.
+        items->rows.push_back(row(330, "999", "2"));
     }
     void SetUp() override
     {
@@ -86,6 +88,52 @@ TEST_F(Transfers, EquippingIntoAnOccupiedPlaceSwapsEvenAtThePartyLimit)
     ASSERT_EQ(SaveTables::EntryRows()->Count(), 1);
     EXPECT_EQ(U((*(*SaveTables::EntryRows())[0])[0]), "300");
     EXPECT_EQ(SaveTables::StoryProgress(), 8) << "the guide moves on";
+}
+
+// A lower kind of hold class 2 needs technique 202 to share the hands: the
+// other hand's entry goes back to the loose list without it, and stays with
+// it; either hand may be the one equipped.
+TEST_F(Transfers, AHoldClassTwoEntryReturnsTheOtherHandWithoutTechnique202)
+{
+    const struct
+    {
+        const char* what;
+        int equippedPlace;     // 1 second hand, 0 main
+        int heldKind, newKind; // the other hand's entry, the one equipped
+        bool with202;
+        bool otherReturned;
+    } cases[] = {
+        {"second hand beside a hold-class-2 main", 1, 330, 320, false, true},
+        {"the same with 202", 1, 330, 320, true, false},
+        {"hold-class-2 main beside a second hand", 0, 320, 330, false, true},
+        {"the same with 202", 0, 320, 330, true, false},
+        {"second hand beside a main of no hold class", 1, 320, 320, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        for (int k = 0; k < 5; ++k)
+            (*SaveTables::EquipRows())[10 + k] = nullptr;
+        SaveTables::EntryRows()->Clear();
+        SetMember(2, {1, 1, 1, 1, 1, 1}, c.with202 ? std::vector<int>{202} : std::vector<int>{});
+        // 202 mastered, so that the recheck after equipping keeps it.
+        auto mastery = zaltro::New<SaveTables::TextList>();
+        for (int m = 0; m < 58; ++m)
+            mastery->Add(S(m == 2 ? "999" : "0"));
+        (*SaveTables::TechniqueRows())[202] = mastery;
+        SaveTables::PartyLimit() = 5;
+        const int other = c.equippedPlace == 1 ? 0 : 1;
+        (*SaveTables::EquipRows())[10 + other] = Entry(c.heldKind);
+        SaveTables::EntryRows()->Add(Entry(c.newKind));
+        ui->Equip(2, 0, c.equippedPlace);
+        ASSERT_NE((*SaveTables::EquipRows())[10 + c.equippedPlace].get(), nullptr) << c.what;
+        EXPECT_EQ(U((*(*SaveTables::EquipRows())[10 + c.equippedPlace])[0]), std::to_string(c.newKind)) << c.what;
+        EXPECT_EQ((*SaveTables::EquipRows())[10 + other].get() == nullptr, c.otherReturned) << c.what;
+        ASSERT_EQ(SaveTables::EntryRows()->Count(), c.otherReturned ? 1 : 0) << c.what;
+        if (c.otherReturned)
+        {
+            EXPECT_EQ(U((*(*SaveTables::EntryRows())[0])[0]), std::to_string(c.heldKind)) << c.what;
+        }
+    }
 }
 
 TEST_F(Transfers, UnequippingIntoAFullListShowsTheMessageAndChangesNothing)

@@ -10,6 +10,7 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
+#include "game/core/GameSpeedSelector.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
@@ -61,8 +62,9 @@ protected:
         ui->pauseDialog = Make("PauseDialog", ui->pauseMenu);
         ui->pauseDialog->SetActive(false);
         ui->savingIndicator = Make("Saving", root);
-        ui->speedIndicator = Make("Speed", root)->AddComponent<UIManager>();
+        ui->speedIndicator = Make("Speed", root)->AddComponent<GameSpeedSelector>();
         ui->speedIndicator->set_enabled(false);
+        ui->speedIndicator->speedButtons = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
         ui->collapseIcons = zaltro::New<Sprites>();
         Ref<Sprites> icons = SpriteList(2);
         ui->collapseIcons->Add((*icons)[0]);

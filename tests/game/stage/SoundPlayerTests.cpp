@@ -7,7 +7,6 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/SceneLinks.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/windows/UIManager.h"
@@ -146,23 +145,6 @@ TEST_F(Music, TheFirstBusySlotChoosesTheBattleTune)
         else
             EXPECT_EQ(Played(), std::vector<const void*>{Battle(c.played)});
     }
-}
-
-// The battle controller asks for the re-choice, and the settings screen for
-// the music again, by the names they know the operations by.
-TEST_F(Music, TheBattleAndTheSettingsReachTheMusicByName)
-{
-    GameState::battleMode = true;
-    player->battleTrack = 0;
-    (*panel->slotEntries)[1] = 5;
-    EXPECT_TRUE(SceneLinks::Call(Ref<System::Object>(player.get()), "UpdateBattleMusic"));
-    EXPECT_EQ(player->battleTrack, 2);
-    EXPECT_EQ(Played(), std::vector<const void*>{Battle(2)});
-    Clear();
-    GameState::battleMode = false;
-    player->fieldTrack = 1;
-    EXPECT_TRUE(SceneLinks::Call(Ref<System::Object>(player.get()), "RestartMusic"));
-    EXPECT_EQ(Played(), std::vector<const void*>{Field(1)});
 }
 
 TEST_F(Music, SpotSoundsMoveToThePointAndPlayOnlyOutsideTheBattleView)

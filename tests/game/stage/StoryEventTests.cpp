@@ -353,15 +353,15 @@ TEST_F(Story, BeginAndEndEventSetTheStageAndGiveItBack)
     ASSERT_FALSE(player->running);
     // EndEvent: the field tune, the lead back in its idle life (whose first
     // wait is 20 units or more, so it has not ended a second on), its balloon
-    // closed, and the outcome applied once (the entry completion reports
-    // once that this suite has no entry row for it).
+    // closed, and the outcome applied once (the game system reports once
+    // that this suite has no entry row for it).
     EXPECT_EQ(music->fieldTrack, 0);
     EXPECT_EQ(player->lastOutcome, 7);
     EXPECT_FALSE(LeadBalloonOpen());
     RunFor(1.5);
     EXPECT_FALSE(Ended(lead));
     EXPECT_EQ(Shown(lead->GetComponent<OrvexEngine::SpriteRenderer>(), figureFrames), 1);
-    EXPECT_EQ(ErrorsNaming("was not completed"), 1);
+    EXPECT_EQ(ErrorsNaming("The story outcome 7 was not applied"), 1);
     EXPECT_EQ(Errors(), 1);
 }
 
@@ -432,9 +432,9 @@ TEST_F(Story, ACurtainAsTheSecondLastCommandEndsBehindItAndTheLastStillRaisesIt)
     EXPECT_NEAR(s_Curtain[1].second - start, 2.0, 0.051);
     RunFor(3.0);
     EXPECT_EQ(s_Curtain.size(), 2u);
-    // The outcome goes on to the entry completion, which reports on its own
-    // that this suite's master data has no entry row for it.
-    EXPECT_EQ(Errors() - ErrorsNaming("was not completed"), 0);
+    // The outcome goes on to the game system, which reports on its own that
+    // this suite's master data has no entry row for it.
+    EXPECT_EQ(Errors() - ErrorsNaming("was not applied"), 0);
 }
 
 TEST_F(Story, EventSixtyThreeHasNoCast)

@@ -1,6 +1,7 @@
 // The actions the title's and new game's buttons run: a game object shown or
 // hidden, a behaviour's operation with no argument or an int, a static one,
-// and nothing for a missing target; each action bound once to its button.
+// nothing for a missing target and an error for an operation the target's
+// class lacks; each action bound once to its button.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "game/core/title/ButtonAction.h"
 #include "tests/game/support/GameWorld.h"
+#include "tests/support/game/FakeEngine.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Dropdown.h"
 #include "zaltro/register.h"
@@ -69,25 +71,38 @@ protected:
     Ref<Recorder> recorder;
 };
 
-TEST_F(ButtonActions, AClickRunsTheNamedOperationOnce)
+TEST_F(ButtonActions, AClickRunsTheNamedOperationOnceAndAMissingOneIsAnError)
 {
+    // A name the scene gives that the class lacks is the scene's fault: an
+    // error naming the class, the operation and the button's object.
     const struct
     {
         const char* method;
         int32_t kind, argument;
         std::vector<std::string> calls;
+        const char* error;
     } cases[] = {
-        {"Open", 0, 7, {"Open"}},   // no argument: the int is not passed
-        {"Pick", 1, 2, {"Pick 2"}}, // the slot or tab number
-        {"Leave", 0, 0, {"Leave"}}, // an operation the class has as a static one
-        {"Missing", 0, 0, {}},      // an unknown name runs nothing
-        {"Pick", 0, 2, {}},         // no operation of that name without arguments
+        {"Open", 0, 7, {"Open"}, nullptr},   // no argument: the int is not passed
+        {"Pick", 1, 2, {"Pick 2"}, nullptr}, // the slot or tab number
+        {"Leave", 0, 0, {"Leave"}, nullptr}, // an operation the class has as a static one
+        {"Missing",
+         0,
+         0,
+         {},
+         "ActionTests.Recorder.Missing taking nothing, which the button action on \"Button\" names"},
+        {"Pick", 0, 2, {}, "ActionTests.Recorder.Pick taking nothing"}, // Pick takes an int
+        {"Open", 1, 2, {}, "ActionTests.Recorder.Open taking an int"},  // Open takes nothing
     };
     for (const auto& c : cases)
     {
         Recorder::Calls().clear();
+        gametest::FakeEngine::log.clear();
         Button(c.method, c.kind, c.argument)->GetOnClick()->Invoke();
         EXPECT_EQ(Recorder::Calls(), c.calls) << c.method << " kind " << c.kind;
+        if (c.error != nullptr)
+            EXPECT_TRUE(gametest::FakeEngine::Logged(c.error, 0)) << c.method << " kind " << c.kind;
+        else
+            EXPECT_FALSE(gametest::FakeEngine::Logged("does not exist")) << c.method;
     }
 }
 

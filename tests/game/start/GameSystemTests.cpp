@@ -292,6 +292,28 @@ TEST_F(GameSystemServices, TheTenKeysSetTheBonusOnlyWhenThePlatformHasItsAchieve
     }
 }
 
+// The quick-result flag follows the platform when achievement 29 unlocks in
+// the game, not only at the set-up.
+TEST_F(GameSystemServices, UnlockingAchievement29SetsTheQuickResultFlagWhenThePlatformHoldsIt)
+{
+    for (double progress : {100.0, 0.0})
+    {
+        SCOPED_TRACE(progress);
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        BuildGameScene();
+        MakeFacade(2);
+        StartGameSystem();
+        EXPECT_FALSE(system->achievement29Unlocked());
+        E().platformHas = {{"29", progress}};
+        SignInGameCenter();
+        system->UnlockAchievement(28);
+        EXPECT_FALSE(system->achievement29Unlocked());
+        system->UnlockAchievement(29);
+        EXPECT_EQ(system->achievement29Unlocked(), progress == 100.0);
+    }
+}
+
 TEST_F(GameSystemServices, TheSetUpShowsTheSavedGame)
 {
     Save()->money = 250;
@@ -299,6 +321,10 @@ TEST_F(GameSystemServices, TheSetUpShowsTheSavedGame)
     Save()->storyStep = 1;
     (*Save()->achievementFlags)[12] = true;
     (*Save()->achievementFlags)[40] = true;
+    // The window stack's UI object 25 follows the companion shown.
+    ui->uiObjects = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+    for (int i = 0; i < 26; ++i)
+        ui->uiObjects->Add(Make("UI Object"));
     MakeFacade(2);
     E().reported.clear();
     StartGameSystem();
@@ -306,9 +332,16 @@ TEST_F(GameSystemServices, TheSetUpShowsTheSavedGame)
     EXPECT_EQ(LogText(), "T90L0");
     ASSERT_TRUE(OrvexEngine::Object::IsAlive(system->shownPrefab));
     EXPECT_EQ(U(system->shownPrefab->get_name()), "Companion 2(Clone)");
+    EXPECT_EQ(ui->shownPrefabIndex, 2);
     const OrvexEngine::Vector3 at = system->shownPrefab->get_transform()->get_position();
     EXPECT_EQ(at.x, 0.0f);
     EXPECT_EQ(at.y, 0.0f);
+    system->shownPrefab->get_transform()->set_position({30, 40, 0});
+    Frame();
+    const OrvexEngine::Vector3 marker = (*ui->uiObjects)[25]->get_transform()->get_position();
+    EXPECT_EQ(marker.x, 30.0f);
+    EXPECT_EQ(marker.y, 48.0f);
+    EXPECT_EQ((*ui->uiObjects)[24]->get_transform()->get_position().y, 0.0f);
     // Step 1 opens pop-up 2; the record's flags are sent again on the phone kind.
     EXPECT_EQ(PopupsShown(), std::vector<int>{2});
     EXPECT_EQ(E().reported, (std::vector<std::string>{"12", "40"}));

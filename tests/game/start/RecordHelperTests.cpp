@@ -146,11 +146,13 @@ TEST_F(RecordHelpers, PlacingMemberTwoAtStepTwoAdvancesTheStory)
 {
     (*Save()->state4)[0] = Row({"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"});
     ui->SetGuidedMenuState(8);
+    ui->storyStep2Object = Make("Step Two Sign");
     Save()->storyStep = 2;
     system->PlaceInGrid(2);
     EXPECT_EQ(Save()->storyStep, 3);
     EXPECT_EQ(PopupsShown(), std::vector<int>{5});
     EXPECT_EQ(ScreenCode(), 2);
+    EXPECT_FALSE(ui->storyStep2Object->get_activeSelf()) << "the step's own object goes with it";
     EXPECT_EQ(U((*(*Save()->state4)[0])[6]), "2");
 }
 

@@ -10,10 +10,33 @@
 #include "game/core/GameState.h"
 #include "game/core/title/SettingsManager.h"
 #include "game/core/title/SettingsScreen.h"
+#include "game/presentation/audio/SoundPlayer.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/controls/Dropdown.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+namespace settingstest
+{
+// Counts its object's activations: the menus under the window stack's menu
+// root refresh their texts when the root is shown again.
+class EnableCounter final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(EnableCounter)
+    int32_t enabled;
+    void Enabled() { ++enabled; }
+};
+} // namespace settingstest
+
+ZALTRO_CLASS_NAMED(settingstest::EnableCounter, "SettingsTests", "EnableCounter", "GameTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("enabled", &settingstest::EnableCounter::enabled);
+    c.Method<&settingstest::EnableCounter::Enabled>("OnEnable");
+}
 
 namespace
 {
@@ -102,6 +125,9 @@ TEST_F(Settings, TheLabelsAndResolutionsFollowTheStoredChoices)
 TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
 {
     BuildGameScene();
+    ui->menuRoot = Make("Menus");
+    Ref<settingstest::EnableCounter> menus = ui->menuRoot->AddComponent<settingstest::EnableCounter>();
+    const int32_t shown = menus->enabled;
     Open();
     languages->SetChosenIndex(3);
     screen->resolutionDropdown->SetChosenIndex(6);
@@ -111,6 +137,11 @@ TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
     EXPECT_EQ(FakeEngine::prefs[PrefKeys::kResolution], 6);
     EXPECT_FLOAT_EQ(E().floatPrefs[PrefKeys::kMusicVolume], 0.5f);
     EXPECT_EQ(GameState::languageIndex, 3);
+    // The menus are shown again in the new language, and the music plays on.
+    EXPECT_EQ(menus->enabled, shown + 1);
+    EXPECT_TRUE(ui->menuRoot->get_activeSelf());
+    ASSERT_FALSE(E().sourcesPlayed.empty());
+    EXPECT_EQ(E().sourcesPlayed.back(), (*GameState::soundPlayer->fieldTracks)[0].get());
     EXPECT_TRUE(E().resolutions.empty());
     EXPECT_TRUE(E().scenesLoaded.empty());
     EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());

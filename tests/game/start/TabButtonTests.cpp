@@ -1,40 +1,44 @@
 // The list screen's tab button: it selects its own tab in the controller of
-// the window stack's list screen, and does nothing without one.
+// the window stack's list screen: that tab's button alone is not
+// interactable, and the collection shows that tab's category.
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/core/title/TabButton.h"
+#include "game/presentation/lists/InventoryViews.h"
+#include "game/presentation/windows/UIListController.h"
 #include "game/presentation/windows/UIManager.h"
 #include "tests/game/support/GameWorld.h"
+#include "ui-library/controls/Button.h"
 #include "zaltro/register.h"
 
 namespace tabtest
 {
-// The list screen's controller as the tab buttons see it: it records the
-// tabs asked for.
-class UIListController final : public OrvexEngine::NovaBehaviour
+// The collection view as the tabs reach it: the categories asked for.
+class CollectionRecorder final : public CollectionView
 {
-    ZALTRO_DECLARE(UIListController)
-    void SelectTab(int32_t tab) { Selected().push_back(tab); }
-    static std::vector<int>& Selected()
+    ZALTRO_DECLARE(CollectionRecorder)
+    void Rebuild(int32_t category) override { Asked().push_back(category); }
+    static std::vector<int>& Asked()
     {
-        static std::vector<int> tabs;
-        return tabs;
+        static std::vector<int> categories;
+        return categories;
     }
 };
 } // namespace tabtest
 
-ZALTRO_CLASS_NAMED(tabtest::UIListController, "TabTests", "UIListController", "GameTests.dll", zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(tabtest::CollectionRecorder, "TabTests", "CollectionRecorder", "GameTests.dll",
+                   zaltro::TypeAttr::Public)
 {
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Method<&tabtest::UIListController::SelectTab>("SelectTab");
+    c.Base<CollectionView>();
 }
 
 namespace
 {
-using tabtest::UIListController;
+using tabtest::CollectionRecorder;
 
 class TabButtons : public gameworld::GameWorld
 {
@@ -43,7 +47,20 @@ protected:
     {
         GameWorld::SetUp();
         BuildGameScene();
-        UIListController::Selected().clear();
+        CollectionRecorder::Asked().clear();
+        Ref<GameObject> screen = Make("List Screen");
+        list = screen->AddComponent<UIListController>();
+        list->tabButtons = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+        // Six tabs showing the categories 10, 11, ... 15.
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            Ref<GameObject> tab = Make("Tab Button");
+            tab->AddComponent<OrvexEngine::UI::UIButton>();
+            tab->AddComponent<ListTab>()->category = 10 + i;
+            list->tabButtons->Add(tab);
+        }
+        list->collectionView = Make("Collection")->AddComponent<CollectionRecorder>();
+        ui->listWindow = screen;
     }
     Ref<TabButton> Tab(int32_t index)
     {
@@ -51,33 +68,42 @@ protected:
         tab->tabIndex = index;
         return tab;
     }
+    // "+" for an interactable tab button, "-" for one that is not.
+    std::string Interactable()
+    {
+        std::string marks;
+        for (int32_t i = 0; i < list->tabButtons->Count(); ++i)
+            marks += (*list->tabButtons)[i]->GetComponent<OrvexEngine::UI::UIButton>()->GetInteractable() ? '+' : '-';
+        return marks;
+    }
+    Ref<UIListController> list;
 };
 
 TEST_F(TabButtons, EachButtonSelectsItsOwnTab)
 {
-    Ref<GameObject> screen = Make("List Screen");
-    screen->AddComponent<UIListController>();
-    ui->listWindow = screen;
-    // Presses in this order select these tabs, one call each.
+    // Presses in this order: the pressed tab is the one not interactable,
+    // and the collection shows its category.
     const struct
     {
         int tab;
-    } presses[] = {{2}, {0}, {2}, {5}};
-    std::vector<int> expected;
+        const char* marks;
+    } presses[] = {{2, "++-+++"}, {0, "-+++++"}, {2, "++-+++"}, {5, "+++++-"}};
+    std::vector<int> asked;
     for (const auto& p : presses)
     {
         Tab(p.tab)->Setup();
-        expected.push_back(p.tab);
-        EXPECT_EQ(UIListController::Selected(), expected) << "tab " << p.tab;
+        asked.push_back(10 + p.tab);
+        EXPECT_EQ(Interactable(), p.marks) << "tab " << p.tab;
+        EXPECT_EQ(CollectionRecorder::Asked(), asked) << "tab " << p.tab;
     }
 }
 
-TEST_F(TabButtons, WithoutAListScreenOrItsControllerNothingIsSelected)
+TEST_F(TabButtons, ATabBeyondTheControllersTabsSelectsNothing)
 {
-    ui->listWindow = nullptr;
     Tab(1)->Setup();
-    ui->listWindow = Make("Bare List Screen"); // no controller on it
-    Tab(1)->Setup();
-    EXPECT_TRUE(UIListController::Selected().empty());
+    Tab(6)->Setup();
+    Tab(-1)->Setup();
+    EXPECT_EQ(Interactable(), "+-++++");
+    EXPECT_EQ(CollectionRecorder::Asked(), std::vector<int>{11});
 }
 } // namespace

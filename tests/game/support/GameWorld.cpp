@@ -12,6 +12,7 @@
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/windows/UIManager.h"
 #include "gamecenter/GameCenterPlatform.h"
 #include "ui-library/controls/Button.h"
@@ -262,7 +263,7 @@ std::vector<int>& EventsBegun()
     static std::vector<int> begun;
     return begun;
 }
-void TestPager::ShowStoryPopup(int32_t index)
+void TestPager::ShowPage(int32_t index)
 {
     PopupsShown().push_back(index);
 }
@@ -520,6 +521,17 @@ void GameWorld::BuildGameScene()
     GameState::achievements = achievements;
     GameState::gameSystem = system;
     GameState::storyPlayer = Make("Story Player")->AddComponent<TestStoryPlayer>();
+    // The music player with its two field and four battle-view tunes.
+    Ref<GameObject> music = Make("Music");
+    music->SetActive(false);
+    Ref<SoundPlayer> player = music->AddComponent<SoundPlayer>();
+    player->spotSounds = zaltro::New<SoundPlayer::Sources>();
+    player->fieldTracks = zaltro::New<SoundPlayer::Sources>();
+    player->battleTracks = zaltro::New<SoundPlayer::Sources>();
+    for (int i = 0; i < 6; ++i)
+        (i < 2 ? player->fieldTracks : player->battleTracks)
+            ->Add(Make("Tune", music)->AddComponent<OrvexEngine::AudioSource>());
+    GameState::soundPlayer = player;
     CoreLinks::uiManager = ui;
 }
 
@@ -611,13 +623,10 @@ std::string GameWorld::LogText()
 
 ZALTRO_CLASS_NAMED(gameworld::TestPager, "GameTests", "TestPager", "GameTests.dll", zaltro::TypeAttr::Public)
 {
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("guideOff", &gameworld::TestPager::isOpen);
-    c.Method<&gameworld::TestPager::ShowStoryPopup>("ShowPage");
+    c.Base<GuidePager>();
 }
 ZALTRO_CLASS_NAMED(gameworld::TestStoryPlayer, "GameTests", "TestStoryPlayer", "GameTests.dll",
                    zaltro::TypeAttr::Public)
 {
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Method<&gameworld::TestStoryPlayer::Begin>("Begin");
+    c.Base<StoryEventPlayer>();
 }

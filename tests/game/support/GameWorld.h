@@ -19,6 +19,8 @@
 
 #include "core/objects/GameObject.h"
 #include "game/core/GameSystem.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/windows/GuidePager.h"
 #include "tests/support/game/GameplayFixture.h"
 #include "zaltro/iterator.h"
 
@@ -74,18 +76,17 @@ void RegisterStandIns();
 Ref<System::String> S(const char* utf8);
 std::string U(const Ref<System::String>& text);
 
-// A story pop-up component of the tests: it records the pop-ups shown.
-class TestPager final : public OrvexEngine::NovaBehaviour
+// The guide window of the tests: it records the pop-ups shown.
+class TestPager final : public GuidePager
 {
     ZALTRO_DECLARE(TestPager)
-    bool isOpen;
-    void ShowStoryPopup(int32_t index);
+    void ShowPage(int32_t index) override;
 };
 // A story event player of the tests: it records the events begun.
-class TestStoryPlayer final : public OrvexEngine::NovaBehaviour
+class TestStoryPlayer final : public StoryEventPlayer
 {
     ZALTRO_DECLARE(TestStoryPlayer)
-    void Begin(int32_t id);
+    void Begin(int32_t id) override;
 };
 std::vector<int>& PopupsShown();
 std::vector<int>& EventsBegun();

@@ -55,3 +55,16 @@ TEST_F(World3D, ATriggerBoxKillsTheParticlesEnteringIt)
     EXPECT_GT(s.Age(0), 100.0f);
     EXPECT_EQ(s.Age(1), 0.0f);
 }
+
+TEST_F(World3D, GravityIsThePhysicsSettingsAndNeedsNoWarning)
+{
+    manager->m_Gravity = Vector3f(0, -4, 0);
+    physicstest::KeptLog log;
+    Emitter s;
+    s.m().initial.gravityModifier.SetMode(kMinMaxCurveConstant, 1.0f);
+    s.Add({0, 0, 0}, {0, 0, 0});
+    // Half a second under (0, -4, 0): 2 units a second down, at 9.81 it would be 4.905.
+    s.ps().Simulate(0.5f, false, false);
+    EXPECT_NEAR(s.Velocity(0).y, -2.0f, 1e-4f);
+    EXPECT_EQ(log.Count("the Physics Module is stripped"), 0u);
+}

@@ -10,6 +10,7 @@
 #include "engine/particles/ParticleSubEmitters.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/particles/collision/CollisionTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 using namespace collision_test;
@@ -52,6 +53,41 @@ TEST(SubEmitters, ATargetIsUpdatedAfterItsSpawnerAndAtTheDeeperDepthOnly)
     EXPECT_EQ(after[0], nullptr);
     EXPECT_EQ(after[1], &a.ps());
     EXPECT_EQ(after[2], &b.ps());
+}
+
+// Two spawners whose dying particles both fire the same target: a wiring
+// fault the frame reports once and survives, updating the target after each
+// spawner in turn, so it holds the bursts of both.
+TEST(SubEmitters, ATargetSharedByTwoSpawnersIsReportedAndUpdatedAfterEach)
+{
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = [] { return 0.02f; };
+    host.unscaledDeltaTime = [] { return 0.02f; };
+    {
+        Emitter a("A"), b("B"), puff("Puff");
+        Burst(puff, 5);
+        Link(a, puff, 2);
+        Link(b, puff, 2);
+        for (Emitter* spawner : {&a, &b})
+        {
+            spawner->ps().Play();
+            spawner->Add({1, 2, 0}, {0, 0, 0}, 0.2f);
+            spawner->p().Get(kParticleAgePercent)[0] = 99.9f; // 10 s lifetime: dies within the step
+        }
+        LogCapture log;
+        ParticleSystemsBeginUpdate();
+        ParticleSystemsEndUpdate();
+        EXPECT_EQ(a.p().Count(), 0u);
+        EXPECT_EQ(b.p().Count(), 0u);
+        EXPECT_EQ(puff.p().Count(), 10u);
+        size_t reports = 0;
+        for (const std::string& m : log.messages)
+            reports += m == "Sub-emitters must be children of the system that spawns them";
+        EXPECT_EQ(reports, 1u);
+        ParticleSystemsSyncAll();
+    }
+    host = saved;
 }
 
 TEST(SubEmitters, ACycleOfSubEmittersIsFollowedOnce)

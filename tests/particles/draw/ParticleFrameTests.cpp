@@ -30,6 +30,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
+#include "engine/particles/geometry/ParticleGeometry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
@@ -64,6 +65,8 @@ void RegisterParticleModules()
 {
     RegisterParticlesModule();
     RegisterTextureClasses();
+    // Material textures bind through the textures module.
+    RegisterTexturesModule();
 }
 
 class ParticleFrameTest : public FrameTest
@@ -74,6 +77,7 @@ protected:
         StartEngine({.jobWorkers = 2,
                      .registerModules = &RegisterParticleModules,
                      .startModules = &ParticleSystemRenderer::StartModule,
+                     .builtinTextures = true,
                      .sourceDir = ORVEX_SOURCE_DIR});
     }
     static void TearDownTestSuite() { StopEngine(); }
@@ -152,6 +156,59 @@ TEST_F(ParticleFrameTest, ABillboardCoversItsSizeAroundTheParticle)
         else
             EXPECT_LE(c[0] + c[1] + c[2], 3) << p.x << "," << p.y;
     }
+}
+
+TEST_F(ParticleFrameTest, AMaterialWithoutATextureDrawsWithTheShadersDefault)
+{
+    // The shader as the sample ships it, texture lookup included; the
+    // material sets no "_MainTex", so the lookup reads the declared default
+    // "white" and the quad shows its vertex colour.
+    Shader* textured = LoadShader(ReadSourceFile("data/shaders/ParticlesAlphaBlended.shader"));
+    ASSERT_TRUE(textured && textured->IsSupported());
+    m_Material = MakeMaterial(textured);
+    MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    const std::vector<uint8_t> f = RenderFrame();
+    for (const auto& [x, y] : {std::pair{44, 32}, std::pair{40, 27}, std::pair{50, 37}})
+    {
+        EXPECT_GE(Pixel(f, x, y)[0], 250) << x << "," << y;
+        EXPECT_LE(Pixel(f, x, y)[1], 5) << x << "," << y;
+    }
+    EXPECT_LE(Pixel(f, 36, 32)[0], 3);
+}
+
+// Render mode "none" with trails: the ribbon is drawn, the particle is not.
+// One red particle of size 2 from x = -3 at 5 units a second along x for 0.6 s
+// leaves points from -3 to 0 (ribbon 2 wide, pixels 12.8 to 32 across and
+// 25.6 to 38.4 up); its quad would have covered x from -1 to 1 (25.6 to 38.4).
+TEST_F(ParticleFrameTest, ATrailDrawsInRenderModeNone)
+{
+    ParticleSystem& ps = MakeSystem({-3, 0, 0}, kParticleRenderNone);
+    TrailModule& trail = ps.GetModules().trail;
+    trail.enabled = true;
+    trail.minVertexDistance = 0.0f;
+    ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    // Emitted again, now with its trail.
+    ps.Stop(0);
+    ps.Play();
+    ps.Update(0, 0, 0.02f);
+    ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 1u);
+    ASSERT_NEAR(p.Get(kParticlePositionX)[0], -3.0f, 1e-3f);
+    p.Get(kParticleVelocityX)[0] = 5.0f;
+    p.Get(kParticleVelocityZ)[0] = 0.0f;
+    for (int i = 0; i < 6; ++i)
+        ps.Update(0, 0, 0.1f);
+    ps.CompleteUpdate();
+    ASSERT_NEAR(p.Get(kParticlePositionX)[0], 0.0f, 1e-3f);
+    const std::vector<uint8_t> f = RenderFrame();
+    for (int x : {16, 22, 28})
+    {
+        EXPECT_GE(Pixel(f, x, 32)[0], 120) << x;
+        EXPECT_LE(Pixel(f, x, 32)[1], 5) << x;
+    }
+    // Past the head, where only the quad would reach, and beside the ribbon.
+    for (const auto& [x, y] : {std::pair{35, 32}, std::pair{37, 36}, std::pair{22, 42}, std::pair{8, 32}})
+        EXPECT_LE(Pixel(f, x, y)[0], 3) << x << "," << y;
 }
 
 TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
@@ -355,4 +412,84 @@ TEST_F(ParticleFrameTest, AMeshRenderersShapeColoursParticlesByItsMaterials)
     EXPECT_EQ(ps.GetStorage().Colors()[0], ColorRGBA32(128, 128, 128, 255).AsUInt32());
     Object::DestroyObject(tint);
     DestroyObjectWithChecks(mesh);
+}
+
+// Mesh particles aligned to their velocity with a texture sheet of two tiles
+// (red on the left, green on the right) at frame 0.75 (tile 1): a bar that
+// runs along the mesh's z, 2 units long and 1 wide, scaled by the size 2,
+// hangs below the particle at (2, 0) as it falls (x 1 to 3, y -4 to 0:
+// pixels 38.4 to 51.2 across, 6.4 to 32 up), all of it green. Aligned to the
+// world it would lie edge-on to the camera.
+TEST_F(ParticleFrameTest, MeshParticlesAlignedToTheirVelocityShowTheirSheetTile)
+{
+    Shader* textured = LoadShader(ReadSourceFile("data/shaders/ParticlesAlphaBlended.shader"));
+    ASSERT_TRUE(textured && textured->IsSupported());
+    m_Material = MakeMaterial(textured);
+    Texture2D* sheet = MakeTexture(8, 2);
+    sheet->SetFilterMode(kTexFilterNearest);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            sheet->SetPixel(0, x, y, x < 4 ? ColorRGBAf(1, 0, 0, 1) : ColorRGBAf(0, 1, 0, 1));
+    sheet->Apply(false, false);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    m_Material->SetTexture(mainTex, sheet->GetInstanceID());
+
+    Mesh* bar = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[4] = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 0, 2}, {-0.5f, 0, 2}};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(bar->SetVertices(corners, 4));
+    ASSERT_TRUE(bar->SetUv(0, uv, 2, 4));
+    ASSERT_TRUE(bar->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+
+    ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderMesh);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    r->SetMeshID(0, bar->GetInstanceID());
+    r->GetSettings().renderAlignment = kParticleAlignVelocity;
+    UVModule& sheetModule = ps.GetModules().uv;
+    sheetModule.enabled = true;
+    sheetModule.tilesX = 2;
+    sheetModule.tilesY = 1;
+    sheetModule.frameOverTime.SetMode(kMinMaxCurveConstant, 0.75f);
+    ParticleStorage& p = ps.GetStorage();
+    ASSERT_EQ(p.Count(), 1u);
+    p.Colors()[0] = 0xFFFFFFFFu;
+    p.Get(kParticleVelocityX)[0] = 0.0f;
+    p.Get(kParticleVelocityY)[0] = -1.0f;
+    p.Get(kParticleVelocityZ)[0] = 0.0f;
+    const std::vector<uint8_t> f = RenderFrame();
+    for (const auto& [x, y] : {std::pair{44, 20}, std::pair{40, 9}, std::pair{50, 29}, std::pair{44, 30}})
+    {
+        EXPECT_GE(Pixel(f, x, y)[1], 250) << x << "," << y;
+        EXPECT_LE(Pixel(f, x, y)[0], 5) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{44, 36}, std::pair{36, 20}, std::pair{53, 20}, std::pair{44, 4}})
+        EXPECT_LE(Pixel(f, x, y)[0] + Pixel(f, x, y)[1] + Pixel(f, x, y)[2], 3) << x << "," << y;
+    Object::DestroyObject(bar);
+    Object::DestroyObject(sheet);
+}
+
+// Registered at start-up and made with the device: vertex, colour and UV0
+// (mask 13), and vertex, normal, colour, UV0 and tangent (mask 143), packed in
+// one stream.
+TEST_F(ParticleFrameTest, TheFixedParticleVertexFormatsExistOnceGraphicsStart)
+{
+    // What the meshes module runs when the device is made (this suite starts
+    // the device without that module).
+    CreateRegisteredVertexFormats();
+    VertexChannelsLayout plain, lit;
+    plain.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    plain.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
+    plain.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
+    lit.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    lit.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+    lit.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+    lit.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+    lit.channels[kShaderChannelTangent] = {0, 36, kVertexFormatFloat, 4};
+    EXPECT_EQ(g_ParticleVertexFormats[0].channelMask, 13u);
+    EXPECT_EQ(g_ParticleVertexFormats[1].channelMask, 143u);
+    ASSERT_NE(g_ParticleVertexFormats[0].format, nullptr);
+    EXPECT_EQ(g_ParticleVertexFormats[0].format, GetMeshVertexFormatManager().GetVertexFormat(plain));
+    EXPECT_EQ(g_ParticleVertexFormats[1].format, GetMeshVertexFormatManager().GetVertexFormat(lit));
 }

@@ -16,6 +16,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/PreloadData.h"
+#include "engine/network/NetworkManager.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -84,6 +85,8 @@ protected:
         RegisterAnimationClasses();
         TextRendering::RegisterFontClass();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
+        TypeRegistry::BuildRuntimeTypeIndices();
+        NetworkManager::RegisterModule();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         // The dumper reads through the engine's file layer.
@@ -190,6 +193,27 @@ TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
     {"class": "BundleTextProbe", "fields": {"m_Target":
       "Nobody"}}]}]}]})");
     EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
+}
+
+// A camera's per-layer cull distances and their spherical flag are stored
+// fields of the description (layers left out keep 0); the graphics tiers
+// render forward (1) unless a tier says otherwise.
+TEST_F(BundleTextTest, CameraLayerDistancesAndTheTiersRenderingPath)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"GraphicsSettings": {"m_TierSettings_Tier2": {"renderingPath": 3, "enableLPPV": true}}},
+  "scenes": [{"path": "A", "gameObjects": [{"name": "Eye", "components": [{"class": "Camera", "fields": {
+    "m_LayerCullDistances": [0, 0, 0, 12.5], "m_UseLayerCullSpherical": 1}}]}]}]})"),
+              "");
+    const std::string level = Dump("level0");
+    std::string distances = "\"m_LayerCullDistances\": [0, 0, 0, 12.5";
+    for (int i = 4; i < 32; ++i)
+        distances += ", 0";
+    EXPECT_TRUE(Has(level, distances + "], \"m_UseLayerCullSpherical\": 1")) << level;
+    const std::string managers = Dump("globalgamemanagers");
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier1\": {\"renderingPath\": 1,")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier2\": {\"renderingPath\": 3,")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_TierSettings_Tier3\": {\"renderingPath\": 1,")) << managers;
 }
 
 // A projector is described by its stored fields, its material by name.
@@ -531,6 +555,40 @@ TEST_F(BundleTextTest, TheBakedThreadedRenderingSwitchSetsTheByteAfterItsNeighbo
     EXPECT_TRUE(Has(error, "\"mobileMTRenderingBaked\" must be true or false")) << error;
 }
 
+// The network manager's settings and its prefab table are written into the
+// global managers, the prefab into the managers' own assets file; the table
+// is stored in key order (word 0 first), whatever the description's order.
+TEST_F(BundleTextTest, TheNetworkManagersSettingsAndPrefabTableAreWritten)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"NetworkManager": {"m_DebugLevel": 2, "m_Sendrate": 30.5, "m_AssetToPrefab": [
+    {"first": [7, 1, 1, 1], "second": {"prefab": "Net/Crate"}},
+    {"first": [3, 9, 0, 4294967295], "second": null}]}},
+  "prefabs": [{"path": "Net/Crate", "gameObject": {"name": "Crate"}}],
+  "scenes": [{"path": "A"}]})"),
+              "");
+    const std::string managers = Dump("globalgamemanagers");
+    const std::string assets = Dump("globalgamemanagers.assets");
+    EXPECT_TRUE(Has(managers, "\"m_DebugLevel\": 2, \"m_Sendrate\": 30.5")) << managers;
+    // Index 13 of the table, so local id 14; the prefab's root is the first
+    // object after the assets file's preload table (local id 1), in the
+    // file's first external.
+    EXPECT_TRUE(Has(managers, "object 14:")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_AssetToPrefab\": [{\"first\": {\"data[0]\": 3, \"data[1]\": 9, \"data[2]\": 0, "
+                              "\"data[3]\": 4294967295}, \"second\": {\"m_FileID\": 0, \"m_PathID\": 0}}, "
+                              "{\"first\": {\"data[0]\": 7, \"data[1]\": 1, \"data[2]\": 1, \"data[3]\": 1}, "
+                              "\"second\": {\"m_FileID\": 1, \"m_PathID\": 2}}]"))
+        << managers;
+    EXPECT_TRUE(Has(assets, "object 2: {\"m_Component\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"Crate\"")) << assets;
+
+    // Without a manager the scene cannot reach, the prefab is named in vain.
+    const std::string missing = Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"NetworkManager": {"m_AssetToPrefab": [
+    {"first": [1, 2, 3, 4], "second": {"prefab": "Net/None"}}]}}})");
+    EXPECT_TRUE(Has(missing, "the description has no prefab \"Net/None\"")) << missing;
+}
+
 TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
 {
     // Each description is the good one with one fault; line numbers count from 1.
@@ -558,6 +616,10 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\n"
          "\"Camera\": {}}}",
          "line 3: \"Camera\" is not a global manager"},
+        {"manager of no class here",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\n"
+         "\"CloudWebServicesManager\": {}}}",
+         "line 3: \"CloudWebServicesManager\" is not a manager this program can write"},
         {"unknown field",
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\"PlayerSettings\": {\n"
          "\"companyNam\": \"x\"}}}",

@@ -127,7 +127,9 @@ TEST_F(LightFixture, LightRecordsTakeTheirKindColourAndCone)
             continue;
         EXPECT_EQ(r.light.position[0], 1.0f);
         EXPECT_EQ(r.light.position[2], 3.0f);
-        EXPECT_EQ(r.light.falloffTable, GetInputLightFalloffTable());
+        // The GI runtime's table, which the light refers to.
+        EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+        EXPECT_EQ(r.light.falloffTable, gi ? gi->GetLightFalloffTable()->data : GetInputLightFalloffTable());
         if (c.type == 0)
         {
             // Outer pi / 2; inner 2 atan(0.71875 tan(pi / 4)) = 2 x 0.62320 = 1.24640.

@@ -1942,10 +1942,11 @@ TEST_F(DeferredFrameTest, TheShadowMaskKeywordIsOnForEveryObjectOnlyWhileTheGBuf
 // The light another module adds to the camera's lights (as a particle
 // system adds its own): the shared data of a baked point light.
 SharedLightData* s_BakedLight = nullptr;
-void AddBakedLight(const LightCullingParameters& parameters, int32_t type, ActiveLights& out)
+void AddBakedLight(const LightCullingContext&, const LightCullingParameters& parameters, ActiveLights& extra,
+                   int32_t& count, int32_t type)
 {
     if (s_BakedLight && type == kLightPoint)
-        AddVisibleLocalLight(parameters, *s_BakedLight, out);
+        AddVisibleLocalLight(parameters, *s_BakedLight, extra, count);
 }
 
 // A light's passes follow its bake mode: a mixed one (1) lights only what
@@ -1978,7 +1979,10 @@ TEST_F(DeferredFrameTest, ABakedLightsTwoPassesLightTheBakedAndTheOtherPixelsOnc
     {
         light->SetLightmappingMask(c.lightmappingMask);
         s_BakedLight = c.addedByModule ? light->GetSharedDataPtr() : nullptr;
-        SetExtraLightCulling(c.addedByModule ? &AddBakedLight : nullptr, nullptr);
+        if (c.addedByModule)
+            RegisterLightCullingHook(&AddBakedLight);
+        else
+            UnregisterLightCullingHook(&AddBakedLight);
         for (int32_t path : {2, 3})
         {
             RenderFrame(path);
@@ -1988,7 +1992,7 @@ TEST_F(DeferredFrameTest, ABakedLightsTwoPassesLightTheBakedAndTheOtherPixelsOnc
                 << c.what << " path " << path << ": " << ToString(PixelAt(1, 0));
         }
     }
-    SetExtraLightCulling(nullptr, nullptr);
+    UnregisterLightCullingHook(&AddBakedLight);
     s_BakedLight = nullptr;
 }
 // A mixed light's light is baked into what has baked lighting, so it lights

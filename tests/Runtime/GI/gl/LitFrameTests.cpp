@@ -30,6 +30,8 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/support/FrameTestFixture.h"
@@ -444,6 +446,107 @@ TEST_F(LitFrameTest, TheCameraDrawsTheScenesSkybox)
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// A sky shader of passes with the given light modes ("" none: type 0),
+// each its own colour; with `sphereOnly` its sub-shader asks for the sphere.
+std::string SkyShaderOfModes(const std::vector<std::string>& modes, bool sphereOnly)
+{
+    std::string out =
+        "#! shader \"LightTest/SkyModes" + std::to_string(modes.size()) + (sphereOnly ? "Sphere" : "") + "\"\n";
+    if (sphereOnly)
+        out += "#! tag SkyboxSphereOnly true\n";
+    for (size_t i = 0; i < modes.size(); ++i)
+    {
+        out += "#! pass \"P" + std::to_string(i) + "\"\n";
+        if (!modes[i].empty())
+            out += "#! tag LightMode " + modes[i] + "\n";
+        out += "#! zwrite off\n#! cull off\n";
+        out += "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 orvex_ObjectToWorld;\n"
+               "uniform mat4 orvex_MatrixVP;\nvoid main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * "
+               "_glesVertex); }\n#endif\n";
+        out += "#ifdef FRAGMENT\nprecision highp float;\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    }
+    return out;
+}
+
+// Which passes the sky draws, and with what: six passes asking for the
+// sphere draw it six times; the sphere takes passes of types 0, 1 and 4
+// alone (a "VertexLM" pass, type 2, is left out) and none the material
+// switched off. The two meshes live in static buffers made once, until
+// they are released. Without a sun the sky's light points along (0, 0, -1)
+// in black; a sun turned 60 degrees about X gives the direction of its
+// (0, 0, -1), (0, 0.866, -0.5), and the colour the GI runtime takes for it:
+// 0.5 x 1 x 1 from gamma to linear, 0.214041, and alpha 0.5.
+TEST_F(LitFrameTest, TheSkyDrawsItsEligiblePassesFromBuffersMadeOnce)
+{
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> modes;
+        bool sphereOnly;
+        bool switchAlwaysOff;
+        std::vector<int32_t> passes;
+    };
+    const uint32_t sphereVertices = uint32_t(GetSkyboxSphereVertices().size());
+    const Case cases[] = {
+        {"six passes asking for the sphere", {"", "", "", "", "", ""}, true, false, {0, 1, 2, 3, 4, 5}},
+        {"a vertex-lightmap pass left out", {"", "VertexLM", "Vertex", "ForwardBase"}, false, false, {0, 2, 3}},
+        {"the always passes switched off", {"", "Vertex", "", "ForwardBase"}, false, true, {1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader = LoadShader(SkyShaderOfModes(c.modes, c.sphereOnly).c_str());
+        ASSERT_TRUE(shader && shader->IsSupported()) << c.what;
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Materials.push_back(material);
+        if (c.switchAlwaysOff)
+            const_cast<SharedMaterialData*>(material->GetSharedMaterialData())
+                ->disabledPasses.push_back(GetShaderTagID(CoreString("Always", kMemString)));
+        const SkyboxDrawStats stats = DrawSkybox(material, *m_Camera);
+        EXPECT_EQ(stats.passes, c.passes) << c.what;
+        EXPECT_EQ(stats.vertices, int32_t(c.passes.size() * sphereVertices)) << c.what;
+    }
+    GfxBuffer *cube = nullptr, *sphere = nullptr;
+    GetSkyboxMeshBuffers(cube, sphere);
+    ASSERT_NE(sphere, nullptr);
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    Material* faces = Material::CreateMaterial(six, 0);
+    m_Materials.push_back(faces);
+    EXPECT_EQ(DrawSkybox(faces, *m_Camera).draws, 6);
+    GfxBuffer *cubeAgain = nullptr, *sphereAgain = nullptr;
+    GetSkyboxMeshBuffers(cubeAgain, sphereAgain);
+    ASSERT_NE(cubeAgain, nullptr);
+    EXPECT_EQ(DrawSkybox(faces, *m_Camera).draws, 6);
+    GfxBuffer *cubeThird = nullptr, *sphereThird = nullptr;
+    GetSkyboxMeshBuffers(cubeThird, sphereThird);
+    EXPECT_EQ(cubeThird, cubeAgain);
+    EXPECT_EQ(sphereThird, sphere);
+    ReleaseSkyboxMeshes();
+    GetSkyboxMeshBuffers(cubeThird, sphereThird);
+    EXPECT_EQ(cubeThird, nullptr);
+    EXPECT_EQ(sphereThird, nullptr);
+
+    // The sky's light.
+    GfxDevice& device = GetGfxDevice();
+    DrawSkybox(faces, *m_Camera);
+    const Vector4f noDirection = device.GetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0);
+    const Vector4f noColour = device.GetBuiltinVectorParam(BuiltinIndex::kLightColor0);
+    EXPECT_EQ(noDirection, Vector4f(0, 0, -1, 0));
+    EXPECT_EQ(noColour, Vector4f(0, 0, 0, 0));
+    Light* sun = MakeSun(60.0f, 0.5f);
+    DrawSkybox(faces, *m_Camera);
+    const Vector4f direction = device.GetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0);
+    const Vector4f colour = device.GetBuiltinVectorParam(BuiltinIndex::kLightColor0);
+    EXPECT_NEAR(direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(direction.y, 0.8660254f, 1e-5f);
+    EXPECT_NEAR(direction.z, -0.5f, 1e-5f);
+    EXPECT_NEAR(colour.x, 0.214041f, 1e-5f);
+    EXPECT_NEAR(colour.z, 0.214041f, 1e-5f);
+    EXPECT_NEAR(colour.w, 0.5f, 1e-5f);
+    DestroyLight(sun);
 }
 
 // The GI environment from the skybox: each of the six faces (+X, -X, +Y,

@@ -328,3 +328,92 @@ TEST(ForwardLightSelection, RankingKeepsLightsThatReachTheObject)
         a.light = nullptr;
 }
 } // namespace
+
+namespace
+{
+// Probe-occlusion factors: the main light (channel 1) and three pixel
+// lights (no channel, channel 0, channel 2) over the object's occlusion
+// (0.2, 0.5, 0.9, 0.95) with the bias 0.3: from the interpolated probe
+// 0.5 + 0.3 = 0.8, 1, 0.2 + 0.3 = 0.5, 0.9 + 0.3 clamped to 1; from a proxy
+// volume as read: 0.5, 1, 0.2, 0.9. The harmonics start from zero (not
+// from the object's own) and take its probe lighting; without the flag
+// every factor is 1 and the object's own harmonics stand.
+TEST(ForwardLightSelection, ProbeOcclusionFactorsPerLight)
+{
+    Lights lights({{D, Auto, 5}, {P, Auto, 4}, {P, Auto, 3}, {P, Auto, 2}});
+    const int32_t channels[4] = {1, -1, 0, 2};
+    for (size_t i = 0; i < 4; ++i)
+        lights.active.lights[i].probeOcclusionLightIndex = channels[i];
+    const float occlusion[4] = {0.2f, 0.5f, 0.9f, 0.95f};
+    float own[27], probe[27];
+    for (int i = 0; i < 27; ++i)
+    {
+        own[i] = 7.0f;
+        probe[i] = 0.25f * float(i);
+    }
+    struct Case
+    {
+        const char* what;
+        uint8_t flags;
+        int32_t usage;
+        float main, factors[3];
+        float sh5; // coefficient 5 of the block's harmonics
+    };
+    const Case cases[] = {
+        {"the interpolated probe", kForwardLightsProbeOcclusion, 1, 0.8f, {1.0f, 0.5f, 1.0f}, 1.25f},
+        {"a proxy volume", kForwardLightsProbeOcclusion, 2, 0.5f, {1.0f, 0.2f, 0.9f}, 1.25f},
+        {"no probes", kForwardLightsProbeOcclusion, 0, 0.8f, {1.0f, 0.5f, 1.0f}, 0.0f},
+        {"no factors", 0, 1, 1.0f, {1.0f, 1.0f, 1.0f}, 7.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ForwardLightsSettings settings;
+        settings.pixelLightLimit = 4;
+        settings.flags = c.flags;
+        settings.sh = own;
+        settings.probeUsage = c.usage;
+        settings.probeSH = probe;
+        settings.probeOcclusion = occlusion;
+        lights.blocks.clear();
+        const uint32_t offset =
+            BuildForwardLightsBlock(lights.blocks, lights.ranked.data(), int32_t(lights.ranked.size()), lights.active,
+                                    0, AABB({0, 0, 0}, {1, 1, 1}), settings, false, 0.3f);
+        const ObjectLightBlock& block = *reinterpret_cast<const ObjectLightBlock*>(lights.blocks.data() + offset);
+        ASSERT_EQ(lights.MainIndex(block), 0) << c.what;
+        ASSERT_EQ(block.pixelLightCount, 3) << c.what;
+        EXPECT_FLOAT_EQ(block.mainLightFade, c.main) << c.what;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(GetBlockLightFades(block)[k], c.factors[k]) << c.what << " " << k;
+        EXPECT_FLOAT_EQ(block.sh[5], c.sh5) << c.what;
+    }
+}
+
+// With the skip-offscreen flag an offscreen light is left out of the
+// ranking (the visible one after it takes its pixel slot); the vertex-lit
+// path keeps it.
+TEST(ForwardLightSelection, SkippingOffscreenLights)
+{
+    Lights lights({{P, Auto, 5}, {P, Auto, 4}});
+    lights.active.lights[0].offscreen = 1;
+    for (bool skip : {false, true})
+    {
+        ForwardLightsSettings settings;
+        settings.pixelLightLimit = 1;
+        lights.blocks.clear();
+        const uint32_t offset =
+            BuildForwardLightsBlock(lights.blocks, lights.ranked.data(), int32_t(lights.ranked.size()), lights.active,
+                                    0, AABB({0, 0, 0}, {1, 1, 1}), settings, skip);
+        const ObjectLightBlock& block = *reinterpret_cast<const ObjectLightBlock*>(lights.blocks.data() + offset);
+        const std::vector<int> want = skip ? std::vector<int>{1} : std::vector<int>{0, 1};
+        EXPECT_EQ(lights.Order(block), want) << skip;
+        settings.flags = kForwardLightsVertexLit;
+        lights.blocks.clear();
+        const uint32_t vertexOffset =
+            BuildForwardLightsBlock(lights.blocks, lights.ranked.data(), int32_t(lights.ranked.size()), lights.active,
+                                    0, AABB({0, 0, 0}, {1, 1, 1}), settings, skip);
+        const ObjectLightBlock& vertexBlock =
+            *reinterpret_cast<const ObjectLightBlock*>(lights.blocks.data() + vertexOffset);
+        EXPECT_EQ(lights.Order(vertexBlock), (std::vector<int>{0, 1})) << skip;
+    }
+}
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/LightCulling.h"
@@ -353,5 +354,167 @@ TEST(DeferredLightRecords, ALightsPassModeIsItsBakeModeAndItsShadowMaskKeywordsF
             EXPECT_EQ(list[0].shadowmaskChannel, channel) << bakeMode << " " << channel;
             EXPECT_EQ(list[0].plainShadowmask, 1) << bakeMode << " " << channel;
         }
+}
+} // namespace
+
+namespace
+{
+// A view turning the world a quarter about Z (x' = -y, y' = x) and moving it
+// by (1, 2, -10).
+Matrix4x4f QuarterTurnView()
+{
+    return Matrix4x4f(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, -10, 1);
+}
+
+LightRenderData RenderData(int32_t type, Vector4f position, Vector4f axis, float spotAngle, float range,
+                           ColorRGBAf color)
+{
+    LightRenderData d;
+    d.type = type;
+    d.positionOrDirection = position;
+    d.secondVector = axis;
+    d.spotAngle = spotAngle;
+    d.range = range;
+    d.attenuation = type == kLightDirectional ? 0.0f : 25.0f / (range * range);
+    d.color = color;
+    return d;
+}
+
+// Vertex-lit constants in the view's space. The spot of 90 degrees at
+// (3, 4, 5) along +Z, range 5: at (-4, 3, 5) + (1, 2, -10) = (-3, 5, -5),
+// its axis back towards it (0, 0, -1), cone (cos 45, 1 / (cos 22.5 - cos
+// 45) = 4.6131), factor 25 / 25 and range squared 25. The directional light
+// along +X: towards it -(0, 1, 0). The point light of range 2 at the origin:
+// at (1, 2, -10), no cone (-1, 1), factor 6.25, range squared 4. Unused
+// slots are black at (0, 0, 1, 0); the parameters the count, then (0, 1, 0).
+TEST(ForwardLights, VertexLitConstantsInViewSpace)
+{
+    const LightRenderData spot =
+        RenderData(kLightSpot, {3, 4, 5, 1}, {0, 0, 1, 0}, 90.0f, 5.0f, {0.2f, 0.3f, 0.4f, 1.0f});
+    const LightRenderData sun = RenderData(kLightDirectional, {1, 0, 0, 0}, {1, 0, 0, 0}, -1.0f, 10.0f, {1, 1, 1, 1});
+    const LightRenderData lamp = RenderData(kLightPoint, {0, 0, 0, 1}, {1, 0, 0, 0}, -1.0f, 2.0f, {0.5f, 0, 0, 1});
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    device.SetViewMatrix(QuarterTurnView());
+    const int32_t spotKeyword = GetOrCreateShaderKeyword("SPOT"), pointKeyword = GetOrCreateShaderKeyword("POINT");
+    ShaderKeywordSet keywords;
+    const LightRenderData lights[3] = {spot, sun, lamp};
+    SetVertexLitLightConstants(3, lights, device, &keywords);
+    const int32_t color = FindBuiltinVectorParam("orvex_LightColor0"),
+                  position = FindBuiltinVectorParam("orvex_LightPosition0"),
+                  direction = FindBuiltinVectorParam("orvex_SpotDirection0"),
+                  atten = FindBuiltinVectorParam("orvex_LightAtten0"),
+                  params = FindBuiltinVectorParam("orvex_VertexLightParams");
+    ExpectVector(device, color, Vector4f(0.2f, 0.3f, 0.4f, 1.0f), "spot colour");
+    ExpectVector(device, position, Vector4f(-3, 5, -5, 1), "spot position");
+    ExpectVector(device, direction, Vector4f(0, 0, -1, 0), "spot direction");
+    EXPECT_NEAR(device.GetBuiltinVectorParam(atten).x, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(device.GetBuiltinVectorParam(atten).y, 4.6131f, 1e-3f);
+    EXPECT_NEAR(device.GetBuiltinVectorParam(atten).z, 1.0f, 1e-5f);
+    EXPECT_NEAR(device.GetBuiltinVectorParam(atten).w, 25.0f, 1e-5f);
+    ExpectVector(device, position + 1, Vector4f(0, -1, 0, 0), "sun direction");
+    ExpectVector(device, direction + 1, Vector4f(0, 0, 1, 0), "sun: no cone axis");
+    ExpectVector(device, atten + 1, Vector4f(-1, 1, 0, 100), "sun attenuation");
+    ExpectVector(device, position + 2, Vector4f(1, 2, -10, 1), "lamp position");
+    ExpectVector(device, atten + 2, Vector4f(-1, 1, 6.25f, 4), "lamp attenuation");
+    for (int32_t i = 3; i < 8; ++i)
+    {
+        ExpectVector(device, color + i, Vector4f(0, 0, 0, 0), "unused colour");
+        ExpectVector(device, position + i, Vector4f(0, 0, 1, 0), "unused position");
+    }
+    ExpectVector(device, params, Vector4f(3, 0, 1, 0), "parameters");
+    EXPECT_TRUE(keywords.IsEnabled(spotKeyword));
+    EXPECT_FALSE(keywords.IsEnabled(pointKeyword));
+    // The kind: a spot among them, else a point, else none; no lights clear
+    // every slot.
+    struct Case
+    {
+        const char* what;
+        std::vector<LightRenderData> lights;
+        bool spot, point;
+    };
+    const Case cases[] = {
+        {"sun and lamp", {sun, lamp}, false, true}, {"sun alone", {sun}, false, false}, {"none", {}, false, false}};
+    for (const Case& c : cases)
+    {
+        SetVertexLitLightConstants(int32_t(c.lights.size()), c.lights.data(), device, &keywords);
+        EXPECT_EQ(keywords.IsEnabled(spotKeyword), c.spot) << c.what;
+        EXPECT_EQ(keywords.IsEnabled(pointKeyword), c.point) << c.what;
+        EXPECT_EQ(device.GetBuiltinVectorParam(params).x, float(c.lights.size())) << c.what;
+    }
+    for (int32_t i = 0; i < 8; ++i)
+        ExpectVector(device, color + i, Vector4f(0, 0, 0, 0), "cleared colour");
+}
+
+// A block's vertex lights take their colour times the light's fade and its
+// factor, with alpha 1: (0.5, 0.25, 1) x 0.5 x 0.8.
+TEST(ForwardLights, VertexLitColoursTakeTheFadeAndTheFactor)
+{
+    SharedLightData data(kMemDefault);
+    data.renderData = RenderData(kLightPoint, {0, 0, 0, 1}, {1, 0, 0, 0}, -1.0f, 2.0f, {0.5f, 0.25f, 1.0f, 0.3f});
+    ActiveLight active;
+    active.light = &data;
+    active.fade = 0.5f;
+    alignas(ObjectLightBlock) uint8_t storage[sizeof(ObjectLightBlock) + sizeof(void*) + sizeof(float)] = {};
+    auto* block = reinterpret_cast<ObjectLightBlock*>(storage);
+    block->vertexLightCount = 1;
+    block->lastVertexLightFade = 1.0f;
+    const ActiveLight* pointer = &active;
+    std::memcpy(storage + sizeof(ObjectLightBlock), &pointer, sizeof pointer);
+    const float factor = 0.8f;
+    std::memcpy(storage + sizeof(ObjectLightBlock) + sizeof(void*), &factor, sizeof factor);
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    device.SetViewMatrix(QuarterTurnView());
+    SetupVertexLitLights(*block, device);
+    ExpectVector(device, FindBuiltinVectorParam("orvex_LightColor0"), Vector4f(0.2f, 0.1f, 0.4f, 1.0f), "colour");
+    active.light = nullptr;
+}
+} // namespace
+
+namespace
+{
+// The light's rectangles (0.25, 0.5, 0.5, 0.25) and (0, 0, 0.5, 0.5) in a
+// viewport of 200 x 100 at (40, 20): the first at (40 + 50, 20 + 50), 100 x
+// 25; the second at (40, 20), 100 x 50. On the double-wide target (400
+// wide) the origin counts half, 20 across: (70, 70) and (20 + 200, 20).
+TEST(ForwardLights, LightScissorTakesTheEyesRectangles)
+{
+    ActiveLight light;
+    const float rects[2][4] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0, 0, 0.5f, 0.5f}};
+    std::memcpy(light.screenRect, rects, sizeof rects);
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    struct Case
+    {
+        const char* what;
+        bool useCurrentEye;
+        int32_t currentEye;
+        RectInt want;
+    };
+    const Case cases[] = {
+        {"the first", false, 1, {90, 70, 100, 25}},
+        {"the current eye, the right", true, 1, {40, 20, 100, 50}},
+        {"the current eye, the left", true, 0, {90, 70, 100, 25}},
+    };
+    const RectInt viewport{40, 20, 200, 100};
+    for (const Case& c : cases)
+    {
+        device.DisableScissor();
+        SetLightScissorRect(light, c.useCurrentEye, c.currentEye, viewport, true, 400, device);
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        EXPECT_EQ(device.GetScissorRect(), c.want) << c.what;
+    }
+    device.SetSinglePassStereo(1);
+    SetLightScissorRect(light, false, 0, viewport, true, 400, device);
+    const RectInt left = device.GetStereoSupport().eyeScissor[0], right = device.GetStereoSupport().eyeScissor[1];
+    EXPECT_EQ(left, (RectInt{70, 70, 100, 25}));
+    EXPECT_EQ(right, (RectInt{220, 20, 100, 50}));
+    device.SetSinglePassStereo(0);
+    // The end of the light: the saved rectangle again, or no scissor.
+    EndLightScissor(true, RectInt{1, 2, 3, 4}, device);
+    EXPECT_EQ(device.GetScissorRect(), (RectInt{1, 2, 3, 4}));
+    EndLightScissor(false, RectInt{1, 2, 3, 4}, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 } // namespace

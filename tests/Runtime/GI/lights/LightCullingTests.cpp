@@ -5,6 +5,7 @@
 #include "Runtime/GI/lights/LightCulling.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 
 namespace
@@ -279,5 +280,315 @@ TEST_F(LightFixture, ACameraCullsTheLightListIntoItsActiveLights)
     // The record's reference is the second on the light's data until the results go.
     EXPECT_EQ(ahead->GetSharedDataPtr()->GetRefCount(), 2);
     (void)behind;
+}
+} // namespace
+
+namespace
+{
+// Gathering: the shadow-flag byte of each local light is 1 only for shadows
+// of a non-zero type at full strength; directional lights go to their own
+// list. A camera whose scene mask shares no bit with the lights' scenes (a
+// light of no scene has every bit) gathers nothing.
+TEST_F(LightFixture, GatheringSortsTheLightsAndFlagsTheirShadows)
+{
+    struct Case
+    {
+        int32_t shadowType;
+        float strength;
+        uint8_t want;
+    };
+    const Case cases[] = {{0, 1.0f, 0}, {1, 0.99f, 0}, {1, 1.0f, 1}, {2, 1.0f, 1}};
+    for (const Case& c : cases)
+    {
+        Light* light = MakeLight(kLightPoint, {0, 0, 5});
+        light->SetShadowType(c.shadowType);
+        light->SetShadowStrength(c.strength);
+    }
+    MakeLight(kLightDirectional, {0, 0, 0});
+    Light* spot = MakeLight(kLightSpot, {0, 0, 5});
+    spot->SetRange(2.0f);
+    BoxView view;
+    LightCullingContext context;
+    GatherLightsForCulling(view.Parameters(), context);
+    ASSERT_EQ(context.lights.size(), 5u);
+    ASSERT_EQ(context.shadowFlags.size(), 5u);
+    EXPECT_EQ(context.directional.size(), 1u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(context.shadowFlags[i], cases[i].want) << i;
+    // The spot's sphere: its range over cos 15 degrees.
+    EXPECT_FLOAT_EQ(context.spheres[4].w, 2.0f * 1.0352762f);
+    LightCullingParameters other = view.Parameters();
+    other.sceneCullingMask = 0;
+    GatherLightsForCulling(other, context);
+    EXPECT_EQ(context.lights.size(), 0u);
+    EXPECT_EQ(context.directional.size(), 0u);
+}
+
+// Forty point lights along X: the jobs' parts join in list order, the
+// visible ones (within the box of x in [-10, 10]) first; those within one
+// more radius (range 1) offscreen, with their fades; none scheduled without
+// local lights.
+TEST_F(LightFixture, TheCullingJobsJoinTheirPartsInListOrder)
+{
+    BoxView view;
+    std::vector<Light*> lights;
+    for (int i = 0; i < 40; ++i)
+    {
+        Light* light = MakeLight(kLightPoint, {-12.0f + 0.6f * float(i), 0, 20});
+        light->SetRange(1.0f);
+        lights.push_back(light);
+    }
+    const LightCullingParameters p = view.Parameters();
+    LightCullingContext context;
+    GatherLightsForCulling(p, context);
+    SetupLightCullingParameters(p, context);
+    JobTicket ticket;
+    ScheduleLightCullingJobs(ticket, p, context);
+    WaitForJobTicket(ticket);
+    // x = -12 + 0.6 i: within a radius of the planes (d < 1) for x in
+    // (-11, 11), i from 2 (x = -10.8) to 38 (x = 10.8); within two radii
+    // i = 1 and 39 (x = -11.4, 11.4, d = 1.4): fade 1 - (1.4 - 1) / 1 =
+    // 0.6; i = 0 (x = -12, d = 2) is dropped.
+    ASSERT_EQ(context.visible.size(), 37u);
+    for (size_t k = 0; k < context.visible.size(); ++k)
+        EXPECT_EQ(context.visible[k], int32_t(k) + 2);
+    ASSERT_EQ(context.offscreen.size(), 2u);
+    EXPECT_EQ(context.offscreen[0], 1);
+    EXPECT_EQ(context.offscreen[1], 39);
+    EXPECT_NEAR(context.fades[1], 0.6f, 1e-4f);
+    EXPECT_NEAR(context.fades[39], 0.6f, 1e-4f);
+    (void)lights;
+    LightCullingContext empty;
+    JobTicket none;
+    ScheduleLightCullingJobs(none, p, empty);
+    EXPECT_TRUE(IsJobTicketComplete(none));
+    EXPECT_TRUE(empty.visible.empty());
+}
+
+// A spot's record takes its bounds and plane crossings from its pyramid:
+// range 10 and 90 degrees (cotangent 1) at depth 10 looking along +Z: apex
+// at 10, base corners (+-10, +-10, 20): bounds centre (0, 0, 15), extents
+// (10, 10, 5). With the far plane at 15 the base crosses it. At depth 101
+// with the far plane at 100 its nearest point lies beyond it: not visible,
+// its rectangles zero.
+TEST_F(LightFixture, ASpotsRecordComesFromItsPyramid)
+{
+    Light* spot = MakeLight(kLightSpot, {0, 0, 10});
+    spot->SetRange(10.0f);
+    spot->SetSpotAngle(90.0f);
+    BoxView view;
+    LightCullingParameters p = view.Parameters();
+    p.farDistance = 15.0f;
+    ActiveLights out;
+    CullLights(p, out);
+    ASSERT_EQ(out.numSpotLights, 1);
+    const ActiveLight& a = out.lights[0];
+    EXPECT_NEAR(a.bounds.m_Center.z, 15.0f, 1e-4f);
+    EXPECT_NEAR(a.bounds.m_Extent.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(a.bounds.m_Extent.y, 10.0f, 1e-4f);
+    EXPECT_NEAR(a.bounds.m_Extent.z, 5.0f, 1e-4f);
+    EXPECT_EQ(a.intersectsFar, 1);
+    EXPECT_EQ(a.intersectsNear, 0);
+    EXPECT_EQ(a.visible, 1);
+    Light* beyond = MakeLight(kLightSpot, {0, 0, 101});
+    beyond->SetRange(10.0f);
+    spot->SetIntensity(0.0f);
+    CullLights(view.Parameters(), out);
+    ASSERT_EQ(out.numSpotLights, 1);
+    EXPECT_EQ(out.lights[0].light, beyond->GetSharedDataPtr());
+    EXPECT_EQ(out.lights[0].visible, 0);
+    EXPECT_EQ(out.lights[0].isInShadowRange, 0);
+    EXPECT_EQ(out.lights[0].screenRect[0][2], 0.0f);
+}
+
+// Shadow range against the shadow-culling sphere: the light (radius 4 at
+// depth 20) must reach the sphere and its bounds lie in the volume.
+TEST_F(LightFixture, InShadowRangeTakesTheShadowCullingSphere)
+{
+    Light* light = MakeLight(kLightPoint, {0, 0, 20});
+    light->SetRange(4.0f);
+    BoxView view;
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        Vector3f centre;
+        float radius;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"no sphere", false, {0, 0, 0}, 0, 1},
+        {"the sphere around it", true, {0, 0, 22}, 5, 1},
+        // Centres 8 apart, radii 4 + 3.
+        {"the sphere beside it", true, {8, 0, 20}, 3, 0},
+        {"overlapping", true, {6, 0, 20}, 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        LightCullingParameters p = view.Parameters();
+        p.shadowCullingSphereEnabled = c.enabled;
+        p.shadowCullingSphereCenter = c.centre;
+        p.shadowCullingSphereRadius = c.radius;
+        ActiveLights out;
+        CullLights(p, out);
+        ASSERT_EQ(out.lights.size(), 1u) << c.what;
+        EXPECT_EQ(out.lights[0].isInShadowRange, c.want) << c.what;
+    }
+}
+
+TEST(LightCulling, BoundsInTheShadowCullingVolume)
+{
+    const Plane planes[1] = {Plane({0, 0, -1}, 50.0f)}; // z <= 50
+    struct Case
+    {
+        const char* what;
+        bool sphere, withPlanes;
+        AABB box;
+        bool want;
+    };
+    const Case cases[] = {
+        {"neither: everywhere", false, false, AABB({0, 0, 500}, {1, 1, 1}), true},
+        {"inside the planes", false, true, AABB({0, 0, 49.5f}, {1, 1, 1}), true},
+        {"beyond the planes", false, true, AABB({0, 0, 52}, {1, 1, 1}), false},
+        // The sphere of radius 2 at the origin: the centre inside, a box
+        // reaching it (its corner region within 2), and one out of reach.
+        {"centre inside the sphere", true, false, AABB({1.5f, 0, 0}, {0.1f, 0.1f, 0.1f}), true},
+        {"box reaching the sphere", true, false, AABB({3, 0, 0}, {1.5f, 0.5f, 0.5f}), true},
+        {"box beyond the sphere", true, false, AABB({4, 0, 0}, {1, 1, 1}), false},
+    };
+    for (const Case& c : cases)
+    {
+        LightCullingParameters p;
+        p.shadowCullingSphereEnabled = c.sphere;
+        p.shadowCullingSphereCenter = {0, 0, 0};
+        p.shadowCullingSphereRadius = 2.0f;
+        p.shadowCullingPlanes = c.withPlanes ? planes : nullptr;
+        p.shadowCullingPlaneCount = c.withPlanes ? 1 : 0;
+        EXPECT_EQ(IsBoundsInShadowCullingVolume(p, c.box), c.want) << c.what;
+    }
+}
+
+// The culling hooks: a hook with user data runs for spots, then points;
+// its records land after the visible lights of their type and count among
+// them, each with its own reference.
+struct HookLog
+{
+    std::vector<int32_t> types;
+    SharedLightData* extra = nullptr;
+};
+void AddExtraPoint(void* userData, const LightCullingContext&, const LightCullingParameters& p, ActiveLights& extra,
+                   int32_t& count, int32_t type)
+{
+    HookLog& log = *static_cast<HookLog*>(userData);
+    log.types.push_back(type);
+    if (type == kLightPoint)
+        AddVisibleLocalLight(p, *log.extra, extra, count);
+}
+
+TEST_F(LightFixture, CullingHooksAddTheirRecordsAfterTheVisibleLightsOfTheirType)
+{
+    Light* point = MakeLight(kLightPoint, {0, 0, 5});
+    Light* spot = MakeLight(kLightSpot, {0, 0, 5});
+    Light* offscreen = MakeLight(kLightPoint, {15, 0, 20});
+    offscreen->SetRange(4.0f);
+    Light* source = MakeLight(kLightPoint, {1, 0, 5});
+    source->SetIntensity(0.0f); // the scene leaves it out; the hook brings it
+    HookLog log;
+    log.extra = source->GetSharedDataPtr();
+    RegisterLightCullingHook(&AddExtraPoint, &log);
+    BoxView view;
+    {
+        ActiveLights out;
+        CullLights(view.Parameters(), out);
+        ASSERT_EQ(out.lights.size(), 4u);
+        EXPECT_EQ(log.types, (std::vector<int32_t>{kLightSpot, kLightPoint}));
+        EXPECT_EQ(out.numSpotLights, 1);
+        EXPECT_EQ(out.numPointLights, 2);
+        EXPECT_EQ(out.numOffScreenPointLights, 1);
+        EXPECT_EQ(out.lights[0].light, spot->GetSharedDataPtr());
+        EXPECT_EQ(out.lights[1].light, point->GetSharedDataPtr());
+        EXPECT_EQ(out.lights[2].light, log.extra);
+        EXPECT_EQ(out.lights[3].light, offscreen->GetSharedDataPtr());
+        EXPECT_EQ(log.extra->GetRefCount(), 2);
+    }
+    EXPECT_EQ(log.extra->GetRefCount(), 1);
+    UnregisterLightCullingHook(&AddExtraPoint, &log);
+}
+
+// A stereo view projects each eye through its own matrix: the orthographic
+// view of the rectangle test shifted by +-0.5 across for the two eyes
+// (NDC x = 0.1 x +- 0.5). The cube of half-size 1 at x = 4 spans [3, 5]:
+// [0.8, 1] in the left eye (rectangle from 0.9, 0.1 wide), [-0.2, 0] in the
+// right (from 0.4, 0.1 wide). The one at x = -14 spans [-15, -13]: [-1,
+// -0.8] in the left eye, beyond the right eye's view.
+TEST_F(LightFixture, StereoScreenRectanglesPerEye)
+{
+    BoxView view;
+    LightCullingParameters p = view.Parameters();
+    p.hasViewProjection = true;
+    p.stereo = true;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f& m = p.stereoViewProjection[eye];
+        m.MakeIdentity();
+        m.Get(0, 0) = 0.1f;
+        m.Get(1, 1) = 0.1f;
+        m.Get(2, 2) = 0.01f;
+        m.Get(0, 3) = eye == 0 ? 0.5f : -0.5f;
+    }
+    Light* light = MakeLight(kLightPoint, {4, 0, 20});
+    light->SetRange(1.0f);
+    float rects[2][4];
+    int32_t mask = 0;
+    CalculateLightScreenRects(p, light->GetSharedData(), rects, mask);
+    EXPECT_EQ(mask, 3);
+    EXPECT_NEAR(rects[0][0], 0.9f, 1e-5f);
+    EXPECT_NEAR(rects[0][2], 0.1f, 1e-5f);
+    EXPECT_NEAR(rects[1][0], 0.4f, 1e-5f);
+    EXPECT_NEAR(rects[1][2], 0.1f, 1e-5f);
+    Light* left = MakeLight(kLightPoint, {-14, 0, 20});
+    left->SetRange(1.0f);
+    CalculateLightScreenRects(p, left->GetSharedData(), rects, mask);
+    EXPECT_EQ(mask, 1);
+    EXPECT_NEAR(rects[0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(rects[0][2], 0.1f, 1e-5f);
+    EXPECT_EQ(rects[1][2], 0.0f);
+}
+} // namespace
+
+namespace
+{
+bool ResolveCookie(InstanceID texture, TextureBindingInfo* info)
+{
+    if (texture != 77)
+        return false;
+    info->textureID.m_ID = 99;
+    info->dimension = 2;
+    return true;
+}
+
+// Every record carries its light's cookie binding (resolved from the cookie
+// it holds); a light without a cookie binds nothing.
+TEST(LightCulling, RecordsCarryTheCookieBinding)
+{
+    const TextureBindingResolver before = GetTextureBindingResolver();
+    SetTextureBindingResolver(&ResolveCookie);
+    for (bool cookie : {true, false})
+    {
+        SharedLightData d(kMemDefault);
+        d.type = kLightSpot;
+        d.localToWorld.MakeIdentity();
+        d.hasCookie = cookie;
+        d.cookie = cookie ? 77 : 0;
+        d.Precompute();
+        ActiveLights extra;
+        int32_t count = 0;
+        AddVisibleLocalLight(LightCullingParameters(), d, extra, count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(extra.lights[0].hasCookie, cookie ? 1 : 0);
+        EXPECT_EQ(extra.lights[0].cookieBinding.textureID.m_ID, cookie ? 99 : 0);
+        extra.Clear();
+    }
+    SetTextureBindingResolver(before);
 }
 } // namespace

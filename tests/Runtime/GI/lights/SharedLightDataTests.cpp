@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 
 namespace
@@ -190,5 +191,89 @@ TEST(SharedLightData, ColourConversions)
     EXPECT_NEAR(LinearToGammaSpace(0.2140411f), 0.5f, 1e-5f);
     EXPECT_EQ(LinearToGammaSpace(-1.0f), 0.0f);
     EXPECT_NEAR(LinearToGammaSpace(2.0f), std::pow(2.0f, 0.45454547f), 1e-6f);
+}
+} // namespace
+
+namespace
+{
+// A table whose release is counted instead of freeing it.
+struct CountedTable : OrvexInputLightFalloffTable
+{
+    int* releases = nullptr;
+    void Release() override { ++*releases; }
+};
+
+// The falloff reference: assigning takes one on the new table and lets the
+// old one go; the release runs when the count reaches 0.
+TEST(LightFalloffTable, AssigningAndReleasingCountTheReferences)
+{
+    int releasesA = 0, releasesB = 0;
+    CountedTable a, b;
+    a.releases = &releasesA;
+    b.releases = &releasesB;
+    OrvexInputLightFalloffTable* slot = nullptr;
+    AssignLightFalloffTable(slot, &a); // a: 2 (its own and the slot's)
+    EXPECT_EQ(a.refCount.load(), 2);
+    AssignLightFalloffTable(slot, &b);
+    EXPECT_EQ(a.refCount.load(), 1);
+    EXPECT_EQ(b.refCount.load(), 2);
+    EXPECT_EQ(releasesA, 0);
+    ReleaseLightFalloffTable(slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(b.refCount.load(), 1);
+    ReleaseRefcounted(&a);
+    EXPECT_EQ(releasesA, 1);
+    AssignLightFalloffTable(slot, nullptr);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(releasesB, 0);
+}
+
+// Without a GI runtime manager a light's reference stays null and a refresh
+// changes nothing.
+TEST(LightFalloffTable, WithoutAGIRuntimeTheReferenceStaysNull)
+{
+    EnlightenRuntimeManager* installed = GetEnlightenRuntimeManager();
+    SetEnlightenRuntimeManager(nullptr);
+    {
+        SharedLightData d(kMemDefault);
+        d.Reset();
+        EXPECT_EQ(d.m_GIInput.falloffTable, nullptr);
+        RefreshLightFalloffTable(d.m_GIInput);
+        EXPECT_EQ(d.m_GIInput.falloffTable, nullptr);
+    }
+    SetEnlightenRuntimeManager(installed);
+}
+
+// With one, a reset light refers to the manager's table (made once: the
+// manager's reference and the light's), a copy of the record holds one more,
+// and the table's data is the falloff curve: entries 0 and 1 zero, entry 8
+// at d = 0.25: 1 / (1 + 25 x 0.0625) = 0.390244, entry 15 one.
+TEST(LightFalloffTable, LightsShareTheGIRuntimesTable)
+{
+    EnlightenRuntimeManager* installed = GetEnlightenRuntimeManager();
+    {
+        EnlightenRuntimeManager manager(1, 100);
+        SetEnlightenRuntimeManager(&manager);
+        SharedLightData d(kMemDefault);
+        d.Reset();
+        OrvexInputLightFalloffTable* table = manager.GetLightFalloffTable();
+        ASSERT_EQ(d.m_GIInput.falloffTable, table);
+        EXPECT_EQ(table->refCount.load(), 2);
+        {
+            SharedLightData* copy = d.Clone();
+            EXPECT_EQ(copy->m_GIInput.falloffTable, table);
+            EXPECT_EQ(table->refCount.load(), 3);
+            copy->Release();
+        }
+        EXPECT_EQ(table->refCount.load(), 2);
+        d.Reset();
+        EXPECT_EQ(table->refCount.load(), 2);
+        const float* values = GetLightFalloffTableData(d.m_GIInput);
+        EXPECT_EQ(values[0], 0.0f);
+        EXPECT_EQ(values[1], 0.0f);
+        EXPECT_NEAR(values[8], 0.390244f, 1e-5f);
+        EXPECT_EQ(values[15], 1.0f);
+        SetEnlightenRuntimeManager(installed);
+    }
 }
 } // namespace

@@ -9,7 +9,10 @@
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/GameObject.h"
+#include "tests/Runtime/GI/GITestSupport.h"
 
 namespace
 {
@@ -213,6 +216,110 @@ TEST(ShadowCasterCullingTest, JobsGiveTheMainThreadsCasters)
             EXPECT_EQ(single.CasterCount(), 0) << c.what;
         single.Free();
         jobs.Free();
+    }
+}
+} // namespace
+
+namespace
+{
+// Per-layer shadow cull distances from the camera at the origin looking
+// along +Z: layer 4 to 10. Spherical: a box centred 9.9 away is kept, one
+// centred 10.1 away goes, whatever its size. Along the forward plane with
+// an offset of 1: a box whose near face is at 10.5 is kept (within 11), one
+// at 11.5 goes. Layers without a distance keep everything.
+TEST(ShadowCasterCullingTest, PerLayerShadowCullDistances)
+{
+    ShadowCasterCullInput input;
+    input.shadowCullDistances[4] = 10.0f;
+    input.cameraPosition = {0, 0, 0};
+    input.cameraForward = {0, 0, 1};
+    input.shadowCullOffset = 1.0f;
+    struct Case
+    {
+        const char* what;
+        bool spherical;
+        uint32_t layer;
+        AABB box;
+        bool want;
+    };
+    const Case cases[] = {
+        {"spherical, centred at 9.9", true, 4, AABB({0, 0, 9.9f}, {3, 3, 3}), true},
+        {"spherical, centred at 10.1 (near face at 7.1)", true, 4, AABB({0, 0, 10.1f}, {3, 3, 3}), false},
+        {"planar, near face at 10.5", false, 4, AABB({0, 0, 11}, {0.5f, 0.5f, 0.5f}), true},
+        {"planar, near face at 11.5", false, 4, AABB({0, 0, 12}, {0.5f, 0.5f, 0.5f}), false},
+        {"planar, far to the side but near along the view", false, 4, AABB({50, 0, 5}, {1, 1, 1}), true},
+        {"a layer without a distance", true, 5, AABB({0, 0, 500}, {1, 1, 1}), true},
+    };
+    for (const Case& c : cases)
+    {
+        input.shadowCullSpherical = c.spherical;
+        EXPECT_EQ(PassesShadowCullDistance(input, c.layer, c.box), c.want) << c.what;
+    }
+}
+
+// A renderer's own box against planes taken into its space: a unit box
+// turned a quarter about Z and moved to (10, 0, 0) spans x in [9.5, 10.5]
+// however it is turned; the plane x <= 9 leaves it out, x <= 10 keeps it.
+// Stretched 4 times along its own x (y in the world after the turn) it
+// reaches y = 2, which the plane y >= 1.5 keeps and y >= 2.5 leaves out.
+TEST(ShadowCasterCullingTest, ARenderersLocalBoxAgainstTheLightsPlanes)
+{
+    const AABB local({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    // Columns: local x to world y, local y to world -x, z to z; then the move.
+    const Matrix4x4f turned(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1);
+    const Matrix4x4f stretched(0, 4, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1);
+    struct Case
+    {
+        const char* what;
+        const Matrix4x4f* m;
+        Plane plane;
+        bool want;
+    };
+    const Case cases[] = {
+        {"x <= 9", &turned, Plane({-1, 0, 0}, 9.0f), false},
+        {"x <= 10", &turned, Plane({-1, 0, 0}, 10.0f), true},
+        {"stretched, y >= 1.5", &stretched, Plane({0, 1, 0}, -1.5f), true},
+        {"stretched, y >= 2.5", &stretched, Plane({0, 1, 0}, -2.5f), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalBoxInsidePlanes(local, *c.m, &c.plane, 1), c.want) << c.what;
+}
+} // namespace
+
+namespace
+{
+using gitest::LightFixture;
+
+// A light whose contribution is baked (mixed here) casts no real-time
+// shadows of a lightmapped renderer: its lightmap holds them. Without a
+// lightmap (0xFFFF), or from a real-time light, the renderer casts.
+TEST_F(LightFixture, ABakedLightTakesNoLightmappedCaster)
+{
+    GameObject* go = MakeObject("Caster", Vector3f{0, 0, 5});
+    auto* renderer = static_cast<Renderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    ASSERT_NE(renderer, nullptr);
+    const SceneNode nodes[1] = {Node(0, kCasts, renderer)};
+    const AABB bounds[1] = {AABB({0, 0, 5}, {1, 1, 1})};
+    ShadowCasterCullInput input;
+    input.planes = BoxPlanes(true, Vector3f(0, -1, 0));
+    const SceneNodeList list{nodes, bounds, 1};
+    struct Case
+    {
+        const char* what;
+        bool baked;
+        uint16_t lightmap;
+        bool want;
+    };
+    const Case cases[] = {
+        {"baked light, lightmapped renderer", true, 0, false},
+        {"baked light, no lightmap", true, 0xFFFF, true},
+        {"real-time light, lightmapped renderer", false, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetLightmapIndex(c.lightmap);
+        input.lightIsBaked = c.baked;
+        EXPECT_EQ(IsShadowCaster(input, list, 0), c.want) << c.what;
     }
 }
 } // namespace

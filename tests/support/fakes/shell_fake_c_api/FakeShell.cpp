@@ -64,7 +64,7 @@ extern "C"
         Record("ShellWebCreateRequest");
         return nullptr;
     }
-    void ShellWebStartRequest(void*, const void*, size_t, int, int)
+    void ShellWebStartRequest(void*, const void*, size_t, int, uint64_t)
     {
         Record("ShellWebStartRequest");
     }

@@ -7,6 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -237,9 +238,13 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
             if (shown.empty() || shown.back().second != Message(0))
                 shown.emplace_back(gameTime, Message(0));
         });
+    // The window stack's sign for a unit met for the first time.
+    ui->newEntryIndicator = Make("New Entry Sign");
+    ui->newEntryIndicator->SetActive(false);
     StartRun(0);
     RunFor(15.0);
     updates.clear();
+    EXPECT_TRUE(ui->newEntryIndicator->get_activeSelf()) << "unit 120 is met for the first time";
     // Each line with the time since the line before: the walk 2.5 s, a
     // message 0.8 s, a strike 0.5 s and two sparks 0.2 s apart, the closing
     // 0.5 s pause of a damage line. A finished sequence hands back to the one

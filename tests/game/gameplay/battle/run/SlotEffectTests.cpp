@@ -212,3 +212,27 @@ TEST_F(SlotEffects, TheSlotEffectOfOtherKindsDecidesTheJobState)
     EXPECT_EQ(worker->currentRoutine, nullptr);
 }
 } // namespace
+
+namespace
+{
+// After a result the battle panel has the controller hide its slot's four
+// run indicators and reset the slot's view: the worker at rest again.
+TEST_F(SlotEffects, AfterAResultTheControllerHidesItsSlotsIndicatorsAndPutsTheWorkerAtRest)
+{
+    grid->category = 4;
+    const Ref<Obj> indicators[] = {grid->runIndicatorA, grid->runIndicatorB, grid->clearedIndicator,
+                                   grid->defeatedIndicator};
+    for (const Ref<Obj>& indicator : indicators)
+        indicator->SetActive(true);
+    Ref<BattleController> controller = lanes[0].controller;
+    controller->slot = grid; // as the run's set-up finds it
+    controller->HideSlotButtons();
+    for (const Ref<Obj>& indicator : indicators)
+        EXPECT_FALSE(indicator->get_activeSelf());
+    Ref<EffectAnimator> worker = figure->GetComponent<EffectAnimator>();
+    worker->Stop();
+    worker->currentRoutine = nullptr;
+    controller->ResetView();
+    EXPECT_NE(worker->currentRoutine, nullptr) << "the worker's idle life runs again";
+}
+} // namespace

@@ -1,0 +1,172 @@
+// Transforms and the solver: edits reach the solver through the transform
+// change systems (only past their thresholds), the write-back rules for
+// sleeping, static and carried bodies, interpolation at both ends of a step,
+// and the collider systems' interest counted per game object.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/dynamics/b2Body.h"
+#include "tests/physics2d/module/Physics2DTestSupport.h"
+
+namespace
+{
+class Physics2DTransformSync : public physics2dtest::SceneFixture
+{
+protected:
+    Rigidbody2D* Body(const char* name, Vector3f position, int32_t type)
+    {
+        GameObject* go = MakeObject(name, position, true, true);
+        Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+        rb->SetBodyType(type, false);
+        rb->SetGravityScale(0.0f);
+        return rb;
+    }
+};
+
+// Edits at most 1e-4 away in x and y and 1e-4 radians of turn stay out of
+// the solver; larger ones move the body.
+TEST_F(Physics2DTransformSync, EditsBelowTheThresholdsLeaveTheSolverBodyAlone)
+{
+    Rigidbody2D* rb = Body("Edited", {1, 1, 0}, Rigidbody2D::kDynamic);
+    Transform& t = *rb->GetGameObject().GetTransformPtr();
+    const struct
+    {
+        Vector3f position;
+        float angle;
+        float bodyX, bodyAngle;
+    } edits[] = {
+        {{1.00007f, 1.00007f, 0}, 0.0f, 1.0f, 0.0f},   // squared distance 0.98e-8
+        {{1.0f, 1.0f, 0}, 0.00009f, 1.0f, 0.0f},       // under 1e-4 radians
+        {{1.0002f, 1.0f, 0}, 0.0f, 1.0002f, 0.0f},     // 4e-8: moves
+        {{1.0002f, 1.0f, 0}, 0.001f, 1.0002f, 0.001f}, // turns
+    };
+    for (const auto& e : edits)
+    {
+        t.SetPositionAndRotation(e.position, Quaternionf(0, 0, std::sin(e.angle / 2), std::cos(e.angle / 2)));
+        manager->SyncTransforms();
+        EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, e.bodyX) << e.position.x << " " << e.angle;
+        EXPECT_NEAR(rb->GetBody()->GetAngle(), e.bodyAngle, 1e-6f) << e.position.x << " " << e.angle;
+    }
+}
+
+// A sleeping body at depth 0 without a parent body is not written back; a
+// static body at depth 1 and an awake body are.
+TEST_F(Physics2DTransformSync, WriteBackSkipsSleepingRootsButNotStaticChildren)
+{
+    Rigidbody2D* sleeping = Body("Sleeping", {0, 0, 0}, Rigidbody2D::kDynamic);
+    Rigidbody2D* awake = Body("Awake", {5, 0, 0}, Rigidbody2D::kDynamic);
+    GameObject* holder = MakeObject("Holder", {0, 0, 0}, false, false);
+    Rigidbody2D* pinned = Body("Pinned", {10, 0, 0}, Rigidbody2D::kStatic);
+    pinned->GetGameObject().GetTransformPtr()->SetParent(holder->GetTransformPtr());
+    manager->SyncTransforms();
+    manager->WriteBackPoses(); // the depth lists follow the new parent
+    for (Rigidbody2D* rb : {sleeping, awake, pinned})
+        rb->GetBody()->SetTransform(b2Vec2(rb->GetBody()->GetPosition().x, 7.0f), 0.0f);
+    sleeping->GetBody()->SetAwake(false);
+    awake->GetBody()->SetAwake(true);
+    ASSERT_FALSE(pinned->GetBody()->IsAwake());
+    manager->WriteBackPoses();
+    EXPECT_FLOAT_EQ(sleeping->GetGameObject().GetTransformPtr()->GetPosition().y, 0.0f) << "asleep at depth 0";
+    EXPECT_FLOAT_EQ(awake->GetGameObject().GetTransformPtr()->GetPosition().y, 7.0f) << "awake";
+    EXPECT_FLOAT_EQ(pinned->GetGameObject().GetTransformPtr()->GetPosition().y, 7.0f) << "static at depth 1";
+    // The write-back is the engine's own: no edit reaches the solver after it.
+    awake->GetBody()->SetTransform(b2Vec2(5.0f, 3.0f), 0.0f);
+    manager->SyncTransforms();
+    EXPECT_FLOAT_EQ(awake->GetBody()->GetPosition().y, 3.0f);
+}
+
+// A kinematic body under an awake parent body is carried: the solver follows
+// its transform. Under a sleeping parent it writes its own pose.
+TEST_F(Physics2DTransformSync, AKinematicChildFollowsItsTransformOnlyUnderAnAwakeParent)
+{
+    Rigidbody2D* parent = Body("Carrier", {0, 0, 0}, Rigidbody2D::kDynamic);
+    Rigidbody2D* child = Body("Rider", {2, 0, 0}, Rigidbody2D::kKinematic);
+    child->GetGameObject().GetTransformPtr()->SetParent(parent->GetGameObject().GetTransformPtr());
+    manager->SyncTransforms();
+    ASSERT_EQ(child->GetParentBody(), parent);
+    manager->WriteBackPoses();
+
+    parent->GetBody()->SetAwake(true);
+    child->GetBody()->SetTransform(b2Vec2(9.0f, 9.0f), 0.0f);
+    manager->WriteBackPoses();
+    EXPECT_FLOAT_EQ(child->GetBody()->GetPosition().x, 2.0f) << "carried: the solver takes the transform";
+    EXPECT_FLOAT_EQ(child->GetGameObject().GetTransformPtr()->GetPosition().x, 2.0f);
+    EXPECT_TRUE(child->GetBody()->IsAwake());
+
+    parent->GetBody()->SetAwake(false);
+    child->GetBody()->SetAwake(true);
+    child->GetBody()->SetTransform(b2Vec2(9.0f, 9.0f), 0.0f);
+    manager->WriteBackPoses();
+    EXPECT_FLOAT_EQ(child->GetGameObject().GetTransformPtr()->GetPosition().x, 9.0f) << "its own pose";
+    EXPECT_FLOAT_EQ(child->GetGameObject().GetTransformPtr()->GetPosition().y, 9.0f);
+}
+
+// At the time of the last step the interpolated pose is the previous one
+// (t = 0); a whole step or more later it is the next one (t = 1).
+TEST_F(Physics2DTransformSync, InterpolationAtBothEndsOfAStep)
+{
+    Rigidbody2D* rb = Body("Smooth", {0, 0, 0}, Rigidbody2D::kDynamic);
+    rb->GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    rb->GetBody()->SetLinearDamping(0.0f);
+    rb->SetInterpolate(1);
+    static double s_Now = 0.0;
+    manager->SetFrameClock({[] { return s_Now; }});
+    manager->Simulate(0.02f);
+    manager->Simulate(0.02f);
+    const float previous = rb->GetPoseRecord().previousPosition.x;
+    const float next = rb->GetPoseRecord().currentPosition.x;
+    ASSERT_NEAR(next - previous, 0.2f, 1e-4f);
+    Transform& t = *rb->GetGameObject().GetTransformPtr();
+    const struct
+    {
+        double after;
+        float x;
+    } times[] = {{0.0, previous}, {0.02, next}, {0.5, next}, {0.005, previous + 0.25f * (next - previous)}};
+    for (const auto& c : times)
+    {
+        s_Now = manager->GetLastSimulationTime() + c.after;
+        manager->Interpolate();
+        EXPECT_NEAR(t.GetPosition().x, c.x, 1e-5f) << c.after;
+    }
+    // The interpolated pose is the engine's own: it does not teleport the body.
+    manager->SyncTransforms();
+    EXPECT_NEAR(rb->GetBody()->GetPosition().x, next, 1e-5f);
+    EXPECT_TRUE(rb->GetPoseRecord().recorded);
+    manager->SetFrameClock({});
+}
+
+// Colliders are watched per game object, however many it has; a collider
+// moved by less than the shape tolerance keeps its fixtures' shape.
+TEST_F(Physics2DTransformSync, ColliderInterestIsCountedPerGameObject)
+{
+    GameObject* go = MakeObject("Boxes", {0, 0, 0}, false, true);
+    BoxCollider2D* first = go->QueryComponent<BoxCollider2D>();
+    AddBox(*go);
+    EXPECT_EQ(manager->GetColliderInterestCount(go->GetInstanceID()), 2);
+    first->SetEnabled(false);
+    EXPECT_EQ(manager->GetColliderInterestCount(go->GetInstanceID()), 1);
+
+    BoxCollider2D* second = nullptr;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (auto* box = dynamic_object_cast<BoxCollider2D>(go->GetComponentAtIndex(i)); box && box != first)
+            second = box;
+    ASSERT_NE(second, nullptr);
+    const ShapeMatrix2D before = second->GetShapeMatrix();
+    go->GetTransformPtr()->SetPosition(Vector3f(0.000001f, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_EQ(second->GetShapeMatrix().tx, before.tx) << "below the tolerance";
+    go->GetTransformPtr()->SetPosition(Vector3f(0.5f, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_FLOAT_EQ(second->GetShapeMatrix().tx, 0.5f) << "rebuilt";
+
+    second->SetEnabled(false);
+    EXPECT_EQ(manager->GetColliderInterestCount(go->GetInstanceID()), 0);
+}
+} // namespace
