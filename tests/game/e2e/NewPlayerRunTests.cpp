@@ -327,6 +327,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // cover its band where they reach it (their own faces at (600, 660)).
     const Picture menu = run.At("menu"), tasks = run.At("tasks");
     EXPECT_TRUE(menu.Near(600, 660, 246, 214, 170)) << "the menu's parchment";
+    // Nowhere in the menu window (197, 67, 954 x 616) does the guide's
+    // ground show through.
+    EXPECT_EQ(menu.Count(197, 67, 954, 616, kGroundR, kGroundG, kGroundB, 2), 0);
     EXPECT_FALSE(tasks.Near(600, 660, kGroundR, kGroundG, kGroundB, 6)) << "the task list";
 
     // At step 6 the guide shows page 13 with page 12 behind it: the arrow back
