@@ -690,10 +690,10 @@ GUIDE_PAGES = {
          "Touchez encore la flèche pour rouvrir le menu.",
          "Tippe erneut auf den Pfeil, um das Menü zu öffnen.",
          "Toca otra vez la flecha para abrir el menú."],
-    15: ["Open the " + R % "members" + " list and equip your worker.",
-         "Ouvrez les " + R % "membres" + " et équipez votre ouvrier.",
-         "Öffne die " + R % "Mitglieder" + " und rüste deinen Arbeiter aus.",
-         "Abre los " + R % "miembros" + " y equipa a tu trabajador."],
+    15: ["Put the new member to work, make a piece, then " + R % "equip" + " it.",
+         "Faites travailler le nouveau, puis " + R % "équipez" + " sa pièce.",
+         "Lass den Neuen arbeiten und " + R % "rüste" + " das Stück aus.",
+         "Pon a trabajar al nuevo y " + R % "equipa" + " la pieza."],
     16: ["Tap " + R % "Status" + ", then an equipment place.",
          "Touchez " + R % "État" + ", puis une place d'équipement.",
          "Tippe auf " + R % "Status" + ", dann auf einen Platz.",
@@ -1076,7 +1076,7 @@ TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville dem
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R660@G34^4@G19^4", 0),
-    1: (2, "W660@N1", "", "E6@E7@E8", "", "C1300", 0),
+    1: (2, "W660@N1", "", "E6@E7@E8", "", "C1300@S3", 0),
     2: (1, "C50000", "", "E10", "", "A32", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),

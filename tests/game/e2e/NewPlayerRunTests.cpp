@@ -17,8 +17,9 @@
 // of kinds 34 and 19, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
 // job takes 2 (18 left). Entry 5 ("Z0") pays 120
-// (138) and opens entry 1, which asks for the guard just made ("W660@N1")
-// and pays 1300 (1438); the gate costs 1 x 1200: 238.
+// (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
+// pays 1300 (1438) and brings member 3 (Nonesu), who waits in the roster
+// for the next step; the gate costs 1 x 1200: 238.
 //
 // Captures count presented frames (30 a second); touches are in view points
 // (half the screen pixels, from the top left); picture positions are screen
@@ -364,6 +365,12 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
                              "flags1001 = System.Boolean[1001] [false (x660), true, false (x340)]",
                              "counts1002 = System.Int32[1002] [0 (x19), 2, 0 (x14), 2, 0 (x967)]"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
+    // Velsin (2) and Nonesu (3) are members.
+    const size_t members = dump.find("state60 = ");
+    ASSERT_NE(members, std::string::npos);
+    const std::string memberRows = dump.substr(members, dump.find("state300b = ", members) - members);
+    for (const char* row : {"[2] list(19) {\n      [0] \"Velsin\"", "[3] list(19) {\n      [0] \"Nonesu\""})
+        EXPECT_NE(memberRows.find(row), std::string::npos) << row << "\n" << memberRows;
     // Column 0: the workbench (2), the gate (4) and the storehouse (5) at
     // level 1, Velsin (member 2) at the workbench (value 6 + 2).
     const size_t row0 = dump.find("state4 = ");
