@@ -21,7 +21,7 @@ constexpr int32_t kIdBounds[15] = {0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 
 constexpr const char* kKindNames[7] = {"ember", "tide", "gale", "stone", "dawn", "dusk", "plain"};
 constexpr float kKindColours[6][4] = {{255, 78, 69, 255}, {48, 137, 224, 255},  {150, 222, 118, 255},
                                       {154, 84, 0, 255},  {250, 252, 160, 255}, {175, 119, 249, 255}};
-constexpr const char* kLanguageNames[4] = {"English", "Francais", "Deutsch", "Espanol"};
+constexpr const char* kLanguageNames[4] = {"English", "Français", "Deutsch", "Español"};
 // The action-id bands of the 528-row action table: techniques below 101,
 // skills from 101 to 199, passive traits from 200 (never chosen in a duel),
 // abilities from 401, support ids from 501 (never chosen).

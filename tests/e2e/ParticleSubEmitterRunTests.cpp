@@ -44,21 +44,15 @@ TEST(ParticleSubEmitterRun, ASubEmitterSharedByTwoSpawnersIsReportedAndThePlayer
     FixtureOptions options;
     options.description = SharedTargetBundle();
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
-    // The scene comes in on a thread of its own beside the first frames,
-    // which the virtual clock runs as fast as they draw: a run may end before
-    // the scene's first particle frame and then shows nothing either way, so
-    // up to three runs are made until one has run particle frames. Each one
+    // Lockstep loading brings the scene in at a frame the frames alone fix,
+    // so the run reaches the scene's particle frames on any machine. The run
     // must end, and end well: 120 frames take a second or two, a minute is
     // far past any slow machine.
-    bool reported = false;
-    for (int attempt = 0; attempt < 3 && !reported; ++attempt)
-    {
-        const PlayerRun run = RunPlayerWithin(
-            60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"), "--headless", "--frames=120"});
-        ASSERT_NE(run.exitCode, kPlayerTimedOut) << "the player hung\n" << run.out << run.err;
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        reported = (run.out + run.err).find("Sub-emitters must be children of the system that spawns them") !=
-                   std::string::npos;
-    }
-    EXPECT_TRUE(reported) << "no run reported the shared sub-emitter";
+    const PlayerRun run = RunPlayerWithin(60.0, {"--bundle=" + bundle, "--home=" + MakeTempDir("shared-target-home"),
+                                                 "--headless", "--lockstep-loading", "--frames=120"});
+    ASSERT_NE(run.exitCode, kPlayerTimedOut) << "the player hung\n" << run.out << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const bool reported =
+        (run.out + run.err).find("Sub-emitters must be children of the system that spawns them") != std::string::npos;
+    EXPECT_TRUE(reported) << "the run did not report the shared sub-emitter\n" << run.out << run.err;
 }

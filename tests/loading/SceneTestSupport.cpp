@@ -5,6 +5,7 @@
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/textures/TexturesModule.h"
 
+#include "Runtime/Nova/NovaManager.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
@@ -18,6 +19,8 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/player/settings/BuildSettings.h"
+#include "engine/player/settings/PlayerSettings.h"
 #include "engine/serialize/PersistentManager.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/transfer/AllTransfers.h"
@@ -81,6 +84,15 @@ void RegisterSceneTestClasses()
     TextRendering::RegisterFontClass();
     // ... and an overlay canvas with canvas renderers and a canvas group.
     UI::RegisterCanvasClasses();
+    // The sample bundle's description sets the player and build settings and
+    // the script manager's assemblies, and the bundle writer refuses a
+    // manager whose class it does not have.
+    if (TypeRegistry::FindByClassID(PlayerSettings::s_TypeRecord.classID) == nullptr)
+        TypeRegistry::RegisterType({&PlayerSettings::s_TypeRecord});
+    if (TypeRegistry::FindByClassID(BuildSettings::s_TypeRecord.classID) == nullptr)
+        TypeRegistry::RegisterType({&BuildSettings::s_TypeRecord});
+    if (TypeRegistry::FindByClassID(NovaManager::s_TypeRecord.classID) == nullptr)
+        TypeRegistry::RegisterType({&NovaManager::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

@@ -164,7 +164,9 @@ zaltro::Iterator CloudSaveSync::DialogRoutine(int32_t s, bool upload)
     co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
     if (!cloudTime.get())
     {
-        cloudTime = Text(202);
+        // No cloud copy: the same word as a slot without a local one (the
+        // title's Quit label is no time).
+        cloudTime = Text(203);
         if (!upload)
             SetConfirmInteractable(false); // nothing to download
     }

@@ -93,6 +93,10 @@ void SettingsScreen::Relabel(int32_t language, bool inGameLabel)
         (*labels)[5]->SetText(Text(353));
     (*labels)[6]->SetText(Text(196));
     (*labels)[7]->SetText(Text(197));
+    if (OrvexEngine::Object::IsAlive(resetLabel))
+        resetLabel->SetText(Text(kTextReset));
+    if (OrvexEngine::Object::IsAlive(applyLabel))
+        applyLabel->SetText(Text(kTextApply));
     Guarded(
         [&]
         {
@@ -262,6 +266,8 @@ ZALTRO_CLASS(SettingsScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("toggleBObject", &T::toggleBObject);
     c.Field("toggleCObject", &T::toggleCObject);
     c.Field("extraLabels", &T::extraLabels);
+    c.Field("resetLabel", &T::resetLabel);
+    c.Field("applyLabel", &T::applyLabel);
     c.Field("shownResolution", &T::shownResolution).Private();
     c.Field("resolutions", &T::resolutions).Private();
     c.Ctor<&T::ctor>();

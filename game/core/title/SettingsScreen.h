@@ -39,8 +39,15 @@ class SettingsScreen final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> toggleBObject;
     Ref<OrvexEngine::GameObject> toggleCObject;
     Ref<Texts> extraLabels;
+    // The reset and apply buttons' labels, in the chosen language like the rest.
+    Ref<OrvexEngine::UI::UIText> resetLabel;
+    Ref<OrvexEngine::UI::UIText> applyLabel;
     int32_t shownResolution;
     Ref<zaltro::Array<int32_t>> resolutions; // six rows of width, height
+
+    // The texts of the reset and apply buttons' labels.
+    static constexpr int32_t kTextReset = 20;
+    static constexpr int32_t kTextApply = 198;
 
     void ctor();
 

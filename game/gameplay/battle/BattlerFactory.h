@@ -21,7 +21,7 @@ class BattlerFactory final : public OrvexEngine::NovaBehaviour
     static void ApplyTraitBonuses(Ref<BattlerData>& battler);
     static void ApplyShieldSlots(Ref<BattlerData>& battler, int32_t memberIndex);
 
-    static constexpr const char* kTextNameOpen = "[";
-    static constexpr const char* kTextMonsterNameOpen = "![";
-    static constexpr const char* kTextMarkTail = "]";
+    static constexpr const char* kTextNameOpen = "<b>";
+    static constexpr const char* kTextMonsterNameOpen = "<b>";
+    static constexpr const char* kTextMarkTail = "</b>";
 };

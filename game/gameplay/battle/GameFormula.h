@@ -49,10 +49,10 @@ class GameFormula final : public OrvexEngine::NovaBehaviour
     static void ComputeEntryPrice(Ref<EntryRecord> entry);
     static Ref<System::String> GetEntryText(Ref<EntryRecord> entry);
 
-    static constexpr const char* kTextStars1 = "*";
-    static constexpr const char* kTextStars2 = "**";
-    static constexpr const char* kTextStars3 = "***";
-    static constexpr const char* kTextMarkHead = "****";
-    static constexpr const char* kTextStars5 = "*****";
+    static constexpr const char* kTextStars1 = "\u2605 ";
+    static constexpr const char* kTextStars2 = "\u2605\u2605 ";
+    static constexpr const char* kTextStars3 = "\u2605\u2605\u2605 ";
+    static constexpr const char* kTextMarkHead = "\u2605\u2605\u2605\u2605 ";
+    static constexpr const char* kTextStars5 = "\u2605\u2605\u2605\u2605\u2605 ";
     static constexpr const char* kTextMarkTail = "";
 };

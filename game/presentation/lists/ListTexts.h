@@ -13,8 +13,8 @@ inline constexpr const char* kTextWrapPoint = BalloonTexts::kTextWrapPoint;
 inline constexpr const char* kTextTagSlash = BalloonTexts::kTextTagSlash;
 inline constexpr const char* kTextLineBreak = BalloonTexts::kTextLineBreak;
 // Around the name of a mastered technique (the collection view's marks).
-inline constexpr const char* kTextMarkHead = "* ";
-inline constexpr const char* kTextMarkTail = " *";
+inline constexpr const char* kTextMarkHead = "\u2605 ";
+inline constexpr const char* kTextMarkTail = "";
 inline constexpr const char* kTextLevelUpPrefix = SlotGridController::kTextLevelUpPrefix;
 inline constexpr const char* kTagWorkSlot4 = FieldTexts::kTagWorkSlot4;
 // Around an offer's name in a shop title.

@@ -21,11 +21,11 @@ inline constexpr const char* kTextBonusSep = " +";
 inline constexpr const char* kTextValueSuffix = "%";
 inline constexpr const char* kTextMasteryPrefix = "";
 inline constexpr const char* kTextOutOf = " / ";
-inline constexpr const char* kTextMarkHeadKnown = " [";
+inline constexpr const char* kTextMarkHeadKnown = " (";
 inline constexpr const char* kTextMarkHeadUnknown = " (";
-inline constexpr const char* kTextMarkTail = "]";
-inline constexpr const char* kTextMarkHead = "* ";
-inline constexpr const char* kTextListMarkTail = " *";
+inline constexpr const char* kTextMarkTail = ")";
+inline constexpr const char* kTextMarkHead = "\u2605 ";
+inline constexpr const char* kTextListMarkTail = "";
 // The shade behind the item list window (a child of the detail panel's parent).
 inline constexpr const char* kChildItemListShade = "Shade";
 

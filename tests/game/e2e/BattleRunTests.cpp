@@ -435,7 +435,7 @@ std::vector<std::string> ItemNames()
     return names;
 }
 
-// The items a loot line names ("[Ada] +Suga Ore Lowen Ore "), matched
+// The items a loot line names ("<b>Ada</b> +Suga Ore Lowen Ore "), matched
 // against the master table's names.
 std::vector<std::string> LootNames(std::string text, const std::vector<std::string>& names)
 {
@@ -502,7 +502,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     std::set<std::string> bands;
     for (const auto& [lane, name, hp] : {std::tuple{1, "Di", 100}, std::tuple{2, "Cy", 200}, std::tuple{3, "Bo", 60}})
     {
-        const std::string prefix = " lane " + std::to_string(lane) + ": [" + name + "] takes ";
+        const std::string prefix = " lane " + std::to_string(lane) + ": <b>" + name + "</b> takes ";
         const DriverLine* hit = run.Find("trace", prefix);
         ASSERT_NE(hit, nullptr) << name;
         const int damage = std::stoi(hit->text.substr(prefix.size()));
@@ -598,7 +598,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_NE(run.Find("view", " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" red "
                                "status \"On the way\" progress 1.0"),
               nullptr);
-    EXPECT_NE(run.Find("trace", " lane 2: [Cy] learns from the defeat."), nullptr);
+    EXPECT_NE(run.Find("trace", " lane 2: <b>Cy</b> learns from the defeat."), nullptr);
     EXPECT_NE(run.Find("view", " lane 0: player off enemy off banner cleared label \"Area cleared!\" green status "
                                "\"Cleared\" progress 1.0"),
               nullptr);
@@ -800,7 +800,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     for (const DriverLine& l : run.Of("trace"))
     {
         static const std::regex kLane(R"( lane 0: (.*) @\d+ finished .*)");
-        static const std::regex kLoot(R"(\[Ada\] \+(.* ))");
+        static const std::regex kLoot(R"(<b>Ada</b> \+(.* ))");
         std::smatch m, loot;
         if (l.frame >= ada->frame || !std::regex_match(l.text, m, kLane))
             continue;

@@ -224,7 +224,7 @@ constexpr const char* kDetail = "wait \"money text\" 100\n"
                                 "+5 touch down 0 84 88\n" // the storehouse
                                 "+2 touch up 0 84 88\n"
                                 "wait \"window 0\" open\n"
-                                "wait \"detail name\" \"***Masterwork Riquilsa Blade\"\n"
+                                "wait \"detail name\" \"★★★ Masterwork Riquilsa Blade\"\n"
                                 "+10 capture detail\n";
 
 TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
@@ -234,7 +234,7 @@ TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
     const std::pair<const char*, const char*> lines[] = {
         {"detail title", "Piece"},
         {"detail type", "One-handed"},
-        {"detail name", "***Masterwork Riquilsa Blade"},
+        {"detail name", "★★★ Masterwork Riquilsa Blade"},
         {"detail value", "Strike value 3 - 7"},
         {"detail refine", " "},
         {"detail bonus", "Strength bonus +3"},

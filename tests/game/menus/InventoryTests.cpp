@@ -128,7 +128,7 @@ TEST_F(Inventory, TheCollectionShowsTheTabsTechniquesMasteredFirstThenEquippedAn
     ASSERT_EQ(view->cells->Count(), 1);
     Ref<RowSelectorButton> first = (*view->cells)[0]->GetComponent<RowSelectorButton>();
     EXPECT_EQ(first->entryId, 50);
-    EXPECT_EQ(Txt(first->nameText), "* Tech50 *");
+    EXPECT_EQ(Txt(first->nameText), "★ Tech50");
     EXPECT_EQ(Sprite(first->icon, techniques), 50);
     EXPECT_EQ(ui->listWindow->GetComponent<UIListController>()->selectedId, 50) << "the first cell is chosen";
     EXPECT_FALSE(view->moreIndicator->get_activeSelf());

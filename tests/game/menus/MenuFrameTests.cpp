@@ -245,10 +245,10 @@ TEST_F(MenuFrame, MaterialSourcesListAreasUpToRowThirtyOneAndOpponentsByTheirRan
     // stages); opponents 40 and 140 leave it; its value 0 is 2: the add-on
     // row 1101 + 8, not known yet.
     EXPECT_EQ(Message(), "T354L0|Area0 T35L0\nArea8 T35L0\nArea9 T36L0\nArea10 T37L0\nArea11 T38L0\n"
-                         "Mon40 T35L0 / T36L0\nMon140 T37L0 / T38L0\nKind1109 (T356L0]|T18L0");
+                         "Mon40 T35L0 / T36L0\nMon140 T37L0 / T38L0\nKind1109 (T356L0)|T18L0");
     Know({31});
     menu->ShowMaterialSources(1);
-    EXPECT_NE(Txt(message->bodyText).find("Kind1109 [T355L0]"), std::string::npos);
+    EXPECT_NE(Txt(message->bodyText).find("Kind1109 (T355L0)"), std::string::npos);
 }
 
 TEST_F(MenuFrame, HelpAndTechniqueMessages)

@@ -62,7 +62,7 @@ protected:
         screen->resolutionDropdown = Make("Resolution", resolutionRow)->AddComponent<OrvexEngine::UI::UIDropdown>();
         screen->languageDropdown = languages;
         auto languageNames = zaltro::New<System::Collections::Generic::List<Ref<System::String>>>();
-        for (const char* name : {"English", "Francais", "Deutsch", "Espanol"})
+        for (const char* name : {"English", "Français", "Deutsch", "Español"})
             languageNames->Add(S(name));
         languages->AddEntries(languageNames);
         screen->musicBar = Make("Music")->AddComponent<OrvexEngine::UI::UIScrollbar>();
@@ -120,6 +120,22 @@ TEST_F(Settings, TheLabelsAndResolutionsFollowTheStoredChoices)
     BuildGameScene();
     screen->Refresh();
     EXPECT_EQ(U((*screen->labels)[5]->GetText()), "T353L2");
+}
+
+// The reset and apply buttons speak the chosen language like the labels:
+// texts 20 and 198, on opening and after a change of language.
+TEST_F(Settings, TheResetAndApplyButtonsFollowTheLanguage)
+{
+    screen->resetLabel = Make("Reset Label")->AddComponent<OrvexEngine::UI::UIText>();
+    screen->applyLabel = Make("Apply Label")->AddComponent<OrvexEngine::UI::UIText>();
+    FakeEngine::prefs[PrefKeys::kLanguage] = 2;
+    Open();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L2");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L2");
+    languages->SetChosenIndex(3);
+    screen->OnLanguageChanged();
+    EXPECT_EQ(U(screen->resetLabel->GetText()), "T20L3");
+    EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L3");
 }
 
 TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
@@ -229,6 +245,6 @@ TEST_F(Settings, ALanguageDropDownWithoutOptionsGetsTheFourLanguageNames)
     auto options = languages->GetOptions();
     for (int i = 0; i < options->Count(); ++i)
         names.push_back(U((*options)[i]->label));
-    EXPECT_EQ(names, (std::vector<std::string>{"English", "Francais", "Deutsch", "Espanol"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"English", "Français", "Deutsch", "Español"}));
 }
 } // namespace

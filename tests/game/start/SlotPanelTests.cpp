@@ -185,11 +185,12 @@ TEST_F(SlotPanel, TheComparisonShowsBothTimesAndOffersOnlyWhatCanBeSent)
 {
     WriteSlot(1, "Mira");
     const std::string local = U(zaltro::New<SaveSlot>(1)->GetSaveTimestamp());
-    // No answer by the end of the frame: the cloud time reads text 202.
+    // No answer by the end of the frame: the cloud time reads text 203, the
+    // word of a slot with no copy (text 202 is the title's Quit label).
     panel->OpenDownloadDialog(1);
     Frame();
     EXPECT_TRUE(panel->compareDialog->get_activeSelf());
-    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\nT369L0: T202L0\nT367L0");
+    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\nT369L0: T203L0\nT367L0");
     EXPECT_FALSE(ConfirmOn()); // nothing to download
     EXPECT_EQ(U(panel->confirmText->GetText()), "T328L0");
     EXPECT_EQ(U(panel->cancelText->GetText()), "T329L0");

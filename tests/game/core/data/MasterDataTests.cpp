@@ -223,6 +223,34 @@ TEST_F(MasterData, SampleTablesLoad)
     }
 }
 
+// Letters beyond ASCII travel from the CSV through the database and the
+// cache into the game's strings unchanged (UTF-8 in, UTF-16 in the game).
+TEST_F(MasterData, SampleTextsKeepTheirLettersThroughTheDatabase)
+{
+    std::vector<masterdb::Table> sample;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    tables_ = sample;
+    WriteDatabase();
+    for (int pass = 0; pass < 2; ++pass) // from the database, then from the cache it wrote
+    {
+        auto m = Load();
+        auto text = [&](int id, int language) { return (*(*m->GetTexts())[id])[language]; };
+        // "Die Werkstatt öffnet ihre Tore." as UTF-16 units: the umlaut is one unit, 0xF6.
+        Ref<System::String> opens = text(90, 2);
+        ASSERT_EQ(opens->get_Length(), 31) << U(opens);
+        EXPECT_EQ((*opens)[14], u'\u00F6');
+        const std::tuple<int, int, const char*> texts[] = {{90, 2, "Die Werkstatt öffnet ihre Tore."},
+                                                           {195, 1, "Écran titre"},
+                                                           {211, 3, "¿Quién te acompaña?"},
+                                                           {18, 2, "Schließen"}};
+        for (const auto& [id, language, expected] : texts)
+            EXPECT_EQ(U(text(id, language)), expected) << id << " " << language;
+        // Entry 6 of an item row is its French description.
+        EXPECT_EQ(U((*(*m->GetRows1130())[130])[6]), "Une Mimon Lame faite à l'atelier.");
+    }
+}
+
 // The sample tables' words for the low text rows are the item and member
 // screens' words (the detail panel's buttons, class, bonus, band, price and
 // maker lines), and an owned entry's name reads as stars, refined prefix,
@@ -252,23 +280,23 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     // Kinds 130 "Mimon Blade" (ordinary) and 910 "Irvik Tool" (special, 900-949).
     const Case cases[] = {
         // grade 0: n = rounded(9 x 0.5) = 5 -> three stars; no refinement, no prefix
-        {0, 130, 0, 0, 0, 0, "***Masterwork Mimon Blade"},
+        {0, 130, 0, 0, 0, 0, "★★★ Masterwork Mimon Blade"},
         // grade 8: n = 1 -> one star
-        {0, 130, 8, 0, 0, 0, "*Rough Mimon Blade"},
+        {0, 130, 8, 0, 0, 0, "★ Rough Mimon Blade"},
         // grade 9 adds nothing: n = 0 -> one star
-        {0, 130, 9, 0, 0, 0, "*Crude Mimon Blade"},
+        {0, 130, 9, 0, 0, 0, "★ Crude Mimon Blade"},
         // refine level 2, label 7 = element 1 (Tide) in band 1: n = 6 / 6 + 1 = 2, + rounded(1.5) = 2 -> 4
-        {0, 130, 6, 0, 2, 7, "***Tide-blessed Decent Mimon Blade"},
+        {0, 130, 6, 0, 2, 7, "★★★ Tide-blessed Decent Mimon Blade"},
         // label 24 = element 0 (Ember) in band 4 at level 1: n = 24 / 6 + 1 = 5, + 5 = 10 -> five stars
-        {0, 130, 0, 0, 1, 24, "*****Ember-crowned Masterwork Mimon Blade"},
+        {0, 130, 0, 0, 1, 24, "★★★★★ Ember-crowned Masterwork Mimon Blade"},
         // special grade 44 with variant 2 (skill): step 2, n = 2 + 1 = 3 -> two stars
-        {0, 910, 44, 2, 0, 0, "**Truly Deft Irvik Tool"},
+        {0, 910, 44, 2, 0, 0, "★★ Truly Deft Irvik Tool"},
         // special grade 30: variant 0, step 0, n = 1
-        {0, 910, 30, 0, 0, 0, "*Hearty Irvik Tool"},
+        {0, 910, 30, 0, 0, 0, "★ Hearty Irvik Tool"},
         // French, grade 3: n = rounded(3) = 3 -> two stars
-        {1, 130, 3, 0, 0, 0, "**Fin Mimon Lame"},
+        {1, 130, 3, 0, 0, 0, "★★ Fin Mimon Lame"},
         // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4
-        {2, 130, 8, 0, 3, 14, "***Boekraft Grob Mimon Klinge"},
+        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grob Mimon Klinge"},
     };
     for (const Case& c : cases)
     {

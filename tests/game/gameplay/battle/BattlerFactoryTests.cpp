@@ -47,7 +47,7 @@ TEST(BattlerRecord, Construction)
 TEST_F(Factory, MemberWithoutEquipment)
 {
     auto b = Party(3);
-    EXPECT_EQ(U(b->displayName), "[Member3]");
+    EXPECT_EQ(U(b->displayName), "<b>Member3</b>");
     EXPECT_EQ(b->hp, 100);
     EXPECT_EQ(std::vector<int>(b->stats->begin(), b->stats->end()), (std::vector<int>{100, 8, 9, 10, 9, 9}));
     EXPECT_EQ(Ints(b->traitIds), (std::vector<int>{999, 999, 999, 999, 999}));
@@ -141,7 +141,7 @@ TEST_F(Factory, Monsters)
 {
     auto m = zaltro::New<BattlerData>();
     BattlerFactory::FillEnemy(m, 178);
-    EXPECT_EQ(U(m->displayName), "![Mon178]");
+    EXPECT_EQ(U(m->displayName), "<b>Mon178</b>");
     EXPECT_EQ(m->hp, 60);
     EXPECT_EQ(std::vector<int>(m->stats->begin(), m->stats->end()), (std::vector<int>{60, 12, 8, 6, 5, 3}));
     EXPECT_EQ(m->mainAttackMin, 11);

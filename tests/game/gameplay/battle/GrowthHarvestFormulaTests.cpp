@@ -322,13 +322,13 @@ TEST_F(Formulas, EntryTexts)
         const char* text;
     };
     const Case cases[] = {
-        {5, 8, 0, 0, 0, "*G8L0Item5"},           // n = rounded(0.5) = 1
-        {5, 0, 0, 0, 0, "***G0L0Item5"},         // rounded(4.5) = 5
-        {5, 9, 0, 0, 0, "*G9L0Item5"},           // grade 9 adds nothing
-        {5, 0, 0, 2, 25, "*****R25L0G0L0Item5"}, // (25 - 2 + 1) / 6 + 1 = 5, + 5
-        {5, 9, 0, 2, 99, "*****G10L0G9L0Item5"}, // (99 - 2 + 1) / 6 + 1 = 17
-        {910, 44, 2, 0, 0, "**G44L0Item910"},    // (44 - 2 - 30) / 6 + 1 = 3
-        {910, 32, 2, 0, 0, "*G32L0Item910"},     // 1
+        {5, 8, 0, 0, 0, "★ G8L0Item5"},           // n = rounded(0.5) = 1
+        {5, 0, 0, 0, 0, "★★★ G0L0Item5"},         // rounded(4.5) = 5
+        {5, 9, 0, 0, 0, "★ G9L0Item5"},           // grade 9 adds nothing
+        {5, 0, 0, 2, 25, "★★★★★ R25L0G0L0Item5"}, // (25 - 2 + 1) / 6 + 1 = 5, + 5
+        {5, 9, 0, 2, 99, "★★★★★ G10L0G9L0Item5"}, // (99 - 2 + 1) / 6 + 1 = 17
+        {910, 44, 2, 0, 0, "★★ G44L0Item910"},    // (44 - 2 - 30) / 6 + 1 = 3
+        {910, 32, 2, 0, 0, "★ G32L0Item910"},     // 1
     };
     for (const Case& c : cases)
     {
@@ -341,6 +341,6 @@ TEST_F(Formulas, EntryTexts)
     auto e = Entry(5, 0, 0, 2);
     e->grade = 8;
     e->refineLabel = 7;
-    EXPECT_EQ(U(GameFormula::GetEntryText(e)), "**R7L2G8L2Item5_de"); // n = 1 + 1
+    EXPECT_EQ(U(GameFormula::GetEntryText(e)), "★★ R7L2G8L2Item5_de"); // n = 1 + 1
 }
 } // namespace

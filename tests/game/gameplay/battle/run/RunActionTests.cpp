@@ -124,7 +124,7 @@ TEST_F(RunAction, TheEnemysStatusesComeInOrder)
          30,
          30,
          {},
-         {"ET265L0", "[Member3]T83L020T85L0"},
+         {"ET265L0", "<b>Member3</b>T83L020T85L0"},
          30,
          101,
          {{23, 0}, {29, 0}}},
@@ -421,7 +421,7 @@ TEST_F(RunSkill, TheStatusShowerAndTheKindChanges)
     foe->mainElement = 3;
     C()->player->mainElement = 1;
     EXPECT_EQ(Play(C()->SkillRoutine(true, false, 2, 121, false), 2.0),
-              std::vector<std::string>{"[Member3]T145L0T8L0"});
+              std::vector<std::string>{"<b>Member3</b>T145L0T8L0"});
     EXPECT_EQ(C()->player->mainElement, 4);
     // 122 against kind 3: entries 0, 1, 3, 4, 5 of the lower bounds join entry 2 of both lists.
     for (int k = 0; k < 6; ++k)
@@ -576,7 +576,7 @@ TEST_F(RunTechnique, MultiStrikesByHandAndHalfChance)
     C()->player->mainAttackMin = C()->player->offAttackMin = 0;
     foe->hp = 500;
     EXPECT_EQ(Play(C()->TechniqueRoutine(true, false, false, 2, false), 3.0),
-              (std::vector<std::string>{"[Member3]T68L0", "[Member3]T69L0E"}));
+              (std::vector<std::string>{"<b>Member3</b>T68L0", "<b>Member3</b>T69L0E"}));
     EXPECT_EQ(foe->hp, 500);
     // An enemy with no weapon strikes nothing and says nothing.
     foe->mainAttackMin = 0;
@@ -724,7 +724,15 @@ TEST_F(RunSkill, WhichHandsStrike)
         {"two weapons: A, then B", false, 130, 131, false, false, {}, 24 + 15, {}},
         {"a weapon in B only: B's range", false, 800, 131, true, false, {}, 15, {}},
         {"a weapon in A only", false, 130, 0, false, false, {}, 24, {}},
-        {"no weapon: the two messages", false, 800, 0, true, false, {}, 0, {"[Member3]T68L0", "[Member3]T69L0E"}},
+        {"no weapon: the two messages",
+         false,
+         800,
+         0,
+         true,
+         false,
+         {},
+         0,
+         {"<b>Member3</b>T68L0", "<b>Member3</b>T69L0E"}},
         {"a kind item in B without 255", false, 130, 800, false, true, {}, 24, {}},
         {"255 strikes with the kind item in B", false, 130, 800, false, true, {255}, 24 + 15, {}},
         {"255 with kind items in both", false, 800, 800, true, true, {255}, 24 + 15, {}},

@@ -250,16 +250,16 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
     // 0.5 s pause of a damage line. A finished sequence hands back to the one
     // waiting for it on a later frame, so each gap may run a few frames long.
     const std::vector<std::pair<double, std::string>> expected = {
-        {2.5, "[Member3]T67L0![Mon120L0]!"},
-        {0.8, "[Member3]T265L0"},
-        {1.7, "![Mon120L0]T83L024T84L0"},
-        {1.3, "![Mon120L0]T265L0"},
-        {1.7, "[Member3]T83L02T84L0"},
-        {1.3, "[Member3]T265L0"}, // the second round
-        {1.7, "![Mon120L0]T83L024T84L0"},
-        {1.3, "[Member3]T70L0![Mon120L0]"}, // the enemy is beaten
-        {0.8, "![Mon120L0]T71L0"},
-        {0.8, "[Member3]T141L0Item620L0 Item620L0 Item620L0 "}, // three rare drops (0 < 9)
+        {2.5, "<b>Member3</b>T67L0<b>Mon120L0</b>!"},
+        {0.8, "<b>Member3</b>T265L0"},
+        {1.7, "<b>Mon120L0</b>T83L024T84L0"},
+        {1.3, "<b>Mon120L0</b>T265L0"},
+        {1.7, "<b>Member3</b>T83L02T84L0"},
+        {1.3, "<b>Member3</b>T265L0"}, // the second round
+        {1.7, "<b>Mon120L0</b>T83L024T84L0"},
+        {1.3, "<b>Member3</b>T70L0<b>Mon120L0</b>"}, // the enemy is beaten
+        {0.8, "<b>Mon120L0</b>T71L0"},
+        {0.8, "<b>Member3</b>T141L0Item620L0 Item620L0 Item620L0 "}, // three rare drops (0 < 9)
     };
     std::string all;
     for (const auto& [t, text] : shown)
@@ -306,10 +306,10 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
     updates.clear();
     const std::vector<std::string> expected = {
         "T72L0",
-        "[Member3]T67L0![Mon120L0]!",
-        "[Member3]T265L0",
-        "![Mon120L0]T83L030T84L0",
-        "[Member3]T70L0![Mon120L0]",
+        "<b>Member3</b>T67L0<b>Mon120L0</b>!",
+        "<b>Member3</b>T265L0",
+        "<b>Mon120L0</b>T83L030T84L0",
+        "<b>Member3</b>T70L0<b>Mon120L0</b>",
     };
     std::string all;
     for (const std::string& line : shown)
@@ -318,7 +318,7 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown[i], expected[i]) << all;
     for (const std::string& line : shown)
-        EXPECT_NE(line, "![Mon120L0]T265L0") << all;
+        EXPECT_NE(line, "<b>Mon120L0</b>T265L0") << all;
     EXPECT_EQ(C()->player->hp, 100);
 }
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(RunOutcome, ADefeatWithTrait266GivesTenPointsAndStopsTheRun)
     C()->rewardPoints = 5;
     C()->OnDefeated();
     EXPECT_EQ(C()->rewardPoints, 15);
-    EXPECT_EQ(Message(0), "[Member3]T120L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T120L0");
     EXPECT_TRUE(lanes[0].defeat->get_activeSelf());
     EXPECT_FALSE((*panel->keepAllRewards)[0]);
     EXPECT_TRUE((*panel->showResult)[0]);
@@ -92,7 +92,7 @@ TEST_F(RunOutcome, ADefeatWithTrait266GivesTenPointsAndStopsTheRun)
     // The turn loop was stopped with the rest: the member never walks on.
     RunFor(6.0);
     EXPECT_EQ(C()->position, 0);
-    EXPECT_EQ(Message(0), "[Member3]T120L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T120L0");
 }
 
 TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
@@ -137,7 +137,7 @@ TEST_F(RunOutcome, AStopWalksTheMemberOutAndMarksTheLaneFinished)
     // The stop is seen after the walk-in.
     RunFor(2.5 + 1.0 / 60);
     EXPECT_TRUE(C()->isReturning);
-    EXPECT_EQ(Message(0), "[Member3]T175L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T175L0");
     EXPECT_FALSE((*panel->showResult)[0]);
     RunFor(1.85);
     EXPECT_TRUE((*panel->showResult)[0]);
@@ -206,11 +206,11 @@ TEST_F(RunOutcome, GatheringCountsTheTiersInTheAreasRow)
     EXPECT_EQ(Cell(Save()->state40, 3, 4), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 5), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 6), "1");
-    EXPECT_EQ(Message(0), "[Member3]T141L0Item315L0 Item314L0 Item313L0 ");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T141L0Item315L0 Item314L0 Item313L0 ");
     // An unknown tag yields nothing but the message.
     C()->RollGathering(S("Elsewhere"));
     EXPECT_EQ(C()->loot->Count(), 3);
-    EXPECT_EQ(Message(0), "[Member3]T141L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T141L0");
 }
 
 TEST_F(RunOutcome, LootIconsComeToRestOneAfterAnother)

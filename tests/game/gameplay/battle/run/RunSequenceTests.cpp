@@ -103,29 +103,29 @@ TEST_F(RunSequences, TheHazardsStatusGroups)
          3,
          {},
          {4, 15, 3},
-         {"H4L0T103L0", "[Member3]T104L0", "[Member3]T141L0S15L0T142L0"},
+         {"H4L0T103L0", "<b>Member3</b>T104L0", "<b>Member3</b>T141L0S15L0T142L0"},
          15,
          3},
         {"class 2: 5 and 6 fall in the low group of 2",
          2,
          {},
          {5, 1, 3, 7},
-         {"H4L0T99L0", "[Member2]T100L0", "[Member2]T141L0S7L0T142L0"},
+         {"H4L0T99L0", "<b>Member2</b>T100L0", "<b>Member2</b>T141L0S7L0T142L0"},
          7,
          10},
         {"trait 264: always high",
          3,
          {264},
          {4, 22, 2},
-         {"H4L0T103L0", "[Member3]T104L0", "[Member3]T141L0S22L0T142L0"},
+         {"H4L0T103L0", "<b>Member3</b>T104L0", "<b>Member3</b>T141L0S22L0T142L0"},
          22,
          2},
-        {"trait 263 shuts the low group", 3, {263}, {9, 0}, {"H4L0T99L0", "[Member3]T101L0"}, 0, 0},
+        {"trait 263 shuts the low group", 3, {263}, {9, 0}, {"H4L0T99L0", "<b>Member3</b>T101L0"}, 0, 0},
         {"a blocked status is announced, then text 107",
          3,
          {273},
          {5, 0, 3},
-         {"H4L0T99L0", "[Member3]T100L0", "[Member3]T141L0S0L0T142L0", "[Member3]T107L0S0L0"},
+         {"H4L0T99L0", "<b>Member3</b>T100L0", "<b>Member3</b>T141L0S0L0T142L0", "<b>Member3</b>T107L0S0L0"},
          0,
          0},
     };
@@ -163,7 +163,7 @@ TEST_F(RunSequences, AHazardPositionMeetsTheMemberOnceOrTwice)
         const auto lines = Play(C()->HazardSlotRoutine(), 12.0);
         int rounds = 0;
         for (const std::string& line : lines)
-            rounds += line == "[Member3]T104L0";
+            rounds += line == "<b>Member3</b>T104L0";
         EXPECT_EQ(rounds, c.rounds);
         Frame();
         EXPECT_EQ(OrvexEngine::Object::IsAlive(hazard), !c.destroyed);
@@ -224,13 +224,13 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
         EXPECT_EQ(int(C()->spawnedObjects->Count()) - soundsBefore, c.strikes);
         EXPECT_EQ(setter->spriteIndex, c.sprites - 1);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), c.kindA ? "[Member3]T67L0T78L0" : "[Member3]T67L0T79L0");
-        EXPECT_EQ(lines.back().rfind("[Member3]T141L0", 0), 0u);
+        EXPECT_EQ(lines.front(), c.kindA ? "<b>Member3</b>T67L0T78L0" : "<b>Member3</b>T67L0T79L0");
+        EXPECT_EQ(lines.back().rfind("<b>Member3</b>T141L0", 0), 0u);
         if (c.traits.size())
         {
             // 25 points over stats 1 to 5: all to stat 1 with no draws (each draw gives 1).
             EXPECT_EQ((*C()->player->stats)[1], 20 + 25);
-            EXPECT_EQ(lines[lines.size() - 2], "[Member3]T121L0T315L0+25 ");
+            EXPECT_EQ(lines[lines.size() - 2], "<b>Member3</b>T121L0T315L0+25 ");
         }
         EXPECT_EQ(ToolShown(hand), c.tool);
         C()->EndRun();
@@ -325,9 +325,11 @@ TEST_F(RunSequences, FourLanesRunSideBySideAndEveryEndingCleansUp)
     EXPECT_TRUE(lanes[0].defeat->get_activeSelf());
     EXPECT_EQ(Message(0), "T117L0");
     EXPECT_TRUE((*panel->showResult)[1]);
-    EXPECT_EQ(Message(1), "[Member3]T175L0");
-    EXPECT_EQ(Message(2).rfind("[Member5]", 0) == 0 || Message(2).rfind("![Mon120L0]", 0) == 0, true) << Message(2);
-    EXPECT_EQ(Message(3).rfind("[Member6]", 0) == 0 || Message(3).rfind("![Mon120L0]", 0) == 0, true) << Message(3);
+    EXPECT_EQ(Message(1), "<b>Member3</b>T175L0");
+    EXPECT_EQ(Message(2).rfind("<b>Member5</b>", 0) == 0 || Message(2).rfind("<b>Mon120L0</b>", 0) == 0, true)
+        << Message(2);
+    EXPECT_EQ(Message(3).rfind("<b>Member6</b>", 0) == 0 || Message(3).rfind("<b>Mon120L0</b>", 0) == 0, true)
+        << Message(3);
     for (int lane = 0; lane < 4; ++lane)
         for (int i = 0; i < C(lane)->spawnedObjects->Count(); ++i)
             if (OrvexEngine::Object::IsAlive((*C(lane)->spawnedObjects)[i]))
@@ -419,7 +421,7 @@ TEST_F(RunSequences, AStepThatFailsOnBadDataStopsOnlyThatStep)
     // Seen by the next duel round: after the scroll and the encounter line.
     RunFor(6.0);
     EXPECT_TRUE((*panel->showResult)[0]);
-    EXPECT_EQ(Message(0), "[Member3]T175L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T175L0");
     C()->EndRun();
     Frame();
     EXPECT_EQ(LiveObjects(), before);

@@ -1,0 +1,421 @@
+// A picture of every screen a player reaches, and a reading of its
+// canvases: the start (the title and the settings in each of the four
+// languages, the slots, the new game, the opening, the game scene) on the
+// start probe's bundle, and the game scene's windows on the game probe's
+// bundle from a save some way into a game. Before each picture the script
+// presses the screen check's key (tests/scripts/ScreenCheck.h), whose report
+// names every visible text that leaves its rectangle, shows markup or a
+// text's id, or holds a character the font lacks, and every image drawn
+// without the sprite it needs. The pictures are kept in the build's
+// `screens` folder with a contact sheet of them all (`contact.png`, in the
+// order of `index.txt`), so a person can look every screen through.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/FrameCapture.h"
+#include "tests/game/e2e/ProbeRun.h"
+#include "tools/artgen/ArtGenerator.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using proberun::ProbeRun;
+
+// A text's box on the screen (pixels from the bottom left: x0, y0, x1, y1)
+// and its colour.
+struct TextBox
+{
+    int box[4];
+    double colour[3];
+    bool dimmed; // under a modal's dimmer: not there to be read
+    std::string path;
+};
+
+// One screen: its picture's name, its texts' boxes and the faults its
+// report named.
+struct Screen
+{
+    std::string name;
+    int texts = -1;
+    std::vector<TextBox> boxes;
+    std::vector<std::string> faults;
+};
+
+// The script's "shot NAME" lines become the check's key and the picture of
+// the same screen a tick later.
+std::string Expand(const std::string& script, std::vector<std::string>& names)
+{
+    std::istringstream in(script);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("shot ", 0) == 0)
+        {
+            names.push_back(line.substr(5));
+            out += "+20 key press f9\n+1 capture " + names.back() + "\n";
+        }
+        else
+            out += line + "\n";
+    }
+    return out;
+}
+
+// The relative luminance of an sRGB colour (0 to 255 a channel).
+double Luminance(double r, double g, double b)
+{
+    auto lin = [](double c)
+    {
+        c /= 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+// The contrast of two colours, 1 (the same) to 21 (black on white).
+double Contrast(const double a[3], const double b[3])
+{
+    const double la = Luminance(a[0], a[1], a[2]), lb = Luminance(b[0], b[1], b[2]);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours of a text's box by how many pixels have them (in steps of 16
+// a channel). The text's ink as the picture shows it is the colour nearest
+// its own among those with a share of the pixels; the background it is read
+// on is the most common of the colours unlike the ink in the box's middle. False when no colour
+// of the box is near the text's (an overlay tints it: not there to be read).
+bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int box[4], const double text[3],
+                      double back[3], double ink[3])
+{
+    std::map<int, std::array<double, 4>> bins;
+    int total = 0;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], h); ++y)
+        for (int x = std::max(box[0], 0); x < std::min(box[2], w); ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            std::array<double, 4>& bin = bins[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+            bin[0] += p[0], bin[1] += p[1], bin[2] += p[2], bin[3] += 1;
+            ++total;
+        }
+    auto distance = [](const double a[3], const double b[3])
+    { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    double nearest = 1e9;
+    for (const auto& [key, bin] : bins)
+    {
+        if (bin[3] < std::max(3.0, 0.01 * total))
+            continue;
+        const double colour[3] = {bin[0] / bin[3], bin[1] / bin[3], bin[2] / bin[3]};
+        if (const double d = distance(colour, text); d < nearest)
+        {
+            nearest = d;
+            for (int k = 0; k < 3; ++k)
+                ink[k] = colour[k];
+        }
+    }
+    if (nearest > 90)
+        return false;
+    // The background from the box's middle (its inner half each way), where
+    // a label sits on its button's face rather than on the button's frame.
+    std::map<int, std::array<double, 4>> middle;
+    const int bw = box[2] - box[0], bh = box[3] - box[1];
+    for (int y = std::max(box[1] + bh / 4, 0); y < std::min(box[3] - bh / 4, h); ++y)
+        for (int x = std::max(box[0] + bw / 4, 0); x < std::min(box[2] - bw / 4, w); ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            const double colour[3] = {double(p[0]), double(p[1]), double(p[2])};
+            if (distance(colour, ink) <= 60)
+                continue;
+            std::array<double, 4>& bin = middle[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+            bin[0] += p[0], bin[1] += p[1], bin[2] += p[2], bin[3] += 1;
+        }
+    double most = 0;
+    for (const auto& [key, bin] : middle)
+        if (bin[3] > most)
+        {
+            most = bin[3];
+            for (int k = 0; k < 3; ++k)
+                back[k] = bin[size_t(k)] / bin[3];
+        }
+    return most > 0;
+}
+
+// The reports of a run, in the order of its shots.
+std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>& names)
+{
+    std::vector<Screen> screens(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        screens[i].name = names[i];
+    const std::regex head(R"(screen (\d+): (\d+) texts, (\d+) images, (\d+) faults)");
+    const std::regex fault(R"(screen (\d+) fault: (.*))");
+    const std::regex box(R"(screen (\d+) box (-?\d+) (-?\d+) (-?\d+) (-?\d+) (\d+) (\d+) (\d+) ([01]) (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+    {
+        std::smatch m;
+        if (std::regex_match(l, m, head) && size_t(std::stoi(m[1])) - 1 < screens.size())
+            screens[size_t(std::stoi(m[1])) - 1].texts = std::stoi(m[2]);
+        else if (std::regex_match(l, m, fault) && size_t(std::stoi(m[1])) - 1 < screens.size())
+            screens[size_t(std::stoi(m[1])) - 1].faults.push_back(m[2]);
+        else if (std::regex_match(l, m, box) && size_t(std::stoi(m[1])) - 1 < screens.size())
+            screens[size_t(std::stoi(m[1])) - 1].boxes.push_back(
+                {{std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])},
+                 {std::stod(m[6]), std::stod(m[7]), std::stod(m[8])},
+                 m[9] == "1",
+                 m[10]});
+    }
+    // Every text is read against the picture behind it: at least 3 to 1, the
+    // contrast the art style asks of the game's texts.
+    for (Screen& s : screens)
+    {
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        if (!plat::host::ReadPng(run.root + "/captures/" + s.name + ".png", &w, &h, &rgba))
+            continue;
+        for (const TextBox& t : s.boxes)
+        {
+            if (t.dimmed)
+                continue;
+            double back[3], ink[3];
+            if (!BackgroundAndInk(rgba, w, h, t.box, t.colour, back, ink))
+                continue;
+            if (const double c = Contrast(ink, back); c < 3.0)
+            {
+                char line[160];
+                std::snprintf(line, sizeof line, "contrast %.1f: text %.0f %.0f %.0f on %.0f %.0f %.0f, ", c, ink[0],
+                              ink[1], ink[2], back[0], back[1], back[2]);
+                s.faults.push_back(line + t.path);
+            }
+        }
+    }
+    return screens;
+}
+
+// The run's pictures into the build's screens folder, as GNN-NAME.png: G
+// the test's letter, NN the picture's number in it.
+void Keep(const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
+{
+    fs::create_directories(ORVEX_SCREENS_DIR);
+    for (const Screen& s : screens)
+    {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%c%02d-", group, ++number);
+        std::error_code ec;
+        fs::copy_file(run.root + "/captures/" + s.name + ".png",
+                      std::string(ORVEX_SCREENS_DIR) + "/" + prefix + s.name + ".png",
+                      fs::copy_options::overwrite_existing, ec);
+        EXPECT_FALSE(ec) << s.name << ": " << ec.message();
+    }
+}
+
+// Every screen was read (its report came) and had nothing to fault.
+void ExpectSound(const ProbeRun& run, const std::vector<Screen>& screens)
+{
+    proberun::ExpectClean(run);
+    for (const Screen& s : screens)
+    {
+        EXPECT_GE(s.texts, 0) << s.name << ": no report";
+        std::string all;
+        for (const std::string& f : s.faults)
+            all += "\n  " + f;
+        EXPECT_TRUE(s.faults.empty()) << s.name << ":" << all;
+    }
+}
+
+// The contact sheet of every kept picture, a quarter of its size each, four
+// to a row on the art's navy, in the order of their names.
+void WriteContactSheet()
+{
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(ORVEX_SCREENS_DIR))
+        if (e.path().extension() == ".png" && e.path().filename() != "contact.png")
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    const int cell = 4, cw = 1334 / cell, ch = 750 / cell, gap = 8, cols = 4;
+    const int rows = int(files.size() + cols - 1) / cols;
+    artgen::Picture sheet;
+    sheet.width = cols * (cw + gap) + gap;
+    sheet.height = rows * (ch + gap) + gap;
+    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 0);
+    for (size_t i = 0; i < sheet.rgba.size(); i += 4)
+        sheet.rgba[i] = 0x28, sheet.rgba[i + 1] = 0x42, sheet.rgba[i + 2] = 0x7e, sheet.rgba[i + 3] = 255;
+    std::ofstream index(std::string(ORVEX_SCREENS_DIR) + "/index.txt");
+    for (size_t n = 0; n < files.size(); ++n)
+    {
+        index << fs::path(files[n]).filename().string() << "\n";
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        if (!plat::host::ReadPng(files[n], &w, &h, &rgba) || w < cw * cell || h < ch * cell)
+            continue;
+        // Cell (col, row) from the sheet's top left; the pictures' rows run from the top.
+        const int x0 = gap + int(n % cols) * (cw + gap), top = gap + int(n / cols) * (ch + gap);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+            {
+                int sum[3] = {0, 0, 0};
+                for (int dy = 0; dy < cell; ++dy)
+                    for (int dx = 0; dx < cell; ++dx)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += rgba[(size_t(y * cell + dy) * size_t(w) + size_t(x * cell + dx)) * 4 + size_t(c)];
+                const size_t at = (size_t(sheet.height - 1 - (top + y)) * size_t(sheet.width) + size_t(x0 + x)) * 4;
+                for (int c = 0; c < 3; ++c)
+                    sheet.rgba[at + size_t(c)] = uint8_t(sum[c] / (cell * cell));
+            }
+    }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(artgen::EncodePicturePNG(sheet, png));
+    std::ofstream(std::string(ORVEX_SCREENS_DIR) + "/contact.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options)
+{
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+                                     [](const std::string& root)
+                                     {
+                                         std::ofstream(root + "/slots.json") << "{\"slots\": []}";
+                                         return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
+                                     },
+                                     options},
+                                    script);
+}
+
+// The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
+// member working the field plot, ores known and two entries owned.
+ProbeRun GameRun(const std::string& name, const std::string& script)
+{
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+                                     [](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "'"; },
+                                     ""},
+                                    script);
+}
+
+// Touches are view points (half the screen pixels, from the top left).
+std::string Tap(int x, int y, int after = 10)
+{
+    return "+" + std::to_string(after) + " touch down 0 " + std::to_string(x) + " " + std::to_string(y) +
+           "\n+2 touch up 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+
+class ScreenRun : public ::testing::Test
+{
+protected:
+    int number = 0;
+    static void TearDownTestSuite() { WriteContactSheet(); }
+};
+
+// The title in each language (the device's language picks it at the first
+// start) and its settings panel (the title's second button).
+TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
+{
+    for (const char* language : {"en", "fr", "de", "es"})
+    {
+        std::vector<std::string> names;
+        const std::string l = language;
+        const std::string script = Expand("wait \"main panel\" shown\nshot title-" + l + "\n" + Tap(333, 258, 20) +
+                                              "shot settings-" + l + "\n",
+                                          names);
+        const ProbeRun run = StartRun("title-" + l, script, "--languages=" + l);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'a', number);
+        ExpectSound(run, screens);
+        if (!HasFailure())
+            fs::remove_all(run.root); // the pictures are kept in the screens folder
+    }
+}
+
+// The colours of a picture, in steps of 16 a channel.
+size_t Colours(const std::string& path)
+{
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (!plat::host::ReadPng(path, &w, &h, &rgba))
+        return 0;
+    std::vector<bool> seen(4096);
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (const int key = (rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4); !seen[size_t(key)])
+            seen[size_t(key)] = true, ++n;
+    return n;
+}
+
+// The start-up screen, the slots, the new game's panels, the opening and
+// the game scene. The start-up screen shows its picture and the wordmark,
+// not a plain colour: more than the few navy tones of its backdrop alone,
+// where a cleared screen has one colour.
+TEST_F(ScreenRun, FromTheStartUpToTheGame)
+{
+    std::vector<std::string> names;
+    const std::string script =
+        Expand("wait scene Startup\nshot start-up\nwait \"main panel\" shown\n" + Tap(333, 211, 2) +
+                   "wait \"slot panel\" shown\nshot slots\n" + Tap(348, 120) +
+                   "wait \"new game panel\" name\nshot new-game-name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" +
+                   Tap(398, 225) + Tap(333, 296, 8) + "wait \"new game panel\" option\nshot new-game-companion\n" +
+                   Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n",
+               names);
+    const ProbeRun run = StartRun("start", script, "");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'b', number);
+    ExpectSound(run, screens);
+    EXPECT_GT(Colours(run.root + "/captures/start-up.png"), 8u);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The game scene's windows: the menu bar's buttons (view x 427.5 + 35 i,
+// y 310), each window closed by its own Close; the roster's
+// skill tab; a workshop's menu; the battle view, closed by its own Close
+// (433, 34); the pause menu and its save message.
+TEST_F(ScreenRun, TheGameScenesWindows)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard\n";
+    names.push_back("yard");
+    // Each window's Close: the entry list's at its top right, the list
+    // windows' beside their title, the stock's at the bar's end.
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 632, 80}};
+    for (int i = 1; i <= 5; ++i)
+    {
+        script += Tap(427 + 35 * i, 310, 20);
+        script += Expand(std::string("shot ") + windows[i - 1].name + "\n", names);
+        if (i == 2)
+        {
+            script += Tap(289, 115);
+            script += Expand("shot roster-skill\n", names);
+        }
+        script += Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    }
+    script += Tap(637, 310, 20);
+    script += Expand("shot battle-view\n", names);
+    // The field plot (design (-150, 75)) opens its menu on the ores' tab.
+    script += Tap(433, 34, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Expand("shot workshop-menu\n", names);
+    // Its Close (design (224, 144)), then the pause button.
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30);
+    script += Expand("shot pause\n", names);
+    script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
+    script += Expand("shot saved\n", names);
+    const ProbeRun run = GameRun("windows", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'c', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+} // namespace

@@ -1,0 +1,294 @@
+#include "tests/scripts/ScreenCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app/Application.h"
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "graphics/Camera.h"
+#include "text/Text.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/layout/RectGeometry.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/metadata.h"
+
+namespace SampleScripts
+{
+namespace
+{
+using OrvexEngine::GameObject;
+using OrvexEngine::Object;
+using OrvexEngine::UI::UIImage;
+using OrvexEngine::UI::UIText;
+
+template <class T> std::vector<Ref<T>> All()
+{
+    std::vector<Ref<T>> out;
+    Ref<zaltro::Array<Ref<Object>>> found = Object::FindObjectsOfType(System::Type::GetTypeFromClass(T::StaticClass()));
+    for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+        if (Ref<T> t = zaltro::Cast<T>((*found)[i]); t.get() && t->get_isActiveAndEnabled())
+            out.push_back(t);
+    return out;
+}
+
+// "Root/Panel/Label": where the element sits, for the fault's line.
+std::string PathOf(Ref<OrvexEngine::Transform> t)
+{
+    std::string path;
+    for (int depth = 0; t.get() && depth < 32; ++depth, t = t->get_parent())
+        path = zaltro::ToUtf8(t->get_name()) + (path.empty() ? "" : "/") + path;
+    return path;
+}
+
+// The text as the reader sees it: the markup tags the layout interprets
+// taken out when the text is laid out with markup on.
+std::u16string Visible(std::u16string_view text, bool markup)
+{
+    if (!markup)
+        return std::u16string(text);
+    static const char16_t* kTags[] = {u"b",     u"/b",    u"i",         u"/i",        u"color=", u"/color",
+                                      u"size=", u"/size", u"material=", u"/material", u"quad"};
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'<')
+        {
+            const size_t end = text.find(u'>', i);
+            bool tag = false;
+            for (const char16_t* name : kTags)
+            {
+                const std::u16string_view n(name);
+                const bool open = n.back() == u'=' || n == u"quad";
+                if (end != std::u16string_view::npos && text.substr(i + 1, n.size()) == n &&
+                    (open || i + 1 + n.size() == end))
+                    tag = true;
+            }
+            if (tag)
+            {
+                i = end;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string Utf8(const std::u16string& s)
+{
+    return zaltro::ToUtf8(System::String::FromUtf16(s));
+}
+
+// Whether any of the drawable's rectangle lies on the screen: windows slid
+// away and panels parked beside the view draw nothing a player sees.
+struct Box
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
+{
+    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
+    if (!canvas.get())
+        return false;
+    Ref<OrvexEngine::Canvas> root = canvas->get_rootCanvas();
+    auto corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
+    OrvexEngine::UI::RectGeometry::WorldCornersInto(d->get_transform(), corners);
+    // A camera's canvas shows only through a camera that draws.
+    Ref<OrvexEngine::Camera> camera;
+    if (root.get() && root->get_renderMode() != 0)
+    {
+        camera = root->get_worldCamera();
+        if (!camera.get())
+            camera = OrvexEngine::Camera::get_main();
+        if (!camera.get() || !camera->get_isActiveAndEnabled())
+            return false;
+    }
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        OrvexEngine::Vector3 p = (*corners)[i];
+        if (camera.get())
+            p = camera->WorldToScreenPoint(p);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
+    if (box)
+        *box = {x0, y0, x1, y1};
+    return x1 > 1.f && y1 > 1.f && x0 < w - 1.f && y0 < h - 1.f;
+}
+
+// Where an element draws among the others: its root canvas's order, then
+// its place in the hierarchy (sibling indices from the root); later draws
+// over earlier.
+std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
+{
+    std::vector<int32_t> order;
+    for (Ref<OrvexEngine::Transform> t = d->get_transform(); t.get();)
+    {
+        Ref<OrvexEngine::Transform> parent = t->get_parent();
+        int32_t index = 0;
+        if (parent.get())
+            for (int32_t i = 0; i < parent->get_childCount(); ++i)
+                if (parent->GetChild(i).get() == t.get())
+                    index = i;
+        order.insert(order.begin(), index);
+        t = parent;
+    }
+    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
+    Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    order.insert(order.begin(), root.get() ? root->get_renderOrder() : 0);
+    order.insert(order.begin(), root.get() ? root->get_sortingOrder() : 0);
+    return order;
+}
+
+// Where the scene asks an image for a picture: a sliced, tiled or filled
+// image draws its sprite's parts, an icon, picture, portrait, badge or
+// look's plate is nothing but its sprite, and so is anything small: a plain
+// square the size of an icon is an icon that lost its picture.
+bool WantsSprite(const Ref<UIImage>& image, const std::string& name)
+{
+    if (image->GetImageKind() != OrvexEngine::UI::ImageKind::Simple)
+        return true;
+    if (const OrvexEngine::Rect r = image->GetPixelSnappedRect(); r.m_Width <= 48.f && r.m_Height <= 48.f)
+        return true;
+    for (const char* word : {"Icon", "Picture", "Portrait", "Badge", "Look", "Sprite"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+void ScreenCheck::Awake()
+{
+    Object::DontDestroyOnLoad(get_gameObject());
+}
+
+void ScreenCheck::LateUpdate()
+{
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("f9")))
+        Report();
+}
+
+void ScreenCheck::Report()
+{
+    ++reports;
+    std::vector<std::string> faults;
+    int32_t texts = 0, images = 0;
+    // Half-clear images over the whole screen (a modal's dimmer): what
+    // draws under them is not there to be read.
+    std::vector<std::vector<int32_t>> dimmers;
+    const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+    for (const Ref<UIImage>& image : All<UIImage>())
+        if (Box b; image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && OnScreen(image, &b) &&
+                   b.x1 - b.x0 > 0.9f * sw && b.y1 - b.y0 > 0.9f * sh)
+            dimmers.push_back(DrawOrder(image));
+    for (const Ref<UIText>& t : All<UIText>())
+    {
+        Ref<System::String> text = t->GetText();
+        Box box;
+        if (t->GetColor().a < 0.01f || !OnScreen(t, &box))
+            continue;
+        // A button's own label left empty: the button says nothing.
+        if (System::String::IsNullOrEmpty(text))
+        {
+            Ref<OrvexEngine::Transform> parent = t->get_transform()->get_parent();
+            if (parent.get() && parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get() &&
+                parent->get_childCount() == 1)
+                faults.push_back("no label " + PathOf(t->get_transform()));
+            continue;
+        }
+        ++texts;
+        const std::string path = PathOf(t->get_transform());
+        // Where it lies on the screen (pixels from the bottom left) and its
+        // colour, for the run's reading of the picture behind it.
+        const OrvexEngine::Color tint = t->GetColor();
+        const std::vector<int32_t> order = DrawOrder(t);
+        const bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+        std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(box.x0), double(box.y0),
+                    double(box.x1), double(box.y1), double(tint.r * 255.f), double(tint.g * 255.f),
+                    double(tint.b * 255.f), dimmed ? 1 : 0, path.c_str());
+        const std::u16string visible = Visible(text->View(), t->GetRichText());
+        const std::string shown = Utf8(visible);
+        // Marks of names and grades, and tags, never reach the reader as characters.
+        for (char16_t c : visible)
+            if (c == u'<' || c == u'>' || c == u'[' || c == u']' || c == u'*')
+            {
+                faults.push_back("markup " + path + ": " + shown);
+                break;
+            }
+        // The game's stand-in for a text it could not find.
+        if (shown == "...")
+            faults.push_back("text id " + path + ": " + shown);
+        if (Ref<OrvexEngine::Font> font = t->GetFont(); font.get())
+            for (char16_t c : visible)
+                if (c >= 0x20 && !font->HasCharacter(c))
+                {
+                    char code[16];
+                    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                    faults.push_back(std::string("glyph ") + path + ": " + code + " in " + shown);
+                    break;
+                }
+        // The lines as laid out at the rectangle's width (at the smallest size
+        // best fit may shrink to), against the rectangle.
+        const OrvexEngine::Rect r = t->GetPixelSnappedRect();
+        const float ppu = t->GetPixelsPerUnit();
+        if (!(ppu > 0.f))
+            continue;
+        auto generator = zaltro::New<OrvexEngine::TextGenerator>(text->get_Length() + 1);
+        auto settings = [&](OrvexEngine::Vector2 extents)
+        {
+            OrvexEngine::TextGenerationSettings s = t->MakeGenerationSettings(extents);
+            if (s.resizeTextForBestFit)
+                s.fontSize = s.resizeTextMinSize, s.resizeTextForBestFit = false;
+            return s;
+        };
+        const OrvexEngine::TextGenerationSettings wide = settings({0, 0});
+        const float slack = 0.2f * float(wide.fontSize) + 1.f;
+        char size[96];
+        if (t->GetHorizontalOverflow() == 1)
+        {
+            const float w = generator->GetPreferredWidth(text, wide) / ppu;
+            if (w > r.m_Width + 1.f)
+            {
+                std::snprintf(size, sizeof size, "%.0f wide in %.0f", double(w), double(r.m_Width));
+                faults.push_back("overflow " + path + ": " + size + ": " + shown);
+            }
+        }
+        const float h = generator->GetPreferredHeight(text, settings({r.m_Width, 0})) / ppu;
+        std::printf("screen %d text %s: rect %.0f x %.0f, lines %.0f tall, ppu %.2f, size %d, canvas %d: %s\n", reports,
+                    path.c_str(), double(r.m_Width), double(r.m_Height), double(h), double(ppu), wide.fontSize,
+                    t->GetCanvas()->get_rootCanvas()->get_renderMode(), shown.c_str());
+        if (h > r.m_Height + slack)
+        {
+            std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
+            faults.push_back("overflow " + path + ": " + size + ": " + shown);
+        }
+    }
+    for (const Ref<UIImage>& image : All<UIImage>())
+    {
+        if (image->GetColor().a < 0.01f || !OnScreen(image))
+            continue;
+        ++images;
+        const std::string name = zaltro::ToUtf8(image->get_gameObject()->get_name());
+        if (!image->GetActiveSprite().get() && WantsSprite(image, name))
+            faults.push_back("no sprite " + PathOf(image->get_transform()));
+    }
+    std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
+    for (const std::string& f : faults)
+        std::printf("screen %d fault: %s\n", reports, f.c_str());
+    std::fflush(stdout);
+}
+} // namespace SampleScripts
+
+ZALTRO_CLASS_NAMED(SampleScripts::ScreenCheck, "SampleScripts", "ScreenCheck", "Assembly-Tests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using SampleScripts::ScreenCheck;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&ScreenCheck::Awake>("Awake").Private();
+    c.Method<&ScreenCheck::LateUpdate>("LateUpdate").Private();
+}

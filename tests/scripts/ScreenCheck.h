@@ -1,0 +1,29 @@
+#pragma once
+// A script of the game's screen runs. It stands beside a probe in the
+// probe's first scene and survives every scene change with it. Each press of
+// the key "f9" reads the canvases of what is on the screen and prints one
+// "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
+// line for each visible text whose laid-out lines leave its rectangle
+// ("overflow"), which still shows markup characters or a text's id ("markup",
+// "text id"), or holds a character its font cannot draw ("glyph"), and for
+// each shown image that draws without the sprite its kind or its place asks
+// for ("no sprite"). The runs press the key in the tick before they take the
+// picture of the same screen.
+#include <string>
+
+#include "core/objects/Component.h"
+
+namespace SampleScripts
+{
+class ScreenCheck : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(ScreenCheck)
+public:
+    void Awake();
+    void LateUpdate();
+
+private:
+    int32_t reports = 0;
+    void Report();
+};
+} // namespace SampleScripts

@@ -1,0 +1,147 @@
+// The master tables' texts in the four languages: valid UTF-8, written with
+// their own letters rather than gender templates, and every character drawn
+// by the font the game ships (DejaVu Sans).
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/text-and-canvas/FontEngine.h"
+#include "tools/masterdb/MasterDatabase.h"
+
+namespace
+{
+// The code points of a UTF-8 text; false at the first malformed sequence.
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size();)
+    {
+        const uint8_t b = uint8_t(text[i]);
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + size_t(extra) >= text.size() + (extra == 0 ? 1 : 0))
+            return false;
+        uint32_t code = extra == 0 ? b : (b & (0x3Fu >> extra));
+        for (int k = 1; k <= extra; ++k)
+        {
+            const uint8_t c = uint8_t(text[i + size_t(k)]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (c & 0x3Fu);
+        }
+        // Overlong forms and surrogates are not UTF-8.
+        if ((extra == 1 && code < 0x80) || (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) ||
+            (code >= 0xD800 && code < 0xE000))
+            return false;
+        out.push_back(code);
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+std::vector<masterdb::Table> SampleTables()
+{
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    EXPECT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", tables, error)) << error;
+    return tables;
+}
+
+TEST(MasterTexts, DecoderTellsGoodFromMalformedUtf8)
+{
+    const std::pair<const char*, std::vector<uint32_t>> good[] = {
+        {"a", {0x61}}, {"\xC3\xB6", {0xF6}}, {"\xE2\x98\x85", {0x2605}}, {"\xF0\x9F\x99\x82", {0x1F642}}};
+    for (const auto& [text, codes] : good)
+    {
+        std::vector<uint32_t> out;
+        EXPECT_TRUE(DecodeUtf8(text, out)) << text;
+        EXPECT_EQ(out, codes) << text;
+    }
+    // A lone continuation byte, a cut sequence, an overlong slash, a surrogate.
+    for (const char* bad : {"\x80", "\xC3", "\xE2\x98", "\xC0\xAF", "\xED\xA0\x80"})
+    {
+        std::vector<uint32_t> out;
+        EXPECT_FALSE(DecodeUtf8(bad, out)) << bad;
+    }
+}
+
+// Every cell of every table is UTF-8 whose characters the font draws, and no
+// text is a gender template ("Un(e)", "fait(e)", "Un(a)").
+TEST(MasterTexts, EveryTextOfEveryLanguageIsUtf8TheFontDraws)
+{
+    ASSERT_TRUE(TextRendering::InitializeFontEngine());
+    const std::string fontPath = ORVEX_FONT_DIR "/DejaVuSans.ttf";
+    FT_Face face = TextRendering::OpenFaceFromFile(fontPath.c_str(), 0);
+    ASSERT_NE(face, nullptr) << fontPath;
+    const std::vector<masterdb::Table> tables = SampleTables();
+    ASSERT_EQ(tables.size(), 16u);
+    std::set<uint32_t> missing;
+    size_t cells = 0, accented = 0;
+    for (const masterdb::Table& table : tables)
+        for (const std::vector<std::string>& row : table.rows)
+            for (const std::string& cell : row)
+            {
+                std::vector<uint32_t> codes;
+                ASSERT_TRUE(DecodeUtf8(cell, codes)) << table.name << " row " << row[0] << ": " << cell;
+                for (const char* tmpl : {"(e)", "(a)", "(n)", "(in)"})
+                    EXPECT_EQ(cell.find(tmpl), std::string::npos) << table.name << " row " << row[0] << ": " << cell;
+                ++cells;
+                for (uint32_t c : codes)
+                {
+                    accented += c >= 0x80;
+                    if (c >= 0x20 && !TextRendering::FaceHasCharacter(face, c))
+                        missing.insert(c);
+                }
+            }
+    EXPECT_TRUE(missing.empty()) << "characters the font lacks: " << missing.size() << ", first U+" << std::hex
+                                 << (missing.empty() ? 0u : *missing.begin());
+    EXPECT_GT(cells, 20000u);
+    // The French, German and Spanish texts use their own letters.
+    EXPECT_GT(accented, 1000u);
+    // The marks the game's screens put around names and grades come from the same font.
+    for (uint32_t mark : {0x2605u, 0x201Cu, 0x201Du, 0x25BCu, 0xBFu, 0xA1u})
+        EXPECT_TRUE(TextRendering::FaceHasCharacter(face, mark)) << std::hex << mark;
+    TextRendering::CloseFace(face);
+}
+
+// Texts a player reads first, as a native reader writes them.
+TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
+{
+    const std::vector<masterdb::Table> tables = SampleTables();
+    auto cell = [&](const char* name, int id, const char* column) -> std::string
+    {
+        for (const masterdb::Table& t : tables)
+            if (t.name == name)
+                for (size_t c = 0; c < t.columns.size(); ++c)
+                    if (t.columns[c] == column)
+                        for (const std::vector<std::string>& row : t.rows)
+                            if (row[0] == std::to_string(id))
+                                return row[c];
+        return "<missing>";
+    };
+    struct Case
+    {
+        const char* table;
+        int id;
+        const char *column, *text;
+    };
+    const Case cases[] = {
+        {"texts", 90, "text_de", "Die Werkstatt öffnet ihre Tore."},
+        {"texts", 18, "text_de", "Schließen"},
+        {"texts", 195, "text_fr", "Écran titre"},
+        {"texts", 211, "text_es", "¿Quién te acompaña?"},
+        {"texts", 206, "text_es", "¿Borrar esta partida?"},
+        {"texts", 198, "text_de", "Übernehmen"},
+        {"items", 1, "description_fr", "Un Lowen Minerai fait à l'atelier."},
+        {"items", 130, "description_fr", "Une Mimon Lame faite à l'atelier."},
+        {"items", 130, "description_de", "Eine Mimon Klinge aus der Werkstatt."},
+        {"items", 130, "description_es", "Una Mimon Hoja hecha en el taller."},
+        {"items", 0, "description_de", "Gar nichts."},
+        {"prefixes", 0, "word_fr", "Chef-d'œuvre "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
+}
+} // namespace
