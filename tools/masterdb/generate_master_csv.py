@@ -286,7 +286,7 @@ ROLE_TEXTS = {
     195: ["Title screen", "Écran titre", "Titelbild", "Pantalla de título"],
     196: ["Drag figures", "Déplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
     # The row beside it is the switch that saves after every finished task.
-    197: ["Save after each task", "Sauvegarder après chaque tâche", "Nach jedem Auftrag speichern",
+    197: ["Save after each task", "Sauvegarde par tâche", "Nach Auftrag speichern",
           "Guardar tras cada tarea"],
     20: ["Reset", "Réinitialiser", "Zurücksetzen", "Restablecer"],
     198: ["Apply", "Appliquer", "Übernehmen", "Aplicar"],
