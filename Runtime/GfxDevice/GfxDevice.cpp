@@ -273,7 +273,7 @@ GfxDevice* GetRealGfxDevicePtr()
 
 GfxDevice::GfxDevice(MemoryLabel label)
     : m_Label(label), m_BlendStates(label), m_DepthStates(label), m_StencilStates(label), m_RasterStates(label),
-      m_VertexDeclarations(label), m_ImmediateVertices(label)
+      m_BasicDeclarations(label), m_ImmediateVertices(label)
 {
     std::memset(&m_Stats, 0, sizeof(m_Stats));
     std::memset(&m_SavedStats, 0, sizeof(m_SavedStats));
@@ -297,7 +297,7 @@ GfxDevice::~GfxDevice()
     FreeAll(m_DepthStates, m_Label);
     FreeAll(m_StencilStates, m_Label);
     FreeAll(m_RasterStates, m_Label);
-    FreeAll(m_VertexDeclarations, m_Label);
+    m_BasicDeclarations.Clear();
     if (m_BackBufferColor)
         DeallocRenderSurface(m_BackBufferColor);
     if (m_BackBufferDepth)
@@ -699,16 +699,7 @@ void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
-    if (m_SharedObjectOwner != this)
-        return m_SharedObjectOwner->GetVertexDeclaration(layout);
-    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
-    for (VertexDeclaration* d : m_VertexDeclarations)
-        if (d->layout == layout)
-            return d;
-    VertexDeclaration* d = NewWithLabel(VertexDeclaration, m_Label);
-    d->layout = layout;
-    m_VertexDeclarations.push_back(d);
-    return d;
+    return GetVertexDeclarationCache().GetVertexDeclaration(layout);
 }
 
 DynamicVBO& GfxDevice::GetDynamicVBO()

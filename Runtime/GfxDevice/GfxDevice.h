@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 
@@ -464,8 +465,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
-    // One shared declaration per layout.
+    // One shared declaration per layout, from the cache of the device that
+    // owns the shared objects; any thread.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
+    VertexDeclarationCache& GetVertexDeclarationCache() { return *m_SharedObjectOwner->m_DeclarationCache; }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
     {
@@ -949,7 +952,10 @@ protected:
     dynamic_array<DeviceDepthState*> m_DepthStates;
     dynamic_array<DeviceStencilState*> m_StencilStates;
     dynamic_array<DeviceRasterState*> m_RasterStates;
-    dynamic_array<VertexDeclaration*> m_VertexDeclarations;
+    // The front end's own cache; a back-end with declarations of its own
+    // points m_DeclarationCache at its cache and clears it itself.
+    BasicVertexDeclarationCache m_BasicDeclarations;
+    VertexDeclarationCache* m_DeclarationCache = &m_BasicDeclarations;
 
     RenderSurfaceBase* m_ActiveColor[8] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;

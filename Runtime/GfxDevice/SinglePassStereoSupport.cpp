@@ -88,15 +88,21 @@ void SinglePassStereoSupport::Initialize(GfxDevice& owner, ISinglePassStereoImpl
 
 void GfxDevice::AdjustDeviceProjectionMatrix(Matrix4x4f& m, bool keepNativeDepthRange, bool invert) const
 {
-    // Depth is never reversed on these back-ends: the native range stays as it is.
+    const bool reversed = GetGfxCaps().usesReverseZ;
     if (keepNativeDepthRange)
+    {
+        if (reversed)
+            for (int c = 0; c < 4; ++c)
+                m.m_Data[2 + 4 * c] = -m.m_Data[2 + 4 * c];
         return;
+    }
     if (invert)
         for (int c = 0; c < 4; ++c)
             m.m_Data[1 + 4 * c] = -m.m_Data[1 + 4 * c];
-    // Clip-space depth from -1..1 to 0..1.
+    // Clip-space depth from -1..1 to 0..1, or to 1..0 when depth is reversed.
+    const float s = reversed ? -0.5f : 0.5f;
     for (int c = 0; c < 4; ++c)
-        m.m_Data[2 + 4 * c] = 0.5f * m.m_Data[2 + 4 * c] + 0.5f * m.m_Data[3 + 4 * c];
+        m.m_Data[2 + 4 * c] = s * m.m_Data[2 + 4 * c] + 0.5f * m.m_Data[3 + 4 * c];
 }
 
 void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)

@@ -18,8 +18,9 @@
 //   software rasterizer take some minutes.
 //
 // Counters: median and 99th percentile of the measured ticks' main-thread
-// time (ms), the collections and their longest pause (ms). The report ends
-// with the ratios against the idle scene.
+// time (ms), the median of the main thread's own CPU time in them (ms: far
+// less sensitive to a busy machine), the collections and their longest pause
+// (ms). The report ends with the ratios against the idle scene.
 //
 //   bench_battle [--window=TICKS] (default 600 ticks, twenty seconds)
 #include <benchmark/benchmark.h>
@@ -51,7 +52,7 @@ int g_Window = 600;
 
 struct Tick
 {
-    int64_t wallNs = 0, collections = 0, pauseNs = 0;
+    int64_t wallNs = 0, collections = 0, pauseNs = 0, threadNs = 0;
 };
 
 struct Scratch
@@ -107,11 +108,15 @@ std::vector<Tick> Play(const std::string& name, const std::string& script, int f
     std::ifstream in(times);
     std::string header;
     std::getline(in, header);
-    int64_t tick = 0;
-    Tick t;
-    while (in >> tick >> t.wallNs >> t.collections >> t.pauseNs)
-        if (tick >= 0 && tick < int64_t(ticks.size()))
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream fields(line);
+        int64_t tick = 0;
+        Tick t;
+        if (fields >> tick >> t.wallNs >> t.collections >> t.pauseNs >> t.threadNs && tick >= 0 &&
+            tick < int64_t(ticks.size()))
             ticks[size_t(tick)] = t;
+    }
     return ticks;
 }
 
@@ -129,23 +134,26 @@ std::string Script(bool lanes, bool closeView)
 
 struct Summary
 {
-    double medianMs = 0, p99Ms = 0, maxPauseMs = 0;
+    double medianMs = 0, p99Ms = 0, maxPauseMs = 0, medianThreadMs = 0;
     int64_t collections = 0;
 };
 
 Summary Summarise(const std::vector<Tick>& ticks, int from, int to)
 {
     Summary s;
-    std::vector<double> ms;
+    std::vector<double> ms, threadMs;
     for (int i = from; i < to && i < int(ticks.size()); ++i)
     {
         ms.push_back(double(ticks[size_t(i)].wallNs) / 1e6);
+        threadMs.push_back(double(ticks[size_t(i)].threadNs) / 1e6);
         s.collections += ticks[size_t(i)].collections;
         s.maxPauseMs = std::max(s.maxPauseMs, double(ticks[size_t(i)].pauseNs) / 1e6);
     }
     if (ms.empty())
         return s;
     std::sort(ms.begin(), ms.end());
+    std::sort(threadMs.begin(), threadMs.end());
+    s.medianThreadMs = threadMs[threadMs.size() / 2];
     s.medianMs = ms[ms.size() / 2];
     s.p99Ms = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
     return s;
@@ -162,6 +170,7 @@ void Report(benchmark::State& state, const std::string& name, const Summary& s)
     Results()[name] = s;
     state.counters["median_ms"] = s.medianMs;
     state.counters["p99_ms"] = s.p99Ms;
+    state.counters["median_thread_ms"] = s.medianThreadMs;
     state.counters["collections"] = double(s.collections);
     state.counters["max_pause_ms"] = s.maxPauseMs;
 }

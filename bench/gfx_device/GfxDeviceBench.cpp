@@ -60,10 +60,13 @@ struct Vertex
 struct Setup
 {
     benchgl::OffscreenTarget target;
+    bool targetMade = false;
     GfxDeviceGLES* device = nullptr;
 };
 
 Setup* s_Setup = nullptr;
+
+void ReleaseMetalDevice();
 
 bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
 {
@@ -88,12 +91,19 @@ void ReleaseContext()
     plat::eagl::Context::SetCurrent(nullptr);
 }
 
+// One API device lives at a time, as in the engine: the capabilities record
+// and the shell's hooks are the process's, and cases may run in any order
+// (interleaved), so each case makes its device when the other back-end's
+// ran last and installs its own hooks every time.
 Setup* GetSetup()
 {
-    if (s_Setup)
-        return s_Setup->device ? s_Setup : nullptr;
-    s_Setup = new Setup();
-    if (!benchgl::MakeOffscreenTarget(s_Setup->target, kTarget, false, kGLESApiLevelES30))
+    ReleaseMetalDevice();
+    if (!s_Setup)
+    {
+        s_Setup = new Setup();
+        s_Setup->targetMade = benchgl::MakeOffscreenTarget(s_Setup->target, kTarget, false, kGLESApiLevelES30);
+    }
+    if (!s_Setup->targetMade)
         return nullptr;
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = SelectedAPI;
@@ -101,8 +111,20 @@ Setup* GetSetup()
     hooks.makeMainContextCurrentGLES = MakeContextCurrent;
     hooks.releaseCurrentContextGLES = ReleaseContext;
     SetGfxDeviceShellHooks(hooks);
-    s_Setup->device = static_cast<GfxDeviceGLES*>(CreateGLESDevice(11, 3));
+    if (!s_Setup->device)
+        s_Setup->device = static_cast<GfxDeviceGLES*>(CreateGLESDevice(11, 3));
     return s_Setup->device ? s_Setup : nullptr;
+}
+
+void ReleaseGLESDevice()
+{
+    if (!s_Setup || !s_Setup->device)
+        return;
+    MakeContextCurrent();
+    s_Setup->device->FinishCommands();
+    DeleteWithLabel(s_Setup->device, kMemGfxDevice);
+    s_Setup->device = nullptr;
+    ResetGfxCaps();
 }
 
 // A small quad per mesh, each at its own place.
@@ -615,8 +637,20 @@ int MetalAPI()
     return 4;
 }
 
+void ReleaseMetalDevice()
+{
+    if (!s_Metal || !s_Metal->device)
+        return;
+    s_Metal->device->FinishCommands();
+    s_Metal->color.reset();
+    DeleteWithLabel(s_Metal->device, kMemGfxDevice);
+    s_Metal->device = nullptr;
+    ResetGfxCaps();
+}
+
 void BM_MetalDeviceDraws(benchmark::State& state)
 {
+    ReleaseGLESDevice();
     if (!s_Metal)
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -624,10 +658,13 @@ void BM_MetalDeviceDraws(benchmark::State& state)
         plat::frameworks::SetPresent({"Metal"});
         plat::frameworks::Load("Metal");
         s_Metal = new MetalSetup();
-        GfxDeviceShellHooks hooks;
-        hooks.selectedRenderingAPI = MetalAPI;
-        hooks.getBackBufferMetal = MetalBackBuffer;
-        SetGfxDeviceShellHooks(hooks);
+    }
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    hooks.getBackBufferMetal = MetalBackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    if (!s_Metal->device)
+    {
         s_Metal->device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
         if (s_Metal->device)
         {

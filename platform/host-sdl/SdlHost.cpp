@@ -189,6 +189,8 @@ bool SdlHost::open(std::string* error)
         *error = "cannot write trace " + m_Config.trace;
         return false;
     }
+    if (!m_Config.frameTimes.empty() && !m_FrameTimes.open(m_Config.frameTimes, error))
+        return false;
     eagl::Context::SetPresentHandler(
         [this](eagl::Context&, uint32_t rb, int rw, int rh)
         {
@@ -423,6 +425,7 @@ int SdlHost::run()
     double next = darwin::SystemUptime();
     while (!app.isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
     {
+        m_FrameTimes.begin();
         int64_t before = ca::DisplayLink::TotalFires();
         // The script's events of the coming tick arrive before its display-link callback.
         if (m_ScriptTick != m_Tick + 1)
@@ -456,6 +459,12 @@ int SdlHost::run()
         {
             ++m_Tick;
             writeTrace();
+            // The tick's work, without the wait for the next refresh; once
+            // a second the player is told how the frame keeps up.
+            m_FrameTimes.end(m_Tick, m_Presents);
+            FrameTimeSummary summary;
+            if (m_FrameTimes.isOpen() && m_FrameTimes.takeSummary(1.0, &summary))
+                std::fprintf(stderr, "%s\n", FrameTimeLine(summary).c_str());
         }
         next += period;
         double wait = next - darwin::SystemUptime();
@@ -468,6 +477,7 @@ int SdlHost::run()
         app.terminate();
     if (m_Trace)
         std::fflush(m_Trace);
+    m_FrameTimes.flush();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 // sharing with each other.
 #include "platform/core/HostConfig.h"
 #include "platform/coregraphics/Geometry.h"
+#include "platform/host/FrameTimes.h"
 #include "platform/host/InputScript.h"
 
 #include <cstdint>
@@ -72,6 +73,7 @@ private:
     int64_t m_Touches = 0;
     bool m_Down = false;
     FILE* m_Trace = nullptr;
+    FrameTimes m_FrameTimes;
     InputScript m_Script;
     int64_t m_ScriptTick = 0;
     std::function<std::string()> m_TraceExtra;

@@ -21,10 +21,6 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 
-#include <gc/gc.h>
-
-#include <atomic>
-#include <chrono>
 #include <cinttypes>
 
 namespace plat::host
@@ -143,8 +139,6 @@ HeadlessHost::~HeadlessHost()
         PretendGlVersion(-1, 0);
     if (m_Trace)
         std::fclose(m_Trace);
-    if (m_FrameTimes)
-        std::fclose(m_FrameTimes);
     darwin::SetClock(nullptr);
 }
 
@@ -166,16 +160,8 @@ bool HeadlessHost::prepare(std::string* error)
             return false;
         }
     }
-    if (!m_Config.frameTimes.empty())
-    {
-        m_FrameTimes = std::fopen(m_Config.frameTimes.c_str(), "wb");
-        if (!m_FrameTimes)
-        {
-            *error = "cannot write frame times " + m_Config.frameTimes;
-            return false;
-        }
-        std::fputs("tick wall_ns collections pause_ns\n", m_FrameTimes);
-    }
+    if (!m_Config.frameTimes.empty() && !m_FrameTimes.open(m_Config.frameTimes, error))
+        return false;
     return true;
 }
 
@@ -222,7 +208,7 @@ void HeadlessHost::runTicks(int64_t count)
     ns::RunLoop& loop = ns::RunLoop::Main();
     for (int64_t i = 0; i < count && !ui::Application::Shared().isTerminating(); ++i)
     {
-        const auto started = std::chrono::steady_clock::now();
+        m_FrameTimes.begin();
         ++m_Tick;
         m_Services->beginTick(m_Tick);
         m_Script.advance(m_Tick);
@@ -237,10 +223,7 @@ void HeadlessHost::runTicks(int64_t count)
             if (ca::DisplayLink::TotalFires() != firesBefore || ca::DisplayLink::ActiveCount() == 0)
                 break;
         }
-        if (m_FrameTimes)
-            writeFrameTime(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
-                    .count());
+        m_FrameTimes.end(m_Tick, m_Presents);
         writeTrace();
     }
 }
@@ -272,41 +255,7 @@ void HeadlessHost::terminate()
     ui::Application::Shared().terminate();
     if (m_Trace)
         std::fflush(m_Trace);
-    if (m_FrameTimes)
-        std::fflush(m_FrameTimes);
-}
-
-namespace
-{
-// The collector's pauses, summed as they end, on whichever thread collects.
-std::atomic<int64_t> g_PauseNs{0}, g_Collections{0};
-thread_local std::chrono::steady_clock::time_point t_CollectionStart;
-void OnCollectionEvent(GC_EventType event)
-{
-    if (event == GC_EVENT_START)
-        t_CollectionStart = std::chrono::steady_clock::now();
-    else if (event == GC_EVENT_END)
-    {
-        g_PauseNs +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t_CollectionStart)
-                .count();
-        ++g_Collections;
-    }
-}
-} // namespace
-
-void HeadlessHost::writeFrameTime(int64_t wallNs)
-{
-    // The collector is set up by the managed runtime during the launch; the
-    // listener goes in once it is (the first tick after the launch).
-    static bool listening = false;
-    if (!listening && GC_is_init_called())
-    {
-        GC_set_on_collection_event(&OnCollectionEvent);
-        listening = true;
-    }
-    std::fprintf(m_FrameTimes, "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", m_Tick, wallNs,
-                 g_Collections.exchange(0), g_PauseNs.exchange(0));
+    m_FrameTimes.flush();
 }
 
 void HeadlessHost::writeTrace()

@@ -4,7 +4,8 @@
 // display-link tick, GL through EGL surfaceless (or none), presented frames
 // counted and captured to PNG, and one JSON trace line per tick. With
 // --frame-times, each tick's main-thread time and the managed collector's
-// pauses within it go to a file of their own, for the benchmarks.
+// pauses within it go to a file of their own, for the benchmarks
+// (FrameTimes.h).
 //
 // A tick runs refreshes until a display link fires (or one refresh when no
 // link is running): each refresh advances the clock, runs one run-loop pass
@@ -13,6 +14,7 @@
 // before the k-th display-link callback.
 #include "platform/core/HostConfig.h"
 #include "platform/coregraphics/Geometry.h"
+#include "platform/host/FrameTimes.h"
 #include "platform/host/InputScript.h"
 
 #include <cstdint>
@@ -72,7 +74,6 @@ private:
     void postScriptEvents(int64_t tick);
     void deliver(const ScriptEvent& e);
     void writeTrace();
-    void writeFrameTime(int64_t wallNs);
 
     HostConfig m_Config;
     std::shared_ptr<darwin::VirtualClock> m_Clock;
@@ -81,7 +82,7 @@ private:
     int64_t m_Presents = 0;
     int64_t m_Captures = 0;
     FILE* m_Trace = nullptr;
-    FILE* m_FrameTimes = nullptr;
+    FrameTimes m_FrameTimes;
     std::string m_CaptureName; // the picture name the next present is written under
     std::function<std::string()> m_TraceExtra;
     std::unique_ptr<DeviceServices> m_Services;

@@ -2,7 +2,8 @@
 // landscape controls scene opens a landscape window whose picture matches
 // the headless capture, clicks land on the controls where the capture shows
 // them, and keys and the other mouse buttons reach the scripts; the input
-// script's key lines reach them headless too.
+// script's key lines reach them headless too; --frame-times works in the
+// window as headless.
 #include "tests/e2e/E2eSupport.h"
 
 #include "engine/player/input/InputManager.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +183,21 @@ public:
         return RunProgram(args, m_Env);
     }
     const std::vector<std::string>& env() const { return m_Env; }
+    // Waits for the player to end by itself; false when it is still running.
+    bool waitForExit(double seconds)
+    {
+        return WaitFor(
+            [&]
+            {
+                int status = 0;
+                if (m_Pid <= 0 || waitpid(m_Pid, &status, WNOHANG) != m_Pid)
+                    return m_Pid <= 0;
+                m_Pid = -1;
+                m_Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            },
+            seconds);
+    }
     // Ends the player; its exit code (-1 when it did not exit by itself).
     int end()
     {
@@ -518,5 +536,61 @@ TEST(WindowRun, WindowKeysAndOtherMouseButtonsReachTheScripts)
     const std::string out = ReadFile(log);
     EXPECT_TRUE(Has(out, "key probe: mouse 1 down")) << out;
     EXPECT_TRUE(Has(out, "key probe: mouse 2 down")) << out;
+}
+
+// --frame-times in a window: the same file as headless (a line per tick with
+// its times, the presents so far and the time since the start), and once a
+// second a line on the error stream saying how the frame keeps up.
+TEST(WindowRun, FrameTimesAreWrittenInAWindowWithALineASecond)
+{
+    if (!HasSdl() || !Installed("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "needs SDL2 and Xvfb";
+    const std::string bundle = MakeTempDir("window-times-bundle");
+    FixtureOptions options;
+    options.description = kKeyProbeDescription;
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string work = MakeTempDir("window-times");
+    VirtualDisplay display(800, 800);
+    ASSERT_TRUE(display.up());
+    WindowedPlayer player(display,
+                          {"--bundle=" + bundle, "--home=" + work + "/home", "--window", "--frames=120",
+                           "--frame-times=" + work + "/times"},
+                          work);
+    const std::string log = work + "/window.log";
+    // It ends by itself after its frames.
+    ASSERT_TRUE(player.waitForExit(120)) << ReadFile(log);
+    EXPECT_EQ(player.end(), 0) << ReadFile(log);
+
+    const std::string text = ReadFile(work + "/times");
+    std::istringstream times(text);
+    std::string header;
+    std::getline(times, header);
+    EXPECT_EQ(header, "tick wall_ns collections pause_ns thread_ns presents at_ns");
+    int64_t rows = 0, lastPresents = 0, lastAt = 0;
+    for (std::string line; std::getline(times, line);)
+    {
+        std::istringstream fields(line);
+        int64_t tick = 0, wall = 0, collections = -1, pause = -1, thread = -1, presents = -1, at = -1;
+        ASSERT_TRUE(fields >> tick >> wall >> collections >> pause >> thread >> presents >> at) << line;
+        ++rows;
+        EXPECT_EQ(tick, rows) << line;
+        EXPECT_GT(wall, 0) << line;
+        EXPECT_GE(collections, 0) << line;
+        EXPECT_GE(pause, 0) << line;
+        EXPECT_GT(thread, 0) << line;
+        EXPECT_GE(presents, lastPresents) << line;
+        EXPECT_GT(at, lastAt) << line;
+        lastPresents = presents;
+        lastAt = at;
+    }
+    EXPECT_EQ(rows, 120);
+    // The camera draws every tick once the scene runs.
+    EXPECT_GT(lastPresents, 60);
+
+    const std::string out = ReadFile(log);
+    const std::regex summary(
+        R"(frame times: \d+\.\d presents/s, main thread \d+\.\d\d ms a tick \(wall \d+\.\d\d ms\), )"
+        R"(\d+ ticks in \d+\.\d\d s)");
+    EXPECT_TRUE(std::regex_search(out, summary)) << out;
 }
 } // namespace

@@ -234,6 +234,12 @@ void GameProbe::Update()
     }
     if (OrvexEngine::Object::IsAlive(ui->extraPanelC))
         Watch("stock panel", ui->extraPanelC->get_activeSelf() ? "open" : "closed");
+    // The entry list panel (the menu bar's second button), found only while
+    // it is shown.
+    Watch("entry list",
+          OrvexEngine::Object::IsAlive(OrvexEngine::GameObject::Find(System::String::FromUtf8("Entry List")))
+              ? "open"
+              : "closed");
     Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> slots =
         OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(WorkshopTexts::kTagWorkSlot));
     for (int32_t i = 0; i < slots->get_Length(); ++i)

@@ -19,10 +19,19 @@ OUT = os.path.join(os.path.dirname(__file__), "..", "..", "data", "scenes", "gam
 
 INK = {"r": 0.22, "g": 0.14, "b": 0.08, "a": 1}
 PALE = {"r": 0.96, "g": 0.92, "b": 0.82, "a": 1}
+# The palette's darkest colour: marks on the light buttons, and the backing
+# that keeps light stat lines readable on the parchment.
+DARK_INK = {"r": 0.102, "g": 0.086, "b": 0.141, "a": 1}
 WHITE = {"r": 1, "g": 1, "b": 1, "a": 1}
 CLEAR = {"r": 1, "g": 1, "b": 1, "a": 0}
 CANVAS_ORDER = 100  # above the field's sprites
 ICON_ORDER = 110    # the menus' sprite icons, above their canvas
+# The work-slot menu is the last of the windows in the window stack's order
+# (the one back closes last), so every window it opens (the member status,
+# the roster and the lists at 90, the picker and the entry detail at 100)
+# draws over it; it stays above the menu bar (80).
+MENU_ORDER = 85
+MENU_ICON_ORDER = 88
 
 
 def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.5, 0.5), root=False):
@@ -185,6 +194,7 @@ def worker_panel():
                         "Menu Add-on Label"),
         sprite_icon("Menu Worker Icon", (-88, 50), scale=0.5),
         rect("Menu Worker Name", (10, 62), (150, 14), text("", 9, INK, 3)),
+        rect("Menu Worker Stats Backing", (6, -2), (200, 106), image(None, dict(DARK_INK, a=0.92), raycast=False)),
         rect("Menu Worker Cost", (10, -46), (190, 14), text("", 8, INK, 3)),
         rect("Menu Worker Hint Icon", (-88, -70), (12, 12), image("menus:stat/0")),
         rect("Menu Worker Hint", (10, -72), (170, 26), text("", 7, INK, 3)),
@@ -193,7 +203,7 @@ def worker_panel():
     for h in range(5):
         children.append(rect("Menu Worker Stat %d" % h, (10, 42 - 16 * h), (170, 14), text("", 8, INK, 3)))
     for m in range(6):
-        children.append(rect("Menu Stat Marker %d" % m, (-96 + 6 * m, -20), (5, 5), image("menus:new"), active=False))
+        children.append(rect("Menu Stat Marker %d" % m, (-96 + 6 * m, -34), (5, 5), image("menus:new"), active=False))
     for t in range(3):
         help_name = "Menu Help %d" % t
         children.append(rect(help_name, (60 + 14 * t, 130), (12, 12), image("menus:new") +
@@ -282,10 +292,11 @@ def menu_window():
         "productionPanel": "Menu Production",
         "bonusSizedObject": "Menu Bonus Size",
         "bonusObject": "Menu Bonus",
+        "areaButtons": [comp(n, "UIButton") for n in names("Menu Area %d", 8)],
     }
     close = rect("Menu Close", (224, 144), (20, 20), image("menus:button/normal", sliced=True) +
                  button("Menu Close", [action(MENU, show=False)]),
-                 [rect("Menu Close Label", (0, 0), (20, 20), text("x", 10, PALE))])
+                 [rect("Menu Close Label", (0, 0), (20, 20), text("x", 10, DARK_INK))])
     window = rect(MENU, (0, 0), (480, 320), image("menus:frame/wood", sliced=True) +
                   [{"script": "MenuScreen", "fields": fields}],
                   [queue_area(), production_panel(), supply_area(), worker_panel(), detail_panel(), area_panel(),
@@ -296,7 +307,18 @@ def menu_window():
     # place and area panel, the worker and detail panels). Its hidden parts
     # start inactive instead; each wakes, and binds its buttons, when shown.
     inactive_in_prefab(window)
-    return canvas("Menu Layer", [window])
+    layer = canvas("Menu Layer", [window])
+    layer["components"][0]["fields"]["m_SortingOrder"] = MENU_ORDER
+    set_icon_order(layer, MENU_ICON_ORDER)
+    return layer
+
+
+def set_icon_order(go, order):
+    for c in go.get("components", []):
+        if c.get("class") == "SpriteRenderer":
+            c["fields"]["m_SortingOrder"] = order
+    for child in go.get("children", []):
+        set_icon_order(child, order)
 
 
 def canvas(name, children, z=-1):
@@ -417,7 +439,7 @@ def prefabs():
          rect("Picker Cell Repeat", (12, 12), (10, 10), image("menus:repeat"), active=False),
          rect("Picker Cell Cursor", (0, 0), (36, 36), image("menus:cursor"), active=False)])}
     header = {"path": "menus/picker-header", "gameObject": rect(
-        "Picker Header", (0, 0), (36, 36), image("menus:money"))}
+        "Picker Header", (0, 0), (36, 36), image("menus:money") + [{"script": "PickerHeader"}])}
     for p in (inventory, picker, header):
         inactive_in_prefab(p["gameObject"])
     return [inventory, picker, header]

@@ -7,6 +7,7 @@
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace mtl = plat::mtl;
@@ -30,6 +31,43 @@ uint32_t MetalCompare(int f)
 {
     // Engine functions count from "disabled" (0) and "never" (1).
     return f <= 0 ? mtl::kCompareAlways : uint32_t(std::min(f, 8) - 1);
+}
+
+// Depth runs reversed on this device (the near plane at 1, the capabilities
+// say so): "less" is nearer, which is a greater stored depth. The function
+// is read as a signed byte; below "disabled" is "never".
+uint32_t MetalDepthCompare(uint8_t function)
+{
+    static const uint32_t kReversed[9] = {mtl::kCompareAlways,   mtl::kCompareNever,        mtl::kCompareGreater,
+                                          mtl::kCompareEqual,    mtl::kCompareGreaterEqual, mtl::kCompareLess,
+                                          mtl::kCompareNotEqual, mtl::kCompareLessEqual,    mtl::kCompareAlways};
+    const int f = int(int8_t(function));
+    return f < 0 ? mtl::kCompareNever : kReversed[std::min(f, 8)];
+}
+
+// Operations 0 to 4 have the same numbers on Metal; the logical and
+// advanced ones have no Metal counterpart and add.
+uint32_t MetalBlendOperation(uint8_t op)
+{
+    return op <= kBlendOpMax ? uint32_t(op) : uint32_t(mtl::kBlendOpAdd);
+}
+
+// The phone GPUs this device runs on cannot blend 32-bit float colour
+// formats; every other colour format it renders to can.
+bool MetalFormatSupportsBlending(uint32_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatR32Float:
+    case mtl::kPixelFormatRG32Float:
+    case mtl::kPixelFormatRGBA32Float:
+        return false;
+    default:
+    {
+        const mtl::FormatInfo* f = mtl::GetFormatInfo(pixelFormat);
+        return f && f->renderable && !f->depth && !f->stencil;
+    }
+    }
 }
 
 uint32_t MetalBlendFactor(uint8_t b)
@@ -453,6 +491,9 @@ bool GfxDeviceMetal::Init()
         return false;
     m_Renderer = 16;
     m_Queue = m_Device->newCommandQueue();
+    // From a clean record: an OpenGL ES device made before this one leaves
+    // its own block and fields behind otherwise.
+    ResetGfxCaps();
     FillMetalCaps(GetGfxCaps(), *m_Device);
     m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
     m_WhiteTexture = m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
@@ -744,7 +785,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                 pass.depthAttachment.loadAction = m_ClearDepth         ? mtl::kLoadActionClear
                                                   : d->loadAction == 2 ? mtl::kLoadActionDontCare
                                                                        : mtl::kLoadActionLoad;
-                pass.depthAttachment.clearDepth = m_ClearDepthValue;
+                // Stored reversed, as every depth this device writes.
+                pass.depthAttachment.clearDepth = 1.0f - m_ClearDepthValue;
             }
             std::shared_ptr<mtl::Texture> stencil =
                 d->metalStencilTexture
@@ -809,7 +851,7 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
     mtl::DepthStencilDescriptor d;
     if (m_CurrentDepth)
     {
-        d.depthCompareFunction = MetalCompare(m_CurrentDepth->sourceState.depthFunc);
+        d.depthCompareFunction = MetalDepthCompare(m_CurrentDepth->sourceState.depthFunc);
         d.depthWriteEnabled = m_CurrentDepth->sourceState.depthWrite;
     }
     if (m_CurrentStencil && m_CurrentStencil->sourceState.stencilEnable)
@@ -829,6 +871,9 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
                              s.readMask,
                              s.writeMask};
     }
+    char label[32];
+    std::snprintf(label, sizeof label, "DepthState_#%i", int(m_DepthStates.size()));
+    d.label = label;
     auto state = m_Device->newDepthStencilState(d);
     m_DepthStates[key] = state;
     return state;
@@ -892,26 +937,34 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
             (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
     }
     d.vertexDescriptor = vd;
-    const RenderTargetBlendDesc blend =
-        m_CurrentBlend ? m_CurrentBlend->sourceState.renderTarget[0] : RenderTargetBlendDesc{};
     for (int i = 0; i < 8; ++i)
     {
         if (!formats[i])
             continue;
         mtl::ColorAttachmentDescriptor& a = d.colorAttachments[size_t(i)];
-        const RenderTargetBlendDesc& b = m_CurrentBlend && m_CurrentBlend->sourceState.separateMRTBlend
-                                             ? m_CurrentBlend->sourceState.renderTarget[i]
-                                             : blend;
         a.pixelFormat = formats[i];
-        a.blendingEnabled =
-            !(b.srcBlend == kBlendOne && b.dstBlend == kBlendZero && b.srcBlendAlpha == kBlendOne &&
-              b.dstBlendAlpha == kBlendZero && b.blendOp == kBlendOpAdd && b.blendOpAlpha == kBlendOpAdd);
+        if (!m_CurrentBlend)
+            continue;
+        const BlendStateDesc& state = m_CurrentBlend->sourceState;
+        const RenderTargetBlendDesc& b = state.renderTarget[state.separateMRTBlend ? i : 0];
+        // The pass-through combination with every channel written leaves
+        // blending off; anything else, a write mask included, needs it on.
+        if (b.srcBlend == kBlendOne && b.dstBlend == kBlendZero && b.srcBlendAlpha == kBlendOne &&
+            b.dstBlendAlpha == kBlendZero && b.blendOp == kBlendOpAdd && b.blendOpAlpha == kBlendOpAdd &&
+            b.writeMask == 15)
+            continue;
+        if (!MetalFormatSupportsBlending(formats[i]))
+        {
+            ConsolePrintf("Metal: Blending not supported for format %d\n", int(formats[i]));
+            continue;
+        }
+        a.blendingEnabled = true;
+        a.rgbBlendOperation = MetalBlendOperation(b.blendOp);
+        a.alphaBlendOperation = MetalBlendOperation(b.blendOpAlpha);
         a.sourceRGBBlendFactor = MetalBlendFactor(b.srcBlend);
-        a.destinationRGBBlendFactor = MetalBlendFactor(b.dstBlend);
         a.sourceAlphaBlendFactor = MetalBlendFactor(b.srcBlendAlpha);
+        a.destinationRGBBlendFactor = MetalBlendFactor(b.dstBlend);
         a.destinationAlphaBlendFactor = MetalBlendFactor(b.dstBlendAlpha);
-        a.rgbBlendOperation = std::min<uint32_t>(b.blendOp, 4);
-        a.alphaBlendOperation = std::min<uint32_t>(b.blendOpAlpha, 4);
         a.writeMask = b.writeMask; // the engine's mask bits are Metal's
     }
     d.depthAttachmentPixelFormat = formats[8];
@@ -972,7 +1025,9 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     // flipped for a render texture turns them back.
     const bool invert = m_InvertCulling != m_InvertProjection;
     e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
-    e->setDepthBias(float(raster.depthBias) + m_DepthBias, raster.slopeScaledDepthBias + m_SlopeDepthBias, 0.0f);
+    // Negated: a bias away from the camera lowers the reversed depth.
+    e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias), 0.0f);
+    e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
     ApplyViewportAndScissor(e);
     // Constant blocks: the builtin matrices of this draw, then each stage's memory.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};

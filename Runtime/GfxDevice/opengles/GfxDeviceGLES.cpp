@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -23,21 +24,6 @@
 
 namespace
 {
-class BufferGLES final : public GfxBuffer
-{
-public:
-    BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
-    // Pooled storage; a transient record (the dynamic vertex buffer's) names its GL buffer directly.
-    DataBufferGLES* data = nullptr;
-    GLuint name = 0;
-    GLuint GetName() const { return data ? data->GetName() : name; }
-    void MarkUsed()
-    {
-        if (data)
-            data->MarkUsed();
-    }
-};
-
 // The pool usage of a buffer description: vertex and index data by update mode.
 int BufferUsageKind(const GfxBufferDesc& desc)
 {
@@ -49,23 +35,6 @@ int BufferUsageKind(const GfxBufferDesc& desc)
         return kDataBufferConstant;
     return kDataBufferVertexStatic;
 }
-
-struct VertexFormatGL
-{
-    GLenum type;
-    bool normalized;
-    bool integer;
-};
-
-const VertexFormatGL kVertexFormats[kVertexFormatCount] = {
-    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},
-    {GL_UNSIGNED_BYTE, true, false}, {GL_UNSIGNED_BYTE, true, false},
-    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false},
-    {GL_SHORT, true, false},         {GL_UNSIGNED_BYTE, false, true},
-    {GL_BYTE, false, true},          {GL_UNSIGNED_SHORT, false, true},
-    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},
-    {GL_INT, false, true},
-};
 
 const char* LevelName(int level)
 {
@@ -175,7 +144,8 @@ public:
         BufferGLES stream(GfxBufferDesc{streamBytes, kGfxBufferTargetVertex, 1, m_Stride});
         stream.name = m_VertexRing.name;
         VertexStreamSource source{&stream, m_Stride, uint32_t(m_VertexOffset)};
-        m_Device.SetupVertexStreams(&source, 1, layout);
+        const auto* declaration = static_cast<const VertexDeclarationGLES*>(m_Device.GetVertexDeclaration(layout));
+        m_Device.SetVertexStateGLES(m_Device.BoundProgramChannels(), declaration, &source, 0, 1, m_VertexCount);
         if (m_IndexCount)
             api.BindBuffer(kGLBindingElementArray, m_IndexRing.name);
         m_Device.IssueDraw(m_Topology, m_IndexCount > 0, uint32_t(m_IndexOffset), m_IndexCount, 0, m_VertexCount,
@@ -370,6 +340,7 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
 GfxDeviceGLES::GfxDeviceGLES()
     : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this)
 {
+    m_DeclarationCache = &m_Declarations;
 }
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
@@ -416,6 +387,10 @@ bool GfxDeviceGLES::Init(int level)
                   kLogModeError);
         return false;
     }
+    // The record is process-wide: a device made after another (a back-end
+    // switch, the Metal device and then this one) must not keep any field the
+    // earlier one set and this one leaves alone.
+    ResetGfxCaps();
     FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
@@ -467,6 +442,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Api.DeleteBuffer(&m_ImmediateBuffer);
     m_Api.DeleteBuffer(&m_QuadIndexBuffer);
     m_ConstantBuffers.Clear();
+    m_Declarations.Clear();
+    m_DeclarationCache = &m_BasicDeclarations;
     DataBufferPoolGLES::Destroy();
     // Framebuffers and vertex arrays of other contexts cannot be deleted
     // from this one; they go with their contexts.
@@ -801,52 +778,9 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     DeleteWithLabel(b, kMemGfxDevice);
 }
 
-void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int streamCount,
-                                       const VertexChannelsLayout& layout, uint32_t divisorMask)
+uint32_t GfxDeviceGLES::BoundProgramChannels() const
 {
-    const uint32_t programChannels = m_Program ? m_Program->GetChannelMask() : 0;
-    int attribute = 0;
-    uint32_t used = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(programChannels & (1u << channel)))
-            continue;
-        const int index = attribute++;
-        const ChannelInfo& c = layout.channels[channel];
-        if (c.dimension == 0 || c.stream >= streamCount || !streams[c.stream].buffer || c.format >= kVertexFormatCount)
-        {
-            // The program reads a channel the geometry lacks: a constant value.
-            m_Api.DisableVertexAttrib(index);
-            m_Api.glVertexAttrib4f(GLuint(index), channel == kShaderChannelColor ? 1.0f : 0.0f,
-                                   channel == kShaderChannelColor ? 1.0f : 0.0f,
-                                   channel == kShaderChannelColor ? 1.0f : 0.0f, 1.0f);
-            continue;
-        }
-        const VertexStreamSource& s = streams[c.stream];
-        BufferGLES* vb = static_cast<BufferGLES*>(s.buffer);
-        vb->MarkUsed();
-        m_Api.BindBuffer(kGLBindingArray, vb->GetName());
-        m_Api.EnableVertexAttrib(index);
-        used |= 1u << index;
-        const VertexFormatGL& f = kVertexFormats[c.format];
-        const void* offset = reinterpret_cast<const void*>(uintptr_t(s.offset + c.offset));
-        m_Api.VertexAttribPointer(index, c.dimension, f.type, f.normalized, f.integer && m_Api.glVertexAttribIPointer,
-                                  GLsizei(s.stride), offset);
-        // Divisors are sent only when they change: most draws have none.
-        const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
-        if (m_Api.glVertexAttribDivisor &&
-            (!(m_AttribDivisorsKnown & (1u << index)) || (m_AttribDivisors & (1u << index)) != wanted))
-        {
-            m_AttribDivisorsKnown |= 1u << index;
-            m_Api.glVertexAttribDivisor(GLuint(index), wanted ? 1 : 0);
-            m_AttribDivisors = (m_AttribDivisors & ~(1u << index)) | wanted;
-        }
-    }
-    // Attributes of earlier programs that this one does not read.
-    const uint32_t stale = m_Api.GetEnabledVertexAttribs() & ~used;
-    for (int i = 0; i < 16; ++i)
-        if (stale & (1u << i))
-            m_Api.DisableVertexAttrib(i);
+    return m_Program ? m_Program->GetChannelMask() : 0;
 }
 
 GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
@@ -928,20 +862,41 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (!m_Program || !declaration || !ranges || rangeCount <= 0)
         return;
     BeforeDrawCall();
-    SetupVertexStreams(streams, streamCount, declaration->layout);
     if (indexBuffer)
     {
         BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
         ib->MarkUsed();
         m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
     }
+    // The default streams cover the most vertices any range reads.
+    uint32_t vertexRange = 0;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        const bool indexed = indexBuffer != nullptr && r.indexCount > 0;
+        const uint64_t end = indexed ? r.vertexCount : uint64_t(r.firstVertex) + r.vertexCount;
+        vertexRange = end > vertexRange ? uint32_t(end < 0xFFFFFFFFu ? end : 0xFFFFFFFFu) : vertexRange;
+    }
+    const auto* gles = static_cast<const VertexDeclarationGLES*>(declaration);
+    const uint32_t channels = BoundProgramChannels();
+    // Without base-vertex draws an indexed range's base vertex moves the
+    // attributes instead: they are set up again whenever it changes.
+    bool applied = false;
+    int32_t appliedBase = 0;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
         if (r.topology == kPrimitiveQuads)
             continue; // quads come as triangle lists from the mesh code
-        IssueDraw(r.topology, indexBuffer != nullptr && r.indexCount > 0, r.firstIndexByte, r.indexCount, r.firstVertex,
-                  r.vertexCount, r.instanceCount);
+        const bool indexed = indexBuffer != nullptr && r.indexCount > 0;
+        const int32_t base = indexed ? r.baseVertex : 0;
+        if (!applied || base != appliedBase)
+        {
+            SetVertexStateGLES(channels, gles, streams, base, streamCount, vertexRange);
+            applied = true;
+            appliedBase = base;
+        }
+        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount);
     }
 }
 
@@ -953,7 +908,10 @@ void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStr
     if (!m_Program || !declaration || range.topology == kPrimitiveQuads || !m_Api.glVertexAttribDivisor)
         return;
     BeforeDrawCall();
-    SetupVertexStreams(streams, streamCount, declaration->layout, instanceChannels);
+    const bool indexed = indexBuffer != nullptr && range.indexCount > 0;
+    SetVertexStateGLES(BoundProgramChannels(), static_cast<const VertexDeclarationGLES*>(declaration), streams,
+                       indexed ? range.baseVertex : 0, streamCount,
+                       indexed ? range.vertexCount : range.firstVertex + range.vertexCount, instanceChannels);
     if (indexBuffer)
     {
         BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
@@ -1784,7 +1742,9 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     BeforeDrawCall();
     if (!BindIndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect"))
         return;
-    SetupVertexStreams(streams, streamCount, declaration->layout, 0);
+    // The argument buffer's counts are the GPU's: no default streams.
+    SetVertexStateGLES(BoundProgramChannels(), static_cast<const VertexDeclarationGLES*>(declaration), streams, 0,
+                       streamCount, 0);
     const void* at = reinterpret_cast<const void*>(uintptr_t(offset));
     if (indexed)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/compute/TransformFeedbackSkinningGLES.h"
 
@@ -185,13 +186,20 @@ public:
         m_AttribDivisorsKnown = 0;
     }
 
-    // Binds vertex streams for the bound program's channels (also used by
-    // the dynamic vertex buffer).
     // Binds a compute buffer's draw arguments (`bytes` of them at `offset`);
     // false after a report when the device or the buffer cannot give them.
     bool BindIndirectArguments(ComputeBufferID arguments, uint32_t offset, uint32_t bytes, const char* what);
-    void SetupVertexStreams(const VertexStreamSource* streams, int streamCount, const VertexChannelsLayout& layout,
-                            uint32_t divisorMask = 0);
+    // Enables and points the attributes of the channels in `channelMask`
+    // (the bound program's) at the streams for one draw, each offset by
+    // `firstVertex` vertices; a channel whose stream index equals
+    // `streamCount` reads the device's default stream sized for
+    // `defaultStreamVertexCount` vertices (none when 0). Channels in
+    // `divisorMask` advance once per instance. Also used by the dynamic
+    // vertex buffer.
+    void SetVertexStateGLES(uint32_t channelMask, const VertexDeclarationGLES* declaration,
+                            const VertexStreamSource* streams, int32_t firstVertex, int streamCount,
+                            uint32_t defaultStreamVertexCount, uint32_t divisorMask = 0);
+    uint32_t BoundProgramChannels() const;
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount);
@@ -248,6 +256,7 @@ private:
     GLenum PrimitiveToGL(int topology) const;
 
     GLESApi m_Api;
+    VertexDeclarationCacheGLES m_Declarations;
     ConstantBuffersGLES m_ConstantBuffers;
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;

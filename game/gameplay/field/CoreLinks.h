@@ -8,6 +8,7 @@
 #include "audio/Audio.h"
 #include "core/math/Color.h"
 #include "core/objects/GameObject.h"
+#include "game/core/GameKeys.h"
 
 class UIManager;
 class GameSystem;
@@ -59,9 +60,9 @@ inline UiManagerLink uiManager;
 // Back to a scene that has not been set up: the field's flags in GameState.
 void Reset();
 
-// Preference keys the field reads: the game core's where it has them, and
-// the two field switches (which the settings write under the same texts).
+// Preference keys the field reads, the game core's own: the two field
+// switches are the keys the settings and the first start write them under.
 extern const char* const kPrefEffectsVolume;
-inline constexpr const char* kPrefIdleChatter = "orvex.idleChatter";
-inline constexpr const char* kPrefFieldDrag = "orvex.fieldDrag";
+inline constexpr const char* kPrefIdleChatter = PrefKeys::kToggleC;
+inline constexpr const char* kPrefFieldDrag = PrefKeys::kToggleB;
 } // namespace CoreLinks

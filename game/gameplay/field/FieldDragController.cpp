@@ -67,31 +67,67 @@ bool FieldDragController::MayStart()
            ui->NoWindowOpen();
 }
 
+namespace
+{
+// True from the pick-up of a carry to the frame after its drop; only one
+// worker is carried at a time.
+bool s_CarryUnderWay = false;
+} // namespace
+
+bool FieldDragController::CarryUnderWay()
+{
+    return s_CarryUnderWay;
+}
+
 void FieldDragController::FrameUpdate()
 {
+    if (carryEnding)
+    {
+        carryEnding = false;
+        s_CarryUnderWay = false;
+    }
     if (dragging)
     {
         const Vector3 p = Input::get_mousePosition();
         pointerX = p.x;
         pointerY = p.y;
     }
-    if (Input::GetMouseButton(1) && !CoreLinks::Dragging())
+    // The primary pointer: touch 0 on the phone, the left button in a window.
+    if (Input::GetMouseButton(0) && !CoreLinks::Dragging())
     {
         if (OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefFieldDrag)) != 1)
             return;
-        if (MayStart())
+        const Vector3 p = Input::get_mousePosition();
+        if (pressPending)
+        {
+            // Held on this worker: a carry once the pointer has moved off
+            // the place of the press, however long the hold was.
+            const float dx = p.x - pressX, dy = p.y - pressY;
+            if (dx * dx + dy * dy >= kCarryThresholdPixels * kCarryThresholdPixels)
+            {
+                pressPending = false;
+                dragState = 1;
+                CoreLinks::Dragging() = true;
+                pointerX = p.x;
+                pointerY = p.y;
+            }
+        }
+        else if (Input::GetMouseButtonDown(0) && MayStart())
         {
             Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
             const OrvexEngine::RaycastHit2D hit = OrvexEngine::Physics2D::GetRayIntersection(
-                camera->ScreenPointToRay(Input::get_mousePosition()), std::numeric_limits<float>::infinity());
+                camera->ScreenPointToRay(p), std::numeric_limits<float>::infinity());
             if (hit.get_collider() != nullptr && hit.get_collider()->get_transform().get() == get_transform().get())
             {
-                dragState = 1;
-                CoreLinks::Dragging() = true;
+                pressPending = true;
+                pressX = p.x;
+                pressY = p.y;
             }
         }
     }
-    if (dragState == 1 && Input::GetMouseButtonUp(1))
+    else if (pressPending && !Input::GetMouseButton(0))
+        pressPending = false; // let go where it was pressed: a tap
+    if (dragState == 1 && Input::GetMouseButtonUp(0))
         dragState = 2;
     if (dragState >= 1)
     {
@@ -124,6 +160,7 @@ void FieldDragController::DragUpdate()
     if (!dragging)
     {
         dragging = true;
+        s_CarryUnderWay = true;
         lastEntered = homeSlot;
         Ref<GameObject> pickUp =
             zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(GameState::assets->pickupEffectPrefab));
@@ -175,6 +212,7 @@ void FieldDragController::Drop()
     if (!dragging)
         return;
     dragging = false;
+    carryEnding = true;
     SetMarkers(false);
     if (dropTarget.get() == homeSlot.get())
     {
@@ -247,6 +285,10 @@ ZALTRO_CLASS(FieldDragController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("slotObject", &T::slotObject);
     c.Field("dragState", &T::dragState);
     c.Field("lastEntered", &T::lastEntered);
+    c.Field("pressPending", &T::pressPending);
+    c.Field("pressX", &T::pressX);
+    c.Field("pressY", &T::pressY);
+    c.Field("carryEnding", &T::carryEnding);
     c.Method<&T::FrameUpdate>("Update");
     c.Method<&T::OnPointerDrag>("OnMouseDrag");
     c.Method<&T::OnPointerUp>("OnMouseUp");

@@ -1,9 +1,12 @@
 #pragma once
 // FieldDragController: a working character on the field that the player can
-// lift with pointer button 1, carry over the yard and drop on another work
-// slot: onto an empty slot it moves, onto an occupied one the two workers
-// swap, and every placement is written to the save tables' worker cells so
-// the slots' jobs follow their workers.
+// lift with the primary pointer (touch 0, the mouse's left button in a
+// window), carry over the yard and drop on another work slot: onto an empty
+// slot it moves, onto an occupied one the two workers swap, and every
+// placement is written to the save tables' worker cells so the slots' jobs
+// follow their workers. A press that lets go before the pointer has moved
+// is a tap on the workshop under the worker, not a carry: the worker stays
+// and keeps working, and the workshop's button opens its menu.
 
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -25,6 +28,14 @@ class FieldDragController final : public OrvexEngine::NovaBehaviour
     // 0 idle, 1 held, 2 released this frame.
     int32_t dragState;
     Ref<GameObject> lastEntered;
+    // A press on this worker that has not moved far enough to be a carry
+    // yet, and where it began (screen pixels).
+    bool pressPending;
+    float pressX;
+    float pressY;
+    // The carry ended this frame: the process-wide carry flag drops in the
+    // next frame, so that the release reaches no workshop button as a tap.
+    bool carryEnding;
 
     void FrameUpdate();
     void OnPointerDrag();
@@ -42,6 +53,12 @@ class FieldDragController final : public OrvexEngine::NovaBehaviour
     // The drag may start: the preference, the time scale, the field button,
     // the guided start, a story, the battle view and the windows allow it.
     bool MayStart();
+
+    // A worker is being carried, or was let go this frame: the workshop
+    // buttons take no tap meanwhile.
+    static bool CarryUnderWay();
+    // How far the pointer moves from its press before a press is a carry.
+    static constexpr float kCarryThresholdPixels = 10.0f;
 
     // Where a worker stands at a slot.
     static OrvexEngine::Vector3 StandPoint(const Ref<GameObject>& slot);

@@ -242,6 +242,7 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("defeatedIndicator", &T::defeatedIndicator);
     c.Field("lane", &T::lane).NotSerialized();
     c.Field("gate", &T::gate).NotSerialized();
+    c.Field("dispatchResumed", &T::dispatchResumed).NotSerialized();
     c.Ctor<&T::ctor>();
     c.Method<&T::PlaySlotEffect>("PlaySlotEffect");
     c.Method<&T::LoadRepeatKind>("LoadRepeatKind");
@@ -536,6 +537,11 @@ int32_t SlotGridController::LoadRepeatKind()
 
 void SlotGridController::FrameUpdate()
 {
+    if (!dispatchResumed && CoreLinks::IsReady())
+    {
+        dispatchResumed = true;
+        ResumeDispatch();
+    }
     // A gate shows the progress of the lane that runs its dispatch, so a tap
     // opens the battle view while it runs and hands the ended run on after.
     if (IsOut() && OrvexEngine::Object::IsAlive(lane))
@@ -759,7 +765,47 @@ bool SlotGridController::HandToLane(int32_t areaRow)
         ComeBack();
         return false;
     }
+    RecordDispatch(areaRow + 1);
     return true;
+}
+
+void SlotGridController::RecordDispatch(int32_t areaRowPlusOne)
+{
+    Ref<SaveTables::TextList> row = column >= 0 && column < SaveTables::FacilityRows()->get_Length()
+                                        ? (*SaveTables::FacilityRows())[column]
+                                        : nullptr;
+    if (row == nullptr)
+        return;
+    while (row->Count() <= kDispatchCell)
+        row->Add(ZSTR(u"0"));
+    row->set_Item(kDispatchCell, System::Int32::ToString(areaRowPlusOne));
+}
+
+int32_t SlotGridController::RecordedDispatch()
+{
+    Ref<SaveTables::TextList> row = column >= 0 && column < SaveTables::FacilityRows()->get_Length()
+                                        ? (*SaveTables::FacilityRows())[column]
+                                        : nullptr;
+    int32_t value = 0;
+    if (row == nullptr || row->Count() <= kDispatchCell || !System::Int32::TryParse((*row)[kDispatchCell], value))
+        return 0;
+    return value;
+}
+
+void SlotGridController::ResumeDispatch()
+{
+    // Only a yard gate (a dispatch slot without a battle of its own) sends
+    // its worker out; the lanes are run for it.
+    if (category != 4 || GetComponent<BattleController>() != nullptr)
+        return;
+    const int32_t recorded = RecordedDispatch();
+    if (recorded <= 0 || recorded > GameState::masterData->GetRows40()->get_Length())
+        return;
+    // The fee was paid when the worker set out: the run starts again from
+    // its beginning without a second one. A gate that cannot send its worker
+    // out (no worker placed, its lane in use) forgets the run.
+    if (IsOut() || !HandToLane(recorded - 1))
+        RecordDispatch(0);
 }
 
 void SlotGridController::MarkOut()
@@ -773,6 +819,7 @@ void SlotGridController::MarkOut()
 
 void SlotGridController::ComeBack()
 {
+    RecordDispatch(0);
     lane = nullptr;
     busy = false;
     progress = 0.0f;

@@ -96,6 +96,9 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     // the lane remembers the gate it runs for (`gate`, on the lane).
     Ref<SlotGridController> lane;
     Ref<SlotGridController> gate;
+    // A gate looks once, when the game is ready, for the dispatch that was
+    // out when the slot was saved, and sends its worker out on it again.
+    bool dispatchResumed;
 
     void ctor();
 
@@ -173,6 +176,14 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     void MarkOut();
     void ComeBack();
     bool IsOut() const { return busy && lane != nullptr; }
+    // The dispatch out from a gate is kept in the save tables, so that a
+    // restart sends the worker out on the run the fee paid for: cell
+    // kDispatchCell of the column's facility row holds its area row + 1,
+    // "0" (or no cell: a row of the older 13 cells) when none is out.
+    static constexpr int32_t kDispatchCell = 13;
+    void RecordDispatch(int32_t areaRowPlusOne);
+    int32_t RecordedDispatch();
+    void ResumeDispatch();
 
 private:
     bool HandToLane(int32_t areaRow);

@@ -279,10 +279,17 @@ void MenuScreen::OpenAddOnWindow()
 
 void MenuScreen::OpenWorkerStatus()
 {
+    // Only a worker standing in the slot has a status to show: a slot whose
+    // worker was carried off keeps the index of the one who left, and an
+    // index without its member row is a damaged save.
+    const int32_t w = slot->workerIndex;
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    if (!Object::IsAlive(slot->workerObject) || w < 0 || w >= members->get_Length() || (*members)[w] == nullptr)
+        return;
     Ref<UIManager> ui = UI();
     ui->statusWindow->SetActive(true);
     Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
-    panel->memberIndex = slot->workerIndex;
+    panel->memberIndex = w;
     panel->Refresh();
 }
 
@@ -339,6 +346,7 @@ ZALTRO_CLASS(MenuScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("productionPanel", &M::productionPanel);
     c.Field("bonusSizedObject", &M::bonusSizedObject);
     c.Field("bonusObject", &M::bonusObject);
+    c.Field("areaButtons", &M::areaButtons);
     c.Ctor<&M::ctor>();
     c.Method<&M::Open>("Open");
     c.Method<&M::UpdateProgressBar>("Update");

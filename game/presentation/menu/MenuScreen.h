@@ -20,6 +20,7 @@
 
 namespace OrvexEngine::UI
 {
+class UIButton;
 class UIImage;
 class UIText;
 } // namespace OrvexEngine::UI
@@ -81,6 +82,10 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> productionPanel;
     Ref<GameObject> bonusSizedObject;
     Ref<GameObject> bonusObject;
+    // The supply place's eight area buttons: an area not open yet cannot be
+    // entered, and its button shows so (greyed, as every button that takes
+    // no press).
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UIButton>>> areaButtons;
 
     void ctor();
 

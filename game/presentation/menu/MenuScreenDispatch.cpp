@@ -174,6 +174,12 @@ void MenuScreen::ShowSupplyPanel()
 {
     (*dispatchTexts)[0]->SetText(Text(31));
     MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
+    // Area a opens with its first stage's save row (row 4a); a press on a
+    // closed one does nothing, and its button says so before the press.
+    Ref<SaveTables::Rows> areas = SaveTables::CategoryRows();
+    for (int32_t a = 0; areaButtons != nullptr && a < areaButtons->Count(); ++a)
+        if (Ref<OrvexEngine::UI::UIButton> b = (*areaButtons)[a]; Object::IsAlive(b))
+            b->SetInteractable(4 * a < areas->get_Length() && (*areas)[4 * a] != nullptr);
     ShowSupply();
 }
 

@@ -1,11 +1,16 @@
 #include "game/presentation/windows/SlotButton.h"
 
 #include "game/gameplay/field/CharacterSpriteAnimator.h"
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "zaltro/register.h"
 
 void SlotButton::OnPressed()
 {
+    // The release of a carried worker over a workshop is its drop, not a
+    // tap on that workshop.
+    if (FieldDragController::CarryUnderWay())
+        return;
     if (index >= 20)
     {
         if (OrvexEngine::Object::IsAlive(animator))

@@ -194,4 +194,48 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     EXPECT_EQ(run.Of("money").back(), "100") << "no second fee";
     fs::remove_all(run.root);
 }
+
+// A dispatch out when the game is saved is in the slot file: the gate's
+// facility row keeps the run's area row (32 for area 0's final stage, held
+// as 33 in cell 13), so that a restart on the same home sends Ada out again
+// on the run the fee paid for, from its beginning and without a second fee:
+// the gate is out, lane 0 runs member 1 in row 32 and the money stays at
+// 1000 - 900 = 100. The save is the F5 key's, as the game's own shortcut.
+constexpr const char* kSetOutAndSave = "wait \"story step\" 50\n"
+                                       "+90 touch down 0 545 87\n" // the gate
+                                       "+2 touch up 0 545 87\n"
+                                       "wait \"window 6\" open\n"
+                                       "+10 touch down 0 141 227\n" // area 1
+                                       "+2 touch up 0 141 227\n"
+                                       "wait \"menu area panel\" shown\n"
+                                       "+10 touch down 0 451 309\n" // Set out
+                                       "+2 touch up 0 451 309\n"
+                                       "wait \"gate 0 busy\" yes\n"
+                                       "+30 key press f5\n";
+
+TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondFee)
+{
+    const ProbeRun first = RunPlayer("saved", kSetOutAndSave);
+    proberun::ExpectClean(first);
+    using List = std::vector<std::string>;
+    ASSERT_EQ(first.Of("money"), (List{"1000", "100"})) << first.log;
+    const std::string saved = first.root + "/saved-home";
+    fs::copy(first.root + "/home/AppGroups/group.orvex.sample", saved, fs::copy_options::recursive);
+    const ProbeRun again = proberun::RunProbePlayer(
+        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-restart",
+         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321"},
+        "wait \"story step\" 50\n+120 key press 3\n");
+    proberun::ExpectClean(again);
+    EXPECT_EQ(again.Of("money"), (List{"100"})) << "no second fee, no refund";
+    const List gate = again.Of("gate 0 busy");
+    ASSERT_FALSE(gate.empty()) << again.log;
+    EXPECT_EQ(gate.back(), "yes");
+    EXPECT_EQ(again.Of("gate 0 worker").back(), "out");
+    const List lane = again.Of("lane 0 run");
+    ASSERT_FALSE(lane.empty()) << again.log;
+    EXPECT_EQ(lane.front(), "1 in 32 busy");
+    EXPECT_EQ(again.When("log", "Ada sets out for Gallum Fields"), again.When("lane 0 run", "1 in 32 busy"));
+    fs::remove_all(first.root);
+    fs::remove_all(again.root);
+}
 } // namespace

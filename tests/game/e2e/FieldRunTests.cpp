@@ -53,7 +53,7 @@ std::string TextPreference(const std::string& key, const std::string& value)
 }
 std::string DragSwitch(int on)
 {
-    return IntPreference("orvex.fieldDrag", on);
+    return IntPreference("field_drag", on);
 }
 
 // One line of the probe: "probe FRAME (TIME s): NAME = VALUE".
@@ -559,6 +559,96 @@ TEST(FieldRun, AWorkerLetGoOverABusyDispatchWorkshopGoesHome)
     };
     EXPECT_GT(outline(before), 60);
     EXPECT_GT(outline(after), outline(before) / 2);
+    fs::remove_all(root);
+}
+
+// One finger, as the phone's touch and the window's left button give it:
+// a press on Cato at the forge (screen (423, 411)), held still for a while,
+// then 20 moves to the empty plot of column 1 (design (-62, 115)) and a
+// release. However long the hold, he is carried: the forge's cell (row 0,
+// cell 7) empties and the plot's (row 1, cell 6) takes him (47), and the
+// release over the plot is his drop, not a tap that opens its menu. A tap
+// on Brin at the plot of column 0 (screen (423, 543)) without a move is no
+// carry: his job runs on and the plot's menu opens.
+std::string OneFingerCarry(int holdTicks)
+{
+    std::string script = "10 touch down 0 211 170\n";
+    const int start = 10 + holdTicks;
+    for (int i = 1; i <= 20; ++i)
+        script += std::to_string(start + i) + " touch move 0 " + std::to_string(211 + (271 - 211) * i / 20) + " " +
+                  std::to_string(170 - (170 - 73) * i / 20) + "\n";
+    return script + std::to_string(start + 24) + " touch up 0 271 73\n";
+}
+
+TEST(FieldRun, OneFingerCarriesAWorkerAfterAnyHoldAndATapOpensTheWorkshop)
+{
+    const struct
+    {
+        const char* name;
+        int holdTicks; // at 60 ticks a second
+    } cases[] = {{"no hold", 0}, {"0.6 s hold", 36}, {"1.2 s hold", 72}};
+    for (const auto& c : cases)
+    {
+        const std::string root =
+            (fs::temp_directory_path() / ("orvex-field-finger-" + std::to_string(::getpid()))).string();
+        const int frames = 10 + c.holdTicks + 40;
+        const FieldRun run = RunField(root, Slots(50), frames, OneFingerCarry(c.holdTicks), frames, DragSwitch(1));
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.log;
+        EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << c.name << run.log;
+        const auto forge = run.Of("facility 0 cell 7"), plot1 = run.Of("facility 1 cell 6");
+        ASSERT_EQ(forge.size(), 2u) << c.name << run.log;
+        EXPECT_EQ(forge[1].value, "0") << c.name;
+        ASSERT_EQ(plot1.size(), 2u) << c.name << run.log;
+        EXPECT_EQ(plot1[1].value, "47") << c.name;
+        EXPECT_GT(plot1[1].frame, 10 + c.holdTicks + 20) << c.name << ": dropped at the release";
+        EXPECT_TRUE(run.Of("menu slot").empty()) << c.name << ": no workshop menu opened";
+        fs::remove_all(root);
+    }
+    const std::string root = (fs::temp_directory_path() / ("orvex-field-tap-" + std::to_string(::getpid()))).string();
+    const FieldRun run =
+        RunField(root, Slots(50), 40, "10 touch down 0 211 104\n14 touch up 0 211 104\n", 40, DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const auto menu = run.Of("menu slot");
+    ASSERT_EQ(menu.size(), 1u) << run.log;
+    EXPECT_EQ(menu[0].value, "0/0") << "the plot of column 0";
+    EXPECT_EQ(run.Of("facility 0 cell 6").size(), 1u) << "Brin stays";
+    const auto busy = run.Of("slot 0/0 busy");
+    ASSERT_EQ(busy.size(), 1u) << run.log;
+    EXPECT_EQ(busy[0].value, "yes") << "his job runs on";
+    fs::remove_all(root);
+}
+
+// The worker panel's Status over the plot's menu: a tap on Brin's plot
+// (screen (423, 543)) opens the menu, its Status button (screen (903, 619))
+// the member window (window 3), which comes before the menu (window 6) in
+// the window stack and so draws over it: its title band, the status
+// window's own dark brown (0.33, 0.22, 0.13 at 0.97 over the menu's
+// parchment, about (89, 61, 37)), covers screen x 420..770, y 140..185 from
+// the top, where the menu shows its light parchment and panels.
+TEST(FieldRun, TheMemberWindowOpensOverTheWorkshopMenu)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-field-status-" + std::to_string(::getpid()))).string();
+    const FieldRun run =
+        RunField(root, Slots(50), 80,
+                 "10 touch down 0 211 104\n14 touch up 0 211 104\n40 touch down 0 451 310\n42 touch up 0 451 310\n", 80,
+                 DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const auto menu = run.Of("window 6"), status = run.Of("window 3");
+    ASSERT_FALSE(menu.empty()) << run.log;
+    EXPECT_EQ(menu.back().value, "open");
+    ASSERT_FALSE(status.empty()) << run.log;
+    EXPECT_EQ(status.back().value, "open");
+    const Picture shot = Capture(run.captures + "/frame-000081.png");
+    int brown = 0, all = 0;
+    for (int y = 750 - 185; y < 750 - 140; ++y)
+        for (int x = 420; x < 770; ++x, ++all)
+        {
+            const uint8_t* c = shot.At(x, y);
+            brown += std::abs(c[0] - 89) < 20 && std::abs(c[1] - 61) < 20 && std::abs(c[2] - 37) < 20;
+        }
+    EXPECT_GT(brown, all * 9 / 10) << brown << " of " << all;
     fs::remove_all(root);
 }
 

@@ -1,72 +1,220 @@
 #!/bin/sh
-# The road from the title to the game scene and back through the pause menu,
-# once in a real window: the player with --window under a virtual X server,
-# clicked with xdotool at the places the headless captures show, a window
-# screenshot at each screen. Not part of the suites (real clock, real
-# window); run by hand:
+# The road a new player walks, once in a real window: the player with
+# --window under a virtual X server, from an empty home, clicked with xdotool
+# where the screens show their buttons, a window screenshot kept for every
+# screen in OUT/shots. Run by CTest (GameWindowRoad) and by hand:
 #
-#   tests/game/e2e/window-road.sh build/default OUT-DIR
+#   tests/game/e2e/window-road.sh BUILD-DIR OUT-DIR [saved]
 #
-# Needs Xvfb, xdotool and ImageMagick's import. A saved game (savegen) is
-# continued, two of the menu bar's windows and its battle view opened and
-# closed; then a new game on an empty slot takes a name typed at the
-# window's keyboard (the window must have the X focus for keys to reach it).
-# On a busy machine WINDOW_ROAD_SLOW=3 waits three times as long at each
-# step, so that every screen has come before its click.
+# With "saved" (CTest GameWindowCarry) it continues a game saved past the
+# guided start (written by savegen) instead: slot 0's Play, a worker carried
+# with the mouse from the forge to the empty plot of column 1, then the pause
+# menu and back to the title.
+#
+# Needs Xvfb, xdotool and ImageMagick (import, convert); without them it
+# exits 77, which CTest counts as skipped.
+#
+# The road is the list in road() below, one step a line:
+#
+#   NAME ACTION X Y   BX BY BW BH   R G B   TOL
+#
+# ACTION is done at window point (X, Y) (the window is 667 x 375 points at
+# scale 1: the game's view points), then the step waits until the screen
+# NAME has come: until the mean colour of the box (BX, BY, BW x BH) of a
+# screenshot is within TOL of (R, G, B) in each channel. The screenshot that
+# met it is kept as shots/NN-NAME.png; a screen that does not come within
+# the step's time fails the run, its last screenshot kept as
+# shots/NN-NAME-missing.png. Actions: "-" none; "click" a press and release
+# of the left button (touch 0); "tap-until" the same click again every
+# second until the screen comes (the story's balloons wait for a tap
+# each); "type" the text X typed at the keyboard (Y is "-"); "carry" the
+# left button pressed at X ("x,y"), held 0.6 s, moved in 20 steps to Y
+# ("x,y") and let go there.
+# The colours are those of each screen's own pixels in the box, read off the
+# screenshots of a run looked at by eye; the boxes lie on plain faces of
+# buttons and panels, away from text and moving figures.
+#
+# The screens come on the real clock, however slowly: every wait polls the
+# window's picture (twice a second), so a busy machine only makes the run
+# longer. WINDOW_ROAD_SLOW=N gives every wait N times as long before it
+# fails. At the end the player's log must have no warning from the game's
+# links between its parts and no managed exception.
 set -eu
 build=$(cd "$1" && pwd)
-out=$2
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "window road: $tool is missing; skipped"; exit 77; }
+done
+slow=${WINDOW_ROAD_SLOW:-1}
+
+road() {
+    cat <<'EOF'
+title              -         0   0    275 207  20   6   238 207 114  30
+slots              click   333 211    275 207  20   6    69  55  39  30
+new-game           click   348 120    300 100  60   8   238 228 204  30
+name-field         click   333 104    300 100  60   8   238 228 204  30
+name-typed         type    Ada   -    300 100  60   8   238 228 204  30
+character          click   398 225    300 100  60   8   238 228 204  30
+companion          click   333 296    324 188  16   8   236 196  76  30
+opening            click   333 296    600 345  10   5   173 140  56  30
+game               click   611 348     20   5  60  14    55  68  63  20
+task-done          tap-until 333 60   200 240  40   6    29  35  42  20
+task-closed        click   250 200    200 240  40   6   120 148  82  30
+shop               click   567 308    200  70  60   6    84  59  34  20
+workbench-bought   click   311 176    300 178  20   4   177 156 122  20
+pause-menu         click   590  26    300 178  20   4    76 102 127  20
+saved              click   333 140    300 292  20   4    76 102 127  20
+save-closed        click   333 297    300 292  20   4   107 100  83  20
+confirm            click   333 180    300 178  20   4    25  30  40  20
+back-at-title      click   333 215    275 207  20   6   238 207 114  30
+EOF
+}
+
+# The saved game: story step 50, 500 money; Brin (member 2) at the plot of
+# column 0 and Cato (47) at the forge beside it, the plot of column 1 empty.
+road_saved() {
+    cat <<'EOF'
+title              -         0   0    275 207  20   6   238 207 114  30
+slots              click   333 211    275 207  20   6    69  55  39  30
+game               click   348 120     20   5  60  14    75  83  64  20
+carried            carry   211,170 271,73  295 95 12 16   150 112  99  30
+pause-menu         click   590  26    300 178  20   4    76 102 127  20
+confirm            click   333 180    300 178  20   4    25  30  40  20
+back-at-title      click   333 215    275 207  20   6   238 207 114  30
+EOF
+}
+
+rm -rf "$out/shots" "$out/home" "$out/bundle"
 mkdir -p "$out/shots"
-display=:${WINDOW_ROAD_DISPLAY:-57}
-Xvfb "$display" -screen 0 1400x900x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $player $xvfb 2>/dev/null || true' EXIT
-sleep 1
-export DISPLAY=$display
-rm -rf "$out/home" "$out/bundle"
 cp -r "$build/game-bundle" "$out/bundle"
-echo '{"slots": [{"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 500, "storyStep": 12}]}' >"$out/slots.json"
-"$build/tools/savegen" "$out/slots.json" "$out/home/AppGroups/group.orvex.sample" >/dev/null
+if [ "${3:-}" = saved ]; then
+    cat >"$out/slots.json" <<'EOF'
+{"slots": [{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500,
+  "rows": {
+    "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]}
+EOF
+    "$build/tools/savegen" "$out/slots.json" "$out/home/AppGroups/group.orvex.sample" >/dev/null
+fi
+
+# A display nobody uses: the server picks its number and writes it once it
+# takes connections.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
+xvfb=$!
+player=
+trap 'if [ -n "$player" ]; then kill $player 2>/dev/null || true; fi; kill $xvfb 2>/dev/null || true' EXIT
+i=0
+until grep -q . "$out/display" 2>/dev/null && [ "$(wc -l <"$out/display")" -ge 1 ] &&
+    DISPLAY=":$(head -1 "$out/display")" xdotool getdisplaygeometry >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -le $((200 * slow)) ] || { echo "window road: the X server did not start"; exit 1; }
+    sleep 0.1
+done
+export DISPLAY=":$(head -1 "$out/display")"
+
 "$build/player-linux/orvex-player" --window --bundle="$out/bundle" --home="$out/home" >"$out/player.log" 2>&1 &
 player=$!
-slow=${WINDOW_ROAD_SLOW:-1}
-wait_for() { sleep "$(awk "BEGIN { print $1 * $slow }")"; }
-wait_for 7
-window=$(xdotool search --name '^Orvex$' | head -1)
-shot() { import -window "$window" "$out/shots/$1.png"; }
-# View points of the window at scale 1 (667 x 375).
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; wait_for "${3:-1.5}"; }
-shot 1-title
-click 333 211; shot 2-slots      # Start
-click 348 120 6; shot 3-game     # slot 0's Play, through the loading screen
-click 590 26; shot 4-pause       # the pause button
-click 333 140; shot 5-saved      # Save
-click 333 297 1                  # the message's OK
-click 333 100; shot 6-resumed    # Resume
-# The menu bar (view x 407..660, y 285..330, its buttons 35 apart from x
-# 427.5) opens its windows over itself: the catalogue (button 3) and the
-# shop (button 4), each closed by its own Close (view (498, 80)).
-click 532 308 2; shot 7-catalogue
-click 498 80; shot 8-closed
-click 567 308 2; shot 9-shop
-click 498 80
-# The seventh button opens the battle view (its lanes idle on this save),
-# which slides over the yard between the HUD's bars and closes by its own
-# Close at the top (view (433, 34)).
-click 637 308 2; shot 10-battle
-click 433 34; shot 11-battle-closed
-click 590 26                     # pause again
-click 333 180; shot 12-confirm   # Title, then the confirmation
-click 333 215 5; shot 13-title   # yes: back to the title
-click 333 211                    # Start
-click 348 178 4; shot 14-new-game # slot 1 is empty: the new-game scene
-click 333 103                    # the name field
-xdotool windowfocus --sync "$window"
-xdotool type --delay 150 "Bea"
-xdotool key BackSpace
-xdotool type --delay 150 "o"
-wait_for 1; shot 15-typed           # "Beo"
-xdotool key Return
-click 333 296 3; shot 16-company # Confirm: the companion's choice
-click 333 296 3; shot 17-opening # Begin: the opening's first story line at the top
-echo "screenshots in $out/shots"
+window=$(timeout $((60 * slow)) xdotool search --sync --onlyvisible --name '^Orvex$' | head -1)
+[ -n "$window" ] || { echo "window road: no window"; exit 1; }
+
+shot=$out/shots/current.png
+# The mean colour of a box of a fresh screenshot, as "R G B".
+box_colour() {
+    import -window "$window" "$shot" 2>/dev/null || return 1
+    convert "$shot" -crop "${3}x${4}+${1}+${2}" +repage \
+        -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]' info:
+}
+near() { # A B TOL: A within TOL of B
+    d=$(($1 - $2))
+    [ $d -lt "$3" ] && [ $d -gt "-$3" ]
+}
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+n=0
+failed=0
+if [ "${3:-}" = saved ]; then road_saved; else road; fi >"$out/road.txt"
+while read -r name action ax ay bx by bw bh r g b tol; do
+    n=$((n + 1))
+    tag=$(printf '%02d-%s' "$n" "$name")
+    case $action in
+    -) ;;
+    click | tap-until) click "$ax" "$ay" ;;
+    carry)
+        x0=${ax%,*} y0=${ax#*,} x1=${ay%,*} y1=${ay#*,}
+        xdotool mousemove --window "$window" "$x0" "$y0" mousedown 1
+        sleep 0.6
+        j=1
+        while [ $j -le 20 ]; do
+            xdotool mousemove --window "$window" $((x0 + (x1 - x0) * j / 20)) $((y0 + (y1 - y0) * j / 20))
+            sleep 0.05
+            j=$((j + 1))
+        done
+        sleep 0.2
+        xdotool mouseup 1
+        ;;
+    type)
+        xdotool windowfocus --sync "$window"
+        xdotool type --delay 150 "$ax"
+        ;;
+    *) echo "window road: unknown action $action"; exit 1 ;;
+    esac
+    # Up to 60 s a screen (the opening's skip loads the game scene), 120 s
+    # for the story's balloons, a tap each.
+    polls=$((120 * slow))
+    [ "$action" != tap-until ] || polls=$((240 * slow))
+    [ -z "${WINDOW_ROAD_LEARN:-}" ] || polls=0
+    came=0
+    k=0
+    while [ $k -lt $polls ]; do
+        k=$((k + 1))
+        sleep 0.5
+        set -- $(box_colour "$bx" "$by" "$bw" "$bh" || echo -1 -1 -1)
+        if near "$1" "$r" "$tol" && near "$2" "$g" "$tol" && near "$3" "$b" "$tol"; then
+            came=1
+            break
+        fi
+        if [ "$action" = tap-until ] && [ $((k % 2)) -eq 0 ]; then
+            click "$ax" "$ay"
+        fi
+    done
+    if [ -n "${WINDOW_ROAD_LEARN:-}" ]; then
+        # Learning the colours: each screen gets its time, then the box's
+        # mean is printed and its screenshot kept, met or not.
+        k=0
+        while [ $k -lt "$WINDOW_ROAD_LEARN" ]; do
+            k=$((k + 1))
+            sleep 1
+            [ "$action" != tap-until ] || [ $came -eq 1 ] || click "$ax" "$ay"
+        done
+        set -- $(box_colour "$bx" "$by" "$bw" "$bh" || echo -1 -1 -1)
+        cp "$shot" "$out/shots/$tag.png"
+        echo "window road: learning: $name box mean $1 $2 $3"
+        continue
+    fi
+    if [ $came -eq 1 ]; then
+        cp "$shot" "$out/shots/$tag.png"
+        echo "window road: $name came (box mean $1 $2 $3)"
+    else
+        cp "$shot" "$out/shots/$tag-missing.png" 2>/dev/null || true
+        echo "window road: $name did not come (box mean $1 $2 $3, wanted $r $g $b)"
+        failed=1
+        break
+    fi
+done <"$out/road.txt"
+
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+player=
+if grep -E "is not there yet|Exception: " "$out/player.log" >"$out/log-faults.txt"; then
+    echo "window road: the player's log has faults:"
+    cat "$out/log-faults.txt"
+    failed=1
+fi
+echo "window road: screenshots in $out/shots"
+exit $failed

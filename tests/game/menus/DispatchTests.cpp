@@ -88,6 +88,21 @@ TEST_F(Dispatch, AnAreaNotOpenYetKeepsThePanelAsItWas)
     EXPECT_FALSE(ui->menuPartC->get_activeSelf());
 }
 
+// The area buttons show which areas can be entered: area a opens with save
+// row 4a, so with rows 0 (area 0), 4 (area 1) and 29 (a later tier of area
+// 7, its first stage still closed) only the first two take a press.
+TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
+{
+    Reach(0);
+    Reach(4);
+    Reach(29);
+    OpenGate();
+    std::string open;
+    for (int a = 0; a < 8; ++a)
+        open += (*menu->areaButtons)[a]->GetInteractable() ? 'o' : '-';
+    EXPECT_EQ(open, "oo------");
+}
+
 TEST_F(Dispatch, TierArrowsStopAtTheNumberOfReachedRows)
 {
     struct Case

@@ -354,6 +354,9 @@ protected:
                 ->Add(Rect("Image", holder)->AddComponent<UIImage>());
         }
         menu->areaNewBadge = Rect("New", ui->menuPartC);
+        menu->areaButtons = zaltro::New<System::Collections::Generic::List<Ref<UIButton>>>();
+        for (int a = 0; a < 8; ++a)
+            menu->areaButtons->Add(Rect("Area", menu->supplyArea)->AddComponent<UIButton>());
         menu->dispatchTexts = zaltro::New<Texts>();
         for (int i = 0; i < 6; ++i)
             menu->dispatchTexts->Add(i == 4 ? ButtonText("Dispatch", ui->menuPartC)

@@ -3,6 +3,8 @@
 // pop-ups; the entry detail with its materials, the repeat button and the
 // material sources; the variant selector.
 
+#include <functional>
+
 #include "tests/game/menus/MenuFixture.h"
 
 namespace
@@ -112,6 +114,36 @@ TEST_F(MenuFrame, WithoutAWorkerThePanelSaysSoAndItsActionIsOff)
     EXPECT_EQ(Txt(menu->workerHintText), "T66L0");
     EXPECT_EQ(Txt(menu->workerActionText), "T22L0");
     EXPECT_FALSE(Interactable(menu->workerActionText));
+}
+
+// The worker panel's Status opens the member window only for a worker who
+// stands in the slot: a worker carried off leaves his index behind, an empty
+// slot has none, and an index without its member row is a damaged save.
+TEST_F(MenuFrame, StatusOpensNothingForASlotWithoutItsWorker)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const Ref<SlotGridController>&)> damage;
+    } cases[] = {
+        {"the worker carried off", [](const Ref<SlotGridController>& s) { s->workerObject = nullptr; }},
+        {"an empty slot",
+         [](const Ref<SlotGridController>& s)
+         {
+             s->workerObject = nullptr;
+             s->workerIndex = -1;
+         }},
+        {"no member row", [](const Ref<SlotGridController>& s) { s->workerIndex = 40; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<SlotGridController> slot = MakeSlot(0, 1, 1, 5, 1);
+        OpenMenu(slot);
+        c.damage(slot);
+        menu->OpenWorkerStatus();
+        EXPECT_FALSE(ui->statusWindow->get_activeSelf());
+    }
 }
 
 TEST_F(MenuFrame, TheWorkerPanelHighlightsTheStatOfTheCategoryAndItsMarkers)

@@ -7,6 +7,7 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/gamekit/GameCenterViewController.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/FrameTimes.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
@@ -519,6 +520,30 @@ TEST(WindowFit, ThePictureKeepsItsProportionsAndPointsMapThroughIt)
     EXPECT_LT(p.y, 0);
 }
 
+// The window's line a second: presents over the stretch's real time, the
+// medians to two places, the stretch itself.
+TEST(FrameTimes, TheLineGivesPresentsPerSecondAndTheMainThreadsMedians)
+{
+    struct Case
+    {
+        FrameTimeSummary summary;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{1.0, 30, 30, 6.024, 4.211},
+         "frame times: 30.0 presents/s, main thread 4.21 ms a tick (wall 6.02 ms), 30 "
+         "ticks in 1.00 s"},
+        // 59 presents in 2.5 s are 23.6 a second.
+        {{2.5, 62, 59, 41.5, 12.346},
+         "frame times: 23.6 presents/s, main thread 12.35 ms a tick (wall 41.50 ms), 62 "
+         "ticks in 2.50 s"},
+        // A stretch without time (never taken so) gives no rate rather than a division by zero.
+        {{0, 0, 0, 0, 0}, "frame times: 0.0 presents/s, main thread 0.00 ms a tick (wall 0.00 ms), 0 ticks in 0.00 s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameTimeLine(c.summary), c.line);
+}
+
 TEST(InputScript, ParsesDeviceLinesApartFromApplicationEvents)
 {
     InputScript s;
@@ -612,22 +637,32 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     EXPECT_EQ(px[2], 255);
     EXPECT_EQ(px[3], 255) << "captures are opaque";
 
-    // The frame times: a header, then per tick its number, a time and no
-    // collections (nothing managed runs here).
+    // The frame times: a header, then per tick its number, a time, no
+    // collections (nothing managed runs here), the main thread's CPU time,
+    // the presents so far (none in the paused ticks) and the time since the
+    // start, which grows by at least each tick's wall time.
     std::istringstream times(a.frameTimes);
     std::string header;
     std::getline(times, header);
-    EXPECT_EQ(header, "tick wall_ns collections pause_ns");
-    int64_t tick = 0, wall = 0, collections = 0, pause = 0, rows = 0;
-    while (times >> tick >> wall >> collections >> pause)
+    EXPECT_EQ(header, "tick wall_ns collections pause_ns thread_ns presents at_ns");
+    int64_t tick = 0, wall = 0, collections = 0, pause = 0, thread = 0, presents = 0, at = 0, rows = 0, lastAt = 0,
+            lastPresents = 0;
+    while (times >> tick >> wall >> collections >> pause >> thread >> presents >> at)
     {
         ++rows;
         EXPECT_EQ(tick, rows);
         EXPECT_GT(wall, 0);
         EXPECT_EQ(collections, 0);
         EXPECT_EQ(pause, 0);
+        EXPECT_GT(thread, 0);
+        EXPECT_GE(presents, lastPresents);
+        EXPECT_LE(presents, lastPresents + 1);
+        EXPECT_GE(at, lastAt + wall);
+        lastAt = at;
+        lastPresents = presents;
     }
     EXPECT_EQ(rows, 10);
+    EXPECT_EQ(lastPresents, a.presents);
 
     RunResult b = RunScripted(dir, "b");
     EXPECT_EQ(b.trace, a.trace);

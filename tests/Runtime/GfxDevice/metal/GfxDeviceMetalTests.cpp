@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -23,6 +24,7 @@
 #include "engine/files/archive/Compression.h"
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/mtl/Commands.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/datagen/MetalShaderSlice.h"
@@ -188,13 +190,14 @@ TEST_F(GfxDeviceMetalTest, ClearsColourDepthAndStencil)
     device().Clear(kGfxClearColor, color, 1.0f, 0);
     EXPECT_TRUE(Near(ReadPixel(device(), 10, 10), {51, 102, 153, 255})) << ToString(ReadPixel(device(), 10, 10));
 
-    // Depth cleared to 0.25: a quad at clip depth 0.5 fails LESS, one at 0.1 passes
-    // (the device's clip depth is 0..1, so these are the window depths).
+    // Depth cleared to 0.25: a quad at depth 0.5 fails LESS, one at 0.1 passes.
+    // The device's clip depth is its window depth, 0..1 and reversed (the near
+    // plane at 1): depth d is clip z 1 - d, as a projection would give it.
     Use(Program(kColored));
     device().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 0.25f, 0);
     SetPlainStates(device(), kFuncLess, false);
-    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.5f, kRed));
-    DrawQuad(device(), Quad(0, -1, 1, 1, 0.1f, kGreen));
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.5f, kRed));
+    DrawQuad(device(), Quad(0, -1, 1, 1, 1.0f - 0.1f, kGreen));
     EXPECT_TRUE(Near(ReadPixel(device(), 10, 32), {0, 0, 0, 255})) << "behind the cleared depth";
     EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 255, 0, 255})) << "in front of it";
 
@@ -264,8 +267,9 @@ TEST_F(GfxDeviceMetalTest, RenderTargetsSwitchWithADepthSurfaceAndResolve)
         device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
         Use(Program(kColored));
         SetPlainStates(device(), kFuncLess, true);
-        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.2f, kGreen));
-        DrawQuad(device(), Quad(-1, -1, 0, 1, 0.6f, kRed)); // behind the green
+        // Depths 0.2 and 0.6 as reversed clip z (1 - depth).
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.6f, kRed)); // behind the green
         EXPECT_TRUE(Near(ReadPixel(device(), 4, 8), {0, 255, 0, 255})) << c.what << ToString(ReadPixel(device(), 4, 8));
         // Back to the back buffer, which kept its own contents.
         RenderTargetSetup back;
@@ -1353,12 +1357,13 @@ TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
     device().SetStereoMatrix(2, kStereoMatrixView, Translate(1, 2, 3));
     const uint8_t* b0 = reinterpret_cast<const uint8_t*>(&device().MetalStereoBlock(0));
     EXPECT_EQ(std::memcmp(b0 + 128, Translate(1, 2, 3).m_Data, 64), 0);
-    // The adjusted identity projection keeps x and y and maps z to 0.5 z + 0.5 w:
-    // times the translation, column 3 is (1, 2, 0.5 x 3 + 0.5, 1).
+    // The adjusted identity projection keeps x and y and, depth being reversed,
+    // maps z to -0.5 z + 0.5 w: times the translation, column 3 is
+    // (1, 2, -0.5 x 3 + 0.5, 1).
     const float* vp = device().MetalStereoBlock(0).viewProjection[0];
     EXPECT_FLOAT_EQ(vp[12], 1.0f);
     EXPECT_FLOAT_EQ(vp[13], 2.0f);
-    EXPECT_FLOAT_EQ(vp[14], 2.0f);
+    EXPECT_FLOAT_EQ(vp[14], -1.0f);
     EXPECT_FLOAT_EQ(vp[15], 1.0f);
     EXPECT_EQ(std::memcmp(b0 + 256, inverseBefore, 64), 0) << "the inverse view is not touched";
     EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
@@ -1902,4 +1907,172 @@ TEST_F(GfxDeviceMetalTest, AnIndirectDrawReadsTheCountsAKernelWroteWhereTheFamil
         device().DestroyComputeBuffer(args);
         mtl::ResetSupportedFeatureSets();
     }
+}
+
+namespace
+{
+// The pipeline and depth-stencil descriptors bound by the committed command
+// buffers, in order.
+struct BoundStates
+{
+    std::vector<mtl::RenderPipelineDescriptor> pipelines;
+    std::vector<mtl::DepthStencilDescriptor> depthStencils;
+    std::vector<uint64_t> fillModes;
+    BoundStates()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                {
+                    if (c.kind == mtl::kCmdSetPipeline)
+                        pipelines.push_back(static_cast<const mtl::RenderPipelineState*>(c.p[0])->descriptor());
+                    else if (c.kind == mtl::kCmdSetDepthStencil)
+                        depthStencils.push_back(static_cast<const mtl::DepthStencilState*>(c.p[0])->descriptor());
+                    else if (c.kind == mtl::kCmdFillMode)
+                        fillModes.push_back(c.u[0]);
+                }
+            });
+    }
+    ~BoundStates() { mtl::SetCommandExecutor(nullptr); }
+};
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, DepthCompareRunsReversedAndEachDepthStateIsLabelled)
+{
+    ASSERT_TRUE(GetGfxCaps().usesReverseZ);
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    struct Case
+    {
+        uint8_t engine;
+        uint32_t metal;
+    };
+    // Reversed depth: the near plane stores 1, so "less" (nearer) compares greater.
+    const Case cases[] = {
+        {kFuncLess, mtl::kCompareGreater},    {kFuncLEqual, mtl::kCompareGreaterEqual},
+        {kFuncGreater, mtl::kCompareLess},    {kFuncGEqual, mtl::kCompareLessEqual},
+        {kFuncEqual, mtl::kCompareEqual},     {kFuncNotEqual, mtl::kCompareNotEqual},
+        {kFuncNever, mtl::kCompareNever},     {kFuncAlways, mtl::kCompareAlways},
+        {kFuncDisabled, mtl::kCompareAlways}, {uint8_t(0xFF), mtl::kCompareNever},
+    };
+    BoundStates bound;
+    for (const Case& c : cases)
+    {
+        SetPlainStates(device(), c.engine, true);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kRed));
+    }
+    device().FinishCommands();
+    ASSERT_EQ(bound.depthStencils.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(int(cases[i].engine));
+        EXPECT_EQ(bound.depthStencils[i].depthCompareFunction, cases[i].metal);
+        EXPECT_TRUE(bound.depthStencils[i].depthWriteEnabled);
+        // Numbered by how many states were made before it: one per case here.
+        EXPECT_EQ(bound.depthStencils[i].label, "DepthState_#" + std::to_string(i));
+    }
+
+    // A perspective projection (near 1, far 10) reaches the device with the
+    // near plane at depth 1 and the far plane at 0.
+    Matrix4x4f projection;
+    std::memset(projection.m_Data, 0, sizeof projection.m_Data);
+    const float n = 1, f = 10;
+    projection.m_Data[0] = projection.m_Data[5] = 1;
+    projection.m_Data[10] = -(f + n) / (f - n);
+    projection.m_Data[14] = -2 * f * n / (f - n);
+    projection.m_Data[11] = -1;
+    device().SetProjectionMatrix(projection);
+    const Matrix4x4f m = device().GetDeviceProjectionMatrix();
+    for (const float z : {-n, -f})
+    {
+        const float clipZ = m.m_Data[10] * z + m.m_Data[14], clipW = m.m_Data[11] * z + m.m_Data[15];
+        EXPECT_NEAR(clipZ / clipW, z == -n ? 1.0f : 0.0f, 1e-5f) << "view depth " << z;
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AWriteMaskTurnsBlendingOnUnlessTheTargetFormatCannotBlend)
+{
+    Use(Program(kColored));
+    const TextureID floatTex = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* floatTarget =
+        device().CreateRenderColorSurface(floatTex, 16, 16, 1, 1, kTexDim2D, kRTFormatARGBFloat, 0);
+    ASSERT_NE(floatTarget, nullptr);
+    BlendStateDesc passThrough;
+    BlendStateDesc rgbOnly;
+    rgbOnly.renderTarget[0].writeMask = 7;
+    BlendStateDesc alpha;
+    alpha.renderTarget[0].srcBlend = kBlendSrcAlpha;
+    alpha.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
+    BlendStateDesc logical; // an operation Metal lacks adds
+    logical.renderTarget[0].blendOp = 15;
+    logical.renderTarget[0].writeMask = 3;
+    struct Case
+    {
+        const char* what;
+        bool floatTarget;
+        const BlendStateDesc* blend;
+        bool blending;
+        uint32_t writeMask, operation, source, destination;
+        bool message;
+    };
+    const Case cases[] = {
+        {"pass-through", false, &passThrough, false, 15, mtl::kBlendOpAdd, mtl::kBlendOne, mtl::kBlendZero, false},
+        {"pass-through, mask 7", false, &rgbOnly, true, 7, mtl::kBlendOpAdd, mtl::kBlendOne, mtl::kBlendZero, false},
+        {"alpha blending", false, &alpha, true, 15, mtl::kBlendOpAdd, mtl::kBlendSourceAlpha,
+         mtl::kBlendOneMinusSourceAlpha, false},
+        {"a logical operation", false, &logical, true, 3, mtl::kBlendOpAdd, mtl::kBlendOne, mtl::kBlendZero, false},
+        {"mask 7 on 32-bit floats", true, &rgbOnly, false, 15, mtl::kBlendOpAdd, mtl::kBlendOne, mtl::kBlendZero, true},
+        {"pass-through on 32-bit floats", true, &passThrough, false, 15, mtl::kBlendOpAdd, mtl::kBlendOne,
+         mtl::kBlendZero, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderTargetSetup rt;
+        rt.color[0] = c.floatTarget ? floatTarget : device().GetBackBufferColorSurface();
+        if (!c.floatTarget)
+            rt.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().SetBlendState(device().CreateBlendState(*c.blend));
+        std::string console;
+        SetConsolePrintHook(
+            [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+        BoundStates bound;
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kRed));
+        device().FinishCommands();
+        SetConsolePrintHook(nullptr);
+        ASSERT_EQ(bound.pipelines.size(), 1u);
+        const mtl::ColorAttachmentDescriptor& a = bound.pipelines[0].colorAttachments[0];
+        EXPECT_EQ(a.pixelFormat,
+                  c.floatTarget ? uint32_t(mtl::kPixelFormatRGBA32Float) : uint32_t(mtl::kPixelFormatBGRA8Unorm));
+        EXPECT_EQ(a.blendingEnabled, c.blending);
+        EXPECT_EQ(a.writeMask, c.writeMask);
+        EXPECT_EQ(a.rgbBlendOperation, c.operation);
+        EXPECT_EQ(a.alphaBlendOperation, c.operation);
+        EXPECT_EQ(a.sourceRGBBlendFactor, c.source);
+        EXPECT_EQ(a.destinationRGBBlendFactor, c.destination);
+        EXPECT_EQ(console, c.message ? "Metal: Blending not supported for format 125\n" : "");
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(floatTarget);
+}
+
+TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    BoundStates bound;
+    for (const bool wireframe : {true, false})
+    {
+        device().SetWireframe(wireframe);
+        EXPECT_EQ(device().GetWireframe(), wireframe);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kRed));
+    }
+    device().FinishCommands();
+    EXPECT_EQ(bound.fillModes, (std::vector<uint64_t>{mtl::kFillModeLines, mtl::kFillModeFill}));
 }

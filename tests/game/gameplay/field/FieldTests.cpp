@@ -80,7 +80,7 @@ protected:
         Ref<GameObject> dropTarget = Make("DropTarget", target->get_gameObject());
         Native(dropTarget)->SetTag(uint16_t(GetTagManager().StringToTag(FieldTexts::kTagDropTarget)));
         drag->EnterTarget(dropTarget, target->get_gameObject());
-        Input().buttonsUp = {1};
+        Input().buttonsUp = {0};
         drag->FrameUpdate();
         Input().buttonsUp.clear();
         EXPECT_EQ(drag->dragState, 0);
@@ -145,7 +145,7 @@ TEST_F(Field, LeavingTheLastEnteredTargetSendsTheDropHome)
     Native(target)->SetTag(uint16_t(GetTagManager().StringToTag(FieldTexts::kTagDropTarget)));
     drag->EnterTarget(target, empty->get_gameObject());
     drag->LeaveTarget(target, empty->get_gameObject());
-    Input().buttonsUp = {1};
+    Input().buttonsUp = {0};
     drag->FrameUpdate();
     EXPECT_EQ(home->workerObject.get(), drag->get_gameObject().get());
     EXPECT_EQ(Cell(0, 1), "0");
@@ -177,7 +177,7 @@ TEST_F(Field, TheStartOfADragIsBlockedButNotADragUnderWay)
         drag->dragState = 1;
         drag->FrameUpdate();
         EXPECT_TRUE(drag->dragging) << c.name;
-        Input().buttonsUp = {1};
+        Input().buttonsUp = {0};
         drag->FrameUpdate();
         Input().buttonsUp.clear();
         EXPECT_FALSE(drag->dragging) << c.name;
@@ -191,8 +191,8 @@ TEST_F(Field, TheStartOfADragIsBlockedButNotADragUnderWay)
     // With the preference off a held button does nothing else this frame.
     gametest::FakeEngine::prefs[CoreLinks::kPrefFieldDrag] = 0;
     drag->dragState = 1;
-    Input().buttonsHeld = {1};
-    Input().buttonsUp = {1};
+    Input().buttonsHeld = {0};
+    Input().buttonsUp = {0};
     drag->FrameUpdate();
     EXPECT_EQ(drag->dragState, 1) << "the frame ends at the preference";
     EXPECT_FALSE(drag->dragging);
