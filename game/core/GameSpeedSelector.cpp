@@ -42,7 +42,7 @@ ZALTRO_CLASS(GameSpeedSelector, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("speedButtons", &GameSpeedSelector::speedButtons);
-    c.Method<&GameSpeedSelector::Setup>("Start").Private();
+    c.Method<&GameSpeedSelector::Setup>("OnEnable").Private();
     c.Method<&GameSpeedSelector::SetSpeed>("SetSpeed");
     c.Method<&GameSpeedSelector::RefreshButtons>("RefreshButtons");
     c.Method<&GameSpeedSelector::Routine1>("Routine1");

@@ -4,7 +4,9 @@
 // the button) shows the running speed. The panel hides itself five seconds
 // of game time after it was shown or last used.
 //
-// Engine message: Start runs `Setup`.
+// Engine message: every activation runs `Setup`, so a panel shown again (the
+// pause menu's, opened by its Speed button) marks the speed running then and
+// counts its five seconds afresh.
 
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"

@@ -285,7 +285,9 @@ ROLE_TEXTS = {
     194: ["Field chatter", "Bavardages", "Geplauder", "Charla"],
     195: ["Title screen", "Écran titre", "Titelbild", "Pantalla de título"],
     196: ["Drag figures", "Déplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
-    197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guía"],
+    # The row beside it is the switch that saves after every finished task.
+    197: ["Save after each task", "Sauvegarde par tâche", "Nach Auftrag speichern",
+          "Guardar tras cada tarea"],
     20: ["Reset", "Réinitialiser", "Zurücksetzen", "Restablecer"],
     198: ["Apply", "Appliquer", "Übernehmen", "Aplicar"],
     199: ["Full screen", "Plein écran", "Vollbild", "Pantalla completa"],
@@ -643,31 +645,121 @@ add_role_texts(LOW_TEXTS)
 
 # The guide's pages (labels 0-34: the guided start step by step) and the
 # battle view's tips (labels 35-58).
-GUIDE_STEPS = [
-    ["Welcome! Let us set up your <color=#c04020>workshop</color> together.",
-     "Bienvenue ! Installons ensemble votre <color=#c04020>atelier</color>.",
-     "Willkommen! Richten wir gemeinsam deine <color=#c04020>Werkstatt</color> ein.",
-     "Bienvenido! Montemos juntos tu <color=#c04020>taller</color>."],
-    ["First build a workshop on an empty slot.", "Construisez d'abord un atelier sur une case vide.",
-     "Baue zuerst eine Werkstatt auf einem freien Platz.", "Primero construye un taller en una casilla libre."],
-    ["Next build the <color=#c04020>storehouse</color>: it keeps your stock.",
-     "Construisez ensuite la <color=#c04020>réserve</color> : elle garde le stock.",
-     "Baue dann das <color=#c04020>Lager</color>: es bewahrt deinen Vorrat.",
-     "Luego construye el <color=#c04020>almacén</color>: guarda tus existencias."],
-    ["Place a worker on the workshop.", "Placez un ouvrier dans l'atelier.", "Setze einen Arbeiter in die Werkstatt.",
-     "Coloca un trabajador en el taller."],
-    ["Open the workshop's menu and make a job.", "Ouvrez le menu de l'atelier et lancez un travail.",
-     "Öffne das Menü der Werkstatt und starte eine Arbeit.", "Abre el menú del taller y crea un trabajo."],
-    ["Tap the arrow to expand the menu.", "Touchez la flèche pour déplier le menu.",
-     "Tippe auf den Pfeil, um das Menü zu öffnen.", "Toca la flecha para desplegar el menú."],
-    ["Equip your worker with what you made.", "Équipez votre ouvrier de ce que vous avez fait.",
-     "Rüste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
-    ["Learn a <color=#2080c0>technique</color> in the roster.", "Apprenez une <color=#2080c0>technique</color>.",
-     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>técnica</color>."],
-    ["Dispatch a worker to an area and watch the battle.", "Envoyez un ouvrier dans une zone et suivez le combat.",
-     "Schicke einen Arbeiter in ein Gebiet und sieh dem Kampf zu.",
-     "Envía un trabajador a una zona y mira la batalla."],
+# The guide's pages by the number the game opens them with: at each step of
+# the guided start the page says what to tap next (the shop, the members'
+# list, the workbench, the task list, the gate, the battle view). Pages the
+# game opens in pairs read in the order the player meets them.
+R = "<color=#c04020>%s</color>"
+B = "<color=#2080c0>%s</color>"
+GUIDE_PAGES = {
+    0: ["Welcome! Open the " + R % "shop" + " with the marked button.",
+        "Bienvenue ! Ouvrez la " + R % "boutique" + " avec le bouton marqué.",
+        "Willkommen! Öffne den " + R % "Laden" + " mit der markierten Taste.",
+        "¡Bienvenido! Abre la " + R % "tienda" + " con el botón marcado."],
+    1: ["Buy the " + R % "Workbench" + ": it is the offer open now.",
+        "Achetez l'" + R % "établi" + " : c'est l'offre ouverte.",
+        "Kaufe die " + R % "Werkbank" + ": dieses Angebot ist offen.",
+        "Compra el " + R % "banco de trabajo" + ": es la oferta abierta."],
+    2: ["Next buy the " + R % "storehouse" + ": it keeps your stock.",
+        "Achetez ensuite l'" + R % "entrepôt" + " : il garde le stock.",
+        "Kaufe dann das " + R % "Lagerhaus" + ": es hält deinen Vorrat.",
+        "Compra luego el " + R % "almacén" + ": guarda tus existencias."],
+    3: ["Open the " + R % "members" + " list with the marked button.",
+        "Ouvrez la liste des " + R % "membres" + " (bouton marqué).",
+        "Öffne die " + R % "Mitglieder" + " mit der markierten Taste.",
+        "Abre la lista de " + R % "miembros" + " (botón marcado)."],
+    4: ["Tap " + R % "Work" + ": the member takes the workbench.",
+        "Touchez " + R % "Travail" + " : le membre prend l'établi.",
+        "Tippe auf " + R % "Arbeit" + ": er übernimmt die Werkbank.",
+        "Toca " + R % "Trabajo" + ": el miembro ocupa el banco."],
+    5: ["Close the list and tap the " + R % "workbench" + " on the field.",
+        "Fermez la liste et touchez l'" + R % "établi" + " du champ.",
+        "Schließe die Liste, tippe auf die " + R % "Werkbank" + ".",
+        "Cierra la lista y toca el " + R % "banco" + " del campo."],
+    6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
+        "Touchez une pièce pour la voir, encore pour la " + R % "faire" + ".",
+        "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Fertigen" + ".",
+        "Toca una pieza para verla y otra vez para " + R % "hacerla" + "."],
+    7: ["A job costs a small fee and its materials.",
+        "Un travail coûte des frais et ses matériaux.",
+        "Eine Arbeit kostet eine Gebühr und Material.",
+        "Un trabajo cuesta una tarifa y sus materiales."],
+    8: ["The job runs: the bar over the bench fills up.",
+        "Le travail avance : la barre de l'établi se remplit.",
+        "Die Arbeit läuft: der Balken über der Bank füllt sich.",
+        "El trabajo avanza: la barra del banco se llena."],
+    10: ["Your first piece is made! It waits in the storehouse.",
+         "Votre première pièce est faite ! Elle attend à l'entrepôt.",
+         "Dein erstes Stück ist fertig! Es liegt im Lagerhaus.",
+         "¡Tu primera pieza está hecha! Espera en el almacén."],
+    11: ["Open the " + R % "task list" + " and hand in a task.",
+         "Ouvrez la " + R % "liste des tâches" + " et rendez-en une.",
+         "Öffne die " + R % "Aufträge" + " und gib einen ab.",
+         "Abre la " + R % "lista de tareas" + " y entrega una."],
+    12: ["Tasks pay well. Now buy the " + R % "Gate" + " in the shop.",
+         "Les tâches paient bien. Achetez la " + R % "porte" + ".",
+         "Aufträge zahlen gut. Kaufe jetzt das " + R % "Tor" + ".",
+         "Las tareas pagan bien. Compra la " + R % "puerta" + "."],
+    13: ["Drag your worker from the workbench onto the " + R % "gate" + ".",
+         "Glissez votre ouvrier de l'établi à la " + R % "porte" + ".",
+         "Ziehe deinen Arbeiter von der Bank zum " + R % "Tor" + ".",
+         "Arrastra a tu trabajador del banco a la " + R % "puerta" + "."],
+    14: ["Tap the arrow again to bring the menu back.",
+         "Touchez encore la flèche pour rouvrir le menu.",
+         "Tippe erneut auf den Pfeil, um das Menü zu öffnen.",
+         "Toca otra vez la flecha para abrir el menú."],
+    15: ["Put the new member to work, make a piece, then " + R % "equip" + " it.",
+         "Faites travailler le nouveau, puis " + R % "équipez" + " sa pièce.",
+         "Lass den Neuen arbeiten und " + R % "rüste" + " das Stück aus.",
+         "Pon a trabajar al nuevo y " + R % "equipa" + " la pieza."],
+    16: ["Tap " + R % "Status" + ", then an equipment place.",
+         "Touchez " + R % "État" + ", puis une place d'équipement.",
+         "Tippe auf " + R % "Status" + ", dann auf einen Platz.",
+         "Toca " + R % "Estado" + " y luego un hueco de equipo."],
+    18: ["Choose a piece to equip it.", "Choisissez une pièce à équiper.", "Wähle ein Stück zum Ausrüsten.",
+         "Elige una pieza para equiparla."],
+    19: ["Equipment raises the worker's stats.", "L'équipement relève les valeurs.",
+         "Ausrüstung hebt die Werte.", "El equipo sube los valores."],
+    21: ["Pick a " + B % "technique" + " for your worker.", "Choisissez une " + B % "technique" + ".",
+         "Wähle eine " + B % "Technik" + " für deinen Arbeiter.", "Elige una " + B % "técnica" + "."],
+    23: ["Tap the " + R % "gate" + " and send your worker out.",
+         "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
+         "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
+         "Toca la " + R % "puerta" + " y envía a tu trabajador."],
+    24: ["Choose an area: the fee is paid when the run starts.",
+         "Choisissez une zone : les frais partent au départ.",
+         "Wähle ein Gebiet: die Gebühr zahlst du beim Start.",
+         "Elige una zona: la tarifa se paga al salir."],
+    32: ["Well fought! Hand in the great task to finish the guide.",
+         "Bien joué ! Rendez la grande tâche pour finir le guide.",
+         "Gut gekämpft! Gib den großen Auftrag ab.",
+         "¡Bien luchado! Entrega la gran tarea para terminar."],
+    33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
+         "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
+    34: ["Keys 1, 2 and 3 now set the speed; Escape pauses.",
+         "Les touches 1, 2 et 3 règlent la vitesse ; Échap met en pause.",
+         "Die Tasten 1, 2 und 3 stellen das Tempo; Esc hält an.",
+         "Las teclas 1, 2 y 3 fijan la velocidad; Esc pausa."],
+}
+# The battle's pages between the dispatch and the third win (25 to 31).
+BATTLE_PAGES = [
+    ["The battle view shows each lane's run.", "La vue du combat montre chaque couloir.",
+     "Die Kampfansicht zeigt jede Bahn.", "La vista de batalla muestra cada carril."],
+    ["Your worker walks past ten places.", "Votre ouvrier passe dix étapes.", "Dein Arbeiter geht an zehn Orten vorbei.",
+     "Tu trabajador pasa por diez lugares."],
+    ["Foes come one at a time.", "Les ennemis viennent un par un.", "Gegner kommen einzeln.",
+     "Los enemigos llegan de uno en uno."],
+    ["Gathering points drop materials.", "Les points de récolte donnent des matériaux.",
+     "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
+    ["A finished run shows its result panel.", "Une course finie montre son résultat.",
+     "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
+    ["Tap the result to take what was found.", "Touchez le résultat pour tout prendre.",
+     "Tippe auf das Ergebnis, um alles zu nehmen.", "Toca el resultado para recogerlo todo."],
+    ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
+     "Gana tres veces para avanzar."],
 ]
+for _k, _page in enumerate(BATTLE_PAGES):
+    GUIDE_PAGES[25 + _k] = _page
 TIPS = [
     ["Stronger gear means shorter battles.", "Un meilleur équipement raccourcit les combats.",
      "Bessere Ausrüstung verkürzt die Kämpfe.", "Mejor equipo acorta las batallas."],
@@ -684,11 +776,10 @@ def labels():
     rows = []
     for i in range(59):
         if i < 35:
-            step = GUIDE_STEPS[min(i, len(GUIDE_STEPS) - 1)] if i < len(GUIDE_STEPS) else None
-            texts = step or ["Guide page %d: keep building, the workshop grows with you." % i,
-                             "Page %d : continuez, l'atelier grandit avec vous." % i,
-                             "Seite %d: bau weiter, die Werkstatt wächst mit dir." % i,
-                             "Página %d: sigue, el taller crece contigo." % i]
+            texts = GUIDE_PAGES.get(i) or ["Keep building: the workshop grows with you.",
+                                           "Continuez : l'atelier grandit avec vous.",
+                                           "Bau weiter: die Werkstatt wächst mit dir.",
+                                           "Sigue: el taller crece contigo."]
         else:
             texts = TIPS[(i - 35) % len(TIPS)]
         rows.append([i] + texts)
@@ -1002,12 +1093,12 @@ TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville dem
              "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
-    0: (0, "Z0", "", "E3@E4@E5", "", "C200", 0),
-    1: (2, "W130@N2@M1", "", "E6@E7@E8", "", "C500@S2", 0),
+    0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R660@G34^4@G19^4", 0),
+    1: (2, "W660@N1", "", "E6@E7@E8", "", "C1300@S3", 0),
     2: (1, "C50000", "", "E10", "", "A32", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
-    5: (6, "Z3", "", "E1", "", "C120", 0),
+    5: (6, "Z0", "", "E1", "", "C120", 0),
     8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
     10: (1, "Z5", "", "", "", "C1", 4),
     75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
@@ -1108,10 +1199,61 @@ def prefix_row(i):
     return ([w + " " for w in words] if words else ["", "", "", ""]) + refined
 
 
+# The opening, row by row: the narrator's lines 0-7 (one every four seconds
+# while the stars drift), then the balloons: 12 and 13 are the companion's
+# calls on its two walks through the empty workshop, 14-17 the voice of the
+# one who comes at its knocking (the player's own character, who then walks
+# in); lines 8-11 close the opening.
+OPENING = [
+    ["At the edge of the wild lands stood a small town.", "Au bord des terres sauvages se tenait une petite ville.",
+     "Am Rand der wilden Lande lag eine kleine Stadt.", "Al borde de las tierras salvajes había un pueblo."],
+    ["Its workshop made tools, blades and guards for all.", "Son atelier forgeait outils, lames et gardes pour tous.",
+     "Ihre Werkstatt fertigte Werkzeug, Klingen und Schilde.",
+     "Su taller hacía herramientas, hojas y escudos para todos."],
+    ["Then the old master left, and the workshop fell quiet.", "Puis le vieux maître partit, et l'atelier se tut.",
+     "Dann ging der alte Meister, und die Werkstatt verstummte.",
+     "Luego el viejo maestro se fue y el taller calló."],
+    ["Dust settled on the benches. The forge went cold.", "La poussière couvrit les établis. La forge s'éteignit.",
+     "Staub legte sich auf die Bänke. Die Esse erkaltete.",
+     "El polvo cubrió los bancos. La forja se enfrió."],
+    ["The town waited for someone to open its doors again.", "La ville attendait qu'on rouvre ses portes.",
+     "Die Stadt wartete, dass jemand die Türen wieder öffnet.",
+     "El pueblo esperaba que alguien abriera sus puertas."],
+    ["One night a small companion came looking for a master.",
+     "Une nuit, un petit compagnon vint chercher un maître.",
+     "Eines Nachts suchte ein kleiner Gefährte einen Meister.",
+     "Una noche, un pequeño compañero vino a buscar un maestro."],
+    ["It had heard of someone with skilful hands…", "Il avait entendu parler de mains habiles…",
+     "Er hatte von geschickten Händen gehört …", "Había oído hablar de unas manos hábiles…"],
+    ["…someone who would make the workshop live again.", "…de quelqu'un qui ferait revivre l'atelier.",
+     "… von jemandem, der die Werkstatt neu beleben würde.",
+     "…de alguien que haría revivir el taller."],
+    ["And so the workshop opened its doors once more.", "Ainsi l'atelier rouvrit ses portes.",
+     "So öffnete die Werkstatt ihre Türen aufs Neue.", "Y así el taller abrió de nuevo sus puertas."],
+    ["Together they lit the forge and swept the benches.", "Ensemble, ils rallumèrent la forge et balayèrent les établis.",
+     "Gemeinsam entfachten sie die Esse und fegten die Bänke.",
+     "Juntos encendieron la forja y barrieron los bancos."],
+    ["Soon the whole town would hear of them.", "Bientôt toute la ville parlerait d'eux.",
+     "Bald würde die ganze Stadt von ihnen hören.", "Pronto todo el pueblo hablaría de ellos."],
+    ["Your story begins now.", "Votre histoire commence maintenant.", "Deine Geschichte beginnt jetzt.",
+     "Tu historia empieza ahora."],
+    ["Is anyone here?", "Il y a quelqu'un ?", "Ist hier jemand?", "¿Hay alguien?"],
+    ["Hello? The door is open…", "Ohé ? La porte est ouverte…", "Hallo? Die Tür ist offen …",
+     "¿Hola? La puerta está abierta…"],
+    ["Who is knocking at this hour?", "Qui frappe à cette heure ?", "Wer klopft um diese Zeit?",
+     "¿Quién llama a estas horas?"],
+    ["A little visitor? Come in from the cold.", "Un petit visiteur ? Entre, il fait froid.",
+     "Ein kleiner Besuch? Komm herein aus der Kälte.", "¿Un visitante pequeño? Entra, hace frío."],
+    ["The old workshop… you want me to open it?", "Le vieil atelier… tu veux que je l'ouvre ?",
+     "Die alte Werkstatt … ich soll sie öffnen?", "El viejo taller… ¿quieres que lo abra?"],
+    ["Then let us begin. Show me the way!", "Alors commençons. Montre-moi le chemin !",
+     "Dann fangen wir an. Zeig mir den Weg!", "Entonces empecemos. ¡Muéstrame el camino!"],
+]
+
+
 def rest():
     battle_names()
-    simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
-                                 "{p} eröffnete die Werkstatt ({i}).", "{p} abrió el taller ({i})."])
+    write("opening", ["id"] + lang_cols("text"), [[i] + OPENING[i] for i in range(len(OPENING))])
     labels()
     shop_tables()
     rows = [[i] + prefix_row(i) for i in range(54)]

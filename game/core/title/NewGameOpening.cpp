@@ -13,6 +13,7 @@
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/OrbitMover.h"
 #include "graphics/Sprite.h"
+#include "particles/ParticleSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
 
@@ -49,13 +50,21 @@ void Put(const Ref<OrvexEngine::GameObject>& go, float x, float y)
     if (OrvexEngine::Object::IsAlive(go))
         go->get_transform()->set_position(Vector3{x, y, 0.0f});
 }
-// The particle module is not in the engine yet: the scene objects carry
-// none, and the opening must still reach the game scene, so a stop finds
-// nothing to stop and says so.
-void StopParticles(int32_t index)
+// A twinkle stops emitting and lets its living sparks run out. One without
+// a particle system (a damaged scene) is named in the log: the opening must
+// still reach the game scene.
+void StopParticles(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>>& objects, int32_t index)
 {
-    GameApi::LogWarning(
-        ("The opening's scene object " + std::to_string(index) + " has no particle system to stop").c_str());
+    Ref<OrvexEngine::ParticleSystem> system;
+    if (objects.get() && index >= 0 && index < objects->Count() && OrvexEngine::Object::IsAlive((*objects)[index]))
+        system = (*objects)[index]->GetComponent<OrvexEngine::ParticleSystem>();
+    if (!OrvexEngine::Object::IsAlive(system))
+    {
+        GameApi::LogWarning(
+            ("The opening's scene object " + std::to_string(index) + " has no particle system to stop").c_str());
+        return;
+    }
+    system->Stop(true, OrvexEngine::ParticleSystemStopBehavior::StopEmitting);
 }
 } // namespace
 
@@ -254,12 +263,12 @@ zaltro::Iterator NewGameScreen::Routine1()
     // 56-63: the last lines, the ending's fade and the game scene.
     fadeOutCompanion = true;
     ShowStoryLine(8);
-    StopParticles(0);
+    StopParticles(sceneObjects, 0);
     OPENING_WAIT(4);
     (*sceneObjects)[4]->SetActive(true);
     ShowStoryLine(9);
     for (int32_t k = 1; k <= 3; ++k)
-        StopParticles(k);
+        StopParticles(sceneObjects, k);
     (*sceneObjects)[5]->SetActive(true);
     OPENING_WAIT(4);
     ShowStoryLine(10);

@@ -141,8 +141,11 @@ void NewGameScreen::ToggleView()
 
 void NewGameScreen::BeginSequence()
 {
-    saveSlot->record->valueD = optionSelector->currentIndex;
+    const int32_t option = optionSelector->currentIndex;
+    saveSlot->record->valueD = option;
     saveSlot->Save();
+    if (companionLooks.get() && option >= 0 && option < companionLooks->Count() && (*companionLooks)[option].get())
+        companion->GetComponent<OrvexEngine::SpriteRenderer>()->set_sprite((*companionLooks)[option]);
     (*panels)[1]->SetActive(false);
     storyParent->GetComponent<OrvexEngine::Animator>()->SetBool(Key(NewGameLiterals::kStoryParameter), true);
     StartCoroutine(Routine1().AsEnumerator());
@@ -293,6 +296,7 @@ ZALTRO_CLASS(NewGameScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("effectSourceB", &T::effectSourceB);
     c.Field("skipLabel", &T::skipLabel);
     c.Field("loadingObject", &T::loadingObject);
+    c.Field("companionLooks", &T::companionLooks);
     c.Method<&T::Setup>("Start").Private();
     c.Method<&T::FrameUpdate>("Update").Private();
     c.Method<&T::ApplyMusicVolume>("ApplyMusicVolume");

@@ -12,6 +12,7 @@
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
+#include "graphics/Sprite.h"
 #include "zaltro/iterator.h"
 
 namespace OrvexEngine
@@ -70,6 +71,10 @@ class NewGameScreen final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::AudioSource> effectSourceB;
     Ref<OrvexEngine::UI::UIText> skipLabel;
     Ref<GameObject> loadingObject;
+    // The look of each companion the option panel offers (by option index):
+    // the opening's companion takes the chosen one's, so the figure that
+    // walks in is the one the player picked.
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> companionLooks;
 
     void Setup();
     void FrameUpdate();

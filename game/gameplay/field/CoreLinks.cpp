@@ -6,6 +6,7 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/presentation/windows/GuidePager.h"
 #include "game/presentation/windows/UIManager.h"
@@ -79,6 +80,7 @@ UiManagerLink::operator Ref<UIManager>() const
 void Reset()
 {
     GameState::menuCollapsed = GameState::battleMode = false;
+    FieldDragController::ForgetCarry();
 }
 
 void PlaySound(Ref<OrvexEngine::AudioSource> source)

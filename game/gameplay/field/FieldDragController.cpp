@@ -79,6 +79,18 @@ bool FieldDragController::CarryUnderWay()
     return s_CarryUnderWay;
 }
 
+void FieldDragController::ForgetCarry()
+{
+    s_CarryUnderWay = false;
+}
+
+void FieldDragController::OnDisable()
+{
+    if (dragging || carryEnding)
+        s_CarryUnderWay = false;
+    carryEnding = false;
+}
+
 void FieldDragController::FrameUpdate()
 {
     if (carryEnding)
@@ -290,6 +302,7 @@ ZALTRO_CLASS(FieldDragController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("pressY", &T::pressY);
     c.Field("carryEnding", &T::carryEnding);
     c.Method<&T::FrameUpdate>("Update");
+    c.Method<&T::OnDisable>("OnDisable");
     c.Method<&T::OnPointerDrag>("OnMouseDrag");
     c.Method<&T::OnPointerUp>("OnMouseUp");
     c.Method<&T::OnContactBegin>("OnCollisionEnter2D");

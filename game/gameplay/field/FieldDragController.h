@@ -57,6 +57,11 @@ class FieldDragController final : public OrvexEngine::NovaBehaviour
     // A worker is being carried, or was let go this frame: the workshop
     // buttons take no tap meanwhile.
     static bool CarryUnderWay();
+    // Ends whatever carry was under way: the field goes (its controller is
+    // disabled mid-carry, or the scene is set up anew), so no later tap is
+    // held back by a carry that will never drop.
+    static void ForgetCarry();
+    void OnDisable();
     // How far the pointer moves from its press before a press is a carry.
     static constexpr float kCarryThresholdPixels = 10.0f;
 

@@ -127,9 +127,16 @@ bool MenuShown(const Picture& p)
 {
     return p.Count(560, 300, 220, 50, kGoldR, kGoldG, kGoldB) > 2000;
 }
+// The middle of the screen: the start-up scene's blue backdrop behind its
+// wordmark, or the title's loading picture (warm colours on its own dark
+// ground, no start-up blue).
+bool StartUpShown(const Picture& p)
+{
+    return p.Count(547, 275, 240, 160, 40, 66, 126, 12) > 240 * 160 / 2;
+}
 bool LoadingPictureShown(const Picture& p)
 {
-    return p.Count(547, 275, 240, 160, 25, 35, 51, 12) < 240 * 160 / 2;
+    return !StartUpShown(p) && p.Count(547, 275, 240, 160, 25, 35, 51, 12) < 240 * 160 / 2;
 }
 bool NoticeShown(const Picture& p)
 {
@@ -145,6 +152,7 @@ TEST(GameStartRun, TheFirstLaunchInLanguage1WaitsSevenSecondsAndALaterOneKeepsTh
     const std::string home = root + "/home";
     const PlayerRun first = Player(root + "/bundle", home, 246, 2, "", "--languages=fr");
     ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_TRUE(StartUpShown(Frame(home, 31))) << "still the start-up scene";
     EXPECT_FALSE(LoadingPictureShown(Frame(home, 31))) << "still the start-up scene";
     const Picture loading = Frame(home, 33);
     EXPECT_TRUE(LoadingPictureShown(loading));

@@ -99,8 +99,11 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     auto shot = [&](const char* name) { return Read(root + "/captures/" + name + ".png"); };
     // The parchment (sand, 246 214 170) of the menu's worker panel, design
     // (8..228, -145..125), and then of the entry detail, design (40..290,
-    // -162..138), fills a box of design (90..200, -92..-2) of grass before.
-    auto parchment = [](const Shot& s) { return s.Count(847, 190, 220, 180, 246, 214, 170); };
+    // -162..138), fills a box of design (90..200, -92..-2) of grass before;
+    // the worker panel's stat lines stand there on their dark backing (ink at
+    // 0.92 over the sand: 44 37 47), which counts as the panel too.
+    auto parchment = [](const Shot& s)
+    { return s.Count(847, 190, 220, 180, 246, 214, 170) + s.Count(847, 190, 220, 180, 44, 37, 47); };
     const Shot before = shot("before"), menu = shot("menu"), closed = shot("closed"), picker = shot("picker"),
                sold = shot("sold");
     EXPECT_LT(parchment(before), 4000);

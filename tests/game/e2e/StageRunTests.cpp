@@ -305,14 +305,15 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
     const Picture& after = shots[gone + 15];
     EXPECT_GT(after.Count(822, 98, 490, 62, kMenuFace), 2000);
     EXPECT_GT(after.Count(64, 672, 46, 48, kGold), 40);
-    // The outcome opens the guide (its window at (767, 300), 540 x 300): its
-    // first page in light text over the window's dark ground, and its two
-    // arrows, white while there is no page either way.
+    // The outcome opens the guide (its band along the top at (340, 630), 600
+    // x 120, clear of the message window below it): its first page in light
+    // text over the band's dark ground (the text from (412, 636), 456 x 108),
+    // and its two arrows, white while there is no page either way.
     const auto white = [](int r, int g, int b) { return r > 245 && g > 245 && b > 245; };
     const auto guideText = [](int r, int g, int b) { return Near(r, g, b, 237, 230, 204, 30); };
-    EXPECT_GT(after.Count(787, 380, 500, 180, guideText), 200);
-    EXPECT_GT(after.Count(787, 312, 56, 40, white), 1200) << "the arrow back";
-    EXPECT_GT(after.Count(1231, 312, 56, 40, white), 1200) << "the arrow on";
+    EXPECT_GT(after.Count(412, 636, 456, 108, guideText), 200);
+    EXPECT_GT(after.Count(348, 670, 56, 40, white), 1200) << "the arrow back";
+    EXPECT_GT(after.Count(876, 638, 56, 40, white), 1200) << "the arrow on";
 
     // The mix at 30 frames a second: the story tune from the event's start
     // to its end, the field tune after. Each is followed at half the saved

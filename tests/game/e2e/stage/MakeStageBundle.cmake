@@ -16,8 +16,8 @@ endif()
 file(WRITE "${OUT}/scenes/game/Game.json" "${patched}")
 
 file(READ "${OUT}/GameBundle.json" bundle)
-string(REPLACE "\"Game.dll\"],\n      \"m_AssemblyTypes\": [0, 0, 0, 0, 0, 0, 0, 0]"
-               "\"Game.dll\", \"Assembly-Tests.dll\"],\n      \"m_AssemblyTypes\": [0, 0, 0, 0, 0, 0, 0, 0, 0]"
+string(REPLACE "\"Game.dll\"],\n      \"m_AssemblyTypes\": [0, 0, 0, 0, 0, 0, 0, 0, 0]"
+               "\"Game.dll\", \"Assembly-Tests.dll\"],\n      \"m_AssemblyTypes\": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]"
                patched "${bundle}")
 if(patched STREQUAL bundle)
   message(FATAL_ERROR "the game bundle's description changed its assembly list")

@@ -134,6 +134,26 @@ TEST_F(Field, DroppingOnAnOccupiedSlotSwapsAndOnABusyDispatchGoesHome)
     EXPECT_EQ(Cell(0, 4), "11");
 }
 
+// A drop holds the workshops' taps back until the carrier's next frame; a
+// carrier that never has one (its field disabled, or the scene set up anew)
+// must not hold them back for good.
+TEST_F(Field, ACarryEndsWithItsFieldAndWithANewScene)
+{
+    Ref<SlotGridController> home = MakeSlot(0, 0, 1, 0);
+    Ref<SlotGridController> empty = MakeSlot(1, 0, 1, 0);
+    Ref<FieldDragController> drag = Place(home, 4);
+    Carry(drag, empty);
+    EXPECT_TRUE(FieldDragController::CarryUnderWay()) << "the drop's own frame";
+    drag->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(FieldDragController::CarryUnderWay()) << "the carrier disabled before its next frame";
+
+    Ref<FieldDragController> again = Place(empty, 4);
+    Carry(again, home);
+    ASSERT_TRUE(FieldDragController::CarryUnderWay());
+    CoreLinks::Reset();
+    EXPECT_FALSE(FieldDragController::CarryUnderWay()) << "a scene set up anew";
+}
+
 TEST_F(Field, LeavingTheLastEnteredTargetSendsTheDropHome)
 {
     Ref<SlotGridController> home = MakeSlot(0, 0, 1, 0);

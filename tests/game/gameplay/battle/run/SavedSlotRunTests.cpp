@@ -166,7 +166,7 @@ TEST_F(SavedSlotRun, BothHandsWeaponsShowTheirKindsAndAMemberWithoutWeaponsOnlyT
     bo->Run(bo->TechniqueRoutine(true, false, false, 2, false));
     RunFor(3.0);
     updates.clear();
-    EXPECT_EQ(shown, (std::vector<std::string>{"[Bo]T68L0", "[Bo]T69L0E"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"<b>Bo</b>T68L0", "<b>Bo</b>T69L0E"}));
     EXPECT_EQ(foe->hp, 30);
 }
 } // namespace

@@ -1,0 +1,400 @@
+// A new player's first game through the player, as its own program, from an
+// empty home: the title, slot 0, a typed name, character 1, the second
+// companion, the opening skipped, the game speed set to 3 from the pause
+// menu's selector, the first story event tapped through, and the guided
+// start by the guide's own pointers: the workbench and the storehouse bought
+// in the shop, the first member put to work from the roster, the first job
+// made at the workbench, two tasks handed in from the task list and the gate
+// bought, which leaves the guide at step 6 with 238 money. The guide's arrows
+// page back and on, the pause menu saves, the guide's close frees the menu
+// bar; then the player is killed (SIGKILL) and a second start on the same
+// home continues the slot at the same step and money.
+//
+// The money along the road, from data/master (entries.csv, offers.csv,
+// items.csv): the event's outcome is entry 0, which pays 520, gives member 2
+// (Velsin), makes kind 660 known and gives 4 of kinds 34 and 19; the
+// workbench costs 1 x 200 and the storehouse 300: 20 left. Kind 660 needs 2
+// of kinds 34 and 19, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
+// 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
+// job takes 2 (18 left). Entry 5 ("Z0") pays 120
+// (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
+// pays 1300 (1438) and brings member 3 (Nonesu), who waits in the roster
+// for the next step; the gate costs 1 x 1200: 238.
+//
+// Captures count presented frames (30 a second); touches are in view points
+// (half the screen pixels, from the top left); picture positions are screen
+// pixels from the bottom left.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/FrameCapture.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4]; }
+    bool Near(int x, int y, int r, int g, int b, int by = 12) const
+    {
+        if (rgba.empty() || x < 0 || y < 0 || x >= width || y >= height)
+            return false;
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - r) <= by && std::abs(p[1] - g) <= by && std::abs(p[2] - b) <= by;
+    }
+    // Pixels of the box within `by` of the colour in each channel.
+    int Count(int x0, int y0, int w, int h, int r, int g, int b, int by = 12) const
+    {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
+                n += Near(x, y, r, g, b, by);
+        return n;
+    }
+};
+
+// Pixels of the box that differ between two pictures by more than 40 in a
+// channel; -1 when the pictures do not compare.
+int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
+{
+    if (a.width != b.width || a.height != b.height || a.rgba.empty())
+        return -1;
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+        {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            n += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+        }
+    return n;
+}
+
+struct PlayerRun
+{
+    std::string root, home, captures, log;
+    Picture At(const std::string& name) const
+    {
+        Picture p;
+        EXPECT_TRUE(plat::host::ReadPng(captures + "/" + name + ".png", &p.width, &p.height, &p.rgba)) << name;
+        return p;
+    }
+};
+
+std::string Command(const PlayerRun& run, int frames, const std::string& script)
+{
+    return std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" + run.root +
+           "/bundle' --home='" + run.home + "' --frames=" + std::to_string(frames) + " --capture='" + run.captures +
+           "' --capture-every=100000 --script='" + script + "'";
+}
+
+// The log's faults: a link of the game that finds nothing, or a managed
+// exception that reached the engine.
+void ExpectCleanLog(const std::string& log)
+{
+    for (const char* fault : {"is not there yet", "Exception:", "NullReference"})
+        if (const size_t at = log.find(fault); at != std::string::npos)
+        {
+            const size_t from = log.rfind('\n', at), to = log.find('\n', at);
+            ADD_FAILURE() << "the log says: "
+                          << log.substr(from == std::string::npos ? 0 : from + 1,
+                                        (to == std::string::npos ? log.size() : to) -
+                                            (from == std::string::npos ? 0 : from + 1));
+        }
+}
+
+// One tap (down, and up two ticks later) at a tick.
+struct Tap
+{
+    int tick;
+    int x, y;
+};
+
+std::string Script(const std::vector<Tap>& taps, const std::vector<std::pair<int, const char*>>& captures,
+                   const std::string& extra = "")
+{
+    std::string s = extra;
+    for (const Tap& t : taps)
+        s += std::to_string(t.tick) + " touch down 0 " + std::to_string(t.x) + " " + std::to_string(t.y) + "\n" +
+             std::to_string(t.tick + 2) + " touch up 0 " + std::to_string(t.x) + " " + std::to_string(t.y) + "\n";
+    for (const auto& [tick, name] : captures)
+        s += std::to_string(tick) + " capture " + name + "\n";
+    return s;
+}
+
+// The places the road taps, in view points, each named by what it hits.
+constexpr Tap kStart{120, 333, 211}, kPlaySlot0{160, 348, 120};
+constexpr int kPauseX = 588, kPauseY = 15;                              // the pause button "II"
+constexpr int kSpeedX = 333, kSpeedY = 60;                              // the pause menu's Speed
+constexpr int kSpeed3X = 488, kSpeed3Y = 60;                            // its selector's 3x
+constexpr int kResumeX = 333, kResumeY = 100;                           // Resume
+constexpr int kSaveX = 333, kSaveY = 140;                               // Save
+constexpr int kSavedOkX = 333, kSavedOkY = 297;                         // the saved message's button
+constexpr int kGuideBackX = 188, kGuideBackY = 30;                      // the guide's arrow back
+constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its arrow on
+constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
+constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
+constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
+
+std::vector<Tap> FirstGameTaps()
+{
+    std::vector<Tap> t = {kStart,
+                          kPlaySlot0,
+                          {190, 333, 104}, // the name field
+                          {210, 398, 225}, // character 1
+                          {220, 333, 296}, // confirm
+                          {240, 436, 170}, // the next companion
+                          {260, 333, 296}, // begin
+                          {320, 611, 348}, // skip the opening
+                          // Speed 3 from the pause menu once the yard stands.
+                          {380, kPauseX, kPauseY},
+                          {410, kSpeedX, kSpeedY},
+                          {430, kSpeed3X, kSpeed3Y},
+                          {450, kResumeX, kResumeY}};
+    // The story event: a tap every six ticks on the grass completes a typing
+    // line, the next one closes it.
+    for (int k = 470; k < 800; k += 6)
+        t.push_back({k, 150, 60});
+    const std::vector<Tap> guided = {
+        {810, 333, 187},               // the outcome's message window
+        {840, kShopX, kBarY},          // the shop (marked)
+        {880, kOfferX, 140 + 18 * 2},  // the workbench
+        {910, kOfferX, 140 + 18 * 5},  // the storehouse of column 0
+        {940, kRosterX, kBarY},        // the roster (marked)
+        {970, 491, 143},               // the first row's Work
+        {1000, 500, 82},               // the roster's Close
+        {1020, 187, 232},              // the workbench on the field
+        {1060, 118, 143},              // the first kind: shown
+        {1075, 118, 143},              // again: made
+        {1400, kTasksX, kBarY},        // the task list, once the job is done
+        {1430, 532, 90},               // the first row's "Do it": entry 5
+        {1450, 333, 187},              // its message
+        {1465, 532, 90},               // entry 1, now the first row
+        {1485, 333, 187},              // its message
+        {1500, 568, 58},               // the list's Close
+        {1515, kShopX, kBarY},         // the shop again (marked)
+        {1535, kOfferX, 140 + 18 * 4}, // the gate
+        {1565, kGuideBackX, kGuideBackY},
+        {1585, kGuideOnX, kGuideOnY},
+        {1605, kPauseX, kPauseY},
+        {1620, kSaveX, kSaveY},
+        {1665, kSavedOkX, kSavedOkY},
+        {1680, kResumeX, kResumeY},
+        {1700, kGuideCloseX, kGuideCloseY},
+    };
+    t.insert(t.end(), guided.begin(), guided.end());
+    return t;
+}
+
+const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
+    {300, "opening"}, {400, "paused"},   {425, "speeds"},  {445, "speed3"},    {830, "guide0"},
+    {1050, "menu"},   {1420, "tasks"},   {1560, "page13"}, {1580, "page12"},   {1600, "page13b"},
+    {1660, "saved"},  {1690, "resumed"}, {1720, "closed"}, {1730, "kill-now"},
+};
+
+// The player in the background until the capture `name` is written; then
+// SIGKILL. False when the player ended before it.
+bool RunUntilCaptureThenKill(const std::string& command, const std::string& capture, std::string* log,
+                             const std::string& logPath)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::execl("/bin/sh", "sh", "-c", ("exec " + command + " > '" + logPath + "' 2>&1").c_str(), (char*)nullptr);
+        ::_exit(127);
+    }
+    bool seen = false;
+    for (;;)
+    {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (fs::exists(capture) && fs::file_size(capture) > 0)
+        {
+            // The picture is written whole before its file is named; give
+            // the writer a moment, then end the player without a word.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            seen = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    *log = Read(logPath);
+    return seen;
+}
+
+std::string Dump(const std::string& slotFile)
+{
+    const std::string out = slotFile + ".dump";
+    EXPECT_EQ(std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + slotFile + "' > '" + out + "' 2>&1").c_str()), 0);
+    return Read(out);
+}
+
+// The guide lies in its band along the top (340, 630, 600 x 120) on its
+// dark ground; its arrow back at (348, 670), on at (876, 638), 56 x 40: red
+// where a page lies that way, white where none does.
+constexpr int kGuideX = 340, kGuideY = 630, kGuideW = 600, kGuideH = 120;
+constexpr int kGroundR = 32, kGroundG = 46, kGroundB = 52;
+bool GuideShown(const Picture& p)
+{
+    return p.Count(kGuideX, kGuideY, kGuideW, kGuideH, kGroundR, kGroundG, kGroundB, 6) > 30000;
+}
+bool BackRed(const Picture& p)
+{
+    return p.Count(348, 670, 56, 40, 255, 0, 0, 20) > 1000;
+}
+bool BackWhite(const Picture& p)
+{
+    return p.Count(348, 670, 56, 40, 255, 255, 255, 10) > 1000;
+}
+bool OnRed(const Picture& p)
+{
+    return p.Count(876, 638, 56, 40, 255, 0, 0, 20) > 1000;
+}
+bool OnWhite(const Picture& p)
+{
+    return p.Count(876, 638, 56, 40, 255, 255, 255, 10) > 1000;
+}
+// The page's text (the band less its arrows and close).
+constexpr int kTextX = 412, kTextY = 636, kTextW = 456, kTextH = 108;
+
+TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill)
+{
+    PlayerRun run;
+    run.root = (fs::temp_directory_path() / ("orvex-new-player-" + std::to_string(::getpid()))).string();
+    run.home = run.root + "/home";
+    run.captures = run.root + "/captures";
+    fs::remove_all(run.root);
+    fs::create_directories(run.captures);
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
+    const std::string script = run.root + "/first.txt";
+    std::ofstream(script) << Script(FirstGameTaps(), kFirstGameCaptures, "196 key type \"Ada\"\n");
+    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 3000, script), run.captures + "/kill-now.png", &run.log,
+                                        run.root + "/first.log"))
+        << run.log.substr(0, 4000);
+    ExpectCleanLog(run.log);
+
+    // The opening plays with the chosen companion (option 1, the grey one:
+    // stone #808090) at its start, its 72 x 96 box from (631, 122), and no
+    // pale square where the first twinkle starts (120, 600).
+    const Picture opening = run.At("opening");
+    EXPECT_GT(opening.Count(631, 122, 72, 96, 0x80, 0x80, 0x90, 3), 300);
+    EXPECT_EQ(opening.Count(100, 580, 80, 80, 233, 224, 150, 12), 0);
+
+    // The pause menu's Speed opens the selector beside it (797, 603, 220 x
+    // 54): paused, no speed is marked; 3x marked (its gold outline, offset 4
+    // right and 4 down, at x 1007..1011) once chosen, the others not.
+    const Picture paused = run.At("paused"), speeds = run.At("speeds"), speed3 = run.At("speed3");
+    const auto gold = [](const Picture& p, int button)
+    { return p.Count(797 + 10 + 70 * button + 60, 601, 4, 50, 255, 219, 76, 20); };
+    EXPECT_EQ(paused.Count(797, 603, 220, 54, 0x28, 0x33, 0x3d, 8), 0) << "the selector waits for Speed";
+    EXPECT_GT(Changed(paused, speeds, 797, 603, 220, 54), 5000);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(gold(speeds, b), 0) << b;
+    EXPECT_EQ(gold(speed3, 0), 0);
+    EXPECT_EQ(gold(speed3, 1), 0);
+    EXPECT_GT(gold(speed3, 2), 100);
+
+    // After the event: the guide's band on page 0, both arrows white.
+    const Picture guide0 = run.At("guide0");
+    EXPECT_TRUE(GuideShown(guide0));
+    EXPECT_TRUE(BackWhite(guide0));
+    EXPECT_TRUE(OnWhite(guide0));
+    // Windows lie over the guide: the workbench's menu and the task list
+    // cover its band where they reach it (their own faces at (600, 660)).
+    const Picture menu = run.At("menu"), tasks = run.At("tasks");
+    EXPECT_TRUE(menu.Near(600, 660, 246, 214, 170)) << "the menu's parchment";
+    // Nowhere in the menu window (197, 67, 954 x 616) does the guide's
+    // ground show through.
+    EXPECT_EQ(menu.Count(197, 67, 954, 616, kGroundR, kGroundG, kGroundB, 2), 0);
+    EXPECT_FALSE(tasks.Near(600, 660, kGroundR, kGroundG, kGroundB, 6)) << "the task list";
+
+    // At step 6 the guide shows page 13 with page 12 behind it: the arrow back
+    // steps to 12 (its text changes, the arrow on turns red), the arrow on
+    // back to 13, the same page as before.
+    const Picture page13 = run.At("page13"), page12 = run.At("page12"), page13b = run.At("page13b");
+    EXPECT_TRUE(BackRed(page13));
+    EXPECT_TRUE(OnWhite(page13));
+    EXPECT_GT(Changed(page13, page12, kTextX, kTextY, kTextW, kTextH), 200);
+    EXPECT_TRUE(OnRed(page12));
+    EXPECT_EQ(Changed(page13, page13b, kTextX, kTextY, kTextW, kTextH), 0);
+    EXPECT_TRUE(OnWhite(page13b));
+
+    // The close hides the guide and frees the menu bar: every button's face
+    // lit, no guide marker over the bar (markers are the yellow squares
+    // above it, y 170..210).
+    const Picture resumed = run.At("resumed"), closed = run.At("closed");
+    EXPECT_TRUE(GuideShown(resumed));
+    EXPECT_FALSE(GuideShown(closed));
+    EXPECT_GT(resumed.Count(814, 170, 506, 40, 255, 216, 51, 20), 50) << "a marker while the guide leads";
+    EXPECT_EQ(closed.Count(814, 170, 506, 40, 255, 216, 51, 20), 0);
+    EXPECT_GT(Changed(resumed, closed, 822, 98, 490, 62), 2000) << "the guided buttons lit";
+
+    // The slot file the pause menu saved, read after the kill.
+    const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
+    const std::string dump = Dump(slotFile);
+    for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 238\n",
+                             "  storyStep = 6\n", "  valueC = 10\n",
+                             // entries 0, 1 and 5 done; 3, 4 and 6 to 8 listed
+                             "counts350 = System.Int32[350] [2, 2, 0, 1, 1, 2, 1, 1, 1, 0 (x341)]",
+                             // kind 660 known, two each of 19 and 34 left
+                             "flags1001 = System.Boolean[1001] [false (x660), true, false (x340)]",
+                             "counts1002 = System.Int32[1002] [0 (x19), 2, 0 (x14), 2, 0 (x967)]"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
+    // Velsin (2) and Nonesu (3) are members.
+    const size_t members = dump.find("state60 = ");
+    ASSERT_NE(members, std::string::npos);
+    const std::string memberRows = dump.substr(members, dump.find("state300b = ", members) - members);
+    for (const char* row : {"[2] list(19) {\n      [0] \"Velsin\"", "[3] list(19) {\n      [0] \"Nonesu\""})
+        EXPECT_NE(memberRows.find(row), std::string::npos) << row << "\n" << memberRows;
+    // Column 0: the workbench (2), the gate (4) and the storehouse (5) at
+    // level 1, Velsin (member 2) at the workbench (value 6 + 2).
+    const size_t row0 = dump.find("state4 = ");
+    ASSERT_NE(row0, std::string::npos);
+    const std::string facilities = dump.substr(row0, 600);
+    for (const char* cell : {"[2] \"1\"", "[4] \"1\"", "[5] \"1\"", "[8] \"2\""})
+        EXPECT_NE(facilities.find(cell), std::string::npos) << cell << "\n" << facilities;
+
+    // A second start on the same home: Start, slot 0's Play, and the yard
+    // at step 6 again: the same money in the money box and the same guide
+    // page as before the save.
+    PlayerRun again = run;
+    again.captures = run.root + "/captures-again";
+    fs::create_directories(again.captures);
+    const std::string script2 = run.root + "/again.txt";
+    std::ofstream(script2) << Script({kStart, kPlaySlot0}, {{420, "yard"}});
+    const int status = std::system((Command(again, 421, script2) + " > '" + run.root + "/again.log' 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    again.log = Read(run.root + "/again.log");
+    ExpectCleanLog(again.log);
+    const Picture yard = again.At("yard");
+    EXPECT_EQ(Changed(page13, yard, 24, 666, 300, 60), 0) << "the money box: 238";
+    EXPECT_TRUE(GuideShown(yard));
+    EXPECT_EQ(Changed(page13, yard, kTextX, kTextY, kTextW, kTextH), 0) << "page 13";
+    fs::remove_all(run.root);
+}
+} // namespace
