@@ -289,19 +289,27 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
 
 // ---------------------------------------------------------------- mesh cache
 
+void ParticleSystemRenderer::ReleaseCachedMeshUser(InstanceID id)
+{
+    if (Mesh* live = dynamic_object_cast<Mesh>(InstanceIDToLoadedObject(id)))
+        live->RemoveUser(this);
+}
+
 void ParticleSystemRenderer::UpdateCachedMeshes()
 {
-    Mesh* before[4];
-    std::copy(std::begin(m_CachedMeshes), std::end(m_CachedMeshes), before);
+    InstanceID before[4];
+    std::copy(std::begin(m_CachedMeshIDs), std::end(m_CachedMeshIDs), before);
     m_LargestMeshExtent = 0.0f;
     int a = 0;
     for (int i = 0; i < 4; ++i)
     {
         m_CachedMeshes[i] = nullptr;
+        m_CachedMeshIDs[i] = 0;
         Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(m_Meshes[i]));
         if (!mesh || mesh->GetSubMeshCount() != 1)
             continue;
         m_CachedMeshes[a] = mesh;
+        m_CachedMeshIDs[a] = mesh->GetInstanceID();
         dynamic_array<uint16_t>& list = m_CachedTriangleLists[a];
         list.clear();
         const SubMesh& sub = mesh->GetSubMesh(0);
@@ -322,9 +330,10 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
     for (int i = a; i < 4; ++i)
         m_CachedTriangleLists[i].clear();
     // Meshes no longer cached stop telling this renderer about their deletion.
-    for (Mesh* old : before)
-        if (old && std::find(std::begin(m_CachedMeshes), std::end(m_CachedMeshes), old) == std::end(m_CachedMeshes))
-            old->RemoveUser(this);
+    for (InstanceID old : before)
+        if (old != 0 &&
+            std::find(std::begin(m_CachedMeshIDs), std::end(m_CachedMeshIDs), old) == std::end(m_CachedMeshIDs))
+            ReleaseCachedMeshUser(old);
 }
 
 void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
@@ -338,6 +347,7 @@ void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
         if (a != i)
         {
             m_CachedMeshes[a] = m_CachedMeshes[i];
+            m_CachedMeshIDs[a] = m_CachedMeshIDs[i];
             m_CachedTriangleLists[a].assign(m_CachedTriangleLists[i].begin(), m_CachedTriangleLists[i].end());
         }
         ++a;
@@ -345,6 +355,7 @@ void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
     for (int i = a; i < 4; ++i)
     {
         m_CachedMeshes[i] = nullptr;
+        m_CachedMeshIDs[i] = 0;
         m_CachedTriangleLists[i].clear();
     }
     m_LargestMeshExtent = 0.0f;
@@ -358,11 +369,12 @@ void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
 
 void ParticleSystemRenderer::CleanupBeforeDestroy()
 {
-    for (Mesh*& mesh : m_CachedMeshes)
+    for (int i = 0; i < 4; ++i)
     {
-        if (mesh)
-            mesh->RemoveUser(this);
-        mesh = nullptr;
+        if (m_CachedMeshIDs[i] != 0)
+            ReleaseCachedMeshUser(m_CachedMeshIDs[i]);
+        m_CachedMeshes[i] = nullptr;
+        m_CachedMeshIDs[i] = 0;
     }
     Super::CleanupBeforeDestroy();
 }

@@ -150,6 +150,11 @@ private:
     bool m_LayoutBuilt = false;
     ParticleVertexLayout m_Layout;
     Mesh* m_CachedMeshes[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The cached meshes' ids: a mesh deleted where no deletion message runs
+    // (a data tool's teardown) is let go of through its id, never through a
+    // pointer that may be gone.
+    InstanceID m_CachedMeshIDs[4] = {0, 0, 0, 0};
+    void ReleaseCachedMeshUser(InstanceID id);
     dynamic_array<uint16_t> m_CachedTriangleLists[4] = {
         dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles),
         dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles)};
