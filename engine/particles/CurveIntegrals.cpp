@@ -77,23 +77,8 @@ int SolveCubic(float a, float b, float c, float d, float roots[3])
     }
     const float r = float(x);
     roots[0] = r;
-    const float qa = a, qb = r * a + b, qc = r * b + c + r * (r * a);
-    if (std::fabs(qa) < 1e-5f)
-    {
-        if (std::fabs(qb) > 1e-5f)
-        {
-            roots[1] = -qc / qb;
-            return 2;
-        }
-        return 1;
-    }
-    const float disc2 = qb * qb - 4.0f * qa * qc;
-    if (disc2 < 0.0f)
-        return 1;
-    const float s = std::sqrt(disc2);
-    roots[1] = (s - qb) / (2.0f * qa);
-    roots[2] = (-s - qb) / (2.0f * qa);
-    return 3;
+    // The cubic divided by (x - r) leaves a quadratic for the other roots.
+    return 1 + SolveQuadratic(a, r * a + b, r * b + c + r * (r * a), roots + 1);
 }
 
 // ---------------------------------------------------------------- pieces
