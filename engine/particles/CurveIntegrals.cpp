@@ -169,9 +169,10 @@ float IntegrateOver(const float s[4], float u)
 {
     return u * (s[3] + u * (s[2] * 0.5f + u * (s[1] * (1.0f / 3.0f) + u * s[0] * 0.25f)));
 }
-} // namespace
 
-void PiecewiseCubic::Integrate()
+// The integral's value at each piece's start: the sum of the whole pieces
+// before it.
+void AccumulatePieceStarts(const float (*segment)[4], const float* end, int count, float* integral)
 {
     float L = 0.0f, S = 0.0f;
     for (int i = 0; i < count; ++i)
@@ -183,6 +184,12 @@ void PiecewiseCubic::Integrate()
             L = end[i];
         }
     }
+}
+} // namespace
+
+void PiecewiseCubic::Integrate()
+{
+    AccumulatePieceStarts(segment, end, count, integral);
     static const float kScale[4] = {0.25f, 1.0f / 3.0f, 0.5f, 1.0f};
     for (int i = 0; i < count; ++i)
         for (int l = 0; l < 4; ++l)
@@ -191,22 +198,12 @@ void PiecewiseCubic::Integrate()
 
 void PiecewiseCubic::IntegrateTwice()
 {
-    float L = 0.0f, S = 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        integral[i] = S;
-        if (i + 1 < count)
-        {
-            S += IntegrateOver(segment[i], end[i] - L);
-            L = end[i];
-        }
-    }
+    AccumulatePieceStarts(segment, end, count, integral);
     static const float kScale[4] = {1.0f / 20.0f, 1.0f / 12.0f, 1.0f / 6.0f, 0.5f};
     for (int i = 0; i < count; ++i)
         for (int l = 0; l < 4; ++l)
             segment[i][l] *= kScale[l];
-    L = 0.0f;
-    S = 0.0f;
+    float L = 0.0f, S = 0.0f;
     for (int i = 0; i < count; ++i)
     {
         doubleIntegral[i] = S;
