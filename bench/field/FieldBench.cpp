@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app/Application.h"
+#include "game/core/AchievementManager.h"
+#include "game/core/data/SaveTables.h"
 #include "game/presentation/balloons/BalloonTexts.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/balloons/TypedBalloon.h"
@@ -61,11 +64,26 @@ public:
         Make(BalloonTexts::kChildBalloonNext, balloon)->AddComponent<HopEffect>()->set_enabled(false);
         ui->balloonPrefab = balloon;
         frames = SpriteList(3);
+        // A yard of a long-played game: every achievement is already
+        // unlocked, so the counters its jobs raise show no pop-up (the
+        // fixture has no pop-up window).
+        for (int32_t id = 0; id < AchievementManager::kCount; ++id)
+            OrvexEngine::PlayerPrefs::SetInt(AchievementManager::KeyOf(id), 0);
+        // The refining column's jobs each take a piece from a grid place of
+        // their own (places 40 to 43, past the twelve where finished pieces wait), as a refining queue names them.
+        for (int column = 0; column < 4; ++column)
+        {
+            auto place = zaltro::New<SaveTables::TextList>();
+            for (const char* v : {"300", "1", "0", "5", "6", "0", "0", "0", "4", "90", "1001"})
+                place->Add(System::String::FromUtf8(v));
+            (*SaveTables::GridRows())[40 + column] = place;
+        }
         for (int category = 0; category < 4; ++category)
             for (int column = 0; column < 4; ++column)
             {
                 Ref<SlotGridController> slot = MakeSlot(category, column, 1, 2 + category * 4 + column);
-                SaveTables::QueueRow(0)->set_Item(slot->Cell(), System::Int32::ToString(10));
+                SaveTables::QueueRow(0)->set_Item(slot->Cell(),
+                                                  System::Int32::ToString(category == 3 ? 40 + column : 10));
                 slot->UpdateJobState();
                 updates.push_back([slot] { slot->FrameUpdate(); });
                 slots.push_back(slot);
