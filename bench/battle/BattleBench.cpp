@@ -22,7 +22,11 @@
 // less sensitive to a busy machine), the collections and their longest pause
 // (ms). The report ends with the ratios against the idle scene.
 //
-//   bench_battle [--window=TICKS] (default 600 ticks, twenty seconds)
+// With --in-window the runs open the player's window on $DISPLAY (an X
+// server such as Xvfb) instead of running headless, and each run also gives
+// the presents per second over its measured window, from the same file.
+//
+//   bench_battle [--window=TICKS] [--in-window] (default 600 ticks, twenty seconds)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,10 +53,11 @@ namespace fs = std::filesystem;
 // two 60 Hz refreshes, one frame of the game's 30.
 constexpr int kStartTick = 480, kWindowStart = 600;
 int g_Window = 600;
+bool g_InWindow = false;
 
 struct Tick
 {
-    int64_t wallNs = 0, collections = 0, pauseNs = 0, threadNs = 0;
+    int64_t wallNs = 0, collections = 0, pauseNs = 0, threadNs = 0, presents = 0, atNs = 0;
 };
 
 struct Scratch
@@ -97,10 +102,10 @@ std::vector<Tick> Play(const std::string& name, const std::string& script, int f
     if (std::system(gen.c_str()) != 0)
         return {};
     std::ofstream(s.root + "/" + name + ".script") << script;
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + s.root +
-                                "/bundle' --home='" + home + "' --frames=" + std::to_string(frames) + " --script='" +
-                                s.root + "/" + name + ".script' --frame-times='" + times + "' -randomSeed 1234 > '" +
-                                s.root + "/" + name + ".log' 2>&1";
+    const std::string command =
+        std::string("'") + ORVEX_PLAYER_PATH + (g_InWindow ? "' --window" : "' --headless") + " --bundle='" + s.root +
+        "/bundle' --home='" + home + "' --frames=" + std::to_string(frames) + " --script='" + s.root + "/" + name +
+        ".script' --frame-times='" + times + "' -randomSeed 1234 > '" + s.root + "/" + name + ".log' 2>&1";
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
@@ -113,8 +118,8 @@ std::vector<Tick> Play(const std::string& name, const std::string& script, int f
         std::istringstream fields(line);
         int64_t tick = 0;
         Tick t;
-        if (fields >> tick >> t.wallNs >> t.collections >> t.pauseNs >> t.threadNs && tick >= 0 &&
-            tick < int64_t(ticks.size()))
+        if (fields >> tick >> t.wallNs >> t.collections >> t.pauseNs >> t.threadNs >> t.presents >> t.atNs &&
+            tick >= 0 && tick < int64_t(ticks.size()))
             ticks[size_t(tick)] = t;
     }
     return ticks;
@@ -134,7 +139,7 @@ std::string Script(bool lanes, bool closeView)
 
 struct Summary
 {
-    double medianMs = 0, p99Ms = 0, maxPauseMs = 0, medianThreadMs = 0;
+    double medianMs = 0, p99Ms = 0, maxPauseMs = 0, medianThreadMs = 0, presentsPerSecond = 0;
     int64_t collections = 0;
 };
 
@@ -151,6 +156,10 @@ Summary Summarise(const std::vector<Tick>& ticks, int from, int to)
     }
     if (ms.empty())
         return s;
+    const Tick& first = ticks[size_t(from)];
+    const Tick& last = ticks[size_t(std::min(to, int(ticks.size())) - 1)];
+    if (last.atNs > first.atNs)
+        s.presentsPerSecond = double(last.presents - first.presents) * 1e9 / double(last.atNs - first.atNs);
     std::sort(ms.begin(), ms.end());
     std::sort(threadMs.begin(), threadMs.end());
     s.medianThreadMs = threadMs[threadMs.size() / 2];
@@ -173,6 +182,7 @@ void Report(benchmark::State& state, const std::string& name, const Summary& s)
     state.counters["median_thread_ms"] = s.medianThreadMs;
     state.counters["collections"] = double(s.collections);
     state.counters["max_pause_ms"] = s.maxPauseMs;
+    state.counters["presents_per_s"] = s.presentsPerSecond;
 }
 
 void RunWindow(benchmark::State& state, const std::string& name, bool lanes, bool closeView)
@@ -247,6 +257,13 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--window=", 9) == 0)
         {
             g_Window = std::max(60, std::atoi(argv[i] + 9));
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
+            --argc;
+            --i;
+        }
+        else if (std::strcmp(argv[i], "--in-window") == 0)
+        {
+            g_InWindow = true;
             std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
             --argc;
             --i;
