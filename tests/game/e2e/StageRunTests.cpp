@@ -232,8 +232,8 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
                               .c_str()),
               0);
     std::ofstream(root + "/input.txt") << Script();
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kRunFrames) +
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" +
+                                root + "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kRunFrames) +
                                 " --capture='" + root + "/captures' --capture-every=" + std::to_string(kEvery) +
                                 " --script='" + root + "/input.txt' --audio-wav='" + root + "/mix.wav' > '" + root +
                                 "/log.txt' 2>&1";
