@@ -170,6 +170,7 @@ GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapa
     m_BackBufferColor->colorSurface = true;
     m_BackBufferColor->backBuffer = true;
     m_BackBufferDepth = NewWithLabel(RenderSurfaceBase, kMemNewDelete);
+    m_BackBufferDepth->colorSurface = false;
     m_BackBufferDepth->backBuffer = true;
     m_ActiveColor[0] = m_BackBufferColor;
     m_ActiveDepth = m_BackBufferDepth;
