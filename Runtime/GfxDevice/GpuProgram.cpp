@@ -39,6 +39,13 @@ void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet,
     }
 }
 
+int32_t GpuProgramParameters::ConstantBufferKindOf(const char* blockName)
+{
+    static const char kPrefix[] = "OrvexInstancing";
+    return blockName && std::strncmp(blockName, kPrefix, sizeof kPrefix - 1) == 0 ? kConstantBufferPerInstance
+                                                                                  : kConstantBufferOther;
+}
+
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                                          const float builtinMatrices[kBuiltinMatrixSlotCount][16],
                                          dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,

@@ -48,6 +48,8 @@ public:
         int32_t cols = 1;      // components per row
         // One of the per-draw matrices the device supplies (BuiltinMatrixSlot), or -1.
         int32_t builtinSlot = -1;
+        // The uniform block holding the value (index into GetConstantBuffers), or -1.
+        int32_t constantBuffer = -1;
         int32_t FloatsPerElement() const { return rows * cols; }
     };
     struct TextureParameter
@@ -64,7 +66,27 @@ public:
         int32_t binding = 0;
     };
 
-    GpuProgramParameters() : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice) {}
+    // A uniform block of the program. The per-instance block (its name
+    // begins with "OrvexInstancing") holds the arrays instanced draws fill.
+    enum ConstantBufferKind : int32_t
+    {
+        kConstantBufferOther = 0,
+        kConstantBufferPerInstance = 1,
+    };
+    struct ConstantBufferInfo
+    {
+        int32_t nameId = -1;
+        uint32_t size = 0;
+        int32_t kind = kConstantBufferOther;
+    };
+    static int32_t ConstantBufferKindOf(const char* blockName);
+
+    GpuProgramParameters()
+        : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice), m_ConstantBuffers(kMemGfxDevice)
+    {
+    }
+    void AddConstantBuffer(const ConstantBufferInfo& b) { m_ConstantBuffers.push_back(b); }
+    const dynamic_array<ConstantBufferInfo>& GetConstantBuffers() const { return m_ConstantBuffers; }
     void AddBufferParameter(const BufferParameter& p) { m_Buffers.push_back(p); }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_Buffers; }
     // The buffers the sheet holds for the buffer parameters, {binding,
@@ -90,6 +112,7 @@ private:
     dynamic_array<ValueParameter> m_Values;
     dynamic_array<TextureParameter> m_Textures;
     dynamic_array<BufferParameter> m_Buffers;
+    dynamic_array<ConstantBufferInfo> m_ConstantBuffers;
 };
 
 // Filled by a program that reflects its own parameters.

@@ -42,6 +42,17 @@ struct RenderNode
     const RenderNodeMesh* mesh = nullptr;
     const ShaderPropertySheet* customProperties = nullptr;
     RenderNodeDrawFunction drawFunction = nullptr;
+    // What instanced draws read besides: the version of the custom
+    // properties' contents and the instancing key (a change starts a new
+    // property range), the mesh key (a change starts a new draw), the LOD
+    // fade value, and a sprite's colour and flips.
+    uint32_t propertySheetVersion = 0;
+    uint32_t instancingKey = 0;
+    uint64_t meshKey = 0;
+    float lodFade = 0.0f;
+    float spriteColor[4] = {1, 1, 1, 1};
+    bool spriteFlipX = false;
+    bool spriteFlipY = false;
 };
 
 struct BatchEntry

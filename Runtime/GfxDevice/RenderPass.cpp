@@ -246,8 +246,8 @@ void GfxDevice::NextSubPassImpl()
     if (clearColor || clearDepth)
     {
         const float black[4] = {0, 0, 0, 0};
-        const uint32_t flags =
-            (clearColor ? uint32_t(kGfxClearColor) : 0u) | (clearDepth ? uint32_t(kGfxClearDepth | kGfxClearStencil) : 0u);
+        const uint32_t flags = (clearColor ? uint32_t(kGfxClearColor) : 0u) |
+                               (clearDepth ? uint32_t(kGfxClearDepth | kGfxClearStencil) : 0u);
         Clear(flags, clearValue ? clearValue : black, depthValue, stencilValue);
     }
 

@@ -110,6 +110,9 @@ public:
     {
         return m_Values.data() + (GetDescriptorAt(index) & kOffsetMask);
     }
+    // The value bytes of an entry, for a writer that fills an array in place
+    // (the sheet's hash is not updated).
+    uint8_t* GetValueBytesForWrite(int32_t index) { return ValueBytesAt(index); }
     // The floats of a float, vector or matrix property and its element count;
     // null when absent. What programs read.
     const float* GetValues(FastPropertyName name, Kind kind, int32_t* count) const;

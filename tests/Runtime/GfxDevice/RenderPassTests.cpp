@@ -353,8 +353,7 @@ TEST(RenderPass, SurfacesAreAliasedAndDestroyedOnlyAfterRenderJobs)
 {
     PassRecordingDevice device;
     const TextureID original = GfxDevice::CreateTextureID();
-    RenderSurfaceBase* source =
-        device.CreateRenderColorSurface(original, 16, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* source = device.CreateRenderColorSurface(original, 16, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     ASSERT_NE(source, nullptr);
     const TextureID shared = GfxDevice::CreateTextureID();
     RenderSurfaceBase* alias = device.CreateRenderSurfaceAlias(shared, source);
@@ -466,7 +465,8 @@ protected:
         t.finalTexture = GfxDevice::CreateTextureID();
         t.gbuffer = m_Device->CreateRenderColorSurface(t.gbufferTexture, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
         t.final = m_Device->CreateRenderColorSurface(t.finalTexture, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
-        t.depth = m_Device->CreateRenderDepthSurface(TextureID(), 64, 64, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+        t.depth =
+            m_Device->CreateRenderDepthSurface(TextureID(), 64, 64, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
         return t;
     }
     void DestroyTargets(Targets& t)
