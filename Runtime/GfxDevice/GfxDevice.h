@@ -478,7 +478,13 @@ public:
     // One shared declaration per layout, from the cache of the device that
     // owns the shared objects; any thread.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
-    VertexDeclarationCache& GetVertexDeclarationCache() { return *m_SharedObjectOwner->m_DeclarationCache; }
+    VertexDeclarationCache& GetVertexDeclarationCache()
+    {
+        GfxDevice* owner = this;
+        while (owner->m_DeclarationOwner != owner)
+            owner = owner->m_DeclarationOwner;
+        return *owner->m_DeclarationCache;
+    }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
     {
@@ -1008,6 +1014,9 @@ protected:
     // out (itself, or the real device for a recording device); its lock
     // guards them, as render jobs ask for them from their workers.
     GfxDevice* m_SharedObjectOwner = this;
+    // The device whose cache answers for vertex declarations: the threaded
+    // client keeps its own (proxies), a recording device asks its owner's.
+    GfxDevice* m_DeclarationOwner = this;
     std::mutex m_SharedObjectLock;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_DefaultStreams[3] = {};

@@ -110,6 +110,10 @@ void GfxDevice::SyncAsyncCommands()
          running && running->renderThread != std::this_thread::get_id();
          running = s_Executor.load(std::memory_order_acquire))
         s_Executor.wait(running, std::memory_order_acquire);
+    // With graphics jobs this is the frame's sync point: no job looks
+    // anything up now.
+    if (!ShouldAdvanceDynamicVBOFrame())
+        OnFrameSyncPoint();
 }
 
 int GfxDevice::GetRenderJobCount(uint32_t) const

@@ -1,6 +1,7 @@
 // The client's compute and GPU skinning calls: each runs on the real device while the client
 // waits, after every command queued before it.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
 namespace
 {
@@ -194,7 +195,8 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
                 real[i] = streams[i];
                 real[i].buffer = RealBuffer(streams[i].buffer);
             }
-            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range, declaration, arguments, offset);
+            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range,
+                                  ResolveAPIDeclaration(d, declaration), arguments, offset);
         });
 }
 

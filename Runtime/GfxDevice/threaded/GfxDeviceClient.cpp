@@ -4,6 +4,7 @@
 // and thread ownership, the rest.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
 #include <chrono>
 #include <cstring>
@@ -169,6 +170,9 @@ GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapa
     m_BackBufferColor = NewWithLabel(RenderSurfaceBase, kMemNewDelete);
     m_BackBufferColor->colorSurface = true;
     m_BackBufferColor->backBuffer = true;
+    // Declarations are proxies from the cache every client shares.
+    m_ThreadedDeclarations = ThreadedVertexDeclarationCache::Acquire();
+    m_DeclarationCache = m_ThreadedDeclarations;
     m_BackBufferDepth = NewWithLabel(RenderSurfaceBase, kMemNewDelete);
     m_BackBufferDepth->colorSurface = false;
     m_BackBufferDepth->backBuffer = true;
@@ -179,6 +183,12 @@ GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapa
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // What was made since the last sync point is published before this
+    // client lets go of the shared cache.
+    m_ThreadedDeclarations->Publish();
+    m_DeclarationCache = &m_BasicDeclarations;
+    ThreadedVertexDeclarationCache::Release(m_ThreadedDeclarations);
+    m_ThreadedDeclarations = nullptr;
     // The base's own buffers and dynamic geometry go through this client
     // while the API device still runs behind it.
     ReleaseDeviceHeldResources();
@@ -475,6 +485,14 @@ void GfxDeviceClient::EndFrame()
     GfxDevice::EndFrame();
     PutCommand(GfxCmdEndFrame);
     Done(false);
+    // With graphics jobs the sync point comes with the jobs' wait instead.
+    if (ShouldAdvanceDynamicVBOFrame())
+        OnFrameSyncPoint();
+}
+
+void GfxDeviceClient::OnFrameSyncPoint()
+{
+    m_ThreadedDeclarations->Publish();
 }
 
 void GfxDeviceClient::PresentFrame(int displayIndex)

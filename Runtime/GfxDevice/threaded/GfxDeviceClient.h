@@ -26,6 +26,7 @@
 
 class GfxDeviceWorker;
 class Semaphore;
+class ThreadedVertexDeclarationCache;
 
 // A recorded sequence of commands, replayed as a whole by
 // GfxDeviceClient::CallDisplayList. Created with one reference.
@@ -302,6 +303,9 @@ public:
     void SetStereoTargetReset(bool reset) override;
     void ForwardToStereoDevice(int request, intptr_t value) override;
     uint64_t GetDeviceIdentityValue() const override { return m_DeviceIdentity; }
+    // Publishes the declarations made since the last sync point.
+    void OnFrameSyncPoint() override;
+    ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
 
 protected:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
@@ -349,6 +353,7 @@ private:
     }
 
     int m_Flags;
+    ThreadedVertexDeclarationCache* m_ThreadedDeclarations = nullptr;
     bool m_Threaded;
     bool m_Serialize;
     GfxDevice* m_Real = nullptr;

@@ -1,5 +1,6 @@
 // Sections: the thread, reading helpers, the command dispatch.
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
 #include <chrono>
 #include <cstdio>
@@ -688,10 +689,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         for (int i = 0; i < r.rangeCount; ++i)
             rangeData[i] = Get<DrawBuffersRange>(s);
         GfxBuffer* index = RealBuffer(reinterpret_cast<GfxBuffer*>(r.indexBuffer));
+        VertexDeclaration* declaration = ResolveAPIDeclaration(d, r.declaration);
         if (id == GfxCmdDrawBuffers)
-            d.DrawBuffers(index, streams, r.streamCount, rangeData, r.rangeCount, r.declaration);
+            d.DrawBuffers(index, streams, r.streamCount, rangeData, r.rangeCount, declaration);
         else
-            d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], r.declaration, r.instanceChannels);
+            d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], declaration, r.instanceChannels);
         break;
     }
     case GfxCmdDynamicVBOReleaseChunk:
