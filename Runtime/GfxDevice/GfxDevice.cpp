@@ -903,8 +903,10 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
 {
     dynamic_array<uint8_t> stream(kMemTempAlloc);
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    if (m_PatchNotes)
+        m_PatchNotes->Reset();
     if (params)
-        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues);
+        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
     NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
     if (!textures.empty())
@@ -917,7 +919,9 @@ void GfxDevice::BindProgramBuffers(const GpuProgramParameters* params, const Sha
     if (!params || params->GetBufferParams().empty())
         return;
     dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
-    params->PrepareBuffers(sheet, buffers);
+    if (m_PatchNotes)
+        m_PatchNotes->buffers.clear();
+    params->PrepareBuffers(sheet, buffers, m_PatchNotes);
     if (!buffers.empty())
         SetShaderBuffers(int(buffers.size()), buffers.data());
 }
@@ -934,7 +938,9 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
             continue;
         dynamic_array<uint8_t> stream(kMemTempAlloc);
         dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues);
+        if (m_PatchNotes)
+            m_PatchNotes->Reset();
+        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
         SetShadersThreadable(program, params, stream.data(), stream.size());
         if (!textures.empty())
             SetTextures(kShaderFragment, int(textures.size()), textures.data());

@@ -1035,6 +1035,9 @@ protected:
     GpuProgram* m_BoundFragmentProgram = nullptr;
     const GpuProgramParameters* m_BoundFragmentParams = nullptr;
     void NoteBoundProgram(GpuProgram* program, const GpuProgramParameters* params);
+    // While a display list records: where the values the program binding
+    // prepares came from (the recording device turns them into patches).
+    ValuePatchNotes* m_PatchNotes = nullptr;
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;

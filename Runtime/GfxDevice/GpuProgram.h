@@ -36,6 +36,37 @@ struct GfxBufferParam
     uint32_t buffer = 0; // compute buffer id
 };
 
+// Where a value the writer put into a value stream came from, noted while
+// a display list is recorded so that each replay can fetch it anew (the
+// source words as display-list patches read them). Values: `position` is the
+// byte offset of the first float in the stream, `kind` 0 float, 1 vector, 2
+// matrix. Textures and buffers: `position` is the entry's index in the
+// texture or buffer list the writer filled.
+struct ValuePatchNote
+{
+    uint32_t position = 0;
+    int32_t kind = 0;
+    uint32_t sourceLow = 0;
+    uint32_t sourceHigh = 0;
+    int32_t textureWordA = 0;
+    int16_t textureWordB = 0;
+    uint16_t arraySize = 0;
+    uint16_t valueCount = 0;
+};
+struct ValuePatchNotes
+{
+    ValuePatchNotes() : values(kMemGfxDevice), textures(kMemGfxDevice), buffers(kMemGfxDevice) {}
+    dynamic_array<ValuePatchNote> values;
+    dynamic_array<ValuePatchNote> textures;
+    dynamic_array<ValuePatchNote> buffers;
+    void Reset()
+    {
+        values.clear();
+        textures.clear();
+        buffers.clear();
+    }
+};
+
 class GpuProgramParameters
 {
 public:
@@ -91,7 +122,8 @@ public:
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_Buffers; }
     // The buffers the sheet holds for the buffer parameters, {binding,
     // buffer}; parameters the sheet has no buffer for are left out.
-    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers) const;
+    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers,
+                        ValuePatchNotes* notes = nullptr) const;
     void AddValueParameter(const ValueParameter& p) { m_Values.push_back(p); }
     void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
@@ -103,10 +135,11 @@ public:
     // missing value is skipped (the uniform keeps what it had). Bound textures
     // are written to `textures` as {unit, texture id, dimension}. With
     // `builtins`, a parameter named after a builtin value that the block holds
-    // takes the block's value over the sheet's.
+    // takes the block's value over the sheet's. With `notes`, every value
+    // taken from the sheet or the builtin block is noted.
     void PrepareValues(const ShaderPropertySheet* sheet, const float builtinMatrices[kBuiltinMatrixSlotCount][16],
                        dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
-                       const struct BuiltinShaderValues* builtins = nullptr) const;
+                       const struct BuiltinShaderValues* builtins = nullptr, ValuePatchNotes* notes = nullptr) const;
 
 private:
     dynamic_array<ValueParameter> m_Values;

@@ -121,6 +121,15 @@ void GfxDeviceWorker::RunLoop()
     SetThreadGfxDevice(nullptr);
 }
 
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
+{
+    ThreadedStreamBuffer reader(list.GetData(), list.GetSize());
+    // The list's last command ends its replay.
+    while (reader.GetReadPosition() < list.GetSize() && RunCommand(reader, false))
+    {
+    }
+}
+
 void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream, uint32_t size)
 {
     while (stream.GetReadPosition() < size)
@@ -867,12 +876,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdCallDisplayList:
     {
         ThreadedDisplayList* list = Get<ThreadedDisplayList*>(s);
-        ThreadedStreamBuffer reader(list->GetData(), list->GetSize());
-        // The list's last command ends its replay.
-        while (reader.GetReadPosition() < list->GetSize() && RunCommand(reader, false))
-        {
-        }
+        if (GetBool(s))
+            list->ApplyStreamPatches(s);
+        PlayDisplayList(*list);
         list->Release();
+        break;
+    }
+    case GfxCmdSetShaderBuffers:
+    {
+        const int32_t count = Get<int32_t>(s);
+        GfxBufferParam buffers[64];
+        const int32_t n = count < 0 ? 0 : count > 64 ? 64 : count;
+        if (n > 0)
+            std::memcpy(buffers, s.GetReadDataPointer(uint32_t(n) * sizeof(GfxBufferParam), 4),
+                        size_t(n) * sizeof(GfxBufferParam));
+        d.SetShaderBuffers(n, buffers);
         break;
     }
     case GfxCmdEndDisplayList:
