@@ -637,6 +637,12 @@ public:
     // alone (stage 2) joins the bound vertex program; any other starts a
     // new binding.
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
+    // The parameters of the bound programs: 0 the program (or the vertex
+    // stage's), 1 the fragment stage's where it joined one (null: none).
+    const GpuProgramParameters* GetBoundParameters(int which) const
+    {
+        return which == 0 ? m_BoundParams : which == 1 ? m_BoundFragmentParams : nullptr;
+    }
     // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);

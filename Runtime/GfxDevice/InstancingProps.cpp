@@ -1,6 +1,8 @@
 // Sections: the record, instance sheets, drawing render nodes, the scripted draw.
 #include "Runtime/GfxDevice/InstancingProps.h"
 
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -210,9 +212,10 @@ ShaderPropertySheet* InstancingProps::CreateInstanceSheet(int32_t count) const
     return sheet;
 }
 
-void InstancingProps::FillInstanceProperties(ShaderPropertySheet& sheet, int32_t first, const RenderNode* nodes,
-                                             const BatchEntry* entries, int32_t count) const
+void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
+                            const RenderNode* nodes, const BatchEntry* entries, int32_t count)
 {
+    const uint32_t flags = props.GetBuiltinFlags();
     const InstancingNames& names = Names();
     auto node = [&](int32_t i) -> const RenderNode& { return nodes[entries[i].nodeIndex]; };
     auto target = [&](FastPropertyName name, ShaderPropertySheet::Kind kind, int32_t bytes) -> uint8_t*
@@ -223,14 +226,14 @@ void InstancingProps::FillInstanceProperties(ShaderPropertySheet& sheet, int32_t
         return sheet.GetValueBytesForWrite(index) + size_t(first) * size_t(bytes);
     };
 
-    if (m_BuiltinFlags & kInstancingLODFade)
+    if (flags & kInstancingLODFade)
         if (uint8_t* out = target(names.builtins[0], ShaderPropertySheet::kFloat, 4))
             for (int32_t i = 0; i < count; ++i)
             {
                 const float v = QuantizeInstanceLODFade(node(i).lodFade);
                 std::memcpy(out + size_t(i) * 4, &v, 4);
             }
-    if (m_BuiltinFlags & kInstancingSpriteFlip)
+    if (flags & kInstancingSpriteFlip)
         if (uint8_t* out = target(names.builtins[1], ShaderPropertySheet::kVector, 16))
             for (int32_t i = 0; i < count; ++i)
             {
@@ -238,16 +241,14 @@ void InstancingProps::FillInstanceProperties(ShaderPropertySheet& sheet, int32_t
                 const float v[3] = {node(i).spriteFlipX ? -1.0f : 1.0f, node(i).spriteFlipY ? -1.0f : 1.0f, 0.0f};
                 std::memcpy(out + size_t(i) * 16, v, 12);
             }
-    if (m_BuiltinFlags & kInstancingSpriteColor)
+    if (flags & kInstancingSpriteColor)
         if (uint8_t* out = target(names.builtins[2], ShaderPropertySheet::kVector, 16))
             for (int32_t i = 0; i < count; ++i)
                 std::memcpy(out + size_t(i) * 16, node(i).spriteColor, 16);
-    uint8_t* toWorld = (m_BuiltinFlags & kInstancingObjectToWorld)
-                           ? target(names.builtins[3], ShaderPropertySheet::kMatrix, 64)
-                           : nullptr;
-    uint8_t* toObject = (m_BuiltinFlags & kInstancingWorldToObject)
-                            ? target(names.builtins[4], ShaderPropertySheet::kMatrix, 64)
-                            : nullptr;
+    uint8_t* toWorld =
+        (flags & kInstancingObjectToWorld) ? target(names.builtins[3], ShaderPropertySheet::kMatrix, 64) : nullptr;
+    uint8_t* toObject =
+        (flags & kInstancingWorldToObject) ? target(names.builtins[4], ShaderPropertySheet::kMatrix, 64) : nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
         const Matrix4x4f& world = node(i).worldMatrix;
@@ -266,7 +267,7 @@ void InstancingProps::FillInstanceProperties(ShaderPropertySheet& sheet, int32_t
     }
 
     const ShaderPropertySheet* own = node(0).customProperties;
-    for (const InstancedProperty& p : m_Properties)
+    for (const InstancedProperty& p : props.GetProperties())
     {
         FastPropertyName name;
         name.index = p.nameId;
@@ -277,7 +278,7 @@ void InstancingProps::FillInstanceProperties(ShaderPropertySheet& sheet, int32_t
         const int32_t place = own ? own->FindPropertyIndex(name, SheetKind(p.kind)) : -1;
         if (place < 0)
         {
-            WriteFallback(out, count, name, p.kind, fallbackSheet);
+            WriteFallback(out, count, name, p.kind, props.fallbackSheet);
             continue;
         }
         // The nodes of one range share their sheet's layout: the value sits
@@ -365,8 +366,8 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const R
             while (covered < instances && nextPropertyRange < propertyRanges.size())
             {
                 const PropertyRange& range = propertyRanges[nextPropertyRange++];
-                props.FillInstanceProperties(*sheet, int32_t(range.firstInstance), nodes, entries + range.firstEntry,
-                                             int32_t(range.entryCount));
+                FillInstanceProperties(props, *sheet, int32_t(range.firstInstance), nodes, entries + range.firstEntry,
+                                       int32_t(range.entryCount));
                 covered += range.entryCount;
             }
             device.SetShaderProperties(*sheet);

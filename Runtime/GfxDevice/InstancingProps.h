@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "engine/core/containers/dynamic_array.h"
 
 class GfxDevice;
@@ -42,10 +41,6 @@ struct InstancedMeshDraw
     DrawBuffersRange range;
     VertexDeclaration* declaration = nullptr;
 };
-// Binds the mesh of a node's sub-mesh for a pass reading `channelMask`;
-// false when it cannot be drawn.
-using InstancedNodeSetup = bool (*)(void* user, const RenderNode& node, uint32_t subMesh, uint32_t channelMask,
-                                    InstancedMeshDraw& out);
 
 class InstancingProps
 {
@@ -66,12 +61,9 @@ public:
     int32_t GetBytesPerInstance() const { return m_BytesPerInstance; }
 
     // A sheet of `count`-element arrays for every per-instance property,
-    // then the flagged builtins; one reference, the caller's.
+    // then the flagged builtins; one reference, the caller's. The render
+    // nodes' values go in with FillInstanceProperties (RenderNodeBatching.h).
     ShaderPropertySheet* CreateInstanceSheet(int32_t count) const;
-    // Writes the nodes of one property range (`count` entries from
-    // `entries`) at instances [first, first + count) of the sheet's arrays.
-    void FillInstanceProperties(ShaderPropertySheet& sheet, int32_t first, const RenderNode* nodes,
-                                const BatchEntry* entries, int32_t count) const;
 
     // Where a value comes from when a renderer has none (the material's properties).
     const ShaderPropertySheet* fallbackSheet = nullptr;
@@ -87,14 +79,6 @@ private:
 // The stored LOD fade of a node's fade value: a negative one as its
 // magnitude, a positive one in steps of 1/16 below 1.
 float QuantizeInstanceLODFade(float fade);
-
-// Draws `count` batch entries instanced with `props`: one draw per run of
-// the same mesh and sub-mesh, at most max-instances per draw, each new batch
-// with an instance sheet filled from the nodes. `setup` binds a node's mesh
-// when the mesh changes.
-void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
-                        const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
-                        void* user);
 
 // The scripted draw: `mesh` drawn once per element of the sheet's
 // "orvex_ObjectToWorldArray", with the sheet's arrays (and the fallback

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
