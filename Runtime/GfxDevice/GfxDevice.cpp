@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/threads/Mutex.h"
@@ -784,10 +785,27 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int wi
     return s;
 }
 
+RenderSurfaceBase* GfxDevice::CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase* source)
+{
+    if (!source)
+        return nullptr;
+    RenderSurfaceBase* alias = AllocRenderSurface(source->colorSurface);
+    AliasRenderSurface(alias, source);
+    TextureID previous;
+    previous.m_ID = source->textureID;
+    alias->textureID = texture.m_ID;
+    // The back-end registers the shared texture under the new id.
+    SetSurfaceTextureLevel(alias, previous);
+    return alias;
+}
+
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    if (!surface)
+    if (!surface || surface->backBuffer)
         return;
+    // Render jobs still running may draw into the surface or sample it.
+    GfxDevice* current = GetGfxDevicePtr();
+    (current ? current : this)->SyncAsyncCommands();
     // A destroyed surface stops being a target.
     for (RenderSurfaceBase*& active : m_ActiveColor)
         if (active == surface)
@@ -799,13 +817,46 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+void GfxDevice::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    if (color)
+    {
+        if (!m_BackBufferColor)
+            m_BackBufferColor = AllocRenderSurface(true);
+        AliasRenderSurface(m_BackBufferColor, color);
+        m_BackBufferColor->backBuffer = true;
+    }
+    if (depth)
+    {
+        if (!m_BackBufferDepth)
+            m_BackBufferDepth = AllocRenderSurface(false);
+        AliasRenderSurface(m_BackBufferDepth, depth);
+        m_BackBufferDepth->backBuffer = true;
+    }
+}
+
 void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    for (int i = 0; i < count; ++i)
+        if (setup.color[i] && !setup.color[i]->colorSurface)
+        {
+            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
+            return;
+        }
+    if (setup.depth && setup.depth->colorSurface)
+    {
+        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
+        return;
+    }
     for (int i = 0; i < 8; ++i)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
     m_ActiveDepth = setup.depth;
     m_ActiveColorCount = count;
+    m_ActiveMipLevel = setup.mipLevel;
+    m_ActiveCubemapFace = setup.cubemapFace;
+    m_ActiveDepthSlice = setup.depthSlice;
+    m_StateDirty = true;
     ++m_Stats.renderTargetChanges;
     SetRenderTargetsImpl(setup);
 }
@@ -852,8 +903,10 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
 {
     dynamic_array<uint8_t> stream(kMemTempAlloc);
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    if (m_PatchNotes)
+        m_PatchNotes->Reset();
     if (params)
-        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues);
+        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
     NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
     if (!textures.empty())
@@ -866,7 +919,9 @@ void GfxDevice::BindProgramBuffers(const GpuProgramParameters* params, const Sha
     if (!params || params->GetBufferParams().empty())
         return;
     dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
-    params->PrepareBuffers(sheet, buffers);
+    if (m_PatchNotes)
+        m_PatchNotes->buffers.clear();
+    params->PrepareBuffers(sheet, buffers, m_PatchNotes);
     if (!buffers.empty())
         SetShaderBuffers(int(buffers.size()), buffers.data());
 }
@@ -883,7 +938,9 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
             continue;
         dynamic_array<uint8_t> stream(kMemTempAlloc);
         dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues);
+        if (m_PatchNotes)
+            m_PatchNotes->Reset();
+        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
         SetShadersThreadable(program, params, stream.data(), stream.size());
         if (!textures.empty())
             SetTextures(kShaderFragment, int(textures.size()), textures.data());

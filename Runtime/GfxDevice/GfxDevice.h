@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -121,6 +122,15 @@ struct RenderTargetSetup
     int32_t cubemapFace = -1;
     // The layer of a 3D or array surface rendered into.
     int32_t depthSlice = 0;
+    // Bit 0x40: bound by a render sub-pass whose flag is set; the other bits
+    // are the caller's.
+    int32_t flags = 0;
+    // Per colour surface and for the depth surface: load 0 load, 1 clear,
+    // 2 don't care; store 3 don't care, anything else stores.
+    uint8_t colorLoadAction[8] = {};
+    uint8_t colorStoreAction[8] = {};
+    uint8_t depthLoadAction = 0;
+    uint8_t depthStoreAction = 0;
 };
 
 // A chunk of per-frame transient geometry, kept by its producer across the
@@ -468,7 +478,13 @@ public:
     // One shared declaration per layout, from the cache of the device that
     // owns the shared objects; any thread.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
-    VertexDeclarationCache& GetVertexDeclarationCache() { return *m_SharedObjectOwner->m_DeclarationCache; }
+    VertexDeclarationCache& GetVertexDeclarationCache()
+    {
+        GfxDevice* owner = this;
+        while (owner->m_DeclarationOwner != owner)
+            owner = owner->m_DeclarationOwner;
+        return *owner->m_DeclarationCache;
+    }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
     {
@@ -558,9 +574,27 @@ public:
                                                 int dimension, int format, uint32_t createFlags);
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
                                                 int depthFormat, uint32_t createFlags);
-    // Frees the surface and its platform objects; clears the handle.
+    // A record of the source's kind sharing its platform objects, known by
+    // another texture id (render textures that share another's surfaces).
+    RenderSurfaceBase* CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase* source);
+    // Frees the surface and its platform objects once no render job can use
+    // it any more; clears the handle. Back-buffer records are the back-end's
+    // and are left alone.
     void DestroyRenderSurface(RenderSurfaceBase*& surface);
+    // The shell's surfaces become the device's back-buffer records (null: that one is kept).
+    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    // Waits until no render job that may hold a surface or a buffer runs.
+    virtual void SyncAsyncCommands();
+    // Binds the setup; a depth surface in a colour slot, or a colour surface
+    // as the depth, is reported and binds nothing.
     void SetRenderTargets(const RenderTargetSetup& setup);
+    int GetActiveMipLevel() const { return m_ActiveMipLevel; }
+    int GetActiveCubemapFace() const { return m_ActiveCubemapFace; }
+    int GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
+    // ---- render passes (BeginRenderPass, NextSubPass, EndRenderPass in
+    // RenderPass.h check and call these)
+    const RenderPassState& GetRenderPassState() const { return m_RenderPass; }
+    bool IsInsideRenderPass() const { return m_RenderPass.currentSubPass >= 0; }
     // Resolves a multisampled colour surface into a single-sampled one.
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
     // Copies the current target's depth into a depth surface's texture.
@@ -603,6 +637,12 @@ public:
     // alone (stage 2) joins the bound vertex program; any other starts a
     // new binding.
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
+    // The parameters of the bound programs: 0 the program (or the vertex
+    // stage's), 1 the fragment stage's where it joined one (null: none).
+    const GpuProgramParameters* GetBoundParameters(int which) const
+    {
+        return which == 0 ? m_BoundParams : which == 1 ? m_BoundFragmentParams : nullptr;
+    }
     // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
@@ -886,6 +926,15 @@ protected:
     virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) {}
+    // The pass in m_RenderPass has been checked and copied, its sub-pass 0
+    // is current. The base runs it through render-target changes.
+    virtual void BeginRenderPassImpl(const RenderPassSetup& setup);
+    // Binds the current sub-pass.
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl() {}
+    friend void BeginRenderPass(GfxDevice& device, const RenderPassSetup& setup);
+    friend void NextSubPass(GfxDevice& device);
+    friend void EndRenderPass(GfxDevice& device);
     virtual DynamicVBO* CreateDynamicVBO();
     // Copies bytes into part of a buffer (the end of a buffer write).
     virtual void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {}
@@ -962,11 +1011,18 @@ protected:
     int m_ActiveColorCount = 0;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    int m_ActiveMipLevel = 0;
+    int m_ActiveCubemapFace = -1;
+    int m_ActiveDepthSlice = 0;
+    RenderPassState m_RenderPass;
 
     // The device whose state objects and vertex declarations this one hands
     // out (itself, or the real device for a recording device); its lock
     // guards them, as render jobs ask for them from their workers.
     GfxDevice* m_SharedObjectOwner = this;
+    // The device whose cache answers for vertex declarations: the threaded
+    // client keeps its own (proxies), a recording device asks its owner's.
+    GfxDevice* m_DeclarationOwner = this;
     std::mutex m_SharedObjectLock;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_DefaultStreams[3] = {};
@@ -985,6 +1041,9 @@ protected:
     GpuProgram* m_BoundFragmentProgram = nullptr;
     const GpuProgramParameters* m_BoundFragmentParams = nullptr;
     void NoteBoundProgram(GpuProgram* program, const GpuProgramParameters* params);
+    // While a display list records: where the values the program binding
+    // prepares came from (the recording device turns them into patches).
+    ValuePatchNotes* m_PatchNotes = nullptr;
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;

@@ -20,8 +20,8 @@ void AppendStream(dynamic_array<uint8_t>& stream, const void* bytes, size_t size
 }
 } // namespace
 
-void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet,
-                                          dynamic_array<GfxBufferParam>& buffers) const
+void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers,
+                                          ValuePatchNotes* notes) const
 {
     if (!sheet)
         return;
@@ -35,14 +35,25 @@ void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet,
         GfxBufferParam b;
         b.binding = p.binding;
         std::memcpy(&b.buffer, sheet->GetValueBytesAt(index), sizeof b.buffer);
+        if (notes)
+            notes->buffers.push_back(ValuePatchNote{uint32_t(buffers.size()), 0, uint32_t(p.nameId),
+                                                    sheet->GetDescriptorAt(index) & ShaderPropertySheet::kOffsetMask, 0,
+                                                    0, 1, 1});
         buffers.push_back(b);
     }
+}
+
+int32_t GpuProgramParameters::ConstantBufferKindOf(const char* blockName)
+{
+    static const char kPrefix[] = "OrvexInstancing";
+    return blockName && std::strncmp(blockName, kPrefix, sizeof kPrefix - 1) == 0 ? kConstantBufferPerInstance
+                                                                                  : kConstantBufferOther;
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                                          const float builtinMatrices[kBuiltinMatrixSlotCount][16],
                                          dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
-                                         const BuiltinShaderValues* builtins) const
+                                         const BuiltinShaderValues* builtins, ValuePatchNotes* notes) const
 {
     for (size_t i = 0; i < m_Values.size(); ++i)
     {
@@ -62,6 +73,9 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
         {
             // The builtin block answers only for entries written into it.
             floats = found * perElement;
+            if (notes && floats > 0)
+                notes->values.push_back(ValuePatchNote{uint32_t(stream.size() + 8), perElement == 16 ? 2 : 1,
+                                                       uint32_t(p.nameId), 0, 0, 0, uint16_t(found), uint16_t(found)});
         }
         else if (sheet)
         {
@@ -85,11 +99,21 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                 // element count is clipped here and the back-end strides by four.
                 const int32_t elements = count < p.arraySize ? count : p.arraySize;
                 floats = elements * perElement;
+                // Where the values sit in the sheet, for a recording's patches.
+                const uint32_t place = notes ? sheet->GetDescriptorAt(sheet->FindPropertyIndex(
+                                                   name, perElement == 1 ? ShaderPropertySheet::kFloat : kind)) &
+                                                   ShaderPropertySheet::kOffsetMask
+                                             : 0;
                 if (perElement == 1)
                 {
-                    // Widen scalars to four-float elements.
+                    // Widen scalars to four-float elements: one float patch each.
                     const int32_t header[2] = {int32_t(i), elements * 4};
                     AppendStream(stream, header, sizeof(header));
+                    if (notes)
+                        for (int32_t e = 0; e < elements; ++e)
+                            notes->values.push_back(ValuePatchNote{uint32_t(stream.size()) + uint32_t(e) * 16, 0,
+                                                                   uint32_t(p.nameId), place + uint32_t(e) * 4, 0, 0, 1,
+                                                                   1});
                     for (int32_t e = 0; e < elements; ++e)
                     {
                         const float v[4] = {values[e], 0.0f, 0.0f, 0.0f};
@@ -97,6 +121,10 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                     }
                     continue;
                 }
+                if (notes && floats > 0)
+                    notes->values.push_back(
+                        ValuePatchNote{uint32_t(stream.size() + 8), kind == ShaderPropertySheet::kMatrix ? 2 : 1,
+                                       uint32_t(p.nameId), place, 0, 0, uint16_t(count), uint16_t(elements)});
             }
         }
         if (!values || floats <= 0)
@@ -118,11 +146,21 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
             {
                 param.textureID = builtin.texture;
                 param.dimension = builtin.dimension;
+                if (notes)
+                    notes->textures.push_back(ValuePatchNote{uint32_t(textures->size()), 0, uint32_t(t.nameId),
+                                                             uint32_t(t.nameId) & ~kPropertyNameTextureBits, t.unit,
+                                                             int16_t(param.dimension), 1, 1});
                 textures->push_back(param);
             }
             else if (sheet && sheet->GetTextureForDrawing(name, &param.textureID, &dimension))
             {
                 param.dimension = dimension;
+                // A texture found in the sheet is patched from the same place;
+                // a default texture has no place and is not patched.
+                const int32_t place = notes ? sheet->FindTextureProperty(name) : -1;
+                if (place >= 0)
+                    notes->textures.push_back(ValuePatchNote{uint32_t(textures->size()), 0, uint32_t(t.nameId),
+                                                             uint32_t(place), t.unit, int16_t(param.dimension), 1, 1});
                 textures->push_back(param);
             }
         }

@@ -36,6 +36,37 @@ struct GfxBufferParam
     uint32_t buffer = 0; // compute buffer id
 };
 
+// Where a value the writer put into a value stream came from, noted while
+// a display list is recorded so that each replay can fetch it anew (the
+// source words as display-list patches read them). Values: `position` is the
+// byte offset of the first float in the stream, `kind` 0 float, 1 vector, 2
+// matrix. Textures and buffers: `position` is the entry's index in the
+// texture or buffer list the writer filled.
+struct ValuePatchNote
+{
+    uint32_t position = 0;
+    int32_t kind = 0;
+    uint32_t sourceLow = 0;
+    uint32_t sourceHigh = 0;
+    int32_t textureWordA = 0;
+    int16_t textureWordB = 0;
+    uint16_t arraySize = 0;
+    uint16_t valueCount = 0;
+};
+struct ValuePatchNotes
+{
+    ValuePatchNotes() : values(kMemGfxDevice), textures(kMemGfxDevice), buffers(kMemGfxDevice) {}
+    dynamic_array<ValuePatchNote> values;
+    dynamic_array<ValuePatchNote> textures;
+    dynamic_array<ValuePatchNote> buffers;
+    void Reset()
+    {
+        values.clear();
+        textures.clear();
+        buffers.clear();
+    }
+};
+
 class GpuProgramParameters
 {
 public:
@@ -48,6 +79,8 @@ public:
         int32_t cols = 1;      // components per row
         // One of the per-draw matrices the device supplies (BuiltinMatrixSlot), or -1.
         int32_t builtinSlot = -1;
+        // The uniform block holding the value (index into GetConstantBuffers), or -1.
+        int32_t constantBuffer = -1;
         int32_t FloatsPerElement() const { return rows * cols; }
     };
     struct TextureParameter
@@ -64,12 +97,33 @@ public:
         int32_t binding = 0;
     };
 
-    GpuProgramParameters() : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice) {}
+    // A uniform block of the program. The per-instance block (its name
+    // begins with "OrvexInstancing") holds the arrays instanced draws fill.
+    enum ConstantBufferKind : int32_t
+    {
+        kConstantBufferOther = 0,
+        kConstantBufferPerInstance = 1,
+    };
+    struct ConstantBufferInfo
+    {
+        int32_t nameId = -1;
+        uint32_t size = 0;
+        int32_t kind = kConstantBufferOther;
+    };
+    static int32_t ConstantBufferKindOf(const char* blockName);
+
+    GpuProgramParameters()
+        : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice), m_ConstantBuffers(kMemGfxDevice)
+    {
+    }
+    void AddConstantBuffer(const ConstantBufferInfo& b) { m_ConstantBuffers.push_back(b); }
+    const dynamic_array<ConstantBufferInfo>& GetConstantBuffers() const { return m_ConstantBuffers; }
     void AddBufferParameter(const BufferParameter& p) { m_Buffers.push_back(p); }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_Buffers; }
     // The buffers the sheet holds for the buffer parameters, {binding,
     // buffer}; parameters the sheet has no buffer for are left out.
-    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers) const;
+    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers,
+                        ValuePatchNotes* notes = nullptr) const;
     void AddValueParameter(const ValueParameter& p) { m_Values.push_back(p); }
     void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
@@ -81,15 +135,17 @@ public:
     // missing value is skipped (the uniform keeps what it had). Bound textures
     // are written to `textures` as {unit, texture id, dimension}. With
     // `builtins`, a parameter named after a builtin value that the block holds
-    // takes the block's value over the sheet's.
+    // takes the block's value over the sheet's. With `notes`, every value
+    // taken from the sheet or the builtin block is noted.
     void PrepareValues(const ShaderPropertySheet* sheet, const float builtinMatrices[kBuiltinMatrixSlotCount][16],
                        dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
-                       const struct BuiltinShaderValues* builtins = nullptr) const;
+                       const struct BuiltinShaderValues* builtins = nullptr, ValuePatchNotes* notes = nullptr) const;
 
 private:
     dynamic_array<ValueParameter> m_Values;
     dynamic_array<TextureParameter> m_Textures;
     dynamic_array<BufferParameter> m_Buffers;
+    dynamic_array<ConstantBufferInfo> m_ConstantBuffers;
 };
 
 // Filled by a program that reflects its own parameters.

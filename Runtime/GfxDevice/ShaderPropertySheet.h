@@ -110,6 +110,12 @@ public:
     {
         return m_Values.data() + (GetDescriptorAt(index) & kOffsetMask);
     }
+    // The value bytes of an entry, for a writer that fills an array in place
+    // (the sheet's hash is not updated).
+    uint8_t* GetValueBytesForWrite(int32_t index) { return ValueBytesAt(index); }
+    // All value bytes, and the bytes at an offset into them (the caller checks the range).
+    size_t GetValueByteCount() const { return m_Values.size(); }
+    const uint8_t* GetValueBytesAtOffset(uint32_t offset) const { return m_Values.data() + offset; }
     // The floats of a float, vector or matrix property and its element count;
     // null when absent. What programs read.
     const float* GetValues(FastPropertyName name, Kind kind, int32_t* count) const;

@@ -5,15 +5,20 @@
 // end with glFinish so the driver's work is inside the measurement. Also: the
 // state cache's cost per skipped call against the driver call it saves. The
 // Metal device runs the same 10,000 draws through the Metal stand-in in the
-// same run (its rows sit beside the OpenGL ES ones: draws per second).
+// same run (its rows sit beside the OpenGL ES ones: draws per second). And
+// 1,000 sprites with their own colours drawn one by one and with property
+// instancing, against the direct loop drawing them one by one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -599,6 +604,245 @@ void BM_DriverDepthFuncCall(benchmark::State& state)
     setup->device->InvalidateState();
 }
 BENCHMARK(BM_DriverDepthFuncCall);
+// ---------------------------------------------------------------- property instancing
+
+// 1,000 sprites per iteration, each with its own colour and placement, in
+// one run: through the device one by one (argument 0: a draw per sprite,
+// its colour and matrix set as plain uniforms through a property sheet),
+// through the device with property instancing (argument 1: the colours and
+// matrices in per-instance arrays, one draw for all), and through a
+// minimal direct OpenGL ES loop setting the two uniforms and drawing per
+// sprite. "draws_per_second" counts sprites drawn.
+constexpr int kSprites = 1000;
+
+const char* kSpriteShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 _ObjectToWorld;
+uniform vec4 _Color;
+out vec4 v_color;
+void main() { gl_Position = _ObjectToWorld * in_POSITION0; v_color = _Color; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+const char* kInstancedSpriteShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+layout(std140) uniform OrvexInstancingMatrices { mat4 orvex_ObjectToWorldArray[1000]; };
+layout(std140) uniform OrvexInstancingColors { vec4 orvex_SpriteRendererColorArray[1000]; };
+uniform float orvex_BaseInstanceID;
+out vec4 v_color;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_ObjectToWorldArray[i] * in_POSITION0;
+    v_color = orvex_SpriteRendererColorArray[i];
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+// Sprite i's matrix (a 2 x 2 pixel cell of a 32 x 32 grid) and colour.
+void SpriteValues(int i, float matrix[16], float color[4])
+{
+    for (int k = 0; k < 16; ++k)
+        matrix[k] = 0.0f;
+    matrix[0] = matrix[5] = 1.0f / 16.0f;
+    matrix[10] = matrix[15] = 1.0f;
+    matrix[12] = -1.0f + float(i % 32) / 16.0f;
+    matrix[13] = -1.0f + float(i / 32) / 16.0f;
+    color[0] = float(i % 10) / 10.0f;
+    color[1] = float(i / 10 % 10) / 10.0f;
+    color[2] = float(i / 100) / 10.0f;
+    color[3] = 1.0f;
+}
+
+const Vertex kSpriteQuad[4] = {
+    {0, 0, 0, 1, 1, 1, 1}, {1, 0, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 1, 1}, {0, 1, 0, 1, 1, 1, 1}};
+
+struct SpriteMeshBench
+{
+    GfxBuffer* vertices;
+    GfxBuffer* indices;
+    VertexDeclaration* declaration;
+};
+
+bool SetupSpriteMesh(void* user, const RenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    const SpriteMeshBench& mesh = *static_cast<const SpriteMeshBench*>(user);
+    out.indexBuffer = mesh.indices;
+    out.streams[0] = VertexStreamSource{mesh.vertices, sizeof(Vertex), 0};
+    out.streamCount = 1;
+    out.range.indexCount = 6;
+    out.range.vertexCount = 4;
+    out.declaration = mesh.declaration;
+    return true;
+}
+
+void BM_DeviceSpriteDraws(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    const bool instanced = state.range(0) != 0;
+    GfxDeviceGLES& device = *setup->device;
+    SpriteMeshBench mesh;
+    mesh.vertices = device.CreateBuffer(
+        GfxBufferDesc{uint32_t(sizeof kSpriteQuad), kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(Vertex)},
+        kSpriteQuad);
+    mesh.indices = device.CreateBuffer(
+        GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+    mesh.declaration = device.GetVertexDeclaration(layout);
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(
+        kShaderGpuProgramGLES3, CoreString(instanced ? kInstancedSpriteShader : kSpriteShader), output);
+    const GpuProgramParameters* params = output.parameters;
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthFunc = kFuncAlways;
+    depth.depthWrite = false;
+    device.SetDepthState(device.CreateDepthState(depth));
+    device.SetBlendState(device.CreateBlendState(BlendStateDesc()));
+    device.SetShaders(program, params, nullptr);
+
+    // The renderers: their matrices and colours, and for the plain draws one
+    // sheet each as a renderer's own properties would be.
+    std::vector<RenderNode> nodes(kSprites);
+    std::vector<BatchEntry> entries(kSprites);
+    std::vector<ShaderPropertySheet> sheets(instanced ? 0 : kSprites);
+    const FastPropertyName matrixName("_ObjectToWorld"), colorName("_Color");
+    for (int i = 0; i < kSprites; ++i)
+    {
+        float matrix[16], color[4];
+        SpriteValues(i, matrix, color);
+        std::copy(matrix, matrix + 16, nodes[size_t(i)].worldMatrix.m_Data);
+        std::copy(color, color + 4, nodes[size_t(i)].spriteColor);
+        entries[size_t(i)].nodeIndex = uint32_t(i);
+        if (!instanced)
+        {
+            sheets[size_t(i)].SetMatrix(matrixName, matrix);
+            sheets[size_t(i)].SetVector(colorName, color);
+        }
+    }
+    InstancingProps props;
+    const GpuProgramParameters* stages[6] = {params, nullptr, nullptr, nullptr, nullptr, nullptr};
+    props.Build(stages);
+    if (instanced && props.GetMaxInstances() < kSprites)
+    {
+        state.SkipWithError("the instanced program's arrays were not found");
+        return;
+    }
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    VertexStreamSource stream{mesh.vertices, sizeof(Vertex), 0};
+    for (auto _ : state)
+    {
+        if (instanced)
+            DrawInstancedNodes(device, props, nodes.data(), entries.data(), kSprites, 0, SetupSpriteMesh, &mesh);
+        else
+            for (int i = 0; i < kSprites; ++i)
+            {
+                device.ApplyShaderProperties(sheets[size_t(i)]);
+                device.DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration);
+            }
+        device.FinishCommands();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kSprites) * double(state.iterations()), benchmark::Counter::kIsRate);
+    device.DeleteBuffer(mesh.vertices);
+    device.DeleteBuffer(mesh.indices);
+    device.DestroyGpuProgram(program);
+    device.InvalidateState();
+}
+BENCHMARK(BM_DeviceSpriteDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectGLSpriteDraws(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = setup->target.gl;
+    setup->device->InvalidateState();
+    GLuint buffers[2];
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof kSpriteQuad, kSpriteQuad, GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    const char* vs = "#version 300 es\nin vec4 in_POSITION0;\nuniform mat4 _ObjectToWorld;\nuniform vec4 _Color;\n"
+                     "out vec4 v_color;\n"
+                     "void main() { gl_Position = _ObjectToWorld * in_POSITION0; v_color = _Color; }\n";
+    const char* fs = "#version 300 es\nprecision highp float;\nin vec4 v_color;\n"
+                     "out vec4 fragColor;\nvoid main() { fragColor = v_color; }\n";
+    GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
+    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
+    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
+    gl.glCompileShader(shaders[0]);
+    gl.glCompileShader(shaders[1]);
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, shaders[0]);
+    gl.glAttachShader(program, shaders[1]);
+    gl.glBindAttribLocation(program, 0, "in_POSITION0");
+    gl.glLinkProgram(program);
+    gl.glUseProgram(program);
+    const GLint matrixAt = gl.glGetUniformLocation(program, "_ObjectToWorld");
+    const GLint colorAt = gl.glGetUniformLocation(program, "_Color");
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->target.framebuffer);
+    gl.glViewport(0, 0, kTarget, kTarget);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_BLEND);
+    gl.glDepthFunc(GL_ALWAYS);
+    gl.glDepthMask(GL_FALSE);
+    gl.glEnableVertexAttribArray(0);
+    gl.glDisableVertexAttribArray(1);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    std::vector<float> matrices(size_t(kSprites) * 16), colors(size_t(kSprites) * 4);
+    for (int i = 0; i < kSprites; ++i)
+        SpriteValues(i, &matrices[size_t(i) * 16], &colors[size_t(i) * 4]);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSprites; ++i)
+        {
+            gl.glUniformMatrix4fv(matrixAt, 1, GL_FALSE, &matrices[size_t(i) * 16]);
+            gl.glUniform4fv(colorAt, 1, &colors[size_t(i) * 4]);
+            gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        gl.glFinish();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kSprites) * double(state.iterations()), benchmark::Counter::kIsRate);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteShader(shaders[0]);
+    gl.glDeleteShader(shaders[1]);
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program);
+    setup->device->InvalidateState();
+}
+BENCHMARK(BM_DirectGLSpriteDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---------------------------------------------------------------- the Metal device
 
 const char* kMetalShader = R"(

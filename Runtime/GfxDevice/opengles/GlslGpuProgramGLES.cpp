@@ -379,6 +379,7 @@ void GlslGpuProgramGLES::Reflect()
         v.nameId = propertyName.index;
         v.index = location;
         v.arraySize = size < 1 ? 1 : size;
+        v.constantBuffer = member.block;
         if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;
         m_Params.AddValueParameter(v);
@@ -431,13 +432,17 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         return;
     // Pack into the parameter's own shape for the cache and the driver.
     const int32_t perElement = p.rows * p.cols;
-    float packed[4 * 16 * 8];
+    float small[4 * 16 * 8];
+    float* packed = small;
+    dynamic_array<float> large(kMemTempAlloc);
     const float* data = values;
-    const int32_t maxPacked = int32_t(sizeof packed / sizeof packed[0]);
     if (perElement != streamStride)
     {
-        if (elements * perElement > maxPacked)
-            elements = maxPacked / perElement;
+        if (size_t(elements) * size_t(perElement) > sizeof small / sizeof small[0])
+        {
+            large.resize_uninitialized(size_t(elements) * size_t(perElement));
+            packed = large.data();
+        }
         for (int32_t e = 0; e < elements; ++e)
         {
             const float* src = values + e * streamStride;
@@ -500,10 +505,18 @@ void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
         if (header[0] < 0 || size_t(header[0]) >= parameters || at + bytes > size)
             break;
         // The stream is byte-packed; copy out so the floats are aligned.
+        // Per-instance arrays run to a thousand elements: those go through
+        // a heap copy rather than being cut at the stack buffer's size.
         float values[16 * 64];
-        const size_t take = bytes < sizeof values ? bytes : sizeof values;
-        std::memcpy(values, stream + at, take);
-        SetUniform(size_t(header[0]), values, int32_t(take / sizeof(float)));
+        float* aligned = values;
+        dynamic_array<float> large(kMemTempAlloc);
+        if (bytes > sizeof values)
+        {
+            large.resize_uninitialized(bytes / sizeof(float));
+            aligned = large.data();
+        }
+        std::memcpy(aligned, stream + at, bytes);
+        SetUniform(size_t(header[0]), aligned, int32_t(bytes / sizeof(float)));
         at += bytes;
     }
 }
@@ -542,6 +555,11 @@ void GlslGpuProgramGLES::ReflectUniformBlocks()
         b.bufferIndex = m_ConstantBuffers->Create(b.nameId, b.size, nullptr);
         m_Api.glUniformBlockBinding(m_Program, GLuint(i), GLuint(i));
         m_Blocks.push_back(b);
+        GpuProgramParameters::ConstantBufferInfo info;
+        info.nameId = b.nameId;
+        info.size = b.size;
+        info.kind = GpuProgramParameters::ConstantBufferKindOf(name);
+        m_Params.AddConstantBuffer(info);
     }
 }
 

@@ -100,6 +100,22 @@ void RunOnRenderThread(void (*function)(void* user), void* user)
     executor->wake.wait(held, [&] { return request.done; });
 }
 
+void GfxDevice::SyncAsyncCommands()
+{
+    // A job's own recording device, and the thread that plays the jobs'
+    // recordings, are the ones the executor waits for: they never wait.
+    if (IsRecordingDevice())
+        return;
+    for (Executor* running = s_Executor.load(std::memory_order_acquire);
+         running && running->renderThread != std::this_thread::get_id();
+         running = s_Executor.load(std::memory_order_acquire))
+        s_Executor.wait(running, std::memory_order_acquire);
+    // With graphics jobs this is the frame's sync point: no job looks
+    // anything up now.
+    if (!ShouldAdvanceDynamicVBOFrame())
+        OnFrameSyncPoint();
+}
+
 int GfxDevice::GetRenderJobCount(uint32_t) const
 {
     return std::max(1, JobQueueWorkerCount());
@@ -178,5 +194,6 @@ void GfxDevice::ExecuteAsyncCommands(int jobCount, GfxDeviceAsyncCommand::JobFun
     held.unlock();
     WaitForJobTicket(ticket);
     s_Executor.store(nullptr, std::memory_order_release);
+    s_Executor.notify_all();
     GfxDeviceAsyncCommand::Release(&arg);
 }

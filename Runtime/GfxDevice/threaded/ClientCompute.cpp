@@ -2,6 +2,10 @@
 // waits, after every command queued before it.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
+#include <cstddef>
+#include <cstring>
+
 namespace
 {
 // The real device's buffer behind a client buffer (read on the device's thread).
@@ -154,7 +158,22 @@ void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* bon
 // draw state first, as every draw does.
 void GfxDeviceClient::SetShaderBuffers(int count, const GfxBufferParam* buffers)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.SetShaderBuffers(count, buffers); });
+    if (count < 0 || count > 64)
+        return;
+    // A command of its own, so that a display list records it (and patches
+    // the buffer values its sheet gave).
+    PutCommand(GfxCmdSetShaderBuffers);
+    Put<int32_t>(count);
+    static_assert(sizeof(GfxBufferParam) == 8 && alignof(GfxBufferParam) <= 4);
+    uint8_t* at = count ? static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(count) * 8, 4)) : nullptr;
+    if (at)
+        std::memcpy(at, buffers, size_t(count) * 8);
+    if (at && m_RecordingDepth > 0)
+        for (const ValuePatchNote& note : m_RecordingNotes.buffers)
+            if (note.position < uint32_t(count))
+                m_Patches.Add(kPatchBuffer, MakePatch(note, at + note.position * 8 + offsetof(GfxBufferParam, buffer)));
+    m_RecordingNotes.buffers.clear();
+    Done(false);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int slot, TextureID texture)
@@ -194,7 +213,8 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
                 real[i] = streams[i];
                 real[i].buffer = RealBuffer(streams[i].buffer);
             }
-            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range, declaration, arguments, offset);
+            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range,
+                                  ResolveAPIDeclaration(d, declaration), arguments, offset);
         });
 }
 

@@ -130,4 +130,5 @@ enum GfxCommand : int32_t
     GfxCmdSetBatchingMode = 10209,
     // A function run on the real device, the client waiting for it (compute work).
     GfxCmdRunOnRealDevice = 10210,
+    GfxCmdSetShaderBuffers = 10211,
 };

@@ -4,6 +4,7 @@
 // and thread ownership, the rest.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
 #include <chrono>
 #include <cstring>
@@ -169,7 +170,11 @@ GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapa
     m_BackBufferColor = NewWithLabel(RenderSurfaceBase, kMemNewDelete);
     m_BackBufferColor->colorSurface = true;
     m_BackBufferColor->backBuffer = true;
+    // Declarations are proxies from the cache every client shares.
+    m_ThreadedDeclarations = ThreadedVertexDeclarationCache::Acquire();
+    m_DeclarationCache = m_ThreadedDeclarations;
     m_BackBufferDepth = NewWithLabel(RenderSurfaceBase, kMemNewDelete);
+    m_BackBufferDepth->colorSurface = false;
     m_BackBufferDepth->backBuffer = true;
     m_ActiveColor[0] = m_BackBufferColor;
     m_ActiveDepth = m_BackBufferDepth;
@@ -178,6 +183,12 @@ GfxDeviceClient::GfxDeviceClient(MemoryLabel label, int flags, uint32_t ringCapa
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // What was made since the last sync point is published before this
+    // client lets go of the shared cache.
+    m_ThreadedDeclarations->Publish();
+    m_DeclarationCache = &m_BasicDeclarations;
+    ThreadedVertexDeclarationCache::Release(m_ThreadedDeclarations);
+    m_ThreadedDeclarations = nullptr;
     // The base's own buffers and dynamic geometry go through this client
     // while the API device still runs behind it.
     ReleaseDeviceHeldResources();
@@ -474,6 +485,14 @@ void GfxDeviceClient::EndFrame()
     GfxDevice::EndFrame();
     PutCommand(GfxCmdEndFrame);
     Done(false);
+    // With graphics jobs the sync point comes with the jobs' wait instead.
+    if (ShouldAdvanceDynamicVBOFrame())
+        OnFrameSyncPoint();
+}
+
+void GfxDeviceClient::OnFrameSyncPoint()
+{
+    m_ThreadedDeclarations->Publish();
 }
 
 void GfxDeviceClient::PresentFrame(int displayIndex)
@@ -1081,8 +1100,21 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTexturePa
     PutCommand(GfxCmdSetTextures);
     Put<int32_t>(shaderStage);
     Put<int32_t>(count);
-    for (int i = 0; i < count; ++i)
-        Put(textures[i]);
+    if (count == 0)
+    {
+        Done(false);
+        return;
+    }
+    // One block of bindings, read back one binding at a time.
+    static_assert(sizeof(GfxTextureParam) % 4 == 0 && alignof(GfxTextureParam) <= 4);
+    uint8_t* at = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(count * sizeof(GfxTextureParam)), 4));
+    if (at)
+        std::memcpy(at, textures, size_t(count) * sizeof(GfxTextureParam));
+    if (at && m_RecordingDepth > 0)
+        for (const ValuePatchNote& note : m_RecordingNotes.textures)
+            if (note.position < uint32_t(count))
+                m_Patches.Add(kPatchTexture, MakePatch(note, at + note.position * sizeof(GfxTextureParam)));
+    m_RecordingNotes.textures.clear();
     Done(false);
 }
 
@@ -1420,10 +1452,27 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgram
     Put<uint32_t>(uint32_t(valueStreamSize));
     if (valueStreamSize)
     {
-        void* p = m_Stream->GetWriteDataPointer(uint32_t(valueStreamSize), 4);
+        uint8_t* p = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(valueStreamSize), 4));
         if (p)
             std::memcpy(p, valueStream, valueStreamSize);
+        if (p && m_RecordingDepth > 0)
+            for (const ValuePatchNote& note : m_RecordingNotes.values)
+                if (note.position < valueStreamSize && note.kind >= 0 && note.kind < 3)
+                    m_Patches.Add(DisplayListPatchKind(note.kind), MakePatch(note, p + note.position));
     }
+    m_RecordingNotes.values.clear();
+    // The stages the binding leaves active: a fragment program joins the
+    // bound vertex program, any other binding starts anew.
+    const int stage = program ? program->GetStage() : -1;
+    if (stage != 2 || !m_StageActive[1])
+        for (bool& active : m_StageActive)
+            active = false;
+    if (stage == 6)
+        m_StageActive[1] = m_StageActive[2] = true;
+    else if (stage >= 0 && stage < 6)
+        m_StageActive[stage] = true;
+    if (m_RecordingDepth > 0)
+        m_ShadersSet = true;
     Done(true);
 }
 
@@ -1684,15 +1733,17 @@ void GfxDeviceClient::ForwardToStereoDevice(int request, intptr_t value)
 
 // ---------------------------------------------------------------- display lists
 
-ThreadedDisplayList::ThreadedDisplayList(const void* bytes, uint32_t size) : m_Bytes(kMemGfxDevice)
+DisplayListPatch GfxDeviceClient::MakePatch(const ValuePatchNote& note, const uint8_t* where) const
 {
-    m_Bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
-}
-
-void ThreadedDisplayList::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteWithLabel(this, kMemGfxDevice);
+    DisplayListPatch patch;
+    patch.offset = int64_t(where - reinterpret_cast<const uint8_t*>(m_DisplayListStream.GetBuffer()));
+    patch.sourceLow = note.sourceLow;
+    patch.sourceHigh = note.sourceHigh;
+    patch.textureWordA = note.textureWordA;
+    patch.textureWordB = note.textureWordB;
+    patch.arraySize = note.arraySize;
+    patch.valueCount = note.valueCount;
+    return patch;
 }
 
 bool GfxDeviceClient::RefuseWhileRecording()
@@ -1712,6 +1763,9 @@ bool GfxDeviceClient::BeginDisplayListRecording()
     RunLocalCommands();
     m_RecordingDepth = 1;
     m_RecordedOneTimeCommands = false;
+    m_Patches.Clear();
+    m_ShadersSet = false;
+    m_PatchNotes = &m_RecordingNotes;
     m_StreamBeforeRecording = m_Stream;
     m_SerializeBeforeRecording = m_Serialize;
     m_Stream = &m_DisplayListStream;
@@ -1728,6 +1782,10 @@ bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList** list)
     Put<int32_t>(GfxCmdEndDisplayList);
     ThreadedDisplayList* made = NewWithLabel(ThreadedDisplayList, kMemGfxDevice, m_DisplayListStream.GetBuffer(),
                                              m_DisplayListStream.GetWritePosition());
+    made->Init(m_Patches, m_ShadersSet, m_StageActive, m_StencilRef);
+    m_Patches.Clear();
+    m_ShadersSet = false;
+    m_PatchNotes = nullptr;
     m_DisplayListStream.ResetWritePosition();
     m_RecordingDepth = 0;
     m_Stream = m_StreamBeforeRecording;
@@ -1744,13 +1802,33 @@ bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList** list)
     return true;
 }
 
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list)
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list, const ShaderPropertySheet* properties)
 {
     if (!list || m_RecordingDepth > 0)
         return;
-    // The worker drops this reference once it has run the list.
-    list->AddRef();
-    PutCommand(GfxCmdCallDisplayList);
-    Put(list);
-    Done(true);
+    if (m_Serialize)
+    {
+        // The worker drops this reference once it has run the list; the
+        // fresh values follow the pointer (a flag says whether they do).
+        list->AddRef();
+        PutCommand(GfxCmdCallDisplayList);
+        Put(list);
+        Put<uint8_t>(properties ? 1 : 0);
+        if (properties)
+            list->WritePatchValues(*m_Stream, properties, m_BuiltinValues);
+        Done(true);
+    }
+    else
+    {
+        // Nothing else runs the API device now: the values go straight into
+        // the list, which plays here.
+        RunLocalCommands();
+        if (properties)
+            list->PatchInPlace(properties, m_BuiltinValues);
+        m_Worker->PlayDisplayList(*list);
+    }
+    if (list->GetShadersSet())
+        for (int stage = 0; stage < 6; ++stage)
+            m_StageActive[stage] = list->GetStageActive(stage);
+    SetStencilRefOnly(list->GetStencilRef());
 }

@@ -21,28 +21,13 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/threads/ThreadedStreamBuffer.h"
 
 class GfxDeviceWorker;
 class Semaphore;
-
-// A recorded sequence of commands, replayed as a whole by
-// GfxDeviceClient::CallDisplayList. Created with one reference.
-class ThreadedDisplayList
-{
-public:
-    ThreadedDisplayList(const void* bytes, uint32_t size);
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // The release that reaches zero frees the list.
-    void Release();
-    const uint8_t* GetData() const { return m_Bytes.data(); }
-    uint32_t GetSize() const { return uint32_t(m_Bytes.size()); }
-
-private:
-    dynamic_array<uint8_t> m_Bytes;
-    std::atomic<int32_t> m_RefCount{1};
-};
+class ThreadedVertexDeclarationCache;
 
 // A buffer made through the client; the API buffer is attached by the
 // command that creates it.
@@ -89,7 +74,14 @@ public:
     // may be replayed; false and null when it held commands whose effect
     // must not repeat (uploads, copies, program destruction, names).
     bool EndDisplayListRecording(ThreadedDisplayList** list);
-    void CallDisplayList(ThreadedDisplayList* list);
+    // Runs a list once: with `properties`, its patched values fetched anew
+    // from them and from the builtin state first; without, as its bytes
+    // stand. Afterwards the stage flags and the stencil reference are those
+    // the recording ended with.
+    void CallDisplayList(ThreadedDisplayList* list, const ShaderPropertySheet* properties = nullptr);
+    // Whether a program is bound to a stage (1 vertex, 2 fragment, ...), as
+    // the last binding or display list left it.
+    bool IsShaderStageActive(int stage) const override { return stage >= 0 && stage < 6 && m_StageActive[stage]; }
     bool IsRecordingDisplayList() const { return m_RecordingDepth > 0; }
 
     // Tests: the id of the last CPU fence inserted.
@@ -302,6 +294,9 @@ public:
     void SetStereoTargetReset(bool reset) override;
     void ForwardToStereoDevice(int request, intptr_t value) override;
     uint64_t GetDeviceIdentityValue() const override { return m_DeviceIdentity; }
+    // Publishes the declarations made since the last sync point.
+    void OnFrameSyncPoint() override;
+    ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
 
 protected:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
@@ -332,6 +327,8 @@ private:
     void RunLocalCommands();
     void SetSerializing(bool serialize);
     bool RefuseWhileRecording();
+    // A patch for a noted value written at `where` in the display-list stream.
+    DisplayListPatch MakePatch(const ValuePatchNote& note, const uint8_t* where) const;
     // Runs `work` on the real device and waits for it; false (nothing run)
     // while a display list is recorded.
     template <typename F> bool RunOnRealDevice(F&& work)
@@ -349,6 +346,7 @@ private:
     }
 
     int m_Flags;
+    ThreadedVertexDeclarationCache* m_ThreadedDeclarations = nullptr;
     bool m_Threaded;
     bool m_Serialize;
     GfxDevice* m_Real = nullptr;
@@ -363,6 +361,13 @@ private:
     bool m_SerializeBeforeRecording = false;
     int m_RecordingDepth = 0;
     bool m_RecordedOneTimeCommands = false;
+    // The recording context: the patches of the list being recorded, the
+    // value sources the base's program binding notes for them, whether it
+    // set shaders, and the per-stage flags of the bound programs.
+    DisplayListPatchInfo m_Patches;
+    ValuePatchNotes m_RecordingNotes;
+    bool m_ShadersSet = false;
+    bool m_StageActive[6] = {};
 
     int m_OwnershipCount = 0;
     uint32_t m_LastFence = 0;

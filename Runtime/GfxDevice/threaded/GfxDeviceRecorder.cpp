@@ -177,6 +177,7 @@ GfxDeviceRecorder::GfxDeviceRecorder(GfxDevice& real)
 {
     m_Renderer = real.GetRenderer();
     m_SharedObjectOwner = &real;
+    m_DeclarationOwner = &real;
     m_InsideFrame = real.IsInsideFrame();
     m_WorldMatrix = real.GetWorldMatrix();
     m_ViewMatrix = real.GetViewMatrix();

@@ -1,5 +1,6 @@
 // Sections: the thread, reading helpers, the command dispatch.
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,15 @@ void GfxDeviceWorker::RunLoop()
             break;
     }
     SetThreadGfxDevice(nullptr);
+}
+
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
+{
+    ThreadedStreamBuffer reader(list.GetData(), list.GetSize());
+    // The list's last command ends its replay.
+    while (reader.GetReadPosition() < list.GetSize() && RunCommand(reader, false))
+    {
+    }
 }
 
 void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream, uint32_t size)
@@ -688,10 +698,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         for (int i = 0; i < r.rangeCount; ++i)
             rangeData[i] = Get<DrawBuffersRange>(s);
         GfxBuffer* index = RealBuffer(reinterpret_cast<GfxBuffer*>(r.indexBuffer));
+        VertexDeclaration* declaration = ResolveAPIDeclaration(d, r.declaration);
         if (id == GfxCmdDrawBuffers)
-            d.DrawBuffers(index, streams, r.streamCount, rangeData, r.rangeCount, r.declaration);
+            d.DrawBuffers(index, streams, r.streamCount, rangeData, r.rangeCount, declaration);
         else
-            d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], r.declaration, r.instanceChannels);
+            d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], declaration, r.instanceChannels);
         break;
     }
     case GfxCmdDynamicVBOReleaseChunk:
@@ -865,12 +876,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdCallDisplayList:
     {
         ThreadedDisplayList* list = Get<ThreadedDisplayList*>(s);
-        ThreadedStreamBuffer reader(list->GetData(), list->GetSize());
-        // The list's last command ends its replay.
-        while (reader.GetReadPosition() < list->GetSize() && RunCommand(reader, false))
-        {
-        }
+        if (GetBool(s))
+            list->ApplyStreamPatches(s);
+        PlayDisplayList(*list);
         list->Release();
+        break;
+    }
+    case GfxCmdSetShaderBuffers:
+    {
+        const int32_t count = Get<int32_t>(s);
+        GfxBufferParam buffers[64];
+        const int32_t n = count < 0 ? 0 : count > 64 ? 64 : count;
+        if (n > 0)
+            std::memcpy(buffers, s.GetReadDataPointer(uint32_t(n) * sizeof(GfxBufferParam), 4),
+                        size_t(n) * sizeof(GfxBufferParam));
+        d.SetShaderBuffers(n, buffers);
         break;
     }
     case GfxCmdEndDisplayList:

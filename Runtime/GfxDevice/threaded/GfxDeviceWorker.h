@@ -14,6 +14,7 @@
 #include "engine/core/threads/Thread.h"
 
 class GfxDeviceClient;
+class ThreadedDisplayList;
 class ThreadedStreamBuffer;
 
 // A program made on the main thread while the worker drives the API device.
@@ -44,6 +45,8 @@ public:
 
     // Runs the commands of a read-only stream here, to its end.
     void RunCommands(ThreadedStreamBuffer& stream, uint32_t size);
+    // Runs a display list's recorded commands on the API device.
+    void PlayDisplayList(ThreadedDisplayList& list);
 
     Semaphore& GetReplySemaphore() { return m_Reply; }
     Semaphore& GetPresentSemaphore() { return m_Present; }

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
@@ -558,6 +559,25 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
                 }
                 if (!matrices || instanceCount <= 0 || streams.streamCount > 4 || !streams.declaration)
                     continue;
+                // Programs with per-instance arrays take the sheet's arrays
+                // (the material's values for those it lacks) in batches of
+                // what their arrays hold.
+                InstancingProps props;
+                const GpuProgramParameters* stages[6] = {device.GetBoundParameters(0), device.GetBoundParameters(1)};
+                props.Build(stages);
+                if (props.GetMaxInstances() > 0)
+                {
+                    props.fallbackSheet = &material->GetProperties();
+                    InstancedMeshDraw mesh;
+                    mesh.indexBuffer = streams.indexBuffer;
+                    mesh.streamCount = streams.streamCount;
+                    for (int k = 0; k < streams.streamCount; ++k)
+                        mesh.streams[k] = streams.streams[k];
+                    mesh.range = range;
+                    mesh.declaration = streams.declaration;
+                    DrawMeshInstancedWithMatrices(device, props, mesh, *sheet);
+                    continue;
+                }
                 struct Instances
                 {
                     const MeshVertexStreams* streams;

@@ -345,6 +345,69 @@ TEST_F(CommandBufferTest, EveryDrawCommandDrawsWhereItsArgumentsPutIt)
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
+// Instances whose programs keep their values in a per-instance block: two
+// instances a draw (the arrays' length), their matrices and colours read at
+// orvex_BaseInstanceID + the instance.
+const char* kBlockInstances = R"(#! shader "CameraTest/BlockInstances"
+#! property _InstColor color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+#! cull off
+#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_MatrixVP;
+layout(std140) uniform OrvexInstancingProps { mat4 orvex_ObjectToWorldArray[2]; vec4 _InstColor[2]; };
+uniform float orvex_BaseInstanceID;
+out vec4 v_color;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorldArray[i] * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _InstColor[i];
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+// Three instances of the half-size quad along y = 3 through programs with a
+// per-instance block of two: a draw of two, then one; the draw's sheet gives
+// two colours, so the third instance takes the material's.
+TEST_F(CommandBufferTest, InstancesThroughAPerInstanceBlockComeInBatchesOfItsArrays)
+{
+    Shader* shader = LoadShader(kBlockInstances);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, shader);
+    material->SetEnableInstancingVariants(true);
+    const float yellow[4] = {1, 1, 0, 1};
+    material->SetVector(FastPropertyName("_InstColor"), yellow);
+    ShaderPropertySheet colours(kMemTempAlloc);
+    const float two[8] = {1, 0, 0, 1, 0, 1, 0, 1};
+    colours.SetArray(FastPropertyName("_InstColor"), ShaderPropertySheet::kVector, two, 2);
+    const Matrix4x4f instances[3] = {Placed(-3, 3, 0.5f), Placed(0, 3, 0.5f), Placed(3, 3, 0.5f)};
+    auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "block instances");
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+    buffer->ClearRenderTarget(kGfxClearColor, grey, 1.0f, 0);
+    buffer->DrawMeshInstanced(m_Quad, 0, material, 0, instances, 3, &colours);
+    GetCameraCommandBuffers(*m_Camera).AddCommandBuffer(kPreForwardOpaque, buffer);
+    buffer->Release();
+    LogCapture log;
+    RenderFrameWithTargets();
+    EXPECT_EQ(log.Take(), "");
+    ExpectPixels({{"the first instance's own red", -3, 3, {255, 0, 0, 255}},
+                  {"the second instance's own green", 0, 3, {0, 255, 0, 255}},
+                  {"the third instance, in the next draw, the material's yellow", 3, 3, {255, 255, 0, 255}},
+                  {"between the instances", -1.5f, 3, {64, 64, 64, 255}},
+                  {"below them", 0, 0, {64, 64, 64, 255}}},
+                 &PixelAt);
+    ForgetCameraCommandBuffers(*m_Camera);
+}
+
 // A renderer of seven one-unit quads along y = -4 (sub-mesh i at x = -4.5 +
 // 1.5 i) batched as sub-meshes 4 to 6: sub-mesh 1 of the batch is the mesh's
 // 5 (x = 3), and sub-mesh 7 is past the batch's last, so it draws 6 (x = 4.5).

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -2114,4 +2115,158 @@ TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
     }
     device().FinishCommands();
     EXPECT_EQ(bound.fillModes, (std::vector<uint64_t>{mtl::kFillModeLines, mtl::kFillModeFill}));
+}
+
+namespace
+{
+// The first sub-pass's colour, read as input 0 and turned: (r, g, b) -> (g, r, 1 - b).
+const char* kReadsInput = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+varying vec2 v_uv;
+void main() { gl_Position = _glesVertex; v_uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _OrvexFBInput0;
+varying vec2 v_uv;
+void main() { vec4 c = texture2D(_OrvexFBInput0, v_uv); gl_FragColor = vec4(c.g, c.r, 1.0 - c.b, 1.0); }
+#endif
+)";
+
+ShaderPropertySheet* s_PassGlobals = nullptr;
+ShaderPropertySheet* PassGlobals()
+{
+    return s_PassGlobals;
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWithTargetChanges)
+{
+    ShaderPropertySheet globals;
+    s_PassGlobals = &globals;
+    SetGfxGlobalPropertySheetQuery(PassGlobals);
+    const Stages colored = Program(kColored);
+    const Stages reads = Program(kReadsInput);
+    const float sky[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    struct Targets
+    {
+        TextureID gbufferTexture = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* gbuffer;
+        RenderSurfaceBase* final;
+        RenderSurfaceBase* depth;
+    };
+    auto make = [&]
+    {
+        Targets t;
+        t.gbuffer = device().CreateRenderColorSurface(t.gbufferTexture, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        t.final = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 64, 64, 1, 1, kTexDim2D,
+                                                    kRTFormatARGB32, 0);
+        t.depth = device().CreateRenderDepthSurface(TextureID(), 64, 64, 1, kTexDim2D, 1, 0);
+        return t;
+    };
+    // Depths as reversed clip z (1 - depth): red in front at 0.25, green
+    // behind at 0.75, and the second sub-pass's blue half between at 0.5.
+    auto drawFirst = [&]
+    {
+        Use(colored);
+        SetPlainStates(device(), kFuncLess, true);
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.25f, kRed));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.75f, kGreen));
+    };
+    auto drawSecond = [&](const ShaderPropertySheet& inputs)
+    {
+        SetPlainStates(device());
+        Use(reads, &inputs);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kBlack));
+        Use(colored);
+        SetPlainStates(device(), kFuncLess, false);
+        DrawQuad(device(), Quad(-1, -1, 1, 0, 1.0f - 0.5f, kBlue));
+    };
+    auto capture = [&](RenderSurfaceBase* surface)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        std::vector<uint8_t> pixels(64 * 64 * 4);
+        EXPECT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+        return pixels;
+    };
+
+    Targets pass = make();
+    ASSERT_TRUE(pass.gbuffer && pass.final && pass.depth);
+    RenderPassSetup setup;
+    RenderPassAttachment g, f, d;
+    g.surface = pass.gbuffer;
+    g.loadAction = 1;
+    g.storeAction = 3;
+    std::copy(sky, sky + 4, g.clearValue);
+    f.surface = pass.final;
+    f.loadAction = 1;
+    std::copy(kBlack, kBlack + 4, f.clearValue);
+    d.surface = pass.depth;
+    d.loadAction = 1;
+    d.storeAction = 3;
+    d.SetDepthClear(1.0f, 0);
+    setup.attachments.push_back(g);
+    setup.attachments.push_back(f);
+    setup.attachments.push_back(d);
+    setup.depthAttachment = 2;
+    RenderSubPass first, second;
+    first.colorAttachments.push_back(0);
+    second.colorAttachments.push_back(1);
+    second.inputAttachments.push_back(0);
+    setup.subPasses.push_back(first);
+    setup.subPasses.push_back(second);
+    LogCapture log;
+    BeginRenderPass(device(), setup);
+    drawFirst();
+    NextSubPass(device());
+    drawSecond(globals);
+    EndRenderPass(device());
+    const std::vector<uint8_t> viaPass = capture(pass.final);
+
+    Targets plain = make();
+    RenderTargetSetup one;
+    one.color[0] = plain.gbuffer;
+    one.depth = plain.depth;
+    device().SetRenderTargets(one);
+    device().Clear(kGfxClearAll, sky, 1.0f, 0);
+    drawFirst();
+    RenderTargetSetup two;
+    two.color[0] = plain.final;
+    two.depth = plain.depth;
+    device().SetRenderTargets(two);
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    ShaderPropertySheet inputs;
+    inputs.SetTexture(FastPropertyName("_OrvexFBInput0"), plain.gbufferTexture);
+    drawSecond(inputs);
+    const std::vector<uint8_t> viaTargets = capture(plain.final);
+    SetGfxGlobalPropertySheetQuery(nullptr);
+    s_PassGlobals = nullptr;
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
+
+    int differing = 0;
+    for (size_t i = 0; i < viaPass.size(); ++i)
+        if (std::abs(int(viaPass[i]) - int(viaTargets[i])) > 2)
+            ++differing;
+    EXPECT_EQ(differing, 0) << "channels off by more than 2";
+    auto at = [&](int x, int y)
+    {
+        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+        return std::array<int, 4>{viaPass[i], viaPass[i + 1], viaPass[i + 2], viaPass[i + 3]};
+    };
+    // Worked out by hand, as on OpenGL ES: red turned to (0, 1, 1) on the
+    // left, green to (1, 0, 1) on the right, blue only below on the right.
+    EXPECT_TRUE(Near(at(16, 48), {0, 255, 255, 255})) << ToString(at(16, 48));
+    EXPECT_TRUE(Near(at(48, 48), {255, 0, 255, 255})) << ToString(at(48, 48));
+    EXPECT_TRUE(Near(at(16, 16), {0, 255, 255, 255})) << ToString(at(16, 16));
+    EXPECT_TRUE(Near(at(48, 16), {0, 0, 255, 255})) << ToString(at(48, 16));
+    for (Targets* t : {&pass, &plain})
+    {
+        device().DestroyRenderSurface(t->gbuffer);
+        device().DestroyRenderSurface(t->final);
+        device().DestroyRenderSurface(t->depth);
+    }
 }

@@ -1,0 +1,488 @@
+// Sections: the record, instance sheets, drawing render nodes, the scripted draw.
+#include "Runtime/GfxDevice/InstancingProps.h"
+
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/memory/MemoryManager.h"
+
+namespace
+{
+constexpr int kStageCount = 6;
+constexpr int32_t kKindFloat = 1;
+constexpr int32_t kKindVector = 2;
+constexpr int32_t kKindMatrix = 3;
+
+// The builtin names, made into ids once.
+struct InstancingNames
+{
+    FastPropertyName builtins[5];
+    FastPropertyName baseInstanceId;
+    InstancingNames()
+    {
+        const char* names[5] = {"orvex_LODFadeArray", "orvex_SpriteFlipArray", "orvex_SpriteRendererColorArray",
+                                "orvex_ObjectToWorldArray", "orvex_WorldToObjectArray"};
+        for (int i = 0; i < 5; ++i)
+            builtins[i] = FastPropertyName(names[i]);
+        baseInstanceId = FastPropertyName("orvex_BaseInstanceID");
+    }
+};
+const InstancingNames& Names()
+{
+    static const InstancingNames names;
+    return names;
+}
+
+ShaderPropertySheet::Kind SheetKind(int32_t kind)
+{
+    return kind == kKindFloat    ? ShaderPropertySheet::kFloat
+           : kind == kKindVector ? ShaderPropertySheet::kVector
+                                 : ShaderPropertySheet::kMatrix;
+}
+
+int32_t KindBytes(int32_t kind)
+{
+    return kind == kKindFloat ? 4 : kind == kKindVector ? 16 : 64;
+}
+
+// The value a property takes when nobody gives one: 0, a zero vector, the identity.
+void WriteDefault(uint8_t* out, int32_t kind)
+{
+    if (kind == kKindMatrix)
+        std::memcpy(out, Matrix4x4f::identity.m_Data, 64);
+    else
+        std::memset(out, 0, size_t(KindBytes(kind)));
+}
+
+// Writes `count` copies of the fallback sheet's value of a property (or its default).
+void WriteFallback(uint8_t* out, int32_t count, FastPropertyName name, int32_t kind,
+                   const ShaderPropertySheet* fallback)
+{
+    const int32_t bytes = KindBytes(kind);
+    uint8_t value[64];
+    const int32_t index = fallback ? fallback->FindPropertyIndex(name, SheetKind(kind)) : -1;
+    if (index >= 0)
+        std::memcpy(value, fallback->GetValueBytesAt(index), size_t(bytes));
+    else
+        WriteDefault(value, kind);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(out + size_t(i) * size_t(bytes), value, size_t(bytes));
+}
+
+// Inverse of the affine part (rotation, scale, translation) of a world matrix.
+Matrix4x4f InverseAffine(const Matrix4x4f& world)
+{
+    Matrix4x4f inverse;
+    if (!InvertAffine3x4(world, inverse))
+        inverse = Matrix4x4f::identity;
+    return inverse;
+}
+} // namespace
+
+// ---------------------------------------------------------------- the record
+
+InstancingProps::InstancingProps() : m_Properties(kMemGfxDevice) {}
+
+void InstancingProps::Reset()
+{
+    m_MaxInstances = 0;
+    m_BuiltinFlags = 0;
+    m_Properties.clear();
+    m_PropertyCount = 0;
+    m_BytesPerInstance = 0;
+}
+
+void InstancingProps::Build(const GpuProgramParameters* const stages[6])
+{
+    Reset();
+    const InstancingNames& names = Names();
+    bool anyArray = false;
+    for (int s = 0; s < kStageCount; ++s)
+    {
+        const GpuProgramParameters* params = stages ? stages[s] : nullptr;
+        if (!params)
+            continue;
+        const auto& buffers = params->GetConstantBuffers();
+        for (const GpuProgramParameters::ValueParameter& v : params->GetValueParams())
+        {
+            if (v.constantBuffer < 0 || size_t(v.constantBuffer) >= buffers.size() ||
+                buffers[size_t(v.constantBuffer)].kind != GpuProgramParameters::kConstantBufferPerInstance ||
+                v.arraySize == 0)
+                continue;
+            if (!anyArray || v.arraySize < m_MaxInstances)
+                m_MaxInstances = v.arraySize;
+            anyArray = true;
+            bool builtin = false;
+            for (int b = 0; b < 5; ++b)
+                if (v.nameId == names.builtins[b].index)
+                {
+                    m_BuiltinFlags |= 1u << b;
+                    builtin = true;
+                }
+            if (!builtin)
+                m_Properties.push_back(InstancedProperty{v.nameId, v.rows > 1    ? kKindMatrix
+                                                                   : v.cols == 1 ? kKindFloat
+                                                                                 : kKindVector});
+        }
+    }
+    if (m_MaxInstances == 0)
+    {
+        Reset();
+        return;
+    }
+    // One entry per name, the first one met kept.
+    std::stable_sort(m_Properties.begin(), m_Properties.end(),
+                     [](const InstancedProperty& a, const InstancedProperty& b) { return a.nameId < b.nameId; });
+    auto last =
+        std::unique(m_Properties.begin(), m_Properties.end(),
+                    [](const InstancedProperty& a, const InstancedProperty& b) { return a.nameId == b.nameId; });
+    m_Properties.resize_uninitialized(size_t(last - m_Properties.begin()));
+
+    m_PropertyCount = int32_t(m_Properties.size());
+    m_BytesPerInstance = 0;
+    for (const InstancedProperty& p : m_Properties)
+        m_BytesPerInstance += KindBytes(p.kind);
+    const int32_t builtinBytes[5] = {4, 16, 16, 64, 64};
+    for (int b = 0; b < 5; ++b)
+        if (m_BuiltinFlags & (1u << b))
+        {
+            ++m_PropertyCount;
+            m_BytesPerInstance += builtinBytes[b];
+        }
+}
+
+bool InstancingProps::IsCompatible(const ShaderPropertySheet* sheet) const
+{
+    if (!sheet)
+        return true;
+    if (sheet->GetKindEnd(ShaderPropertySheet::kBuffer) > sheet->GetKindStart(ShaderPropertySheet::kTexture))
+        return false;
+    const int32_t kinds[3] = {kKindFloat, kKindVector, kKindMatrix};
+    for (int32_t kind : kinds)
+    {
+        const ShaderPropertySheet::Kind k = SheetKind(kind);
+        for (int32_t i = sheet->GetKindStart(k); i < sheet->GetKindEnd(k); ++i)
+        {
+            if (sheet->GetArraySizeAt(i) > 1)
+                return false;
+            const int32_t name = sheet->GetNameAt(i).index;
+            for (const InstancedProperty& p : m_Properties)
+                if (p.nameId == name && p.kind != kind)
+                    return false;
+        }
+    }
+    return true;
+}
+
+float QuantizeInstanceLODFade(float fade)
+{
+    if (fade <= 0.0f)
+        return -fade;
+    const float steps = std::floor(16.0f * fade);
+    return std::min(steps, 15.0f) / 16.0f;
+}
+
+// ---------------------------------------------------------------- instance sheets
+
+ShaderPropertySheet* InstancingProps::CreateInstanceSheet(int32_t count) const
+{
+    ShaderPropertySheet* sheet = NewWithLabel(ShaderPropertySheet, kMemTempJobAlloc, kMemTempJobAlloc);
+    sheet->ReserveProperties(size_t(m_PropertyCount));
+    sheet->ReserveValueBytes(size_t(count) * size_t(m_BytesPerInstance));
+    for (const InstancedProperty& p : m_Properties)
+    {
+        FastPropertyName name;
+        name.index = p.nameId;
+        sheet->SetArray(name, SheetKind(p.kind), nullptr, count);
+    }
+    const InstancingNames& names = Names();
+    const ShaderPropertySheet::Kind builtinKinds[5] = {ShaderPropertySheet::kFloat, ShaderPropertySheet::kVector,
+                                                       ShaderPropertySheet::kVector, ShaderPropertySheet::kMatrix,
+                                                       ShaderPropertySheet::kMatrix};
+    for (int b = 0; b < 5; ++b)
+        if (m_BuiltinFlags & (1u << b))
+            sheet->SetArray(names.builtins[b], builtinKinds[b], nullptr, count);
+    return sheet;
+}
+
+void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
+                            const RenderNode* nodes, const BatchEntry* entries, int32_t count)
+{
+    const uint32_t flags = props.GetBuiltinFlags();
+    const InstancingNames& names = Names();
+    auto node = [&](int32_t i) -> const RenderNode& { return nodes[entries[i].nodeIndex]; };
+    auto target = [&](FastPropertyName name, ShaderPropertySheet::Kind kind, int32_t bytes) -> uint8_t*
+    {
+        const int32_t index = sheet.FindPropertyIndex(name, kind);
+        if (index < 0 || first + count > sheet.GetArraySizeAt(index))
+            return nullptr;
+        return sheet.GetValueBytesForWrite(index) + size_t(first) * size_t(bytes);
+    };
+
+    if (flags & kInstancingLODFade)
+        if (uint8_t* out = target(names.builtins[0], ShaderPropertySheet::kFloat, 4))
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const float v = QuantizeInstanceLODFade(node(i).lodFade);
+                std::memcpy(out + size_t(i) * 4, &v, 4);
+            }
+    if (flags & kInstancingSpriteFlip)
+        if (uint8_t* out = target(names.builtins[1], ShaderPropertySheet::kVector, 16))
+            for (int32_t i = 0; i < count; ++i)
+            {
+                // The fourth component is left as it is.
+                const float v[3] = {node(i).spriteFlipX ? -1.0f : 1.0f, node(i).spriteFlipY ? -1.0f : 1.0f, 0.0f};
+                std::memcpy(out + size_t(i) * 16, v, 12);
+            }
+    if (flags & kInstancingSpriteColor)
+        if (uint8_t* out = target(names.builtins[2], ShaderPropertySheet::kVector, 16))
+            for (int32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * 16, node(i).spriteColor, 16);
+    uint8_t* toWorld =
+        (flags & kInstancingObjectToWorld) ? target(names.builtins[3], ShaderPropertySheet::kMatrix, 64) : nullptr;
+    uint8_t* toObject =
+        (flags & kInstancingWorldToObject) ? target(names.builtins[4], ShaderPropertySheet::kMatrix, 64) : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Matrix4x4f& world = node(i).worldMatrix;
+        if (toWorld)
+            std::memcpy(toWorld + size_t(i) * 64, world.m_Data, 64);
+        if (toObject)
+        {
+            // With both arrays the inverse is of the affine part; alone, of the whole matrix.
+            Matrix4x4f inverse;
+            if (toWorld)
+                inverse = InverseAffine(world);
+            else if (!Matrix4x4f::InvertGeneral(world, inverse))
+                inverse = Matrix4x4f::identity;
+            std::memcpy(toObject + size_t(i) * 64, inverse.m_Data, 64);
+        }
+    }
+
+    const ShaderPropertySheet* own = node(0).customProperties;
+    for (const InstancedProperty& p : props.GetProperties())
+    {
+        FastPropertyName name;
+        name.index = p.nameId;
+        const int32_t bytes = KindBytes(p.kind);
+        uint8_t* out = target(name, SheetKind(p.kind), bytes);
+        if (!out)
+            continue;
+        const int32_t place = own ? own->FindPropertyIndex(name, SheetKind(p.kind)) : -1;
+        if (place < 0)
+        {
+            WriteFallback(out, count, name, p.kind, props.fallbackSheet);
+            continue;
+        }
+        // The nodes of one range share their sheet's layout: the value sits
+        // at the same place in each.
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const ShaderPropertySheet* theirs = node(i).customProperties;
+            if (theirs && place < theirs->GetEntryCount())
+                std::memcpy(out + size_t(i) * size_t(bytes), theirs->GetValueBytesAt(place), size_t(bytes));
+            else
+                WriteDefault(out + size_t(i) * size_t(bytes), p.kind);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- drawing render nodes
+
+namespace
+{
+struct PropertyRange
+{
+    uint32_t firstEntry;
+    uint32_t entryCount;
+    uint32_t firstInstance;
+};
+struct DrawRange
+{
+    uint32_t firstEntry;
+    uint32_t instanceCount;
+    uint32_t instanceOffset;
+    bool meshChanged;
+};
+} // namespace
+
+void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
+                        const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
+                        void* user)
+{
+    const uint32_t maxInstances = uint32_t(props.GetMaxInstances());
+    if (!nodes || !entries || count == 0 || maxInstances == 0 || !setup)
+        return;
+    device.SetMirroredFrontFace((nodes[entries[0].nodeIndex].transformType & 4) != 0);
+
+    // Property ranges split where a node's sheet version or instancing key
+    // changes, draw ranges where its mesh or sub-mesh does; both restart
+    // when a batch is full.
+    dynamic_array<PropertyRange> propertyRanges(kMemTempAlloc);
+    dynamic_array<DrawRange> drawRanges(kMemTempAlloc);
+    uint32_t instance = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const bool full = instance == maxInstances;
+        if (full)
+            instance = 0;
+        const RenderNode* previous = i > 0 ? &nodes[entries[i - 1].nodeIndex] : nullptr;
+        if (!previous || full || node.propertySheetVersion != previous->propertySheetVersion ||
+            node.instancingKey != previous->instancingKey)
+            propertyRanges.push_back(PropertyRange{i, 0, instance});
+        ++propertyRanges.back().entryCount;
+        if (!previous || full || node.meshKey != previous->meshKey || entries[i].subMesh != entries[i - 1].subMesh)
+            drawRanges.push_back(DrawRange{i, 0, instance,
+                                           !previous || node.meshKey != previous->meshKey ||
+                                               entries[i].subMesh != entries[i - 1].subMesh});
+        ++drawRanges.back().instanceCount;
+        ++instance;
+    }
+    // The first draw always binds its mesh.
+    drawRanges[0].meshChanged = true;
+
+    const InstancingNames& names = Names();
+    ShaderPropertySheet base(kMemTempAlloc);
+    base.SetFloat(names.baseInstanceId, 0.0f);
+    size_t nextPropertyRange = 0;
+    InstancedMeshDraw mesh;
+    bool meshReady = false;
+    for (const DrawRange& draw : drawRanges)
+    {
+        if (draw.instanceOffset == 0)
+        {
+            const uint32_t left = count - draw.firstEntry;
+            const uint32_t instances = std::min(maxInstances, left);
+            ShaderPropertySheet* sheet = props.CreateInstanceSheet(int32_t(instances));
+            uint32_t covered = 0;
+            while (covered < instances && nextPropertyRange < propertyRanges.size())
+            {
+                const PropertyRange& range = propertyRanges[nextPropertyRange++];
+                FillInstanceProperties(props, *sheet, int32_t(range.firstInstance), nodes, entries + range.firstEntry,
+                                       int32_t(range.entryCount));
+                covered += range.entryCount;
+            }
+            device.SetShaderProperties(*sheet);
+            sheet->Release();
+        }
+        if (draw.meshChanged)
+        {
+            const BatchEntry& first = entries[draw.firstEntry];
+            mesh = InstancedMeshDraw();
+            meshReady = setup(user, nodes[first.nodeIndex], first.subMesh, channelMask, mesh);
+        }
+        if (!meshReady)
+            continue;
+        base.SetFloat(names.baseInstanceId, float(draw.instanceOffset) + 0.5f);
+        device.ApplyShaderProperties(base);
+        DrawBuffersRange range = mesh.range;
+        range.instanceCount = draw.instanceCount;
+        device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration);
+    }
+}
+
+// ---------------------------------------------------------------- the scripted draw
+
+void DrawMeshInstancedWithMatrices(GfxDevice& device, const InstancingProps& props, const InstancedMeshDraw& mesh,
+                                   const ShaderPropertySheet& sheet)
+{
+    const InstancingNames& names = Names();
+    const FastPropertyName objectToWorld = names.builtins[3];
+    const int32_t worldIndex = sheet.FindPropertyIndex(objectToWorld, ShaderPropertySheet::kMatrix);
+    const int32_t total = worldIndex >= 0 ? sheet.GetArraySizeAt(worldIndex) : 0;
+    const int32_t maxInstances = props.GetMaxInstances();
+    if (total == 0 || maxInstances == 0)
+        return;
+    ShaderPropertySheet base(kMemTempAlloc);
+    base.SetFloat(names.baseInstanceId, 0.0f);
+    device.ApplyShaderProperties(base);
+
+    // The properties the given sheet holds, and a sheet of fallback arrays for the rest.
+    struct Held
+    {
+        InstancedProperty property;
+        int32_t index;
+    };
+    dynamic_array<Held> held(kMemTempAlloc);
+    ShaderPropertySheet lacking(kMemTempAlloc);
+    const int32_t fallbackCount = std::min(total, maxInstances);
+    for (const InstancedProperty& p : props.GetProperties())
+    {
+        FastPropertyName name;
+        name.index = p.nameId;
+        const int32_t index = sheet.FindPropertyIndex(name, SheetKind(p.kind));
+        if (index >= 0)
+        {
+            held.push_back(Held{p, index});
+            continue;
+        }
+        const int32_t at = lacking.SetArray(name, SheetKind(p.kind), nullptr, fallbackCount);
+        if (at >= 0)
+            WriteFallback(lacking.GetValueBytesForWrite(at), fallbackCount, name, p.kind, props.fallbackSheet);
+    }
+    if (lacking.GetEntryCount() > 0)
+        device.SetShaderProperties(lacking);
+
+    const bool toWorld = (props.GetBuiltinFlags() & kInstancingObjectToWorld) != 0;
+    const bool toObject = (props.GetBuiltinFlags() & kInstancingWorldToObject) != 0;
+    const uint8_t* worlds = sheet.GetValueBytesAt(worldIndex);
+    for (int32_t start = 0; start < total; start += maxInstances)
+    {
+        const int32_t m = std::min(maxInstances, total - start);
+        bool asGiven = start == 0 && !toObject;
+        for (const Held& h : held)
+            asGiven = asGiven && sheet.GetArraySizeAt(h.index) >= m;
+        if (asGiven)
+            device.SetShaderProperties(sheet);
+        else
+        {
+            ShaderPropertySheet* slice = NewWithLabel(ShaderPropertySheet, kMemTempJobAlloc, kMemTempJobAlloc);
+            for (const Held& h : held)
+            {
+                FastPropertyName name;
+                name.index = h.property.nameId;
+                const int32_t bytes = KindBytes(h.property.kind);
+                const int32_t at = slice->SetArray(name, SheetKind(h.property.kind), nullptr, m);
+                if (at < 0)
+                    continue;
+                uint8_t* out = slice->GetValueBytesForWrite(at);
+                const int32_t have = std::max(0, std::min(m, sheet.GetArraySizeAt(h.index) - start));
+                if (have > 0)
+                    std::memcpy(out, sheet.GetValueBytesAt(h.index) + size_t(start) * size_t(bytes),
+                                size_t(have) * size_t(bytes));
+                if (have < m)
+                    WriteFallback(out + size_t(have) * size_t(bytes), m - have, name, h.property.kind,
+                                  props.fallbackSheet);
+            }
+            if (toWorld)
+                slice->SetArray(objectToWorld, ShaderPropertySheet::kMatrix,
+                                reinterpret_cast<const float*>(worlds + size_t(start) * 64), m);
+            if (toObject)
+            {
+                const int32_t at = slice->SetArray(names.builtins[4], ShaderPropertySheet::kMatrix, nullptr, m);
+                uint8_t* out = slice->GetValueBytesForWrite(at);
+                for (int32_t i = 0; i < m; ++i)
+                {
+                    Matrix4x4f world, inverse;
+                    std::memcpy(world.m_Data, worlds + size_t(start + i) * 64, 64);
+                    if (!Matrix4x4f::InvertGeneral(world, inverse))
+                        inverse = Matrix4x4f::identity;
+                    std::memcpy(out + size_t(i) * 64, inverse.m_Data, 64);
+                }
+            }
+            device.SetShaderProperties(*slice);
+            slice->Release();
+        }
+        DrawBuffersRange range = mesh.range;
+        range.instanceCount = uint32_t(m);
+        device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Property instancing: the programs of a pass declare per-instance values as
+// arrays in their per-instance uniform block; render nodes that share a mesh
+// and a material are drawn in one instanced draw, with a temporary sheet
+// holding those arrays filled from each node's own values (or the
+// material's). The scripted draw of one mesh N times with a sheet of arrays
+// uses the same record.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class GfxDevice;
+class GpuProgramParameters;
+class ShaderPropertySheet;
+class VertexDeclaration;
+
+// The builtin per-instance arrays, as bits of InstancingProps::GetBuiltinFlags.
+enum InstancingBuiltin : uint32_t
+{
+    kInstancingLODFade = 1u << 0,       // "orvex_LODFadeArray", floats
+    kInstancingSpriteFlip = 1u << 1,    // "orvex_SpriteFlipArray", vectors
+    kInstancingSpriteColor = 1u << 2,   // "orvex_SpriteRendererColorArray", vectors
+    kInstancingObjectToWorld = 1u << 3, // "orvex_ObjectToWorldArray", matrices
+    kInstancingWorldToObject = 1u << 4, // "orvex_WorldToObjectArray", matrices
+};
+
+// A non-builtin per-instance property; kind 1 float, 2 vector, 3 matrix.
+struct InstancedProperty
+{
+    int32_t nameId;
+    int32_t kind;
+};
+
+// What a node's mesh is drawn with, as the per-node setup fills it.
+struct InstancedMeshDraw
+{
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[4];
+    int streamCount = 0;
+    DrawBuffersRange range;
+    VertexDeclaration* declaration = nullptr;
+};
+
+class InstancingProps
+{
+public:
+    InstancingProps();
+    // From the per-instance blocks of the six stages' parameters (any may be null).
+    void Build(const GpuProgramParameters* const stages[6]);
+    void Reset();
+    // Whether a renderer's own sheet can feed the instance arrays: no
+    // textures or buffers, single values only, each of the kind the
+    // programs declare for its name. An empty (or no) sheet is compatible.
+    bool IsCompatible(const ShaderPropertySheet* sheet) const;
+
+    int32_t GetMaxInstances() const { return m_MaxInstances; }
+    uint32_t GetBuiltinFlags() const { return m_BuiltinFlags; }
+    const dynamic_array<InstancedProperty>& GetProperties() const { return m_Properties; }
+    int32_t GetPropertyCount() const { return m_PropertyCount; }
+    int32_t GetBytesPerInstance() const { return m_BytesPerInstance; }
+
+    // A sheet of `count`-element arrays for every per-instance property,
+    // then the flagged builtins; one reference, the caller's. The render
+    // nodes' values go in with FillInstanceProperties (RenderNodeBatching.h).
+    ShaderPropertySheet* CreateInstanceSheet(int32_t count) const;
+
+    // Where a value comes from when a renderer has none (the material's properties).
+    const ShaderPropertySheet* fallbackSheet = nullptr;
+
+private:
+    int32_t m_MaxInstances = 0;
+    uint32_t m_BuiltinFlags = 0;
+    dynamic_array<InstancedProperty> m_Properties;
+    int32_t m_PropertyCount = 0;
+    int32_t m_BytesPerInstance = 0;
+};
+
+// The stored LOD fade of a node's fade value: a negative one as its
+// magnitude, a positive one in steps of 1/16 below 1.
+float QuantizeInstanceLODFade(float fade);
+
+// The scripted draw: `mesh` drawn once per element of the sheet's
+// "orvex_ObjectToWorldArray", with the sheet's arrays (and the fallback
+// values for what it lacks), in batches of at most max-instances.
+void DrawMeshInstancedWithMatrices(GfxDevice& device, const InstancingProps& props, const InstancedMeshDraw& mesh,
+                                   const ShaderPropertySheet& sheet);

@@ -1,0 +1,446 @@
+// Property instancing: which properties a pass's programs take per instance,
+// which renderers can feed them, how a batch splits into draws and property
+// ranges and what each draw's programs receive; and 1,000 sprites with
+// their own colours in one draw on llvmpipe.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+using VP = GpuProgramParameters::ValueParameter;
+
+VP Member(const char* name, int32_t arraySize, int32_t rows, int32_t cols, int32_t block)
+{
+    VP v;
+    v.nameId = FastPropertyName(name).index;
+    v.arraySize = arraySize;
+    v.rows = rows;
+    v.cols = cols;
+    v.constantBuffer = block;
+    return v;
+}
+
+// Parameters with block 0 per-instance ("OrvexInstancingProps") and block 1 not.
+GpuProgramParameters Params(std::initializer_list<VP> values)
+{
+    GpuProgramParameters p;
+    GpuProgramParameters::ConstantBufferInfo instancing, other;
+    instancing.nameId = FastPropertyName("OrvexInstancingProps").index;
+    instancing.kind = GpuProgramParameters::ConstantBufferKindOf("OrvexInstancingProps");
+    other.nameId = FastPropertyName("PerMaterial").index;
+    other.kind = GpuProgramParameters::ConstantBufferKindOf("PerMaterial");
+    p.AddConstantBuffer(instancing);
+    p.AddConstantBuffer(other);
+    for (const VP& v : values)
+        p.AddValueParameter(v);
+    return p;
+}
+
+TEST(InstancingProps, BuildTakesTheArraysOfThePerInstanceBlocksOfEveryStage)
+{
+    // Vertex stage: colours (500) and the object-to-world builtin; fragment
+    // stage: the colours again, a float array (250), the LOD fade and a
+    // vector array outside the per-instance block (ignored).
+    const GpuProgramParameters vertex =
+        Params({Member("_InstColor", 500, 1, 4, 0), Member("orvex_ObjectToWorldArray", 500, 4, 4, 0),
+                Member("_Tint", 1, 1, 4, -1)});
+    const GpuProgramParameters fragment =
+        Params({Member("_InstGlow", 250, 1, 1, 0), Member("_InstColor", 500, 1, 4, 0),
+                Member("orvex_LODFadeArray", 300, 1, 1, 0), Member("_NotInstanced", 100, 1, 4, 1)});
+    const GpuProgramParameters* stages[6] = {&vertex, &fragment, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    EXPECT_EQ(props.GetMaxInstances(), 250);
+    EXPECT_EQ(props.GetBuiltinFlags(), uint32_t(kInstancingObjectToWorld | kInstancingLODFade));
+    // One entry per name, sorted by name id, kinds from the shapes.
+    std::map<int32_t, int32_t> expected = {{FastPropertyName("_InstColor").index, 2},
+                                           {FastPropertyName("_InstGlow").index, 1}};
+    ASSERT_EQ(props.GetProperties().size(), 2u);
+    EXPECT_LT(props.GetProperties()[0].nameId, props.GetProperties()[1].nameId);
+    for (const InstancedProperty& p : props.GetProperties())
+        EXPECT_EQ(p.kind, expected[p.nameId]);
+    // 2 properties + 2 builtins; 16 + 4 per property, 64 + 4 per builtin.
+    EXPECT_EQ(props.GetPropertyCount(), 4);
+    EXPECT_EQ(props.GetBytesPerInstance(), 16 + 4 + 64 + 4);
+
+    // Programs without per-instance arrays cannot be instanced.
+    const GpuProgramParameters plain = Params({Member("_Tint", 1, 1, 4, -1), Member("_Other", 8, 1, 4, 1)});
+    const GpuProgramParameters* plainStages[6] = {&plain, nullptr, nullptr, nullptr, nullptr, nullptr};
+    props.Build(plainStages);
+    EXPECT_EQ(props.GetMaxInstances(), 0);
+    EXPECT_TRUE(props.GetProperties().empty());
+    EXPECT_EQ(props.GetBytesPerInstance(), 0);
+}
+
+TEST(InstancingProps, CompatibleSheetsHoldSingleValuesOfTheDeclaredKinds)
+{
+    const GpuProgramParameters vertex = Params({Member("_InstColor", 64, 1, 4, 0), Member("_InstGlow", 64, 1, 1, 0)});
+    const GpuProgramParameters* stages[6] = {&vertex, nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    const float v[16] = {1, 2, 3, 4};
+    struct Case
+    {
+        const char* what;
+        void (*fill)(ShaderPropertySheet&, const float*);
+        bool compatible;
+    };
+    const Case cases[] = {
+        {"empty", [](ShaderPropertySheet&, const float*) {}, true},
+        {"matching vector and float",
+         [](ShaderPropertySheet& s, const float* v)
+         {
+             s.SetVector(FastPropertyName("_InstColor"), v);
+             s.SetFloat(FastPropertyName("_InstGlow"), 2);
+         },
+         true},
+        {"an unrelated matrix", [](ShaderPropertySheet& s, const float* v) { s.SetMatrix(FastPropertyName("_M"), v); },
+         true},
+        {"a float where a vector is declared",
+         [](ShaderPropertySheet& s, const float*) { s.SetFloat(FastPropertyName("_InstColor"), 1); }, false},
+        {"an array",
+         [](ShaderPropertySheet& s, const float* v)
+         { s.SetArray(FastPropertyName("_Other"), ShaderPropertySheet::kVector, v, 2); },
+         false},
+        {"a texture",
+         [](ShaderPropertySheet& s, const float*)
+         { s.SetTexture(FastPropertyName("_MainTex"), GfxDevice::CreateTextureID()); },
+         false},
+        {"a buffer", [](ShaderPropertySheet& s, const float*) { s.SetBuffer(FastPropertyName("_Data"), 3); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        c.fill(sheet, v);
+        EXPECT_EQ(props.IsCompatible(&sheet), c.compatible) << c.what;
+    }
+    EXPECT_TRUE(props.IsCompatible(nullptr));
+}
+
+TEST(InstancingProps, LODFadeIsStoredInSixteenthsAndNegativeFadesAsTheirMagnitude)
+{
+    const struct
+    {
+        float fade, stored;
+    } cases[] = {{-0.3f, 0.3f}, {0.99f, 0.9375f}, {0.5f, 0.5f},    {1.0f, 0.9375f},
+                 {0.0f, 0.0f},  {0.06f, 0.0f},    {0.07f, 0.0625f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(QuantizeInstanceLODFade(c.fade), c.stored) << c.fade;
+}
+
+// ---------------------------------------------------------------- draws on a null device
+
+// A program whose stream the device decodes: what each parameter received.
+class ProgramRecordingDevice : public GfxDevice
+{
+public:
+    struct Draw
+    {
+        uint32_t instances;
+        std::map<int32_t, std::vector<float>> values; // by parameter index, latest values
+    };
+    std::vector<Draw> draws;
+    std::map<int32_t, std::vector<float>> current;
+
+    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters*, const uint8_t* stream, size_t size) override
+    {
+        size_t at = 0;
+        while (at + 8 <= size)
+        {
+            int32_t header[2];
+            std::memcpy(header, stream + at, 8);
+            at += 8;
+            std::vector<float> floats(static_cast<size_t>(header[1]));
+            std::memcpy(floats.data(), stream + at, floats.size() * 4);
+            at += floats.size() * 4;
+            current[header[0]] = floats;
+        }
+    }
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int,
+                     VertexDeclaration*) override
+    {
+        draws.push_back(Draw{ranges[0].instanceCount, current});
+    }
+};
+
+class ProgramStub : public GpuProgram
+{
+};
+
+bool SetupAny(void* user, const RenderNode& node, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    ++*static_cast<int*>(user);
+    out.range.indexCount = 6;
+    out.range.vertexCount = 4;
+    return true;
+}
+
+struct InstancedDrawFixture
+{
+    // Parameter 0: colours (250), 1: glow floats (250), 2: base instance id,
+    // 3: the LOD fade array (500), 4: object-to-world (500).
+    GpuProgramParameters params =
+        Params({Member("_InstColor", 250, 1, 4, 0), Member("_InstGlow", 250, 1, 1, 0),
+                Member("orvex_BaseInstanceID", 1, 1, 1, -1), Member("orvex_LODFadeArray", 500, 1, 1, 0),
+                Member("orvex_ObjectToWorldArray", 500, 4, 4, 0)});
+    ProgramStub program;
+    ProgramRecordingDevice device;
+    InstancingProps props;
+    int setups = 0;
+    InstancedDrawFixture()
+    {
+        const GpuProgramParameters* stages[6] = {&params, nullptr, nullptr, nullptr, nullptr, nullptr};
+        props.Build(stages);
+        device.SetShadersPrepared(&program, &params, nullptr, 0);
+    }
+    void Draw(const std::vector<RenderNode>& nodes)
+    {
+        std::vector<BatchEntry> entries(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            entries[i].nodeIndex = uint32_t(i);
+        DrawInstancedNodes(device, props, nodes.data(), entries.data(), uint32_t(entries.size()), 0, SetupAny, &setups);
+    }
+};
+
+TEST(InstancedNodes, AFullBatchStartsANewDrawWithItsOwnInstanceSheet)
+{
+    InstancedDrawFixture f;
+    ASSERT_EQ(f.props.GetMaxInstances(), 250);
+    std::vector<RenderNode> nodes(600);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].worldMatrix.MakeIdentity();
+        nodes[i].worldMatrix.Get(0, 3) = float(i);
+    }
+    f.Draw(nodes);
+    ASSERT_EQ(f.device.draws.size(), 3u);
+    const uint32_t expected[3] = {250, 250, 100};
+    for (int d = 0; d < 3; ++d)
+    {
+        const ProgramRecordingDevice::Draw& draw = f.device.draws[size_t(d)];
+        EXPECT_EQ(draw.instances, expected[d]);
+        // The base instance id is read as a float widened to a vector.
+        ASSERT_EQ(draw.values.at(2).size(), 4u);
+        EXPECT_FLOAT_EQ(draw.values.at(2)[0], 0.5f) << "each batch starts its arrays at 0";
+        // The object-to-world array of this batch: instance 1 is node 250 d + 1.
+        const std::vector<float>& worlds = draw.values.at(4);
+        ASSERT_EQ(worlds.size(), size_t(expected[d]) * 16);
+        EXPECT_FLOAT_EQ(worlds[16 + 12], float(250 * d + 1)) << "translation x of the second instance";
+    }
+    EXPECT_EQ(f.setups, 1) << "one mesh: set up once";
+}
+
+TEST(InstancedNodes, SheetVersionsSplitPropertyRangesAndMeshKeysSplitDraws)
+{
+    InstancedDrawFixture f;
+    ShaderPropertySheet a, b, material;
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    a.SetVector(FastPropertyName("_InstColor"), red);
+    b.SetVector(FastPropertyName("_InstColor"), blue);
+    material.SetFloat(FastPropertyName("_InstGlow"), 3.0f);
+    material.SetVector(FastPropertyName("_InstColor"), grey);
+    f.props.fallbackSheet = &material;
+    // Nodes 0 and 1 share a mesh with different sheets (two property
+    // ranges, one draw); node 2 has another mesh and no sheet (the material's
+    // colour); node 3 fades.
+    std::vector<RenderNode> nodes(4);
+    nodes[0].customProperties = &a;
+    nodes[0].propertySheetVersion = 1;
+    nodes[1].customProperties = &b;
+    nodes[1].propertySheetVersion = 2;
+    nodes[2].meshKey = 7;
+    nodes[2].propertySheetVersion = 3;
+    nodes[3].meshKey = 7;
+    nodes[3].propertySheetVersion = 3;
+    nodes[3].lodFade = -0.3f;
+    f.Draw(nodes);
+    ASSERT_EQ(f.device.draws.size(), 2u);
+    EXPECT_EQ(f.device.draws[0].instances, 2u);
+    EXPECT_EQ(f.device.draws[1].instances, 2u);
+    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(2)[0], 0.5f);
+    EXPECT_FLOAT_EQ(f.device.draws[1].values.at(2)[0], 2.5f) << "the second draw starts at instance 2";
+    EXPECT_EQ(f.setups, 2);
+    // One sheet for the batch of four: colours red, blue, then the material's grey twice.
+    const std::vector<float>& colors = f.device.draws[1].values.at(0);
+    ASSERT_EQ(colors.size(), 16u);
+    const float expected[16] = {1, 0, 0, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(colors[size_t(i)], expected[i]) << i;
+    // The glow nobody's sheet holds comes from the material for all four (widened to vectors).
+    const std::vector<float>& glow = f.device.draws[1].values.at(1);
+    ASSERT_EQ(glow.size(), 16u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(glow[size_t(i) * 4], 3.0f);
+    const std::vector<float>& fades = f.device.draws[1].values.at(3);
+    EXPECT_FLOAT_EQ(fades[3 * 4], 0.3f);
+}
+
+TEST(InstancedNodes, TheScriptedDrawSlicesTheSheetsArraysAndFillsWhatItLacks)
+{
+    InstancedDrawFixture f;
+    ShaderPropertySheet material;
+    material.SetFloat(FastPropertyName("_InstGlow"), 9.0f);
+    f.props.fallbackSheet = &material;
+    // 300 matrices, 260 colours: batches of 250 and 50; the second batch's
+    // colours are 250 to 259 and then the fallback (none: zero vectors).
+    std::vector<float> worlds(300 * 16, 0.0f), colors(260 * 4, 0.0f);
+    for (int i = 0; i < 300; ++i)
+        worlds[size_t(i) * 16 + 12] = float(i);
+    for (int i = 0; i < 260; ++i)
+        colors[size_t(i) * 4] = float(i);
+    ShaderPropertySheet sheet;
+    sheet.SetArray(FastPropertyName("orvex_ObjectToWorldArray"), ShaderPropertySheet::kMatrix, worlds.data(), 300);
+    sheet.SetArray(FastPropertyName("_InstColor"), ShaderPropertySheet::kVector, colors.data(), 260);
+    InstancedMeshDraw mesh;
+    mesh.range.indexCount = 6;
+    DrawMeshInstancedWithMatrices(f.device, f.props, mesh, sheet);
+    ASSERT_EQ(f.device.draws.size(), 2u);
+    EXPECT_EQ(f.device.draws[0].instances, 250u);
+    EXPECT_EQ(f.device.draws[1].instances, 50u);
+    const std::vector<float>& second = f.device.draws[1].values.at(0);
+    ASSERT_EQ(second.size(), 50u * 4);
+    EXPECT_FLOAT_EQ(second[0], 250.0f);
+    EXPECT_FLOAT_EQ(second[9 * 4], 259.0f);
+    EXPECT_FLOAT_EQ(second[10 * 4], 0.0f);
+    EXPECT_FLOAT_EQ(f.device.draws[1].values.at(4)[12], 250.0f) << "the matrices' slice";
+    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(1)[0], 9.0f) << "the lacking glow from the material";
+}
+
+// ---------------------------------------------------------------- on llvmpipe
+
+// 1,000 sprites: matrices, colours and LOD fades (as the alpha) in
+// per-instance blocks (a block holds at most 64 KB), the base instance id
+// outside them.
+const char* kSpriteShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+layout(std140) uniform OrvexInstancingMatrices { mat4 orvex_ObjectToWorldArray[1000]; };
+layout(std140) uniform OrvexInstancingColors { vec4 orvex_SpriteRendererColorArray[1000]; };
+layout(std140) uniform OrvexInstancingFades { float orvex_LODFadeArray[1000]; };
+uniform float orvex_BaseInstanceID;
+out vec4 v_color;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_ObjectToWorldArray[i] * in_POSITION0;
+    v_color = vec4(orvex_SpriteRendererColorArray[i].rgb, orvex_LODFadeArray[i]);
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+struct SpriteMesh
+{
+    GfxBuffer* vertices;
+    GfxBuffer* indices;
+    VertexDeclaration* declaration;
+};
+
+bool SetupSprite(void* user, const RenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    const SpriteMesh& mesh = *static_cast<const SpriteMesh*>(user);
+    out.indexBuffer = mesh.indices;
+    out.streams[0] = VertexStreamSource{mesh.vertices, sizeof(TestVertex), 0};
+    out.streamCount = 1;
+    out.range.indexCount = 6;
+    out.range.vertexCount = 4;
+    out.declaration = mesh.declaration;
+    return true;
+}
+
+// Sprite i's colour: its decimal digits in steps of 25; the alpha its
+// stored fade: odd sprites fade by -0.5 (0.5, 127.5), even ones by 0.99
+// (15/16, 239.06).
+std::array<int, 4> SpriteColor(int i)
+{
+    return {i % 10 * 25, i / 10 % 10 * 25, i / 100 * 25, i % 2 ? 128 : 239};
+}
+
+TEST(InstancedSpritesGLES, AThousandSpritesWithTheirOwnColoursInOneDraw)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    device->BeginFrame();
+    SetPlainStates(*device);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    GpuProgram* program = MakeProgram(*device, kSpriteShader);
+    ASSERT_TRUE(program && program->IsSupported());
+    const GpuProgramParameters* params = &static_cast<GlslGpuProgramGLES*>(program)->GetParameters();
+    device->SetShaders(program, params, nullptr);
+    const GpuProgramParameters* stages[6] = {params, nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    ASSERT_EQ(props.GetMaxInstances(), 1000);
+    EXPECT_EQ(props.GetBuiltinFlags(),
+              uint32_t(kInstancingObjectToWorld | kInstancingSpriteColor | kInstancingLODFade));
+
+    // The unit quad, each sprite scaled into its own 2 x 2 pixel cell of a 32 x 32 grid.
+    const float white[4] = {1, 1, 1, 1};
+    const std::array<TestVertex, 4> quad = Quad(0, 0, 1, 1, 0, white);
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SpriteMesh mesh;
+    mesh.vertices = device->CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 4), kGfxBufferTargetVertex,
+                                                       kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                         quad.data());
+    mesh.indices = device->CreateBuffer(
+        GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    mesh.declaration = device->GetVertexDeclaration(TestVertexLayout());
+    std::vector<RenderNode> nodes(1000);
+    std::vector<BatchEntry> entries(1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        Matrix4x4f& m = nodes[size_t(i)].worldMatrix;
+        m.MakeIdentity();
+        m.Get(0, 0) = m.Get(1, 1) = 1.0f / 16.0f;
+        m.Get(0, 3) = -1.0f + float(i % 32) / 16.0f;
+        m.Get(1, 3) = -1.0f + float(i / 32) / 16.0f;
+        const std::array<int, 4> c = SpriteColor(i);
+        for (int k = 0; k < 3; ++k)
+            nodes[size_t(i)].spriteColor[k] = float(c[size_t(k)]) / 255.0f;
+        nodes[size_t(i)].lodFade = i % 2 ? -0.5f : 0.99f;
+        nodes[size_t(i)].propertySheetVersion = uint32_t(i); // every sprite its own property range
+        entries[size_t(i)].nodeIndex = uint32_t(i);
+    }
+    const uint32_t drawsBefore = device->GetFrameStats().drawCalls;
+    DrawInstancedNodes(*device, props, nodes.data(), entries.data(), 1000, 0, SetupSprite, &mesh);
+    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 1u) << "one draw for all sprites";
+
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    int wrong = 0;
+    for (int cell = 0; cell < 1024; ++cell)
+    {
+        const int x = cell % 32 * 2, y = cell / 32 * 2;
+        const size_t at = (size_t(y) * 64 + size_t(x)) * 4;
+        const std::array<int, 4> actual = {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+        const std::array<int, 4> expected = cell < 1000 ? SpriteColor(cell) : std::array<int, 4>{0, 0, 0, 255};
+        if (!Near(actual, expected))
+        {
+            if (++wrong <= 5)
+                ADD_FAILURE() << "cell " << cell << ": " << ToString(actual) << " instead of " << ToString(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    device->DeleteBuffer(mesh.vertices);
+    device->DeleteBuffer(mesh.indices);
+    device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+} // namespace
