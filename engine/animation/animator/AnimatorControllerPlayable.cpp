@@ -622,11 +622,13 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
 }
 
 bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                   float targetTime)
+                                                   float targetTime, bool gravityFromValues)
 {
     ResetMotionRecord(motion);
     if (!IsReady() || m_BindingSet == nullptr)
         return false;
+    const int32_t gravitySlot =
+        gravityFromValues && m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
     // Without an avatar no body mask narrows the motion, and no layer mask
     // can name a root motion node.
     const HumanPoseMask body{~0u, ~0u, ~0u};
@@ -672,7 +674,8 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
             if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
                 (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
             {
-                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime);
+                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime,
+                                   gravitySlot);
                 layerValid = true;
             }
             AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
@@ -703,7 +706,7 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
 
 void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle,
                                                     MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                    float targetTime)
+                                                    float targetTime, int32_t gravitySlot)
 {
     const uint32_t ci = input.clipIndex;
     const float length = m_ClipLengths[ci];
@@ -737,8 +740,17 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     m_PreviousSample.assign(output.values, output.values + output.count);
     sampleAt(times.normalizedTime);
     EvaluateClipRootMotion(muscle, times, m_PreviousSample.data(), output.values, motion, false);
-    // No avatar: gravity weighs fully.
+    // The clip's own "GravityWeight" value of now where the pass evaluates it
+    // and the clip animates it; otherwise, without an avatar, gravity weighs
+    // fully.
     motion.gravityWeight = 1;
+    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount)
+    {
+        const int16_t* floatMap = m_BindingSet->maps->maps[ci].floatMap;
+        const int32_t at = floatMap != nullptr ? floatMap[gravitySlot] : -1;
+        if (at >= 0 && at < output.count)
+            motion.gravityWeight = output.values[at];
+    }
     if (targetKind != -1)
     {
         // Sampled once more at the target's time, through a copy of the
@@ -2426,7 +2438,8 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
         output.hasMotion =
-            ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime);
+            ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime,
+                              context.values);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (DropsTargetAfterTransition())

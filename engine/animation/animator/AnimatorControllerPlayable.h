@@ -154,8 +154,11 @@ public:
     // kinds 1 to 5 are the motion transform too without a human) has every
     // clip report, in its record's targetX, its motion at the normalized
     // target time relative to its motion now, blended with the rest.
+    // With `gravityFromValues` (the pass evaluates the binding set's
+    // "GravityWeight" float) a clip that animates that float gives it as its
+    // motion's gravity weight; every other clip weighs gravity fully.
     bool ComputeRootMotion(MotionRecord& motion, bool linearVelocities = false, int32_t targetKind = -1,
-                           float targetTime = 1);
+                           float targetTime = 1, bool gravityFromValues = false);
     // The objects the object-reference curves of the binding set give now,
     // one per slot (0 where no clip has the slot or it names no object) with
     // a written mark: within a layer the heaviest clip's, and a later layer's
@@ -298,8 +301,10 @@ private:
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);
     // One clip's motion between the input's two times, as the span's deltas.
+    // `gravitySlot`: the float slot whose value the clip's gravity weight
+    // takes where the clip animates it (-1: gravity weighs fully).
     void EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle, MotionRecord& motion,
-                            bool linearVelocities, int32_t targetKind, float targetTime);
+                            bool linearVelocities, int32_t targetKind, float targetTime, int32_t gravitySlot);
     // The clip's values at the previous time while its motion is evaluated,
     // and at the target's time.
     std::vector<float> m_PreviousSample;

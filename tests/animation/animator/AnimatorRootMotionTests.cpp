@@ -11,6 +11,7 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
@@ -402,4 +403,93 @@ TEST_F(RootMotionTest, AnInterruptedTransitionsFrozenSideMovesOnAsTheLayerMovedB
     Object::DestroyObject(cutIn);
     for (AnimationClip* clip : runs)
         Object::DestroyObject(clip);
+}
+
+namespace
+{
+// The walk with an animator float "GravityWeight" going straight from 0 at
+// 0 s to 1 at 1 s.
+AnimationClip* WalkWithGravityCurve()
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    clip->m_PositionCurves.push_back(move);
+    FloatCurve gravity;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1;
+        gravity.curve.GetKeysForEditing().push_back(k);
+    }
+    gravity.attribute = CoreString("GravityWeight");
+    gravity.classID = kClassID_Animator;
+    clip->m_FloatCurves.push_back(gravity);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// A clip's "GravityWeight" curve is its motion's gravity weight where the
+// root-motion pass evaluates float values (the animator's root mask then
+// selects that float): after an update of 0.25 s the curve stands at 0.25.
+// A pass without float values, or a clip set without the curve, weighs
+// gravity fully. The pass also gives the float itself, marked written.
+TEST_F(RootMotionTest, AClipsGravityWeightCurveWeighsGravityInItsMotion)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    const struct Row
+    {
+        const char* what;
+        AnimatorController* controller;
+        bool values;
+        int32_t slot;
+        float gravity;
+    } rows[] = {
+        {"curve, float values evaluated", curved, true, 0, 0.25f},
+        {"curve, no float values", curved, false, 0, 1.0f},
+        {"no curve", controller, true, -1, 1.0f},
+    };
+    for (const Row& r : rows)
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(r.controller);
+        ASSERT_TRUE(playable.IsReady()) << r.what;
+        ASSERT_NE(playable.GetBindingSet(), nullptr) << r.what;
+        ASSERT_EQ(playable.GetBindingSet()->maps->gravityWeightIndex, r.slot) << r.what;
+        NoMessages sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+
+        MotionRecord motion;
+        ASSERT_TRUE(playable.ComputeRootMotion(motion, false, -1, 1, r.values)) << r.what;
+        EXPECT_NEAR(motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        EXPECT_NEAR(motion.velocity.x, 0.25f, 1e-5f) << r.what;
+
+        // Through the playable's root-motion operation, as the pass runs it.
+        AnimatorEvaluationBlock state;
+        state.genericRootMotion = true;
+        AnimatorValueMask mask;
+        mask.floats.assign(r.slot >= 0 ? 1 : 0, 1);
+        EvaluationPassContext context;
+        context.mask = &mask;
+        context.values = r.values;
+        AnimatorPassOutput output;
+        playable.EvaluateRootMotion(state, context, output);
+        ASSERT_TRUE(output.hasMotion) << r.what;
+        EXPECT_NEAR(output.motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        if (r.values && r.slot >= 0)
+        {
+            ASSERT_EQ(output.pose.floats.size(), 1u) << r.what;
+            EXPECT_NEAR(output.pose.floats[0], 0.25f, 1e-5f) << r.what;
+            EXPECT_EQ(output.pose.floatSet[0], 1) << r.what;
+        }
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
 }
