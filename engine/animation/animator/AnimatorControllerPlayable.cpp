@@ -674,8 +674,7 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
             if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
                 (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
             {
-                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime,
-                                   gravitySlot);
+                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime, gravitySlot);
                 layerValid = true;
             }
             AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
@@ -2437,9 +2436,8 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
 {
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
-        output.hasMotion =
-            ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime,
-                              context.values);
+        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind,
+                                             state.targetTime, context.values);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (DropsTargetAfterTransition())
