@@ -898,6 +898,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
+    m_MachinesStarted = false;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -1379,7 +1380,12 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     if (!IsReady())
         return;
     ++m_UpdateSerial;
-    m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
+    if (m_FirstEvaluation != 0)
+        m_FirstEvaluation = 2;
+    else if (deltaTime != 0)
+        m_FirstEvaluation = 1;
+    const bool start = !m_MachinesStarted;
+    m_MachinesStarted = true;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
@@ -1397,7 +1403,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
         in.layerIndex = owner;
-        if (m_FirstEvaluation == 1)
+        if (start)
             InitializeStateMachine(sm, in, *instance.machines[m]);
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
@@ -2094,9 +2100,10 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                                                    std::vector<AnimationEventWindow>& windows) const
 {
-    // The stretch of clip time this clip covered in the frame.
+    // The stretch of clip time this clip covered in the frame; none before
+    // the first update that takes time.
     const AnimationClip* clip = m_Clips[clipIndex];
-    if (clip->m_Events.empty())
+    if (clip->m_Events.empty() || m_FirstEvaluation == 0)
         return;
     AnimationEventWindow window;
     window.clip = m_Clips[clipIndex];
@@ -2200,7 +2207,7 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 
 void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
-    if (!IsReady() || !m_AnyClipEvents)
+    if (!MayHaveEventWindows())
         return;
     // The clips the state machines weighted this frame, as the evaluation
     // will sample them: layers of weight 0 and frozen sides are left out.

@@ -111,7 +111,7 @@ public:
     // weight times the weight of its clip in the layer's state machine.
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
-    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
@@ -342,7 +342,12 @@ private:
     const uint8_t* m_CoversAllFloats = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
+    // The first-evaluation marker: 0 until an update takes time (states then
+    // report updates and their clips give no events), 1 in that update, 2
+    // in every later one.
     int32_t m_FirstEvaluation = 0;
+    // Whether the state machines took their initial evaluation.
+    bool m_MachinesStarted = false;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,
