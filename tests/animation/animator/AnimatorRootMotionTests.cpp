@@ -13,10 +13,29 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/RootMotionReceiver.h"
 
 using namespace animatortest;
+
+ORVEX_DEFINE_OBJECT_CLASS(RootMotionReceiver, "RootMotionReceiver", "", 9471, false, false)
+
+void RegisterRootMotionReceiver()
+{
+    TypeRegistry::RegisterType({&RootMotionReceiver::s_TypeRecord});
+    MessageDispatcher::RegisterMessageCallback(
+        &RootMotionReceiver::s_TypeRecord, kAnimatorMoveBuiltin,
+        [](void* receiver, int32_t, MessageData& data)
+        {
+            auto* self = static_cast<RootMotionReceiver*>(receiver);
+            if (RootMotionData* motion = data.GetData<RootMotionData*>())
+                self->last = *motion;
+            ++self->received;
+        },
+        nullptr, kAnimatorMoveBuiltin.parameterType);
+}
 
 namespace
 {
@@ -489,6 +508,46 @@ TEST_F(RootMotionTest, AClipsGravityWeightCurveWeighsGravityInItsMotion)
             EXPECT_NEAR(output.pose.floats[0], 0.25f, 1e-5f) << r.what;
             EXPECT_EQ(output.pose.floatSet[0], 1) << r.what;
         }
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
+}
+
+// Through the animator: its root mask takes the "GravityWeight" float when
+// its clip set has one, so the built-in move is handed the clip's value of
+// each frame (0.25, 0.5, 0.75 after the starting frame, frames of 0.25 s);
+// without the curve gravity weighs fully.
+TEST_F(RootMotionTest, TheBuiltInMoveIsHandedTheClipsGravityWeight)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    const struct Row
+    {
+        const char* what;
+        AnimatorController* controller;
+        float gravity[3];
+    } rows[] = {
+        {"curve", curved, {0.25f, 0.5f, 0.75f}},
+        {"no curve", controller, {1, 1, 1}},
+    };
+    CoreString error;
+    auto* receiver =
+        static_cast<RootMotionReceiver*>(AddComponent(*walker, &RootMotionReceiver::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(receiver, nullptr) << error.c_str();
+    animator->m_ApplyRootMotion = true;
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame(); // the graph starts
+        for (int i = 0; i < 3; ++i)
+        {
+            receiver->received = 0;
+            Frame();
+            ASSERT_EQ(receiver->received, 1) << r.what << " frame " << i + 1;
+            EXPECT_NEAR(receiver->last.gravityWeight, r.gravity[i], 1e-5f) << r.what << " frame " << i + 1;
+            EXPECT_NEAR(receiver->last.deltaPosition.x, 0.25f, 1e-4f) << r.what << " frame " << i + 1;
+        }
+        animator->SetController(nullptr);
     }
     Object::DestroyObject(curved);
     Object::DestroyObject(withCurve);
