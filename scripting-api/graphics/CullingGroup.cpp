@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
@@ -71,6 +72,10 @@ ZALTRO_CLASS_NAMED(OrvexEngine::CullingGroup, "OrvexEngine", "CullingGroup", "Or
 {
     c.Field("m_Ptr", &OrvexEngine::CullingGroup::m_Ptr).Private();
     c.Field("m_OnStateChanged", &OrvexEngine::CullingGroup::m_OnStateChanged).Private();
+    // The state-changed callback crosses as a native function pointer.
+    c.Marshal(zaltro::NativePointerAndCallbackMarshal<OrvexEngine::CullingGroup, &OrvexEngine::CullingGroup::m_Ptr,
+                                                      OrvexEngine::CullingGroup::StateChanged,
+                                                      &OrvexEngine::CullingGroup::m_OnStateChanged>());
     c.Ctor<&OrvexEngine::CullingGroup::ctor>();
     c.StaticMethod<&OrvexEngine::CullingGroup::SendEvents>("SendEvents").Private();
 }

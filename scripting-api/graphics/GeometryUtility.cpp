@@ -1,6 +1,7 @@
 #include "graphics/GeometryUtility.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine
@@ -60,6 +61,32 @@ void Gizmos::set_color(Color value)
 } // namespace OrvexEngine
 
 using namespace OrvexEngine;
+
+namespace
+{
+constexpr char16_t kDrawTextureArgumentsRefusal[] = u"Cannot marshal field 'texture' of type "
+                                                    u"'Internal_DrawTextureArguments': Reference type field "
+                                                    u"marshaling is not supported.";
+}
+
+ZALTRO_VALUE(OrvexEngine::Internal_DrawTextureArguments, "OrvexEngine", "Internal_DrawTextureArguments",
+             "OrvexEngine.CoreModule.dll", 0)
+{
+    using A = OrvexEngine::Internal_DrawTextureArguments;
+    c.Field("screenRect", &A::screenRect);
+    c.Field("sourceRect", &A::sourceRect);
+    c.Field("leftBorder", &A::leftBorder);
+    c.Field("rightBorder", &A::rightBorder);
+    c.Field("topBorder", &A::topBorder);
+    c.Field("bottomBorder", &A::bottomBorder);
+    c.Field("color", &A::color);
+    c.Field("borderWidths", &A::borderWidths);
+    c.Field("cornerRadius", &A::cornerRadius);
+    c.Field("pass", &A::pass);
+    c.Field("texture", &A::texture);
+    c.Field("mat", &A::mat);
+    c.Marshal(zaltro::RefusedMarshal<kDrawTextureArgumentsRefusal>());
+}
 
 ZALTRO_CLASS_NAMED(OrvexEngine::GeometryUtility, "OrvexEngine", "GeometryUtility", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)

@@ -24,9 +24,10 @@ public:
 };
 
 // What a texture draw hands to the engine; passed by reference only, since
-// it holds object references.
+// it holds object references (a by-value crossing to native code refuses).
 struct Internal_DrawTextureArguments
 {
+    ZALTRO_DECLARE(Internal_DrawTextureArguments)
     Rect screenRect;
     Rect sourceRect;
     int32_t leftBorder;

@@ -1,6 +1,7 @@
 #include "graphics/Material.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine
@@ -153,5 +154,6 @@ ZALTRO_CLASS_NAMED(OrvexEngine::MaterialPropertyBlock, "OrvexEngine", "MaterialP
                    kPublic | zaltro::TypeAttr::Sealed)
 {
     c.Field("m_Ptr", &MaterialPropertyBlock::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<MaterialPropertyBlock, &MaterialPropertyBlock::m_Ptr>());
     c.Ctor<&MaterialPropertyBlock::ctor>();
 }

@@ -7,6 +7,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/PlayerClasses.h"
+#include "tests/animation/animator/RootMotionReceiver.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ public:
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         RegisterAnimationClasses();
+        RegisterRootMotionReceiver();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         TypeRegistry::InitializeAllClasses();

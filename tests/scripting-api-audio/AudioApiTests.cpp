@@ -251,6 +251,38 @@ TEST_F(AudioApi, APlayDelayedBySamplesWarnsAndStartsThatManySecondsLater)
     }
 }
 
+// The pitch setter and Play warn before they look for the source: on a
+// destroyed source the warning still comes; the pitch refusal then ends
+// there, while Play goes on to the null reference.
+TEST_F(AudioApi, PitchAndDelayedPlayWarnBeforeTheSourceIsLookedFor)
+{
+    StartManager();
+    AudioSource* native = MakeSource();
+    Ref<OrvexEngine::AudioSource> destroyed = Wrap<OrvexEngine::AudioSource>(native);
+    Object::DestroyObject(native);
+    const struct
+    {
+        const char* what;
+        std::function<void(Ref<OrvexEngine::AudioSource>)> call;
+        const char* warning;
+        const char* raised;
+    } cases[] = {
+        {"NaN pitch", [](Ref<OrvexEngine::AudioSource> s) { s->set_pitch(std::nanf("")); },
+         "Attempt to set pitch to NaN value from script ignored!", "nothing raised"},
+        {"infinite pitch", [](Ref<OrvexEngine::AudioSource> s) { s->set_pitch(-INFINITY); },
+         "Attempt to set pitch to infinite value from script ignored!", "nothing raised"},
+        {"delayed play", [](Ref<OrvexEngine::AudioSource> s) { s->Play(44100); },
+         "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+         "NullReferenceException"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(Raised([&] { c.call(destroyed); }), c.raised) << c.what;
+        EXPECT_NE(log.Take().find(c.warning), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(AudioApi, EveryCallOnADestroyedSourceOrClipRaisesTheNullReference)
 {
     StartManager();

@@ -405,6 +405,7 @@ void Animator::Unbind()
     m_PoseToWrite = false;
     m_RootEvaluated = false;
     m_PoseEvaluated = false;
+    m_RootGravityValue = false;
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
@@ -538,7 +539,13 @@ void Animator::Bind()
     m_RootMask.positions.assign(size_t(positions), 0);
     m_RootMask.rotations.assign(size_t(rotations), 0);
     m_RootMask.scales.assign(size_t(scales), 0);
-    m_RootMask.floats.clear();
+    // The binding set's "GravityWeight" float goes with the root: the
+    // root-motion pass evaluates it, and the clips' motion takes it.
+    m_RootMask.floats.assign(size_t(set->floatBindingCount), 0);
+    const int32_t gravity = set->maps != nullptr ? set->maps->gravityWeightIndex : -1;
+    m_RootGravityValue = gravity >= 0 && gravity < set->floatBindingCount;
+    if (m_RootGravityValue)
+        m_RootMask.floats[size_t(gravity)] = 1;
     if (m_Block.rootPositionIndex >= 0)
         m_RootMask.positions[size_t(m_Block.rootPositionIndex)] = 1;
     if (m_Block.rootRotationIndex >= 0)
@@ -784,6 +791,7 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
         // written with the root motion, before the rest of the pose.
         EvaluationPassContext context;
         context.mask = &m_RootMask;
+        context.values = m_RootGravityValue;
         m_RootOutput.targetDropped = false;
         RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
                           kRootMotionPass);

@@ -304,8 +304,11 @@ private:
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
-    // The root-motion pass's selection: the root transform's own values.
+    // The root-motion pass's selection: the root transform's own values and
+    // the "GravityWeight" float when the binding set has one (then the pass
+    // evaluates float values).
     AnimatorValueMask m_RootMask;
+    bool m_RootGravityValue = false;
     AnimatorPassOutput m_RootOutput;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.

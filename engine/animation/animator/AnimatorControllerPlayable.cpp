@@ -622,11 +622,13 @@ void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, 
 }
 
 bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                   float targetTime)
+                                                   float targetTime, bool gravityFromValues)
 {
     ResetMotionRecord(motion);
     if (!IsReady() || m_BindingSet == nullptr)
         return false;
+    const int32_t gravitySlot =
+        gravityFromValues && m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
     // Without an avatar no body mask narrows the motion, and no layer mask
     // can name a root motion node.
     const HumanPoseMask body{~0u, ~0u, ~0u};
@@ -672,7 +674,7 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
             if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
                 (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
             {
-                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime);
+                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime, gravitySlot);
                 layerValid = true;
             }
             AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
@@ -703,7 +705,7 @@ bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool li
 
 void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle,
                                                     MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                    float targetTime)
+                                                    float targetTime, int32_t gravitySlot)
 {
     const uint32_t ci = input.clipIndex;
     const float length = m_ClipLengths[ci];
@@ -737,8 +739,17 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     m_PreviousSample.assign(output.values, output.values + output.count);
     sampleAt(times.normalizedTime);
     EvaluateClipRootMotion(muscle, times, m_PreviousSample.data(), output.values, motion, false);
-    // No avatar: gravity weighs fully.
+    // The clip's own "GravityWeight" value of now where the pass evaluates it
+    // and the clip animates it; otherwise, without an avatar, gravity weighs
+    // fully.
     motion.gravityWeight = 1;
+    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount)
+    {
+        const int16_t* floatMap = m_BindingSet->maps->maps[ci].floatMap;
+        const int32_t at = floatMap != nullptr ? floatMap[gravitySlot] : -1;
+        if (at >= 0 && at < output.count)
+            motion.gravityWeight = output.values[at];
+    }
     if (targetKind != -1)
     {
         // Sampled once more at the target's time, through a copy of the
@@ -887,6 +898,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
+    m_MachinesStarted = false;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -1368,7 +1380,12 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     if (!IsReady())
         return;
     ++m_UpdateSerial;
-    m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
+    if (m_FirstEvaluation != 0)
+        m_FirstEvaluation = 2;
+    else if (deltaTime != 0)
+        m_FirstEvaluation = 1;
+    const bool start = !m_MachinesStarted;
+    m_MachinesStarted = true;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
@@ -1386,7 +1403,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
         in.layerIndex = owner;
-        if (m_FirstEvaluation == 1)
+        if (start)
             InitializeStateMachine(sm, in, *instance.machines[m]);
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
@@ -2083,9 +2100,10 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                                                    std::vector<AnimationEventWindow>& windows) const
 {
-    // The stretch of clip time this clip covered in the frame.
+    // The stretch of clip time this clip covered in the frame; none before
+    // the first update that takes time.
     const AnimationClip* clip = m_Clips[clipIndex];
-    if (clip->m_Events.empty())
+    if (clip->m_Events.empty() || m_FirstEvaluation == 0)
         return;
     AnimationEventWindow window;
     window.clip = m_Clips[clipIndex];
@@ -2189,7 +2207,7 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 
 void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
-    if (!IsReady() || !m_AnyClipEvents)
+    if (!MayHaveEventWindows())
         return;
     // The clips the state machines weighted this frame, as the evaluation
     // will sample them: layers of weight 0 and frozen sides are left out.
@@ -2425,8 +2443,8 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
 {
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
-        output.hasMotion =
-            ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind, state.targetTime);
+        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind,
+                                             state.targetTime, context.values);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (DropsTargetAfterTransition())

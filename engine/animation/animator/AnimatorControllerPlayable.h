@@ -111,7 +111,7 @@ public:
     // weight times the weight of its clip in the layer's state machine.
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
-    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
@@ -154,8 +154,11 @@ public:
     // kinds 1 to 5 are the motion transform too without a human) has every
     // clip report, in its record's targetX, its motion at the normalized
     // target time relative to its motion now, blended with the rest.
+    // With `gravityFromValues` (the pass evaluates the binding set's
+    // "GravityWeight" float) a clip that animates that float gives it as its
+    // motion's gravity weight; every other clip weighs gravity fully.
     bool ComputeRootMotion(MotionRecord& motion, bool linearVelocities = false, int32_t targetKind = -1,
-                           float targetTime = 1);
+                           float targetTime = 1, bool gravityFromValues = false);
     // The objects the object-reference curves of the binding set give now,
     // one per slot (0 where no clip has the slot or it names no object) with
     // a written mark: within a layer the heaviest clip's, and a later layer's
@@ -298,8 +301,10 @@ private:
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);
     // One clip's motion between the input's two times, as the span's deltas.
+    // `gravitySlot`: the float slot whose value the clip's gravity weight
+    // takes where the clip animates it (-1: gravity weighs fully).
     void EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle, MotionRecord& motion,
-                            bool linearVelocities, int32_t targetKind, float targetTime);
+                            bool linearVelocities, int32_t targetKind, float targetTime, int32_t gravitySlot);
     // The clip's values at the previous time while its motion is evaluated,
     // and at the target's time.
     std::vector<float> m_PreviousSample;
@@ -337,7 +342,12 @@ private:
     const uint8_t* m_CoversAllFloats = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
+    // The first-evaluation marker: 0 until an update takes time (states then
+    // report updates and their clips give no events), 1 in that update, 2
+    // in every later one.
     int32_t m_FirstEvaluation = 0;
+    // Whether the state machines took their initial evaluation.
+    bool m_MachinesStarted = false;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,

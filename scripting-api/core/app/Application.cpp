@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 
 namespace OrvexEngine
 {
@@ -338,11 +339,15 @@ ZALTRO_CLASS_NAMED(OrvexEngine::PlayerPrefsWriteException, "OrvexEngine", "Playe
 ZALTRO_CLASS_NAMED(OrvexEngine::PlayerPrefs, "OrvexEngine", "PlayerPrefs", kCore, kStatic) {}
 ZALTRO_CLASS_NAMED(OrvexEngine::Random, "OrvexEngine", "Random", kCore, kStatic) {}
 ZALTRO_CLASS_NAMED(OrvexEngine::Resources, "OrvexEngine", "Resources", kCore, kStatic) {}
+// Its path and type are managed references: it never crosses by value.
+constexpr char16_t kResourceRequestRefusal[] =
+    u"Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::ResourceRequest, "OrvexEngine", "ResourceRequest", kCore, zaltro::TypeAttr::Public)
 {
     c.Base<AsyncOperation>();
     c.Field("m_Path", &ResourceRequest::m_Path).Private();
     c.Field("m_Type", &ResourceRequest::m_Type).Private();
+    c.Marshal(zaltro::RefusedMarshal<kResourceRequestRefusal>());
     c.Ctor<&ResourceRequest::ctor>();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::Screen, "OrvexEngine", "Screen", kCore, kStatic) {}

@@ -2,6 +2,7 @@
 
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::iOS
@@ -50,6 +51,8 @@ ZALTRO_CLASS_NAMED(OrvexEngine::iOS::LocalNotification, "OrvexEngine.iOS", "Loca
                    "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Field("m_Ptr", &OrvexEngine::iOS::LocalNotification::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::iOS::LocalNotification,
+                                           &OrvexEngine::iOS::LocalNotification::m_Ptr>());
     c.Method<&OrvexEngine::iOS::LocalNotification::Destroy>("Destroy").Private();
 }
 
@@ -57,5 +60,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::iOS::RemoteNotification, "OrvexEngine.iOS", "Rem
                    "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Field("m_Ptr", &OrvexEngine::iOS::RemoteNotification::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::iOS::RemoteNotification,
+                                           &OrvexEngine::iOS::RemoteNotification::m_Ptr>());
     c.Method<&OrvexEngine::iOS::RemoteNotification::Destroy>("Destroy").Private();
 }

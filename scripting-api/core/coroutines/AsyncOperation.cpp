@@ -1,6 +1,7 @@
 #include "core/coroutines/AsyncOperation.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
@@ -50,6 +51,10 @@ ZALTRO_CLASS_NAMED(OrvexEngine::AsyncOperation, "OrvexEngine", "AsyncOperation",
     c.Base<OrvexEngine::YieldInstruction>();
     c.Field("m_Ptr", &OrvexEngine::AsyncOperation::m_Ptr).Private();
     c.Field("m_completeCallback", &OrvexEngine::AsyncOperation::m_completeCallback).Private();
+    // The completion callback crosses as a native function pointer.
+    c.Marshal(zaltro::NativePointerAndCallbackMarshal<OrvexEngine::AsyncOperation, &OrvexEngine::AsyncOperation::m_Ptr,
+                                                      System::Action<Ref<OrvexEngine::AsyncOperation>>,
+                                                      &OrvexEngine::AsyncOperation::m_completeCallback>());
     c.Ctor<&OrvexEngine::AsyncOperation::ctor>();
     c.Method<&OrvexEngine::AsyncOperation::InvokeCompletionEvent>("InvokeCompletionEvent").Private();
     c.Method<&OrvexEngine::AsyncOperation::get_isDone>("get_isDone");

@@ -1,6 +1,7 @@
 #include "core/coroutines/Coroutine.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
@@ -23,5 +24,6 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Coroutine, "OrvexEngine", "Coroutine", "OrvexEng
 {
     c.Base<OrvexEngine::YieldInstruction>();
     c.Field("m_Ptr", &OrvexEngine::Coroutine::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::Coroutine, &OrvexEngine::Coroutine::m_Ptr>());
     c.Ctor<&OrvexEngine::Coroutine::ctor>();
 }

@@ -1,6 +1,7 @@
 #include "core/math/Curves.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
@@ -56,11 +57,13 @@ ZALTRO_CLASS_NAMED(OrvexEngine::AnimationCurve, "OrvexEngine", "AnimationCurve",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed | zaltro::TypeAttr::Serializable)
 {
     c.Field("m_Ptr", &OrvexEngine::AnimationCurve::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::AnimationCurve, &OrvexEngine::AnimationCurve::m_Ptr>());
     c.Ctor<static_cast<void (OrvexEngine::AnimationCurve::*)()>(&OrvexEngine::AnimationCurve::ctor)>();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::Gradient, "OrvexEngine", "Gradient", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Field("m_Ptr", &OrvexEngine::Gradient::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::Gradient, &OrvexEngine::Gradient::m_Ptr>());
     c.Ctor<&OrvexEngine::Gradient::ctor>();
 }

@@ -275,9 +275,11 @@ TEST(AnimatorEventWeights, AWindowOfAStateItsTimeParameterDrivesCoversTheParamet
 namespace
 {
 // The state the machine starts in is entered at its clip's time 0, so an
-// event right at 0 fires then, once: a clip of 1 s with events at 0 and
-// 0.5 s fires the first as the controller starts (a window from a hair
-// before 0 to 0), nothing over 0 -> 0.25, and the second over 0.25 -> 0.5.
+// event right at 0 fires once, as the controller starts: not in an update
+// that takes no time (no window before the first evaluation), then in the
+// first update that takes time, which enters the state (a window from a hair
+// before 0 to 0.25); a clip of 1 s with events at 0 and 0.5 s fires the
+// first there and the second over 0.25 -> 0.5.
 TEST(AnimatorEventWeights, TheFirstStatesEventAtItsStartFiresOnceAsTheControllerStarts)
 {
     InitializePlayableSystem();
@@ -297,18 +299,68 @@ TEST(AnimatorEventWeights, TheFirstStatesEventAtItsStartFiresOnceAsTheController
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
-        const float steps[] = {0, 0.25f, 0.25f};
-        const std::vector<int> fired[] = {{0}, {}, {1}};
-        for (int u = 0; u < 3; ++u)
+        const float steps[] = {0, 0, 0.25f, 0.25f};
+        const std::vector<int> fired[] = {{}, {}, {0}, {1}};
+        for (int u = 0; u < 4; ++u)
         {
             playable.UpdateStateMachines(steps[u], 1.0f, &sender);
             std::vector<AnimationEventWindow> windows;
             playable.CollectEventWindows(windows);
-            ASSERT_EQ(windows.size(), 1u) << u;
+            ASSERT_EQ(windows.size(), steps[u] == 0 ? 0u : 1u) << u;
+            if (windows.empty())
+                continue;
             std::vector<int> got;
             ForEachEventInWindow(clip->m_Events.data(), int(clip->m_Events.size()), 1.0f, true, windows[0],
                                  [&](int i) { got.push_back(i); });
             EXPECT_EQ(got, fired[u]) << u;
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+} // namespace
+
+namespace
+{
+// The controller's first evaluation is its first update that takes time:
+// updates before it leave the marker at 0, so the state the machine starts in
+// is told of an update (28) and its clips give no event window; the first
+// update that takes time enters it (25) and opens the windows; every later
+// update is an update again. A controller whose first update takes time
+// enters at once.
+TEST(AnimatorEventWeights, TheFirstEvaluationIsTheFirstUpdateThatTakesTime)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = EventClip(1);
+    Controller d;
+    StateMachine sm;
+    sm.states = {ClipState("A", 0)};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {clip});
+    const struct
+    {
+        std::vector<float> steps;
+        std::vector<uint32_t> messages;
+    } cases[] = {
+        {{0, 0, 0.25f, 0.25f}, {28, 28, 25, 28}},
+        {{0.25f, 0.25f}, {25, 28}},
+    };
+    for (const auto& c : cases)
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        NoMessages sender;
+        for (size_t u = 0; u < c.steps.size(); ++u)
+        {
+            playable.UpdateStateMachines(c.steps[u], 1.0f, &sender);
+            EXPECT_EQ(playable.GetStateMachine(0)->workspace.currentMessages, c.messages[u])
+                << c.steps.size() << " steps, update " << u;
+            std::vector<AnimationEventWindow> windows;
+            playable.CollectEventWindows(windows);
+            EXPECT_EQ(windows.size(), c.steps[u] == 0 ? 0u : 1u) << c.steps.size() << " steps, update " << u;
         }
     }
     Object::DestroyObject(controller);

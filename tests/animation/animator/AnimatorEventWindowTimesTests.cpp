@@ -78,7 +78,10 @@ std::vector<AnimationEventWindow> WindowsOf(const AnimatorControllerPlayable& pl
 // One looping state over a looping clip of 1 s, its time moving by the
 // steps after the first update (0). Normalized times t map to
 // frac(t + offset), and to 1 - that at speed -1; a window whose current
-// time is in a later cycle reaches past 1 by the cycles between:
+// time is in a later cycle reaches past 1 by the cycles between. The first
+// update that takes time is the controller's first evaluation, which enters
+// the state: its window starts a hair (0.000001) before its previous time
+// (after, at speed -1):
 //   speed 1, offset 0:    0 -> 0.5: (0, 0.5);
 //                         0.5 -> 1.25: (0.5, 0.25 + 1) = (0.5, 1.25);
 //                         1.25 -> 3.5: (0.25, 0.5 + 2) = (0.25, 2.5)
@@ -95,9 +98,9 @@ TEST(AnimatorEventWindowTimes, WindowTimesLieInTheClipsCycle)
         std::vector<float> steps;
         std::vector<std::pair<float, float>> windows;
     } cases[] = {
-        {1, 0, {0.5f, 0.75f, 2.25f}, {{0, 0.5f}, {0.5f, 1.25f}, {0.25f, 2.5f}}},
-        {1, 0.25f, {0.5f, 0.75f}, {{0.25f, 0.75f}, {0.75f, 1.5f}}},
-        {-1, 0, {0.25f, 0.25f}, {{1, 0.75f}, {0.75f, 0.5f}}},
+        {1, 0, {0.5f, 0.75f, 2.25f}, {{0.0f - 0.000001f, 0.5f}, {0.5f, 1.25f}, {0.25f, 2.5f}}},
+        {1, 0.25f, {0.5f, 0.75f}, {{0.25f - 0.000001f, 0.75f}, {0.75f, 1.5f}}},
+        {-1, 0, {0.25f, 0.25f}, {{1.0f + 0.000001f, 0.75f}, {0.75f, 0.5f}}},
     };
     for (const Case& c : cases)
     {
@@ -116,6 +119,7 @@ TEST(AnimatorEventWindowTimes, WindowTimesLieInTheClipsCycle)
             ASSERT_TRUE(playable.IsReady());
             Silent sender;
             playable.UpdateStateMachines(0, 1.0f, &sender);
+            EXPECT_TRUE(WindowsOf(playable, clip).empty()) << "an update that takes no time gives no window";
             for (size_t u = 0; u < c.steps.size(); ++u)
             {
                 playable.UpdateStateMachines(c.steps[u], 1.0f, &sender);

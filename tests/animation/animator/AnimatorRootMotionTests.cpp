@@ -11,11 +11,31 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/RootMotionReceiver.h"
 
 using namespace animatortest;
+
+ORVEX_DEFINE_OBJECT_CLASS(RootMotionReceiver, "RootMotionReceiver", "", 9471, false, false)
+
+void RegisterRootMotionReceiver()
+{
+    TypeRegistry::RegisterType({&RootMotionReceiver::s_TypeRecord});
+    MessageDispatcher::RegisterMessageCallback(
+        &RootMotionReceiver::s_TypeRecord, kAnimatorMoveBuiltin,
+        [](void* receiver, int32_t, MessageData& data)
+        {
+            auto* self = static_cast<RootMotionReceiver*>(receiver);
+            if (RootMotionData* motion = data.GetData<RootMotionData*>())
+                self->last = *motion;
+            ++self->received;
+        },
+        nullptr, kAnimatorMoveBuiltin.parameterType);
+}
 
 namespace
 {
@@ -402,4 +422,133 @@ TEST_F(RootMotionTest, AnInterruptedTransitionsFrozenSideMovesOnAsTheLayerMovedB
     Object::DestroyObject(cutIn);
     for (AnimationClip* clip : runs)
         Object::DestroyObject(clip);
+}
+
+namespace
+{
+// The walk with an animator float "GravityWeight" going straight from 0 at
+// 0 s to 1 at 1 s.
+AnimationClip* WalkWithGravityCurve()
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    clip->m_PositionCurves.push_back(move);
+    FloatCurve gravity;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1;
+        gravity.curve.GetKeysForEditing().push_back(k);
+    }
+    gravity.attribute = CoreString("GravityWeight");
+    gravity.classID = kClassID_Animator;
+    clip->m_FloatCurves.push_back(gravity);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// A clip's "GravityWeight" curve is its motion's gravity weight where the
+// root-motion pass evaluates float values (the animator's root mask then
+// selects that float): after an update of 0.25 s the curve stands at 0.25.
+// A pass without float values, or a clip set without the curve, weighs
+// gravity fully. The pass also gives the float itself, marked written.
+TEST_F(RootMotionTest, AClipsGravityWeightCurveWeighsGravityInItsMotion)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    const struct Row
+    {
+        const char* what;
+        AnimatorController* controller;
+        bool values;
+        int32_t slot;
+        float gravity;
+    } rows[] = {
+        {"curve, float values evaluated", curved, true, 0, 0.25f},
+        {"curve, no float values", curved, false, 0, 1.0f},
+        {"no curve", controller, true, -1, 1.0f},
+    };
+    for (const Row& r : rows)
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(r.controller);
+        ASSERT_TRUE(playable.IsReady()) << r.what;
+        ASSERT_NE(playable.GetBindingSet(), nullptr) << r.what;
+        ASSERT_EQ(playable.GetBindingSet()->maps->gravityWeightIndex, r.slot) << r.what;
+        NoMessages sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+
+        MotionRecord motion;
+        ASSERT_TRUE(playable.ComputeRootMotion(motion, false, -1, 1, r.values)) << r.what;
+        EXPECT_NEAR(motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        EXPECT_NEAR(motion.velocity.x, 0.25f, 1e-5f) << r.what;
+
+        // Through the playable's root-motion operation, as the pass runs it.
+        AnimatorEvaluationBlock state;
+        state.genericRootMotion = true;
+        AnimatorValueMask mask;
+        mask.floats.assign(r.slot >= 0 ? 1 : 0, 1);
+        EvaluationPassContext context;
+        context.mask = &mask;
+        context.values = r.values;
+        AnimatorPassOutput output;
+        playable.EvaluateRootMotion(state, context, output);
+        ASSERT_TRUE(output.hasMotion) << r.what;
+        EXPECT_NEAR(output.motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        if (r.values && r.slot >= 0)
+        {
+            ASSERT_EQ(output.pose.floats.size(), 1u) << r.what;
+            EXPECT_NEAR(output.pose.floats[0], 0.25f, 1e-5f) << r.what;
+            EXPECT_EQ(output.pose.floatSet[0], 1) << r.what;
+        }
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
+}
+
+// Through the animator: its root mask takes the "GravityWeight" float when
+// its clip set has one, so the built-in move is handed the clip's value of
+// each frame (0.25, 0.5, 0.75 after the starting frame, frames of 0.25 s);
+// without the curve gravity weighs fully.
+TEST_F(RootMotionTest, TheBuiltInMoveIsHandedTheClipsGravityWeight)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    const struct Row
+    {
+        const char* what;
+        AnimatorController* controller;
+        float gravity[3];
+    } rows[] = {
+        {"curve", curved, {0.25f, 0.5f, 0.75f}},
+        {"no curve", controller, {1, 1, 1}},
+    };
+    CoreString error;
+    auto* receiver =
+        static_cast<RootMotionReceiver*>(AddComponent(*walker, &RootMotionReceiver::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(receiver, nullptr) << error.c_str();
+    animator->m_ApplyRootMotion = true;
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame(); // the graph starts
+        for (int i = 0; i < 3; ++i)
+        {
+            receiver->received = 0;
+            Frame();
+            ASSERT_EQ(receiver->received, 1) << r.what << " frame " << i + 1;
+            EXPECT_NEAR(receiver->last.gravityWeight, r.gravity[i], 1e-5f) << r.what << " frame " << i + 1;
+            EXPECT_NEAR(receiver->last.deltaPosition.x, 0.25f, 1e-4f) << r.what << " frame " << i + 1;
+        }
+        animator->SetController(nullptr);
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
 }

@@ -141,6 +141,7 @@ struct UnreflectedRange
 };
 
 class ClassBuilderBase;
+struct MarshalRecord;
 
 struct Class
 {
@@ -165,6 +166,9 @@ struct Class
     bool isNullable;
     void* delegateThunk;     // delegate classes: the call thunk for reflected targets
     void (*build)(Class* k); // completes the record
+    // How an instance crosses to native code by value (zaltro/marshal.h);
+    // null: as its base does.
+    const MarshalRecord* marshal;
 
     // ---- completed lazily
     Class* parent;

@@ -278,6 +278,8 @@ public:
     void SetElementClass(Class* element);
     void SetCctor(void (*cctor)());
     void SetStatics(void* address, size_t size);
+    // The class's marshalling record (zaltro/marshal.h).
+    void Marshal(const MarshalRecord* record) { k_->marshal = record; }
 
 protected:
     Class* k_;

@@ -1,0 +1,184 @@
+// API objects crossing to native code by value: a native-block owner crosses
+// as its native pointer (and its callback as a native function pointer that
+// calls the managed delegate); records holding managed references refuse in
+// both directions with their message; a finaliser whose release raises
+// raises that exception.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "System/Exception.h"
+#include "core/app/Application.h"
+#include "core/app/Notifications.h"
+#include "core/coroutines/AsyncOperation.h"
+#include "core/coroutines/Coroutine.h"
+#include "core/math/Curves.h"
+#include "graphics/CullingGroup.h"
+#include "graphics/GeometryUtility.h"
+#include "graphics/Material.h"
+#include "zaltro/delegate.h"
+#include "zaltro/marshal.h"
+
+namespace
+{
+using namespace OrvexEngine;
+
+// The class name and message a call raised ("" when it raised nothing).
+template <class F> std::pair<std::string, std::string> Raised(F fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        auto* ex = e.As<System::Exception>().get();
+        return {ex->klass->name, ex->get_Message()->ToUtf8()};
+    }
+    return {"", ""};
+}
+
+// Each owner with a sentinel in its native pointer field: its native copy is
+// that pointer (8 bytes), and the copy read back into a fresh object of the
+// class restores it.
+template <class T> void ExpectPointerCrossing(const char* what)
+{
+    T* object = zaltro::AllocRaw<T>();
+    object->m_Ptr = intptr_t(0x5A5A1234);
+    zaltro::Class* k = T::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), 8) << what;
+    zaltro::NativeBlockCopy copy{0};
+    zaltro::MarshalToNative(k, object, &copy);
+    EXPECT_EQ(copy.pointer, intptr_t(0x5A5A1234)) << what;
+    T* back = zaltro::AllocRaw<T>();
+    zaltro::MarshalFromNative(k, &copy, back);
+    EXPECT_EQ(back->m_Ptr, intptr_t(0x5A5A1234)) << what;
+    zaltro::MarshalCleanup(k, &copy);
+    object->m_Ptr = 0;
+    back->m_Ptr = 0;
+}
+} // namespace
+
+TEST(Marshalling, NativeBlockOwnersCrossAsTheirNativePointer)
+{
+    ExpectPointerCrossing<AnimationCurve>("AnimationCurve");
+    ExpectPointerCrossing<Gradient>("Gradient");
+    ExpectPointerCrossing<MaterialPropertyBlock>("MaterialPropertyBlock");
+    ExpectPointerCrossing<Coroutine>("Coroutine");
+}
+
+// The group's callback crosses as a native function pointer: native code
+// calling it with an event runs the managed callback, the same delegate gives
+// the same pointer, and the pointer read back gives the delegate itself. No
+// callback crosses as a null pointer and comes back as none.
+TEST(Marshalling, ACallbackCrossesAsANativeFunctionThatCallsTheDelegate)
+{
+    CullingGroup* group = zaltro::AllocRaw<CullingGroup>();
+    group->m_Ptr = intptr_t(0x77);
+    std::vector<int32_t> seen;
+    Ref<CullingGroup::StateChanged> callback =
+        zaltro::BindLambda<CullingGroup::StateChanged>([&seen](CullingGroupEvent e) { seen.push_back(e.get_index()); });
+    group->set_onStateChanged(callback);
+    zaltro::Class* k = CullingGroup::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), int32_t(sizeof(zaltro::NativeBlockWithCallbackCopy)));
+
+    zaltro::NativeBlockWithCallbackCopy copy{0, nullptr};
+    zaltro::MarshalToNative(k, group, &copy);
+    EXPECT_EQ(copy.pointer, intptr_t(0x77));
+    ASSERT_NE(copy.callback, nullptr);
+    CullingGroupEvent e{};
+    e.m_Index = 42;
+    reinterpret_cast<void (*)(CullingGroupEvent)>(copy.callback)(e);
+    EXPECT_EQ(seen, (std::vector<int32_t>{42}));
+
+    zaltro::NativeBlockWithCallbackCopy again{0, nullptr};
+    zaltro::MarshalToNative(k, group, &again);
+    EXPECT_EQ(again.callback, copy.callback);
+
+    CullingGroup* back = zaltro::AllocRaw<CullingGroup>();
+    zaltro::MarshalFromNative(k, &copy, back);
+    EXPECT_EQ(back->m_Ptr, intptr_t(0x77));
+    EXPECT_EQ(back->get_onStateChanged().get(), callback.get());
+
+    group->set_onStateChanged(Ref<CullingGroup::StateChanged>());
+    zaltro::MarshalToNative(k, group, &copy);
+    EXPECT_EQ(copy.callback, nullptr);
+    zaltro::MarshalFromNative(k, &copy, back);
+    EXPECT_EQ(back->get_onStateChanged().get(), nullptr);
+    group->m_Ptr = back->m_Ptr = 0;
+
+    // An operation's completion callback crosses the same way; its
+    // subclasses without a record of their own cross as it does.
+    AsyncOperation* operation = zaltro::AllocRaw<AsyncOperation>();
+    operation->m_Ptr = intptr_t(0x99);
+    AsyncOperation* done = nullptr;
+    operation->m_completeCallback =
+        zaltro::BindLambda<System::Action<Ref<AsyncOperation>>>([&done](Ref<AsyncOperation> op) { done = op.get(); });
+    zaltro::NativeBlockWithCallbackCopy opCopy{0, nullptr};
+    zaltro::MarshalToNative(AsyncOperation::StaticClass(), operation, &opCopy);
+    EXPECT_EQ(opCopy.pointer, intptr_t(0x99));
+    reinterpret_cast<void (*)(AsyncOperation*)>(opCopy.callback)(operation);
+    EXPECT_EQ(done, operation);
+    operation->m_Ptr = 0;
+}
+
+// A native function read back as a callback: the delegate calls it.
+TEST(Marshalling, ANativeFunctionPointerComesBackAsADelegateThatCallsIt)
+{
+    static int32_t s_Index;
+    s_Index = 0;
+    void (*native)(CullingGroupEvent) = [](CullingGroupEvent e) { s_Index = e.m_Index; };
+    zaltro::NativeBlockWithCallbackCopy copy{intptr_t(0x10), reinterpret_cast<void*>(native)};
+    CullingGroup* group = zaltro::AllocRaw<CullingGroup>();
+    zaltro::MarshalFromNative(CullingGroup::StaticClass(), &copy, group);
+    ASSERT_NE(group->get_onStateChanged().get(), nullptr);
+    CullingGroupEvent e{};
+    e.m_Index = 7;
+    group->get_onStateChanged()->Invoke(e);
+    EXPECT_EQ(s_Index, 7);
+    group->m_Ptr = 0;
+}
+
+// Records that hold managed references never cross by value, either way.
+TEST(Marshalling, RecordsHoldingReferencesRefuseBothWays)
+{
+    const struct
+    {
+        const char* what;
+        zaltro::Class* klass;
+        const char* message;
+    } cases[] = {
+        {"Internal_DrawTextureArguments", Internal_DrawTextureArguments::StaticClass(),
+         "Cannot marshal field 'texture' of type 'Internal_DrawTextureArguments': Reference type field marshaling is "
+         "not supported."},
+        {"ResourceRequest", ResourceRequest::StaticClass(),
+         "Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not "
+         "supported."},
+    };
+    Internal_DrawTextureArguments args{};
+    unsigned char native[64] = {};
+    for (const auto& c : cases)
+    {
+        const auto to = Raised([&] { zaltro::MarshalToNative(c.klass, &args, native); });
+        EXPECT_EQ(to.first, "MarshalDirectiveException") << c.what;
+        EXPECT_EQ(to.second, c.message) << c.what;
+        const auto from = Raised([&] { zaltro::MarshalFromNative(c.klass, native, &args); });
+        EXPECT_EQ(from.first, "MarshalDirectiveException") << c.what;
+        EXPECT_EQ(from.second, c.message) << c.what;
+    }
+}
+
+// A notification's release has no native side in this test program, so it
+// raises: the finaliser raises that exception (after the base finaliser) and
+// leaves its field as it was.
+TEST(Marshalling, AFinaliserWhoseReleaseRaisesRaisesThatException)
+{
+    iOS::LocalNotification* notification = zaltro::AllocRaw<iOS::LocalNotification>();
+    notification->m_Ptr = intptr_t(0x1234);
+    const auto raised = Raised([&] { notification->Finalize(); });
+    EXPECT_EQ(raised.first, "MissingMethodException");
+    EXPECT_NE(raised.second.find("LocalNotification::Destroy"), std::string::npos) << raised.second;
+    EXPECT_EQ(notification->m_Ptr, intptr_t(0x1234));
+    notification->m_Ptr = 0;
+}
