@@ -130,8 +130,8 @@ void ParticleManager::FinishGeometryWork()
     // particles it was built from change.
     for (uint32_t& fence : m_GeometryFences)
     {
-        if (fence != 0 && IsGfxDeviceCreated())
-            GetGfxDevice().WaitOnCPUFence(fence);
+        if (GfxDevice* device = fence != 0 ? GetGfxDevicePtr() : nullptr)
+            device->WaitOnCPUFence(fence);
         fence = 0;
     }
     WaitForJobTicket(m_GeometryWork[0]);

@@ -888,7 +888,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
 }
 
 ParticleGeometryJobData* PrepareParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
-                                                   const RendererCameraParameters* cameraIn, const Matrix4x4f& view)
+                                                    const RendererCameraParameters* cameraIn, const Matrix4x4f& view)
 {
     const uint16_t mode = renderer.GetSettings().renderMode;
     // "None" draws no particles, only their trails when they have them.
@@ -1145,8 +1145,9 @@ void RunParticleTrailJob(ParticleGeometryJobData& job, const GeometryJobEntry& e
         PrepareParticleColors(job);
     const size_t bytes = size_t(entry.vertexCount) * entry.vertexStride;
     BorrowChunk(job.trailVertices, entry.vertices, bytes);
-    const uint32_t written = GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
-                                                    job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
+    const uint32_t written =
+        GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
+                               job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
     SettleInChunk(job.trailVertices, entry.vertices, bytes);
     // The strip is drawn as long as it was laid out: the vertices not written
     // repeat the last one, which makes only empty triangles.
@@ -1191,7 +1192,6 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     node.lightProbeTetrahedron = -1;
     return index;
 }
-
 
 // The two fixed particle vertex layouts, made when graphics start: vertex,
 // colour and UV0 (mask 13), and vertex, normal, colour, UV0 and tangent (143).

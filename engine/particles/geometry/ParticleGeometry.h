@@ -153,7 +153,7 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
 // The job data of one system for one camera (main thread; one reference),
 // or null when it draws nothing.
 ParticleGeometryJobData* PrepareParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
-                                                   const RendererCameraParameters* camera, const Matrix4x4f& view);
+                                                    const RendererCameraParameters* camera, const Matrix4x4f& view);
 // Drops one reference; the last one waits for the data's jobs and frees it
 // with its storage reference and meshes.
 void ReleaseParticleGeometryJob(ParticleGeometryJobData* job);

@@ -100,7 +100,7 @@ JobTicket Schedule(const dynamic_array<GeometryJobEntry>& entries, const dynamic
 void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int count, const RendererCameraParameters* camera,
                                   const Matrix4x4f& view)
 {
-    if (!IsGfxDeviceCreated())
+    if (!GetGfxDevicePtr())
         return;
     dynamic_array<GeometryJobEntry> geometry(kMemTempAlloc), trails(kMemTempAlloc);
     dynamic_array<ParticleGeometryJobData*> geometryJobs(kMemTempAlloc), trailJobs(kMemTempAlloc);

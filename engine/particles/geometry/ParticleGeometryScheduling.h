@@ -14,8 +14,8 @@ struct RendererCameraParameters;
 
 // The callback of the particle renderers' type list (after a camera culled
 // them): ScheduleParticleGeometryJobs for them.
-void PrepareParticleSystemsForRender(BaseRenderer* const* renderers, int count,
-                                     const RendererCameraParameters* camera, const Matrix4x4f* view);
+void PrepareParticleSystemsForRender(BaseRenderer* const* renderers, int count, const RendererCameraParameters* camera,
+                                     const Matrix4x4f* view);
 void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int count, const RendererCameraParameters* camera,
                                   const Matrix4x4f& view);
 // The shared quad index block never reaches past what 16-bit indices reach.
