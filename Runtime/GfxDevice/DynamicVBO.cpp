@@ -281,40 +281,36 @@ void GenericDynamicVBO::ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t
         m_Device.EndBufferWrite(info->indexBuffer, indexCount * 2);
 }
 
-void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels,
-                                      uint32_t chunkChannels, VertexDeclaration* declaration,
-                                      const DrawBuffersRange* records, int count, uint32_t vertexStride)
+void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride)
 {
-    DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
-    if (!info || !info->vertexBuffer || vertexStride == 0)
+    if (!info.vertexBuffer || vertexStride == 0)
         return;
-    dynamic_array<DrawBuffersRange> rebased(kMemTempAlloc);
-    rebased.assign(records, records + count);
-    // The chunk's vertices start at its byte offset in the shared buffer:
-    // the stream begins there, so ranges count vertices from the chunk's first.
-    for (DrawBuffersRange& r : rebased)
+    for (int i = 0; i < count; ++i)
     {
-        if (info->indexBuffer)
+        // The chunk's vertices start at its byte offset in the shared buffer;
+        // the device draws indexed ranges without a base vertex, so the
+        // stream moves to the range's first vertex instead.
+        DrawBuffersRange r = records[i];
+        VertexStreamSource stream{info.vertexBuffer, vertexStride, info.vertexByteOffset};
+        if (info.indexBuffer)
         {
-            r.firstIndexByte += info->indexByteOffset;
-            r.baseVertex = static_cast<int32_t>((uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride);
+            r.firstIndexByte += info.indexByteOffset;
+            stream.offset += (uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride * vertexStride;
+            r.baseVertex = 0;
         }
         else
             r.firstVertex = (r.firstVertex + vertexStride - 1) / vertexStride;
+        device.DrawBuffers(info.indexBuffer, &stream, 1, &r, 1, declaration);
     }
-    VertexStreamSource stream{info->vertexBuffer, vertexStride, info->vertexByteOffset};
-    for (DrawBuffersRange& r : rebased)
-    {
-        // The device draws indexed ranges without a base vertex: the stream
-        // moves to the range's first vertex instead.
-        VertexStreamSource moved = stream;
-        if (info->indexBuffer)
-        {
-            moved.offset += uint32_t(r.baseVertex) * vertexStride;
-            r.baseVertex = 0;
-        }
-        m_Device.DrawBuffers(info->indexBuffer, &moved, 1, &r, 1, declaration);
-    }
+}
+
+void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t,
+                                      VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                                      uint32_t vertexStride)
+{
+    if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
+        DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
 }
 
 void GenericDynamicVBO::NewFrame(uint32_t frame)

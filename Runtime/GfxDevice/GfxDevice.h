@@ -284,6 +284,12 @@ private:
     BufferList m_Indices;
 };
 
+// Draws `records` of the chunk that `info` describes on `device`: the
+// stream starts at the chunk's bytes and at each range's first vertex (the
+// ranges' first vertices are byte offsets of `vertexStride`-byte vertices).
+void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride);
+
 // Render jobs: what they receive and how they are run (threaded/).
 namespace GfxDeviceAsyncCommand
 {

@@ -367,25 +367,8 @@ protected:
     void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration* declaration,
                        const DrawBuffersRange* records, int count, uint32_t vertexStride) override
     {
-        DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
-        if (!info || !info->vertexBuffer || vertexStride == 0)
-            return;
-        for (int i = 0; i < count; ++i)
-        {
-            // Ranges count from the chunk's first vertex: the stream starts
-            // at the range's first vertex inside the ring.
-            DrawBuffersRange r = records[i];
-            VertexStreamSource stream{info->vertexBuffer, vertexStride, info->vertexByteOffset};
-            if (info->indexBuffer)
-            {
-                r.firstIndexByte += info->indexByteOffset;
-                stream.offset += (uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride * vertexStride;
-                r.baseVertex = 0;
-            }
-            else
-                r.firstVertex = (r.firstVertex + vertexStride - 1) / vertexStride;
-            m_Device.DrawBuffers(info->indexBuffer, &stream, 1, &r, 1, declaration);
-        }
+        if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
+            DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
@@ -242,12 +243,22 @@ TEST_F(ParticleFrameTest, TheCamerasSystemsShareOneChunkEachFromItsOwnFirstVerte
     ASSERT_EQ(a.GetParticleCount(), 5u);
     ASSERT_EQ(b.GetParticleCount(), 17u);
     ASSERT_EQ(c.GetParticleCount(), 0u);
-    const std::vector<uint8_t> f = RenderFrame();
-    EXPECT_GE(Pixel(f, 19, 32)[0], 250);
-    EXPECT_LE(Pixel(f, 19, 32)[1], 5);
-    EXPECT_GE(Pixel(f, 44, 32)[1], 250);
-    EXPECT_LE(Pixel(f, 44, 32)[0], 5);
-    EXPECT_LE(Pixel(f, 32, 32)[0] + Pixel(f, 32, 32)[1], 3);
+    // Drawn straight, and by a render job per system (three asked for two
+    // items give one item each) whose recordings draw the real device's chunk.
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const ForwardRenderLoopSettings saved = settings;
+    for (int32_t jobs : {1, 3})
+    {
+        settings.renderJobCount = jobs;
+        settings.minItemsPerRenderJob = 1;
+        const std::vector<uint8_t> f = RenderFrame();
+        EXPECT_GE(Pixel(f, 19, 32)[0], 250) << jobs;
+        EXPECT_LE(Pixel(f, 19, 32)[1], 5) << jobs;
+        EXPECT_GE(Pixel(f, 44, 32)[1], 250) << jobs;
+        EXPECT_LE(Pixel(f, 44, 32)[0], 5) << jobs;
+        EXPECT_LE(Pixel(f, 32, 32)[0] + Pixel(f, 32, 32)[1], 3) << jobs;
+    }
+    settings = saved;
 
     auto geometryOf = [](ParticleSystem& ps)
     { return ps.GetGameObject().QueryComponent<ParticleSystemRenderer>()->GetFrameGeometry(); };
