@@ -140,6 +140,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
             {
                 const ParticleMeshRangeEnd& end = job.mesh.ranges[r];
                 const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
+                if (end.vertices > job.chunkVertexCount || end.indices > job.chunkIndexCount)
+                    break;
                 if (nv > 0 && ni > 0)
                     ranges[n++] = {stride, job.firstVertexByte + firstVertex * stride, nv,
                                    job.firstIndexByte + firstIndex * 2, ni};

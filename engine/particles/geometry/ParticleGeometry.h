@@ -107,6 +107,9 @@ struct ParticleGeometryJobData
     uint32_t vertexStride = 0;
     uint32_t firstVertexByte = 0;
     uint32_t firstIndexByte = 0;
+    // What the system's part of the chunk holds: no range reaches past it.
+    uint32_t chunkVertexCount = 0;
+    uint32_t chunkIndexCount = 0;
     DynamicVBOChunkHandle trailChunk;
     uint32_t firstTrailVertexByte = 0;
     JobTicket ticket;

@@ -156,6 +156,8 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int count, con
             e.vertexCount = quads * 4;
         }
         job->firstVertexByte = uint32_t(first);
+        job->chunkVertexCount = e.vertexCount;
+        job->chunkIndexCount = e.indexCount;
         vertexBytes = first + uint64_t(e.vertexCount) * e.vertexStride;
         geometry.push_back(e);
         geometryJobs.push_back(job);
