@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/ThreadId.h"
 
@@ -96,6 +97,7 @@ DynamicVBOChunkInfo* DynamicVBO::GetChunkInfo(const DynamicVBOChunkHandle& handl
 bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
                           DynamicVBOChunkHandle& handle)
 {
+    CompletePendingGeometryJob();
     if (!IsHandleValid(handle))
         AllocateChunkHandle(handle);
     DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
@@ -178,6 +180,7 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVert
 void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
                            VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount)
 {
+    CompletePendingGeometryJob();
     DynamicVBOChunkInfo* info = IsHandleValid(handle) ? GetChunkInfo(handle, false) : nullptr;
     if (!info || info->vertexCount == 0 || (info->hasIndices && info->indexCount == 0))
         return;
@@ -278,40 +281,36 @@ void GenericDynamicVBO::ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t
         m_Device.EndBufferWrite(info->indexBuffer, indexCount * 2);
 }
 
-void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels,
-                                      uint32_t chunkChannels, VertexDeclaration* declaration,
-                                      const DrawBuffersRange* records, int count, uint32_t vertexStride)
+void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride)
 {
-    DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
-    if (!info || !info->vertexBuffer || vertexStride == 0)
+    if (!info.vertexBuffer || vertexStride == 0)
         return;
-    dynamic_array<DrawBuffersRange> rebased(kMemTempAlloc);
-    rebased.assign(records, records + count);
-    // The chunk's vertices start at its byte offset in the shared buffer:
-    // the stream begins there, so ranges count vertices from the chunk's first.
-    for (DrawBuffersRange& r : rebased)
+    for (int i = 0; i < count; ++i)
     {
-        if (info->indexBuffer)
+        // The chunk's vertices start at its byte offset in the shared buffer;
+        // the device draws indexed ranges without a base vertex, so the
+        // stream moves to the range's first vertex instead.
+        DrawBuffersRange r = records[i];
+        VertexStreamSource stream{info.vertexBuffer, vertexStride, info.vertexByteOffset};
+        if (info.indexBuffer)
         {
-            r.firstIndexByte += info->indexByteOffset;
-            r.baseVertex = static_cast<int32_t>((uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride);
+            r.firstIndexByte += info.indexByteOffset;
+            stream.offset += (uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride * vertexStride;
+            r.baseVertex = 0;
         }
         else
             r.firstVertex = (r.firstVertex + vertexStride - 1) / vertexStride;
+        device.DrawBuffers(info.indexBuffer, &stream, 1, &r, 1, declaration);
     }
-    VertexStreamSource stream{info->vertexBuffer, vertexStride, info->vertexByteOffset};
-    for (DrawBuffersRange& r : rebased)
-    {
-        // The device draws indexed ranges without a base vertex: the stream
-        // moves to the range's first vertex instead.
-        VertexStreamSource moved = stream;
-        if (info->indexBuffer)
-        {
-            moved.offset += uint32_t(r.baseVertex) * vertexStride;
-            r.baseVertex = 0;
-        }
-        m_Device.DrawBuffers(info->indexBuffer, &moved, 1, &r, 1, declaration);
-    }
+}
+
+void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t,
+                                      VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                                      uint32_t vertexStride)
+{
+    if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
+        DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
 }
 
 void GenericDynamicVBO::NewFrame(uint32_t frame)
@@ -326,6 +325,109 @@ void GenericDynamicVBO::NewFrame(uint32_t frame)
             list->position = -1;
         list->writeOffset = 0;
     }
+}
+
+void GenericDynamicVBO::CompletePendingGeometryJob()
+{
+    m_Device.FinishDynamicVBOGeometryJob();
+}
+
+// ---- geometry jobs filling one chunk
+
+namespace
+{
+uint64_t GreatestCommonDivisor(uint64_t a, uint64_t b)
+{
+    while (b)
+    {
+        const uint64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+// The common stride stays small enough to be a vertex size.
+constexpr uint64_t kMaxCommonStride = 0xFFFFu;
+} // namespace
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunction job, JobCompletionFunc completion,
+                                               void (*cleanup)(const JobTicket& ticket), void* jobData, int count,
+                                               int32_t topology, DynamicVBOChunkHandle& chunk)
+{
+    FinishDynamicVBOGeometryJob();
+    GeometryJobEntry* entries = static_cast<GeometryJobEntry*>(jobData);
+    if (count < 0)
+        count = 0;
+    // Each entry's vertices start at a multiple of its own stride; the chunk
+    // counts in the least common multiple of them all.
+    uint64_t common = 1, vertexBytes = 0, indexCount = 0;
+    bool fits = true;
+    for (int i = 0; i < count; ++i)
+    {
+        GeometryJobEntry& e = entries[i];
+        e.vertices = nullptr;
+        e.indices = nullptr;
+        indexCount += e.indexCount;
+        if (e.vertexCount == 0 || e.vertexStride == 0)
+            continue;
+        common = common / GreatestCommonDivisor(common, e.vertexStride) * e.vertexStride;
+        fits = fits && common <= kMaxCommonStride;
+        vertexBytes = (vertexBytes + e.vertexStride - 1) / e.vertexStride * e.vertexStride +
+                      uint64_t(e.vertexStride) * e.vertexCount;
+    }
+    const uint64_t vertexCount = (vertexBytes + common - 1) / common;
+    fits = fits && vertexCount * common <= 0xFFFFFFFFu && indexCount * 2 <= 0xFFFFFFFFu;
+    bool granted = false;
+    if (fits && (vertexCount != 0 || indexCount != 0))
+    {
+        DynamicVBO& vbo = GetDynamicVBO();
+        granted = vbo.GetChunk(uint32_t(common), uint32_t(vertexCount), uint32_t(indexCount), topology, chunk);
+        if (granted)
+        {
+            uint8_t* vertexBase = static_cast<uint8_t*>(chunk.vertices);
+            uint64_t at = 0, firstIndex = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                GeometryJobEntry& e = entries[i];
+                if (e.vertexCount != 0 && e.vertexStride != 0 && vertexBase)
+                {
+                    at = (at + e.vertexStride - 1) / e.vertexStride * e.vertexStride;
+                    e.vertices = vertexBase + at;
+                    at += uint64_t(e.vertexStride) * e.vertexCount;
+                }
+                if (e.indexCount != 0 && chunk.indices)
+                    e.indices = chunk.indices + firstIndex;
+                firstIndex += e.indexCount;
+            }
+        }
+    }
+    JobTicket ticket;
+    if (count > 0)
+        SubmitParallelJob(ticket, job, jobData, count, completion);
+    else if (completion)
+        completion(jobData);
+    if (granted)
+    {
+        // Released by whoever next needs the store, once the jobs are done.
+        m_PendingGeometryJob.chunk = chunk;
+        m_PendingGeometryJob.vertexCount = uint32_t(vertexCount);
+        m_PendingGeometryJob.indexCount = uint32_t(indexCount);
+        m_PendingGeometryJob.ticket = ticket;
+        m_PendingGeometryJob.pending = true;
+    }
+    if (cleanup)
+        cleanup(ticket);
+}
+
+void GfxDevice::FinishDynamicVBOGeometryJob()
+{
+    if (!m_PendingGeometryJob.pending)
+        return;
+    m_PendingGeometryJob.pending = false;
+    WaitForJobTicket(m_PendingGeometryJob.ticket);
+    DynamicVBO& vbo = GetDynamicVBO();
+    if (vbo.IsHandleValid(m_PendingGeometryJob.chunk))
+        vbo.ReleaseChunk(m_PendingGeometryJob.chunk, m_PendingGeometryJob.vertexCount, m_PendingGeometryJob.indexCount);
 }
 
 // ---- the device's buffer writes

@@ -293,6 +293,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
 
 GfxDevice::~GfxDevice()
 {
+    // Geometry jobs may still write into the store's memory.
+    if (m_PendingGeometryJob.pending)
+        WaitForJobTicket(m_PendingGeometryJob.ticket);
     ReleaseDeviceHeldResources();
     FreeAll(m_BlendStates, m_Label);
     FreeAll(m_DepthStates, m_Label);
@@ -429,6 +432,8 @@ void GfxDevice::EndRenderingFrame()
 
 void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 {
+    // The frame's chunks are complete before their handles lapse.
+    FinishDynamicVBOGeometryJob();
     m_DynamicVBOFrame = frame;
     // Chunk handles of the ending frame lapse in both id sets, which then
     // carry the same frame number.

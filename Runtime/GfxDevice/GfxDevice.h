@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
 
 class ShaderPropertySheet;
@@ -156,6 +157,22 @@ struct DynamicVBODrawRange
     uint32_t indexCount = 0;
 };
 
+// One job's part of a chunk that geometry jobs fill together: where it
+// writes (filled by the device; null when it asked for nothing or no space
+// was given), what it asked for, and a word for its caller.
+struct GeometryJobEntry
+{
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint32_t vertexStride = 0;
+    uint32_t userWord = 0;
+};
+// The job body, run once per entry: (the block handed to the scheduling
+// call, which starts with its entry array; the entry's index).
+using GeometryJobFunction = ParallelJobFunc;
+
 // What the store keeps of each chunk it issued.
 struct DynamicVBOChunkInfo
 {
@@ -226,6 +243,9 @@ protected:
     virtual void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) {}
     // Whether the device draws quads itself (none of this system's do).
     virtual bool DeviceDrawsQuads() const { return false; }
+    // Completes the geometry jobs still writing into a chunk of this store
+    // (and releases that chunk), before a chunk is given or drawn.
+    virtual void CompletePendingGeometryJob() {}
     void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunkInfo& info);
     dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunkHandle& handle);
 
@@ -267,11 +287,18 @@ private:
     // Keeps (or makes) the buffer at the list's position with exactly `size` bytes.
     bool EnsureBuffer(BufferList& list, uint32_t size, uint32_t target);
     void* NextSpace(BufferList& list, uint32_t bytes, uint32_t target, GfxBuffer*& out);
+    void CompletePendingGeometryJob() override;
 
     GfxDevice& m_Device;
     BufferList m_Vertices;
     BufferList m_Indices;
 };
+
+// Draws `records` of the chunk that `info` describes on `device`: the
+// stream starts at the chunk's bytes and at each range's first vertex (the
+// ranges' first vertices are byte offsets of `vertexStride`-byte vertices).
+void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride);
 
 // Render jobs: what they receive and how they are run (threaded/).
 namespace GfxDeviceAsyncCommand
@@ -341,6 +368,20 @@ public:
     virtual bool NeedsJobWaitAtFrameEnd() const { return false; }
     virtual void WaitForPendingJobs() {}
     virtual void AdvanceDynamicVBOFrame(uint32_t frame);
+    // Lays the entries out in one chunk of the dynamic store (each entry's
+    // vertices start at a multiple of its own stride, its indices follow the
+    // previous entries'), fills their write pointers and runs `job` once per
+    // entry in parallel, then `completion` (may be null) with `jobData`,
+    // which starts with the `count` entries; `cleanup` (may be null) gets
+    // the jobs' ticket. The chunk's handle goes to `chunk`; it is released
+    // when the jobs are completed, which happens before the store gives or
+    // draws a chunk again and at the frame's end. Topology: of the whole chunk.
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunction job, JobCompletionFunc completion,
+                                        void (*cleanup)(const JobTicket& ticket), void* jobData, int count,
+                                        int32_t topology, DynamicVBOChunkHandle& chunk);
+    // Waits for the geometry jobs of the last scheduling call and releases
+    // their chunk with the counts laid out.
+    void FinishDynamicVBOGeometryJob();
     virtual void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
     // Presents through the present hook (display -1: every display).
@@ -1025,6 +1066,16 @@ protected:
     GfxDevice* m_DeclarationOwner = this;
     std::mutex m_SharedObjectLock;
     DynamicVBO* m_DynamicVBO = nullptr;
+    // The chunk that geometry jobs are still filling, with the counts it is
+    // released with.
+    struct PendingGeometryJob
+    {
+        DynamicVBOChunkHandle chunk;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        JobTicket ticket;
+        bool pending = false;
+    } m_PendingGeometryJob;
     GfxBuffer* m_DefaultStreams[3] = {};
     GfxBuffer* m_InstanceBuffer = nullptr;
     struct PendingBufferWrite

@@ -228,7 +228,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     // listens), each range its own, joined in node order.
     results.newlyVisible.clear();
     ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket,
-                             scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted);
+                             scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted, true);
     WaitForJobTicket(results.sceneCullingTicket);
     // The frame's transient renderers: culled the same way, without
     // visibility messages (they have no scripts to tell).

@@ -142,18 +142,39 @@ bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t
     return true;
 }
 
-bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
+bool IsSceneNodeRecordVisible(const SceneCullingParameters& p, const SceneNode& node)
 {
     if ((p.cullingMask & (1u << (node.layer & 31))) == 0 || (node.sceneHandle & p.sceneCullingMask) == 0 ||
         node.renderer == nullptr || (node.flags & SceneNodeFlags::kPendingRemoval) != 0)
         return false;
     const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
-    if (group != 0 && !(p.lodMasks && group < p.lodMaskCount && (p.lodMasks[group] & node.lodMask) != 0))
-        return false;
+    return group == 0 || (p.lodMasks && group < p.lodMaskCount && (p.lodMasks[group] & node.lodMask) != 0);
+}
+
+bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
+{
     // Shadows-only renderers draw into shadow maps alone.
-    if ((node.flags >> SceneNodeFlags::kShadowCastingShift) == 3)
+    if (!IsSceneNodeRecordVisible(p, node) || (node.flags >> SceneNodeFlags::kShadowCastingShift) == 3)
         return false;
     return IsNodeVisible(p, bounds, node.layer);
+}
+
+uint32_t FilterVisibleRangeSplit(const SceneCullingParameters& p, const SceneNode* nodes, int32_t first, int32_t end,
+                                 bool split, int32_t* out, dynamic_array<int32_t>& second)
+{
+    uint32_t n = 0;
+    for (int32_t i = first; i < end; ++i)
+    {
+        const SceneNode& node = nodes[i];
+        if (split && node.dynamicOccludee == 0)
+        {
+            second.push_back(i);
+            continue;
+        }
+        if (IsSceneNodeRecordVisible(p, node) && (node.flags >> SceneNodeFlags::kShadowCastingShift) != 3)
+            out[n++] = i;
+    }
+    return n;
 }
 
 namespace
@@ -172,6 +193,8 @@ struct SceneCullingJobData
     CameraCullingResults* split = nullptr;
     bool typeWanted[12] = {};
     bool anyType = false;
+    // The nodes that take no occlusion test go around the occludees' path.
+    bool splitOccludees = false;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges];
     // Per range, in node order: its nodes first seen this frame (when
@@ -207,10 +230,55 @@ inline void SplitVisibleNode(SceneCullingJobData& d, unsigned range, const Scene
         d.rangePerType[range][type].push_back(node.renderer);
 }
 
+// A visible node of a marking job: seen this frame, and split when asked.
+inline void MarkAndSplitVisibleNode(SceneCullingJobData& d, unsigned range, int32_t i)
+{
+    if (RendererScene::MarkVisibleWithoutNotifying(d.mark[i]))
+        d.rangeNewlyVisible[range].push_back(i);
+    if (d.split)
+        SplitVisibleNode(d, range, d.mark[i]);
+}
+
 template <class T> void AppendList(dynamic_array<T>& into, const dynamic_array<T>& from)
 {
     if (!from.empty())
         into.insert(into.end(), from.begin(), from.end());
+}
+
+// The range's visible nodes with the occludees split from the others: the
+// occludees pass the record test here and then the boxes (where an
+// occlusion test would follow them); the others go around that path, and
+// take the record and box tests of their own, so that a node that opted out
+// of occlusion is still held to the camera's layers, scenes and view. The
+// two lists join again in node order.
+uint32_t CullRangeSplit(const SceneCullingJobData& d, const JobRange& r, int32_t* write)
+{
+    const SceneCullingParameters& p = *d.parameters;
+    dynamic_array<int32_t> second(kMemTempJobAlloc);
+    const uint32_t kept =
+        FilterVisibleRangeSplit(p, d.list.nodes, r.startIndex, r.startIndex + r.count, true, write, second);
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < kept; ++k)
+    {
+        const int32_t i = write[k];
+        if (IsNodeVisible(p, d.list.bounds[i], d.list.nodes[i].layer))
+            write[n++] = i;
+    }
+    uint32_t s = 0;
+    for (int32_t i : second)
+        if (IsSceneNodeVisible(p, d.list.nodes[i], d.list.bounds[i]))
+            second[s++] = i;
+    // Both lists ascend; merged from the top, nothing unread is overwritten.
+    const uint32_t total = n + s;
+    uint32_t w = total, k = n;
+    while (s > 0)
+    {
+        if (k > 0 && write[k - 1] > second[s - 1])
+            write[--w] = write[--k];
+        else
+            write[--w] = second[--s];
+    }
+    return total;
 }
 
 void CullRange(void* userData, unsigned index)
@@ -221,25 +289,30 @@ void CullRange(void* userData, unsigned index)
     uint32_t n = 0;
     const SceneCullingParameters& p = *d->parameters;
     const int end = r.startIndex + r.count;
-    if (!d->mark)
+    if (d->splitOccludees)
+    {
+        n = CullRangeSplit(*d, r, write);
+        if (d->mark)
+            for (uint32_t k = 0; k < n; ++k)
+                MarkAndSplitVisibleNode(*d, index, write[k]);
+    }
+    else if (!d->mark)
     {
         for (int i = r.startIndex; i < end; ++i)
             if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
                 write[n++] = i;
-        d->counts[index] = n;
-        return;
     }
-    // The node's line is in this processor's cache now: it is marked and
-    // split here rather than in passes of their own after the jobs.
-    for (int i = r.startIndex; i < end; ++i)
-        if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
-        {
-            write[n++] = i;
-            if (RendererScene::MarkVisibleWithoutNotifying(d->mark[i]))
-                d->rangeNewlyVisible[index].push_back(i);
-            if (d->split)
-                SplitVisibleNode(*d, index, d->mark[i]);
-        }
+    else
+    {
+        // The node's line is in this processor's cache now: it is marked and
+        // split here rather than in passes of their own after the jobs.
+        for (int i = r.startIndex; i < end; ++i)
+            if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
+            {
+                write[n++] = i;
+                MarkAndSplitVisibleNode(*d, index, i);
+            }
+    }
     d->counts[index] = n;
 }
 
@@ -270,7 +343,8 @@ void CompactRanges(void* userData)
 
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark,
-                              dynamic_array<int32_t>* newlyVisible, CameraCullingResults* split, const bool* typeWanted)
+                              dynamic_array<int32_t>* newlyVisible, CameraCullingResults* split, const bool* typeWanted,
+                              bool splitOccludees)
 {
     out.size = 0;
     if (list.count == 0 || out.capacity < list.count)
@@ -282,6 +356,7 @@ void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const Sc
     d->mark = mark;
     d->newlyVisible = mark ? newlyVisible : nullptr;
     d->split = mark ? split : nullptr;
+    d->splitOccludees = splitOccludees;
     if (d->split && typeWanted)
         for (int t = 0; t < 12; ++t)
         {

@@ -146,12 +146,20 @@ CameraLightingServices& GetCameraLightingServices();
 // True when the box on `layer` survives the parameters' mask, planes and layer
 // distance. The jobs and the plain loops share it.
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
-// A scene node's visibility to the camera: its layer in the mask, its
-// scene in the scene mask, a renderer, not forced hidden (its removal
-// pending), its LOD group's active byte sharing a bit with its LOD mask
-// (no group: visible), not shadows-only, then IsNodeVisible's distance and
-// plane tests.
+// A scene node's record visibility to the camera: its layer in the mask,
+// its scene in the scene mask, a renderer, not forced hidden (its removal
+// pending), its LOD group's active byte sharing a bit with its LOD mask (no
+// group: visible).
+bool IsSceneNodeRecordVisible(const SceneCullingParameters& p, const SceneNode& node);
+// The record visibility, not shadows-only, then IsNodeVisible's distance
+// and plane tests.
 bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds);
+// Nodes [first, end) that pass the record visibility and are not
+// shadows-only, in order, into `out`; returns their count. With `split`, a
+// node whose dynamic-occludee byte is 0 (it takes no occlusion test) goes
+// to `second` untested instead, in order.
+uint32_t FilterVisibleRangeSplit(const SceneCullingParameters& p, const SceneNode* nodes, int32_t first, int32_t end,
+                                 bool split, int32_t* out, dynamic_array<int32_t>& second);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order. With `mark` (the list's
 // own nodes, writable) the jobs also mark every visible node
@@ -159,7 +167,11 @@ bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, 
 // told go to `newlyVisible`, in node order; with `split` too they collect
 // into it the visible renderers that asked for "OnWillRenderObject" and
 // those of the types whose flag in `typeWanted` (12 flags) is set, in node order.
+// With `splitOccludees` the nodes that take no occlusion test are culled
+// apart from the occludees (FilterVisibleRangeSplit) and joined again in
+// node order: the scene's own renderers, which an occlusion test would
+// otherwise follow.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark = nullptr,
                               dynamic_array<int32_t>* newlyVisible = nullptr, CameraCullingResults* split = nullptr,
-                              const bool* typeWanted = nullptr);
+                              const bool* typeWanted = nullptr, bool splitOccludees = false);

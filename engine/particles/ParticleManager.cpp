@@ -1,5 +1,7 @@
 #include "engine/particles/ParticleManager.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -124,6 +126,14 @@ void ParticleManager::AddGeometryWork(const JobTicket& ticket)
 
 void ParticleManager::FinishGeometryWork()
 {
+    // The device has passed what it was given of the geometry before the
+    // particles it was built from change.
+    for (uint32_t& fence : m_GeometryFences)
+    {
+        if (GfxDevice* device = fence != 0 ? GetGfxDevicePtr() : nullptr)
+            device->WaitOnCPUFence(fence);
+        fence = 0;
+    }
     WaitForJobTicket(m_GeometryWork[0]);
     WaitForJobTicket(m_GeometryWork[1]);
 }

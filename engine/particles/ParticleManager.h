@@ -29,6 +29,10 @@ public:
     }
     // The previous frame's geometry jobs: finished before particles change.
     void AddGeometryWork(const JobTicket& ticket);
+    // The device's fences behind the geometry (0) and trail (1) chunks of the
+    // last camera, which the next update waits on too (0: none).
+    void SetGeometryFence(int which, uint32_t fence) { m_GeometryFences[which & 1] = fence; }
+    uint32_t GetGeometryFence(int which) const { return m_GeometryFences[which & 1]; }
     void FinishGeometryWork();
     // Main-thread completion: bounds and visibility to the renderer.
     void HandToRenderer(ParticleSystem& system);
@@ -42,6 +46,7 @@ private:
     float m_DeltaTime = 1.0f;
     float m_UnscaledDeltaTime = 1.0f;
     JobTicket m_GeometryWork[2];
+    uint32_t m_GeometryFences[2] = {0, 0};
     RendererHandOff m_RendererHandOff = nullptr;
 };
 

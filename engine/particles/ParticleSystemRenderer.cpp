@@ -179,7 +179,18 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreation
     ResetSettings();
 }
 
-ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+ParticleSystemRenderer::~ParticleSystemRenderer()
+{
+    SetFrameGeometry(nullptr);
+}
+
+void ParticleSystemRenderer::SetFrameGeometry(ParticleGeometryJobData* job)
+{
+    if (m_FrameGeometry == job)
+        return;
+    ReleaseParticleGeometryJob(m_FrameGeometry);
+    m_FrameGeometry = job;
+}
 
 void ParticleSystemRenderer::ResetSettings()
 {
@@ -369,6 +380,7 @@ void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
 
 void ParticleSystemRenderer::CleanupBeforeDestroy()
 {
+    SetFrameGeometry(nullptr);
     for (int i = 0; i < 4; ++i)
     {
         if (m_CachedMeshIDs[i] != 0)
@@ -457,5 +469,6 @@ void ParticleSystemRenderer::StartModule()
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    UnregisterParticleGeometryCallbacks();
     SetParticleRendererInfoHook(nullptr);
 }

@@ -73,6 +73,8 @@ struct ParticleRendererSettings
     Vector3f pivot{0, 0, 0};
 };
 
+struct ParticleGeometryJobData;
+
 class ParticleSystemRenderer final : public Renderer
 {
     ORVEX_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
@@ -135,6 +137,11 @@ public:
     const dynamic_array<uint16_t>& GetCachedTriangleList(int i) const { return m_CachedTriangleLists[i]; }
     float GetLargestMeshExtent() const { return m_LargestMeshExtent; }
     void OnMeshDeleted(const Mesh* mesh);
+    // The geometry scheduled for the camera that culled the renderer last
+    // (null: none), which its render nodes draw; the renderer holds one
+    // reference, given up when the next camera's replaces it.
+    ParticleGeometryJobData* GetFrameGeometry() const { return m_FrameGeometry; }
+    void SetFrameGeometry(ParticleGeometryJobData* job);
 
     static void InitializeClass();
     static void StartModule();
@@ -160,6 +167,7 @@ private:
         dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles)};
     float m_LargestMeshExtent = 0.0f;
     AABB m_WorldBounds{{0, 0, 0}, {0, 0, 0}};
+    ParticleGeometryJobData* m_FrameGeometry = nullptr;
 };
 
 // The streams an old stored mask stands for (bits 0 to 13), ending with the marker.

@@ -444,3 +444,124 @@ TEST(CameraCullingFilters, SceneNodeVisibilityOfEachRecord)
     EXPECT_FALSE(IsSceneNodeVisible(p, node, ahead));
 }
 } // namespace
+
+namespace
+{
+// The split of a range: with the split asked for, nodes that take no
+// occlusion test go to the second list before any test (even one without a
+// renderer); the others pass the record test and are not shadows-only.
+// Without the split every node is tested alike.
+TEST(CameraCullingFilters, VisibleRangeSplitSendsNonOccludeesToTheSecondList)
+{
+    SceneCullingParameters p = {};
+    LODParameters lod = {};
+    p.SetCameraParameters(lod, ~(1u << 4), nullptr, 0);
+    BaseRenderer* const someRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t(16));
+    constexpr uint64_t kScene = uint64_t(1) << 63;
+    struct Record
+    {
+        BaseRenderer* renderer;
+        uint32_t layer;
+        uint32_t flags;
+        uint16_t occludee;
+    };
+    const Record records[] = {
+        {someRenderer, 0, 0, 1},        // 0: passes
+        {someRenderer, 0, 0, 0},        // 1: second list
+        {someRenderer, 4, 0, 1},        // 2: layer left out
+        {nullptr, 0, 0, 0},             // 3: second list, untested
+        {someRenderer, 0, 3u << 30, 1}, // 4: shadows only
+        {someRenderer, 4, 0, 0},        // 5: second list, untested
+        {someRenderer, 2, 0, 1},        // 6: passes
+    };
+    std::vector<SceneNode> nodes;
+    for (const Record& r : records)
+    {
+        SceneNode n = {};
+        n.renderer = r.renderer;
+        n.layer = r.layer;
+        n.flags = r.flags;
+        n.sceneHandle = kScene;
+        n.dynamicOccludee = r.occludee;
+        nodes.push_back(n);
+    }
+    struct Case
+    {
+        const char* what;
+        int32_t first, end;
+        bool split;
+        std::vector<int32_t> kept, second;
+    };
+    const Case cases[] = {
+        {"split, the whole range", 0, 7, true, {0, 6}, {1, 3, 5}},
+        {"split, a part of the range", 1, 4, true, {}, {1, 3}},
+        {"no split", 0, 7, false, {0, 1, 6}, {}},
+        {"an empty range", 3, 3, true, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t out[8] = {};
+        dynamic_array<int32_t> second(kMemTempAlloc);
+        const uint32_t n = FilterVisibleRangeSplit(p, nodes.data(), c.first, c.end, c.split, out, second);
+        EXPECT_EQ(std::vector<int32_t>(out, out + n), c.kept) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(second.begin(), second.end()), c.second) << c.what;
+    }
+}
+
+// Culled with the split, a node that opted out of occlusion is still held
+// to the camera's layers, scenes and view, and the visible set comes back
+// in node order, as without the split. 600 nodes make several job ranges.
+TEST(CameraCullingJobs, SplitOccludeesKeepTheTestsAndTheNodeOrder)
+{
+    constexpr uint32_t kCount = 600;
+    const Plane planes[1] = {Plane({1, 0, 0}, 0.0f)}; // x >= 0
+    SceneCullingParameters p = {};
+    p.SetCameraParameters(LODParameters{}, ~(1u << 5), planes, 1);
+    std::vector<SceneNode> nodes(kCount);
+    std::vector<AABB> bounds(kCount);
+    std::vector<int32_t> expected;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        SceneNode& n = nodes[i];
+        n = SceneNode{};
+        n.renderer = i % 11 == 0 ? nullptr : reinterpret_cast<BaseRenderer*>(uintptr_t(16));
+        n.sceneHandle = uint64_t(1) << 63;
+        n.layer = i % 7 == 0 ? 5 : 1;
+        n.dynamicOccludee = i % 3 == 0 ? 0 : 1;
+        const bool ahead = i % 5 != 0;
+        bounds[i] = AABB({ahead ? 10.0f : -10.0f, 0, 0}, {1, 1, 1});
+        if (n.renderer && n.layer != 5 && ahead)
+            expected.push_back(int32_t(i));
+    }
+    for (bool split : {false, true})
+    {
+        VisibleIndexList out;
+        out.Allocate(kCount);
+        JobTicket ticket;
+        ScheduleSceneNodeCulling(p, SceneNodeList{nodes.data(), bounds.data(), kCount}, out, ticket, nullptr, nullptr,
+                                 nullptr, nullptr, split);
+        WaitForJobTicket(ticket);
+        EXPECT_EQ(std::vector<int32_t>(out.indices, out.indices + out.size), expected) << split;
+        out.Free();
+    }
+}
+
+// A renderer that opted out of occlusion is seen where the camera looks and
+// culled where it does not, like any other.
+TEST_F(CameraCulling, ANonOccludeeIsCulledLikeTheOthers)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    TestRenderer* inView = AddRenderer(*MakeObject("In view", {0, 0, 0}), UnitBox());
+    TestRenderer* outside = AddRenderer(*MakeObject("Outside", {30, 0, 0}), UnitBox());
+    TestRenderer* plain = AddRenderer(*MakeObject("Plain", {1, 0, 0}), UnitBox());
+    for (TestRenderer* r : {inView, outside})
+        GetRendererScene().GetNode(r->GetSceneHandle()).dynamicOccludee = 0;
+    CameraCullingResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.ready);
+    EXPECT_TRUE(IsVisible(results, *inView));
+    EXPECT_FALSE(IsVisible(results, *outside));
+    EXPECT_TRUE(IsVisible(results, *plain));
+    EXPECT_EQ(GetRendererScene().GetNode(plain->GetSceneHandle()).dynamicOccludee, 1);
+}
+} // namespace

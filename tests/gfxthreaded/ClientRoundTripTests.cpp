@@ -218,6 +218,34 @@ const Family kFamilies[] = {
          vbo.ReleaseChunk(handle, 3, 3);
          vbo.DrawChunk(handle, 1, 1, d.GetVertexDeclaration(PositionLayout()), nullptr, 0);
      }},
+    {"geometry jobs filling one chunk",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         // Two triangles of 12-byte vertices by two jobs, the second from
+         // byte 36, and the indices by a third; drawn in two ranges.
+         struct Block
+         {
+             GeometryJobEntry entries[3];
+         } block;
+         block.entries[0] = {nullptr, nullptr, 3, 0, 12, 0};
+         block.entries[1] = {nullptr, nullptr, 3, 0, 12, 0};
+         block.entries[2] = {nullptr, nullptr, 0, 3, 1, 0};
+         DynamicVBOChunkHandle chunk;
+         d.ScheduleDynamicVBOGeometryJobs(
+             [](void* data, unsigned index)
+             {
+                 GeometryJobEntry& e = static_cast<Block*>(data)->entries[index];
+                 const float v[9] = {0, 0, float(index), 2, 0, float(index), 0, 2, float(index)};
+                 if (e.vertices)
+                     std::memcpy(e.vertices, v, sizeof v);
+                 const uint16_t i[3] = {2, 1, 0};
+                 if (e.indices)
+                     std::memcpy(e.indices, i, sizeof i);
+             },
+             nullptr, nullptr, &block, 3, kPrimitiveTriangles, chunk);
+         const DynamicVBODrawRange ranges[2] = {{12, 0, 3, 0, 3}, {12, 36, 3, 0, 3}};
+         d.GetDynamicVBO().DrawChunk(chunk, 1, 1, d.GetVertexDeclaration(PositionLayout()), ranges, 2);
+     }},
     {"immediate mode",
      [](GfxDevice& d, std::vector<uint8_t>&)
      {

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/particles/ParticleManager.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
+#include "engine/particles/geometry/ParticleGeometryScheduling.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 using namespace particle_test;
@@ -177,4 +184,59 @@ TEST(ParticleThreading, SettersWaitForTheUpdateJob)
     EXPECT_EQ(h.ps().GetParticleCount(), 0u);
     ParticleSystemsEndUpdate();
     EXPECT_EQ(h.ps().GetUpdateListIndex(), -1);
+}
+
+namespace
+{
+// The null device with fences of its own: each one inserted has the next
+// number, and every wait is recorded.
+class FenceDevice : public GfxDevice
+{
+public:
+    uint32_t InsertCPUFence() override { return ++last; }
+    void WaitOnCPUFence(uint32_t fence) override { waited.push_back(fence); }
+    uint32_t last = 40;
+    std::vector<uint32_t> waited;
+};
+} // namespace
+
+// Scheduled for a camera, a system's geometry job fills its part of the
+// device's chunk and a fence follows it; the next particle update waits on
+// that fence and for the job before any particle changes.
+TEST(ParticleThreading, TheNextUpdateWaitsForTheCamerasGeometryJobsAndTheirFence)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    CoreString error;
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    TestClock().maximum = 1.0f;
+    h.ps().Play();
+    h.ps().Update(0, 0, 1.0f);
+    h.ps().CompleteUpdate();
+    ASSERT_EQ(h.ps().GetParticleCount(), 10u);
+
+    FenceDevice* device = NewWithLabel(FenceDevice, kMemGfxDevice);
+    SetThreadGfxDevice(device);
+    BaseRenderer* renderers[1] = {renderer};
+    ScheduleParticleGeometryJobs(renderers, 1, nullptr, Matrix4x4f::identity);
+    ParticleGeometryJobData* job = renderer->GetFrameGeometry();
+    ASSERT_NE(job, nullptr);
+    // Ten particles ask for twelve quads of 36-byte vertices, from the
+    // chunk's start; the shared indices come after no mesh indices.
+    EXPECT_EQ(job->firstVertexByte, 0u);
+    EXPECT_EQ(job->firstIndexByte, 0u);
+    EXPECT_EQ(job->vertexStride, 36u);
+    EXPECT_EQ(GetParticleManager().GetGeometryFence(0), 41u);
+    EXPECT_EQ(GetParticleManager().GetGeometryFence(1), 0u);
+
+    ParticleSystemsBeginUpdate();
+    EXPECT_EQ(device->waited, (std::vector<uint32_t>{41u}));
+    EXPECT_TRUE(IsJobTicketComplete(job->ticket));
+    EXPECT_EQ(GetParticleManager().GetGeometryFence(0), 0u);
+    h.ps().SyncJobs();
+    renderer->SetFrameGeometry(nullptr);
+    SetThreadGfxDevice(nullptr);
+    DeleteWithLabel(device, kMemGfxDevice);
 }

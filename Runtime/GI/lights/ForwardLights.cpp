@@ -502,16 +502,29 @@ void AddLightService(const ObjectLightBlock& block, int32_t index, ShaderPassCon
         SetupForwardAddLight(*light, weight, GetGfxDevice(), passContext);
 }
 
-uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
-                                 const AABB& bounds, const float* ambientSH, bool vertexLit)
+uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights,
+                                 const ObjectLightingInput& object)
 {
     dynamic_array<RankedLight> ranked(kMemTempAlloc);
-    RankLightsForObject(lights, layer, bounds, ranked);
+    RankLightsForObject(lights, object.layer, object.bounds, ranked);
     ForwardLightsSettings settings;
-    settings.flags = vertexLit ? kForwardLightsVertexLit : 0;
+    settings.flags = object.vertexLit ? kForwardLightsVertexLit : 0;
     settings.pixelLightLimit = GetPixelLightCount();
-    settings.sh = ambientSH;
-    return BuildForwardLightsBlock(blocks, ranked.data(), int32_t(ranked.size()), lights, layer, bounds, settings);
+    settings.sh = object.ambientSH;
+    if (object.probeLit)
+    {
+        settings.flags |= kForwardLightsProbeOcclusion;
+        settings.probeUsage = object.probeUsage;
+        settings.probeSH = object.probeSH;
+        settings.probeOcclusion = object.probeOcclusion;
+    }
+    // The object's list is marked when one of its lights is only near the
+    // view; the forward path then leaves those out.
+    bool marked = false;
+    for (const RankedLight& r : ranked)
+        marked = marked || lights.lights[r.index].offscreen != 0;
+    return BuildForwardLightsBlock(blocks, ranked.data(), int32_t(ranked.size()), lights, object.layer, object.bounds,
+                                   settings, object.leaveOutOffscreen && marked, object.occlusionBias);
 }
 } // namespace
 

@@ -315,11 +315,90 @@ public:
     }
     void NewFrame(uint32_t frame) override
     {
+        // The records of the frame now starting are those of two frames
+        // ago: their wrappers go (the ring keeps the memory by its own rule).
+        for (const DynamicVBOChunkHandle h : {DynamicVBOChunkHandle{nullptr, nullptr, 0, frame + 1},
+                                              DynamicVBOChunkHandle{nullptr, nullptr, 0, 1u << 31}})
+        {
+            for (DynamicVBOChunkInfo& info : RecordsOf(h))
+                ReleaseWrappers(info);
+            RecordsOf(h).clear();
+        }
         DynamicVBO::NewFrame(frame);
         m_Ready = false;
     }
+    ~DynamicVBOMetal() override
+    {
+        for (uint32_t tag : {0u, 1u, 1u << 31})
+            for (DynamicVBOChunkInfo& info : RecordsOf(DynamicVBOChunkHandle{nullptr, nullptr, 0, tag}))
+                ReleaseWrappers(info);
+    }
+
+protected:
+    // Chunks named by handles are carved from the device's scratch ring and
+    // drawn from where they landed in it: nothing is copied at release.
+    void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
+    {
+        DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
+        return Carve(bytes, kGfxBufferTargetVertex, info->vertexBuffer, info->vertexByteOffset);
+    }
+    void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
+    {
+        DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
+        return Carve(bytes, kGfxBufferTargetIndex, info->indexBuffer, info->indexByteOffset);
+    }
+    void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
+    {
+        DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
+        if (!info)
+            return;
+        GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+        if (info->vertexBuffer && vertexCount)
+        {
+            s.dynamicVertexBytes += uint64_t(vertexCount) * info->stride;
+            ++s.dynamicVertexChunks;
+        }
+        if (info->indexBuffer && indexCount)
+        {
+            s.dynamicIndexBytes += uint64_t(indexCount) * 2;
+            ++s.dynamicIndexChunks;
+        }
+    }
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration* declaration,
+                       const DrawBuffersRange* records, int count, uint32_t vertexStride) override
+    {
+        if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
+            DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
+    }
 
 private:
+    void* Carve(uint32_t bytes, uint32_t target, GfxBuffer*& wrapper, uint32_t& offset)
+    {
+        size_t at = 0;
+        std::shared_ptr<mtl::Buffer> ring = m_Device.Scratch(bytes, &at);
+        if (!ring || at > 0xFFFFFFFFu)
+            return nullptr;
+        GfxBufferDesc desc;
+        desc.size = bytes;
+        desc.target = target;
+        desc.mode = kGfxBufferModeDynamic;
+        if (wrapper)
+            DeleteWithLabel(static_cast<BufferMetal*>(wrapper), kMemGfxDevice);
+        wrapper = NewWithLabel(BufferMetal, kMemGfxDevice, desc, ring);
+        offset = uint32_t(at);
+        return static_cast<uint8_t*>(ring->contents()) + at;
+    }
+    static void ReleaseWrappers(DynamicVBOChunkInfo& info)
+    {
+        for (GfxBuffer** b : {&info.vertexBuffer, &info.indexBuffer})
+        {
+            if (*b)
+                DeleteWithLabel(static_cast<BufferMetal*>(*b), kMemGfxDevice);
+            *b = nullptr;
+        }
+    }
+    void CompletePendingGeometryJob() override { m_Device.FinishDynamicVBOGeometryJob(); }
+
     GfxDeviceMetal& m_Device;
     std::vector<uint8_t> m_Vertices;
     std::vector<uint16_t> m_Indices;

@@ -131,6 +131,9 @@ void GfxDevice::ExecuteAsyncCommands(int jobCount, GfxDeviceAsyncCommand::JobFun
     for (int i = 0; i < jobCount; ++i)
         GfxDeviceAsyncCommand::AddRef(*scratches[i]);
     WaitForJobTicketKeep(dependency);
+    // The render jobs may draw chunks that geometry jobs fill: those are
+    // complete and released before any job records a draw of them.
+    FinishDynamicVBOGeometryJob();
 
     // One job, no workers, or already inside another executor: the jobs run
     // here, one after another, straight on this device.

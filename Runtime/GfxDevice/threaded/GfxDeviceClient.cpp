@@ -555,6 +555,9 @@ bool GfxDeviceClient::NeedsJobWaitAtFrameEnd() const
 
 void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frame)
 {
+    // Geometry jobs filling a chunk of the client's store finish first: its
+    // release streams their bytes to the worker.
+    FinishDynamicVBOGeometryJob();
     // The process-wide chunk ids advance here once; the worker only
     // recycles the API device's store.
     m_DynamicVBOFrame = frame;

@@ -158,6 +158,23 @@ public:
                                    m_IndexCount, m_Topology);
     }
 
+    // Chunks named by handles belong to the real device's store (geometry
+    // jobs filled them there): their draws are recorded with its buffers.
+    DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create) override
+    {
+        if (DynamicVBOChunkInfo* own = DynamicVBO::GetChunkInfo(handle, create); own || create)
+            return own;
+        return m_Recorder.GetRealDevice().GetDynamicVBO().GetChunkInfo(handle, false);
+    }
+
+protected:
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration* declaration,
+                       const DrawBuffersRange* records, int count, uint32_t vertexStride) override
+    {
+        if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
+            DrawChunkFromRecord(m_Recorder, *info, declaration, records, count, vertexStride);
+    }
+
 private:
     GfxDeviceRecorder& m_Recorder;
     uint32_t m_Stride = 0;

@@ -25,6 +25,7 @@ public:
     void Replay(GfxDevice& target);
     size_t GetCommandBytes() const { return m_Commands.size(); }
     bool IsRecordingDevice() const override { return true; }
+    GfxDevice& GetRealDevice() const { return m_Real; }
     bool UsesPerStagePrograms() const override { return m_Real.UsesPerStagePrograms(); }
 
     void SetBlendState(const DeviceBlendState* state) override;

@@ -41,6 +41,28 @@ struct ForwardLightmaps
 
 struct LightMixing;
 
+// One object as the light setup sees it, besides the lights.
+struct ObjectLightingInput
+{
+    uint32_t layer = 0;
+    AABB bounds;
+    // The harmonics every object starts from (27 floats).
+    const float* ambientSH = nullptr;
+    bool vertexLit = false;
+    // The forward path leaves out the lights that are only near the view,
+    // when its light list reaches one.
+    bool leaveOutOffscreen = false;
+    // Lit by light probes and by no lightmap: the harmonics start from zero
+    // and take `probeSH` (27 floats; null: none), and each light's part is
+    // scaled by the object's baked occlusion in its channel.
+    bool probeLit = false;
+    int32_t probeUsage = 0; // 1 the interpolated probe, 2 a proxy volume
+    const float* probeSH = nullptr;
+    float probeOcclusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Added to an interpolated probe's occlusion (not a volume's).
+    float occlusionBias = 0.0f;
+};
+
 struct ForwardLightingServices
 {
     // Once per forward pass, on the main thread before the draws: the scene's
@@ -57,12 +79,12 @@ struct ForwardLightingServices
     // The builtin light values of the additive pass for the block's pixel
     // light `index`. Default: nothing (no block has pixel lights).
     void (*setupForwardAddLight)(const ObjectLightBlock& block, int32_t index, ShaderPassContext& passContext);
-    // Appends the light block of an object on `layer` with world `bounds`
-    // (its main, pixel and vertex lights, and its harmonics from
-    // `ambientSH` and the lights folded in) and returns its offset. Null (the
-    // default): every object gets the ambient harmonics and its main light.
-    uint32_t (*appendObjectLightBlock)(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, uint32_t layer,
-                                       const AABB& bounds, const float* ambientSH, bool vertexLit);
+    // Appends the light block of `object` (its main, pixel and vertex
+    // lights with their probe-occlusion factors, and its harmonics with the
+    // lights folded in) and returns its offset. Null (the default): every
+    // object gets the ambient harmonics and its main light.
+    uint32_t (*appendObjectLightBlock)(dynamic_array<uint8_t>& blocks, const ActiveLights& lights,
+                                       const ObjectLightingInput& object);
     // Once per forward pass on the main thread: takes the scene's lightmaps
     // (a snapshot with a reference of its own). Default: none.
     void (*acquireLightmaps)(ForwardLightmaps& out);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
+#include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -740,6 +741,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         const RenderNode& node = NodeOf(*loop, object);
         return node.lightProbeTetrahedron >= 0 && node.renderer ? node.renderer->GetLightProbeSample() : nullptr;
     };
+    const auto probeOcclusionOf = GetProbeLightingServices().evaluateNodeProbeOcclusion;
     // The node's layer is read only when there are lights to choose from.
     auto blockFor = [&](const RenderObjectData& object) -> uint32_t
     {
@@ -749,8 +751,30 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             // Each object's own lights; a block equal to the one before it
             // (neighbours lit alike) is dropped for that one.
             const RenderNode& node = NodeOf(*loop, object);
-            const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, node.layer, node.worldAABB,
-                                                probeSH ? probeSH : loop->lighting.ambientSH, vertexLit);
+            ObjectLightingInput input;
+            input.layer = node.layer;
+            input.bounds = node.worldAABB;
+            input.ambientSH = loop->lighting.ambientSH;
+            input.vertexLit = vertexLit;
+            input.leaveOutOffscreen = !vertexLit;
+            // Lit by probes: the scene has them, the node takes the
+            // interpolated probe or a proxy volume, and no lightmap.
+            const bool unlightmapped = node.lightmapIndex >= 0xFFFE && node.lightmapIndexDynamic >= 0xFFFE;
+            const bool volume = sceneHasProbes && node.lightProbeProxyVolumeIndex != 0xFFFF;
+            if (unlightmapped && (probeSH || volume))
+            {
+                input.probeLit = true;
+                input.probeUsage = volume ? 2 : 1;
+                input.probeSH = probeSH;
+                const Vector4f occlusion = probeOcclusionOf(node);
+                for (int c = 0; c < 4; ++c)
+                    input.probeOcclusion[c] = occlusion[c];
+                // A volume's occlusion stands as read.
+                input.occlusionBias = volume ? 1.0f : 0.0f;
+            }
+            else if (probeSH)
+                input.ambientSH = probeSH;
+            const uint32_t offset = appendBlock(loop->lightBlocks, *activeLights, input);
             const size_t size = loop->lightBlocks.size() - offset;
             if (lastBlock != SIZE_MAX && offset - lastBlock == size &&
                 std::memcmp(loop->lightBlocks.data() + lastBlock, loop->lightBlocks.data() + offset, size) == 0)

@@ -41,6 +41,7 @@ void IntermediateRendererList::Add(IntermediateRenderer* renderer)
     const uint32_t shadows =
         (renderer->GetFlags() & RendererFlags::kShadowCastingMask) >> RendererFlags::kShadowCastingShift;
     node.flags = shadows << 30;
+    node.dynamicOccludee = 1;
     m_Nodes.push_back(node);
     m_Bounds.push_back(renderer->GetTransformInfoRaw().worldAABB);
 }

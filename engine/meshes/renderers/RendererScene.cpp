@@ -64,6 +64,8 @@ void RendererScene::AddNow(BaseRenderer* renderer)
     SceneNode node = {};
     node.renderer = renderer;
     node.layer = uint32_t(renderer->GetLayer());
+    // An occludee until its renderer says otherwise.
+    node.dynamicOccludee = 1;
     m_Nodes.push_back(node);
     m_Bounds.push_back(renderer->GetTransformInfoRaw().worldAABB);
     renderer->SetSceneHandle(int32_t(m_Nodes.size() - 1));

@@ -35,6 +35,8 @@ struct SceneNode
     uint32_t layer;
     uint32_t flags;
     uint64_t sceneHandle;
+    // 1 (the default) while an occlusion test may hide the node; 0 for a
+    // renderer that opted out, which camera culling keeps off that path.
     uint16_t dynamicOccludee;
     uint8_t lodMask;
     uint8_t visibility;

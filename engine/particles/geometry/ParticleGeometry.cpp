@@ -30,33 +30,22 @@ Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
     return l2 > 1e-30f ? v * (1.0f / std::sqrt(l2)) : fallback;
 }
 
-void RunGeometryJob(void* data)
+// Views `bytes` of the chunk through `array`, which the generators then
+// resize within them: the geometry lands in the chunk itself.
+template <class T> void BorrowChunk(dynamic_array<T>& array, void* at, size_t bytes)
 {
-    ParticleGeometryJobData& job = *static_cast<ParticleGeometryJobData*>(data);
-    PrepareParticleColors(job);
-    if (job.trails && job.storage && job.modules)
-        job.trailVertexCount =
-            GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
-                                   job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
-    if (job.meshMode)
-    {
-        SortParticles(job);
-        if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
-            job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
-        GenerateParticleMeshes(job);
+    array.clear();
+    array.shrink_to_fit();
+    array.assign_external(static_cast<T*>(at), 0, bytes / sizeof(T));
+}
+
+// What a generator wrote beyond the borrowed space went to storage of its
+// own: the part that fits is copied into the chunk.
+template <class T> void SettleInChunk(const dynamic_array<T>& array, void* at, size_t bytes)
+{
+    if (!at || array.data() == static_cast<T*>(at))
         return;
-    }
-    if (job.settings.renderMode == kParticleRenderNone)
-    {
-        job.count = 0; // the trails alone
-        return;
-    }
-    SortParticles(job);
-    if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
-        job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
-    GenerateParticleQuads(job);
-    if (job.hideDead)
-        HideDeadParticleQuads(job);
+    std::memcpy(at, array.data(), std::min(bytes, array.size() * sizeof(T)));
 }
 
 struct ParticleNodeData
@@ -64,22 +53,12 @@ struct ParticleNodeData
     ParticleGeometryJobData* job;
 };
 
-void ReleaseJob(ParticleGeometryJobData* job)
-{
-    if (!job)
-        return;
-    WaitForJobTicket(job->ticket);
-    ReleaseParticleMeshPlan(job->mesh);
-    ParticleSystem::ReleaseShared(job->storage, job->modules);
-    DeleteWithLabel(job, kMemTempJobAlloc);
-}
-
 void CleanupParticleNode(RenderNodeQueue& queue, int32_t nodeIndex)
 {
     RenderNode& node = queue.nodes[size_t(nodeIndex)];
     if (auto* data = static_cast<ParticleNodeData*>(node.customData))
     {
-        ReleaseJob(data->job);
+        ReleaseParticleGeometryJob(data->job);
         data->job = nullptr;
     }
     ReleaseRenderNodeMaterialSlots(node);
@@ -92,15 +71,20 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     if (!data || !data->job)
         return;
     ParticleGeometryJobData& job = *data->job;
+    GfxDevice& device = GetGfxDevice();
+    // The camera's geometry jobs are done and their chunks released before
+    // anything reads what they wrote.
+    device.FinishDynamicVBOGeometryJob();
     WaitForJobTicket(job.ticket);
+    WaitForJobTicket(job.trailTicket);
+    DynamicVBO& vbo = device.GetDynamicVBO();
 
     // The particles draw with the first material; the ribbons with the
     // second when there is one, else with the particles.
-    const bool quadsHere = subset <= 0;
-    const bool trailsHere = subset == job.trailSubset && job.trailVertexCount > 0;
-    if (!(quadsHere && job.count > 0) && !trailsHere)
+    const bool quadsHere = subset <= 0 && job.count > 0 && vbo.IsHandleValid(job.chunk);
+    const bool trailsHere = subset == job.trailSubset && job.trailVertexCount > 0 && vbo.IsHandleValid(job.trailChunk);
+    if (!quadsHere && !trailsHere)
         return;
-    GfxDevice& device = GetGfxDevice();
     if (node.propertySheet)
         device.ApplyShaderProperties(*node.propertySheet);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
@@ -121,33 +105,20 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
             trailLayout.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
             trailLayout.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
         }
-        DynamicVBO& trailVBO = device.GetDynamicVBO();
-        void* vertices = nullptr;
-        uint16_t* noIndices = nullptr;
-        if (trailVBO.GetChunk(job.trailStride, job.trailVertexCount, 0, kPrimitiveTriangleStrip, &vertices, &noIndices))
-        {
-            std::memcpy(vertices, job.trailVertices.data(), size_t(job.trailVertexCount) * job.trailStride);
-            trailVBO.ReleaseChunk(job.trailVertexCount, 0);
-            trailVBO.DrawChunk(trailLayout);
-        }
+        const DynamicVBODrawRange range{job.trailStride, job.firstTrailVertexByte, job.trailVertexCount, 0, 0};
+        vbo.DrawChunk(job.trailChunk, channelMask, 0, device.GetVertexDeclaration(trailLayout), &range, 1);
     }
-    if (!quadsHere || job.count == 0)
+    if (!quadsHere)
         return;
     // Held inside or outside the screen areas that masks marked, with the
     // sprites' own stencil states; a masked draw leaves the test as it was.
     const int32_t mask = job.maskInteraction == 1 || job.maskInteraction == 2 ? job.maskInteraction : 0;
     if (mask != 0)
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(mask));
-    DynamicVBO& vbo = device.GetDynamicVBO();
     VertexChannelsLayout layout;
-    uint32_t stride = sizeof(ParticleQuadVertex);
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(job.vertices.data());
+    const uint32_t stride = job.vertexStride;
     if (job.customStreams || job.meshMode)
-    {
         layout = job.layout.channels;
-        stride = job.layout.vertexStride;
-        source = job.customVertices.data();
-    }
     else
     {
         layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
@@ -155,56 +126,44 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
         layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
     }
-    if (stride == 0)
-        return;
-    if (job.meshMode)
+    if (stride != 0)
     {
-        uint32_t firstVertex = 0, firstIndex = 0;
-        for (int r = 0; r < job.mesh.rangeCount; ++r)
+        VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+        DynamicVBODrawRange ranges[kParticleMaxMeshRanges > 64 ? kParticleMaxMeshRanges : 64];
+        int n = 0;
+        if (job.meshMode)
         {
-            const ParticleMeshRangeEnd& end = job.mesh.ranges[r];
-            const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
-            void* vertices = nullptr;
-            uint16_t* indices = nullptr;
-            if (nv > 0 && ni > 0 && vbo.GetChunk(stride, nv, ni, kPrimitiveTriangles, &vertices, &indices))
+            // The job closed its own ranges; their indices count from each
+            // range's first vertex.
+            uint32_t firstVertex = 0, firstIndex = 0;
+            for (int r = 0; r < job.mesh.rangeCount; ++r)
             {
-                std::memcpy(vertices, source + size_t(firstVertex) * stride, size_t(nv) * stride);
-                std::memcpy(indices, job.meshIndices.data() + firstIndex, size_t(ni) * 2);
-                vbo.ReleaseChunk(nv, ni);
-                vbo.DrawChunk(layout);
+                const ParticleMeshRangeEnd& end = job.mesh.ranges[r];
+                const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
+                if (end.vertices > job.chunkVertexCount || end.indices > job.chunkIndexCount)
+                    break;
+                if (nv > 0 && ni > 0)
+                    ranges[n++] = {stride, job.firstVertexByte + firstVertex * stride, nv,
+                                   job.firstIndexByte + firstIndex * 2, ni};
+                firstVertex = end.vertices;
+                firstIndex = end.indices;
             }
-            firstVertex = end.vertices;
-            firstIndex = end.indices;
         }
-        if (mask != 0)
-            SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
-        return;
-    }
-    uint32_t ranges[64];
-    const int n = SplitParticleRanges(job.count, ranges, 64);
-    uint32_t first = 0;
-    for (int r = 0; r < n; ++r)
-    {
-        const uint32_t quads = ranges[r];
-        void* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        if (!vbo.GetChunk(stride, quads * 4, quads * 6, kPrimitiveTriangles, &vertices, &indices))
-            return;
-        std::memcpy(vertices, source + size_t(first) * 4 * stride, size_t(quads) * 4 * stride);
-        for (uint32_t q = 0; q < quads; ++q)
+        else
         {
-            const uint16_t b = uint16_t(q * 4);
-            uint16_t* i = indices + q * 6;
-            i[0] = b;
-            i[1] = uint16_t(b + 1);
-            i[2] = uint16_t(b + 2);
-            i[3] = b;
-            i[4] = uint16_t(b + 2);
-            i[5] = uint16_t(b + 3);
+            // Every range reads the shared quad indices from their start.
+            uint32_t quads[64];
+            const int count = SplitParticleRanges(job.count, quads, 64);
+            uint32_t first = 0;
+            for (int r = 0; r < count; ++r)
+            {
+                ranges[n++] = {stride, job.firstVertexByte + first * 4 * stride, quads[r] * 4, job.firstIndexByte,
+                               quads[r] * 6};
+                first += quads[r];
+            }
         }
-        vbo.ReleaseChunk(quads * 4, quads * 6);
-        vbo.DrawChunk(layout);
-        first += quads;
+        if (n > 0)
+            vbo.DrawChunk(job.chunk, channelMask, 0, declaration, ranges, n);
     }
     if (mask != 0)
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
@@ -930,38 +889,27 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
     }
 }
 
-int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
-                              const RenderNodeRequest& request)
+ParticleGeometryJobData* PrepareParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
+                                                    const RendererCameraParameters* cameraIn, const Matrix4x4f& view)
 {
     const uint16_t mode = renderer.GetSettings().renderMode;
     // "None" draws no particles, only their trails when they have them.
     const TrailModule& trailModule = system.GetModules().trail;
     if (mode > kParticleRenderNone || (mode == kParticleRenderNone && !trailModule.enabled))
-        return -1;
+        return nullptr;
     system.SyncJobs();
     if (mode == kParticleRenderNone && !system.GetStorage().HasTrails())
-        return -1;
+        return nullptr;
     // Mesh particles turn about their own axis; the storage keeps one from now on.
     if (mode == kParticleRenderMesh && !system.GetStorage().Has(kParticleGroupAxisOfRotation))
         system.GetStorage().Enable(kParticleGroupAxisOfRotation);
     const size_t count = system.GetParticleCount();
     if (count == 0)
-        return -1;
+        return nullptr;
     RendererCameraParameters camera{};
-    Matrix4x4f view = Matrix4x4f::identity;
-    const RendererCameraHooks& hooks = GetRendererCameraHooks();
-    const bool haveCamera = hooks.fillCurrentCamera && hooks.fillCurrentCamera(camera, view);
-    const int32_t index = renderer.Renderer::AddAsRenderNode(queue, request);
-    if (index < 0)
-        return index;
-    RenderNode& node = queue.nodes[size_t(index)];
-    auto* data =
-        static_cast<ParticleNodeData*>(RenderNodeQueue::AllocateCustomData(*request.pages, sizeof(ParticleNodeData)));
-    if (!data)
-    {
-        node.customData = nullptr;
-        return index;
-    }
+    const bool haveCamera = cameraIn != nullptr;
+    if (haveCamera)
+        camera = *cameraIn;
     ParticleGeometryJobData* job = NewWithLabel(ParticleGeometryJobData, kMemTempJobAlloc);
     job->storage = &system.GetStorage();
     job->modules = &system.GetModules();
@@ -1109,8 +1057,132 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
         SetParticleSizeLimits(*job, 0.0f, 0.0f, true);
     if (!haveCamera)
         job->maxSize = -1.0f;
-    SubmitJob(job->ticket, &RunGeometryJob, job);
-    GetParticleManager().AddGeometryWork(job->ticket);
+    if (job->meshMode || job->customStreams)
+        job->vertexStride = job->layout.vertexStride;
+    else
+        job->vertexStride = sizeof(ParticleQuadVertex);
+    if (mode == kParticleRenderNone)
+        job->count = 0; // the trails alone
+    return job;
+}
+
+void ReleaseParticleGeometryJob(ParticleGeometryJobData* job)
+{
+    if (!job || job->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    WaitForJobTicket(job->ticket);
+    WaitForJobTicket(job->trailTicket);
+    ReleaseParticleMeshPlan(job->mesh);
+    ParticleSystem::ReleaseShared(job->storage, job->modules);
+    DeleteWithLabel(job, kMemTempJobAlloc);
+}
+
+void WriteSharedQuadIndices(const GeometryJobEntry& entry)
+{
+    if (!entry.indices)
+        return;
+    const uint32_t quads = entry.indexCount / 6;
+    for (uint32_t q = 0; q < quads; ++q)
+    {
+        const uint16_t b = uint16_t(q * 4);
+        uint16_t* i = entry.indices + q * 6;
+        i[0] = b;
+        i[1] = uint16_t(b + 1);
+        i[2] = uint16_t(b + 2);
+        i[3] = b;
+        i[4] = uint16_t(b + 2);
+        i[5] = uint16_t(b + 3);
+    }
+}
+
+void RunParticleGeometryJob(ParticleGeometryJobData* jobIn, const GeometryJobEntry& entry)
+{
+    if (!jobIn)
+    {
+        WriteSharedQuadIndices(entry);
+        return;
+    }
+    ParticleGeometryJobData& job = *jobIn;
+    // No space granted: nothing is drawn, nothing written.
+    if (!entry.vertices)
+        return;
+    const size_t vertexBytes = size_t(entry.vertexCount) * entry.vertexStride;
+    PrepareParticleColors(job);
+    if (job.meshMode)
+    {
+        BorrowChunk(job.customVertices, entry.vertices, vertexBytes);
+        if (entry.indices)
+            BorrowChunk(job.meshIndices, entry.indices, size_t(entry.indexCount) * 2);
+        SortParticles(job);
+        if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
+            job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
+        GenerateParticleMeshes(job);
+        SettleInChunk(job.customVertices, entry.vertices, vertexBytes);
+        SettleInChunk(job.meshIndices, entry.indices, size_t(entry.indexCount) * 2);
+        return;
+    }
+    if (job.customStreams)
+        BorrowChunk(job.customVertices, entry.vertices, vertexBytes);
+    else
+        BorrowChunk(job.vertices, entry.vertices, vertexBytes);
+    SortParticles(job);
+    if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
+        job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
+    GenerateParticleQuads(job);
+    if (job.hideDead)
+        HideDeadParticleQuads(job);
+    if (job.customStreams)
+        SettleInChunk(job.customVertices, entry.vertices, vertexBytes);
+    else
+        SettleInChunk(job.vertices, entry.vertices, vertexBytes);
+}
+
+void RunParticleTrailJob(ParticleGeometryJobData& job, const GeometryJobEntry& entry)
+{
+    if (!entry.vertices || !job.storage || !job.modules || entry.vertexStride == 0)
+        return;
+    // The ribbons take the particles' drawn colours; without a geometry job
+    // (render mode "none") the colours are worked out here.
+    if (job.colors.empty())
+        PrepareParticleColors(job);
+    const size_t bytes = size_t(entry.vertexCount) * entry.vertexStride;
+    BorrowChunk(job.trailVertices, entry.vertices, bytes);
+    const uint32_t written =
+        GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
+                               job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
+    SettleInChunk(job.trailVertices, entry.vertices, bytes);
+    // The strip is drawn as long as it was laid out: the vertices not written
+    // repeat the last one, which makes only empty triangles.
+    uint8_t* v = static_cast<uint8_t*>(entry.vertices);
+    const uint32_t stride = entry.vertexStride;
+    for (uint32_t k = written; k < entry.vertexCount; ++k)
+    {
+        if (written > 0)
+            std::memmove(v + size_t(k) * stride, v + size_t(written - 1) * stride, stride);
+        else
+            std::memset(v + size_t(k) * stride, 0, stride);
+    }
+}
+
+int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
+                              const RenderNodeRequest& request)
+{
+    // The geometry this camera scheduled for the renderer when it culled.
+    ParticleGeometryJobData* job = renderer.GetFrameGeometry();
+    if (!job || (job->count == 0 && job->trailVertexCount == 0))
+        return -1;
+    const int32_t index = renderer.Renderer::AddAsRenderNode(queue, request);
+    if (index < 0)
+        return index;
+    RenderNode& node = queue.nodes[size_t(index)];
+    auto* data =
+        static_cast<ParticleNodeData*>(RenderNodeQueue::AllocateCustomData(*request.pages, sizeof(ParticleNodeData)));
+    if (!data)
+    {
+        node.customData = nullptr;
+        return index;
+    }
+    job->references.fetch_add(1, std::memory_order_relaxed);
     data->job = job;
     node.customData = data;
     node.drawCallback = &DrawParticleNode;
@@ -1122,8 +1194,6 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     node.lightProbeTetrahedron = -1;
     return index;
 }
-
-void RegisterParticleGeometryCallbacks() {}
 
 // The two fixed particle vertex layouts, made when graphics start: vertex,
 // colour and UV0 (mask 13), and vertex, normal, colour, UV0 and tangent (143).

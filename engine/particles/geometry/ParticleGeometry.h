@@ -1,12 +1,15 @@
 #pragma once
 // Particle quads for one camera: after culling, each visible system's
 // geometry job sorts its particles and writes four vertices per particle in
-// world space; the render node's draw copies them into the device's
-// per-frame dynamic buffer and draws them with the shared quad indices, in
-// ranges of at most 16,384 quads (65,536 vertices a range).
+// world space straight into one chunk of the device's per-frame dynamic
+// buffer that all the camera's systems share; the render node draws its
+// system's part of it with the shared quad indices, in ranges of at most
+// 16,384 quads (65,536 vertices a range).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -22,6 +25,7 @@ struct ParticleModuleSet;
 struct RenderNodeQueue;
 struct StaticVertexFormat;
 struct RenderNodeRequest;
+struct RendererCameraParameters;
 
 // The default vertex: position, normal, colour, UV0.
 struct ParticleQuadVertex
@@ -95,7 +99,24 @@ struct ParticleGeometryJobData
     uint32_t trailStride = 0;
     int32_t trailSubset = 0; // the material the ribbons draw with
     dynamic_array<uint8_t> trailVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
+    // Where the camera's geometry went: the chunk the geometry jobs shared
+    // (each system from its own first vertex byte; the quads' indices from
+    // the shared quad block or the system's own mesh indices) and the chunk
+    // of the trails, with the jobs that fill them.
+    DynamicVBOChunkHandle chunk;
+    uint32_t vertexStride = 0;
+    uint32_t firstVertexByte = 0;
+    uint32_t firstIndexByte = 0;
+    // What the system's part of the chunk holds: no range reaches past it.
+    uint32_t chunkVertexCount = 0;
+    uint32_t chunkIndexCount = 0;
+    DynamicVBOChunkHandle trailChunk;
+    uint32_t firstTrailVertexByte = 0;
     JobTicket ticket;
+    JobTicket trailTicket;
+    // Held by the renderer until its next camera and by each node drawn
+    // from it; the last release frees it.
+    std::atomic<int32_t> references{1};
 };
 
 // The size limits of a camera whose near plane is `nearWidth` wide at
@@ -132,6 +153,20 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
 
 int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
                               const RenderNodeRequest& request);
+// The job data of one system for one camera (main thread; one reference),
+// or null when it draws nothing.
+ParticleGeometryJobData* PrepareParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
+                                                    const RendererCameraParameters* camera, const Matrix4x4f& view);
+// Drops one reference; the last one waits for the data's jobs and frees it
+// with its storage reference and meshes.
+void ReleaseParticleGeometryJob(ParticleGeometryJobData* job);
+// The bodies the device's job fan-out runs once per entry: a system's quads
+// or meshes (or, for an entry without job data, the shared quad indices)
+// and a system's trails.
+void RunParticleGeometryJob(ParticleGeometryJobData* job, const GeometryJobEntry& entry);
+void RunParticleTrailJob(ParticleGeometryJobData& job, const GeometryJobEntry& entry);
+void WriteSharedQuadIndices(const GeometryJobEntry& entry);
 void RegisterParticleGeometryCallbacks();
+void UnregisterParticleGeometryCallbacks();
 // The particles' fixed vertex formats (masks 13 and 143), filled when graphics start.
 extern StaticVertexFormat g_ParticleVertexFormats[2];

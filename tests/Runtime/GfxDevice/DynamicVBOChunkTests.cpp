@@ -180,3 +180,59 @@ TEST(DynamicVBOChunks, AnIndexedRangeDrawsFromItsFirstVertexOnOpenGLES)
     device->EndFrame();
     DestroyTestDeviceGLES(device);
 }
+
+namespace
+{
+// Three entries of different strides and an index-only one: every job
+// writes its bytes as its own number, the index job 0, 1, 2, ...
+struct EntryBlock
+{
+    GeometryJobEntry entries[4];
+};
+void FillEntry(void* data, unsigned index)
+{
+    GeometryJobEntry& e = static_cast<EntryBlock*>(data)->entries[index];
+    if (e.vertices)
+        std::memset(e.vertices, int(index + 1), size_t(e.vertexCount) * e.vertexStride);
+    for (uint32_t i = 0; e.indices && i < e.indexCount; ++i)
+        e.indices[i] = uint16_t(i);
+}
+} // namespace
+
+// Strides 36, 24 and 52 share the chunk in units of lcm = 936 bytes; the
+// entries start at 0, 288 (8 x 36, a multiple of 24) and 780 (768 rounded
+// up to a multiple of 52), 780 + 3 x 52 = 936 bytes: one vertex of the
+// chunk. The index entry's 12 indices follow the second entry's 6.
+TEST(DynamicVBOChunks, GeometryJobsShareOneChunkEachFromAMultipleOfItsStride)
+{
+    RecordingDeviceHolder holder;
+    EntryBlock block;
+    block.entries[0] = {nullptr, nullptr, 8, 0, 36, 0};
+    block.entries[1] = {nullptr, nullptr, 20, 6, 24, 0};
+    block.entries[2] = {nullptr, nullptr, 3, 0, 52, 0};
+    block.entries[3] = {nullptr, nullptr, 0, 12, 1, 0};
+    DynamicVBOChunkHandle chunk;
+    holder.device->ScheduleDynamicVBOGeometryJobs(&FillEntry, nullptr, nullptr, &block, 4, kPrimitiveTriangles, chunk);
+    DynamicVBO& vbo = holder.device->GetDynamicVBO();
+    ASSERT_TRUE(vbo.IsHandleValid(chunk));
+    const uint8_t* base = static_cast<const uint8_t*>(chunk.vertices);
+    EXPECT_EQ(block.entries[0].vertices, chunk.vertices);
+    EXPECT_EQ(static_cast<const uint8_t*>(block.entries[1].vertices) - base, 288);
+    EXPECT_EQ(static_cast<const uint8_t*>(block.entries[2].vertices) - base, 780);
+    EXPECT_EQ(block.entries[3].vertices, nullptr);
+    EXPECT_EQ(block.entries[0].indices, nullptr);
+    EXPECT_EQ(block.entries[1].indices, chunk.indices);
+    EXPECT_EQ(block.entries[3].indices, chunk.indices + 6);
+    const DynamicVBOChunkInfo* info = vbo.GetChunkInfo(chunk, false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->stride, 936u);
+    EXPECT_EQ(info->vertexCount, 1u);
+    EXPECT_EQ(info->indexCount, 18u);
+    // A draw completes the jobs and releases the chunk first: the indices
+    // reach the buffer, the second entry's six, then the index entry's.
+    vbo.DrawChunk(chunk, 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(holder.device->lastIndices,
+              (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    ASSERT_EQ(holder.device->draws.size(), 1u);
+    EXPECT_EQ(holder.device->draws[0].range.indexCount, 18u);
+}

@@ -15,6 +15,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
@@ -92,7 +93,8 @@ protected:
         MakeOrthographicCamera("Eye", {0, 0, -10});
     }
     // A system that bursts `count` red particles of size 2 at its origin, standing still.
-    ParticleSystem& MakeSystem(const Vector3f& position, uint16_t renderMode, float speed = 0.0f)
+    ParticleSystem& MakeSystem(const Vector3f& position, uint16_t renderMode, float speed = 0.0f, float count = 1.0f,
+                               const ColorRGBAf& color = ColorRGBAf(1, 0, 0, 1))
     {
         GameObject* go = MakeGameObject("Effect", position);
         auto* ps = static_cast<ParticleSystem*>(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, nullptr));
@@ -107,10 +109,10 @@ protected:
         m.shape.enabled = false;
         m.initial.startSpeed.SetMode(kMinMaxCurveConstant, speed);
         m.initial.startSize.SetMode(kMinMaxCurveConstant, 2.0f);
-        m.initial.startColor.maxColor = ColorRGBAf(1, 0, 0, 1);
+        m.initial.startColor.maxColor = color;
         m.emission.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
         m.emission.burstCount = 1;
-        m.emission.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+        m.emission.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, count);
         ps->Play();
         ps->Update(0, 0, 0.02f);
         ps->Update(0, 0, 0.02f);
@@ -225,6 +227,89 @@ TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
     EXPECT_GE(Pixel(f, 40, 27)[0], 250);
     EXPECT_LE(Pixel(f, 36, 32)[0], 3);
     EXPECT_LE(Pixel(f, 53, 32)[0], 3);
+}
+
+// Three billboard systems of 5, 17 and no particles: the first two share
+// one chunk, the first from byte 0 (8 quads of four 36-byte vertices: 1152
+// bytes), the second from byte 1152 (20 quads), with the quad indices of the
+// larger one (20 x 6 = 120) after no mesh indices; 32 + 80 = 112 vertices in
+// all. The third draws nothing. Red stands at x = -2 (pixels 12.8 to 25.6
+// across), green at x = 2 (38.4 to 51.2), both from that one chunk.
+TEST_F(ParticleFrameTest, TheCamerasSystemsShareOneChunkEachFromItsOwnFirstVertex)
+{
+    ParticleSystem& a = MakeSystem({-2, 0, 0}, kParticleRenderBillboard, 0.0f, 5.0f);
+    ParticleSystem& b = MakeSystem({2, 0, 0}, kParticleRenderBillboard, 0.0f, 17.0f, ColorRGBAf(0, 1, 0, 1));
+    ParticleSystem& c = MakeSystem({0, 3, 0}, kParticleRenderBillboard, 0.0f, 0.0f);
+    ASSERT_EQ(a.GetParticleCount(), 5u);
+    ASSERT_EQ(b.GetParticleCount(), 17u);
+    ASSERT_EQ(c.GetParticleCount(), 0u);
+    // Drawn straight, and by a render job per system (three asked for two
+    // items give one item each) whose recordings draw the real device's chunk.
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const ForwardRenderLoopSettings saved = settings;
+    for (int32_t jobs : {1, 3})
+    {
+        settings.renderJobCount = jobs;
+        settings.minItemsPerRenderJob = 1;
+        const std::vector<uint8_t> f = RenderFrame();
+        EXPECT_GE(Pixel(f, 19, 32)[0], 250) << jobs;
+        EXPECT_LE(Pixel(f, 19, 32)[1], 5) << jobs;
+        EXPECT_GE(Pixel(f, 44, 32)[1], 250) << jobs;
+        EXPECT_LE(Pixel(f, 44, 32)[0], 5) << jobs;
+        EXPECT_LE(Pixel(f, 32, 32)[0] + Pixel(f, 32, 32)[1], 3) << jobs;
+    }
+    settings = saved;
+
+    auto geometryOf = [](ParticleSystem& ps)
+    { return ps.GetGameObject().QueryComponent<ParticleSystemRenderer>()->GetFrameGeometry(); };
+    const ParticleGeometryJobData* ga = geometryOf(a);
+    const ParticleGeometryJobData* gb = geometryOf(b);
+    ASSERT_TRUE(ga && gb);
+    EXPECT_EQ(geometryOf(c), nullptr);
+    EXPECT_EQ(ga->chunk.chunkIndex, gb->chunk.chunkIndex);
+    EXPECT_EQ(ga->chunk.frameId, gb->chunk.frameId);
+    EXPECT_EQ(ga->firstVertexByte, 0u);
+    EXPECT_EQ(gb->firstVertexByte, 1152u);
+    EXPECT_EQ(ga->firstIndexByte, 0u);
+    EXPECT_EQ(gb->firstIndexByte, 0u);
+    const DynamicVBOChunkInfo* info = GetGfxDevice().GetDynamicVBO().GetChunkInfo(ga->chunk, false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->stride, 36u);
+    EXPECT_EQ(info->vertexCount, 112u);
+    EXPECT_EQ(info->indexCount, 120u);
+}
+
+// A mesh system and a billboard system in one chunk: the mesh's indices come
+// first (3 particles x 6 indices of the square, 36 bytes), the billboards'
+// shared quad indices after them (4 quads of the 2 particles: 24), 42 in all.
+TEST_F(ParticleFrameTest, QuadIndicesFollowTheMeshSystemsIndicesInTheChunk)
+{
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(corners, 4));
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    ParticleSystem& meshes = MakeSystem({-2, 0, 0}, kParticleRenderMesh, 0.0f, 3.0f);
+    auto* r = meshes.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    r->SetMeshID(0, mesh->GetInstanceID());
+    r->GetSettings().renderAlignment = kParticleAlignWorld;
+    ParticleSystem& quads = MakeSystem({2, 0, 0}, kParticleRenderBillboard, 0.0f, 2.0f, ColorRGBAf(0, 1, 0, 1));
+    const std::vector<uint8_t> f = RenderFrame();
+    EXPECT_GE(Pixel(f, 19, 32)[0], 250);
+    EXPECT_GE(Pixel(f, 44, 32)[1], 250);
+    const ParticleGeometryJobData* gm = r->GetFrameGeometry();
+    const ParticleGeometryJobData* gq =
+        quads.GetGameObject().QueryComponent<ParticleSystemRenderer>()->GetFrameGeometry();
+    ASSERT_TRUE(gm && gq);
+    EXPECT_EQ(gm->chunk.chunkIndex, gq->chunk.chunkIndex);
+    EXPECT_EQ(gm->firstVertexByte, 0u);
+    EXPECT_EQ(gm->firstIndexByte, 0u);
+    EXPECT_EQ(gq->firstIndexByte, 36u);
+    EXPECT_EQ(gq->firstVertexByte % 36u, 0u);
+    const DynamicVBOChunkInfo* info = GetGfxDevice().GetDynamicVBO().GetChunkInfo(gm->chunk, false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->indexCount, 42u);
+    Object::DestroyObject(mesh);
 }
 
 TEST_F(ParticleFrameTest, MeshParticlesDrawTheirMeshMovedAndSized)

@@ -3,6 +3,7 @@
 // light direction and colour; pixels read back against hand-worked values.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
@@ -24,6 +25,8 @@
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/LightProbeProxyVolumes.h"
+#include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/IRaycast.h"
@@ -1165,6 +1168,81 @@ TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
     sphere->GetGameObject().GetTransformPtr()->SetPosition({-1, 0, 1});
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
+}
+
+// What the loop's light setup wrote for each object, by the x of its
+// bounds' centre.
+struct WrittenBlock
+{
+    float x;
+    bool probeLit;
+    float mainLightFade;
+    int32_t lights;
+};
+std::vector<WrittenBlock> s_Written;
+uint32_t (*s_AppendBlock)(dynamic_array<uint8_t>&, const ActiveLights&, const ObjectLightingInput&) = nullptr;
+uint32_t RecordingAppendBlock(dynamic_array<uint8_t>& blocks, const ActiveLights& lights,
+                              const ObjectLightingInput& object)
+{
+    const uint32_t offset = s_AppendBlock(blocks, lights, object);
+    const auto& block = *reinterpret_cast<const ObjectLightBlock*>(blocks.data() + offset);
+    s_Written.push_back({object.bounds.m_Center.x, object.probeLit, block.mainLightFade,
+                         block.pixelLightCount + block.vertexLightCount});
+    return offset;
+}
+
+// The loop asks the light setup for the probe-occlusion factors of an
+// object lit by light probes: the sun's baked channel 1 of the node's
+// occlusion (0.25, 0.5, 0.75, 1) scales it by 0.5 there, and by nothing on
+// an object that takes no probes. A point light only near the view (its
+// sphere, radius 3 round x = 10, lies 3.33 beyond the view's right edge at
+// 6.67, within twice its radius) reaches the wide quad's box but is left
+// out of its lights on the forward path.
+TEST_F(LitFrameTest, TheLoopHandsProbeLitObjectsTheirOcclusionAndLeavesOutLightsOnlyNearTheView)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    FlatProbes probes;
+    ProbeLightingServices savedProbes = GetProbeLightingServices();
+    GetProbeLightingServices().evaluateNodeProbeOcclusion = [](const RenderNode&)
+    { return Vector4f(0.25f, 0.5f, 0.75f, 1.0f); };
+    MeshRenderer* cube = MakeQuad("Probe lit", {0, 0, 0}, lit, NewMesh("cube", 2.0f));
+    cube->SetFlags((cube->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                   (1u << RendererFlags::kLightProbeUsageShift));
+    MeshRenderer* plain = MakeQuad("Plain", {-3.5f, 0, 0}, lit);
+    plain->SetFlags(plain->GetFlags() & ~RendererFlags::kLightProbeUsageMask);
+    MeshRenderer* wide = MakeQuad("Wide", {-20.0f, 0, 1}, nullptr, NewMesh("quad", 60.0f));
+    wide->SetFlags(wide->GetFlags() & ~RendererFlags::kLightProbeUsageMask);
+    Light* sun = MakeSun(0.0f, 1.0f);
+    sun->EnsureUniqueSharedData();
+    sun->GetSharedDataPtr()->bakingOutput.probeOcclusionLightIndex = 1;
+    MakePoint({10, 0, 0}, 3.0f);
+
+    ForwardLightingServices& services = GetForwardLightingServices();
+    ASSERT_NE(services.appendObjectLightBlock, nullptr);
+    s_AppendBlock = services.appendObjectLightBlock;
+    services.appendObjectLightBlock = &RecordingAppendBlock;
+    s_Written.clear();
+    RenderFrame();
+    services.appendObjectLightBlock = s_AppendBlock;
+    GetProbeLightingServices() = savedProbes;
+
+    auto blockAt = [](float x) -> const WrittenBlock*
+    {
+        for (const WrittenBlock& b : s_Written)
+            if (std::fabs(b.x - x) < 1e-3f)
+                return &b;
+        return nullptr;
+    };
+    const WrittenBlock* probeLit = blockAt(0.0f);
+    const WrittenBlock* plainBlock = blockAt(-3.5f);
+    const WrittenBlock* wideBlock = blockAt(-20.0f);
+    ASSERT_TRUE(probeLit && plainBlock && wideBlock);
+    EXPECT_TRUE(probeLit->probeLit);
+    EXPECT_FLOAT_EQ(probeLit->mainLightFade, 0.5f);
+    EXPECT_FALSE(plainBlock->probeLit);
+    EXPECT_FLOAT_EQ(plainBlock->mainLightFade, 1.0f);
+    EXPECT_EQ(wideBlock->lights, 0);
 }
 
 TEST_F(LitFrameTest, ABarOverAProxyVolumeShowsTheProbeLightVaryingAlongIt)

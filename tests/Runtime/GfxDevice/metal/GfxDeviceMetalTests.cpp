@@ -324,6 +324,55 @@ TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
     EXPECT_TRUE(Near(ReadPixel(device(), 36, 56), {0, 0, 0, 255})) << "above the diagonal";
 }
 
+namespace
+{
+// Two quads' vertices and their shared indices, written by three jobs into
+// one chunk: red over the left half, green over the right.
+struct TwoQuadsJob
+{
+    GeometryJobEntry entries[3];
+};
+void WriteTwoQuads(void* data, unsigned index)
+{
+    GeometryJobEntry& e = static_cast<TwoQuadsJob*>(data)->entries[index];
+    if (index < 2 && e.vertices)
+    {
+        const auto quad = index == 0 ? Quad(-1, -1, 0, 1, 0, kRed) : Quad(0, -1, 1, 1, 0, kGreen);
+        std::memcpy(e.vertices, quad.data(), sizeof quad);
+    }
+    if (index == 2 && e.indices)
+    {
+        const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(e.indices, idx, sizeof idx);
+    }
+}
+} // namespace
+
+// Geometry jobs fill one chunk carved from the ring, drawn in two ranges
+// from each quad's first vertex with the shared indices.
+TEST_F(GfxDeviceMetalTest, GeometryJobsFillOneChunkDrawnInRanges)
+{
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    TwoQuadsJob job;
+    job.entries[0].vertexCount = job.entries[1].vertexCount = 4;
+    job.entries[0].vertexStride = job.entries[1].vertexStride = sizeof(TestVertex);
+    job.entries[2].indexCount = 6;
+    job.entries[2].vertexStride = 1;
+    DynamicVBOChunkHandle chunk;
+    device().ScheduleDynamicVBOGeometryJobs(&WriteTwoQuads, nullptr, nullptr, &job, 3, kPrimitiveTriangles, chunk);
+    ASSERT_NE(job.entries[0].vertices, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(job.entries[1].vertices) - static_cast<uint8_t*>(job.entries[0].vertices),
+              ptrdiff_t(4 * sizeof(TestVertex)));
+    EXPECT_EQ(job.entries[2].vertices, nullptr);
+    const uint32_t stride = sizeof(TestVertex);
+    const DynamicVBODrawRange ranges[2] = {{stride, 0, 4, 0, 6}, {stride, 4 * stride, 4, 0, 6}};
+    VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
+    device().GetDynamicVBO().DrawChunk(chunk, 0, 0, declaration, ranges, 2);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+}
+
 TEST_F(GfxDeviceMetalTest, EachStageBindsItsOwnProgram)
 {
     // One vertex program with two fragment programs: each pair is its own pipeline.
