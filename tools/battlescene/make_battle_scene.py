@@ -51,6 +51,14 @@ LOOT_ANCHOR = (-260, -28)
 # A finished lane's banner: 180 wide, its middle 70 left of the lane's.
 BANNER_X = -70
 BANNER_WIDTH = 180
+# The view's canvas draws at order 10 of the battle layer; the lanes'
+# banners draw over all of it at 11, and the result window over them at 12.
+def nested_canvas(order):
+    return {"class": "Canvas", "fields": {"m_OverrideSorting": True, "m_SortingLayerID": 1002,
+                                          "m_SortingOrder": order}}
+
+
+BANNER_LAYER = nested_canvas(11)
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -270,11 +278,14 @@ def lane(i):
             {"script": "ScalePulse"}], active=False),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
-        # The banners, opaque over the stage, left of the result label.
-        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.1, 0.55, 0.2))],
+        # The banners, opaque over the stage, left of the result label. Each
+        # draws after every lane's texts (its own canvas one order above the
+        # view's): a result label pulsing in at five times its size passes
+        # under the banners of all four lanes, never over one.
+        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.1, 0.55, 0.2))],
            [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
            active=False),
-        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.6, 0.1, 0.1))],
+        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.6, 0.1, 0.1))],
            [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("DEFEAT", 14, colour(1, 1, 1))])],
            active=False),
         # Shown by a run's set-up, hidden at its end: an empty lane has nothing to stop.
@@ -385,6 +396,8 @@ def result_window():
     # The loot grid's three rows reach down to -114, so the window reaches
     # to -145 and its buttons sit below the third row.
     return ui("Battle Result Window", rect(0, 0, 340, 290), [
+        # over the lanes' banners, with its own raycaster for its buttons
+        nested_canvas(12), {"script": "GraphicRaycaster"},
         # opaque: the lanes' banners and labels do not show through it
         image(colour(0.12, 0.1, 0.16, 1.0)),
         {"script": "BattleResultPanel", "fields": {
@@ -397,7 +410,8 @@ def result_window():
             "lootIconPrefab": {"prefab": "battle/result-loot-icon"},
             "lootTitle": ref("Result Loot Title", "UIText"),
             "slotObjects": ["Battle Lane Mark %d" % i for i in range(LANES)]}}], [
-        {"name": "Result Portrait", "position": [-140, 114, 0], "components": [sprite_renderer(None, 12)]},
+        # (a sprite, drawn over the window's own canvas at 12)
+        {"name": "Result Portrait", "position": [-140, 114, 0], "components": [sprite_renderer(None, 13)]},
         ui("Result Name", rect(0, 118, 200, 18), [text("", 11, colour(1, 1, 1), 3)]),
         *rows,
         ui("Result Loot Title", rect(-100, -29, 120, 14), [text("", 9, colour(1, 0.9, 0.5), 3)]),
