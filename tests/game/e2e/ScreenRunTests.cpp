@@ -486,6 +486,20 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
     }
     EXPECT_GT(popup, 0) << "the pop-up shows";
     EXPECT_GT(panel, 6) << "the panel's texts show";
+    // Both result panels name their six stat rows, in the player's language
+    // (English here: texts 314 to 319 of the master texts).
+    const std::vector<std::string> statNames = {"HP", "Strength", "Skill", "Spirit", "Guard", "Fortune"};
+    for (const char* result : {"battle-result", "battle-result-loot"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), result) - names.begin()) + 1;
+        std::vector<std::string> shownNames(6);
+        const std::regex line(R"(screen (\d+) text .*/Battle Result Window/Result Stat (\d): rect .*: (.*))");
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && size_t(std::stoi(m[1])) == report)
+                shownNames[size_t(std::stoi(m[2]))] = m[3];
+        EXPECT_EQ(shownNames, statNames) << result;
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
