@@ -38,6 +38,10 @@ namespace
 using OrvexEngine::Object;
 
 constexpr int32_t kLootCheckKey = 111; // "o"
+constexpr int32_t kUnlockKey = 117;    // "u"
+// An achievement no run of these saves unlocks by itself (one of the
+// workshop's goals).
+constexpr int32_t kShownAchievement = 20;
 
 void Say(const std::string& line)
 {
@@ -165,6 +169,8 @@ void BattleRunDriver::Update()
     ++frame;
     if (OrvexEngine::Input::GetKeyDown(kLootCheckKey))
         Guarded("the loot check", [this] { StepLootCheck(); });
+    if (OrvexEngine::Input::GetKeyDown(kUnlockKey))
+        Guarded("the unlock", [] { GameState::gameSystem->UnlockAchievement(kShownAchievement); });
     Guarded("the trace",
             [this]
             {

@@ -24,6 +24,9 @@
 // view line gives it, and "result" = closed, open or rest, so the scripts
 // tap when the state they need is there.
 //
+// Its key "u" unlocks one achievement, so a screen run takes the pop-up
+// over the screen it opens on (the result panel).
+//
 // Its key "o" steps through a check of the lanes' loot rows by pictures:
 // the first press stops the game's clock, the second hides every lane's
 // loot icons, the third shows them again, the fourth starts the clock.

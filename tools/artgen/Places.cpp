@@ -104,14 +104,21 @@ Sprite8 BattleTile(int area, int look)
     const int32_t w = 128, h = 160;
     const Area& a = kAreas[area];
     Sprite8 s(w, h);
-    const uint64_t seed = SeedOf("battle", uint64_t(area), uint64_t(look));
+    // The hills and the ground come from the area alone: a lane lays the
+    // area's looks side by side at random, and any two of them join there
+    // as a tile joins itself. Only the sky, above what a lane shows, and
+    // the night's stars in it are the look's own.
+    const uint64_t seed = SeedOf("battle hills", uint64_t(area));
+    const uint64_t skySeed = SeedOf("battle", uint64_t(area), uint64_t(look));
     // Dusk and night looks darken the sky.
     const uint8_t top = look == 2 ? uint8_t(kInk) : look == 1 ? uint8_t(kPlum) : a.skyTop;
     const uint8_t bottom = look == 1 ? uint8_t(kEmber) : look == 2 ? uint8_t(kNavy) : a.skyBottom;
     Sky(s, 0, h, top, bottom);
     if (look == 2)
-        Speckle(s, 0, 60, 2, seed + 9, kBone, w);
-    Layer(s, 70, 14, 3, seed, a.far, a.farEdge);
+        Speckle(s, 0, 60, 2, skySeed + 9, kBone, w);
+    // The far hills' ridge stays above row 80, the top of the half a lane
+    // shows, so no look's sky shows between them there.
+    Layer(s, 66, 14, 3, seed, a.far, a.farEdge);
     Layer(s, 96, 8, 4, seed + 1, a.near, a.nearEdge);
     // The ground band the battlers stand on.
     for (int32_t y = 118; y < h; ++y)

@@ -51,6 +51,14 @@ LOOT_ANCHOR = (-260, -28)
 # A finished lane's banner: 180 wide, its middle 70 left of the lane's.
 BANNER_X = -70
 BANNER_WIDTH = 180
+# The view's canvas draws at order 10 of the battle layer; the lanes'
+# banners draw over all of it at 11, and the result window over them at 12.
+def nested_canvas(order):
+    return {"class": "Canvas", "fields": {"m_OverrideSorting": True, "m_SortingLayerID": 1002,
+                                          "m_SortingOrder": order}}
+
+
+BANNER_LAYER = nested_canvas(11)
 # The specials are drawn larger; the specials and the eight enemies of the
 # final stages shrug off proportional damage.
 SPECIALS = (77, 78, 79)
@@ -105,15 +113,24 @@ def ui(name, r, components, children=None, active=True):
     return go
 
 
-def button(name, r, label, target, method, arg=None):
+def button(name, r, label, target, method, arg=None, active=True, text_id=None):
     action = {"target": target, "method": method, "argumentKind": 0}
     if arg is not None:
         action.update({"argumentKind": 1, "intArgument": arg})
+    words = [text(label, 9, colour(0.22, 0.14, 0.08))]
+    if text_id is not None:
+        # the label in the player's language, from the text table
+        words.append(text_label(text_id))
     return ui(name, r, [image(colour(1, 1, 1), "ui:button/normal", 1),
                         {"script": "UIButton", "fields": {"stateDrawable": {"gameObject": name, "component": "UIImage"}}},
                         {"script": "ButtonAction", "fields": action}],
               [ui(name + " Label", rect(0, 0, 0, 0, anchor=(0.5, 0.5)) | {"anchorMin": [0, 0], "anchorMax": [1, 1]},
-                  [text(label, 9, colour(0.22, 0.14, 0.08))])])
+                  words)], active=active)
+
+
+def text_label(text_id):
+    """A scene text filled from the text table when it first shows."""
+    return {"script": "UITextButton", "fields": {"textId": text_id}}
 
 
 def ref(go, component):
@@ -192,8 +209,13 @@ def prefabs():
     # The horizon lies over the tiles and under every position object (the
     # gathering points sort at 1, the rest at 2 and above).
     for area in range(8):
+        # Its picture repeats sideways: drawn three times over (768 wide
+        # about the middle of the stage's first two tiles, -412 to 356 of
+        # the lane) it reaches past both of the lane's ends, where a single
+        # 256-wide strip would end in two seams in the middle of the lane.
         out.append(simple("battle/horizon/%d" % area, "Horizon %d" % area,
-                          [sprite_renderer("battle:horizon/%d" % area, 0, tint=colour(1, 1, 1, 0.85))]))
+                          [sprite_renderer("battle:horizon/%d" % area, 0, tint=colour(1, 1, 1, 0.85),
+                                           size=[3 * 256, 48], mode=2)]))
     out.append(simple("battle/marker", "Turn Marker", [sprite_renderer("ui:reaction/2", 5)], tag="BattleMarker"))
     out.append(simple("battle/hp-number", "HP Number", [
         {"class": "CanvasRenderer"}, text("0", 10, colour(1, 1, 1)),
@@ -207,9 +229,9 @@ def prefabs():
         tag="BattlePopup"))
     out.append(simple("battle/loot-icon", "Loot Icon", [
         sprite_renderer(None, 6), {"script": "LocalMoveLerp", "fields": {"speed": 2}}], tag="BattlePopup"))
-    # The result panel's loot icon: a UI frame with the item's picture.
+    # The result panel's loot icon: the item's picture on an empty slot's plate.
     out.append({"path": "battle/result-loot-icon", "gameObject": ui("Result Loot Icon", rect(0, 0, 24, 24), [
-        image(colour(0.3, 0.25, 0.3, 0.9)), {"script": "LootItem"}],
+        image(colour(1, 1, 1), "ui:icon/empty"), {"script": "LootItem"}],
         [ui("Icon", rect(0, 0, 22, 22), [image(colour(1, 1, 1))])])})
     # The effects: a still of the effect's flipbook that removes itself.
     for e in range(68):
@@ -256,15 +278,19 @@ def lane(i):
             {"script": "ScalePulse"}], active=False),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
-        # The banners, opaque over the stage, left of the result label.
-        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.1, 0.55, 0.2))],
+        # The banners, opaque over the stage, left of the result label. Each
+        # draws after every lane's texts (its own canvas one order above the
+        # view's): a result label pulsing in at five times its size passes
+        # under the banners of all four lanes, never over one.
+        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.1, 0.55, 0.2))],
            [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
            active=False),
-        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [image(colour(0.6, 0.1, 0.1))],
+        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.6, 0.1, 0.1))],
            [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("DEFEAT", 14, colour(1, 1, 1))])],
            active=False),
+        # Shown by a run's set-up, hidden at its end: an empty lane has nothing to stop.
         button("Stop Button" + n, rect(255, -28, 50, 18), "STOP", ref("Battle Area", "BattleSlotPanel"),
-               "MarkSlotFinished", i),
+               "MarkSlotFinished", i, active=False),
     ])
 
 
@@ -342,22 +368,38 @@ def battle_slot(i):
         figure_go, companion] + indicators}
 
 
+# The stat names of the text table (stat 0 hit points, then strength,
+# skill, spirit, guard and fortune), in the player's language.
+STAT_NAME_TEXT = 314
+
+
 def result_window():
+    # Row s of the six stats at y 84 - 19 s: its name (left, in the
+    # player's language), its level (right-aligned beside it), its gauge
+    # (120 from x -80), the level-up count and mark. The header (the
+    # portrait and the member's name beside it) stands above the rows; the
+    # loot title lies between the last row (down to -19) and the loot grid,
+    # whose first row (BattleResultPanel lays twelve icons to a row from
+    # (-145, -50), rows 26 apart) begins at -38.
     rows = []
     for s in range(6):
-        y = 70 - 20 * s
+        y = 84 - 19 * s
         n = " %d" % s
         rows += [
-            ui("Result Level" + n, rect(-110, y, 50, 16), [text("1", 9, colour(1, 1, 1), 5)]),
+            ui("Result Stat" + n, rect(-134, y, 56, 16),
+               [text("", 9, colour(0.85, 0.82, 0.75), 3), text_label(STAT_NAME_TEXT + s)]),
+            ui("Result Level" + n, rect(-100, y, 30, 16), [text("1", 9, colour(1, 1, 1), 5)]),
             ui("Result Gauge Back" + n, rect(-20, y, 120, 8), [image(colour(0.15, 0.12, 0.18))]),
             ui("Result Gauge" + n, rect(-20, y, 120, 8), [image(colour(0.3, 0.8, 1.0), "ui:gauge/progress", 3, 0.0)]),
             ui("Result Plus" + n, rect(70, y, 50, 16), [text("", 9, colour(0.6, 1, 0.6), 3)]),
             ui("Result Level Up" + n, rect(110, y, 30, 16), [text("UP", 9, colour(0.2, 1, 0.2))], active=False)]
-    # The loot grid (BattleResultPanel) lays twelve icons to a row from
-    # (-145, -50), rows 26 apart: three rows reach down to -114, so the
-    # window reaches to -145 and its buttons sit below the third row.
+    # The loot grid's three rows reach down to -114, so the window reaches
+    # to -145 and its buttons sit below the third row.
     return ui("Battle Result Window", rect(0, 0, 340, 290), [
-        image(colour(0.12, 0.1, 0.16, 0.96)),
+        # over the lanes' banners, with its own raycaster for its buttons
+        nested_canvas(12), {"script": "GraphicRaycaster"},
+        # opaque: the lanes' banners and labels do not show through it
+        image(colour(0.12, 0.1, 0.16, 1.0)),
         {"script": "BattleResultPanel", "fields": {
             "portrait": ref("Result Portrait", "SpriteRenderer"),
             "nameText": ref("Result Name", "UIText"),
@@ -368,12 +410,13 @@ def result_window():
             "lootIconPrefab": {"prefab": "battle/result-loot-icon"},
             "lootTitle": ref("Result Loot Title", "UIText"),
             "slotObjects": ["Battle Lane Mark %d" % i for i in range(LANES)]}}], [
-        {"name": "Result Portrait", "position": [-140, 90, 0], "components": [sprite_renderer(None, 12)]},
-        ui("Result Name", rect(-20, 100, 200, 18), [text("", 11, colour(1, 1, 1), 3)]),
+        # (a sprite, drawn over the window's own canvas at 12)
+        {"name": "Result Portrait", "position": [-140, 114, 0], "components": [sprite_renderer(None, 13)]},
+        ui("Result Name", rect(0, 118, 200, 18), [text("", 11, colour(1, 1, 1), 3)]),
         *rows,
-        ui("Result Loot Title", rect(-100, -40, 120, 16), [text("", 9, colour(1, 0.9, 0.5), 3)]),
+        ui("Result Loot Title", rect(-100, -29, 120, 14), [text("", 9, colour(1, 0.9, 0.5), 3)]),
         button("Result Close", rect(-60, -131, 90, 22), "Close", ref("Battle Result Window", "BattleResultPanel"),
-               "Dismiss"),
+               "Dismiss", text_id=18),
         button("Result Run Again", rect(60, -131, 90, 22), "Run again",
                ref("Battle Result Window", "BattleResultPanel"), "RunAgain"),
     ], active=False)
@@ -411,7 +454,8 @@ def battle_view():
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
-                  ui("Battle Tip", rect(0, -172, 560, 14), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  # The tip's two lines in ink on the yard's log box below the lanes.
+                  ui("Battle Tip", rect(0, -172, 560, 20), [text("", 8, colour(0.102, 0.086, 0.141))]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),

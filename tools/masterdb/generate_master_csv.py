@@ -332,6 +332,8 @@ ROLE_TEXTS = {
     367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "¿Tomar la copia en línea?"],
     368: ["Compare the copies.\n", "Comparez les copies.\n", "Vergleiche die Kopien.\n", "Compara las copias.\n"],
     369: ["Saved", "Sauvé", "Gespeichert", "Guardado"],
+    # the battle lanes: the status of a lane whose member was knocked out
+    29: ["Knocked out", "K.-O.", "K. o.", "Fuera de combate"],
 }
 
 
@@ -640,7 +642,7 @@ LOW_TEXTS = {
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
-UNREAD_TEXTS = {29}
+UNREAD_TEXTS = set()
 add_role_texts(LOW_TEXTS)
 
 # The guide's pages (labels 0-34: the guided start step by step) and the

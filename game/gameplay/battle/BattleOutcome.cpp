@@ -94,7 +94,8 @@ void BattleController::OnDefeated()
     }
     PlayEffect(5);
     ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(117), Color{1.0f, 0.0f, 0.0f, 1.0f});
-    (*menu->statusLabels)[slotIndex]->SetText(Text(119));
+    // The lane is no longer on its way: its status line says so.
+    (*menu->statusLabels)[slotIndex]->SetText(Text(kTextKnockedOut));
     StopAllCoroutines();
     (*menu->keepAllRewards)[slotIndex] = false;
     (*menu->showResult)[slotIndex] = true;
@@ -115,6 +116,11 @@ void BattleController::EndRun()
         return;
     Show((*menu->clearedBanners)[slotIndex], false);
     Show((*menu->defeatBanners)[slotIndex], false);
+    // The lane goes back to its idle look: no result label, no status, no
+    // stop button; only the run's last line stays as it was written.
+    Show((*menu->statusGraphics)[slotIndex]->get_gameObject(), false);
+    (*menu->statusLabels)[slotIndex]->SetText(String::Empty());
+    ShowStopButton(false);
     try
     {
         Ref<TextList> row = (*Record()->state40)[areaId];
@@ -130,7 +136,13 @@ void BattleController::EndRun()
     DestroyAll(positionObjects);
     isWalking = false;
     isScrolling = false;
+    // A run stopped on its way out leaves nothing walking the figure.
+    isReturning = false;
     DestroyAll(lootIcons);
+    // Whatever else the run left under the lane's pop-ups goes out of
+    // sight with them, and the member leaves the stage for its slot.
+    Show((*menu->popupParents)[slotIndex], false);
+    ReturnFigure();
     for (Ref<Objects> gauges : {menu->playerGauges, menu->enemyGauges})
         if (Ref<GameObject> bar = (*gauges)[slotIndex]; Object::IsAlive(bar))
             bar->get_transform()->get_parent()->get_gameObject()->SetActive(false);
@@ -166,6 +178,25 @@ void BattleController::EndRun()
     if (settings != nullptr && settings->Count() > 11 &&
         !System::String::Equals((*settings)[11], String::FromUtf8("0")))
         (*settings)[11] = String::FromUtf8("0");
+}
+
+void BattleController::ShowStopButton(bool on)
+{
+    Show((*menu->slotButtons)[slotIndex], on);
+}
+
+// The figure keeps no pose of the run and stands at its slot's work spot,
+// out of the view, until the next run places it on the stage again.
+void BattleController::ReturnFigure()
+{
+    if (!Object::IsAlive(playerObject) || slot == nullptr)
+        return;
+    if (playerAnimator != nullptr)
+        playerAnimator->Stop();
+    Ref<OrvexEngine::Transform> figure = playerObject->get_transform();
+    figure->SetParent(get_transform(), true);
+    if (Object::IsAlive(slot->workSpot))
+        figure->set_position(slot->workSpot->get_transform()->get_position());
 }
 
 void BattleController::HideSlotButtons()

@@ -90,6 +90,7 @@ void BattleController::Setup()
     (*menu->statusGraphics)[slotIndex]->get_gameObject()->SetActive(false);
     (*menu->statusLabels)[slotIndex]->SetText(Text(119));
     (*menu->keepAllRewards)[slotIndex] = true;
+    ShowStopButton(true);
 
     lootIcons = zaltro::New<Objects>();
     rewardPoints = 0;

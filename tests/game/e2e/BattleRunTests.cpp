@@ -395,6 +395,7 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "+1 capture result-cy\n"
                                       "+5 touch down 0 273 318\n" // Close
                                       "+2 touch up 0 273 318\n"
+                                      "+30 capture cy-closed\n"
                                       "wait \"lane 0\" cleared\n"
                                       "+1 capture cleared\n"
                                       "+40 capture cleared-label\n"
@@ -592,11 +593,12 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_EQ(lanesSeen, (std::set<int>{0, 1, 2, 3})) << gaugesSeen << " gauges seen";
     // The banners: Cy's defeat shows the red banner, the label "Defeated..."
     // outlined red, the line of the trait that learns from a defeat and the
-    // status text of a lane on its way; Ada's clear shows the green banner,
+    // status of a knocked-out member (no longer that of a lane on its way,
+    // "On the way"); Ada's clear shows the green banner,
     // "Area cleared!" outlined green and the status "Cleared", its slot's
     // progress full.
     EXPECT_NE(run.Find("view", " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" red "
-                               "status \"On the way\" progress 1.0"),
+                               "status \"Knocked out\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 2: <b>Cy</b> learns from the defeat."), nullptr);
     EXPECT_NE(run.Find("view", " lane 0: player off enemy off banner cleared label \"Area cleared!\" green status "
@@ -772,12 +774,32 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
                                  "40/white 40/white plus - - +1 - - - ups 0 0 1 0 0 0 fills 0.000 0.000 0.784 0.000 "
                                  "0.000 0.000 loot \"No loot\" icons stock"),
               nullptr);
-    // In the picture: gauge 2 (120 units from x -80, at y 30) lit from its
-    // left end to 0.784 of it, gauge 0 (at y 70) not lit.
+    // In the picture: gauge 2 (120 units from x -80, at y 46) lit from its
+    // left end to 0.784 of it, gauge 0 (at y 84) not lit.
     const Picture cyResult = Named(shots, "result-cy");
     const auto fill = [](int, int g, int) { return g > 100; };
-    EXPECT_NEAR(LitTo(cyResult, -80, 26, 120, 8, fill), 0.784, 0.03);
-    EXPECT_LT(cyResult.Count(-80, 66, 120, 8, fill), 20);
+    EXPECT_NEAR(LitTo(cyResult, -80, 42, 120, 8, fill), 0.784, 0.03);
+    EXPECT_LT(cyResult.Count(-80, 80, 120, 8, fill), 20);
+
+    // Cy's lane after its result is closed is an empty lane: no banner, no
+    // result label, no status, no stop button and no member on its stage.
+    // In the picture (lane 2's middle 40 below the centre): none of the
+    // label's red outline right of the banner's place, none of the stop
+    // button's gold face (x 230 to 280, 28 below the middle), none of the
+    // figure's outline ink where Cy stood (x -188.6, her soles 20 below the
+    // middle).
+    const DriverLine* emptied = run.Find("view", " lane 2: player off enemy off banner none label off status \"\"");
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_GT(emptied->frame, cy->frame);
+    const Picture cyClosed = Named(shots, "cy-closed");
+    EXPECT_EQ(cyClosed.Count(50, -55, 220, 30, Near(251, 0, 0)), 0);
+    EXPECT_LT(cyClosed.Count(230, -77, 50, 18, [](int r, int g, int b) { return r > 200 && g > 150 && b < 110; }), 10);
+    EXPECT_LT(cyClosed.Count(-202.6, -62, 28, 34, Ink), 10);
+    // The same boxes on the finished lane before the tap: all three show.
+    const Picture defeatLabel = Named(shots, "defeat-label");
+    EXPECT_GT(defeatLabel.Count(230, -77, 50, 18, [](int r, int g, int b) { return r > 200 && g > 150 && b < 110; }),
+              100);
+    EXPECT_GT(defeatLabel.Count(-202.6, -62, 28, 34, Ink), 30);
 
     // Ada's result after the tap on her cleared lane, by hand: stat 1 is
     // held by her learned 351 (gauge 0); her blade and axe boost only stat 1,
@@ -852,9 +874,17 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_EQ(money.back().text.substr(0, 38), ": money 4940 lane 0 745/745 stock 1 la");
     EXPECT_GT(money.back().frame, ada->frame);
     EXPECT_EQ(run.Of("result").back().text, ": closed");
-    const DriverLine* after = run.Find("view", " lane 0: player off enemy off banner none label \"Area cleared!\"");
-    ASSERT_NE(after, nullptr);
-    EXPECT_GT(after->frame, ada->frame);
+    // The lane ends its run before the next starts: its banner and its
+    // result label go together.
+    const auto after = std::find_if(views.begin(), views.end(),
+                                    [&](const DriverLine& l)
+                                    {
+                                        return l.frame > ada->frame && l.text.rfind(" lane 0: ", 0) == 0 &&
+                                               l.text.find(" banner none ") != std::string::npos;
+                                    });
+    ASSERT_NE(after, views.end());
+    EXPECT_NE(after->text.find(" lane 0: player off enemy off banner none label off"), std::string::npos)
+        << after->text;
     // The panel is closed: the middle of the view holds less than half the
     // panel colour it held while the panel showed Ada's result (what lies
     // under the panel there is the lanes' own wood and the yard beside it).

@@ -2,7 +2,8 @@
 // canvases: the start (the title and the settings in each of the four
 // languages, the slots, the new game, the opening, the game scene) on the
 // start probe's bundle, and the game scene's windows on the game probe's
-// bundle from a save some way into a game. Before each picture the script
+// bundle from a save some way into a game, and the battle view's lanes and
+// result panel on the battle runs' bundle. Before each picture the script
 // presses the screen check's key (tests/scripts/ScreenCheck.h), whose report
 // names every visible text that leaves its rectangle, shows markup or a
 // text's id, or holds a character the font lacks, and every image drawn
@@ -26,6 +27,7 @@
 
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/support/game/BattleLaneSlots.h"
 #include "tools/artgen/ArtGenerator.h"
 
 namespace
@@ -417,6 +419,87 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The battle runs' bundle (tests/game/e2e/battle) on the finishing lanes'
+// save (tests/support/game/BattleLaneSlots.h): the title's Start and slot
+// 0's Play, then the driver's keys start the lanes.
+ProbeRun BattleRun(const std::string& name, const std::string& script)
+{
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_BATTLE_RUN_BUNDLE_DIR, "orvex-screens-" + name,
+                                     [](const std::string& root)
+                                     {
+                                         std::ofstream(root + "/slots.json") << gametest::BattleFinishSlots();
+                                         return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
+                                     },
+                                     "--lockstep-loading -randomSeed 1234"},
+                                    script);
+}
+
+// Whether two boxes (x0, y0, x1, y1) share any of their area.
+bool Overlap(const int a[4], const int b[4])
+{
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+// The battle view with its lanes in each state: idle (no run on any lane:
+// no stop buttons), under way (the members walking on, one already
+// fighting), a lane defeated beside lanes that have won fights (their
+// loot in their rows), the result panel of the defeated lane with an
+// achievement's pop-up showing over it, the lane emptied once that result
+// is closed, a lane cleared, and the result panel of the cleared lane with
+// its loot. The pop-up keeps clear of the result panel's texts (its
+// header, the member's name and portrait, at the top).
+TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
+{
+    std::vector<std::string> names;
+    const std::string script =
+        Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
+               "wait \"battle driver\" ready\n" +
+                   Tap(637, 310, 30) + "shot battle-idle\n+1 key press 3\n+0 key press j\nshot battle-under-way\n" +
+                   "wait \"lane 2\" defeated\nshot battle-defeated\n" + Tap(588, 255, 1) +
+                   "wait result rest\n+1 key press u\nshot battle-result\n" + Tap(273, 318, 5) +
+                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(588, 95, 1) +
+                   "wait result rest\nshot battle-result-loot\n",
+               names);
+    const ProbeRun run = BattleRun("battle", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'd', number);
+    ExpectSound(run, screens);
+    const auto shown =
+        std::find_if(screens.begin(), screens.end(), [](const Screen& s) { return s.name == "battle-result"; });
+    ASSERT_NE(shown, screens.end());
+    int popup = 0, panel = 0;
+    for (const TextBox& p : shown->boxes)
+    {
+        if (p.path.find("Achievement Pop-up") == std::string::npos)
+            continue;
+        ++popup;
+        for (const TextBox& t : shown->boxes)
+            if (t.path.find("Battle Result Window") != std::string::npos)
+            {
+                ++panel;
+                EXPECT_FALSE(Overlap(p.box, t.box)) << p.path << " over " << t.path;
+            }
+    }
+    EXPECT_GT(popup, 0) << "the pop-up shows";
+    EXPECT_GT(panel, 6) << "the panel's texts show";
+    // Both result panels name their six stat rows, in the player's language
+    // (English here: texts 314 to 319 of the master texts).
+    const std::vector<std::string> statNames = {"HP", "Strength", "Skill", "Spirit", "Guard", "Fortune"};
+    for (const char* result : {"battle-result", "battle-result-loot"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), result) - names.begin()) + 1;
+        std::vector<std::string> shownNames(6);
+        const std::regex line(R"(screen (\d+) text .*/Battle Result Window/Result Stat (\d): rect .*: (.*))");
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && size_t(std::stoi(m[1])) == report)
+                shownNames[size_t(std::stoi(m[2]))] = m[3];
+        EXPECT_EQ(shownNames, statNames) << result;
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }

@@ -447,6 +447,50 @@ TEST(ArtSheets, BackgroundTilesAndHorizonsTileSeamlessly)
     EXPECT_GT(ColumnJumps(half).second, ColumnJumps(half).first);
 }
 
+// A lane lays an area's tiles side by side, each look drawn at random, and
+// shows their lower half (the hills and the ground; the sky above is out of
+// the lane): there any two looks of an area join as a tile joins itself.
+TEST(ArtSheets, AnyTwoLooksOfAnAreaJoinWhereTheLanesShowThem)
+{
+    // The step from the last four columns of l's lower half to the first
+    // four of r's, as ColumnJumps takes it at a tile's own seam.
+    const auto join = [](const Sprite8& l, const Sprite8& r)
+    {
+        float seam = 0;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            int32_t n = 0;
+            for (int32_t y = l.h / 2; y < l.h; ++y)
+                n += l.Get(l.w - 4 + i, y) != r.Get(i, y);
+            seam += float(n) / 4.f;
+        }
+        return seam;
+    };
+    const auto lowerHalf = [](const Sprite8& s)
+    {
+        Sprite8 lower(s.w, s.h / 2);
+        for (int32_t y = 0; y < lower.h; ++y)
+            for (int32_t x = 0; x < lower.w; ++x)
+                lower.Set(x, y, s.Get(x, y + s.h / 2));
+        return lower;
+    };
+    for (int area = 0; area < 8; ++area)
+        for (int left = 0; left < 3; ++left)
+            for (int right = 0; right < 3; ++right)
+            {
+                const std::string a = "tile/" + std::to_string(area) + "/" + std::to_string(left);
+                const std::string b = "tile/" + std::to_string(area) + "/" + std::to_string(right);
+                ASSERT_NE(FindFrame("battle", a), nullptr) << a;
+                ASSERT_NE(FindFrame("battle", b), nullptr) << b;
+                const Sprite8& l = FindFrame("battle", a)->image;
+                const Sprite8& r = FindFrame("battle", b)->image;
+                // No harder a step than either picture takes inside or where it joins itself.
+                const float inside = std::max(
+                    {ColumnJumps(lowerHalf(l)).first, ColumnJumps(lowerHalf(r)).first, join(l, l), join(r, r)});
+                EXPECT_LE(join(l, r), inside) << a << " beside " << b;
+            }
+}
+
 TEST(ArtSheets, EachTitleBackdropHasItsOwnDominantColour)
 {
     std::set<int> dominant;

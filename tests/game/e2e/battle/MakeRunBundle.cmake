@@ -1,6 +1,7 @@
 # The game bundle's description with the battle runs' test driver: a copy of
-# data/ (DATA) in OUT whose game scene also includes the driver's object and
-# whose bundle lists the test scripts' assembly and the driver's class.
+# data/ (DATA) in OUT whose game scene also includes the driver's objects and
+# whose bundle lists the test scripts' assembly, the driver's class and the
+# screen check's.
 # cmake -DDATA=... -DDRIVER=... -DOUT=... -P MakeRunBundle.cmake
 file(REMOVE_RECURSE "${OUT}")
 file(COPY "${DATA}/" DESTINATION "${OUT}")
@@ -24,7 +25,7 @@ if(patched STREQUAL bundle)
 endif()
 set(bundle "${patched}")
 string(REPLACE "\"scripts\": ["
-               "\"scripts\": [\n    {\"name\": \"BattleRunDriver\", \"assembly\": \"Assembly-Tests.dll\", \"namespace\": \"SampleScripts\", \"class\": \"BattleRunDriver\"},"
+               "\"scripts\": [\n    {\"name\": \"BattleRunDriver\", \"assembly\": \"Assembly-Tests.dll\", \"namespace\": \"SampleScripts\", \"class\": \"BattleRunDriver\"},\n    {\"name\": \"ScreenCheck\", \"assembly\": \"Assembly-Tests.dll\", \"namespace\": \"SampleScripts\", \"class\": \"ScreenCheck\"},"
                patched "${patched}")
 if(patched STREQUAL bundle)
   message(FATAL_ERROR "the game bundle's description has no script list")
