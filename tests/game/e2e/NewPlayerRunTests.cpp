@@ -18,8 +18,9 @@
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
 // job takes 2 (18 left). Entry 5 ("Z0") pays 120
 // (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
-// pays 1300 (1438) and brings member 3 (Nonesu), who waits in the roster
-// for the next step; the gate costs 1 x 1200: 238.
+// pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
+// the next step, opens the first area (0) for the gate's dispatch and lists
+// the great task (entry 2); the gate costs 1 x 1200: 238.
 //
 // Captures count presented frames (30 a second); touches are in view points
 // (half the screen pixels, from the top left); picture positions are screen
@@ -359,12 +360,16 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     const std::string dump = Dump(slotFile);
     for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 238\n",
                              "  storyStep = 6\n", "  valueC = 10\n",
-                             // entries 0, 1 and 5 done; 3, 4 and 6 to 8 listed
-                             "counts350 = System.Int32[350] [2, 2, 0, 1, 1, 2, 1, 1, 1, 0 (x341)]",
+                             // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
+                             "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
                              // kind 660 known, two each of 19 and 34 left
                              "flags1001 = System.Boolean[1001] [false (x660), true, false (x340)]",
                              "counts1002 = System.Int32[1002] [0 (x19), 2, 0 (x14), 2, 0 (x967)]"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
+    // The first area is open: its first stage's row (state40 row 0) exists.
+    EXPECT_NE(dump.find("state40 = System.Collections.Generic.List`1<System.String>[40] {\n    [0] list(22) {"),
+              std::string::npos)
+        << dump.substr(0, 600);
     // Velsin (2) and Nonesu (3) are members.
     const size_t members = dump.find("state60 = ");
     ASSERT_NE(members, std::string::npos);
