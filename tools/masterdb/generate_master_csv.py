@@ -1057,10 +1057,11 @@ def battle_names():
 
 
 # The foe of the guide's first dispatch, met at every fighting place of the
-# first area while the guide runs: a new worker (two hit points, a guard)
-# beats it in one strike, three wins move the story on, and it drops the
-# money bags (kind 112) that pay only while the guide runs, enough for the
-# great task (entry 2).
+# first area while the guide runs: a new worker (two hit points, strength 3,
+# bare hands) fells its two hit points with one strike, and with no accuracy
+# it never lands one of its own; three wins move the story on, and it drops
+# the money bags (kind 112) that pay only while the guide runs, enough for
+# the great task (entry 2).
 GUIDED_FOE = 2
 
 
@@ -1076,7 +1077,7 @@ def units():
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
         drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
         if i == GUIDED_FOE:
-            drops, attack, defence, stats = [112, 60 + i % 60, 660 + i % 140], 1, 0, [4, 1, 1, 1, 0, 0]
+            drops, attack, defence, stats = [112, 60 + i % 60, 660 + i % 140], 1, 0, [2, 1, 0, 1, 0, 0]
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
