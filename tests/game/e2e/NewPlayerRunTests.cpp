@@ -4,11 +4,16 @@
 // menu's selector, the first story event tapped through, and the guided
 // start by the guide's own pointers: the workbench and the storehouse bought
 // in the shop, the first member put to work from the roster, the first job
-// made at the workbench, two tasks handed in from the task list and the gate
-// bought, which leaves the guide at step 6 with 238 money. The guide's arrows
-// page back and on, the pause menu saves, the guide's close frees the menu
-// bar; then the player is killed (SIGKILL) and a second start on the same
-// home continues the slot at the same step and money.
+// made at the workbench, two tasks handed in from the task list, a second
+// guard made and the gate bought, which leaves the guide at step 6 with 235
+// money; the guide's arrows page back and on. Then the guide's own road on:
+// the menu bar folded away, Velsin carried from the bench onto the gate and
+// the bar brought back (step 7), the roster, his status, the second guard put
+// in his second place (step 8), the technique it teaches set (step 9), the
+// gate's menu, the first area and Set out for his fee (4: 231 left). The pause
+// menu saves, the guide's close frees the menu bar; then the player is killed
+// (SIGKILL) and a second start on the same home continues the slot at the
+// same step and money.
 //
 // The money along the road, from data/master (entries.csv, offers.csv,
 // items.csv): the event's outcome is entry 0, which pays 520, gives member 2
@@ -16,11 +21,14 @@
 // workbench costs 1 x 200 and the storehouse 300: 20 left. Kind 660 needs 2
 // of kinds 34 and 19, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
-// job takes 2 (18 left). Entry 5 ("Z0") pays 120
+// job takes 2 (18 left); the second job, with his skill grown to 6, takes
+// (3 + 6 + 2 + 2 + 2) / 5 = 3, the dispatch with skill 11 (3 + 11 + 2 + 2 +
+// 2) / 5 = 4. Entry 5 ("Z0") pays 120
 // (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
 // pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
-// the great task (entry 2); the gate costs 1 x 1200: 238.
+// the great task (entry 2); the second job takes 3 (1435) and the gate
+// costs 1 x 1200: 235.
 //
 // Captures count presented frames (30 a second); touches are in view points
 // (half the screen pixels, from the top left); picture positions are screen
