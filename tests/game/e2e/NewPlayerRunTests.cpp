@@ -189,22 +189,22 @@ std::vector<Tap> FirstGameTaps()
     for (int k = 470; k < 800; k += 6)
         t.push_back({k, 150, 60});
     const std::vector<Tap> guided = {
-        {810, 333, 187},               // the outcome's message window
-        {840, kShopX, kBarY},          // the shop (marked)
-        {880, kOfferX, 140 + 18 * 2},  // the workbench
-        {910, kOfferX, 140 + 18 * 5},  // the storehouse of column 0
-        {940, kRosterX, kBarY},        // the roster (marked)
-        {970, 491, 143},               // the first row's Work
-        {1000, 500, 82},               // the roster's Close
-        {1020, 187, 232},              // the workbench on the field
-        {1060, 118, 143},              // the first kind: shown
-        {1075, 118, 143},              // again: made
-        {1400, kTasksX, kBarY},        // the task list, once the job is done
-        {1430, 532, 90},               // the first row's "Do it": entry 5
-        {1450, 333, 187},              // its message
-        {1465, 532, 90},               // entry 1, now the first row
-        {1485, 333, 187},              // its message
-        {1500, 568, 58},               // the list's Close
+        {810, 333, 187},              // the outcome's message window
+        {840, kShopX, kBarY},         // the shop (marked)
+        {880, kOfferX, 140 + 18 * 2}, // the workbench
+        {910, kOfferX, 140 + 18 * 5}, // the storehouse of column 0
+        {940, kRosterX, kBarY},       // the roster (marked)
+        {970, 491, 143},              // the first row's Work
+        {1000, 500, 82},              // the roster's Close
+        {1020, 187, 232},             // the workbench on the field
+        {1060, 118, 143},             // the first kind: shown
+        {1075, 118, 143},             // again: made
+        {1400, kTasksX, kBarY},       // the task list, once the job is done
+        {1430, 532, 90},              // the first row's "Do it": entry 5
+        {1450, 333, 187},             // its message
+        {1465, 532, 90},              // entry 1, now the first row
+        {1485, 333, 187},             // its message
+        {1500, 568, 58},              // the list's Close
         // A second guard for the equipment step: the workbench again, its
         // first kind shown, its Make, the menu's close; it is made while the
         // gate is bought and before Velsin leaves the bench.
@@ -221,15 +221,15 @@ std::vector<Tap> FirstGameTaps()
         // below) and the same button brings the bar back: step 7.
         {1910, kCollapseX, kCollapseY},
         {2050, kCollapseX, kCollapseY},
-        {2080, kRosterX, kBarY},       // the roster (marked): page 16
-        {2120, 458, 171},              // Velsin's Status: page 17
-        {2150, 415, 146},              // his second place: the picker
-        {2190, 462, 97},               // the guard's Use: step 8, page 20
-        {2230, 182, 283},              // his first technique place: page 21
-        {2280, 428, 289},              // the technique's Set: step 9, page 23
-        {2320, kGateX, kGateY},        // the gate: its menu, page 24
-        {2370, 142, 227},              // the first area
-        {2410, 451, 309},              // Set out: the fee (4) is paid
+        {2080, kRosterX, kBarY}, // the roster (marked): page 16
+        {2120, 458, 171},        // Velsin's Status: page 17
+        {2150, 415, 146},        // his second place: the picker
+        {2190, 462, 97},         // the guard's Use: step 8, page 20
+        {2230, 182, 283},        // his first technique place: page 21
+        {2280, 428, 289},        // the technique's Set: step 9, page 23
+        {2320, kGateX, kGateY},  // the gate: its menu, page 24
+        {2370, 142, 227},        // the first area
+        {2410, 451, 309},        // Set out: the fee (4) is paid
         {2460, kPauseX, kPauseY},
         {2480, kSaveX, kSaveY},
         {2525, kSavedOkX, kSavedOkY},
@@ -241,11 +241,11 @@ std::vector<Tap> FirstGameTaps()
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"},     {400, "paused"},    {425, "speeds"},   {445, "speed3"},      {830, "guide0"},
-    {1050, "menu"},       {1420, "tasks"},    {1610, "page13"},  {1630, "page12"},     {1650, "page13b"},
-    {1930, "collapsed"},  {2040, "carried"},  {2070, "step7"},   {2100, "roster7"},    {2140, "status7"},
-    {2170, "picker"},     {2210, "status8"},  {2260, "skills"},  {2300, "step9"},      {2340, "gatemenu"},
-    {2440, "setout"},     {2520, "saved"},    {2550, "resumed"}, {2580, "closed"},     {2590, "kill-now"},
+    {300, "opening"},    {400, "paused"},   {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
+    {1050, "menu"},      {1420, "tasks"},   {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
+    {1930, "collapsed"}, {2040, "carried"}, {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
+    {2170, "picker"},    {2210, "status8"}, {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
+    {2440, "setout"},    {2520, "saved"},   {2550, "resumed"}, {2580, "closed"},  {2590, "kill-now"},
 };
 
 // Velsin carried from the bench (his standing point, view (211, 238)) to
@@ -392,8 +392,8 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // Past the gate the guide turns a page at every step (14 collapsed, 15
     // at step 7, 16 the roster, 17 the status, 20 at step 8, 21 the
     // techniques, 23 at step 9), and the carry itself turns none.
-    const std::vector<std::string> pages = {"page13b", "collapsed", "step7", "roster7", "status7",
-                                            "status8", "skills",    "step9"};
+    const std::vector<std::string> pages = {"page13b", "collapsed", "step7",  "roster7",
+                                            "status7", "status8",   "skills", "step9"};
     for (size_t i = 1; i < pages.size(); ++i)
         EXPECT_GT(Changed(run.At(pages[i - 1]), run.At(pages[i]), kTextX, kTextY, kTextW, kTextH), 200)
             << pages[i - 1] << " -> " << pages[i];
