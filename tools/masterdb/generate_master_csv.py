@@ -1057,11 +1057,9 @@ def battle_names():
 
 
 # The foe of the guide's first dispatch, met at every fighting place of the
-# first area while the guide runs: a new worker (two hit points, strength 3,
-# bare hands) fells its two hit points with one strike, and with no accuracy
-# it never lands one of its own; three wins move the story on, and it drops
-# the money bags (kind 112) that pay only while the guide runs, enough for
-# the great task (entry 2).
+# first area while the guide runs: a new worker (two hit points, strength 3)
+# fells its two hit points with one strike, and with no accuracy it never
+# lands one of its own; three wins move the story on.
 GUIDED_FOE = 2
 
 
@@ -1077,7 +1075,7 @@ def units():
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
         drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
         if i == GUIDED_FOE:
-            drops, attack, defence, stats = [112, 60 + i % 60, 660 + i % 140], 1, 0, [2, 1, 0, 1, 0, 0]
+            attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
@@ -1119,7 +1117,7 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R660@G34^4@G19^4", 0),
     1: (2, "W660@N1", "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C10000", "", "E10", "", "A32", 4),
+    2: (1, "C50000", "", "E10", "", "A32", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120", 0),

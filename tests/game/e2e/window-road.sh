@@ -105,7 +105,7 @@ area               click   142 227    110 250  20   4   194 185 137  30
 set-out            click   451 309    110 250  20   4   150 144  89  30
 pause-menu         click   590  26    300 178  20   4    76 102 127  20
 saved              click   333 140    300 292  20   4    76 102 127  20
-save-closed        click   333 297    300 292  20   4   107 100  83  20
+save-closed        click   333 297    300 292  20   4    39  68  32  20
 confirm            click   333 180    300 178  20   4    25  30  40  20
 back-at-title      click   333 215    275 207  20   6   238 207 114  30
 EOF
