@@ -1057,9 +1057,9 @@ def battle_names():
 
 
 # The foe of the guide's first dispatch, met at every fighting place of the
-# first area while the guide runs: a new worker (two hit points, strength 3)
-# fells its two hit points with one strike, and with no accuracy it never
-# lands one of its own; three wins move the story on.
+# first area while the guide runs: two hit points, which one strike of a
+# new worker's weapon fells, and no accuracy, so it never lands a strike of
+# its own; three wins over it move the story on.
 GUIDED_FOE = 2
 
 
