@@ -710,18 +710,26 @@ GUIDE_PAGES = {
          "Touchez encore la flèche pour rouvrir le menu.",
          "Tippe erneut auf den Pfeil, um das Menü zu öffnen.",
          "Toca otra vez la flecha para abrir el menú."],
-    15: ["Put the new member to work, make a piece, then " + R % "equip" + " it.",
-         "Faites travailler le nouveau, puis " + R % "équipez" + " sa pièce.",
-         "Lass den Neuen arbeiten und " + R % "rüste" + " das Stück aus.",
-         "Pon a trabajar al nuevo y " + R % "equipa" + " la pieza."],
+    15: ["Open the " + R % "members" + " list: your worker gets the new piece.",
+         "Ouvrez les " + R % "membres" + " : votre ouvrier reçoit la pièce.",
+         "Öffne die " + R % "Mitglieder" + ": dein Arbeiter bekommt das Stück.",
+         "Abre los " + R % "miembros" + ": tu trabajador recibe la pieza."],
     16: ["Tap " + R % "Status" + ", then an equipment place.",
          "Touchez " + R % "État" + ", puis une place d'équipement.",
          "Tippe auf " + R % "Status" + ", dann auf einen Platz.",
          "Toca " + R % "Estado" + " y luego un hueco de equipo."],
+    17: ["Tap the " + R % "second place" + ": a guard is held there.",
+         "Touchez la " + R % "deuxième place" + " : la garde s'y tient.",
+         "Tippe auf den " + R % "zweiten Platz" + ": dort liegt die Wache.",
+         "Toca el " + R % "segundo hueco" + ": ahí va la guardia."],
     18: ["Choose a piece to equip it.", "Choisissez une pièce à équiper.", "Wähle ein Stück zum Ausrüsten.",
          "Elige una pieza para equiparla."],
     19: ["Equipment raises the worker's stats.", "L'équipement relève les valeurs.",
          "Ausrüstung hebt die Werte.", "El equipo sube los valores."],
+    20: ["The piece teaches a " + B % "technique" + ": tap a technique place.",
+         "La pièce enseigne une " + B % "technique" + " : touchez sa place.",
+         "Das Stück lehrt eine " + B % "Technik" + ": tippe auf ihren Platz.",
+         "La pieza enseña una " + B % "técnica" + ": toca su hueco."],
     21: ["Pick a " + B % "technique" + " for your worker.", "Choisissez une " + B % "technique" + ".",
          "Wähle eine " + B % "Technik" + " für deinen Arbeiter.", "Elige una " + B % "técnica" + "."],
     23: ["Tap the " + R % "gate" + " and send your worker out.",
@@ -981,6 +989,10 @@ def areas():
         if i < 32:
             group, tier = i // 4, i % 4
             opp = [min(76, group * 9 + tier * 2 + k) for k in range(5)]
+            if i == 0:
+                # The first area leads with the guided foe (the guide's first
+                # dispatch meets it at every fighting place).
+                opp = [GUIDED_FOE, 0, 1, 3, 4]
             specials = [77, 78]
             chances = [0, 0] if tier < 2 else [5 * (tier - 1), 3 * (tier - 1)]
         else:
@@ -1046,17 +1058,27 @@ def battle_names():
     write("statuses", ["id"] + lang_cols("text"), rows)
 
 
+# The foe of the guide's first dispatch, met at every fighting place of the
+# first area while the guide runs: two hit points, which one strike of a
+# new worker's weapon fells, and no accuracy, so it never lands a strike of
+# its own; three wins over it move the story on.
+GUIDED_FOE = 2
+
+
 def units():
     rows = []
     for i in range(278):
         lvl = 1 + i // 3
-        el = i % 7
-        names = [proper(i + 500) + (" " + ELEMENTS[el][k] if el else "") for k in range(4)]
+        names = [proper(i + 500) + (" " + ELEMENTS[i % 7][k] if i % 7 else "") for k in range(4)]
+        el = 0 if i == GUIDED_FOE else i % 7
         descs = [UNIT_DESC[k].format(n=names[k]) for k in range(4)]
         hp = 30 + lvl * 12
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
-        rows.append([i] + names + descs + [lvl, 1 + i % 59, 60 + i % 60, 660 + i % 140, 6 + lvl * 3, 2 + lvl, el,
+        drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
+        if i == GUIDED_FOE:
+            attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
+        rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
     write("units", ["id"] + lang_cols("name") + lang_cols("description") +
@@ -1096,7 +1118,7 @@ TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville dem
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R660@G34^4@G19^4", 0),
-    1: (2, "W660@N1", "", "E6@E7@E8", "", "C1300@S3", 0),
+    1: (2, "W660@N1", "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
     2: (1, "C50000", "", "E10", "", "A32", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),

@@ -351,8 +351,12 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
         const int32_t row =
             isLead ? SaveTables::LeadKind() : get_gameObject()->GetComponent<FieldDragController>()->memberIndex;
         Ref<MasterTables::TextList> lines = (*GameState::masterData->GetRows164())[row];
-        get_gameObject()->GetComponent<SpeechBubble>()->Show((*lines)[10 + 4 * j + GameState::languageIndex], true,
-                                                             0.5f);
+        // A character the field spawner has just rebuilt is destroyed at the
+        // end of this frame, its balloon first: its last pass says nothing.
+        Ref<SpeechBubble> bubble = get_gameObject()->GetComponent<SpeechBubble>();
+        if (!OrvexEngine::Object::IsAlive(bubble))
+            co_return;
+        bubble->Show((*lines)[10 + 4 * j + GameState::languageIndex], true, 0.5f);
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
     Show(framesDown, 1);

@@ -4,11 +4,16 @@
 // menu's selector, the first story event tapped through, and the guided
 // start by the guide's own pointers: the workbench and the storehouse bought
 // in the shop, the first member put to work from the roster, the first job
-// made at the workbench, two tasks handed in from the task list and the gate
-// bought, which leaves the guide at step 6 with 238 money. The guide's arrows
-// page back and on, the pause menu saves, the guide's close frees the menu
-// bar; then the player is killed (SIGKILL) and a second start on the same
-// home continues the slot at the same step and money.
+// made at the workbench, two tasks handed in from the task list, a second
+// guard made and the gate bought, which leaves the guide at step 6 with 235
+// money; the guide's arrows page back and on. Then the guide's own road on:
+// the menu bar folded away, Velsin carried from the bench onto the gate and
+// the bar brought back (step 7), the roster, his status, the second guard put
+// in his second place (step 8), the technique it teaches set (step 9), the
+// gate's menu, the first area and Set out for his fee (4: 231 left). The pause
+// menu saves, the guide's close frees the menu bar; then the player is killed
+// (SIGKILL) and a second start on the same home continues the slot at the
+// same step and money.
 //
 // The money along the road, from data/master (entries.csv, offers.csv,
 // items.csv): the event's outcome is entry 0, which pays 520, gives member 2
@@ -16,10 +21,14 @@
 // workbench costs 1 x 200 and the storehouse 300: 20 left. Kind 660 needs 2
 // of kinds 34 and 19, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
-// job takes 2 (18 left). Entry 5 ("Z0") pays 120
+// job takes 2 (18 left); the second job, with his skill grown to 6, takes
+// (3 + 6 + 2 + 2 + 2) / 5 = 3, the dispatch with skill 11 (3 + 11 + 2 + 2 +
+// 2) / 5 = 4. Entry 5 ("Z0") pays 120
 // (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
-// pays 1300 (1438) and brings member 3 (Nonesu), who waits in the roster
-// for the next step; the gate costs 1 x 1200: 238.
+// pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
+// the next step, opens the first area (0) for the gate's dispatch and lists
+// the great task (entry 2); the second job takes 3 (1435) and the gate
+// costs 1 x 1200: 235.
 //
 // Captures count presented frames (30 a second); touches are in view points
 // (half the screen pixels, from the top left); picture positions are screen
@@ -157,6 +166,8 @@ constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its a
 constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
 constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
 constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
+constexpr int kCollapseX = 644, kCollapseY = 266;                       // the menu bar's collapse button
+constexpr int kGateX = 545, kGateY = 112;                               // the gate on the field
 
 std::vector<Tap> FirstGameTaps()
 {
@@ -178,41 +189,75 @@ std::vector<Tap> FirstGameTaps()
     for (int k = 470; k < 800; k += 6)
         t.push_back({k, 150, 60});
     const std::vector<Tap> guided = {
-        {810, 333, 187},               // the outcome's message window
-        {840, kShopX, kBarY},          // the shop (marked)
-        {880, kOfferX, 140 + 18 * 2},  // the workbench
-        {910, kOfferX, 140 + 18 * 5},  // the storehouse of column 0
-        {940, kRosterX, kBarY},        // the roster (marked)
-        {970, 491, 143},               // the first row's Work
-        {1000, 500, 82},               // the roster's Close
-        {1020, 187, 232},              // the workbench on the field
-        {1060, 118, 143},              // the first kind: shown
-        {1075, 118, 143},              // again: made
-        {1400, kTasksX, kBarY},        // the task list, once the job is done
-        {1430, 532, 90},               // the first row's "Do it": entry 5
-        {1450, 333, 187},              // its message
-        {1465, 532, 90},               // entry 1, now the first row
-        {1485, 333, 187},              // its message
-        {1500, 568, 58},               // the list's Close
-        {1515, kShopX, kBarY},         // the shop again (marked)
-        {1535, kOfferX, 140 + 18 * 4}, // the gate
-        {1565, kGuideBackX, kGuideBackY},
-        {1585, kGuideOnX, kGuideOnY},
-        {1605, kPauseX, kPauseY},
-        {1620, kSaveX, kSaveY},
-        {1665, kSavedOkX, kSavedOkY},
-        {1680, kResumeX, kResumeY},
-        {1700, kGuideCloseX, kGuideCloseY},
+        {810, 333, 187},              // the outcome's message window
+        {840, kShopX, kBarY},         // the shop (marked)
+        {880, kOfferX, 140 + 18 * 2}, // the workbench
+        {910, kOfferX, 140 + 18 * 5}, // the storehouse of column 0
+        {940, kRosterX, kBarY},       // the roster (marked)
+        {970, 491, 143},              // the first row's Work
+        {1000, 500, 82},              // the roster's Close
+        {1020, 187, 232},             // the workbench on the field
+        {1060, 118, 143},             // the first kind: shown
+        {1075, 118, 143},             // again: made
+        {1400, kTasksX, kBarY},       // the task list, once the job is done
+        {1430, 532, 90},              // the first row's "Do it": entry 5
+        {1450, 333, 187},             // its message
+        {1465, 532, 90},              // entry 1, now the first row
+        {1485, 333, 187},             // its message
+        {1500, 568, 58},              // the list's Close
+        // A second guard for the equipment step: the workbench again, its
+        // first kind shown, its Make, the menu's close; it is made while the
+        // gate is bought and before Velsin leaves the bench.
+        {1505, 187, 232},
+        {1520, 118, 143},
+        {1535, 418, 315},
+        {1550, 557, 43},
+        {1565, kShopX, kBarY},         // the shop again (marked)
+        {1585, kOfferX, 140 + 18 * 4}, // the gate
+        {1620, kGuideBackX, kGuideBackY},
+        {1640, kGuideOnX, kGuideOnY},
+        // Step 6: the marked collapse button folds the bar away (page 14);
+        // Velsin is carried from the bench to the gate (the script's drag
+        // below) and the same button brings the bar back: step 7.
+        {1910, kCollapseX, kCollapseY},
+        {2050, kCollapseX, kCollapseY},
+        {2080, kRosterX, kBarY}, // the roster (marked): page 16
+        {2120, 458, 171},        // Velsin's Status: page 17
+        {2150, 415, 146},        // his second place: the picker
+        {2190, 462, 97},         // the guard's Use: step 8, page 20
+        {2230, 182, 283},        // his first technique place: page 21
+        {2280, 428, 289},        // the technique's Set: step 9, page 23
+        {2320, kGateX, kGateY},  // the gate: its menu, page 24
+        {2370, 142, 227},        // the first area
+        {2410, 451, 309},        // Set out: the fee (4) is paid
+        {2460, kPauseX, kPauseY},
+        {2480, kSaveX, kSaveY},
+        {2525, kSavedOkX, kSavedOkY},
+        {2540, kResumeX, kResumeY},
+        {2560, kGuideCloseX, kGuideCloseY},
     };
     t.insert(t.end(), guided.begin(), guided.end());
     return t;
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"}, {400, "paused"},   {425, "speeds"},  {445, "speed3"},    {830, "guide0"},
-    {1050, "menu"},   {1420, "tasks"},   {1560, "page13"}, {1580, "page12"},   {1600, "page13b"},
-    {1660, "saved"},  {1690, "resumed"}, {1720, "closed"}, {1730, "kill-now"},
+    {300, "opening"},    {400, "paused"},   {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
+    {1050, "menu"},      {1420, "tasks"},   {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
+    {1930, "collapsed"}, {2040, "carried"}, {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
+    {2170, "picker"},    {2210, "status8"}, {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
+    {2440, "setout"},    {2520, "saved"},   {2550, "resumed"}, {2580, "closed"},  {2590, "kill-now"},
 };
+
+// Velsin carried from the bench (his standing point, view (211, 238)) to
+// the gate (545, 112): pressed, moved in 20 steps, let go.
+std::string CarryToTheGate()
+{
+    std::string s = "1950 touch down 0 211 238\n";
+    for (int i = 1; i <= 20; ++i)
+        s += std::to_string(1950 + 3 * i) + " touch move 0 " + std::to_string(211 + (545 - 211) * i / 20) + " " +
+             std::to_string(238 + (112 - 238) * i / 20) + "\n";
+    return s + "2020 touch up 0 545 112\n";
+}
 
 // The player in the background until the capture `name` is written; then
 // SIGKILL. False when the player ended before it.
@@ -292,8 +337,8 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     fs::create_directories(run.captures);
     fs::copy(ORVEX_GAME_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
     const std::string script = run.root + "/first.txt";
-    std::ofstream(script) << Script(FirstGameTaps(), kFirstGameCaptures, "196 key type \"Ada\"\n");
-    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 3000, script), run.captures + "/kill-now.png", &run.log,
+    std::ofstream(script) << Script(FirstGameTaps(), kFirstGameCaptures, "196 key type \"Ada\"\n" + CarryToTheGate());
+    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 4000, script), run.captures + "/kill-now.png", &run.log,
                                         run.root + "/first.log"))
         << run.log.substr(0, 4000);
     ExpectCleanLog(run.log);
@@ -344,6 +389,35 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_EQ(Changed(page13, page13b, kTextX, kTextY, kTextW, kTextH), 0);
     EXPECT_TRUE(OnWhite(page13b));
 
+    // Past the gate the guide turns a page at every step (14 collapsed, 15
+    // at step 7, 16 the roster, 17 the status, 20 at step 8, 21 the
+    // techniques, 23 at step 9), and the carry itself turns none.
+    const std::vector<std::string> pages = {"page13b", "collapsed", "step7",  "roster7",
+                                            "status7", "status8",   "skills", "step9"};
+    for (size_t i = 1; i < pages.size(); ++i)
+        EXPECT_GT(Changed(run.At(pages[i - 1]), run.At(pages[i]), kTextX, kTextY, kTextW, kTextH), 200)
+            << pages[i - 1] << " -> " << pages[i];
+    const Picture collapsed = run.At("collapsed"), carried = run.At("carried"), step7 = run.At("step7");
+    EXPECT_EQ(Changed(collapsed, carried, kTextX, kTextY, kTextW, kTextH), 0);
+    // The collapse takes the bar's buttons away; expanding with Velsin at
+    // the gate brings them back.
+    EXPECT_GT(Changed(page13b, collapsed, 822, 98, 490, 62), 2000);
+    EXPECT_GT(Changed(collapsed, step7, 822, 98, 490, 62), 2000);
+    // The windows of the road, each by its own face: the members' list and
+    // the member's status on their parchment (237, 221, 183), the piece
+    // picker and the gate's menu on theirs (246, 214, 170), the technique
+    // list on its pale page (232, 222, 191); the field's grass before them.
+    const Picture step9 = run.At("step9");
+    EXPECT_TRUE(run.At("roster7").Near(600, 300, 237, 221, 183)) << "the members' list";
+    EXPECT_TRUE(run.At("status7").Near(700, 200, 237, 221, 183)) << "the status";
+    EXPECT_TRUE(run.At("picker").Near(330, 300, 246, 214, 170)) << "the picker";
+    EXPECT_TRUE(run.At("skills").Near(700, 450, 232, 222, 191)) << "the techniques";
+    EXPECT_TRUE(run.At("gatemenu").Near(330, 300, 246, 214, 170)) << "the gate's menu";
+    EXPECT_FALSE(step9.Near(330, 300, 246, 214, 170)) << "no window at step 9";
+    // Set out pays the fee: the money box changes (235 -> 231).
+    const Picture setout = run.At("setout");
+    EXPECT_GT(Changed(step9, setout, 24, 666, 300, 60), 50);
+
     // The close hides the guide and frees the menu bar: every button's face
     // lit, no guide marker over the bar (markers are the yellow squares
     // above it, y 170..210).
@@ -357,31 +431,43 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // The slot file the pause menu saved, read after the kill.
     const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
     const std::string dump = Dump(slotFile);
-    for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 238\n",
-                             "  storyStep = 6\n", "  valueC = 10\n",
-                             // entries 0, 1 and 5 done; 3, 4 and 6 to 8 listed
-                             "counts350 = System.Int32[350] [2, 2, 0, 1, 1, 2, 1, 1, 1, 0 (x341)]",
-                             // kind 660 known, two each of 19 and 34 left
+    for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 231\n",
+                             "  storyStep = 9\n", "  valueC = 10\n",
+                             // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
+                             "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
+                             // kind 660 known, the two jobs took all four of 19 and 34
                              "flags1001 = System.Boolean[1001] [false (x660), true, false (x340)]",
-                             "counts1002 = System.Int32[1002] [0 (x19), 2, 0 (x14), 2, 0 (x967)]"})
+                             "counts1002 = System.Int32[1002] [0 (x1002)]",
+                             // Velsin's second place (2 x 5 + 1) holds the second guard
+                             "state290 = System.Collections.Generic.List`1<System.String>[290] {\n    [11] list(10) {\n"
+                             "      [0] \"660\""})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
+    // The first area is open: its first stage's row (state40 row 0) exists.
+    EXPECT_NE(dump.find("state40 = System.Collections.Generic.List`1<System.String>[40] {\n    [0] list(22) {"),
+              std::string::npos)
+        << dump.substr(0, 600);
     // Velsin (2) and Nonesu (3) are members.
     const size_t members = dump.find("state60 = ");
     ASSERT_NE(members, std::string::npos);
     const std::string memberRows = dump.substr(members, dump.find("state300b = ", members) - members);
     for (const char* row : {"[2] list(19) {\n      [0] \"Velsin\"", "[3] list(19) {\n      [0] \"Nonesu\""})
         EXPECT_NE(memberRows.find(row), std::string::npos) << row << "\n" << memberRows;
+    // Velsin's first technique place holds what the guard teaches (kind
+    // 660's technique, 260), the other four are empty.
+    const size_t velsin = memberRows.find("[2] list(19) {");
+    EXPECT_NE(memberRows.find("[13] \"260\"\n      [14] \"999\"", velsin), std::string::npos) << memberRows;
     // Column 0: the workbench (2), the gate (4) and the storehouse (5) at
-    // level 1, Velsin (member 2) at the workbench (value 6 + 2).
+    // level 1, Velsin (member 2) carried from the workbench (value 6 + 2,
+    // now "0") to the gate (value 6 + 4).
     const size_t row0 = dump.find("state4 = ");
     ASSERT_NE(row0, std::string::npos);
     const std::string facilities = dump.substr(row0, 600);
-    for (const char* cell : {"[2] \"1\"", "[4] \"1\"", "[5] \"1\"", "[8] \"2\""})
+    for (const char* cell : {"[2] \"1\"", "[4] \"1\"", "[5] \"1\"", "[8] \"0\"", "[10] \"2\""})
         EXPECT_NE(facilities.find(cell), std::string::npos) << cell << "\n" << facilities;
 
     // A second start on the same home: Start, slot 0's Play, and the yard
-    // at step 6 again: the same money in the money box and the same guide
-    // page as before the save.
+    // at step 9 again: the same money in the money box and the same guide
+    // page (23) as before the dispatch.
     PlayerRun again = run;
     again.captures = run.root + "/captures-again";
     fs::create_directories(again.captures);
@@ -392,9 +478,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     again.log = Read(run.root + "/again.log");
     ExpectCleanLog(again.log);
     const Picture yard = again.At("yard");
-    EXPECT_EQ(Changed(page13, yard, 24, 666, 300, 60), 0) << "the money box: 238";
+    EXPECT_EQ(Changed(setout, yard, 24, 666, 300, 60), 0) << "the money box: 231";
     EXPECT_TRUE(GuideShown(yard));
-    EXPECT_EQ(Changed(page13, yard, kTextX, kTextY, kTextW, kTextH), 0) << "page 13";
+    EXPECT_EQ(Changed(step9, yard, kTextX, kTextY, kTextW, kTextH), 0) << "page 23";
     fs::remove_all(run.root);
 }
 } // namespace

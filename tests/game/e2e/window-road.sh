@@ -6,6 +6,12 @@
 #
 #   tests/game/e2e/window-road.sh BUILD-DIR OUT-DIR [saved]
 #
+# The new player's road goes through the guided start to the first
+# dispatch: the workbench and the storehouse, the first worker and job, two
+# tasks, a second job, the gate, the worker carried onto it with the menu
+# bar folded away, the guard equipped and its technique set, the first area
+# and Set out; then the pause menu's save and back to the title.
+#
 # With "saved" (CTest GameWindowCarry) it continues a game saved past the
 # guided start (written by savegen) instead: slot 0's Play, a worker carried
 # with the mouse from the forge to the empty plot of column 1, then the pause
@@ -27,7 +33,8 @@
 # shots/NN-NAME-missing.png. Actions: "-" none; "click" a press and release
 # of the left button (touch 0); "tap-until" the same click again every
 # second until the screen comes (the story's balloons wait for a tap
-# each); "type" the text X typed at the keyboard (Y is "-"); "carry" the
+# each); "type" the text X typed at the keyboard (Y is "-"); "wait" X
+# seconds of the game's own (a job that runs; Y is "-"); "carry" the
 # left button pressed at X ("x,y"), held 0.6 s, moved in 20 steps to Y
 # ("x,y") and let go there.
 # The colours are those of each screen's own pixels in the box, read off the
@@ -63,9 +70,42 @@ task-done          tap-until 333 60   200 240  40   6    29  35  42  20
 task-closed        click   250 200    200 240  40   6   120 148  82  30
 shop               click   567 308    200  70  60   6    84  59  34  20
 workbench-bought   click   311 176    300 178  20   4   177 156 122  20
+storehouse-bought  click   312 230    300 178  20   4   138 146  89  30
+roster             click   496 310    290 220  20   4   237 221 183  30
+put-to-work        click   491 143    290 220  20   4   237 221 183  30
+roster-closed      click   500  82    290 220  20   4    87 150  73  30
+bench-menu         click   187 232    300 178  20   4   246 214 170  30
+kind-shown         click   118 143    300 178  20   4   246 214 170  30
+job-made           click   118 143    300 178  20   4   138 146  89  30
+first-job-done     wait     25   -    300 178  20   4   138 146  89  30
+tasks              tap-until 461 310  400 150  20   4    45  51  63  30
+task-5-done        click   532  90    200 240  40   6    29  35  42  20
+task-5-closed      click   333 187    400 150  20   4    45  51  63  30
+task-1-done        click   532  90    200 240  40   6    29  35  42  20
+task-1-closed      click   333 187    400 150  20   4    45  51  63  30
+tasks-closed       click   568  58    300 178  20   4   138 146  89  30
+bench-again        click   187 232    300 178  20   4   246 214 170  30
+kind-again         click   118 143    300 178  20   4   246 214 170  30
+second-job         click   418 315    300 178  20   4   246 214 170  30
+bench-closed       click   557  43    300 178  20   4   138 146  89  30
+shop-again         click   566 310    200  70  60   6    84  59  34  20
+gate-bought        click   312 212    300 178  20   4   138 146  89  30
+second-job-done    wait     25   -    300 178  20   4   138 146  89  30
+collapsed          click   644 266    430 310  10   4    56  60  65  30
+carried            carry   211,238 545,112 430 310 10 4  56  60  65  30
+expanded           click   644 266    430 310  10   4   188 171 125  30
+members            click   496 310    290 220  20   4   237 221 183  30
+status             click   458 171    340 272  20   4   237 221 183  30
+picker             click   415 146    110 250  20   4   246 214 170  30
+equipped           click   462  97    340 272  20   4   237 221 183  30
+techniques         click   182 283    350 120  20   4   237 221 183  30
+technique-set      click   428 289    340 272  20   4    86 149  73  30
+gate-menu          click   545 112    110 250  20   4   194 185 137  30
+area               click   142 227    110 250  20   4   194 185 137  30
+set-out            click   451 309    110 250  20   4   150 144  89  30
 pause-menu         click   590  26    300 178  20   4    76 102 127  20
 saved              click   333 140    300 292  20   4    76 102 127  20
-save-closed        click   333 297    300 292  20   4   107 100  83  20
+save-closed        click   333 297    300 292  20   4    39  68  32  20
 confirm            click   333 180    300 178  20   4    25  30  40  20
 back-at-title      click   333 215    275 207  20   6   238 207 114  30
 EOF
@@ -144,6 +184,7 @@ while read -r name action ax ay bx by bw bh r g b tol; do
     tag=$(printf '%02d-%s' "$n" "$name")
     case $action in
     -) ;;
+    wait) sleep "$ax" ;;
     click | tap-until) click "$ax" "$ay" ;;
     carry)
         x0=${ax%,*} y0=${ax#*,} x1=${ay%,*} y1=${ay#*,}
