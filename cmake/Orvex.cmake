@@ -1,10 +1,12 @@
 # Shared helpers: every subsystem is one static library named after its folder,
 # made of every source file below that folder.
 
-# The suites' own files: -O1 in the release build. The sanitizer builds
-# compile them unoptimised, in half the time or less (the test framework's
+# The suites' own files: -O1 in the release build. The clang sanitizer build
+# compiles them unoptimised, in half the time or less (the test framework's
 # templates dominate them), while the libraries they test stay at -O1 there.
-if(ORVEX_SANITIZE)
+# The g++ builds keep -O1: unoptimised, g++ calls the inline members of the
+# libraries' extern templates out of line, and the libraries hold no copy.
+if(ORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(ORVEX_TEST_OPTIMIZE -O0)
 else()
   set(ORVEX_TEST_OPTIMIZE -O1)
