@@ -1,6 +1,17 @@
 # Shared helpers: every subsystem is one static library named after its folder,
 # made of every source file below that folder.
 
+# The suites' own files: -O1 in the release build. The clang sanitizer build
+# compiles them unoptimised, in half the time or less (the test framework's
+# templates dominate them), while the libraries they test stay at -O1 there.
+# The g++ builds keep -O1: unoptimised, g++ calls the inline members of the
+# libraries' extern templates out of line, and the libraries hold no copy.
+if(ORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ORVEX_TEST_OPTIMIZE -O0)
+else()
+  set(ORVEX_TEST_OPTIMIZE -O1)
+endif()
+
 function(orvex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
 endfunction()
@@ -33,7 +44,7 @@ function(orvex_test_pch name)
   endif()
   add_library(${name} OBJECT ${src})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_options(${name} PRIVATE -O1 ${ARGN})
+  target_compile_options(${name} PRIVATE ${ORVEX_TEST_OPTIMIZE} ${ARGN})
   # Suites linking SDL get _REENTRANT from it, and the C library's headers
   # read it, so every suite and the shared header are built with it.
   target_compile_definitions(${name} PRIVATE _REENTRANT)
@@ -84,7 +95,7 @@ function(orvex_test_suite name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/SuiteSetUpFailures.cpp)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -O1)
+  target_compile_options(${name} PRIVATE ${ORVEX_TEST_OPTIMIZE})
   orvex_test_pch(orvex_test_pch)
   target_compile_definitions(${name} PRIVATE _REENTRANT)
   target_precompile_headers(${name} REUSE_FROM orvex_test_pch)
