@@ -65,8 +65,8 @@ TEST_F(GameKinds, TheAddOnLineNamesTheWorkSlotAtItsLevel)
         int category, level;
         const char* name;
     } cases[] = {
-        {0, 1, "Gathering bench"}, {1, 2, "Forge II"}, {2, 1, "Workbench"}, {3, 3, "Refinery III"},
-        {4, 1, "Gate to the areas"}, {4, 2, "Gate to the areas II"},
+        {0, 1, "Gathering bench"}, {1, 2, "Forge II"},          {2, 1, "Workbench"},
+        {3, 3, "Refinery III"},    {4, 1, "Gate to the areas"}, {4, 2, "Gate to the areas II"},
     };
     int column = 0;
     for (const Case& c : cases)
