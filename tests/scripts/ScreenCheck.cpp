@@ -181,6 +181,14 @@ void ScreenCheck::Report()
     // Half-clear images over the whole screen (a modal's dimmer): what
     // draws under them is not there to be read.
     std::vector<std::vector<int32_t>> dimmers;
+    // The texts on the screen, for the images that draw over them.
+    struct Shown
+    {
+        Box box;
+        std::vector<int32_t> order;
+        std::string path;
+    };
+    std::vector<Shown> shownTexts;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
     for (const Ref<UIImage>& image : All<UIImage>())
         if (Box b; image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && OnScreen(image, &b) &&
@@ -203,6 +211,7 @@ void ScreenCheck::Report()
         }
         ++texts;
         const std::string path = PathOf(t->get_transform());
+        shownTexts.push_back({box, DrawOrder(t), path});
         // Where it lies on the screen (pixels from the bottom left) and its
         // colour, for the run's reading of the picture behind it.
         const OrvexEngine::Color tint = t->GetColor();
@@ -274,8 +283,32 @@ void ScreenCheck::Report()
             continue;
         ++images;
         const std::string name = zaltro::ToUtf8(image->get_gameObject()->get_name());
+        const std::string path = PathOf(image->get_transform());
         if (!image->GetActiveSprite().get() && WantsSprite(image, name))
-            faults.push_back("no sprite " + PathOf(image->get_transform()));
+            faults.push_back("no sprite " + path);
+        Box box;
+        OnScreen(image, &box);
+        std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
+                    double(box.y1), path.c_str());
+        // An image drawn after a text, over a good part of it, hides what
+        // the text says: a badge, an icon or another window's button that
+        // lies over a label. Dimmers and see-through images hide nothing.
+        if (image->GetColor().a < 0.5f || (box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
+            continue;
+        const std::vector<int32_t> order = DrawOrder(image);
+        for (const Shown& t : shownTexts)
+        {
+            const float w = std::min(box.x1, t.box.x1) - std::max(box.x0, t.box.x0);
+            const float h = std::min(box.y1, t.box.y1) - std::max(box.y0, t.box.y0);
+            const float textArea = (t.box.x1 - t.box.x0) * (t.box.y1 - t.box.y0);
+            const float imageArea = (box.x1 - box.x0) * (box.y1 - box.y0);
+            // A window in front of another hides the other's texts whole:
+            // nothing there is to be read.
+            const bool behindWindow = box.x0 <= t.box.x0 && box.y0 <= t.box.y0 && box.x1 >= t.box.x1 &&
+                                      box.y1 >= t.box.y1 && imageArea >= 4.f * textArea;
+            if (w > 2.f && h > 2.f && order > t.order && w * h > 0.25f * std::min(textArea, imageArea) && !behindWindow)
+                faults.push_back("covered " + t.path + " by " + path);
+        }
     }
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)

@@ -132,6 +132,9 @@ def queue_area():
                                                  action(comp(remove, "MenuButtonB"), "OnPressed")])))
         places.append(rect("Menu Queue Place %d" % j, (x, 118), (size, size), image("menus:cell/empty"), children))
     places.append(rect("Menu Queue Head", (-120, 144), (220, 14), text("", 10, INK, 3)))
+    # The running job's bar under the queue's head, on its dark track: it
+    # fills from its left end as the job goes on.
+    places.append(rect("Menu Progress Track", (-214, 98), (34, 9), image("ui:gauge/frame", sliced=True, raycast=False)))
     places.append(rect("Menu Progress", (-214, 98), (30, 5), image("menus:bar/fill", filled=True)))
     return rect("Menu Queue Area", (0, 0), (480, 320), [], places)
 
@@ -155,10 +158,15 @@ def production_panel():
 
 
 def detail_panel():
+    # The technique's button sits at the end of the technique's line (3), so
+    # that it hides with the line where a kind has no technique.
+    technique = rect("Menu Technique Info", (88, 4), (16, 16), image(None, WHITE) +
+                     button("Menu Technique Info", [action(SCREEN, "ShowTechniqueInfo")]))
     lines = []
     for i in range(7):
         lines.append(rect("Menu Detail Line %d" % i, (0, 64 - 16 * i), (190, 15),
-                          [], [rect("Menu Detail Text %d" % i, (0, 0), (190, 15), text("", 8, INK, 3))]))
+                          [], [rect("Menu Detail Text %d" % i, (0, 0), (190, 15), text("", 8, INK, 3))] +
+                          ([technique] if i == 3 else [])))
     materials = []
     for i in range(3):
         info = "Menu Material Info %d" % i
@@ -179,10 +187,8 @@ def detail_panel():
     make = labelled_button("Menu Make", (-35, -118), (140, 30), "", [action(SCREEN, "StartJob")], 10)
     repeat = labelled_button("Menu Repeat", (55, -118), (70, 30), "", [action(SCREEN, "ToggleRepeat")], 9)
     repeat["components"].append({"script": "DelayedHide", "fields": {"delay": 0}})
-    technique = rect("Menu Technique Info", (88, 20), (16, 16), image(None, WHITE) +
-                     button("Menu Technique Info", [action(SCREEN, "ShowTechniqueInfo")]))
     return rect("Menu Part B", (118, -10), (220, 270), image("menus:panel/parchment", sliced=True),
-                [sprite_icon("Menu Detail Icon", (-88, 100)), technique] + lines + materials + [variant, make, repeat],
+                [sprite_icon("Menu Detail Icon", (-88, 100))] + lines + materials + [variant, make, repeat],
                 active=False)
 
 

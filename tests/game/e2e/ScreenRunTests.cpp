@@ -293,12 +293,14 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
 // member working the field plot, ores known and two entries owned.
-ProbeRun GameRun(const std::string& name, const std::string& script)
+// With "workshops", the same game with a slot of every category in the
+// first column.
+ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "")
 {
-    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "'"; },
-                                     ""},
-                                    script);
+    return proberun::RunProbePlayer(
+        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+         [save](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "' " + save; }, ""},
+        script);
 }
 
 // Touches are view points (half the screen pixels, from the top left).
@@ -416,6 +418,54 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     const ProbeRun run = GameRun("windows", script);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// A job under way: the field plot's menu (design (-150, 75)) on its ores'
+// tab, its first kind chosen and tapped again to make it, the menu with the
+// job at the head of its queue, then the yard with the plot at work.
+TEST_F(ScreenRun, AJobUnderWay)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(116, 142, 10) + Tap(116, 142, 10) + "+100 key up f12\n";
+    script += Expand("shot job-menu\n", names);
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n+60 key up f12\n";
+    script += Expand("shot job-yard\n", names);
+    const ProbeRun run = GameRun("job", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'd', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// Every workshop's menu: the first column's slots from the field plot down
+// to the refinery, and the gate.
+TEST_F(ScreenRun, EveryWorkshopsMenu)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture workshops\n";
+    names.push_back("workshops");
+    // The buildings in view points: the column's four down the yard, the
+    // gate at the top right; each menu closed by its Close (224, 144).
+    const struct
+    {
+        const char* name;
+        int x, y;
+    } menus[] = {
+        {"plot", 184, 112}, {"forge", 180, 158}, {"workbench", 184, 228}, {"refinery", 184, 290}, {"gate", 545, 92}};
+    for (const auto& m : menus)
+    {
+        script += Tap(m.x, m.y, 30) + "wait \"window 6\" open\n";
+        script += Expand(std::string("shot menu-") + m.name + "\n", names);
+        script += Tap(558, 43, 5) + "wait \"window 6\" closed\n";
+    }
+    const ProbeRun run = GameRun("workshops", script, "workshops");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'e', number);
     ExpectSound(run, screens);
     if (!HasFailure())
         fs::remove_all(run.root);
