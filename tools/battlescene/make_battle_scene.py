@@ -411,7 +411,8 @@ def battle_view():
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
-                  ui("Battle Tip", rect(0, -172, 560, 14), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  # The tip above the lanes, left of the Close: the yard's log box covers the band below them.
+                  ui("Battle Tip", rect(-51, 164, 224, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),

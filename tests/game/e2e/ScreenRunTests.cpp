@@ -463,9 +463,37 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
         script += Expand(std::string("shot menu-") + m.name + "\n", names);
         script += Tap(558, 43, 5) + "wait \"window 6\" closed\n";
     }
+    // The plot's menu again and its first help topic (the "?" at design
+    // (178, 116)) in the message window.
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Tap(511, 71, 10);
+    script += Expand("shot menu-help\n", names);
     const ProbeRun run = GameRun("workshops", script, "workshops");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'e', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The tabs of the menu bar's windows: the shop's four (view x 174 + 65 t,
+// y 115), the roster's six (x 171 + 59 t), and a member's status window
+// from the roster row's Status button.
+TEST_F(ScreenRun, TheWindowsTabs)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(567, 310, 100);
+    const char* shopTabs[] = {"shop-offers", "shop-upgrades", "shop-looks", "shop-awards"};
+    for (int t = 0; t < 4; ++t)
+        script += Tap(174 + 65 * t, 115, 20) + Expand(std::string("shot ") + shopTabs[t] + "\n", names);
+    script += Tap(498, 80, 5) + Tap(497, 310, 20);
+    const char* rosterTabs[] = {"roster-name",   "roster-strength",  "roster-skill",
+                                "roster-spirit", "roster-toughness", "roster-work"};
+    for (int t = 0; t < 6; ++t)
+        script += Tap(171 + 59 * t, 115, 20) + Expand(std::string("shot ") + rosterTabs[t] + "\n", names);
+    script += Tap(459, 142, 20) + Expand("shot status\n", names);
+    const ProbeRun run = GameRun("tabs", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'f', number);
     ExpectSound(run, screens);
     if (!HasFailure())
         fs::remove_all(run.root);
