@@ -438,6 +438,26 @@ TEST_F(ScreenRun, AJobUnderWay)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'd', number);
     ExpectSound(run, screens);
+    // The menu's bar on its dark track: green from the track's left end, the
+    // track still dark at its right end while the job has most of its way
+    // to go.
+    std::smatch m;
+    const std::regex track(R"(screen 1 image (\d+) (\d+) (\d+) (\d+) .*/Menu Progress Track)");
+    ASSERT_TRUE(std::regex_search(run.log, m, track)) << "no progress bar on the menu";
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/job-menu.png", &w, &h, &rgba));
+    const int x0 = std::stoi(m[1]), y = (std::stoi(m[2]) + std::stoi(m[4])) / 2, x1 = std::stoi(m[3]);
+    auto green = [&](int x)
+    {
+        const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        return p[1] > p[0] + 40 && p[1] > p[2] + 40;
+    };
+    bool filledAtLeft = false;
+    for (int x = x0; x < x0 + 14; ++x)
+        filledAtLeft = filledAtLeft || green(x);
+    EXPECT_TRUE(filledAtLeft) << "the bar does not fill from its left end";
+    EXPECT_FALSE(green(x1 - 6)) << "the bar is full at its start";
     if (!HasFailure())
         fs::remove_all(run.root);
 }
