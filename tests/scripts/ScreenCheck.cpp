@@ -254,7 +254,13 @@ void ScreenCheck::Report()
         const std::string path = PathOf(t->get_transform());
         const OrvexEngine::Color tint = t->GetColor();
         const std::vector<int32_t> order = DrawOrder(t);
-        const bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+        // Under a dimmer, or the label of a button that cannot be pressed
+        // now (shown faded on purpose): not there to be read.
+        bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+        for (Ref<OrvexEngine::Transform> p = t->get_transform()->get_parent(); p.get() && !dimmed; p = p->get_parent())
+            if (Ref<OrvexEngine::UI::UIButton> b = p->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                b.get() && !b->GetInteractable())
+                dimmed = true;
         shownTexts.push_back({box, order, path, tint, dimmed});
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);

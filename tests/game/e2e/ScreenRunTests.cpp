@@ -518,4 +518,35 @@ TEST_F(ScreenRun, TheWindowsTabs)
     if (!HasFailure())
         fs::remove_all(run.root);
 }
+
+// The slot panel's comparison dialog: the first slot's upload button (Up,
+// view (500, 116)) asks before it copies the slot to the cloud.
+TEST_F(ScreenRun, TheSlotPanelsComparison)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                                          Tap(500, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
+                                      names);
+    const ProbeRun run = StartRun("compare", script, "");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'g', number);
+    ExpectSound(run, screens);
+    // The dialog covers the whole panel: nothing of the slots' rows shows
+    // beside it, not their download buttons at the rows' ends either (the
+    // picture is the dialog's dark brown where each button lies).
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/slot-compare.png", &w, &h, &rgba));
+    const std::regex button(R"(screen 1 image (\d+) (\d+) (\d+) (\d+) .*/Slot Download \d)");
+    int seen = 0;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), button), end; i != end; ++i, ++seen)
+    {
+        const int x = (std::stoi((*i)[1]) + std::stoi((*i)[3])) / 2, y = (std::stoi((*i)[2]) + std::stoi((*i)[4])) / 2;
+        const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        EXPECT_LT(int(p[0]) + p[1] + p[2], 240) << "a download button shows beside the dialog at " << x << " " << y;
+    }
+    EXPECT_EQ(seen, 3);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
 } // namespace
