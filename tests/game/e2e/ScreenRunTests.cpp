@@ -303,6 +303,18 @@ ProbeRun GameRun(const std::string& name, const std::string& script, const std::
         script);
 }
 
+// The box of the image at PATH on screen N of the run (pixels from the
+// bottom left: x0, y0, x1, y1); zeros when it was not shown.
+std::array<int, 4> ImageBox(const ProbeRun& run, size_t screen, const std::string& path)
+{
+    const std::regex line("screen " + std::to_string(screen) + R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line) && m[5] == path)
+            return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+    return {0, 0, 0, 0};
+}
+
 // Touches are view points (half the screen pixels, from the top left).
 std::string Tap(int x, int y, int after = 10)
 {
@@ -387,13 +399,13 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard\n";
     names.push_back("yard");
     // Each window's Close: the entry list's at its top right, the list
-    // windows' beside their title, the stock's at the bar's end.
+    // windows' beside their title, the stock's at its top right, left of the menu bar's collapse button.
     const struct
     {
         const char* name;
         int closeX, closeY;
     } windows[] = {
-        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 632, 80}};
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 597, 45}};
     for (int i = 1; i <= 5; ++i)
     {
         script += Tap(427 + 35 * i, 310, 20);
@@ -419,6 +431,16 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
+    // The stock window keeps clear of the menu bar's collapse button, which
+    // the screen's overlay draws over every window.
+    const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
+    const std::array<int, 4> panel = ImageBox(run, stock, "Lists Windows/Stock Panel"),
+                             collapse = ImageBox(run, stock, "HUD/Field Windows/Collapse Button");
+    ASSERT_GT(panel[2], panel[0]);
+    ASSERT_GT(collapse[2], collapse[0]);
+    EXPECT_TRUE(panel[2] <= collapse[0] || collapse[2] <= panel[0] || panel[3] <= collapse[1] ||
+                collapse[3] <= panel[1])
+        << "the collapse button lies over the stock window";
     if (!HasFailure())
         fs::remove_all(run.root);
 }
