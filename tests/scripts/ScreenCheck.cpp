@@ -115,11 +115,21 @@ bool Masked(const Ref<OrvexEngine::UI::UIDrawable>& d, const Box& box)
     return false;
 }
 
+// Elements a mask should have hidden that still draw (a list's row past
+// its viewport), noted by OnScreen for the report.
+std::vector<std::string>* pastTheirMask = nullptr;
+
 bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
 {
     Box b;
-    if (!BoxOf(d, d->get_transform(), b) || Masked(d, b))
+    if (!BoxOf(d, d->get_transform(), b))
         return false;
+    if (Masked(d, b))
+    {
+        if (Ref<OrvexEngine::CanvasRenderer> r = d->GetCanvasRenderer(); pastTheirMask && r.get() && !r->get_cull())
+            pastTheirMask->push_back("past its mask " + PathOf(d->get_transform()));
+        return false;
+    }
     if (box)
         *box = b;
     const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
@@ -320,6 +330,7 @@ void ScreenCheck::Report()
         }
     }
     std::vector<Shown> covers;
+    pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
         if (image->GetColor().a < 0.01f || !OnScreen(image))
@@ -336,6 +347,7 @@ void ScreenCheck::Report()
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
             covers.push_back({box, DrawOrder(image), path, image->GetColor(), false});
     }
+    pastTheirMask = nullptr;
     // An image drawn after a text, over a good part of it, hides what the
     // text says. A window in front of another (an image many times the
     // text's size) hides the other's texts, and nothing there is to be read;

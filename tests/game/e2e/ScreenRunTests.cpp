@@ -294,13 +294,13 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
 // member working the field plot, ores known and two entries owned.
 // With "workshops", the same game with a slot of every category in the
-// first column.
-ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "")
+// first column. Another writer (WRITER) saves its own game.
+ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "",
+                 const std::string& writer = ORVEX_MENU_SAVE_WRITER)
 {
-    return proberun::RunProbePlayer(
-        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-         [save](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "' " + save; }, ""},
-        script);
+    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+                                     [save, writer](const std::string&) { return "'" + writer + "' " + save; }, ""},
+                                    script);
 }
 
 // The box of the image at PATH on screen N of the run (pixels from the
@@ -568,6 +568,31 @@ TEST_F(ScreenRun, TheSlotPanelsComparison)
         EXPECT_LT(int(p[0]) + p[1] + p[2], 240) << "a download button shows beside the dialog at " << x << " " << y;
     }
     EXPECT_EQ(seen, 3);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The roster of the lists' save (tests/support/game/ListsSaveWriter.cpp:
+// nine members, money 5000): seven rows fit its window whole, the rest
+// scroll under its edge, and every row's texts stay inside the row.
+TEST_F(ScreenRun, ARosterOfNine)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"money text\" 5000\n" + Tap(497, 310, 100) + "shot roster-nine\n", names);
+    const ProbeRun run = GameRun("roster-nine", script, "", ORVEX_LISTS_SAVE_WRITER);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'h', number);
+    ExpectSound(run, screens);
+    // The rows the list shows whole: the first seven of nine, each inside
+    // the list's viewport (boxes in pixels from the bottom left).
+    const std::array<int, 4> rows = ImageBox(run, 1, "Lists Windows/Roster Window/Roster Window Parchment");
+    const std::regex row(
+        R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) Lists Windows/Roster Window/Roster Rows/Roster Row\(Clone\))");
+    int whole = 0;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), row), end; i != end; ++i)
+        if (std::stoi((*i)[2]) >= rows[1] && std::stoi((*i)[4]) <= rows[3])
+            ++whole;
+    EXPECT_GE(whole, 7);
     if (!HasFailure())
         fs::remove_all(run.root);
 }
