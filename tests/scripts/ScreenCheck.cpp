@@ -80,6 +80,40 @@ std::u16string Visible(std::u16string_view text, bool markup)
     return out;
 }
 
+// The colours "<color=#RRGGBB>" tags give parts of a text laid out with
+// markup on: each is read against the picture as the text's own colour is.
+std::vector<OrvexEngine::Color> MarkupInks(std::u16string_view text, bool markup)
+{
+    std::vector<OrvexEngine::Color> inks;
+    const std::u16string_view tag = u"<color=#";
+    for (size_t at = markup ? text.find(tag) : std::u16string_view::npos; at != std::u16string_view::npos;
+         at = text.find(tag, at + 1))
+    {
+        if (at + tag.size() + 6 > text.size())
+            break;
+        float channel[3];
+        bool ok = true;
+        for (int c = 0; c < 3 && ok; ++c)
+        {
+            int value = 0;
+            for (int k = 0; k < 2 && ok; ++k)
+            {
+                const char16_t d = text[at + tag.size() + size_t(2 * c + k)];
+                const int v = d >= u'0' && d <= u'9'   ? d - u'0'
+                              : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                              : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                       : -1;
+                ok = v >= 0;
+                value = value * 16 + v;
+            }
+            channel[c] = float(value) / 255.f;
+        }
+        if (ok)
+            inks.push_back({channel[0], channel[1], channel[2], 1.f});
+    }
+    return inks;
+}
+
 std::string Utf8(const std::u16string& s)
 {
     return zaltro::ToUtf8(System::String::FromUtf16(s));
@@ -238,6 +272,7 @@ void ScreenCheck::Report()
         std::string path;
         OrvexEngine::Color tint;
         bool dimmed;
+        std::vector<OrvexEngine::Color> inks; // the colours its markup gives parts of it
     };
     std::vector<Shown> shownTexts;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
@@ -271,7 +306,7 @@ void ScreenCheck::Report()
             if (Ref<OrvexEngine::UI::UIButton> b = p->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
                 b.get() && !b->GetInteractable())
                 dimmed = true;
-        shownTexts.push_back({box, order, path, tint, dimmed});
+        shownTexts.push_back({box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText())});
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);
         // Marks of names and grades, and tags, never reach the reader as characters.
@@ -345,7 +380,7 @@ void ScreenCheck::Report()
         std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
                     double(box.y1), path.c_str());
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
-            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false});
+            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}});
     }
     pastTheirMask = nullptr;
     // An image drawn after a text, over a good part of it, hides what the
@@ -373,6 +408,10 @@ void ScreenCheck::Report()
                     double(t.box.y0), double(t.box.x1), double(t.box.y1), double(t.tint.r * 255.f),
                     double(t.tint.g * 255.f), double(t.tint.b * 255.f), t.dimmed || behindWindow ? 1 : 0,
                     t.path.c_str());
+        for (const OrvexEngine::Color& ink : t.inks)
+            std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(t.box.x0),
+                        double(t.box.y0), double(t.box.x1), double(t.box.y1), double(ink.r * 255.f),
+                        double(ink.g * 255.f), double(ink.b * 255.f), t.dimmed || behindWindow ? 1 : 0, t.path.c_str());
         if (behindWindow)
             continue;
         for (const Shown& c : covers)

@@ -553,8 +553,9 @@ STAGE_TEXTS = {
     77: ["Technique mastered", "Technique maîtrisée", "Technik gemeistert", "Técnica dominada"],
     174: ["The dispatch waits until the fee can be paid.", "L'expédition attend de pouvoir payer.",
           "Der Auszug wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
-    216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
-          "<color=#2050a0>Guía</color>"],
+    # The guide's heading, in the palette's ice on the guide window's dark band.
+    216: ["<color=#a8deec>Guide</color>", "<color=#a8deec>Guide</color>", "<color=#a8deec>Hilfe</color>",
+          "<color=#a8deec>Guía</color>"],
     274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Auszug zurück.",
           " vuelve de la expedición."],
     281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
