@@ -13,6 +13,8 @@
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui-library/masking/UIMask.h"
+#include "ui-library/masking/UIRectMask2D.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
@@ -78,6 +80,40 @@ std::u16string Visible(std::u16string_view text, bool markup)
     return out;
 }
 
+// The colours "<color=#RRGGBB>" tags give parts of a text laid out with
+// markup on: each is read against the picture as the text's own colour is.
+std::vector<OrvexEngine::Color> MarkupInks(std::u16string_view text, bool markup)
+{
+    std::vector<OrvexEngine::Color> inks;
+    const std::u16string_view tag = u"<color=#";
+    for (size_t at = markup ? text.find(tag) : std::u16string_view::npos; at != std::u16string_view::npos;
+         at = text.find(tag, at + 1))
+    {
+        if (at + tag.size() + 6 > text.size())
+            break;
+        float channel[3];
+        bool ok = true;
+        for (int c = 0; c < 3 && ok; ++c)
+        {
+            int value = 0;
+            for (int k = 0; k < 2 && ok; ++k)
+            {
+                const char16_t d = text[at + tag.size() + size_t(2 * c + k)];
+                const int v = d >= u'0' && d <= u'9'   ? d - u'0'
+                              : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                              : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                       : -1;
+                ok = v >= 0;
+                value = value * 16 + v;
+            }
+            channel[c] = float(value) / 255.f;
+        }
+        if (ok)
+            inks.push_back({channel[0], channel[1], channel[2], 1.f});
+    }
+    return inks;
+}
+
 std::string Utf8(const std::u16string& s)
 {
     return zaltro::ToUtf8(System::String::FromUtf16(s));
@@ -89,14 +125,61 @@ struct Box
 {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+bool BoxOf(const Ref<OrvexEngine::UI::UIDrawable>& d, Ref<OrvexEngine::Transform> t, Box& out);
+
+// Where a mask above the element (a scroll list's viewport) leaves less
+// than half of it: the rest of a list scrolled out of its window.
+bool Masked(const Ref<OrvexEngine::UI::UIDrawable>& d, const Box& box)
+{
+    for (Ref<OrvexEngine::Transform> t = d->get_transform()->get_parent(); t.get(); t = t->get_parent())
+    {
+        Ref<OrvexEngine::GameObject> go = t->get_gameObject();
+        Ref<OrvexEngine::UI::UIRectMask2D> rect = go->GetComponent<OrvexEngine::UI::UIRectMask2D>();
+        Ref<OrvexEngine::UI::UIMask> mask = go->GetComponent<OrvexEngine::UI::UIMask>();
+        if (!(rect.get() && rect->get_isActiveAndEnabled()) && !(mask.get() && mask->get_isActiveAndEnabled()))
+            continue;
+        Box m;
+        if (!BoxOf(d, t, m))
+            continue;
+        const float w = std::min(box.x1, m.x1) - std::max(box.x0, m.x0);
+        const float h = std::min(box.y1, m.y1) - std::max(box.y0, m.y0);
+        if (w <= 0.f || h <= 0.f || w * h < 0.5f * (box.x1 - box.x0) * (box.y1 - box.y0))
+            return true;
+    }
+    return false;
+}
+
+// Elements a mask should have hidden that still draw (a list's row past
+// its viewport), noted by OnScreen for the report.
+std::vector<std::string>* pastTheirMask = nullptr;
+
 bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
+{
+    Box b;
+    if (!BoxOf(d, d->get_transform(), b))
+        return false;
+    if (Masked(d, b))
+    {
+        if (Ref<OrvexEngine::CanvasRenderer> r = d->GetCanvasRenderer(); pastTheirMask && r.get() && !r->get_cull())
+            pastTheirMask->push_back("past its mask " + PathOf(d->get_transform()));
+        return false;
+    }
+    if (box)
+        *box = b;
+    const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
+    return b.x1 > 1.f && b.y1 > 1.f && b.x0 < w - 1.f && b.y0 < h - 1.f;
+}
+
+// The screen box of a rectangle on the element's canvas; false where no
+// camera draws that canvas.
+bool BoxOf(const Ref<OrvexEngine::UI::UIDrawable>& d, Ref<OrvexEngine::Transform> t, Box& out)
 {
     Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
     if (!canvas.get())
         return false;
     Ref<OrvexEngine::Canvas> root = canvas->get_rootCanvas();
     auto corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
-    OrvexEngine::UI::RectGeometry::WorldCornersInto(d->get_transform(), corners);
+    OrvexEngine::UI::RectGeometry::WorldCornersInto(t, corners);
     // A camera's canvas shows only through a camera that draws.
     Ref<OrvexEngine::Camera> camera;
     if (root.get() && root->get_renderMode() != 0)
@@ -115,14 +198,12 @@ bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
             p = camera->WorldToScreenPoint(p);
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
-    if (box)
-        *box = {x0, y0, x1, y1};
-    return x1 > 1.f && y1 > 1.f && x0 < w - 1.f && y0 < h - 1.f;
+    out = {x0, y0, x1, y1};
+    return true;
 }
 
-// Where an element draws among the others: its root canvas's order, then
-// its place in the hierarchy (sibling indices from the root); later draws
+// Where an element draws among the others: overlays last, then its root
+// canvas's order, then its place in the hierarchy (sibling indices from the root); later draws
 // over earlier.
 std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
 {
@@ -142,6 +223,8 @@ std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
     Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
     order.insert(order.begin(), root.get() ? root->get_renderOrder() : 0);
     order.insert(order.begin(), root.get() ? root->get_sortingOrder() : 0);
+    // A screen overlay draws after everything the cameras draw.
+    order.insert(order.begin(), root.get() && root->get_renderMode() == 0 ? 1 : 0);
     return order;
 }
 
@@ -181,6 +264,17 @@ void ScreenCheck::Report()
     // Half-clear images over the whole screen (a modal's dimmer): what
     // draws under them is not there to be read.
     std::vector<std::vector<int32_t>> dimmers;
+    // The texts on the screen, for the images that draw over them.
+    struct Shown
+    {
+        Box box;
+        std::vector<int32_t> order;
+        std::string path;
+        OrvexEngine::Color tint;
+        bool dimmed;
+        std::vector<OrvexEngine::Color> inks; // the colours its markup gives parts of it
+    };
+    std::vector<Shown> shownTexts;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
     for (const Ref<UIImage>& image : All<UIImage>())
         if (Box b; image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && OnScreen(image, &b) &&
@@ -203,14 +297,16 @@ void ScreenCheck::Report()
         }
         ++texts;
         const std::string path = PathOf(t->get_transform());
-        // Where it lies on the screen (pixels from the bottom left) and its
-        // colour, for the run's reading of the picture behind it.
         const OrvexEngine::Color tint = t->GetColor();
         const std::vector<int32_t> order = DrawOrder(t);
-        const bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
-        std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(box.x0), double(box.y0),
-                    double(box.x1), double(box.y1), double(tint.r * 255.f), double(tint.g * 255.f),
-                    double(tint.b * 255.f), dimmed ? 1 : 0, path.c_str());
+        // Under a dimmer, or the label of a button that cannot be pressed
+        // now (shown faded on purpose): not there to be read.
+        bool dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+        for (Ref<OrvexEngine::Transform> p = t->get_transform()->get_parent(); p.get() && !dimmed; p = p->get_parent())
+            if (Ref<OrvexEngine::UI::UIButton> b = p->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                b.get() && !b->GetInteractable())
+                dimmed = true;
+        shownTexts.push_back({box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText())});
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);
         // Marks of names and grades, and tags, never reach the reader as characters.
@@ -268,14 +364,59 @@ void ScreenCheck::Report()
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
         }
     }
+    std::vector<Shown> covers;
+    pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
         if (image->GetColor().a < 0.01f || !OnScreen(image))
             continue;
         ++images;
         const std::string name = zaltro::ToUtf8(image->get_gameObject()->get_name());
+        const std::string path = PathOf(image->get_transform());
         if (!image->GetActiveSprite().get() && WantsSprite(image, name))
-            faults.push_back("no sprite " + PathOf(image->get_transform()));
+            faults.push_back("no sprite " + path);
+        Box box;
+        OnScreen(image, &box);
+        std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
+                    double(box.y1), path.c_str());
+        if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
+            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}});
+    }
+    pastTheirMask = nullptr;
+    // An image drawn after a text, over a good part of it, hides what the
+    // text says. A window in front of another (an image many times the
+    // text's size) hides the other's texts, and nothing there is to be read;
+    // a badge, an icon or a button over a label that is read is a fault.
+    // Dimmers and see-through images hide nothing.
+    auto overlap = [](const Box& a, const Box& b)
+    {
+        const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        return w > 2.f && h > 2.f ? w * h : 0.f;
+    };
+    auto area = [](const Box& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); };
+    for (const Shown& t : shownTexts)
+    {
+        const bool behindWindow = std::any_of(covers.begin(), covers.end(),
+                                              [&](const Shown& c) {
+                                                  return c.order > t.order && area(c.box) >= 4.f * area(t.box) &&
+                                                         overlap(c.box, t.box) > 0.25f * area(t.box);
+                                              });
+        // Its box (pixels from the bottom left) and colour, for the run's
+        // reading of the picture behind it; a text under a dimmer or behind
+        // a window is not there to be read.
+        std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(t.box.x0),
+                    double(t.box.y0), double(t.box.x1), double(t.box.y1), double(t.tint.r * 255.f),
+                    double(t.tint.g * 255.f), double(t.tint.b * 255.f), t.dimmed || behindWindow ? 1 : 0,
+                    t.path.c_str());
+        for (const OrvexEngine::Color& ink : t.inks)
+            std::printf("screen %d box %.0f %.0f %.0f %.0f %.0f %.0f %.0f %d %s\n", reports, double(t.box.x0),
+                        double(t.box.y0), double(t.box.x1), double(t.box.y1), double(ink.r * 255.f),
+                        double(ink.g * 255.f), double(ink.b * 255.f), t.dimmed || behindWindow ? 1 : 0, t.path.c_str());
+        if (behindWindow)
+            continue;
+        for (const Shown& c : covers)
+            if (c.order > t.order && overlap(c.box, t.box) > 0.25f * std::min(area(t.box), area(c.box)))
+                faults.push_back("covered " + t.path + " by " + c.path);
     }
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)

@@ -7,7 +7,11 @@
 // ("overflow"), which still shows markup characters or a text's id ("markup",
 // "text id"), or holds a character its font cannot draw ("glyph"), and for
 // each shown image that draws without the sprite its kind or its place asks
-// for ("no sprite"). The runs press the key in the tick before they take the
+// for ("no sprite"), or that draws over a good part of a text it does not
+// wholly hide as a window in front would ("covered"), and for each image a
+// list's mask should hide that still draws ("past its mask"). Each shown image's
+// box is printed too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the
+// bottom left). The runs press the key in the tick before they take the
 // picture of the same screen.
 #include <string>
 

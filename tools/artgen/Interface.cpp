@@ -258,8 +258,9 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                Icon(12,
                                     [](Painter& p)
                                     {
+                                        // Its grip sits in the ends, which keep their size.
                                         p.Rect(1, 1, 10, 10, p.NewPart(ramps::kInterface));
-                                        p.Dot(5, 4, kBone), p.Dot(5, 6, kBone);
+                                        p.Dot(2, 2, kBone), p.Dot(9, 9, kBone);
                                     }),
                                4));
     ui.frames.push_back(

@@ -52,13 +52,14 @@ std::vector<SheetContent> MakeMenuSheets()
                                                     p.Dot(c, d, kGold);
                                         }),
                                   9));
-    // The parchment panel inside the frame.
+    // The parchment panel inside the frame. Its grain lies in the corners
+    // only: the rest widens with the panel, where a fleck becomes a blot.
     menus.frames.push_back(Sliced("panel/parchment",
                                   Paint(24, 24,
                                         [](Painter& p)
                                         {
                                             p.Rect(1, 1, 22, 22, p.NewPart(Ramp{kTan, kSand, kBone}));
-                                            p.Dot(6, 8, kTan), p.Dot(15, 14, kTan), p.Dot(10, 18, kTan);
+                                            p.Dot(4, 4, kTan), p.Dot(19, 19, kTan);
                                         }),
                                   6));
     for (const auto& [state, ramp] :

@@ -454,8 +454,8 @@ def battle_view():
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
-                  # The tip's two lines in ink on the yard's log box below the lanes.
-                  ui("Battle Tip", rect(0, -172, 560, 20), [text("", 8, colour(0.102, 0.086, 0.141))]),
+                  # The tip above the lanes, left of the Close: the yard's log box covers the band below them.
+                  ui("Battle Tip", rect(-51, 164, 224, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),

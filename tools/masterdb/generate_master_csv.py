@@ -144,16 +144,19 @@ def group_of(i):
             return g
     return 0
 
-# Rows 1101, 1105 and 1109 describe what kinds 0, 1 and 2 of a thing are.
-KIND_TEXTS = {
-    1101: ["Found out in the areas.", "Se trouve dans les zones.", "Findet sich in den Gebieten.",
-           "Se encuentra en las zonas."],
-    1105: ["A unit that walks the areas; beat it to meet it.", "Une unité des zones ; battez-la pour la connaître.",
-           "Eine Einheit der Gebiete; besiege sie, um sie zu treffen.",
-           "Una unidad de las zonas; véncela para conocerla."],
-    1109: ["A rare unit of the late areas.", "Une unité rare des zones lointaines.",
-           "Eine seltene Einheit der späten Gebiete.", "Una unidad rara de las zonas lejanas."],
-}
+# The rows from 1100 name the work slots themselves, row 1100 + 4 x category
+# + level: the roster's Work column, the menus' add-on line and the gate's
+# menu read them. Levels run from 1 (a column's first slot) to 3, each level
+# past the first with its numeral; a level-0 row (a place not built yet)
+# carries the plain name. The level-1 rows of categories 0, 1 and 2 (1101,
+# 1105, 1109) are also the kind texts of the things those slots make: where
+# a thing comes from. The names are the shop's offers of the slots, written
+# below with the shop's tables.
+def work_slot_names(i):
+    category, level = (i - 1100) // 4, (i - 1100) % 4
+    names, descs, _ = SHOP_OFFERS[category]
+    suffix = " " + LEVEL_WORDS[level - 1] if level >= 2 else ""
+    return [n + suffix for n in names], list(descs)
 
 
 # The work-slot category whose menu makes a kind (entry 0 of its row), as the
@@ -184,9 +187,8 @@ def items():
         descs = made_here(names, GENDERS[nouns_by_group[g]])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
-        if i in KIND_TEXTS:
-            names = KIND_TEXTS[i]
-            descs = list(names)
+        if 1100 <= i < 1120:
+            names, descs = work_slot_names(i)
         tier = (i - BOUNDS[g]) // 10 + 1
         base = 5 + tier * 4 + g * 2
         refined = base + base // 2
@@ -553,8 +555,9 @@ STAGE_TEXTS = {
     77: ["Technique mastered", "Technique maîtrisée", "Technik gemeistert", "Técnica dominada"],
     174: ["The dispatch waits until the fee can be paid.", "L'expédition attend de pouvoir payer.",
           "Der Auszug wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
-    216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
-          "<color=#2050a0>Guía</color>"],
+    # The guide's heading, in the palette's ice on the guide window's dark band.
+    216: ["<color=#a8deec>Guide</color>", "<color=#a8deec>Guide</color>", "<color=#a8deec>Hilfe</color>",
+          "<color=#a8deec>Guía</color>"],
     274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Auszug zurück.",
           " vuelve de la expedición."],
     281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],

@@ -132,6 +132,9 @@ def queue_area():
                                                  action(comp(remove, "MenuButtonB"), "OnPressed")])))
         places.append(rect("Menu Queue Place %d" % j, (x, 118), (size, size), image("menus:cell/empty"), children))
     places.append(rect("Menu Queue Head", (-120, 144), (220, 14), text("", 10, INK, 3)))
+    # The running job's bar under the queue's head, on its dark track: it
+    # fills from its left end as the job goes on.
+    places.append(rect("Menu Progress Track", (-214, 98), (34, 9), image("ui:gauge/frame", sliced=True, raycast=False)))
     places.append(rect("Menu Progress", (-214, 98), (30, 5), image("menus:bar/fill", filled=True)))
     return rect("Menu Queue Area", (0, 0), (480, 320), [], places)
 
@@ -155,10 +158,15 @@ def production_panel():
 
 
 def detail_panel():
+    # The technique's button sits at the end of the technique's line (3), so
+    # that it hides with the line where a kind has no technique.
+    technique = rect("Menu Technique Info", (88, 4), (16, 16), image(None, WHITE) +
+                     button("Menu Technique Info", [action(SCREEN, "ShowTechniqueInfo")]))
     lines = []
     for i in range(7):
         lines.append(rect("Menu Detail Line %d" % i, (0, 64 - 16 * i), (190, 15),
-                          [], [rect("Menu Detail Text %d" % i, (0, 0), (190, 15), text("", 8, INK, 3))]))
+                          [], [rect("Menu Detail Text %d" % i, (0, 0), (190, 15), text("", 8, INK, 3))] +
+                          ([technique] if i == 3 else [])))
     materials = []
     for i in range(3):
         info = "Menu Material Info %d" % i
@@ -179,10 +187,8 @@ def detail_panel():
     make = labelled_button("Menu Make", (-35, -118), (140, 30), "", [action(SCREEN, "StartJob")], 10)
     repeat = labelled_button("Menu Repeat", (55, -118), (70, 30), "", [action(SCREEN, "ToggleRepeat")], 9)
     repeat["components"].append({"script": "DelayedHide", "fields": {"delay": 0}})
-    technique = rect("Menu Technique Info", (88, 20), (16, 16), image(None, WHITE) +
-                     button("Menu Technique Info", [action(SCREEN, "ShowTechniqueInfo")]))
     return rect("Menu Part B", (118, -10), (220, 270), image("menus:panel/parchment", sliced=True),
-                [sprite_icon("Menu Detail Icon", (-88, 100)), technique] + lines + materials + [variant, make, repeat],
+                [sprite_icon("Menu Detail Icon", (-88, 100))] + lines + materials + [variant, make, repeat],
                 active=False)
 
 
@@ -192,7 +198,8 @@ def worker_panel():
         sprite_icon("Menu Add-on Icon", (-88, 112)),
         labelled_button("Menu Add-on Button", (70, 92), (70, 20), "", [action(SCREEN, "OpenAddOnWindow")], 8,
                         "Menu Add-on Label"),
-        sprite_icon("Menu Worker Icon", (-88, 50), scale=0.5),
+        # The portrait beside the worker's name, above the stat lines.
+        sprite_icon("Menu Worker Icon", (-88, 64), scale=0.5),
         rect("Menu Worker Name", (10, 62), (150, 14), text("", 9, INK, 3)),
         rect("Menu Worker Stats Backing", (6, -2), (200, 106), image(None, dict(DARK_INK, a=0.92), raycast=False)),
         rect("Menu Worker Cost", (10, -46), (190, 14), text("", 8, INK, 3)),
@@ -202,12 +209,17 @@ def worker_panel():
     ]
     for h in range(5):
         children.append(rect("Menu Worker Stat %d" % h, (10, 42 - 16 * h), (170, 14), text("", 8, INK, 3)))
+    # A marker points at each stat line that drives the workshop (0 to 4),
+    # and marker 5 at the fee line under them.
     for m in range(6):
-        children.append(rect("Menu Stat Marker %d" % m, (-96 + 6 * m, -34), (5, 5), image("menus:new"), active=False))
+        children.append(rect("Menu Stat Marker %d" % m, (-88, 42 - 16 * m if m < 5 else -46), (8, 8),
+                             image("menus:arrow/right", raycast=False), active=False))
+    # The three help topics: small "?" buttons inside the panel's top edge.
     for t in range(3):
         help_name = "Menu Help %d" % t
-        children.append(rect(help_name, (60 + 14 * t, 130), (12, 12), image("menus:new") +
-                             button(help_name, [action(SCREEN, "ShowHelp", t)])))
+        children.append(rect(help_name, (60 + 16 * t, 126), (14, 14), image("menus:button/normal", sliced=True) +
+                             button(help_name, [action(SCREEN, "ShowHelp", t)]),
+                             [rect(help_name + " Label", (0, 0), (14, 14), text("?", 8, DARK_INK))]))
     return rect("Menu Part A", (118, -10), (220, 270), image("menus:panel/parchment", sliced=True), children,
                 active=False)
 
@@ -246,7 +258,9 @@ def supply_area():
         name = "Menu Area %d" % a
         children.append(labelled_button(name, (-75 + 50 * (a % 4), -20 - 30 * (a // 4)), (46, 24), str(a + 1),
                                         [action(SCREEN, "ShowArea", a)]))
-    children.append(rect("Menu Bonus Size", (0, -110), (134, 30), image("menus:panel/parchment", sliced=True)))
+    # The bonus's place at the foot: it holds the bonus mark when quick
+    # repeats are on and shows nothing of its own.
+    children.append(rect("Menu Bonus Size", (0, -110), (134, 30), image(None, CLEAR, raycast=False)))
     children.append(rect("Menu Bonus", (60, -110), (60, 30), image("menus:money"), active=False))
     return rect("Menu Supply", (-117, -20), (230, 240), image("menus:panel/parchment", sliced=True), children,
                 active=False)

@@ -215,9 +215,10 @@ void CollectionView::Rebuild(int32_t tab)
                 }
             }
         }
-        if (tab <= 3)
+        // Each of the first four tabs always lists its own entry, once: a
+        // row that has found it already put it in the list.
+        if (const int32_t extra = tab == 0 ? 0 : tab == 1 ? 1 : tab == 2 ? 100 : 101; tab <= 3 && !ids->Contains(extra))
         {
-            const int32_t extra = tab == 0 ? 0 : tab == 1 ? 1 : tab == 2 ? 100 : 101;
             ids->Add(extra);
             keys->Add(keyOf(extra));
         }

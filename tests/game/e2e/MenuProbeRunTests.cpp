@@ -369,8 +369,8 @@ constexpr const char* kBarButtons = "wait \"story step\" 50\n"
                                     "+1 touch down 0 602 310\n" // button 5
                                     "+2 touch up 0 602 310\n"
                                     "wait \"stock panel\" open\n"
-                                    "+10 touch down 0 632 80\n" // the stock list's Close
-                                    "+2 touch up 0 632 80\n"
+                                    "+10 touch down 0 597 45\n" // the stock list's Close
+                                    "+2 touch up 0 597 45\n"
                                     "wait \"stock panel\" closed\n"
                                     "+10 touch down 0 637 310\n" // button 6
                                     "+2 touch up 0 637 310\n"

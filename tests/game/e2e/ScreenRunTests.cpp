@@ -295,12 +295,26 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
 // member working the field plot, ores known and two entries owned.
-ProbeRun GameRun(const std::string& name, const std::string& script)
+// With "workshops", the same game with a slot of every category in the
+// first column. Another writer (WRITER) saves its own game.
+ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "",
+                 const std::string& writer = ORVEX_MENU_SAVE_WRITER)
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [](const std::string&) { return std::string("'") + ORVEX_MENU_SAVE_WRITER + "'"; },
-                                     ""},
+                                     [save, writer](const std::string&) { return "'" + writer + "' " + save; }, ""},
                                     script);
+}
+
+// The box of the image at PATH on screen N of the run (pixels from the
+// bottom left: x0, y0, x1, y1); zeros when it was not shown.
+std::array<int, 4> ImageBox(const ProbeRun& run, size_t screen, const std::string& path)
+{
+    const std::regex line("screen " + std::to_string(screen) + R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line) && m[5] == path)
+            return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+    return {0, 0, 0, 0};
 }
 
 // Touches are view points (half the screen pixels, from the top left).
@@ -387,13 +401,13 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard\n";
     names.push_back("yard");
     // Each window's Close: the entry list's at its top right, the list
-    // windows' beside their title, the stock's at the bar's end.
+    // windows' beside their title, the stock's at its top right, left of the menu bar's collapse button.
     const struct
     {
         const char* name;
         int closeX, closeY;
     } windows[] = {
-        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 632, 80}};
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 597, 45}};
     for (int i = 1; i <= 5; ++i)
     {
         script += Tap(427 + 35 * i, 310, 20);
@@ -419,6 +433,168 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
+    // The stock window keeps clear of the menu bar's collapse button, which
+    // the screen's overlay draws over every window.
+    const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
+    const std::array<int, 4> panel = ImageBox(run, stock, "Lists Windows/Stock Panel"),
+                             collapse = ImageBox(run, stock, "HUD/Field Windows/Collapse Button");
+    ASSERT_GT(panel[2], panel[0]);
+    ASSERT_GT(collapse[2], collapse[0]);
+    EXPECT_TRUE(panel[2] <= collapse[0] || collapse[2] <= panel[0] || panel[3] <= collapse[1] ||
+                collapse[3] <= panel[1])
+        << "the collapse button lies over the stock window";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// A job under way: the field plot's menu (design (-150, 75)) on its ores'
+// tab, its first kind chosen and tapped again to make it, the menu with the
+// job at the head of its queue, then the yard with the plot at work.
+TEST_F(ScreenRun, AJobUnderWay)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(116, 142, 10) + Tap(116, 142, 10) + "+100 key up f12\n";
+    script += Expand("shot job-menu\n", names);
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n+60 key up f12\n";
+    script += Expand("shot job-yard\n", names);
+    const ProbeRun run = GameRun("job", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'd', number);
+    ExpectSound(run, screens);
+    // The menu's bar on its dark track: green from the track's left end, the
+    // track still dark at its right end while the job has most of its way
+    // to go.
+    std::smatch m;
+    const std::regex track(R"(screen 1 image (\d+) (\d+) (\d+) (\d+) .*/Menu Progress Track)");
+    ASSERT_TRUE(std::regex_search(run.log, m, track)) << "no progress bar on the menu";
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/job-menu.png", &w, &h, &rgba));
+    const int x0 = std::stoi(m[1]), y = (std::stoi(m[2]) + std::stoi(m[4])) / 2, x1 = std::stoi(m[3]);
+    auto green = [&](int x)
+    {
+        const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        return p[1] > p[0] + 40 && p[1] > p[2] + 40;
+    };
+    bool filledAtLeft = false;
+    for (int x = x0; x < x0 + 14; ++x)
+        filledAtLeft = filledAtLeft || green(x);
+    EXPECT_TRUE(filledAtLeft) << "the bar does not fill from its left end";
+    EXPECT_FALSE(green(x1 - 6)) << "the bar is full at its start";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// Every workshop's menu: the first column's slots from the field plot down
+// to the refinery, and the gate.
+TEST_F(ScreenRun, EveryWorkshopsMenu)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture workshops\n";
+    names.push_back("workshops");
+    // The buildings in view points: the column's four down the yard, the
+    // gate at the top right; each menu closed by its Close (224, 144).
+    const struct
+    {
+        const char* name;
+        int x, y;
+    } menus[] = {
+        {"plot", 184, 112}, {"forge", 180, 158}, {"workbench", 184, 228}, {"refinery", 184, 290}, {"gate", 545, 92}};
+    for (const auto& m : menus)
+    {
+        script += Tap(m.x, m.y, 30) + "wait \"window 6\" open\n";
+        script += Expand(std::string("shot menu-") + m.name + "\n", names);
+        script += Tap(558, 43, 5) + "wait \"window 6\" closed\n";
+    }
+    // The plot's menu again and its first help topic (the "?" at design
+    // (178, 116)) in the message window.
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Tap(511, 71, 10);
+    script += Expand("shot menu-help\n", names);
+    const ProbeRun run = GameRun("workshops", script, "workshops");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'e', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The tabs of the menu bar's windows: the shop's four (view x 174 + 65 t,
+// y 115), the roster's six (x 171 + 59 t), and a member's status window
+// from the roster row's Status button.
+TEST_F(ScreenRun, TheWindowsTabs)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(567, 310, 100);
+    const char* shopTabs[] = {"shop-offers", "shop-upgrades", "shop-looks", "shop-awards"};
+    for (int t = 0; t < 4; ++t)
+        script += Tap(174 + 65 * t, 115, 20) + Expand(std::string("shot ") + shopTabs[t] + "\n", names);
+    script += Tap(498, 80, 5) + Tap(497, 310, 20);
+    const char* rosterTabs[] = {"roster-name",   "roster-strength",  "roster-skill",
+                                "roster-spirit", "roster-toughness", "roster-work"};
+    for (int t = 0; t < 6; ++t)
+        script += Tap(171 + 59 * t, 115, 20) + Expand(std::string("shot ") + rosterTabs[t] + "\n", names);
+    script += Tap(459, 142, 20) + Expand("shot status\n", names);
+    const ProbeRun run = GameRun("tabs", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'f', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The slot panel's comparison dialog: the first slot's upload button (Up,
+// view (500, 116)) asks before it copies the slot to the cloud.
+TEST_F(ScreenRun, TheSlotPanelsComparison)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                                          Tap(500, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
+                                      names);
+    const ProbeRun run = StartRun("compare", script, "");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'g', number);
+    ExpectSound(run, screens);
+    // The dialog covers the whole panel: nothing of the slots' rows shows
+    // beside it, not their download buttons at the rows' ends either (the
+    // picture is the dialog's dark brown where each button lies).
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/slot-compare.png", &w, &h, &rgba));
+    const std::regex button(R"(screen 1 image (\d+) (\d+) (\d+) (\d+) .*/Slot Download \d)");
+    int seen = 0;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), button), end; i != end; ++i, ++seen)
+    {
+        const int x = (std::stoi((*i)[1]) + std::stoi((*i)[3])) / 2, y = (std::stoi((*i)[2]) + std::stoi((*i)[4])) / 2;
+        const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        EXPECT_LT(int(p[0]) + p[1] + p[2], 240) << "a download button shows beside the dialog at " << x << " " << y;
+    }
+    EXPECT_EQ(seen, 3);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The roster of the lists' save (tests/support/game/ListsSaveWriter.cpp:
+// nine members, money 5000): seven rows fit its window whole, the rest
+// scroll under its edge, and every row's texts stay inside the row.
+TEST_F(ScreenRun, ARosterOfNine)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"money text\" 5000\n" + Tap(497, 310, 100) + "shot roster-nine\n", names);
+    const ProbeRun run = GameRun("roster-nine", script, "", ORVEX_LISTS_SAVE_WRITER);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'h', number);
+    ExpectSound(run, screens);
+    // The rows the list shows whole: the first seven of nine, each inside
+    // the list's viewport (boxes in pixels from the bottom left).
+    const std::array<int, 4> rows = ImageBox(run, 1, "Lists Windows/Roster Window/Roster Window Parchment");
+    const std::regex row(
+        R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) Lists Windows/Roster Window/Roster Rows/Roster Row\(Clone\))");
+    int whole = 0;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), row), end; i != end; ++i)
+        if (std::stoi((*i)[2]) >= rows[1] && std::stoi((*i)[4]) <= rows[3])
+            ++whole;
+    EXPECT_GE(whole, 7);
     if (!HasFailure())
         fs::remove_all(run.root);
 }

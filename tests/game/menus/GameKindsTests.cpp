@@ -1,6 +1,7 @@
 // The menu's inventory over the game's own kind table (data/master/items.csv
 // as the generator writes it): a kind shows under the tab of its id range in
-// the menu of the work-slot category its row names, and in no other.
+// the menu of the work-slot category its row names, and in no other; the
+// menu's add-on line names the work slot itself.
 
 #include "tools/masterdb/MasterDatabase.h"
 
@@ -52,6 +53,27 @@ TEST_F(GameKinds, EachMakingCategoryFindsItsKindsUnderTheirTabs)
         OpenMenu(MakeSlot(c.category, column++ % 4, 1, 5, 1));
         menu->SelectTab(0, c.tab);
         EXPECT_EQ(Shown(), c.shown);
+    }
+}
+
+TEST_F(GameKinds, TheAddOnLineNamesTheWorkSlotAtItsLevel)
+{
+    // The slot's own row (1100 + 4 x category + level) carries the name the
+    // shop sells it under, with the level's numeral past the first level.
+    struct Case
+    {
+        int category, level;
+        const char* name;
+    } cases[] = {
+        {0, 1, "Gathering bench"}, {1, 2, "Forge II"},          {2, 1, "Workbench"},
+        {3, 3, "Refinery III"},    {4, 1, "Gate to the areas"}, {4, 2, "Gate to the areas II"},
+    };
+    int column = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenMenu(MakeSlot(c.category, column++ % 4, c.level, 5, 1));
+        EXPECT_EQ(Txt(menu->upgradeNameText), c.name);
     }
 }
 } // namespace

@@ -142,4 +142,58 @@ TEST_F(Inventory, TheCollectionShowsTheTabsTechniquesMasteredFirstThenEquippedAn
     EXPECT_EQ(view->cells->Count(), 12);
     EXPECT_FALSE(view->moreIndicator->get_activeSelf());
 }
+
+// The catalogue over area rows whose found entries include the tab's own
+// entry (area 10, a row of tab 2, holds entry 100 and opponent 40).
+class Catalogue : public Inventory
+{
+protected:
+    void AddMasterRows(std::vector<masterdb::Table>& tables) override
+    {
+        Inventory::AddMasterRows(tables);
+        for (auto& row : gametest::FindTable(tables, "areas")->rows)
+            if (row[0] == "10")
+                row[5] = "100", row[6] = "40";
+        std::vector<std::string> unit = {"100"};
+        for (int c = 0; c < 29; ++c)
+            unit.push_back(c < 4 ? "Mon100" : "0");
+        gametest::FindTable(tables, "units")->rows.push_back(unit);
+        // Sort keys 0: the names in white, in the order of their ids.
+        for (auto& row : gametest::FindTable(tables, "units")->rows)
+            if (row[0] == "40")
+                row[15] = "0";
+    }
+};
+
+TEST_F(Catalogue, TheTabsOwnEntryIsListedOnceBesideTheEntriesFound)
+{
+    Ref<GameObject> list = Rect("Collection");
+    Ref<CollectionView> view = list->AddComponent<CollectionView>();
+    Ref<GameObject> cell = Rect("Collection Cell");
+    Ref<RowSelectorButton> b = cell->AddComponent<RowSelectorButton>();
+    b->icon = Rect("Icon", cell)->AddComponent<UIImage>();
+    b->nameText = TextIn("Name", cell);
+    view->cellPrefab = cell;
+    view->moreIndicator = Rect("More", list);
+    // The list controller in catalogue mode, with the detail its first cell opens.
+    Ref<UIListController> lc = ui->listWindow->GetComponent<UIListController>();
+    lc->catalogueMode = true;
+    lc->catalogueTexts = zaltro::New<System::Collections::Generic::List<Ref<UIText>>>();
+    lc->catalogueImages = zaltro::New<System::Collections::Generic::List<Ref<UIImage>>>();
+    for (int i = 0; i < 6; ++i)
+        lc->catalogueTexts->Add(TextIn("Catalogue Text", ui->listWindow));
+    for (int i = 0; i < 4; ++i)
+        lc->catalogueImages->Add(Rect("Catalogue Image", ui->listWindow)->AddComponent<UIImage>());
+    // Category row 10 has found its entries 100 (value 15) and 40 (value 16);
+    // tab 2 always lists entry 100 as well.
+    Ref<SaveTables::TextList> found = SaveTables::PaddedRow(SaveTables::CategoryRows(), 10, 22);
+    found->set_Item(15, S("1"));
+    found->set_Item(16, S("1"));
+    view->Rebuild(2);
+    std::vector<int> ids;
+    for (int i = 0; i < view->cells->Count(); ++i)
+        ids.push_back((*view->cells)[i]->GetComponent<RowSelectorButton>()->entryId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{40, 100}));
+}
 } // namespace

@@ -9,6 +9,11 @@
 // is the consumables' (list category 2) with herb 60 known, four each of
 // its materials 4 and 8 in stock, 200 money and a queue of four places, so
 // two herb jobs can be queued and the second taken back.
+//
+// menu_save_writer workshops FOLDER: the first game, with the first column
+// holding a work slot of every category at level 1 (the field plot, the
+// forge, the workbench, the refinery and the gate), for the screens of
+// every workshop menu.
 
 #include <cstdio>
 #include <string>
@@ -32,9 +37,10 @@ Ref<TextList> Texts(std::initializer_list<std::string> values)
 int main(int argc, char** argv)
 {
     const bool herbs = argc == 3 && std::string(argv[1]) == "herbs";
-    if (argc != 2 && !herbs)
+    const bool workshops = argc == 3 && std::string(argv[1]) == "workshops";
+    if (argc != 2 && !herbs && !workshops)
     {
-        std::fprintf(stderr, "usage: menu_save_writer [herbs] FOLDER\n");
+        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops] FOLDER\n");
         return 2;
     }
     gametest::FakeEngine::Reset();
@@ -46,7 +52,8 @@ int main(int argc, char** argv)
     r->money = 100;
     r->storyStep = 20;
     r->valueC = 10;
-    (*r->state4)[0] = Texts({"1", "0", "0", "0", "0", "1", "2", "0", "0", "0", "0", "0", "0"});
+    (*r->state4)[0] = workshops ? Texts({"1", "1", "1", "1", "1", "1", "2", "0", "0", "0", "0", "0", "0"})
+                                : Texts({"1", "0", "0", "0", "0", "1", "2", "0", "0", "0", "0", "0", "0"});
     // Member 2: a name, six stats at level 5 with no growth, no techniques.
     (*r->state60)[2] = Texts({"Brin", "5",   "0",   "5", "0", "5", "0", "5", "0", "5", "0", "5", "0", "999", "999",
                               "999",  "999", "999", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",   "0"});

@@ -185,6 +185,28 @@ TEST(ArtSheets, NoFrameIsEmptyOrOneFlatColour)
         }
 }
 
+// A sliced frame is drawn with its corners as they are and the part
+// between its left and right borders stretched across: the panels and bars
+// widen far more than they grow tall. A mark there grows with the panel into
+// a blot, so each row of that part is one colour along its length.
+TEST(ArtSheets, TheWidenedPartOfASlicedFrameHoldsNoMarks)
+{
+    for (const auto& [name, sheet] : AllSheets())
+        for (const Frame& f : sheet.frames)
+        {
+            const int32_t left = f.border[0], right = f.border[2];
+            if (left + f.border[1] + right + f.border[3] == 0)
+                continue;
+            const Sprite8& im = f.image;
+            int marks = 0;
+            for (int32_t y = 0; y < im.h; ++y)
+                for (int32_t x = left + 1; x < im.w - right; ++x)
+                    if (im.Get(x, y) != im.Get(left, y))
+                        ++marks;
+            EXPECT_EQ(marks, 0) << name << ":" << f.name;
+        }
+}
+
 TEST(ArtSheets, EveryPixelOfTheWrittenSheetsIsAPaletteColourOrClear)
 {
     std::set<uint32_t> palette;
