@@ -1080,6 +1080,8 @@ struct GfxDeviceShellHooks
     // The device's physical memory in megabytes, rounded as the shell
     // reports it (null: unknown, read as 0).
     int32_t (*physicalMemoryRoundedMB)() = nullptr;
+    // The device generation the shell reports (null: unknown, read as 0).
+    int32_t (*deviceGeneration)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

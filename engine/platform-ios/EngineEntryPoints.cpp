@@ -372,6 +372,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.frameEndMetal = ShellEndFrameRendering;
     hooks.systemVersionNumber = GetSystemVersionNumber;
     hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
+    hooks.deviceGeneration = [] { return int32_t(ShellGetDeviceGeneration()); };
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);

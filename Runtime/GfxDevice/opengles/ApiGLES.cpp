@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/CommandLine.h"
@@ -129,6 +130,28 @@ CoreString GLESApi::GetExtensionsString() const
             result.append(ext);
         }
     return result;
+}
+
+GLESFramebufferInfo GLESApi::GetFramebufferInfo(const GraphicsCaps& caps) const
+{
+    GLESFramebufferInfo info;
+    info.redBits = GetInteger(GL_RED_BITS);
+    info.greenBits = GetInteger(GL_GREEN_BITS);
+    info.blueBits = GetInteger(GL_BLUE_BITS);
+    info.alphaBits = GetInteger(GL_ALPHA_BITS);
+    info.depthBits = GetInteger(GL_DEPTH_BITS);
+    info.stencilBits = GetInteger(GL_STENCIL_BITS);
+    if (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve)
+    {
+        info.samples = GetInteger(GL_SAMPLES);
+        info.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
+    }
+    if (caps.gles.hasNVCoverageSample)
+    {
+        info.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
+        info.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);
+    }
+    return info;
 }
 
 const char* GLESApi::GetDriverString(int which) const

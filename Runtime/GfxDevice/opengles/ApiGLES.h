@@ -51,6 +51,18 @@ enum GLESBufferBinding : int32_t
     kGLBindingCount = 3,
 };
 
+struct GraphicsCaps;
+
+// The bound framebuffer's bit depths and sample counts; the last four stay 0
+// where the device lacks multisampling or coverage sampling.
+struct GLESFramebufferInfo
+{
+    int32_t redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
+    int32_t depthBits = 0, stencilBits = 0;
+    int32_t samples = 0, sampleBuffers = 0;
+    int32_t coverageSamples = 0, coverageBuffers = 0;
+};
+
 class GLESApi
 {
 public:
@@ -78,6 +90,8 @@ public:
     // 0 vendor, 1 renderer, 2 version, 3 extensions; "" when the driver has none.
     const char* GetDriverString(int which) const;
     int GetInteger(GLenum pname) const;
+    // Reads the bound framebuffer; `caps` says which sample queries exist.
+    GLESFramebufferInfo GetFramebufferInfo(const GraphicsCaps& caps) const;
     // 0 flush, 1 finish.
     void Submit(int mode);
 
