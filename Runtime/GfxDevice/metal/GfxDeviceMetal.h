@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
 #include "platform/mtl/Device.h"
 
 #include <condition_variable>
@@ -63,6 +64,7 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -188,6 +190,11 @@ public:
                         uint32_t instanceCount);
     // Scratch memory of the current frame (reused once its frame completed).
     std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
+    MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
+    // Releases the chunks of destroyed rings the GPU finished with (every
+    // tenth frame unless forced; forced: all of them).
+    void PurgeDeferredChunks(bool force) { m_ScratchHost->PurgeDeferredChunks(force); }
 
 private:
     struct TextureMetal
@@ -238,6 +245,7 @@ private:
     // targets, for the fragment stage of a draw.
     void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame(bool present);
+    void StampCompletion(plat::mtl::CommandBuffer& buffer);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
     std::shared_ptr<plat::mtl::RenderPipelineState>
@@ -278,15 +286,11 @@ private:
     std::mutex m_FrameMutex;
     std::condition_variable m_FrameDone;
     uint64_t m_FramesCommitted = 0, m_FramesCompleted = 0;
-    // Scratch memory: one ring per frame in flight.
-    struct ScratchRing
-    {
-        std::shared_ptr<plat::mtl::Buffer> buffer;
-        size_t used = 0;
-        uint64_t frame = 0;
-    };
-    ScratchRing m_Scratch[kMaxFramesInFlight + 1];
-    size_t m_ScratchIndex = 0;
+    // The frame clock and deferred chunks every ring of this device shares
+    // (buffers keep it alive while they outlive the device), and the ring
+    // for per-draw data: 4 MiB chunks, at most 16 free, 4 always kept.
+    std::shared_ptr<MetalScratchHost> m_ScratchHost;
+    std::unique_ptr<MetalScratchBuffer> m_ScratchRing;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
     // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
