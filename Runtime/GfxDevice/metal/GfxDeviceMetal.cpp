@@ -1225,6 +1225,11 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
         DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
 }
 
+uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
+}
+
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (!buffer || !name)

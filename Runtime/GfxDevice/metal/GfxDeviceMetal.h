@@ -65,6 +65,9 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // The Metal buffer that holds the buffer's storage now.
+    uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override { return GetNativeVertexBufferPointer(buffer); }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

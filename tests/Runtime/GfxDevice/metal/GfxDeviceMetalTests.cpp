@@ -582,6 +582,80 @@ TEST(MetalConstants, ValuesConvertByTheirDataTypes)
     EXPECT_EQ(dst[32], 0xAA);
 }
 
+// A buffer's storage: a zero-size request gets one byte; a static buffer is
+// written in place; a dynamic one takes a fresh block (keeping the bytes a
+// partial write leaves) whenever the GPU may still read its storage, so two
+// writes in one frame take two blocks, and once the GPU completed the frame
+// that last wrote it, the next write goes in place.
+TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGpuMayRead)
+{
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    GfxBufferDesc empty;
+    empty.size = 0;
+    GfxBuffer* zero = device().CreateBuffer(empty, nullptr);
+    SetConsolePrintHook(nullptr);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_NE(console.find("Metal: buffer with 0 size was requested\n"), std::string::npos) << console;
+    auto storage = [&](GfxBuffer* b)
+    { return reinterpret_cast<mtl::Buffer*>(device().GetNativeVertexBufferPointer(b)); };
+    ASSERT_NE(storage(zero), nullptr);
+    EXPECT_EQ(storage(zero)->length(), 1u);
+
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(i + 1);
+    GfxBufferDesc desc;
+    desc.size = 16;
+    GfxBuffer* fixed = device().CreateBuffer(desc, bytes);
+    desc.mode = kGfxBufferModeDynamic;
+    GfxBuffer* dynamic = device().CreateBuffer(desc, bytes);
+    const uint8_t patch[4] = {90, 91, 92, 93};
+    auto write = [&](GfxBuffer* b)
+    {
+        void* p = device().BeginBufferWrite(b, 4, 4);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, patch, 4);
+        device().EndBufferWrite(b, 4);
+    };
+    // 1 2 3 4 90 91 92 93 9 10 ... 16 after the write at byte 4.
+    auto patched = [&](GfxBuffer* b)
+    {
+        const uint8_t* c = static_cast<const uint8_t*>(storage(b)->contents());
+        for (int i = 0; i < 16; ++i)
+            if (c[i] != (i >= 4 && i < 8 ? patch[i - 4] : bytes[i]))
+                return false;
+        return true;
+    };
+
+    mtl::Buffer* const fixedStorage = storage(fixed);
+    mtl::Buffer* const dynamicStorage = storage(dynamic);
+    ASSERT_TRUE(fixedStorage && dynamicStorage);
+    write(fixed);
+    write(fixed);
+    EXPECT_EQ(storage(fixed), fixedStorage);
+    EXPECT_TRUE(patched(fixed));
+
+    write(dynamic);
+    mtl::Buffer* const swapped = storage(dynamic);
+    EXPECT_NE(swapped, dynamicStorage);
+    EXPECT_TRUE(patched(dynamic)) << "the rest of the contents moved with the swap";
+    write(dynamic);
+    EXPECT_NE(storage(dynamic), swapped) << "a second write in the frame takes a second block";
+
+    // The frame that wrote it and one after it complete: written in place.
+    mtl::Buffer* const last = storage(dynamic);
+    device().EndFrame();
+    device().PresentFrame(0);
+    device().FinishCommands();
+    write(dynamic);
+    EXPECT_EQ(storage(dynamic), last);
+    EXPECT_TRUE(patched(dynamic));
+    for (GfxBuffer* b : {zero, fixed, dynamic})
+        device().DeleteBuffer(b);
+}
+
 TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
 {
     mtl::SetCompletionHold(true);
