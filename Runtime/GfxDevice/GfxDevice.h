@@ -1082,6 +1082,8 @@ struct GfxDeviceShellHooks
     int32_t (*physicalMemoryRoundedMB)() = nullptr;
     // The device generation the shell reports (null: unknown, read as 0).
     int32_t (*deviceGeneration)() = nullptr;
+    // Metal: the framework bundle the shell loaded (null: none).
+    void* (*metalBundle)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

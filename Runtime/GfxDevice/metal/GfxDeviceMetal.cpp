@@ -817,6 +817,15 @@ void GfxDeviceMetal::EndEncoder()
     }
 }
 
+void GfxDeviceMetal::EndCurrentRenderPass()
+{
+    EndEncoder();
+    RenderTargetSetup setup;
+    setup.color[0] = GetBackBufferColorSurface();
+    setup.depth = GetBackBufferDepthSurface();
+    SetRenderTargets(setup);
+}
+
 mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
 {
     if (m_Encoder)

@@ -30,6 +30,15 @@
 GfxDevice* CreateMetalGfxDevice();
 
 struct GraphicsCaps;
+
+// Where the final blit draws in its target: the source's aspect kept, the
+// rest of the target letterboxed.
+struct MetalBlitRect
+{
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool letterbox = false;
+};
+MetalBlitRect FitBlitRect(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t targetWidth, uint32_t targetHeight);
 // Fills the capabilities record from the device's answers (its feature sets,
 // sample counts and declared methods) and the shell's system version and
 // memory; prints "Initializing Metal device caps: " and the device's name
@@ -164,7 +173,15 @@ public:
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // Draws a surface over a texture with the final-blit program (the
     // shell's back-buffer blit), flipping rows when asked.
+    // The final blit: the source letterboxed into the target (aspect kept,
+    // the bars cleared to opaque black).
     void BlitToTexture(RenderSurfaceBase* source, plat::mtl::Texture* target);
+    void CopyTexture(TextureID source, TextureID destination) override;
+    bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
 
     // What the tests look at.
     size_t PipelineCount() const { return m_Pipelines.size(); }
@@ -194,6 +211,13 @@ public:
     // Scratch memory of the current frame (reused once its frame completed).
     std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
     MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    // For native plug-ins: the open render command encoder (null between
+    // passes); ending it makes the back buffer the target again; the
+    // texture a surface renders into.
+    void* CurrentRenderEncoder() const { return m_Encoder.get(); }
+    void EndCurrentRenderPass();
+    void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
+    RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
     // Releases the chunks of destroyed rings the GPU finished with (every
     // tenth frame unless forced; forced: all of them).
@@ -224,6 +248,20 @@ private:
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
     void EndComputeEncoder();
+    // Draws the source over one slice and level of the target with a blit
+    // pipeline kept for the last target format.
+    bool DrawBlit(std::shared_ptr<plat::mtl::RenderPipelineState>& pipeline,
+                  const std::shared_ptr<plat::mtl::Texture>& source, const std::shared_ptr<plat::mtl::Texture>& target,
+                  uint32_t targetSlice, uint32_t targetLevel, bool aspectFit);
+    // Copies `elements` slices and `levels` levels: with a blit encoder when
+    // allowed, else drawn (whole levels, no region).
+    bool CopyTextureRange(const std::shared_ptr<plat::mtl::Texture>& source, uint32_t sourceElement, uint32_t sourceMip,
+                          plat::mtl::Origin sourceOrigin, const std::shared_ptr<plat::mtl::Texture>& destination,
+                          uint32_t destinationElement, uint32_t destinationMip, plat::mtl::Origin destinationOrigin,
+                          uint32_t elements, uint32_t levels, plat::mtl::Size3 size, uint32_t minimumBlock,
+                          bool blitCopy);
+    bool CopyPair(TextureID source, TextureID destination, std::shared_ptr<plat::mtl::Texture>* from,
+                  std::shared_ptr<plat::mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const;
     struct ComputeBufferMetal
     {
         std::shared_ptr<plat::mtl::Buffer> storage;
@@ -316,6 +354,7 @@ private:
     ComputeBufferID m_FragmentBuffers[31] = {};
     const GpuProgramMetal* m_FragmentBuffersProgram = nullptr;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
+    std::shared_ptr<plat::mtl::RenderPipelineState> m_CopyBlitPipeline;
 };
 
 template <typename Draw> inline void GfxDeviceMetal::DrawStereo(Draw&& draw)

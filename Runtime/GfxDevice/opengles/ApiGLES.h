@@ -218,3 +218,32 @@ GLenum TranslateCompareFunction(int func);
 GLenum TranslateBlendFactor(int factor);
 GLenum TranslateBlendOp(int op);
 GLenum TranslateStencilOp(int op);
+
+// Blend operations 21 to 35 are the advanced equations.
+constexpr int kBlendOpFirstAdvanced = 21;
+constexpr int kBlendOpLastAdvanced = 35;
+
+// The OpenGL ES form of a blend state: per target the four factors and the
+// two equations as GL values, and flags (bit 0: an equation is min or max;
+// bit 1: an advanced equation); blending is on when any target blends (or
+// the targets blend separately).
+struct GLESBlendState
+{
+    BlendStateDesc desc;
+    struct Target
+    {
+        uint16_t srcColor, dstColor, srcAlpha, dstAlpha, colorEquation, alphaEquation, flags;
+    } targets[8] = {};
+    bool blendingEnabled = false;
+};
+void MakeBlendState(GLESBlendState& out, const BlendStateDesc& desc);
+
+// The OpenGL ES form of a stencil state: compare function, pass, fail and
+// depth-fail operations as GL values, front faces then back faces.
+struct GLESStencilState
+{
+    StencilStateDesc desc;
+    GLenum front[4] = {};
+    GLenum back[4] = {};
+};
+void MakeStencilState(GLESStencilState& out, const StencilStateDesc& desc);

@@ -155,29 +155,40 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     t[kTexFormatR16] = (norm16 ? kFormatUsageSample : 0) |
                        (desktop || E("GL_EXT_texture_norm16") ? kFormatUsageRender : 0) |
                        (compute && desktop ? kFormatUsageRandomWrite : 0);
-    t[kTexFormatRHalf] = (halfFloat && rg ? kFormatUsageSample : 0) | (renderRGHalf ? kFormatUsageRender : 0);
+    // Image load/store: four-channel and 32-bit single-channel formats with
+    // compute, the one- and two-channel others only on desktop levels.
+    const uint32_t writeC = compute ? kFormatUsageRandomWrite : 0;
+    const uint32_t writeL = compute && desktop ? kFormatUsageRandomWrite : 0;
+    t[kTexFormatRHalf] = (halfFloat && rg ? kFormatUsageSample : 0) | (renderRGHalf ? kFormatUsageRender : 0) | writeL;
     t[kTexFormatRGHalf] = t[kTexFormatRHalf];
-    t[kTexFormatRGBAHalf] = (halfFloat ? kFormatUsageSample : 0) | (renderHalf4 ? kFormatUsageRender : 0);
-    t[kTexFormatRFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (renderFloat ? kFormatUsageRender : 0);
-    t[kTexFormatRGFloat] = t[kTexFormatRFloat];
-    t[kTexFormatRGBAFloat] = (fullFloat ? kFormatUsageSample : 0) | (renderFloat4 ? kFormatUsageRender : 0);
+    t[kTexFormatRGBAHalf] = (halfFloat ? kFormatUsageSample : 0) | (renderHalf4 ? kFormatUsageRender : 0) | writeC;
+    t[kTexFormatRFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (renderFloat ? kFormatUsageRender : 0) | writeC;
+    t[kTexFormatRGFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (renderFloat ? kFormatUsageRender : 0) | writeL;
+    t[kTexFormatRGBAFloat] = (fullFloat ? kFormatUsageSample : 0) | (renderFloat4 ? kFormatUsageRender : 0) | writeC;
     t[kTexFormatRGB9e5Float] = (packedFloat ? kFormatUsageSample : 0) | (renderShared9e5 ? kFormatUsageRender : 0);
 
     uint32_t* rt = caps.renderTextureFormatCaps;
     std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
-    rt[kRTFormatARGB32] = kFormatUsageRender;
-    rt[kRTFormatDefault] = kFormatUsageRender;
+    rt[kRTFormatARGB32] = kFormatUsageRender | (t[kTexFormatRGBA32] & kFormatUsageRandomWrite);
+    rt[kRTFormatDefault] = rt[kRTFormatARGB32];
     rt[kRTFormatRGB565] = kFormatUsageRender;
     rt[kRTFormatARGB4444] = kFormatUsageRender;
     rt[kRTFormatARGB1555] = kFormatUsageRender;
     rt[kRTFormatDepth] = caps.hasDepthTextures ? kFormatUsageRender : 0;
-    rt[kRTFormatARGBHalf] = t[kTexFormatRGBAHalf] & kFormatUsageRender;
+    // A render-texture format writes randomly where its texture format does,
+    // provided it renders at all.
+    auto target = [&](int format)
+    {
+        const uint32_t bits = t[format];
+        return (bits & kFormatUsageRender) ? bits & (kFormatUsageRender | kFormatUsageRandomWrite) : 0u;
+    };
+    rt[kRTFormatARGBHalf] = target(kTexFormatRGBAHalf);
     rt[kRTFormatDefaultHDR] = rt[kRTFormatARGBHalf];
-    rt[kRTFormatARGBFloat] = t[kTexFormatRGBAFloat] & kFormatUsageRender;
-    rt[kRTFormatRGFloat] = t[kTexFormatRGFloat] & kFormatUsageRender;
-    rt[kRTFormatRFloat] = t[kTexFormatRFloat] & kFormatUsageRender;
-    rt[kRTFormatRGHalf] = t[kTexFormatRGHalf] & kFormatUsageRender;
-    rt[kRTFormatRHalf] = t[kTexFormatRHalf] & kFormatUsageRender;
+    rt[kRTFormatARGBFloat] = target(kTexFormatRGBAFloat);
+    rt[kRTFormatRGFloat] = target(kTexFormatRGFloat);
+    rt[kRTFormatRFloat] = target(kTexFormatRFloat);
+    rt[kRTFormatRGHalf] = target(kTexFormatRGHalf);
+    rt[kRTFormatRHalf] = target(kTexFormatRHalf);
     rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
     rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
 

@@ -135,7 +135,9 @@ TEST(CapsGLES, MesaOpenGLES32KeepsTheRequestedLevelAndReportsItsLimits)
     EXPECT_EQ(c.gles.supportedProgramTypes[2], 2);
     EXPECT_TRUE(c.hasInstancing);
     EXPECT_TRUE(c.hasShadowSamplers);
-    EXPECT_EQ(c.textureFormatCaps[kTexFormatRGBAHalf], kFormatUsageSample | kFormatUsageRender);
+    // Level 4 has compute: four-channel half floats are also image targets.
+    EXPECT_EQ(c.textureFormatCaps[kTexFormatRGBAHalf],
+              kFormatUsageSample | kFormatUsageRender | kFormatUsageRandomWrite);
 }
 
 TEST(CapsGLES, VersionsAndFamiliesFromRecordedStrings)
