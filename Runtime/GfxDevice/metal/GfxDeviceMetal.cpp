@@ -803,6 +803,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     EndEncoder();
     m_Targets = setup;
     m_PassDirty = true;
+    m_AttachmentFormatIndex = -1;
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
 }
 
@@ -815,6 +816,41 @@ void GfxDeviceMetal::EndEncoder()
         m_Encoder.reset();
         m_PassDirty = true;
     }
+    // The next pass looks its targets' formats up again.
+    m_AttachmentFormatIndex = -1;
+}
+
+int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
+{
+    if (m_AttachmentFormatIndex >= 0)
+        return m_AttachmentFormatIndex;
+    MetalAttachmentFormats f;
+    for (int i = 0; i < 8; ++i)
+        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
+        {
+            f.color[i] = t->pixelFormat();
+            f.samples = t->sampleCount();
+        }
+    if (auto t = TextureOf(m_Targets.depth))
+    {
+        const mtl::FormatInfo* info = mtl::GetFormatInfo(t->pixelFormat());
+        f.depth = info && info->depth ? t->pixelFormat() : 0;
+        RenderSurfaceBase* depth = Real(m_Targets.depth);
+        f.stencil = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
+                    : info && info->stencil    ? t->pixelFormat()
+                                               : 0;
+        f.samples = std::max(f.samples, t->sampleCount());
+    }
+    f.colorCount = uint32_t(std::max(0, m_Targets.colorCount));
+    // Indices in order of first sight.
+    auto it = m_AttachmentFormats.find(f);
+    if (it == m_AttachmentFormats.end())
+    {
+        it = m_AttachmentFormats.emplace(f, uint16_t(m_AttachmentFormatList.size())).first;
+        m_AttachmentFormatList.push_back(f);
+    }
+    m_AttachmentFormatIndex = it->second;
+    return m_AttachmentFormatIndex;
 }
 
 void GfxDeviceMetal::EndCurrentRenderPass()
@@ -989,21 +1025,14 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     put(strides, sizeof(uint32_t) * size_t(streamCount));
     put(&instanceMask, sizeof instanceMask);
     put(&m_CurrentBlend, sizeof m_CurrentBlend);
+    const int32_t formatIndex = CurrentAttachmentFormatIndex();
+    put(&formatIndex, sizeof formatIndex);
+    const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
-    for (int i = 0; i < 8; ++i)
-        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
-            formats[i] = t->pixelFormat(), formats[10] = t->sampleCount();
-    if (auto t = TextureOf(m_Targets.depth))
-    {
-        const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
-        formats[8] = f && f->depth ? t->pixelFormat() : 0;
-        RenderSurfaceBase* depth = Real(m_Targets.depth);
-        formats[9] = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
-                     : f && f->stencil          ? t->pixelFormat()
-                                                : 0;
-        formats[10] = std::max(formats[10], t->sampleCount());
-    }
-    put(formats, sizeof formats);
+    std::copy(std::begin(f.color), std::end(f.color), formats);
+    formats[8] = f.depth;
+    formats[9] = f.stencil;
+    formats[10] = f.samples;
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;

@@ -20,16 +20,29 @@
 #include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
 #include "platform/mtl/Device.h"
 
+#include <compare>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 // Null when the Metal framework gives no device (no GL underneath).
 GfxDevice* CreateMetalGfxDevice();
 
 struct GraphicsCaps;
+
+// The pixel formats and sample count a pipeline renders into; each distinct
+// combination gets a small index, in order of first sight.
+struct MetalAttachmentFormats
+{
+    uint32_t color[8] = {};
+    uint32_t depth = 0, stencil = 0;
+    uint32_t samples = 0;
+    uint32_t colorCount = 0;
+    auto operator<=>(const MetalAttachmentFormats&) const = default;
+};
 
 // Where the final blit draws in its target: the source's aspect kept, the
 // rest of the target letterboxed.
@@ -211,6 +224,14 @@ public:
     // Scratch memory of the current frame (reused once its frame completed).
     std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
     MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    // The index of the bound targets' formats (looked up once per pass) and
+    // the formats behind an index.
+    int32_t CurrentAttachmentFormatIndex();
+    const MetalAttachmentFormats& AttachmentFormats(int32_t index) const
+    {
+        return m_AttachmentFormatList[size_t(index)];
+    }
+    size_t AttachmentFormatCount() const { return m_AttachmentFormatList.size(); }
     // For native plug-ins: the open render command encoder (null between
     // passes); ending it makes the back buffer the target again; the
     // texture a surface renders into.
@@ -355,6 +376,9 @@ private:
     const GpuProgramMetal* m_FragmentBuffersProgram = nullptr;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_CopyBlitPipeline;
+    std::map<MetalAttachmentFormats, uint16_t> m_AttachmentFormats;
+    std::vector<MetalAttachmentFormats> m_AttachmentFormatList;
+    int32_t m_AttachmentFormatIndex = -1;
 };
 
 template <typename Draw> inline void GfxDeviceMetal::DrawStereo(Draw&& draw)

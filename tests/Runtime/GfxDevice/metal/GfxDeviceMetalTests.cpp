@@ -835,6 +835,40 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
     device().DestroyRenderSurface(otherSurface);
 }
 
+// Pipelines key on a small index of their targets' formats, handed out in
+// order of first sight and looked up once per pass: the back buffer (BGRA8
+// colour, one depth-stencil texture) is 0, a half-float target without
+// depth 1, and the back buffer again 0.
+TEST_F(GfxDeviceMetalTest, AttachmentFormatsAreIndexedInOrderOfFirstSight)
+{
+    ASSERT_EQ(device().CurrentAttachmentFormatIndex(), 0);
+    const MetalAttachmentFormats& back = device().AttachmentFormats(0);
+    EXPECT_EQ(back.color[0], mtl::kPixelFormatBGRA8Unorm);
+    EXPECT_EQ(back.color[1], 0u);
+    EXPECT_EQ(back.depth, mtl::kPixelFormatDepth32Float_Stencil8);
+    EXPECT_EQ(back.stencil, mtl::kPixelFormatDepth32Float_Stencil8);
+    EXPECT_EQ(back.samples, 1u);
+    EXPECT_EQ(back.colorCount, 1u);
+
+    const TextureID half = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface = device().CreateRenderColorSurface(half, 8, 8, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(surface, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    EXPECT_EQ(device().CurrentAttachmentFormatIndex(), 1);
+    EXPECT_EQ(device().AttachmentFormats(1).color[0], mtl::kPixelFormatRGBA16Float);
+    EXPECT_EQ(device().AttachmentFormats(1).depth, 0u);
+
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device().GetBackBufferColorSurface();
+    backBuffer.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(backBuffer);
+    EXPECT_EQ(device().CurrentAttachmentFormatIndex(), 0);
+    EXPECT_EQ(device().AttachmentFormatCount(), 2u);
+    device().DestroyRenderSurface(surface);
+}
+
 TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
 {
     mtl::SetCompletionHold(true);
