@@ -1053,8 +1053,11 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
-    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT};
-    auto wrap = [&](int mode) { return mode >= 0 && mode <= 2 ? wrapTable[mode] : GL_REPEAT; };
+    // Mirror-once is GL_MIRROR_CLAMP_TO_EDGE where the driver has it, else
+    // the plain mirror (the texture settings warn about it).
+    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(0x8743) : GLint(GL_MIRRORED_REPEAT);
+    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, mirrorOnce};
+    auto wrap = [&](int mode) { return mode >= 0 && mode <= 3 ? wrapTable[mode] : GL_REPEAT; };
     const bool mips = t->mipCount > 1;
     GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
     if (params.filterMode == kTexFilterNearest)
