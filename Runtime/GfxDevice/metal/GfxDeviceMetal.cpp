@@ -43,6 +43,18 @@ public:
         if (data && d.size)
             Update(data);
     }
+    // A wrapper over memory someone else carved (the dynamic geometry's
+    // chunks in the device ring): no ring, the whole buffer as storage,
+    // never written through the buffer.
+    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<mtl::Buffer> buffer) : GfxBuffer(d), m_Host(s_NoHost)
+    {
+        if (buffer)
+        {
+            storage.contents = static_cast<uint8_t*>(buffer->contents());
+            storage.size = uint32_t(std::min<size_t>(buffer->length(), UINT32_MAX));
+            storage.buffer = std::move(buffer);
+        }
+    }
     ~BufferMetal() override
     {
         storage = MetalBufferSlice();
@@ -52,6 +64,8 @@ public:
     // Length 0 means up to the end; null when there is no storage.
     uint8_t* BeginWrite(uint64_t offset, uint64_t length)
     {
+        if (!ring)
+            return nullptr;
         if (length == 0)
             length = ring->MinimumSize() - offset;
         if (dynamic && (!storage.buffer || !m_Host.IsComplete(storage.frame)))
@@ -101,6 +115,8 @@ public:
         return storage.buffer;
     }
 
+    // Wrappers answer to a host of their own that no ring uses.
+    static MetalScratchHost s_NoHost;
     std::shared_ptr<MetalScratchHost> m_HostRef;
     MetalScratchHost& m_Host;
     MetalBufferSlice storage;
@@ -110,6 +126,8 @@ public:
     bool dynamic = false;
     std::string name;
 };
+
+MetalScratchHost BufferMetal::s_NoHost(nullptr);
 
 uint32_t MetalCompare(int f)
 {
@@ -1301,7 +1319,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
             continue;
         const uint32_t instances = r.instanceCount ? r.instanceCount : 1;
         if (ib && r.indexCount > 0 &&
-            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->GetSize() || r.firstIndexByte % 2))
+            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
         DrawStereo(
             [&](uint32_t shift)
@@ -1341,7 +1359,7 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib && range.indexCount > 0)
     {
-        if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->GetSize())
+        if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->storage.size)
             return;
         ib->Use();
     }
