@@ -1190,6 +1190,10 @@ struct GfxDeviceShellHooks
     // The device's physical memory in megabytes, rounded as the shell
     // reports it (null: unknown, read as 0).
     int32_t (*physicalMemoryRoundedMB)() = nullptr;
+    // The device generation the shell reports (null: unknown, read as 0).
+    int32_t (*deviceGeneration)() = nullptr;
+    // Metal: the framework bundle the shell loaded (null: none).
+    void* (*metalBundle)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

@@ -24,13 +24,22 @@ struct GraphicsCapsGLES
     int32_t maxSamples = 1;
     bool hasVertexTextureFetch = false;
     int32_t maxUniformBufferBindings = 0;
+    // 0 on OpenGL ES 2.0, 1 on most levels, up to 4 from desktop 4.0.
+    int32_t maxTransformFeedbackBuffers = 0;
+    int32_t maxShaderStorageBufferBindings = 0;
+    int32_t maxAtomicCounterBufferBindings = 0;
     int32_t maxUniformBlockSize = 0;
+    int32_t maxVertexUniformComponents = 0;
     int32_t glesVersionFromString = 0;
     int32_t supportedProgramTypes[10] = {};
     int32_t supportedProgramTypeCount = 0;
     int32_t uploadBufferTarget = 1;
     // The smallest GL buffer the buffer pool makes, in bytes.
-    int32_t minBufferSize = 64;
+    uint64_t minBufferSize = 64;
+    // 0, or 4 (RGB565) when the default framebuffer is 5-6-5.
+    int32_t defaultRenderTextureFormat = 0;
+    // Target used to bind framebuffers for drawing.
+    uint32_t drawFramebufferTarget = 0x8D40; // GL_FRAMEBUFFER
     bool isVideoCore = false;
     bool isPowerVR = false;
     bool isMali = false;
@@ -43,7 +52,14 @@ struct GraphicsCapsGLES
     bool invalidateDontCareAttachments = false;
     bool clearDontCareAttachments = false;
     bool hasTextureSRGBDecode = false;
+    bool hasFramebufferSRGBSwitch = false;
+    bool hasTextureView = false;
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
+    bool hasDebugOutput = false;
     bool hasFramebufferBlit = false;
+    bool hasScaledMultisampleBlit = false;
+    bool desktopWithoutES2Compatibility = false;
     bool hasSeparateReadDrawFramebuffers = false;
     bool hasInvalidateFramebuffer = false;
     bool hasDebugLabel = false;
@@ -51,9 +67,15 @@ struct GraphicsCapsGLES
     bool hasDepth24 = false;
     bool hasTextureSwizzle = false;
     bool hasTextureStorage = false;
+    bool hasTextureBuffer = false;
     bool isESProfile = true;
     bool isAtLeastES3 = false;
+    bool isGLESLevel = true;
+    bool hasDirectStateAccess = false;
+    bool hasDesktopContext = false;
+    bool hasES2TextureStorage = false;
     bool hasSamplerObjects = false;
+    bool hasMapBuffer = false;
     bool hasMapBufferRange = false;
     bool hasCopyBuffer = false;
     bool isAtLeastES31 = false;
@@ -61,6 +83,22 @@ struct GraphicsCapsGLES
     bool hasBaseVertex = false;
     bool hasPackedDepthStencil = false;
     bool hasFenceSync = false;
+    bool needsProgramPointSize = false;
+    bool hasOVRMultiview = false;
+    bool hasClipDistance = false;
+    bool hasDepthClamp = false;
+    bool hasHighPrecisionFragment = false;
+    bool hasShaderTextureLod = false;
+    bool hasTextureMaxLevel = false;
+    // Depth textures are avoided (render-texture depth goes to
+    // renderbuffers) on drivers whose depth cube maps are missing.
+    bool avoidDepthTextures = false;
+    bool isDesktopLevel = false;
+    bool hasDisjointTimerQuery = false;
+    bool hasES2CompatibilityFeatures = false;
+    bool hasInternalFormatQuery = false;
+    bool hasNVDepthNonlinear = false;
+    bool hasRenderToMipLevels = false;
     bool hasUniformBuffers = false;
     bool hasMultisampleBlit = false;
     bool hasMultisampleAutoResolve = false;
@@ -92,6 +130,7 @@ struct GraphicsCaps
     int32_t maxMRTs = 1;
     int32_t maxAnisotropy = 1;
     int32_t npotTextureSupport = 0; // 0 none, 1 restricted, 2 full
+    int32_t npotRenderTextureSupport = 0;
     // Compressed textures need power-of-two sides where support is restricted.
     bool compressedTexturesNeedPOT = false;
     bool hasMirrorOnceWrap = true;
@@ -109,7 +148,16 @@ struct GraphicsCaps
     bool hasHalfFloatLinearFiltering = false;
     bool hasFloatLinearFiltering = false;
     bool hasShadowSamplers = false;
+    bool hasNativeShadowMaps = false;
+    bool hasNativeShadowFiltering = false;
     bool hasMipMaxLevel = false;
+    bool hasMipLevelBias = false;
+    bool hasStereo = false;
+    bool hasDesktopTextureFeatures = false;
+    bool hasMultiview = false;
+    bool hasMultiviewMSAA = false;
+    // Sparse (partially resident) textures: 0 none, 1 available.
+    int32_t hasSparseTextures = 0;
     bool hasInstancing = false;
     // Draws whose counts the device reads from a buffer.
     bool hasDrawIndirect = false;

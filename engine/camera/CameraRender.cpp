@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -101,9 +102,15 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     const float w = viewport.width, h = viewport.height;
     const float screen[4] = {w, h, w > 0 ? 1.0f + 1.0f / w : 1.0f, h > 0 ? 1.0f + 1.0f / h : 1.0f};
     sheet.SetVector(FastPropertyName("_ScreenParams"), screen);
+    // Linearising a stored depth d: 1 / (x d + y) in 0..1, 1 / (z d + w) in
+    // eye units. Reversed depth stores 1 - d, so its x and y take the other
+    // side: (r - 1) (1 - d) + 1 = (1 - r) d + r.
     const float r = f / (n == 0.0f ? 1.0f : n);
     const float far = f == 0.0f ? 1.0f : f;
-    const float zBuffer[4] = {1.0f - r, r, (1.0f - r) / far, r / far};
+    const bool reversed = GetGfxCaps().usesReverseZ;
+    const float zx = reversed ? r - 1.0f : 1.0f - r;
+    const float zy = reversed ? 1.0f : r;
+    const float zBuffer[4] = {zx, zy, zx / far, zy / far};
     sheet.SetVector(FastPropertyName("_ZBufferParams"), zBuffer);
     const Matrix4x4f& m = matrices.projection;
     const bool orthographic = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;

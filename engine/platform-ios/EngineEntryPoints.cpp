@@ -372,6 +372,8 @@ extern "C" void PlayerStartupGraphics()
     hooks.frameEndMetal = ShellEndFrameRendering;
     hooks.systemVersionNumber = GetSystemVersionNumber;
     hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
+    hooks.deviceGeneration = [] { return int32_t(ShellGetDeviceGeneration()); };
+    hooks.metalBundle = [] { return static_cast<void*>(ShellGetMetalBundle()); };
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);

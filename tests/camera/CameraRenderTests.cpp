@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "tests/camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -104,5 +106,43 @@ TEST_F(CameraRenderTest, ADisabledCameraRendersOnDemandAndTheDeviceStateComesBac
     EXPECT_FALSE(device.IsScissorEnabled());
     EXPECT_TRUE(Matrix4x4f::NearlyEqual(device.GetViewMatrix(), view, 0.0f));
     EXPECT_FALSE(camera->IsRendering());
+}
+// The depth parameters linearise what the device stores. Near 1, far 100
+// (r = far / near = 100): a device that stores depth forward gives
+// (1 - r, r, (1 - r) / far, r / far) = (-99, 100, -0.99, 1); one that stores
+// it reversed (near at 1) gives (r - 1, 1, (r - 1) / far, 1 / far) =
+// (99, 1, 0.99, 0.01), so that both map the near plane to 1 / r of the way
+// and the far plane to all of it.
+TEST_F(CameraRenderTest, DepthParametersFollowTheDevicesDepthDirection)
+{
+    struct Case
+    {
+        bool reversed;
+        float expected[4];
+        float storedNear, storedFar;
+    };
+    const Case cases[] = {{false, {-99.0f, 100.0f, -0.99f, 1.0f}, 0.0f, 1.0f},
+                          {true, {99.0f, 1.0f, 0.99f, 0.01f}, 1.0f, 0.0f}};
+    Camera* camera = MakeOrthographicCamera("Depth");
+    camera->SetNear(1.0f);
+    camera->SetFar(100.0f);
+    const bool saved = GetGfxCaps().usesReverseZ;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reversed ? "reversed" : "forward");
+        GetGfxCaps().usesReverseZ = c.reversed;
+        ShaderPassContext context;
+        camera->SetupRender(context, camera->GetWorldToCameraMatrix());
+        int32_t count = 0;
+        const float* z =
+            context.properties.GetValues(FastPropertyName("_ZBufferParams"), ShaderPropertySheet::kVector, &count);
+        ASSERT_NE(z, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(z[i], c.expected[i], 1e-5f) << i;
+        // Linear 0..1 depth 1 / (x d + y): 0.01 at the stored near depth, 1 at the far.
+        EXPECT_NEAR(1.0f / (z[0] * c.storedNear + z[1]), 0.01f, 1e-6f);
+        EXPECT_NEAR(1.0f / (z[0] * c.storedFar + z[1]), 1.0f, 1e-6f);
+    }
+    GetGfxCaps().usesReverseZ = saved;
 }
 } // namespace

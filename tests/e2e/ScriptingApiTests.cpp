@@ -118,8 +118,9 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
         "api same entry by another spelling yes",
         "api missing resource -> null",
         // The player makes an OpenGL ES 3.0 device: its capability bits cover
-        // the second feature group whole (0xFF7) but not the mobile group, 35.
-        "api system graphics device llvmpipe, shader level 35, ids 0 0, device type 1",
+        // the second feature group whole (0xFF7), and the driver's geometry
+        // and tessellation extensions add theirs (0x1000, 0x30000): 46.
+        "api system graphics device llvmpipe, shader level 46, ids 0 0, device type 1",
         // Destroy takes effect by the next frame; time on the headless clock.
         "api clone found after a frame: no",
         "api time update 1 delta 0.0200 time 0.0000",

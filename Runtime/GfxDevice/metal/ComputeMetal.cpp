@@ -250,6 +250,8 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
         return;
     size_t base = 0;
     auto block = Scratch(total, &base);
+    if (!block)
+        return;
     uint8_t* memory = static_cast<uint8_t*>(block->contents()) + base;
     const bool bind = m_ComputeEncoder != nullptr;
     for (int i = 0; i < count; ++i)

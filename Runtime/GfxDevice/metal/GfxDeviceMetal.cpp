@@ -19,13 +19,115 @@ namespace
 constexpr uint32_t kFirstStreamBuffer = 16;
 constexpr uint32_t kDefaultAttributeBuffer = 15;
 
+// A buffer's storage comes from its own ring. A dynamic buffer written
+// while the GPU may still read its storage takes a fresh block (a storage
+// swap) instead of waiting; a static buffer is written in place. Each block
+// is the ring's minimum size, the buffer's size, so it fills a chunk of its
+// own and always starts at offset 0.
 class BufferMetal final : public GfxBuffer
 {
 public:
-    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<mtl::Buffer> b) : GfxBuffer(d), buffer(std::move(b)) {}
-    std::shared_ptr<mtl::Buffer> buffer;
-    uint64_t usedInFrame = ~0ull;
+    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<MetalScratchHost> host, const void* data)
+        : GfxBuffer(d), m_HostRef(std::move(host)), m_Host(*m_HostRef)
+    {
+        uint32_t size = d.size;
+        if (size == 0)
+        {
+            ConsolePrintf("Metal: buffer with 0 size was requested\n");
+            size = 1;
+        }
+        dynamic = d.mode != kGfxBufferModeImmutable;
+        ring = std::make_unique<MetalScratchBuffer>(m_Host, 1, size, dynamic ? 16 : 1, dynamic ? 4u : 1u);
+        if (!data || !dynamic)
+            ring->Allocate(size, &storage, 1);
+        if (data && d.size)
+            Update(data);
+    }
+    // A wrapper over memory someone else carved (the dynamic geometry's
+    // chunks in the device ring): no ring, the whole buffer as storage,
+    // never written through the buffer.
+    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<mtl::Buffer> buffer) : GfxBuffer(d), m_Host(s_NoHost)
+    {
+        if (buffer)
+        {
+            storage.contents = static_cast<uint8_t*>(buffer->contents());
+            storage.size = uint32_t(std::min<size_t>(buffer->length(), UINT32_MAX));
+            storage.buffer = std::move(buffer);
+        }
+    }
+    ~BufferMetal() override
+    {
+        storage = MetalBufferSlice();
+        ring.reset();
+    }
+
+    // Length 0 means up to the end; null when there is no storage.
+    uint8_t* BeginWrite(uint64_t offset, uint64_t length)
+    {
+        if (!ring)
+            return nullptr;
+        if (length == 0)
+            length = ring->MinimumSize() - offset;
+        if (dynamic && (!storage.buffer || !m_Host.IsComplete(storage.frame)))
+        {
+            ring->OnNewFrame();
+            MetalBufferSlice fresh;
+            if (ring->Allocate(ring->MinimumSize(), &fresh, 1))
+            {
+                // A partial write keeps the rest of the contents.
+                if (storage.buffer)
+                    std::memcpy(fresh.contents + fresh.offset, storage.contents + storage.offset,
+                                std::min(fresh.size, storage.size));
+                storage = fresh;
+                swapped = true;
+                ApplyLabel();
+            }
+        }
+        if (!storage.buffer)
+            return nullptr;
+        writeOffset = int64_t(offset);
+        writeLength = int64_t(length);
+        return storage.contents + storage.offset + offset;
+    }
+    void EndWrite()
+    {
+        storage.frame = m_Host.FrameNumber();
+        writeOffset = writeLength = -1;
+        swapped = false;
+    }
+    void Update(const void* data)
+    {
+        if (!data)
+            return;
+        if (uint8_t* p = BeginWrite(0, m_Desc.size))
+            std::memcpy(p, data, m_Desc.size);
+        EndWrite();
+    }
+    void ApplyLabel()
+    {
+        if (storage.buffer && !name.empty())
+            storage.buffer->setLabel(name);
+    }
+    // What the GPU reads: stamps the storage with the recording frame.
+    const std::shared_ptr<mtl::Buffer>& Use()
+    {
+        storage.frame = m_Host.FrameNumber();
+        return storage.buffer;
+    }
+
+    // Wrappers answer to a host of their own that no ring uses.
+    static MetalScratchHost s_NoHost;
+    std::shared_ptr<MetalScratchHost> m_HostRef;
+    MetalScratchHost& m_Host;
+    MetalBufferSlice storage;
+    std::unique_ptr<MetalScratchBuffer> ring;
+    int64_t writeOffset = -1, writeLength = -1;
+    bool swapped = false;
+    bool dynamic = false;
+    std::string name;
 };
+
+MetalScratchHost BufferMetal::s_NoHost(nullptr);
 
 uint32_t MetalCompare(int f)
 {
@@ -288,10 +390,14 @@ public:
         // Into the frame's scratch memory, which the GPU reads at commit.
         const size_t vbytes = size_t(m_VertexCount) * m_Stride;
         m_VertexBuffer = m_Device.Scratch(vbytes, &m_VertexOffset);
+        if (!m_VertexBuffer)
+            return;
         std::memcpy(static_cast<uint8_t*>(m_VertexBuffer->contents()) + m_VertexOffset, m_Vertices.data(), vbytes);
         if (m_IndexCount)
         {
             m_IndexBuffer = m_Device.Scratch(size_t(m_IndexCount) * 2, &m_IndexOffset);
+            if (!m_IndexBuffer)
+                return;
             std::memcpy(static_cast<uint8_t*>(m_IndexBuffer->contents()) + m_IndexOffset, m_Indices.data(),
                         size_t(m_IndexCount) * 2);
         }
@@ -561,6 +667,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_Encoder->endEncoding();
     if (m_CommandBuffer)
         m_CommandBuffer->commit();
+    m_ScratchRing.reset();
+    if (m_ScratchHost)
+        m_ScratchHost->PurgeDeferredChunks(true);
 }
 
 bool GfxDeviceMetal::Init()
@@ -569,6 +678,8 @@ bool GfxDeviceMetal::Init()
     if (!m_Device)
         return false;
     m_Renderer = 16;
+    m_ScratchHost = std::make_shared<MetalScratchHost>(m_Device);
+    m_ScratchRing = std::make_unique<MetalScratchBuffer>(*m_ScratchHost, 0, 0x400000u, 16, 4u);
     m_Queue = m_Device->newCommandQueue();
     // From a clean record: an OpenGL ES device made before this one leaves
     // its own block and fields behind otherwise.
@@ -638,9 +749,11 @@ void GfxDeviceMetal::CommitFrame(bool present)
         m_FrameDone.wait(lock, [&] { return frame <= m_FramesCompleted + kMaxFramesInFlight + 1; });
     }
     (void)present;
+    const int32_t frameNumber = m_ScratchHost->FrameNumber();
     m_CommandBuffer->addCompletedHandler(
-        [this](mtl::CommandBuffer&)
+        [this, host = m_ScratchHost, frameNumber](mtl::CommandBuffer&)
         {
+            host->FrameCompleted(frameNumber);
             {
                 std::lock_guard<std::mutex> lock(m_FrameMutex);
                 ++m_FramesCompleted;
@@ -650,16 +763,10 @@ void GfxDeviceMetal::CommitFrame(bool present)
     m_CommandBuffer->commit();
     m_CommandBuffer = m_Queue->commandBuffer();
     m_PassDirty = true;
-    // The next frame's scratch ring.
-    m_ScratchIndex = (m_ScratchIndex + 1) % (kMaxFramesInFlight + 1);
-    ScratchRing& ring = m_Scratch[m_ScratchIndex];
-    {
-        // Reused only once the frame that last wrote it completed.
-        std::unique_lock<std::mutex> lock(m_FrameMutex);
-        m_FrameDone.wait(lock, [&] { return ring.frame <= m_FramesCompleted; });
-    }
-    ring.used = 0;
-    ring.frame = frame + 1;
+    // The next frame: per-draw memory from chunks of frames the GPU finished.
+    m_ScratchHost->AdvanceFrame();
+    m_ScratchRing->OnNewFrame();
+    m_ScratchHost->PurgeDeferredChunks(false);
 }
 
 void GfxDeviceMetal::PresentFrame(int displayIndex)
@@ -670,11 +777,21 @@ void GfxDeviceMetal::PresentFrame(int displayIndex)
         GetGfxDeviceShellHooks().frameEndMetal();
 }
 
+void GfxDeviceMetal::StampCompletion(mtl::CommandBuffer& buffer)
+{
+    // Memory of this frame is reused only after a later frame's command
+    // buffer completed; this one tells the rings how far the GPU got.
+    const int32_t frameNumber = m_ScratchHost->FrameNumber();
+    buffer.addCompletedHandler([host = m_ScratchHost, frameNumber](mtl::CommandBuffer&)
+                               { host->FrameCompleted(frameNumber); });
+}
+
 void GfxDeviceMetal::FlushCommands()
 {
     EndEncoder();
     if (!m_CommandBuffer)
         return;
+    StampCompletion(*m_CommandBuffer);
     m_CommandBuffer->commit();
     m_CommandBuffer = m_Queue->commandBuffer();
     m_PassDirty = true;
@@ -686,6 +803,7 @@ void GfxDeviceMetal::FinishCommands()
     if (!m_CommandBuffer)
         return;
     auto buffer = m_CommandBuffer;
+    StampCompletion(*buffer);
     buffer->commit();
     buffer->waitUntilCompleted();
     m_CommandBuffer = m_Queue->commandBuffer();
@@ -694,23 +812,11 @@ void GfxDeviceMetal::FinishCommands()
 
 std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset)
 {
-    ScratchRing& ring = m_Scratch[m_ScratchIndex];
-    const size_t at = (ring.used + 255) & ~size_t(255);
-    if (!ring.buffer || at + size > ring.buffer->length())
-    {
-        // A full ring gets a fresh buffer; the old one lives on in the
-        // command buffers that use it.
-        ring.buffer =
-            m_Device->newBuffer(std::max<size_t>(size * 2, ring.buffer ? ring.buffer->length() * 2 : 1u << 20),
-                                mtl::kResourceStorageModeShared);
-        ring.used = 0;
-        *offset = 0;
-        ring.used = size;
-        return ring.buffer;
-    }
-    *offset = at;
-    ring.used = at + size;
-    return ring.buffer;
+    MetalBufferSlice slice;
+    if (size > UINT32_MAX || !m_ScratchRing->Allocate(uint32_t(size), &slice, 256))
+        return nullptr;
+    *offset = slice.offset;
+    return slice.buffer;
 }
 
 // ---------------------------------------------------------------- render state and passes
@@ -794,6 +900,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     EndEncoder();
     m_Targets = setup;
     m_PassDirty = true;
+    m_AttachmentFormatIndex = -1;
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
 }
 
@@ -806,6 +913,50 @@ void GfxDeviceMetal::EndEncoder()
         m_Encoder.reset();
         m_PassDirty = true;
     }
+    // The next pass looks its targets' formats up again.
+    m_AttachmentFormatIndex = -1;
+}
+
+int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
+{
+    if (m_AttachmentFormatIndex >= 0)
+        return m_AttachmentFormatIndex;
+    MetalAttachmentFormats f;
+    for (int i = 0; i < 8; ++i)
+        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
+        {
+            f.color[i] = t->pixelFormat();
+            f.samples = t->sampleCount();
+        }
+    if (auto t = TextureOf(m_Targets.depth))
+    {
+        const mtl::FormatInfo* info = mtl::GetFormatInfo(t->pixelFormat());
+        f.depth = info && info->depth ? t->pixelFormat() : 0;
+        RenderSurfaceBase* depth = Real(m_Targets.depth);
+        f.stencil = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
+                    : info && info->stencil    ? t->pixelFormat()
+                                               : 0;
+        f.samples = std::max(f.samples, t->sampleCount());
+    }
+    f.colorCount = uint32_t(std::max(0, m_Targets.colorCount));
+    // Indices in order of first sight.
+    auto it = m_AttachmentFormats.find(f);
+    if (it == m_AttachmentFormats.end())
+    {
+        it = m_AttachmentFormats.emplace(f, uint16_t(m_AttachmentFormatList.size())).first;
+        m_AttachmentFormatList.push_back(f);
+    }
+    m_AttachmentFormatIndex = it->second;
+    return m_AttachmentFormatIndex;
+}
+
+void GfxDeviceMetal::EndCurrentRenderPass()
+{
+    EndEncoder();
+    RenderTargetSetup setup;
+    setup.color[0] = GetBackBufferColorSurface();
+    setup.depth = GetBackBufferDepthSurface();
+    SetRenderTargets(setup);
 }
 
 mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
@@ -971,21 +1122,14 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     put(strides, sizeof(uint32_t) * size_t(streamCount));
     put(&instanceMask, sizeof instanceMask);
     put(&m_CurrentBlend, sizeof m_CurrentBlend);
+    const int32_t formatIndex = CurrentAttachmentFormatIndex();
+    put(&formatIndex, sizeof formatIndex);
+    const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
-    for (int i = 0; i < 8; ++i)
-        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
-            formats[i] = t->pixelFormat(), formats[10] = t->sampleCount();
-    if (auto t = TextureOf(m_Targets.depth))
-    {
-        const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
-        formats[8] = f && f->depth ? t->pixelFormat() : 0;
-        RenderSurfaceBase* depth = Real(m_Targets.depth);
-        formats[9] = depth->metalStencilTexture ? static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat()
-                     : f && f->stencil          ? t->pixelFormat()
-                                                : 0;
-        formats[10] = std::max(formats[10], t->sampleCount());
-    }
-    put(formats, sizeof formats);
+    std::copy(std::begin(f.color), std::end(f.color), formats);
+    formats[8] = f.depth;
+    formats[9] = f.stencil;
+    formats[10] = f.samples;
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;
@@ -1142,6 +1286,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         {
             size_t offset = 0;
             auto b = Scratch(c.size(), &offset);
+            if (!b)
+                continue;
             std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, c.data(), c.size());
             stage == 0 ? e->setVertexBuffer(b, offset, 0) : e->setFragmentBuffer(b, offset, 0);
         }
@@ -1189,43 +1335,43 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
-    if (desc.size == 0)
-        return nullptr;
-    auto b = m_Device->newBuffer(desc.size, mtl::kResourceStorageModeShared);
-    if (!b)
-        return nullptr;
-    if (initialData)
-        std::memcpy(b->contents(), initialData, desc.size);
-    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, b);
+    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
 }
 
 void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    if (!b || !data || uint64_t(offset) + size > b->buffer->length())
+    if (!b || !data || uint64_t(offset) + size > b->GetSize())
         return;
-    // A buffer a recorded draw of this frame reads gets fresh storage: the
-    // GPU reads at commit, after this write.
-    if (b->usedInFrame == m_FramesCommitted)
-    {
-        auto fresh = m_Device->newBuffer(b->buffer->length(), mtl::kResourceStorageModeShared);
-        std::memcpy(fresh->contents(), b->buffer->contents(), b->buffer->length());
-        b->buffer = fresh;
-        b->usedInFrame = ~0ull;
-    }
-    std::memcpy(static_cast<uint8_t*>(b->buffer->contents()) + offset, data, size);
+    if (uint8_t* p = b->BeginWrite(offset, size))
+        std::memcpy(p, data, size);
+    b->EndWrite();
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
     if (buffer)
-        UpdateBufferRange(buffer, 0, buffer->GetSize(), data);
+        static_cast<BufferMetal*>(buffer)->Update(data);
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer)
         DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+}
+
+uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!buffer || !name)
+        return;
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    b->name = name;
+    b->ApplyLabel();
 }
 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1241,13 +1387,10 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     for (int s = 0; s < streamCount; ++s)
         if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-        {
-            b->usedInFrame = m_FramesCommitted;
-            e->setVertexBuffer(b->buffer, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
-        }
+            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib)
-        ib->usedInFrame = m_FramesCommitted;
+        ib->Use();
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -1255,7 +1398,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
             continue;
         const uint32_t instances = r.instanceCount ? r.instanceCount : 1;
         if (ib && r.indexCount > 0 &&
-            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->buffer->length() || r.firstIndexByte % 2))
+            (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
         DrawStereo(
             [&](uint32_t shift)
@@ -1263,7 +1406,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
                 const bool indexed = ib && r.indexCount > 0;
                 if (indexed)
                     e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
-                                             ib->buffer, r.firstIndexByte, instances << shift, r.baseVertex);
+                                             ib->storage.buffer, r.firstIndexByte, instances << shift, r.baseVertex);
                 else if (r.vertexCount)
                     e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
                 CountDraw(r.topology, indexed ? r.indexCount : r.vertexCount, r.vertexCount, instances << shift,
@@ -1290,17 +1433,14 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     for (int s = 0; s < streamCount; ++s)
         if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-        {
-            b->usedInFrame = m_FramesCommitted;
-            e->setVertexBuffer(b->buffer, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
-        }
+            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
     const uint32_t instances = range.instanceCount ? range.instanceCount : 1;
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib && range.indexCount > 0)
     {
-        if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->buffer->length())
+        if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > ib->storage.size)
             return;
-        ib->usedInFrame = m_FramesCommitted;
+        ib->Use();
     }
     DrawStereo(
         [&](uint32_t shift)
@@ -1308,7 +1448,8 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
             const bool indexed = ib && range.indexCount > 0;
             if (indexed)
                 e->drawIndexedPrimitives(MetalPrimitive(range.topology), range.indexCount, mtl::kIndexTypeUInt16,
-                                         ib->buffer, range.firstIndexByte, instances << shift, range.baseVertex);
+                                         ib->storage.buffer, range.firstIndexByte, instances << shift,
+                                         range.baseVertex);
             else if (range.vertexCount)
                 e->drawPrimitives(MetalPrimitive(range.topology), range.firstVertex, range.vertexCount,
                                   instances << shift);
@@ -1322,8 +1463,7 @@ std::shared_ptr<mtl::Buffer> GfxDeviceMetal::UseBuffer(GfxBuffer* buffer)
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (!b)
         return nullptr;
-    b->usedInFrame = m_FramesCommitted;
-    return b->buffer;
+    return b->Use();
 }
 
 uint32_t GfxDeviceMetal::PrimitiveOf(int topology)

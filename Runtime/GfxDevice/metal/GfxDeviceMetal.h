@@ -17,18 +17,41 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
 #include "platform/mtl/Device.h"
 
+#include <compare>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 // Null when the Metal framework gives no device (no GL underneath).
 GfxDevice* CreateMetalGfxDevice();
 
 struct GraphicsCaps;
+
+// The pixel formats and sample count a pipeline renders into; each distinct
+// combination gets a small index, in order of first sight.
+struct MetalAttachmentFormats
+{
+    uint32_t color[8] = {};
+    uint32_t depth = 0, stencil = 0;
+    uint32_t samples = 0;
+    uint32_t colorCount = 0;
+    auto operator<=>(const MetalAttachmentFormats&) const = default;
+};
+
+// Where the final blit draws in its target: the source's aspect kept, the
+// rest of the target letterboxed.
+struct MetalBlitRect
+{
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool letterbox = false;
+};
+MetalBlitRect FitBlitRect(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t targetWidth, uint32_t targetHeight);
 // Fills the capabilities record from the device's answers (its feature sets,
 // sample counts and declared methods) and the shell's system version and
 // memory; prints "Initializing Metal device caps: " and the device's name
@@ -63,6 +86,10 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // The Metal buffer that holds the buffer's storage now.
+    uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override { return GetNativeVertexBufferPointer(buffer); }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -159,7 +186,15 @@ public:
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // Draws a surface over a texture with the final-blit program (the
     // shell's back-buffer blit), flipping rows when asked.
+    // The final blit: the source letterboxed into the target (aspect kept,
+    // the bars cleared to opaque black).
     void BlitToTexture(RenderSurfaceBase* source, plat::mtl::Texture* target);
+    void CopyTexture(TextureID source, TextureID destination) override;
+    bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
 
     // What the tests look at.
     size_t PipelineCount() const { return m_Pipelines.size(); }
@@ -188,6 +223,26 @@ public:
                         uint32_t instanceCount);
     // Scratch memory of the current frame (reused once its frame completed).
     std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
+    MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    // The index of the bound targets' formats (looked up once per pass) and
+    // the formats behind an index.
+    int32_t CurrentAttachmentFormatIndex();
+    const MetalAttachmentFormats& AttachmentFormats(int32_t index) const
+    {
+        return m_AttachmentFormatList[size_t(index)];
+    }
+    size_t AttachmentFormatCount() const { return m_AttachmentFormatList.size(); }
+    // For native plug-ins: the open render command encoder (null between
+    // passes); ending it makes the back buffer the target again; the
+    // texture a surface renders into.
+    void* CurrentRenderEncoder() const { return m_Encoder.get(); }
+    void EndCurrentRenderPass();
+    void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
+    RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
+    const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
+    // Releases the chunks of destroyed rings the GPU finished with (every
+    // tenth frame unless forced; forced: all of them).
+    void PurgeDeferredChunks(bool force) { m_ScratchHost->PurgeDeferredChunks(force); }
 
 private:
     struct TextureMetal
@@ -214,6 +269,20 @@ private:
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
     void EndComputeEncoder();
+    // Draws the source over one slice and level of the target with a blit
+    // pipeline kept for the last target format.
+    bool DrawBlit(std::shared_ptr<plat::mtl::RenderPipelineState>& pipeline,
+                  const std::shared_ptr<plat::mtl::Texture>& source, const std::shared_ptr<plat::mtl::Texture>& target,
+                  uint32_t targetSlice, uint32_t targetLevel, bool aspectFit);
+    // Copies `elements` slices and `levels` levels: with a blit encoder when
+    // allowed, else drawn (whole levels, no region).
+    bool CopyTextureRange(const std::shared_ptr<plat::mtl::Texture>& source, uint32_t sourceElement, uint32_t sourceMip,
+                          plat::mtl::Origin sourceOrigin, const std::shared_ptr<plat::mtl::Texture>& destination,
+                          uint32_t destinationElement, uint32_t destinationMip, plat::mtl::Origin destinationOrigin,
+                          uint32_t elements, uint32_t levels, plat::mtl::Size3 size, uint32_t minimumBlock,
+                          bool blitCopy);
+    bool CopyPair(TextureID source, TextureID destination, std::shared_ptr<plat::mtl::Texture>* from,
+                  std::shared_ptr<plat::mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const;
     struct ComputeBufferMetal
     {
         std::shared_ptr<plat::mtl::Buffer> storage;
@@ -238,6 +307,7 @@ private:
     // targets, for the fragment stage of a draw.
     void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame(bool present);
+    void StampCompletion(plat::mtl::CommandBuffer& buffer);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
     std::shared_ptr<plat::mtl::RenderPipelineState>
@@ -278,15 +348,11 @@ private:
     std::mutex m_FrameMutex;
     std::condition_variable m_FrameDone;
     uint64_t m_FramesCommitted = 0, m_FramesCompleted = 0;
-    // Scratch memory: one ring per frame in flight.
-    struct ScratchRing
-    {
-        std::shared_ptr<plat::mtl::Buffer> buffer;
-        size_t used = 0;
-        uint64_t frame = 0;
-    };
-    ScratchRing m_Scratch[kMaxFramesInFlight + 1];
-    size_t m_ScratchIndex = 0;
+    // The frame clock and deferred chunks every ring of this device shares
+    // (buffers keep it alive while they outlive the device), and the ring
+    // for per-draw data: 4 MiB chunks, at most 16 free, 4 always kept.
+    std::shared_ptr<MetalScratchHost> m_ScratchHost;
+    std::unique_ptr<MetalScratchBuffer> m_ScratchRing;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
     // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
@@ -309,6 +375,10 @@ private:
     ComputeBufferID m_FragmentBuffers[31] = {};
     const GpuProgramMetal* m_FragmentBuffersProgram = nullptr;
     std::shared_ptr<plat::mtl::RenderPipelineState> m_BlitPipeline;
+    std::shared_ptr<plat::mtl::RenderPipelineState> m_CopyBlitPipeline;
+    std::map<MetalAttachmentFormats, uint16_t> m_AttachmentFormats;
+    std::vector<MetalAttachmentFormats> m_AttachmentFormatList;
+    int32_t m_AttachmentFormatIndex = -1;
 };
 
 template <typename Draw> inline void GfxDeviceMetal::DrawStereo(Draw&& draw)

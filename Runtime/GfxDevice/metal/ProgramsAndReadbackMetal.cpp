@@ -158,10 +158,40 @@ void GfxDeviceMetal::BlitToTexture(RenderSurfaceBase* source, mtl::Texture* targ
     auto src = TextureOf(source, true);
     if (!src)
         src = TextureOf(source);
-    if (!src || !target || !m_BuiltinLibrary)
+    if (!src || !target)
         return;
+    DrawBlit(m_BlitPipeline, src, std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), target), 0, 0, true);
+}
+
+MetalBlitRect FitBlitRect(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t targetWidth, uint32_t targetHeight)
+{
+    MetalBlitRect r;
+    const uint64_t sw = sourceWidth, sh = sourceHeight, tw = targetWidth, th = targetHeight;
+    if (sw * th < sh * tw)
+    {
+        r.width = sh ? uint32_t(sw * th / sh) : 0;
+        r.height = targetHeight;
+    }
+    else
+    {
+        r.width = targetWidth;
+        r.height = sw ? uint32_t(sh * tw / sw) : 0;
+    }
+    r.x = (targetWidth - r.width) / 2;
+    r.y = (targetHeight - r.height) / 2;
+    r.letterbox = r.width != targetWidth || r.height != targetHeight;
+    return r;
+}
+
+bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipeline,
+                              const std::shared_ptr<mtl::Texture>& source, const std::shared_ptr<mtl::Texture>& target,
+                              uint32_t targetSlice, uint32_t targetLevel, bool aspectFit)
+{
+    if (!source || !target || !m_BuiltinLibrary)
+        return false;
     EndEncoder();
-    if (!m_BlitPipeline || m_BlitPipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
+    // A pipeline exists for the last target format only.
+    if (!pipeline || pipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
     {
         mtl::RenderPipelineDescriptor d;
         d.label = "final blit";
@@ -169,30 +199,174 @@ void GfxDeviceMetal::BlitToTexture(RenderSurfaceBase* source, mtl::Texture* targ
         d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
         d.colorAttachments[0].pixelFormat = target->pixelFormat();
         std::string error;
-        m_BlitPipeline = m_Device->newRenderPipelineState(d, &error);
-        if (!m_BlitPipeline)
+        pipeline = m_Device->newRenderPipelineState(d, &error);
+        if (!pipeline)
         {
             ConsolePrintf("Metal: the final blit does not link: %s\n", error.c_str());
-            return;
+            return false;
         }
     }
+    const uint32_t targetWidth = std::max(target->width() >> targetLevel, 1u);
+    const uint32_t targetHeight = std::max(target->height() >> targetLevel, 1u);
+    MetalBlitRect fit;
+    fit.width = targetWidth;
+    fit.height = targetHeight;
+    if (aspectFit)
+        fit = FitBlitRect(source->width(), source->height(), targetWidth, targetHeight);
     mtl::RenderPassDescriptor pass;
-    pass.colorAttachments[0].texture = std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), target);
-    pass.colorAttachments[0].loadAction = mtl::kLoadActionDontCare;
+    mtl::RenderPassColorAttachment& color = pass.colorAttachments[0];
+    color.texture = target;
+    color.slice = targetSlice;
+    color.level = targetLevel;
+    // Letterboxing clears the bars to opaque black.
+    color.loadAction = fit.letterbox ? mtl::kLoadActionClear : mtl::kLoadActionDontCare;
+    color.storeAction = mtl::kStoreActionStore;
     auto e = m_CommandBuffer->renderCommandEncoder(pass);
     if (!e)
-        return;
-    e->setRenderPipelineState(m_BlitPipeline);
-    const float flip[4] = {1, 0, 0, 0};
+        return false;
+    if (fit.letterbox)
+    {
+        mtl::Viewport v;
+        v.originX = fit.x;
+        v.originY = fit.y;
+        v.width = fit.width;
+        v.height = fit.height;
+        e->setViewport(v);
+    }
+    e->setRenderPipelineState(pipeline);
+    // The final blit reads the source bottom row first, as the drawable
+    // presents; a copy keeps the rows where they are.
+    const float flip[4] = {aspectFit ? 1.0f : 0.0f, 0, 0, 0};
     e->setVertexBytes(flip, sizeof flip, 0);
     mtl::SamplerDescriptor linear;
     linear.minFilter = linear.magFilter = mtl::kFilterLinear;
-    e->setFragmentTexture(src, 0);
-    e->setFragmentSamplerState(src->width() == target->width() && src->height() == target->height()
+    e->setFragmentTexture(source, 0);
+    e->setFragmentSamplerState(source->width() == fit.width && source->height() == fit.height
                                    ? m_DefaultSampler
                                    : m_Device->newSamplerState(linear),
                                0);
     e->drawPrimitives(mtl::kPrimitiveTriangle, 0, 3);
     e->endEncoding();
     m_PassDirty = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- texture copies
+
+bool GfxDeviceMetal::CopyTextureRange(const std::shared_ptr<mtl::Texture>& source, uint32_t sourceElement,
+                                      uint32_t sourceMip, mtl::Origin sourceOrigin,
+                                      const std::shared_ptr<mtl::Texture>& destination, uint32_t destinationElement,
+                                      uint32_t destinationMip, mtl::Origin destinationOrigin, uint32_t elements,
+                                      uint32_t levels, mtl::Size3 size, uint32_t minimumBlock, bool blitCopy)
+{
+    if (!destination || !source)
+        return false;
+    // The targets stay; the next draw opens the pass again.
+    EndEncoder();
+    if (!m_CommandBuffer)
+        m_CommandBuffer = m_Queue->commandBuffer();
+    if (blitCopy)
+    {
+        auto blit = m_CommandBuffer->blitCommandEncoder();
+        if (!blit)
+            return false;
+        for (uint32_t e = 0; e < elements; ++e)
+            for (uint32_t m = 0; m < levels; ++m)
+            {
+                const mtl::Origin from{sourceOrigin.x >> m, sourceOrigin.y >> m, sourceOrigin.z >> m};
+                const mtl::Origin to{destinationOrigin.x >> m, destinationOrigin.y >> m, destinationOrigin.z >> m};
+                const mtl::Size3 extent{std::max(size.width >> m, minimumBlock),
+                                        std::max(size.height >> m, minimumBlock), std::max(size.depth >> m, 1u)};
+                blit->copyFromTexture(source, sourceElement + e, sourceMip + m, from, extent, destination,
+                                      destinationElement + e, destinationMip + m, to);
+            }
+        blit->endEncoding();
+        return true;
+    }
+    // Formats a blit encoder cannot copy between are drawn, whole levels at a
+    // time. Drawing from another slice or level needs a view of it.
+    bool drawn = false;
+    for (uint32_t e = 0; e < elements; ++e)
+        for (uint32_t m = 0; m < levels; ++m)
+        {
+            if (sourceElement + e != 0 || sourceMip + m != 0 || source->textureType() != mtl::kTextureType2D)
+            {
+                ConsolePrintf("Metal: device doesn't support creating texture view with specific slice and level, "
+                              "skipping blit\n");
+                continue;
+            }
+            drawn |=
+                DrawBlit(m_CopyBlitPipeline, source, destination, destinationElement + e, destinationMip + m, false);
+        }
+    return drawn;
+}
+
+bool GfxDeviceMetal::CopyPair(TextureID source, TextureID destination, std::shared_ptr<mtl::Texture>* from,
+                              std::shared_ptr<mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const
+{
+    auto s = m_Textures.find(source.m_ID);
+    auto d = m_Textures.find(destination.m_ID);
+    if (s == m_Textures.end() || d == m_Textures.end() || !s->second.texture || !d->second.texture)
+        return false;
+    *from = s->second.texture;
+    *to = d->second.texture;
+    *levels = std::min((*from)->mipmapLevelCount(), (*to)->mipmapLevelCount());
+    // Blit encoders copy between equal formats only (the stand-in makes no
+    // views in another format).
+    *blitCopy = (*from)->pixelFormat() == (*to)->pixelFormat();
+    return true;
+}
+
+namespace
+{
+uint32_t MinimumBlock(uint32_t pixelFormat)
+{
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
+    return info ? std::max(info->blockWidth, info->blockHeight) : 1u;
+}
+} // namespace
+
+void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
+{
+    std::shared_ptr<mtl::Texture> from, to;
+    uint32_t levels = 0;
+    bool blitCopy = false;
+    if (!CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+        return;
+    const uint32_t elements =
+        from->textureType() == mtl::kTextureTypeCube ? 6 * from->arrayLength() : from->arrayLength();
+    CopyTextureRange(from, 0, 0, {}, to, 0, 0, {}, elements, levels, {from->width(), from->height(), from->depth()},
+                     MinimumBlock(from->pixelFormat()), blitCopy);
+}
+
+bool GfxDeviceMetal::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                        int destinationElement, int destinationMip)
+{
+    std::shared_ptr<mtl::Texture> from, to;
+    uint32_t levels = 0;
+    bool blitCopy = false;
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 ||
+        !CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+        return false;
+    const uint32_t block = MinimumBlock(from->pixelFormat());
+    const mtl::Size3 size{std::max(from->width() >> sourceMip, block), std::max(from->height() >> sourceMip, block), 1};
+    return CopyTextureRange(from, uint32_t(sourceElement), uint32_t(sourceMip), {}, to, uint32_t(destinationElement),
+                            uint32_t(destinationMip), {}, 1, 1, size, block, blitCopy);
+}
+
+bool GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                       int width, int height, TextureID destination, int destinationElement,
+                                       int destinationMip, int destinationX, int destinationY)
+{
+    std::shared_ptr<mtl::Texture> from, to;
+    uint32_t levels = 0;
+    bool blitCopy = false;
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 ||
+        sourceY < 0 || width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
+        !CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+        return false;
+    return CopyTextureRange(from, uint32_t(sourceElement), uint32_t(sourceMip),
+                            {uint32_t(sourceX), uint32_t(sourceY), 0}, to, uint32_t(destinationElement),
+                            uint32_t(destinationMip), {uint32_t(destinationX), uint32_t(destinationY), 0}, 1, 1,
+                            {uint32_t(width), uint32_t(height), 1}, MinimumBlock(from->pixelFormat()), blitCopy);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/CommandLine.h"
@@ -131,6 +132,28 @@ CoreString GLESApi::GetExtensionsString() const
     return result;
 }
 
+GLESFramebufferInfo GLESApi::GetFramebufferInfo(const GraphicsCaps& caps) const
+{
+    GLESFramebufferInfo info;
+    info.redBits = GetInteger(GL_RED_BITS);
+    info.greenBits = GetInteger(GL_GREEN_BITS);
+    info.blueBits = GetInteger(GL_BLUE_BITS);
+    info.alphaBits = GetInteger(GL_ALPHA_BITS);
+    info.depthBits = GetInteger(GL_DEPTH_BITS);
+    info.stencilBits = GetInteger(GL_STENCIL_BITS);
+    if (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve)
+    {
+        info.samples = GetInteger(GL_SAMPLES);
+        info.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
+    }
+    if (caps.gles.hasNVCoverageSample)
+    {
+        info.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
+        info.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);
+    }
+    return info;
+}
+
 const char* GLESApi::GetDriverString(int which) const
 {
     if (!glGetString || which < 0 || which > 3)
@@ -245,7 +268,12 @@ void GLESApi::SetBlendEquation(GLenum rgb, GLenum alpha)
         return;
     m_BlendEquation[0] = rgb;
     m_BlendEquation[1] = alpha;
-    glBlendEquationSeparate(rgb, alpha);
+    // Advanced equations set colour and alpha together and only through
+    // the single-equation call.
+    if (rgb == alpha && rgb >= GL_MULTIPLY_KHR && rgb <= GL_HSL_LUMINOSITY_KHR && glBlendEquation)
+        glBlendEquation(rgb);
+    else
+        glBlendEquationSeparate(rgb, alpha);
 }
 
 void GLESApi::SetCullMode(int mode)
@@ -649,8 +677,82 @@ GLenum TranslateBlendFactor(int factor)
 
 GLenum TranslateBlendOp(int op)
 {
-    static const GLenum kTable[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-    return op >= 0 && op <= 4 ? kTable[op] : GL_FUNC_ADD;
+    // 5 to 20 are desktop logic operations (their values are the desktop
+    // headers'); 21 to 35 the advanced equations.
+    static const GLenum kTable[] = {GL_FUNC_ADD,
+                                    GL_FUNC_SUBTRACT,
+                                    GL_FUNC_REVERSE_SUBTRACT,
+                                    GL_MIN,
+                                    GL_MAX,
+                                    0x1500, // clear
+                                    0x150F, // set
+                                    0x1503, // copy
+                                    0x150C, // copy inverted
+                                    0x1505, // no-op
+                                    0x150A, // invert
+                                    0x1501, // and
+                                    0x150E, // nand
+                                    0x1507, // or
+                                    0x1508, // nor
+                                    0x1506, // xor
+                                    0x1509, // equivalent
+                                    0x1502, // and reverse
+                                    0x1504, // and inverted
+                                    0x150B, // or reverse
+                                    0x150D, // or inverted
+                                    GL_MULTIPLY_KHR,
+                                    GL_SCREEN_KHR,
+                                    GL_OVERLAY_KHR,
+                                    GL_DARKEN_KHR,
+                                    GL_LIGHTEN_KHR,
+                                    GL_COLORDODGE_KHR,
+                                    GL_COLORBURN_KHR,
+                                    GL_HARDLIGHT_KHR,
+                                    GL_SOFTLIGHT_KHR,
+                                    GL_DIFFERENCE_KHR,
+                                    GL_EXCLUSION_KHR,
+                                    GL_HSL_HUE_KHR,
+                                    GL_HSL_SATURATION_KHR,
+                                    GL_HSL_COLOR_KHR,
+                                    GL_HSL_LUMINOSITY_KHR};
+    return op >= 0 && op <= 35 ? kTable[op] : GL_FUNC_ADD;
+}
+
+void MakeBlendState(GLESBlendState& out, const BlendStateDesc& desc)
+{
+    out.desc = desc;
+    out.blendingEnabled = desc.separateMRTBlend;
+    for (int i = 0; i < 8; ++i)
+    {
+        const RenderTargetBlendDesc& t = desc.renderTarget[i];
+        GLESBlendState::Target& g = out.targets[i];
+        g.srcColor = uint16_t(TranslateBlendFactor(t.srcBlend));
+        g.dstColor = uint16_t(TranslateBlendFactor(t.dstBlend));
+        g.srcAlpha = uint16_t(TranslateBlendFactor(t.srcBlendAlpha));
+        g.dstAlpha = uint16_t(TranslateBlendFactor(t.dstBlendAlpha));
+        g.colorEquation = uint16_t(TranslateBlendOp(t.blendOp));
+        g.alphaEquation = uint16_t(TranslateBlendOp(t.blendOpAlpha));
+        auto minMax = [](int op) { return op == kBlendOpMin || op == kBlendOpMax; };
+        auto advanced = [](int op) { return op >= kBlendOpFirstAdvanced && op <= kBlendOpLastAdvanced; };
+        g.flags = uint16_t((minMax(t.blendOp) || minMax(t.blendOpAlpha) ? 1 : 0) |
+                           (advanced(t.blendOp) || advanced(t.blendOpAlpha) ? 2 : 0));
+        if (!(t.srcBlend == kBlendOne && t.dstBlend == kBlendZero && t.srcBlendAlpha == kBlendOne &&
+              t.dstBlendAlpha == kBlendZero && t.blendOp == kBlendOpAdd && t.blendOpAlpha == kBlendOpAdd))
+            out.blendingEnabled = true;
+    }
+}
+
+void MakeStencilState(GLESStencilState& out, const StencilStateDesc& desc)
+{
+    out.desc = desc;
+    out.front[0] = TranslateCompareFunction(desc.stencilFuncFront);
+    out.front[1] = TranslateStencilOp(desc.stencilPassOpFront);
+    out.front[2] = TranslateStencilOp(desc.stencilFailOpFront);
+    out.front[3] = TranslateStencilOp(desc.stencilZFailOpFront);
+    out.back[0] = TranslateCompareFunction(desc.stencilFuncBack);
+    out.back[1] = TranslateStencilOp(desc.stencilPassOpBack);
+    out.back[2] = TranslateStencilOp(desc.stencilFailOpBack);
+    out.back[3] = TranslateStencilOp(desc.stencilZFailOpBack);
 }
 
 GLenum TranslateStencilOp(int op)

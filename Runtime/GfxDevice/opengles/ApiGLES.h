@@ -51,6 +51,18 @@ enum GLESBufferBinding : int32_t
     kGLBindingCount = 3,
 };
 
+struct GraphicsCaps;
+
+// The bound framebuffer's bit depths and sample counts; the last four stay 0
+// where the device lacks multisampling or coverage sampling.
+struct GLESFramebufferInfo
+{
+    int32_t redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
+    int32_t depthBits = 0, stencilBits = 0;
+    int32_t samples = 0, sampleBuffers = 0;
+    int32_t coverageSamples = 0, coverageBuffers = 0;
+};
+
 class GLESApi
 {
 public:
@@ -78,6 +90,8 @@ public:
     // 0 vendor, 1 renderer, 2 version, 3 extensions; "" when the driver has none.
     const char* GetDriverString(int which) const;
     int GetInteger(GLenum pname) const;
+    // Reads the bound framebuffer; `caps` says which sample queries exist.
+    GLESFramebufferInfo GetFramebufferInfo(const GraphicsCaps& caps) const;
     // 0 flush, 1 finish.
     void Submit(int mode);
 
@@ -204,3 +218,32 @@ GLenum TranslateCompareFunction(int func);
 GLenum TranslateBlendFactor(int factor);
 GLenum TranslateBlendOp(int op);
 GLenum TranslateStencilOp(int op);
+
+// Blend operations 21 to 35 are the advanced equations.
+constexpr int kBlendOpFirstAdvanced = 21;
+constexpr int kBlendOpLastAdvanced = 35;
+
+// The OpenGL ES form of a blend state: per target the four factors and the
+// two equations as GL values, and flags (bit 0: an equation is min or max;
+// bit 1: an advanced equation); blending is on when any target blends (or
+// the targets blend separately).
+struct GLESBlendState
+{
+    BlendStateDesc desc;
+    struct Target
+    {
+        uint16_t srcColor, dstColor, srcAlpha, dstAlpha, colorEquation, alphaEquation, flags;
+    } targets[8] = {};
+    bool blendingEnabled = false;
+};
+void MakeBlendState(GLESBlendState& out, const BlendStateDesc& desc);
+
+// The OpenGL ES form of a stencil state: compare function, pass, fail and
+// depth-fail operations as GL values, front faces then back faces.
+struct GLESStencilState
+{
+    StencilStateDesc desc;
+    GLenum front[4] = {};
+    GLenum back[4] = {};
+};
+void MakeStencilState(GLESStencilState& out, const StencilStateDesc& desc);

@@ -1,14 +1,20 @@
 // Sections: level clamping, strings and families, features, limits, formats.
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/time/CommandLine.h"
 
 namespace
 {
+// Desktop-only queries the OpenGL ES headers do not define.
+constexpr GLenum kGLStereo = 0x0C33;
+constexpr GLenum kGLMaxTransformFeedbackBuffers = 0x8E70;
+
 const uint32_t kBaseShaderCaps[13] = {0,        0xE3,     0xFF7,    0xCFF7,   0xCFF7,   0x201FFF, 0x201FFF,
                                       0x201FFF, 0x233FFF, 0x233FFF, 0x23FFFF, 0x23FFFF, 0x23FFFF};
 
@@ -101,7 +107,6 @@ void ReadFamilies(GLESApi& api, GraphicsCaps& caps)
     g.isPowerVR = true;
     g.invalidateDontCareAttachments = g.isAdreno;
     g.clearDontCareAttachments = g.isPowerVR || g.isMali;
-    g.hasNVCoverageSample = !g.forceClamped && api.QueryExtension("GL_NV_coverage_sample");
 }
 
 void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
@@ -109,48 +114,81 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     const bool es2 = level == kGLESApiLevelES20;
     const bool clamped = caps.gles.forceClamped;
     auto E = [&](const char* name) { return api.QueryExtension(name); };
-    const bool halfFloat = !clamped && (!es2 || E("GL_OES_texture_half_float"));
-    const bool fullFloat = !clamped && (!es2 || E("GL_OES_texture_float"));
+    const bool es3 = level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP;
+    const bool desktop = level >= kGLESApiLevelGL32;
+    // Float texture support: the level's guarantee when clamped, else the
+    // level or its extension.
+    const bool halfFloat = clamped ? !es2 : !es2 || E("GL_OES_texture_half_float");
+    const bool fullFloat = clamped ? !es2 : !es2 || E("GL_OES_texture_float");
+    const bool packedFloat = clamped ? !es2 : !es2 || E("GL_APPLE_texture_packed_float") || E("GL_NV_packed_float");
     const bool rg = !es2 || E("GL_EXT_texture_rg");
-    const bool norm16 = level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP ? E("GL_EXT_texture_norm16") : true;
-    const bool colorBufferFloat = !clamped && (E("GL_EXT_color_buffer_float") || level >= kGLESApiLevelGL32);
-    const bool colorBufferHalf = colorBufferFloat || (!clamped && E("GL_EXT_color_buffer_half_float"));
+    const bool norm16 = es3 ? E("GL_EXT_texture_norm16") : true;
+    // Render support: always on desktop and on 3.1 AEP, never else when clamped.
+    const bool renderAlways = desktop || level == kGLESApiLevelES31AEP;
+    const bool colorBufferFloat = E("GL_EXT_color_buffer_float");
+    const bool colorBufferHalf = E("GL_EXT_color_buffer_half_float");
+    auto renderRule = [&](bool rule) { return renderAlways || (!clamped && rule); };
+    const bool renderFloat = renderRule(colorBufferFloat);
+    const bool renderFloat4 = renderRule(E("WEBGL_color_buffer_float") || colorBufferFloat);
     // Adreno 3xx parts cannot render to one- and two-channel half floats.
-    const bool renderRGHalf = colorBufferHalf && !Contains(caps.rendererString, "Adreno (TM) 3");
+    const bool renderRGHalf = renderRule(
+        colorBufferFloat ? !(!desktop && caps.gles.isAdreno && Contains(caps.rendererString, "Adreno (TM) 3"))
+                         : colorBufferHalf && (es3 || (es2 && rg && halfFloat)));
+    const bool renderHalf4 = renderRule(colorBufferFloat || colorBufferHalf);
+    const bool renderShared9e5 =
+        !clamped && (es3 || E("GL_APPLE_texture_packed_float")) && E("GL_APPLE_color_buffer_packed_float");
     uint32_t* t = caps.textureFormatCaps;
     std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
-    t[kTexFormatAlpha8] = kFormatUsageSample;
+    const bool compute = (caps.shaderCaps & 0x4000) != 0;
+    const bool swizzle = caps.gles.hasTextureSwizzle;
+    const bool bgra = desktop || swizzle || E("GL_APPLE_texture_format_BGRA8888") ||
+                      E("GL_EXT_texture_format_BGRA8888") || E("GL_IMG_texture_format_BGRA8888");
+    // Single-channel alpha samples natively on level 1, else through a swizzle.
+    t[kTexFormatAlpha8] = es2 || swizzle ? kFormatUsageSample : 0;
     t[kTexFormatRGB24] = kFormatUsageSample | kFormatUsageRender;
-    t[kTexFormatRGBA32] = kFormatUsageSample | kFormatUsageRender;
+    t[kTexFormatRGBA32] = kFormatUsageSample | kFormatUsageRender | (compute ? kFormatUsageRandomWrite : 0);
     t[kTexFormatARGB32] = kFormatUsageSample;
-    t[kTexFormatBGRA32] = es2 && !E("GL_EXT_texture_format_BGRA8888") ? 0 : kFormatUsageSample;
+    t[kTexFormatBGRA32] = bgra ? kFormatUsageSample : 0;
     t[kTexFormatRGB565] = kFormatUsageSample | kFormatUsageRender;
     t[kTexFormatARGB4444] = kFormatUsageSample;
     t[kTexFormatRGBA4444] = kFormatUsageSample | kFormatUsageRender;
-    t[kTexFormatR16] = norm16 && !es2 ? kFormatUsageSample : 0;
-    t[kTexFormatRHalf] = (halfFloat && rg ? kFormatUsageSample : 0) | (renderRGHalf ? kFormatUsageRender : 0);
+    t[kTexFormatR16] = (norm16 ? kFormatUsageSample : 0) |
+                       (desktop || E("GL_EXT_texture_norm16") ? kFormatUsageRender : 0) |
+                       (compute && desktop ? kFormatUsageRandomWrite : 0);
+    // Image load/store: four-channel and 32-bit single-channel formats with
+    // compute, the one- and two-channel others only on desktop levels.
+    const uint32_t writeC = compute ? kFormatUsageRandomWrite : 0;
+    const uint32_t writeL = compute && desktop ? kFormatUsageRandomWrite : 0;
+    t[kTexFormatRHalf] = (halfFloat && rg ? kFormatUsageSample : 0) | (renderRGHalf ? kFormatUsageRender : 0) | writeL;
     t[kTexFormatRGHalf] = t[kTexFormatRHalf];
-    t[kTexFormatRGBAHalf] = (halfFloat ? kFormatUsageSample : 0) | (colorBufferHalf ? kFormatUsageRender : 0);
-    t[kTexFormatRFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (colorBufferFloat ? kFormatUsageRender : 0);
-    t[kTexFormatRGFloat] = t[kTexFormatRFloat];
-    t[kTexFormatRGBAFloat] = (fullFloat ? kFormatUsageSample : 0) | (colorBufferFloat ? kFormatUsageRender : 0);
-    t[kTexFormatRGB9e5Float] = !clamped && !es2 ? kFormatUsageSample : 0;
+    t[kTexFormatRGBAHalf] = (halfFloat ? kFormatUsageSample : 0) | (renderHalf4 ? kFormatUsageRender : 0) | writeC;
+    t[kTexFormatRFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (renderFloat ? kFormatUsageRender : 0) | writeC;
+    t[kTexFormatRGFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (renderFloat ? kFormatUsageRender : 0) | writeL;
+    t[kTexFormatRGBAFloat] = (fullFloat ? kFormatUsageSample : 0) | (renderFloat4 ? kFormatUsageRender : 0) | writeC;
+    t[kTexFormatRGB9e5Float] = (packedFloat ? kFormatUsageSample : 0) | (renderShared9e5 ? kFormatUsageRender : 0);
 
     uint32_t* rt = caps.renderTextureFormatCaps;
     std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
-    rt[kRTFormatARGB32] = kFormatUsageRender;
-    rt[kRTFormatDefault] = kFormatUsageRender;
+    rt[kRTFormatARGB32] = kFormatUsageRender | (t[kTexFormatRGBA32] & kFormatUsageRandomWrite);
+    rt[kRTFormatDefault] = rt[kRTFormatARGB32];
     rt[kRTFormatRGB565] = kFormatUsageRender;
     rt[kRTFormatARGB4444] = kFormatUsageRender;
     rt[kRTFormatARGB1555] = kFormatUsageRender;
     rt[kRTFormatDepth] = caps.hasDepthTextures ? kFormatUsageRender : 0;
-    rt[kRTFormatARGBHalf] = t[kTexFormatRGBAHalf] & kFormatUsageRender;
+    // A render-texture format writes randomly where its texture format does,
+    // provided it renders at all.
+    auto target = [&](int format)
+    {
+        const uint32_t bits = t[format];
+        return (bits & kFormatUsageRender) ? bits & (kFormatUsageRender | kFormatUsageRandomWrite) : 0u;
+    };
+    rt[kRTFormatARGBHalf] = target(kTexFormatRGBAHalf);
     rt[kRTFormatDefaultHDR] = rt[kRTFormatARGBHalf];
-    rt[kRTFormatARGBFloat] = t[kTexFormatRGBAFloat] & kFormatUsageRender;
-    rt[kRTFormatRGFloat] = t[kTexFormatRGFloat] & kFormatUsageRender;
-    rt[kRTFormatRFloat] = t[kTexFormatRFloat] & kFormatUsageRender;
-    rt[kRTFormatRGHalf] = t[kTexFormatRGHalf] & kFormatUsageRender;
-    rt[kRTFormatRHalf] = t[kTexFormatRHalf] & kFormatUsageRender;
+    rt[kRTFormatARGBFloat] = target(kTexFormatRGBAFloat);
+    rt[kRTFormatRGFloat] = target(kTexFormatRGFloat);
+    rt[kRTFormatRFloat] = target(kTexFormatRFloat);
+    rt[kRTFormatRGHalf] = target(kTexFormatRGHalf);
+    rt[kRTFormatRHalf] = target(kTexFormatRHalf);
     rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
     rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
 
@@ -171,21 +209,53 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     api.SetLevel(level);
     g.apiLevel = level;
     const bool desktop = level >= kGLESApiLevelGL32;
+    const bool es = !desktop;
     const bool es3 = level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP;
+    const bool es2 = level == kGLESApiLevelES20;
     const bool clamped = HasCommandLineArgument("force-clamped");
     g.forceClamped = clamped;
     auto E = [&](const char* name) { return api.QueryExtension(name); };
+    // An optional extension: only unclamped devices use it.
+    auto O = [&](const char* name) { return !clamped && api.QueryExtension(name); };
+    caps.defaultStreamChannels = 134;
     caps.shaderCaps = level >= 0 && level <= 12 ? kBaseShaderCaps[level] : 0;
 
     ReadStrings(api, caps);
     ReadFamilies(api, caps);
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    caps.physicalMemoryValue = float(hooks.physicalMemoryRoundedMB ? hooks.physicalMemoryRoundedMB() : 0);
+    caps.hasStereo = desktop && api.GetInteger(kGLStereo) == 1;
+    g.hasDebugOutput = false;
+    g.hasDebugLabel = E("GL_EXT_debug_label");
+    g.hasNVDepthNonlinear = O("GL_NV_depth_nonlinear");
+    g.hasNVCoverageSample = O("GL_NV_coverage_sample");
+    caps.maxRandomWriteTargets = 0;
+    g.hasRenderToMipLevels = true;
 
     // Features in evaluation order; later rules read earlier results.
-    g.hasDrawIndirect = (level >= 7) || level == 3 || level == 4 || (!clamped && E("GL_ARB_draw_indirect"));
+    bool compute;
+    if (level >= 10 || level == 3 || level == 4)
+        compute = true;
+    else
+        compute = O("GL_ARB_compute_shader") && E("GL_ARB_shader_image_load_store") &&
+                  E("GL_ARB_shader_storage_buffer_object");
+    if (compute)
+        caps.shaderCaps |= 0x4000;
+    if (caps.shaderCaps & 0x4000)
+    {
+        g.maxShaderStorageBufferBindings = std::min(api.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
+        g.maxAtomicCounterBufferBindings = std::min(api.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
+        caps.maxRandomWriteTargets = std::min(g.maxShaderStorageBufferBindings, api.GetInteger(GL_MAX_IMAGE_UNITS));
+        if (caps.maxRandomWriteTargets >= 1)
+            caps.shaderCaps |= 0x8000;
+        else
+            caps.shaderCaps &= ~0x8000u;
+    }
+    caps.hasRandomWrite = caps.maxRandomWriteTargets > 0;
+    g.hasDrawIndirect = level >= 7 || level == 3 || level == 4 || O("GL_ARB_draw_indirect");
     caps.hasDrawIndirect = g.hasDrawIndirect;
-    g.hasBaseVertex =
-        desktop || (!clamped && (E("GL_EXT_draw_elements_base_vertex") || E("GL_OES_draw_elements_base_vertex") ||
-                                 E("GL_ARB_draw_elements_base_vertex")));
+    g.hasBaseVertex = desktop || O("GL_EXT_draw_elements_base_vertex") || O("GL_OES_draw_elements_base_vertex") ||
+                      O("GL_ARB_draw_elements_base_vertex");
     ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
     ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
     ConsolePrintf("Version:  %s\n", caps.driverVersionString.c_str());
@@ -196,9 +266,9 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     else
         PrintLongTextInLines(extensions.c_str(), ptrdiff_t(extensions.size()));
 
-    g.uploadBufferTarget = level >= 2 || (!clamped && E("GL_ARB_copy_buffer")) ? 2 : 1;
+    g.uploadBufferTarget = level >= 2 || O("GL_ARB_copy_buffer") ? 2 : 1;
     g.hasMultisampleAutoResolve =
-        !clamped && (E("GL_EXT_multisampled_render_to_texture") || E("GL_IMG_multisampled_render_to_texture"));
+        O("GL_EXT_multisampled_render_to_texture") || O("GL_IMG_multisampled_render_to_texture");
     if (level >= 2)
         g.hasMultisampleBlit = true;
     else if (clamped || g.hasMultisampleAutoResolve)
@@ -220,41 +290,64 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
             g.maxSamples = 1;
         }
     }
-    g.hasTextureSRGBDecode = !clamped && E("GL_EXT_texture_sRGB_decode");
+    caps.hasMultisampleBlit = g.hasMultisampleBlit;
+    g.hasTextureSRGBDecode = O("GL_EXT_texture_sRGB_decode");
+    g.hasFramebufferSRGBSwitch = false;
     caps.hasSRGBTextures = level != 1 || (E("GL_EXT_sRGB") && E("GL_EXT_pvrtc_sRGB"));
-    caps.hasMipMaxLevel = level != 1 || (!clamped && E("GL_APPLE_texture_max_level"));
+    g.hasTextureView = level >= 10 || O("GL_ARB_texture_view") || O("GL_OES_texture_view") || O("GL_EXT_texture_view");
+    caps.hasMipLevelBias = desktop;
+    caps.hasMipMaxLevel = level != 1 || O("GL_APPLE_texture_max_level");
     g.isAtLeastES3 = level != 1;
     if (level != 1)
         caps.npotTextureSupport = 2;
     else
         caps.npotTextureSupport = clamped || g.isVideoCore ? 1 : E("GL_OES_texture_npot") ? 2 : 1;
+    caps.hasMirrorOnceWrap = level >= 11 || O("GL_ARB_texture_mirror_clamp_to_edge") ||
+                             O("GL_EXT_texture_mirror_clamp") || O("GL_ATI_texture_mirror_once");
+    // Immutable storage without the level's guarantee: only unclamped.
+    const bool storageByExtension =
+        E("GL_ARB_texture_storage") ||
+        (E("GL_EXT_texture_storage") && (level != 1 || E("GL_APPLE_texture_max_level") || g.glesVersionFromString > 2));
     if (level >= 9 || es3)
         g.hasTextureStorage = true;
-    else if (clamped)
-        g.hasTextureStorage = false;
-    else if (E("GL_ARB_texture_storage"))
-        g.hasTextureStorage = true;
     else
-        g.hasTextureStorage = E("GL_EXT_texture_storage") &&
-                              (level != 1 || E("GL_APPLE_texture_max_level") || g.glesVersionFromString > 2);
+        g.hasTextureStorage = !clamped && storageByExtension;
+    if (clamped)
+    {
+        caps.hasSparseTextures = 0;
+        g.hasTextureBuffer = level >= 10;
+        g.hasES2TextureStorage = false;
+    }
+    else
+    {
+        caps.hasSparseTextures = E("GL_ARB_sparse_texture") || E("GL_EXT_sparse_texture") ? 1 : 0;
+        g.hasTextureBuffer = level >= 10 || ((level == 3 || level == 4) && E("GL_EXT_texture_buffer"));
+        g.hasES2TextureStorage = es2 && storageByExtension;
+    }
     const CoreString& r = caps.rendererString;
     if (Contains(r, "Radeon HD 2") || Contains(r, "Radeon HD 3") || Contains(r, "Radeon HD 4"))
         g.hasTextureSwizzle = false;
     else
-        g.hasTextureSwizzle =
-            level >= 6 || es3 || (!clamped && (E("GL_ARB_texture_swizzle") || E("GL_EXT_texture_swizzle")));
-    g.isESProfile = !desktop;
+        g.hasTextureSwizzle = level >= 6 || es3 || O("GL_ARB_texture_swizzle") || O("GL_EXT_texture_swizzle");
+    g.isESProfile = es;
     caps.has3DTextures = level == 1 ? E("GL_OES_texture_3D") : true;
     if (level != 1 && !g.isVivante)
         caps.shaderCaps |= 0x400;
+    if (level >= 7 || O("GL_ARB_texture_cube_map_array"))
+        caps.shaderCaps |= 0x2000;
+    g.hasDirectStateAccess = level == 12 || O("GL_EXT_direct_state_access") || O("GL_ARB_direct_state_access");
+    caps.copyImageSupport =
+        level >= 10 || level == 4 || O("GL_ARB_copy_image") || O("GL_OES_copy_image") || O("GL_EXT_copy_image") ? 31
+                                                                                                                : 0;
     caps.hasHalfFloatLinearFiltering = level != 1 || E("GL_OES_texture_half_float_linear") || E("GL_ARB_texture_float");
     caps.hasFloatLinearFiltering = desktop || E("GL_OES_texture_float_linear") || E("GL_ARB_texture_float");
-    g.hasSamplerObjects = level >= 2 || (!clamped && E("GL_ARB_sampler_objects"));
+    caps.hasDesktopTextureFeatures = desktop;
+    g.hasDesktopContext = desktop || HasCommandLineArgument("force-desktop-glcontext");
+    g.hasSamplerObjects = level >= 2 || O("GL_ARB_sampler_objects");
+    g.hasInternalFormatQuery = level >= 10 || O("GL_ARB_internalformat_query2");
 
     // Limits.
-    caps.maxTextureUnits = api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
-    if (caps.maxTextureUnits > 32)
-        caps.maxTextureUnits = 32;
+    caps.maxTextureUnits = std::min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
     g.hasVertexTextureFetch = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
@@ -262,19 +355,25 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     // Array textures are core from OpenGL ES 3.0.
     caps.has2DArrayTextures = (caps.shaderCaps & 0x400) != 0;
     caps.maxTextureArraySlices = caps.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 0;
-    caps.maxAnisotropy =
-        !clamped && (E("GL_EXT_texture_filter_anisotropic") || E("WEBKIT_EXT_texture_filter_anisotropic"))
-            ? api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
-            : 1;
+    caps.maxAnisotropy = O("GL_EXT_texture_filter_anisotropic") || O("WEBKIT_EXT_texture_filter_anisotropic")
+                             ? api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
+                             : 1;
     caps.hasAnisoFilter = caps.maxAnisotropy > 1;
-
+    g.defaultRenderTextureFormat = 0;
+    if (es)
+    {
+        const GLESFramebufferInfo fb = api.GetFramebufferInfo(caps);
+        if (fb.redBits == 5 && fb.greenBits == 6 && fb.blueBits == 5)
+            g.defaultRenderTextureFormat = 4;
+    }
+    caps.hasVolumeTextureSampling = caps.has3DTextures && (caps.shaderCaps & 0x400) != 0;
+    g.avoidDepthTextures = es2 && g.isAdreno && !E("GL_OES_depth_texture_cube_map");
     caps.hasDepthTextures = level != 1 || E("GL_OES_depth_texture") || E("GL_GOOGLE_depth_texture") ||
                             E("WEBGL_depth_texture") || E("GL_WEBGL_depth_texture") || E("GL_ARB_depth_texture");
     g.hasPackedDepthStencil = level >= 2 || E("GL_OES_packed_depth_stencil") || E("GL_EXT_packed_depth_stencil");
-    // Object labels for debuggers: core at 4.3 desktop, else the debug extension.
-    g.hasDebugLabel = level >= 10 || E("GL_KHR_debug");
+    caps.hasDepthStencilTextures = caps.hasDepthTextures && !g.avoidDepthTextures && g.hasPackedDepthStencil;
     g.hasInvalidateFramebuffer =
-        level >= 10 || es3 || (!clamped && (E("GL_ARB_invalidate_subdata") || E("GL_EXT_discard_framebuffer")));
+        level >= 10 || es3 || O("GL_ARB_invalidate_subdata") || O("GL_EXT_discard_framebuffer");
     if (desktop)
         g.hasFramebufferBlit = g.hasSeparateReadDrawFramebuffers = true;
     else if (es3 || clamped)
@@ -289,6 +388,8 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
         g.hasFramebufferBlit = E("GL_ARB_framebuffer_blit");
         g.hasSeparateReadDrawFramebuffers = g.hasFramebufferBlit || E("GL_APPLE_framebuffer_multisample");
     }
+    g.hasScaledMultisampleBlit = O("GL_EXT_framebuffer_multisample_blit_scaled");
+    g.desktopWithoutES2Compatibility = desktop && (!E("GL_ARB_ES2_compatibility") || g.isIntel || g.isAmd);
     g.hasMRT = level >= 2 || E("WEBGL_draw_buffers") || (E("GL_NV_draw_buffers") && E("GL_NV_fbo_color_attachments"));
     g.hasDepth24 = level != 1 || E("GL_OES_depth24");
     if (!g.hasMRT)
@@ -302,9 +403,19 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
         caps.shaderCaps |= 0x10;
     if (caps.maxMRTs > 7)
         caps.shaderCaps |= 0x200000;
-    g.hasClearDepthf = level >= 8 || level <= 4 || (!clamped && E("GL_ARB_ES2_compatibility"));
+    caps.npotRenderTextureSupport = caps.npotTextureSupport;
+    caps.isOpenGLES2 = es2;
+    caps.isDesktopFeatureLevel = desktop;
+    g.hasES2CompatibilityFeatures = es || ((level >= 8 || O("GL_ARB_ES2_compatibility")) && !g.isIntel);
+    g.drawFramebufferTarget = g.hasSeparateReadDrawFramebuffers && g.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    g.hasClearDepthf = level >= 8 || level <= 4 || O("GL_ARB_ES2_compatibility");
     caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
     caps.hasShadowSamplers = E("GL_EXT_shadow_samplers");
+    caps.hasNativeShadowMaps = caps.hasShadowSamplers;
+    caps.hasNativeShadowFiltering = caps.hasShadowSamplers;
+    for (int format = 0; format < 13; ++format)
+        caps.vertexFormatDimensionMasks[format] = 15;
+    caps.vertexFormatDimensionMasks[kVertexFormatFloat16] = level >= 2 || O("GL_OES_vertex_half_float") ? 15 : 0;
     // Both the framebuffer and textures are stored bottom-up: nothing to flip.
     caps.renderTexturesHaveScreenOrientation = true;
     caps.hasMipMappedRenderTextures = level != 1 || E("GL_OES_fbo_render_mipmap");
@@ -313,10 +424,34 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     caps.hasCubeArrayTextures = level >= 4 || E("GL_EXT_texture_cube_map_array") || E("GL_OES_texture_cube_map_array");
     caps.hasNativeDepthTexture = caps.hasDepthTextures && level != 1;
     caps.hasNativeShadowMap = caps.hasNativeDepthTexture;
-    g.hasMapBufferRange = level >= 2 || (!clamped && (E("GL_EXT_map_buffer_range") || E("GL_ARB_map_buffer_range")));
-    g.hasCopyBuffer = level >= 2 || (!clamped && E("GL_ARB_copy_buffer"));
+    g.hasMapBuffer = desktop || O("GL_OES_mapbuffer") || O("GL_ARB_vertex_buffer_object");
+    g.hasMapBufferRange = level >= 2 || O("GL_EXT_map_buffer_range") || O("GL_ARB_map_buffer_range");
+    g.hasCopyBuffer = level >= 2 || O("GL_ARB_copy_buffer");
     g.isAtLeastES31 = level >= 3;
+    const int32_t generation = hooks.deviceGeneration ? hooks.deviceGeneration() : 0;
+    caps.activeTier = generation > 17 ? 1 : 0;
+    g.hasES3Compatibility = desktop && E("GL_ARB_ES3_compatibility");
+    g.hasES31Compatibility = desktop && E("GL_ARB_ES3_1_compatibility");
+    g.hasHighPrecisionFragment = true;
+    if (es2)
+    {
+        GLint range[2] = {0, 0};
+        GLint precision = 0;
+        if (api.glGetShaderPrecisionFormat)
+            api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+        g.hasHighPrecisionFragment = range[0] != 0 || range[1] != 0 || precision != 0;
+    }
+    g.isGLESLevel = level >= 1 && level <= 4;
+    g.hasShaderTextureLod = level != 1 || E("GL_EXT_shader_texture_lod");
     g.hasFenceSync = level >= 2;
+    if (!clamped && es3)
+    {
+        g.hasOVRMultiview = E("GL_OVR_multiview");
+        caps.hasMultiviewMSAA = E("GL_OVR_multiview_multisampled_render_to_texture");
+    }
+    if (level >= 4 || caps.hasMultiviewMSAA)
+        caps.hasMultiview = true;
+    g.hasTextureMaxLevel = level != 1 || O("GL_APPLE_texture_max_level");
 
     g.supportedProgramTypeCount = 0;
     auto addType = [&](int type) { g.supportedProgramTypes[g.supportedProgramTypeCount++] = type; };
@@ -338,27 +473,48 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
         if (level == 4)
             addType(2);
     }
+    const bool optionalStages = level == 4 || !clamped;
+    if (desktop || (optionalStages &&
+                    (E("GL_ARB_geometry_shader4") || E("GL_OES_geometry_shader") || E("GL_EXT_geometry_shader"))))
+        caps.shaderCaps |= 0x1000;
+    g.needsProgramPointSize = level >= 2;
+    if (level >= 7 || (optionalStages && (E("GL_ARB_tessellation_shader") || E("GL_OES_tessellation_shader") ||
+                                          E("GL_EXT_tessellation_shader"))))
+        caps.shaderCaps |= 0x30000;
+    if (level == 1)
+        g.maxTransformFeedbackBuffers = 0;
+    else if (level >= 7)
+        g.maxTransformFeedbackBuffers = std::min(api.GetInteger(kGLMaxTransformFeedbackBuffers), 4);
+    else
+        g.maxTransformFeedbackBuffers = 1;
+    g.minBufferSize = 64;
+    g.maxVertexUniformComponents =
+        es2 ? api.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : api.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
 
-    g.hasUniformBuffers = desktop || es3 || (!clamped && E("GL_ARB_uniform_buffer_object"));
+    g.hasUniformBuffers = desktop || es3 || O("GL_ARB_uniform_buffer_object");
     if (g.hasUniformBuffers)
     {
         g.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
-        const int bindings = api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS);
-        g.maxUniformBufferBindings = bindings > 64 ? 64 : bindings;
+        g.maxUniformBufferBindings = std::min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
     caps.shaderCaps &= ~0x800u;
-    if (g.hasUniformBuffers && (desktop || es3 ||
-                                (!clamped && (E("GL_NV_draw_instanced") || E("GL_EXT_draw_instanced") ||
-                                              E("GL_ARB_draw_instanced") || E("ANGLE_instanced_arrays")))))
+    if (g.hasUniformBuffers && (desktop || es3 || O("GL_NV_draw_instanced") || O("GL_EXT_draw_instanced") ||
+                                O("GL_ARB_draw_instanced") || O("ANGLE_instanced_arrays")))
         caps.shaderCaps |= 0x800;
     caps.hasInstancing = (caps.shaderCaps & 0x800) != 0;
-    const int attributes = api.GetInteger(GL_MAX_VERTEX_ATTRIBS);
-    g.maxVertexAttributes = attributes > 15 ? 15 : attributes;
+    g.maxVertexAttributes = std::min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15);
     g.useRequestedUploadTarget = g.isMali;
+    caps.hasSeparateMRTBlend = level >= 7 || ((level == 5 || level == 6) && E("GL_ARB_draw_buffers_blend"));
     g.hasBlendMinMax = level != 1 || E("GL_EXT_blend_minmax");
     g.hasBlendAdvanced =
         (clamped && level != 4) ? false : E("GL_KHR_blend_equation_advanced") || E("GL_NV_blend_equation_advanced");
     g.hasBlendAdvancedCoherent =
-        !clamped && (E("GL_KHR_blend_equation_advanced_coherent") || E("GL_NV_blend_equation_advanced_coherent"));
+        O("GL_KHR_blend_equation_advanced_coherent") || O("GL_NV_blend_equation_advanced_coherent");
+    g.isDesktopLevel = desktop;
+    g.hasDisjointTimerQuery = !(g.isNvidia || g.isTegra || g.isAdreno || clamped) && E("GL_EXT_disjoint_timer_query");
+    caps.hasTimerQuery = level >= 6 || O("GL_ARB_timer_query") || O("GL_NV_timer_query") || g.hasDisjointTimerQuery;
+    g.hasClipDistance = desktop || O("GL_EXT_clip_cull_distance");
+    g.hasDepthClamp = desktop || O("GL_ARB_depth_clamp");
     FillFormats(api, level, caps);
+    caps.singlePassStereoSupport = desktop ? 1 : level == 3 && g.hasOVRMultiview ? 1 : 0;
 }

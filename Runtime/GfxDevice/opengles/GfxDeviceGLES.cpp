@@ -572,15 +572,31 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     if (!state || state == m_CurrentBlend)
         return;
     m_CurrentBlend = state;
+    GLESBlendState gles;
+    MakeBlendState(gles, state->sourceState);
     const RenderTargetBlendDesc& t = state->sourceState.renderTarget[0];
-    const bool blending = !(t.srcBlend == kBlendOne && t.dstBlend == kBlendZero && t.srcBlendAlpha == kBlendOne &&
-                            t.dstBlendAlpha == kBlendZero && t.blendOp == kBlendOpAdd && t.blendOpAlpha == kBlendOpAdd);
-    if (blending)
+    const GLESBlendState::Target& g = gles.targets[0];
+    auto blends = [](const RenderTargetBlendDesc& d)
+    {
+        return !(d.srcBlend == kBlendOne && d.dstBlend == kBlendZero && d.srcBlendAlpha == kBlendOne &&
+                 d.dstBlendAlpha == kBlendZero && d.blendOp == kBlendOpAdd && d.blendOpAlpha == kBlendOpAdd);
+    };
+    if (blends(t))
     {
         m_Api.Enable(kGLCapBlend);
-        m_Api.SetBlendFunc(TranslateBlendFactor(t.srcBlend), TranslateBlendFactor(t.dstBlend),
-                           TranslateBlendFactor(t.srcBlendAlpha), TranslateBlendFactor(t.dstBlendAlpha));
-        m_Api.SetBlendEquation(TranslateBlendOp(t.blendOp), TranslateBlendOp(t.blendOpAlpha));
+        m_Api.SetBlendFunc(g.srcColor, g.dstColor, g.srcAlpha, g.dstAlpha);
+        // OpenGL ES has no logic operations: they blend as add. An advanced
+        // equation (colour and alpha together) needs the driver's support.
+        auto equation = [](int op, GLenum gl)
+        { return op > kBlendOpMax && op < kBlendOpFirstAdvanced ? GLenum(GL_FUNC_ADD) : gl; };
+        GLenum color = equation(t.blendOp, g.colorEquation), alpha = equation(t.blendOpAlpha, g.alphaEquation);
+        if (g.flags & 2)
+        {
+            const bool advanced = GetGfxCaps().gles.hasBlendAdvanced;
+            const GLenum eq = t.blendOp >= kBlendOpFirstAdvanced ? g.colorEquation : g.alphaEquation;
+            color = alpha = advanced ? eq : GLenum(GL_FUNC_ADD);
+        }
+        m_Api.SetBlendEquation(color, alpha);
     }
     else
         m_Api.Disable(kGLCapBlend);
@@ -1037,8 +1053,11 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
-    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT};
-    auto wrap = [&](int mode) { return mode >= 0 && mode <= 2 ? wrapTable[mode] : GL_REPEAT; };
+    // Mirror-once is GL_MIRROR_CLAMP_TO_EDGE where the driver has it, else
+    // the plain mirror (the texture settings warn about it).
+    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(0x8743) : GLint(GL_MIRRORED_REPEAT);
+    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, mirrorOnce};
+    auto wrap = [&](int mode) { return mode >= 0 && mode <= 3 ? wrapTable[mode] : GL_REPEAT; };
     const bool mips = t->mipCount > 1;
     GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
     if (params.filterMode == kTexFilterNearest)

@@ -2,12 +2,14 @@
 // resolver: version, renderer, vendor, extension strings and limits.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "engine/core/time/CommandLine.h"
 
 namespace
 {
@@ -16,6 +18,8 @@ struct RecordedDriver
     std::string vendor, renderer, version;
     std::vector<std::string> extensions;
     std::map<GLenum, int> integers;
+    // glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT): range, precision.
+    int highFloat[3] = {0, 0, 0};
 };
 const RecordedDriver* g_Driver = nullptr;
 std::string g_ExtensionString;
@@ -49,9 +53,19 @@ void GL_APIENTRY FakeGetIntegerv(GLenum name, GLint* value)
         *value = it->second;
 }
 
+void GL_APIENTRY FakeGetShaderPrecisionFormat(GLenum shader, GLenum precisionType, GLint* range, GLint* precision)
+{
+    const bool highFragment = shader == GL_FRAGMENT_SHADER && precisionType == GL_HIGH_FLOAT;
+    range[0] = highFragment ? g_Driver->highFloat[0] : 0;
+    range[1] = highFragment ? g_Driver->highFloat[1] : 0;
+    *precision = highFragment ? g_Driver->highFloat[2] : 0;
+}
+
 void* FakeResolver(const char* name, int)
 {
     const std::string n = name;
+    if (n == "glGetShaderPrecisionFormat")
+        return reinterpret_cast<void*>(&FakeGetShaderPrecisionFormat);
     if (n == "glGetString")
         return reinterpret_cast<void*>(&FakeGetString);
     if (n == "glGetStringi")
@@ -121,7 +135,9 @@ TEST(CapsGLES, MesaOpenGLES32KeepsTheRequestedLevelAndReportsItsLimits)
     EXPECT_EQ(c.gles.supportedProgramTypes[2], 2);
     EXPECT_TRUE(c.hasInstancing);
     EXPECT_TRUE(c.hasShadowSamplers);
-    EXPECT_EQ(c.textureFormatCaps[kTexFormatRGBAHalf], kFormatUsageSample | kFormatUsageRender);
+    // Level 4 has compute: four-channel half floats are also image targets.
+    EXPECT_EQ(c.textureFormatCaps[kTexFormatRGBAHalf],
+              kFormatUsageSample | kFormatUsageRender | kFormatUsageRandomWrite);
 }
 
 TEST(CapsGLES, VersionsAndFamiliesFromRecordedStrings)
@@ -254,5 +270,351 @@ TEST(CapsGLES, MissingStringsGiveEmptyTextsAndNoExtensions)
     EXPECT_EQ(f.caps.fixedVersionString, "OpenGL ");
     EXPECT_EQ(f.caps.gles.glesVersionFromString, 0);
     EXPECT_EQ(f.level, 4) << "3.1 keeps the AEP level";
+}
+// Fields read by name in the table below.
+using CapsField = std::function<int64_t(const GraphicsCaps&)>;
+const std::map<std::string, CapsField>& CapsFields()
+{
+#define CAPS_FIELD(expr)                                                                                               \
+    {                                                                                                                  \
+#expr, [](const GraphicsCaps& c) { return int64_t(c.expr); }                                                   \
+    }
+    static const std::map<std::string, CapsField> fields = {
+        CAPS_FIELD(gles.apiLevel),
+        CAPS_FIELD(shaderCaps & 0x400),
+        CAPS_FIELD(shaderCaps & 0x4000),
+        CAPS_FIELD(shaderCaps & 0x8000),
+        CAPS_FIELD(maxRandomWriteTargets),
+        CAPS_FIELD(gles.maxShaderStorageBufferBindings),
+        CAPS_FIELD(gles.maxAtomicCounterBufferBindings),
+        CAPS_FIELD(gles.maxTransformFeedbackBuffers),
+        CAPS_FIELD(gles.maxVertexUniformComponents),
+        CAPS_FIELD(gles.defaultRenderTextureFormat),
+        CAPS_FIELD(gles.drawFramebufferTarget),
+        CAPS_FIELD(gles.supportedProgramTypeCount),
+        CAPS_FIELD(hasStereo),
+        CAPS_FIELD(hasMipLevelBias),
+        CAPS_FIELD(hasMirrorOnceWrap),
+        CAPS_FIELD(hasSparseTextures),
+        CAPS_FIELD(hasShadowSamplers),
+        CAPS_FIELD(hasNativeShadowFiltering),
+        CAPS_FIELD(hasSeparateMRTBlend),
+        CAPS_FIELD(hasTimerQuery),
+        CAPS_FIELD(hasMultiview),
+        CAPS_FIELD(hasDepthTextures),
+        CAPS_FIELD(hasDepthStencilTextures),
+        CAPS_FIELD(hasVolumeTextureSampling),
+        CAPS_FIELD(maxAnisotropy),
+        CAPS_FIELD(copyImageSupport),
+        CAPS_FIELD(singlePassStereoSupport),
+        CAPS_FIELD(npotRenderTextureSupport),
+        CAPS_FIELD(isOpenGLES2),
+        CAPS_FIELD(isDesktopFeatureLevel),
+        CAPS_FIELD(vertexFormatDimensionMasks[kVertexFormatFloat16]),
+        CAPS_FIELD(textureFormatCaps[kTexFormatRGBAHalf]),
+        CAPS_FIELD(gles.maxSamples),
+        CAPS_FIELD(gles.hasMultisampleBlit),
+        CAPS_FIELD(gles.hasTextureSRGBDecode),
+        CAPS_FIELD(gles.hasTextureView),
+        CAPS_FIELD(gles.hasTextureBuffer),
+        CAPS_FIELD(gles.hasTextureStorage),
+        CAPS_FIELD(gles.hasES2TextureStorage),
+        CAPS_FIELD(gles.hasTextureMaxLevel),
+        CAPS_FIELD(gles.hasDirectStateAccess),
+        CAPS_FIELD(gles.hasDesktopContext),
+        CAPS_FIELD(gles.isDesktopLevel),
+        CAPS_FIELD(gles.isESProfile),
+        CAPS_FIELD(gles.isGLESLevel),
+        CAPS_FIELD(gles.hasSamplerObjects),
+        CAPS_FIELD(gles.hasInternalFormatQuery),
+        CAPS_FIELD(gles.hasES3Compatibility),
+        CAPS_FIELD(gles.hasES31Compatibility),
+        CAPS_FIELD(gles.desktopWithoutES2Compatibility),
+        CAPS_FIELD(gles.hasES2CompatibilityFeatures),
+        CAPS_FIELD(gles.hasDebugLabel),
+        CAPS_FIELD(gles.hasDebugOutput),
+        CAPS_FIELD(gles.hasClipDistance),
+        CAPS_FIELD(gles.hasDepthClamp),
+        CAPS_FIELD(gles.hasMapBuffer),
+        CAPS_FIELD(gles.hasOVRMultiview),
+        CAPS_FIELD(gles.hasDisjointTimerQuery),
+        CAPS_FIELD(gles.hasHighPrecisionFragment),
+        CAPS_FIELD(gles.hasShaderTextureLod),
+        CAPS_FIELD(gles.avoidDepthTextures),
+        CAPS_FIELD(gles.hasDrawIndirect),
+        CAPS_FIELD(gles.hasFenceSync),
+        CAPS_FIELD(gles.needsProgramPointSize),
+        CAPS_FIELD(gles.hasRenderToMipLevels),
+    };
+#undef CAPS_FIELD
+    return fields;
+}
+
+// One mid-range OpenGL ES 3.1 driver offering every optional extension the
+// features below look for.
+RecordedDriver Es31WithExtensions()
+{
+    return {"Mesa",
+            "llvmpipe",
+            "OpenGL ES 3.1 Mesa",
+            {"GL_EXT_texture_sRGB_decode", "GL_EXT_texture_view", "GL_EXT_texture_buffer", "GL_EXT_clip_cull_distance",
+             "GL_EXT_shadow_samplers", "GL_EXT_debug_label", "GL_EXT_sparse_texture",
+             "GL_EXT_texture_filter_anisotropic", "GL_OVR_multiview", "GL_ARB_texture_mirror_clamp_to_edge",
+             "GL_EXT_disjoint_timer_query", "GL_EXT_copy_image", "GL_ARB_depth_clamp"},
+            {{GL_MAJOR_VERSION, 3},
+             {GL_MINOR_VERSION, 1},
+             {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16},
+             {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 8},
+             {GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS, 1},
+             {GL_MAX_IMAGE_UNITS, 0},
+             {GL_MAX_VERTEX_UNIFORM_COMPONENTS, 1024},
+             {GL_RED_BITS, 8},
+             {GL_GREEN_BITS, 8},
+             {GL_BLUE_BITS, 8}}};
+}
+
+TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
+{
+    struct Case
+    {
+        const char* name;
+        RecordedDriver driver;
+        int requested;
+        std::vector<const char*> switches;
+        std::vector<std::pair<const char*, int64_t>> expected;
+    };
+    const RecordedDriver es31 = Es31WithExtensions();
+    // Everything the extensions give on level 3, then the same driver with
+    // the two switches: "no-extensions" leaves only what the level
+    // guarantees; "force-clamped" drops the optional extensions but keeps
+    // the ones every level may use (shadow samplers, debug labels).
+    const std::vector<std::pair<const char*, int64_t>> es31Optional = {
+        {"gles.hasTextureSRGBDecode", 1},  {"gles.hasTextureView", 1},     {"gles.hasTextureBuffer", 1},
+        {"gles.hasClipDistance", 1},       {"gles.hasDepthClamp", 1},      {"hasShadowSamplers", 1},
+        {"gles.hasDebugLabel", 1},         {"hasSparseTextures", 1},       {"maxAnisotropy", 16},
+        {"gles.hasOVRMultiview", 1},       {"singlePassStereoSupport", 1}, {"hasMirrorOnceWrap", 1},
+        {"gles.hasDisjointTimerQuery", 1}, {"hasTimerQuery", 1},           {"copyImageSupport", 31}};
+    std::vector<std::pair<const char*, int64_t>> es31Bare, es31Clamped;
+    for (const auto& e : es31Optional)
+    {
+        const std::string field = e.first;
+        es31Bare.push_back({e.first, 0});
+        const bool unclamped = field == "hasShadowSamplers" || field == "gles.hasDebugLabel";
+        es31Clamped.push_back({e.first, unclamped ? e.second : field == "maxAnisotropy" ? 1 : 0});
+    }
+    es31Bare[8].second = 1; // maxAnisotropy without the extension
+    // What level 3 guarantees whatever the switches: compute without
+    // image units (so no random-write bit), storage, samplers, indirect draws.
+    const std::vector<std::pair<const char*, int64_t>> es31Level = {{"gles.apiLevel", 3},
+                                                                    {"shaderCaps & 0x4000", 0x4000},
+                                                                    {"shaderCaps & 0x8000", 0},
+                                                                    {"maxRandomWriteTargets", 0},
+                                                                    {"gles.maxShaderStorageBufferBindings", 8},
+                                                                    {"gles.hasTextureStorage", 1},
+                                                                    {"gles.hasSamplerObjects", 1},
+                                                                    {"gles.hasDrawIndirect", 1},
+                                                                    {"gles.maxTransformFeedbackBuffers", 1},
+                                                                    {"gles.maxVertexUniformComponents", 1024},
+                                                                    {"hasMultiview", 0},
+                                                                    {"gles.isGLESLevel", 1},
+                                                                    {"gles.hasDesktopContext", 0},
+                                                                    {"gles.defaultRenderTextureFormat", 0},
+                                                                    {"gles.hasHighPrecisionFragment", 1}};
+    auto join =
+        [](std::vector<std::pair<const char*, int64_t>> a, const std::vector<std::pair<const char*, int64_t>>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    RecordedDriver desktop{"X.Org",
+                           "AMD Radeon RX",
+                           "4.5 (Core Profile) Mesa",
+                           {"GL_ARB_ES2_compatibility", "GL_ARB_ES3_compatibility", "GL_ARB_ES3_1_compatibility"},
+                           {{GL_MAJOR_VERSION, 4},
+                            {GL_MINOR_VERSION, 5},
+                            {0x0C33, 1}, // GL_STEREO
+                            {0x8E70, 6}, // GL_MAX_TRANSFORM_FEEDBACK_BUFFERS
+                            {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 96},
+                            {GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS, 16},
+                            {GL_MAX_IMAGE_UNITS, 16},
+                            {GL_RED_BITS, 5},
+                            {GL_GREEN_BITS, 6},
+                            {GL_BLUE_BITS, 5}}};
+    RecordedDriver desktop41 = desktop;
+    desktop41.integers[GL_MINOR_VERSION] = 1;
+    RecordedDriver desktop32 = desktop;
+    desktop32.integers[GL_MAJOR_VERSION] = 3;
+    desktop32.integers[GL_MINOR_VERSION] = 2;
+    RecordedDriver desktop33 = desktop32;
+    desktop33.integers[GL_MINOR_VERSION] = 3;
+
+    const RecordedDriver es2{
+        "Qualcomm",
+        "Adreno (TM) 205",
+        "OpenGL ES 2.0 V@",
+        {"GL_OES_depth_texture", "GL_EXT_texture_storage", "GL_APPLE_texture_max_level", "GL_OES_vertex_half_float",
+         "GL_EXT_disjoint_timer_query", "GL_EXT_shader_texture_lod", "GL_OES_texture_3D"},
+        {{GL_MAX_VERTEX_UNIFORM_VECTORS, 256}, {GL_RED_BITS, 5}, {GL_GREEN_BITS, 6}, {GL_BLUE_BITS, 5}}};
+    RecordedDriver sgx{"Imagination Technologies",
+                       "PowerVR SGX 543",
+                       "OpenGL ES 2.0 IMGSGX543-124.1",
+                       {"GL_OES_texture_npot", "GL_IMG_multisampled_render_to_texture", "GL_EXT_texture_storage",
+                        "GL_APPLE_texture_max_level", "GL_OES_texture_half_float", "GL_OES_vertex_half_float"},
+                       {{GL_MAX_SAMPLES_IMG, 4}}};
+    sgx.highFloat[0] = sgx.highFloat[1] = 127;
+    sgx.highFloat[2] = 23;
+    const RecordedDriver vivante{"Vivante Corporation",
+                                 "Vivante GC2000",
+                                 "OpenGL ES 3.0 V5",
+                                 {},
+                                 {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}}};
+
+    const std::vector<Case> cases = {
+        {"es31 with extensions", es31, 3, {}, join(es31Optional, es31Level)},
+        {"es31 no-extensions", es31, 3, {"-no-extensions"}, join(es31Bare, es31Level)},
+        {"es31 force-clamped", es31, 3, {"-force-clamped"}, join(es31Clamped, es31Level)},
+        {"desktop 4.5",
+         desktop,
+         12,
+         {},
+         {{"gles.apiLevel", 12},
+          {"hasStereo", 1},
+          {"gles.isDesktopLevel", 1},
+          {"gles.hasDesktopContext", 1},
+          {"gles.isESProfile", 0},
+          {"gles.isGLESLevel", 0},
+          {"isDesktopFeatureLevel", 1},
+          {"hasMipLevelBias", 1},
+          {"hasMirrorOnceWrap", 1},
+          {"gles.hasTextureView", 1},
+          {"gles.hasTextureBuffer", 1},
+          {"gles.hasDirectStateAccess", 1},
+          {"copyImageSupport", 31},
+          {"gles.hasInternalFormatQuery", 1},
+          {"gles.hasES3Compatibility", 1},
+          {"gles.hasES31Compatibility", 1},
+          {"gles.desktopWithoutES2Compatibility", 1}, // an AMD renderer
+          {"gles.hasES2CompatibilityFeatures", 1},
+          {"gles.maxTransformFeedbackBuffers", 4},
+          {"gles.maxShaderStorageBufferBindings", 24},
+          {"gles.maxAtomicCounterBufferBindings", 8},
+          {"maxRandomWriteTargets", 16},
+          {"shaderCaps & 0x8000", 0x8000},
+          {"hasSeparateMRTBlend", 1},
+          {"hasTimerQuery", 1},
+          {"gles.hasClipDistance", 1},
+          {"gles.hasDepthClamp", 1},
+          {"gles.hasMapBuffer", 1},
+          {"singlePassStereoSupport", 1},
+          {"gles.supportedProgramTypeCount", 3},
+          {"gles.defaultRenderTextureFormat", 0}, // only ES levels read the 5-6-5 framebuffer
+          {"gles.hasDebugOutput", 0}}},
+        {"desktop 4.1 caps 4.5 requests",
+         desktop41,
+         12,
+         {},
+         {{"gles.apiLevel", 8},
+          {"gles.supportedProgramTypeCount", 2},
+          {"gles.hasDirectStateAccess", 0},
+          {"hasMirrorOnceWrap", 0}}},
+        {"desktop 3.2",
+         desktop32,
+         12,
+         {},
+         {{"gles.apiLevel", 5},
+          {"hasTimerQuery", 0},
+          {"hasSeparateMRTBlend", 0},
+          {"gles.hasDrawIndirect", 0},
+          {"gles.maxTransformFeedbackBuffers", 1}}},
+        {"desktop 3.3", desktop33, 12, {}, {{"gles.apiLevel", 6}, {"hasTimerQuery", 1}, {"hasSeparateMRTBlend", 0}}},
+        {"es31 force-desktop-glcontext",
+         es31,
+         3,
+         {"-force-desktop-glcontext"},
+         {{"gles.hasDesktopContext", 1}, {"gles.isDesktopLevel", 0}, {"isDesktopFeatureLevel", 0}}},
+        {"es2 adreno",
+         es2,
+         1,
+         {},
+         {{"gles.apiLevel", 1},
+          {"isOpenGLES2", 1},
+          {"gles.avoidDepthTextures", 1},
+          {"hasDepthTextures", 1},
+          {"hasDepthStencilTextures", 0},
+          {"gles.hasTextureStorage", 1},
+          {"gles.hasES2TextureStorage", 1},
+          {"gles.hasTextureMaxLevel", 1},
+          {"vertexFormatDimensionMasks[kVertexFormatFloat16]", 15},
+          {"gles.hasDisjointTimerQuery", 0}, // never on Adreno
+          {"hasTimerQuery", 0},
+          {"gles.hasShaderTextureLod", 1},
+          {"gles.maxTransformFeedbackBuffers", 0},
+          {"gles.maxVertexUniformComponents", 1024},
+          {"gles.defaultRenderTextureFormat", 4},
+          {"gles.hasHighPrecisionFragment", 0},
+          {"hasVolumeTextureSampling", 0},
+          {"npotRenderTextureSupport", 1},
+          {"gles.hasFenceSync", 0},
+          {"gles.needsProgramPointSize", 0},
+          {"gles.hasRenderToMipLevels", 1},
+          {"singlePassStereoSupport", 0}}},
+        {"es2 powervr",
+         sgx,
+         1,
+         {},
+         {{"gles.maxSamples", 4},
+          {"npotRenderTextureSupport", 2},
+          {"gles.hasTextureStorage", 1},
+          {"gles.hasHighPrecisionFragment", 1},
+          {"textureFormatCaps[kTexFormatRGBAHalf]", kFormatUsageSample}}},
+        // Clamped on level 1: none of the optional extensions is used.
+        {"es2 powervr force-clamped",
+         sgx,
+         1,
+         {"-force-clamped"},
+         {{"gles.maxSamples", 1},
+          {"gles.hasMultisampleBlit", 0},
+          {"npotRenderTextureSupport", 1},
+          {"gles.hasTextureStorage", 0},
+          {"gles.hasES2TextureStorage", 0},
+          {"gles.hasTextureMaxLevel", 0},
+          {"vertexFormatDimensionMasks[kVertexFormatFloat16]", 0},
+          {"textureFormatCaps[kTexFormatRGBAHalf]", 0}}},
+        {"es3 vivante",
+         vivante,
+         2,
+         {},
+         {{"gles.apiLevel", 2},
+          {"gles.drawFramebufferTarget", GL_DRAW_FRAMEBUFFER},
+
+          {"gles.needsProgramPointSize", 1}}},
+        {"es3 other vendor",
+         Es31WithExtensions(),
+         2,
+         {},
+         {{"gles.apiLevel", 2},
+          {"gles.drawFramebufferTarget", GL_FRAMEBUFFER},
+          {"shaderCaps & 0x400", 0x400},
+          {"hasVolumeTextureSampling", 1},
+          {"shaderCaps & 0x4000", 0}}},
+    };
+    const auto& fields = CapsFields();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+        ParseCommandLine(int(argv.size()), argv.data());
+        const Filled f = Fill(c.driver, c.requested);
+        const char* plain[] = {"player"};
+        ParseCommandLine(1, plain);
+        for (const auto& [field, value] : c.expected)
+        {
+            auto it = fields.find(field);
+            ASSERT_NE(it, fields.end()) << field;
+            EXPECT_EQ(it->second(f.caps), value) << field;
+        }
+    }
 }
 } // namespace

@@ -350,6 +350,46 @@ void main() { c = vec4(1.0); }
     EXPECT_EQ(device().GetTextureRecord(depthId), nullptr);
 }
 
+// Without the mirror-once capability (llvmpipe's OpenGL ES lists none of
+// the extensions that give it), mirror-once reaches the driver as the plain
+// mirror; the other modes keep their GL values. The mirror-clamp value
+// itself is not accepted by this driver's OpenGL ES contexts.
+TEST_F(TexturesGLESTest, MirrorOnceWrapFallsBackToThePlainMirror)
+{
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    const TextureID texture = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(texture, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    auto getParameter =
+        reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(LookupGLProc("glGetTexParameteriv", device().GetApi().GetLevel()));
+    ASSERT_NE(getParameter, nullptr);
+    struct Case
+    {
+        bool mirrorOnce;
+        int32_t wrap;
+        GLint expected;
+    };
+    const Case cases[] = {{false, 3, GL_MIRRORED_REPEAT},
+                          {true, 2, GL_MIRRORED_REPEAT},
+                          {false, 0, GL_REPEAT},
+                          {false, 1, GL_CLAMP_TO_EDGE}};
+    const bool saved = GetGfxCaps().hasMirrorOnceWrap;
+    for (const Case& c : cases)
+    {
+        GetGfxCaps().hasMirrorOnceWrap = c.mirrorOnce;
+        GfxTextureSamplingParams params;
+        params.wrapU = params.wrapV = c.wrap;
+        device().SetTextureParams(texture, kTexDim2D, params);
+        device().GetApi().BindTexture(0, GLuint(device().GetNativeTexturePointer(texture)), GL_TEXTURE_2D);
+        GLint s = 0, t = 0;
+        getParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+        getParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+        EXPECT_EQ(s, c.expected) << c.wrap << (c.mirrorOnce ? " with" : " without") << " mirror-once";
+        EXPECT_EQ(t, c.expected) << c.wrap;
+    }
+    GetGfxCaps().hasMirrorOnceWrap = saved;
+    device().DeleteTexture(texture);
+}
+
 TEST_F(TexturesGLESTest, CopiesNeedEqualBlockSizesAndStayInsideBothTextures)
 {
     const uint8_t rgba[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

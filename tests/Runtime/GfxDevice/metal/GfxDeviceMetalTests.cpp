@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/log/Console.h"
 #include "engine/files/archive/Compression.h"
@@ -632,6 +634,291 @@ TEST(MetalConstants, ValuesConvertByTheirDataTypes)
     EXPECT_EQ(dst[32], 0xAA);
 }
 
+// A buffer's storage: a zero-size request gets one byte; a static buffer is
+// written in place; a dynamic one takes a fresh block (keeping the bytes a
+// partial write leaves) whenever the GPU may still read its storage, so two
+// writes in one frame take two blocks, and once the GPU completed the frame
+// that last wrote it, the next write goes in place.
+TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGpuMayRead)
+{
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    GfxBufferDesc empty;
+    empty.size = 0;
+    GfxBuffer* zero = device().CreateBuffer(empty, nullptr);
+    SetConsolePrintHook(nullptr);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_NE(console.find("Metal: buffer with 0 size was requested\n"), std::string::npos) << console;
+    auto storage = [&](GfxBuffer* b)
+    { return reinterpret_cast<mtl::Buffer*>(device().GetNativeVertexBufferPointer(b)); };
+    ASSERT_NE(storage(zero), nullptr);
+    EXPECT_EQ(storage(zero)->length(), 1u);
+
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(i + 1);
+    GfxBufferDesc desc;
+    desc.size = 16;
+    GfxBuffer* fixed = device().CreateBuffer(desc, bytes);
+    desc.mode = kGfxBufferModeDynamic;
+    GfxBuffer* dynamic = device().CreateBuffer(desc, bytes);
+    const uint8_t patch[4] = {90, 91, 92, 93};
+    auto write = [&](GfxBuffer* b)
+    {
+        void* p = device().BeginBufferWrite(b, 4, 4);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, patch, 4);
+        device().EndBufferWrite(b, 4);
+    };
+    // 1 2 3 4 90 91 92 93 9 10 ... 16 after the write at byte 4.
+    auto patched = [&](GfxBuffer* b)
+    {
+        const uint8_t* c = static_cast<const uint8_t*>(storage(b)->contents());
+        for (int i = 0; i < 16; ++i)
+            if (c[i] != (i >= 4 && i < 8 ? patch[i - 4] : bytes[i]))
+                return false;
+        return true;
+    };
+
+    mtl::Buffer* const fixedStorage = storage(fixed);
+    mtl::Buffer* const dynamicStorage = storage(dynamic);
+    ASSERT_TRUE(fixedStorage && dynamicStorage);
+    write(fixed);
+    write(fixed);
+    EXPECT_EQ(storage(fixed), fixedStorage);
+    EXPECT_TRUE(patched(fixed));
+
+    write(dynamic);
+    mtl::Buffer* const swapped = storage(dynamic);
+    EXPECT_NE(swapped, dynamicStorage);
+    EXPECT_TRUE(patched(dynamic)) << "the rest of the contents moved with the swap";
+    write(dynamic);
+    EXPECT_NE(storage(dynamic), swapped) << "a second write in the frame takes a second block";
+
+    // The frame that wrote it and one after it complete: written in place.
+    mtl::Buffer* const last = storage(dynamic);
+    device().EndFrame();
+    device().PresentFrame(0);
+    device().FinishCommands();
+    write(dynamic);
+    EXPECT_EQ(storage(dynamic), last);
+    EXPECT_TRUE(patched(dynamic));
+    for (GfxBuffer* b : {zero, fixed, dynamic})
+        device().DeleteBuffer(b);
+}
+
+// Native plug-ins find the Metal table under its identifier; it answers
+// for the running device: its objects, the open encoder (ended on request,
+// the back buffer the target again), and the textures of a surface, where
+// only colour surfaces have a resolve texture and only depth surfaces a
+// stencil texture.
+TEST_F(GfxDeviceMetalTest, PluginInterfaceAnswersForTheRunningMetalDevice)
+{
+    RegisterMetalPluginInterface();
+    auto* metal = static_cast<IOrvexGraphicsMetal*>(
+        GetInterfaceRegistry()->FindInterfaceByHalves(0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull));
+    ASSERT_NE(metal, nullptr);
+    EXPECT_EQ(metal->MetalDevice(), nullptr) << "no Metal device registered yet";
+    static int s_Bundle;
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    hooks.metalBundle = [] { return static_cast<void*>(&s_Bundle); };
+    SetGfxDeviceShellHooks(hooks);
+    SetRealGfxDevice(&device());
+    EXPECT_EQ(metal->MetalBundle(), &s_Bundle);
+    EXPECT_EQ(metal->MetalDevice(), &device().GetMetalDevice());
+    EXPECT_EQ(metal->CurrentCommandBuffer(), device().GetNativeCommandBuffer());
+
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    device().ImmediateBegin(kPrimitiveTriangles);
+    device().ImmediateColor(0, 0, 1, 1);
+    device().ImmediateVertex(0, -1, 0);
+    device().ImmediateVertex(1, -1, 0);
+    device().ImmediateVertex(1, 1, 0);
+    device().ImmediateEnd();
+    EXPECT_NE(metal->CurrentCommandEncoder(), nullptr) << "the draw opened a pass";
+    RenderSurfaceBase* color = device().GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = device().GetBackBufferDepthSurface();
+    EXPECT_EQ(metal->RenderSurfaceFromHandle(color), &s_BackBuffer->colorSurface);
+    EXPECT_EQ(metal->TextureFromRenderSurface(color), s_BackBuffer->color.get());
+    EXPECT_EQ(metal->TextureFromRenderSurface(depth), s_BackBuffer->depth.get());
+    s_BackBuffer->colorSurface.metalResolveTexture = s_BackBuffer->depth.get();
+    s_BackBuffer->depthSurface.metalStencilTexture = s_BackBuffer->color.get();
+    s_BackBuffer->depthSurface.metalResolveTexture = s_BackBuffer->color.get();
+    s_BackBuffer->colorSurface.metalStencilTexture = s_BackBuffer->depth.get();
+    EXPECT_EQ(metal->ResolveTextureFromRenderSurface(color), s_BackBuffer->depth.get());
+    EXPECT_EQ(metal->ResolveTextureFromRenderSurface(depth), nullptr);
+    EXPECT_EQ(metal->StencilTextureFromRenderSurface(depth), s_BackBuffer->color.get());
+    EXPECT_EQ(metal->StencilTextureFromRenderSurface(color), nullptr);
+    for (RenderSurfaceBase* s : {&s_BackBuffer->colorSurface, &s_BackBuffer->depthSurface})
+        s->metalResolveTexture = s->metalStencilTexture = nullptr;
+
+    metal->EndCurrentCommandEncoder();
+    EXPECT_EQ(metal->CurrentCommandEncoder(), nullptr);
+    RenderSurfaceBase* colors[8] = {};
+    RenderSurfaceBase* boundDepth = nullptr;
+    EXPECT_EQ(device().GetActiveRenderTargets(colors, &boundDepth), 1);
+    EXPECT_EQ(colors[0], color);
+    EXPECT_EQ(boundDepth, depth);
+    SetRealGfxDevice(nullptr);
+}
+
+// The final blit keeps the source's aspect: a 1024 x 768 source in a
+// 1334 x 750 drawable is 750 / 768 of its size, 1000 x 750, centred at
+// x = (1334 - 1000) / 2 = 167; equal aspects fill the target without bars.
+TEST(MetalFinalBlit, AspectFitLetterboxesTheSourceIntoTheTarget)
+{
+    struct Case
+    {
+        uint32_t sw, sh, tw, th;
+        MetalBlitRect expected;
+    };
+    const Case cases[] = {
+        {1024, 768, 1334, 750, {167, 0, 1000, 750, true}},
+        {640, 480, 1280, 960, {0, 0, 1280, 960, false}},
+        {400, 100, 200, 200, {0, 75, 200, 50, true}},  // wide: bars above and below
+        {100, 200, 200, 200, {50, 0, 100, 200, true}}, // tall: bars left and right
+        {0, 0, 64, 64, {0, 32, 64, 0, true}},          // nothing to fit: a zero divisor gives 0
+    };
+    for (const Case& c : cases)
+    {
+        const MetalBlitRect r = FitBlitRect(c.sw, c.sh, c.tw, c.th);
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+        EXPECT_EQ(r.letterbox, c.expected.letterbox);
+    }
+}
+
+// Copies between textures of one format go through a blit encoder (whole
+// textures, one level of one element, or a region); a pair of different
+// formats is drawn instead, level 0 of element 0 only, since the stand-in
+// makes no views of other slices and levels.
+TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
+{
+    // An 8 x 8 source with its 4 x 4 level: every texel its own colour.
+    std::vector<uint8_t> texels((64 + 16) * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        texels[i] = uint8_t(i / 4 * 3);
+        texels[i + 1] = uint8_t(255 - i / 4);
+        texels[i + 2] = uint8_t(i / 4 % 7 * 30);
+        texels[i + 3] = 255;
+    }
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    auto read = [&](TextureID id, uint32_t level, uint32_t size)
+    {
+        std::vector<uint8_t> out(size_t(size) * size * 4);
+        EXPECT_TRUE(texture(id)->getBytes(out.data(), size * 4, mtl::Region::Make2D(0, 0, size, size), level));
+        return out;
+    };
+    const TextureID source = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(source, kTexDim2D, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 2, 0);
+    const std::vector<uint8_t> zeros(64 * 4, 0);
+    TextureID whole = GfxDevice::CreateTextureID(), level = GfxDevice::CreateTextureID(),
+              region = GfxDevice::CreateTextureID(), other = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(whole, kTexDim2D, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 2, 0);
+    device().UploadTexture2D(level, kTexDim2D, zeros.data(), 16 * 4, 4, 4, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(region, kTexDim2D, zeros.data(), 64 * 4, 8, 8, kTexFormatRGBA32, 1, 0);
+    // Drawing needs a target: a render texture, here of half floats.
+    RenderSurfaceBase* otherSurface =
+        device().CreateRenderColorSurface(other, 8, 8, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(otherSurface, nullptr);
+    ASSERT_TRUE(texture(source) && texture(whole) && texture(level) && texture(region) && texture(other));
+    ASSERT_EQ(texture(source)->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
+    ASSERT_EQ(texture(other)->pixelFormat(), mtl::kPixelFormatRGBA16Float);
+    device().FinishCommands();
+    const std::vector<uint8_t> top = read(source, 0, 8), mip = read(source, 1, 4);
+    // Overwrite "whole" first so that the copy shows.
+    device().UploadTexture2D(whole, kTexDim2D, std::vector<uint8_t>(texels.size(), 0).data(), texels.size(), 8, 8,
+                             kTexFormatRGBA32, 2, 0);
+
+    device().CopyTexture(source, whole);
+    EXPECT_TRUE(device().CopyTextureElement(source, 0, 1, level, 0, 0));
+    EXPECT_TRUE(device().CopyTextureRegion(source, 0, 0, 2, 3, 4, 2, region, 0, 0, 1, 5));
+    device().CopyTexture(source, other);
+    device().FinishCommands();
+
+    EXPECT_EQ(read(whole, 0, 8), top);
+    EXPECT_EQ(read(whole, 1, 4), mip);
+    EXPECT_EQ(read(level, 0, 4), mip);
+    const std::vector<uint8_t> r = read(region, 0, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            // The 4 x 2 block at (2, 3) lands at (1, 5); the rest stays zero.
+            const bool inside = x >= 1 && x < 5 && y >= 5 && y < 7;
+            const size_t at = (size_t(y) * 8 + x) * 4;
+            const size_t from = (size_t(y - 5 + 3) * 8 + (x - 1 + 2)) * 4;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(r[at + c], inside ? top[from + c] : 0) << x << "," << y;
+        }
+    // Drawn into half floats: the same colours as fractions of 255.
+    std::vector<uint16_t> halves(64 * 4);
+    ASSERT_TRUE(texture(other)->getBytes(halves.data(), 8 * 8, mtl::Region::Make2D(0, 0, 8, 8), 0));
+    auto toFloat = [](uint16_t h)
+    {
+        const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+        const float magnitude =
+            exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+        return (h & 0x8000) ? -magnitude : magnitude;
+    };
+    for (size_t i = 0; i < halves.size(); ++i)
+        ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(top[i]), 1.0f) << i / 4 << " channel " << i % 4;
+
+    // Another level across formats needs a view the stand-in cannot make.
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    EXPECT_FALSE(device().CopyTextureElement(source, 0, 1, other, 0, 0));
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("Metal: device doesn't support creating texture view with specific slice and level, "
+                           "skipping blit\n"),
+              std::string::npos)
+        << console;
+    EXPECT_FALSE(device().CopyTextureElement(source, 0, 0, GfxDevice::CreateTextureID(), 0, 0)) << "no destination";
+    for (TextureID t : {source, whole, level, region})
+        device().DeleteTexture(t);
+    device().DestroyRenderSurface(otherSurface);
+}
+
+// Pipelines key on a small index of their targets' formats, handed out in
+// order of first sight and looked up once per pass: the back buffer (BGRA8
+// colour, one depth-stencil texture) is 0, a half-float target without
+// depth 1, and the back buffer again 0.
+TEST_F(GfxDeviceMetalTest, AttachmentFormatsAreIndexedInOrderOfFirstSight)
+{
+    ASSERT_EQ(device().CurrentAttachmentFormatIndex(), 0);
+    const MetalAttachmentFormats& back = device().AttachmentFormats(0);
+    EXPECT_EQ(back.color[0], mtl::kPixelFormatBGRA8Unorm);
+    EXPECT_EQ(back.color[1], 0u);
+    EXPECT_EQ(back.depth, mtl::kPixelFormatDepth32Float_Stencil8);
+    EXPECT_EQ(back.stencil, mtl::kPixelFormatDepth32Float_Stencil8);
+    EXPECT_EQ(back.samples, 1u);
+    EXPECT_EQ(back.colorCount, 1u);
+
+    const TextureID half = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface = device().CreateRenderColorSurface(half, 8, 8, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(surface, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    EXPECT_EQ(device().CurrentAttachmentFormatIndex(), 1);
+    EXPECT_EQ(device().AttachmentFormats(1).color[0], mtl::kPixelFormatRGBA16Float);
+    EXPECT_EQ(device().AttachmentFormats(1).depth, 0u);
+
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device().GetBackBufferColorSurface();
+    backBuffer.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(backBuffer);
+    EXPECT_EQ(device().CurrentAttachmentFormatIndex(), 0);
+    EXPECT_EQ(device().AttachmentFormatCount(), 2u);
+    device().DestroyRenderSurface(surface);
+}
+
 TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
 {
     mtl::SetCompletionHold(true);
@@ -647,20 +934,22 @@ TEST_F(GfxDeviceMetalTest, FrameNWaitsForFrameNMinusFour)
                 ++presented;
             }
         });
-    // Four frames commit; the fifth's scratch memory is the first's, which
-    // has not completed.
+    // Four frames commit; the fifth waits for a free slot: four frames are
+    // in flight and none completed.
     while (mtl::HeldCompletionCount() < 4)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(mtl::HeldCompletionCount(), 4u);
     EXPECT_LT(presented.load(), 5);
-    // Frame 1 completes: frame 5 commits, and waits in turn for frame 2
-    // before the next frame may write.
+    // Frame 1 completes: frame 5 commits. Its memory comes from chunks of
+    // its own (the scratch rings reuse only completed frames' chunks), so
+    // its present returns while frames 2 to 5 are still in flight.
     EXPECT_EQ(mtl::ReleaseHeldCompletions(1), 1u);
-    while (device().CommittedFrames() < 5 || mtl::HeldCompletionCount() < 4)
+    while (presented.load() < 5)
         std::this_thread::yield();
+    EXPECT_EQ(device().CommittedFrames(), 5u);
+    EXPECT_EQ(mtl::HeldCompletionCount(), 4u);
     EXPECT_EQ(device().CompletedFrames(), 1u);
-    EXPECT_EQ(presented.load(), 4);
     mtl::SetCompletionHold(false);
     frames.join();
     EXPECT_EQ(presented.load(), 5);
