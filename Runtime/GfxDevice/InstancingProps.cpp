@@ -425,6 +425,26 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
     return draws;
 }
 
+uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet)
+{
+    if (!sheet)
+        return 0;
+    uint32_t key = 2166136261u;
+    auto mix = [&key](uint32_t v)
+    {
+        key ^= v;
+        key *= 16777619u;
+    };
+    const int32_t count = sheet->GetEntryCount();
+    mix(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mix(uint32_t(sheet->GetNameAt(i).index));
+        mix(sheet->GetDescriptorAt(i));
+    }
+    return key | 1u;
+}
+
 namespace
 {
 struct ValuesRun

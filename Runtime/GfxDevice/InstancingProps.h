@@ -105,6 +105,11 @@ struct InstancedNodeValues
     bool spriteFlipX = false;
     bool spriteFlipY = false;
 };
+// The names and places of a sheet's values as one number (0 for no
+// sheet): a property range reads every node's values at the places they
+// have in its first node's sheet, so owners give this as the nodes' sheet
+// version and nodes share a range only when laid out alike.
+uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet);
 // Describes node `index` of the run.
 using InstancedNodeValuesFill = void (*)(const void* user, uint32_t index, InstancedNodeValues& out);
 // Binds the mesh of node `index` for a pass reading `channelMask`; false

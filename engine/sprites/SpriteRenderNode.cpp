@@ -824,29 +824,6 @@ void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, Instanc
     out.color = ColorToVertexColor32(d.color);
 }
 
-// Names and places of a sheet's values, as one number (0: no sheet).
-uint32_t SheetLayoutKey(const ShaderPropertySheet* sheet)
-{
-    if (!sheet)
-        return 0;
-    uint32_t key = 2166136261u;
-    auto mix = [&key](uint32_t v)
-    {
-        key ^= v;
-        key *= 16777619u;
-    };
-    const int32_t count = sheet->GetEntryCount();
-    mix(uint32_t(count));
-    for (int32_t k = 0; k <= ShaderPropertySheet::kBuffer; ++k)
-        mix(uint32_t(sheet->GetKindStart(ShaderPropertySheet::Kind(k))));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        mix(uint32_t(sheet->GetNameAt(i).index));
-        mix(sheet->GetDescriptorAt(i));
-    }
-    return key | 1u;
-}
-
 // A run of nodes drawn through the programs' per-instance arrays.
 struct PropertyInstancedRun
 {
@@ -865,7 +842,7 @@ void DescribeInstancedNode(const void* user, uint32_t index, InstancedNodeValues
     // A property range reads every node's values at the places they have
     // in its first node's sheet: nodes share a range only when their
     // sheets are laid out alike.
-    out.propertySheetVersion = SheetLayoutKey(node.propertySheet);
+    out.propertySheetVersion = InstancingSheetLayoutKey(node.propertySheet);
     out.meshKey = uint64_t(reinterpret_cast<uintptr_t>(d.meshBuffers));
     out.subMesh = 0;
     out.lodFade = node.lodFade;

@@ -692,6 +692,7 @@ TEST(SpriteRendererDraw, PerInstanceArraysDrawRenderersWithTheirOwnPropertiesInF
             block.SetVector(tintName, s.tint);
         else
             block.SetFloat(FastPropertyName("_Unread"), 1.0f);
+        block.ComputeHash();
         r.SetPropertyBlock(block);
     }
     Nodes nodes(scene);
