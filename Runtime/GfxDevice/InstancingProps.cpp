@@ -4,14 +4,18 @@
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -85,6 +89,50 @@ Matrix4x4f InverseAffine(const Matrix4x4f& world)
     return inverse;
 }
 } // namespace
+
+// ---------------------------------------------------------------- support flag
+
+namespace
+{
+constexpr uint32_t kShaderCapsInstancing = 1u << 11;
+// Written on the main thread when the capabilities change; render jobs read it.
+std::atomic<bool> s_InstancingSupported{false};
+
+void InitializeInstancingSupportRecord(void*)
+{
+    InitializeInstancingSupport();
+}
+void CleanupInstancingSupportRecord(void*)
+{
+    CleanupInstancingSupport();
+}
+RegisterRuntimeInitializeAndCleanup s_InstancingSupportRecord(&InitializeInstancingSupportRecord,
+                                                              &CleanupInstancingSupportRecord);
+} // namespace
+
+bool IsInstancingSupported()
+{
+    return s_InstancingSupported.load(std::memory_order_relaxed);
+}
+
+void RefreshInstancingSupport()
+{
+    s_InstancingSupported.store((GetGfxCaps().shaderCaps & kShaderCapsInstancing) != 0, std::memory_order_relaxed);
+}
+
+void InitializeInstancingSupport()
+{
+    CallbackArray& list = GetGlobalCallbacks().instancingSupportChanged;
+    if (!list.Contains(&RefreshInstancingSupport))
+        list.Register(&RefreshInstancingSupport);
+    RefreshInstancingSupport();
+}
+
+void CleanupInstancingSupport()
+{
+    GetGlobalCallbacks().instancingSupportChanged.Unregister(&RefreshInstancingSupport);
+    s_InstancingSupported.store(false, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- the record
 

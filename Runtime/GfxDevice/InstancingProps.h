@@ -83,6 +83,16 @@ private:
     int32_t m_BytesPerInstance = 0;
 };
 
+// Whether the device draws instanced, as last refreshed from bit 11 of the
+// capabilities' shader flag word; the render loops read it. The module
+// refreshes it from a callback in the engine's instancing-support list,
+// registered at runtime initialisation (which refreshes it once as well)
+// and removed at clean-up (which clears it).
+bool IsInstancingSupported();
+void RefreshInstancingSupport();
+void InitializeInstancingSupport();
+void CleanupInstancingSupport();
+
 // The stored LOD fade of a node's fade value: a negative one as its
 // magnitude, a positive one in steps of 1/16 below 1.
 float QuantizeInstanceLODFade(float fade);

@@ -114,7 +114,7 @@ void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPas
 
 RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)
     : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching),
-      m_Instancing(instancing && GetGfxCaps().hasInstancing), m_PassOption(passOption)
+      m_Instancing(instancing && IsInstancingSupported()), m_PassOption(passOption)
 {
     m_Pending.reserve(128);
 }
