@@ -126,4 +126,6 @@ void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryM
     if (renderer == 16)
         supportsDeferredShading = supportsDeferredShading && hasMetalFeatureSet1;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
+    // The record is final: whether the device draws instanced is decided.
+    GetGlobalCallbacks().instancingSupportChanged.Invoke();
 }

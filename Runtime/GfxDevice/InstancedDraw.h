@@ -23,10 +23,16 @@ constexpr uint32_t kInstanceRecordChannels = (1u << kShaderChannelColor) | (1u <
 // Instances one draw takes at most; a longer run of one mesh takes several.
 constexpr uint32_t kMaxInstancesPerDraw = 1023;
 
-// What a batch drawn instanced carries to its nodes' batch callback.
+class InstancingProps;
+
+// What a batch drawn instanced carries to its nodes' batch callback. With
+// `props` the pass's programs read their per-instance values from arrays in
+// their per-instance block (DrawInstancedNodeValues, InstancingProps.h);
+// without, from the instance records in vertex channels.
 struct InstancingContext
 {
     uint32_t maxInstances = kMaxInstancesPerDraw;
+    const InstancingProps* props = nullptr;
 };
 
 // One node of an instanced run as its owner describes it: the geometry

@@ -4,14 +4,18 @@
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -86,6 +90,50 @@ Matrix4x4f InverseAffine(const Matrix4x4f& world)
 }
 } // namespace
 
+// ---------------------------------------------------------------- support flag
+
+namespace
+{
+constexpr uint32_t kShaderCapsInstancing = 1u << 11;
+// Written on the main thread when the capabilities change; render jobs read it.
+std::atomic<bool> s_InstancingSupported{false};
+
+void InitializeInstancingSupportRecord(void*)
+{
+    InitializeInstancingSupport();
+}
+void CleanupInstancingSupportRecord(void*)
+{
+    CleanupInstancingSupport();
+}
+RegisterRuntimeInitializeAndCleanup s_InstancingSupportRecord(&InitializeInstancingSupportRecord,
+                                                              &CleanupInstancingSupportRecord);
+} // namespace
+
+bool IsInstancingSupported()
+{
+    return s_InstancingSupported.load(std::memory_order_relaxed);
+}
+
+void RefreshInstancingSupport()
+{
+    s_InstancingSupported.store((GetGfxCaps().shaderCaps & kShaderCapsInstancing) != 0, std::memory_order_relaxed);
+}
+
+void InitializeInstancingSupport()
+{
+    CallbackArray& list = GetGlobalCallbacks().instancingSupportChanged;
+    if (!list.Contains(&RefreshInstancingSupport))
+        list.Register(&RefreshInstancingSupport);
+    RefreshInstancingSupport();
+}
+
+void CleanupInstancingSupport()
+{
+    GetGlobalCallbacks().instancingSupportChanged.Unregister(&RefreshInstancingSupport);
+    s_InstancingSupported.store(false, std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------- the record
 
 InstancingProps::InstancingProps() : m_Properties(kMemGfxDevice) {}
@@ -158,27 +206,60 @@ void InstancingProps::Build(const GpuProgramParameters* const stages[6])
         }
 }
 
-bool InstancingProps::IsCompatible(const ShaderPropertySheet* sheet) const
+bool InstancingProps::ValuesFit(const ShaderPropertySheet& sheet) const
 {
-    if (!sheet)
-        return true;
-    if (sheet->GetKindEnd(ShaderPropertySheet::kBuffer) > sheet->GetKindStart(ShaderPropertySheet::kTexture))
-        return false;
     const int32_t kinds[3] = {kKindFloat, kKindVector, kKindMatrix};
     for (int32_t kind : kinds)
     {
         const ShaderPropertySheet::Kind k = SheetKind(kind);
-        for (int32_t i = sheet->GetKindStart(k); i < sheet->GetKindEnd(k); ++i)
+        for (int32_t i = sheet.GetKindStart(k); i < sheet.GetKindEnd(k); ++i)
         {
-            if (sheet->GetArraySizeAt(i) > 1)
+            if (sheet.GetArraySizeAt(i) > 1)
                 return false;
-            const int32_t name = sheet->GetNameAt(i).index;
+            const int32_t name = sheet.GetNameAt(i).index;
             for (const InstancedProperty& p : m_Properties)
                 if (p.nameId == name && p.kind != kind)
                     return false;
         }
     }
     return true;
+}
+
+bool InstancingProps::IsCompatible(const ShaderPropertySheet* sheet) const
+{
+    if (!sheet)
+        return true;
+    if (sheet->GetKindEnd(ShaderPropertySheet::kBuffer) > sheet->GetKindStart(ShaderPropertySheet::kTexture))
+        return false;
+    return ValuesFit(*sheet);
+}
+
+bool InstancingProps::IsCompatibleSharingTextures(const ShaderPropertySheet* sheet,
+                                                  const ShaderPropertySheet* shared) const
+{
+    if (!sheet)
+        return true;
+    if (sheet->GetKindEnd(ShaderPropertySheet::kBuffer) > sheet->GetKindStart(ShaderPropertySheet::kBuffer))
+        return false;
+    const int32_t start = sheet->GetKindStart(ShaderPropertySheet::kTexture);
+    const int32_t end = sheet->GetKindEnd(ShaderPropertySheet::kTexture);
+    if (end > start && sheet != shared)
+    {
+        if (!shared ||
+            shared->GetKindEnd(ShaderPropertySheet::kTexture) - shared->GetKindStart(ShaderPropertySheet::kTexture) !=
+                end - start)
+            return false;
+        for (int32_t i = start; i < end; ++i)
+        {
+            const FastPropertyName name = sheet->GetNameAt(i);
+            TextureID mine, theirs;
+            int32_t myDimension = 0, theirDimension = 0;
+            if (!sheet->GetTexture(name, &mine, &myDimension) || !shared->GetTexture(name, &theirs, &theirDimension) ||
+                !(mine == theirs) || myDimension != theirDimension)
+                return false;
+        }
+    }
+    return ValuesFit(*sheet);
 }
 
 float QuantizeInstanceLODFade(float fade)
@@ -313,13 +394,13 @@ struct DrawRange
 };
 } // namespace
 
-void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
-                        const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
-                        void* user)
+uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
+                            const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
+                            void* user)
 {
     const uint32_t maxInstances = uint32_t(props.GetMaxInstances());
     if (!nodes || !entries || count == 0 || maxInstances == 0 || !setup)
-        return;
+        return 0;
     device.SetMirroredFrontFace((nodes[entries[0].nodeIndex].transformType & 4) != 0);
 
     // Property ranges split where a node's sheet version or instancing key
@@ -355,6 +436,7 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const R
     size_t nextPropertyRange = 0;
     InstancedMeshDraw mesh;
     bool meshReady = false;
+    uint32_t draws = 0;
     for (const DrawRange& draw : drawRanges)
     {
         if (draw.instanceOffset == 0)
@@ -386,7 +468,77 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const R
         DrawBuffersRange range = mesh.range;
         range.instanceCount = draw.instanceCount;
         device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration);
+        ++draws;
     }
+    return draws;
+}
+
+uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet)
+{
+    if (!sheet)
+        return 0;
+    uint32_t key = 2166136261u;
+    auto mix = [&key](uint32_t v)
+    {
+        key ^= v;
+        key *= 16777619u;
+    };
+    const int32_t count = sheet->GetEntryCount();
+    mix(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mix(uint32_t(sheet->GetNameAt(i).index));
+        mix(sheet->GetDescriptorAt(i));
+    }
+    return key | 1u;
+}
+
+namespace
+{
+struct ValuesRun
+{
+    InstancedNodeMeshSetup setup;
+    const void* user;
+};
+
+bool SetupValuesNode(void* user, const RenderNode& node, uint32_t, uint32_t channelMask, InstancedMeshDraw& out)
+{
+    ValuesRun& run = *static_cast<ValuesRun*>(user);
+    // The nodes were written in the order of their values.
+    const uint32_t index = node.instancingIndex;
+    return run.setup(run.user, index, channelMask, out);
+}
+} // namespace
+
+uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props, uint32_t count, uint32_t channelMask,
+                                 InstancedNodeValuesFill fill, InstancedNodeMeshSetup setup, const void* user)
+{
+    if (count == 0 || !fill || !setup || props.GetMaxInstances() == 0)
+        return 0;
+    dynamic_array<RenderNode> nodes(kMemTempAlloc);
+    dynamic_array<BatchEntry> entries(kMemTempAlloc);
+    nodes.resize_initialized(count);
+    entries.resize_initialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        InstancedNodeValues v;
+        fill(user, i, v);
+        RenderNode& n = nodes[i];
+        n.worldMatrix = v.worldMatrix;
+        n.transformType = v.mirrored ? 4u : 0u;
+        n.customProperties = v.properties;
+        n.propertySheetVersion = v.propertySheetVersion;
+        n.instancingKey = v.instancingKey;
+        n.meshKey = v.meshKey;
+        n.lodFade = v.lodFade;
+        std::memcpy(n.spriteColor, v.spriteColor, sizeof n.spriteColor);
+        n.spriteFlipX = v.spriteFlipX;
+        n.spriteFlipY = v.spriteFlipY;
+        n.instancingIndex = i;
+        entries[i] = BatchEntry{i, v.subMesh};
+    }
+    ValuesRun run{setup, user};
+    return DrawInstancedNodes(device, props, nodes.data(), entries.data(), count, channelMask, &SetupValuesNode, &run);
 }
 
 // ---------------------------------------------------------------- the scripted draw

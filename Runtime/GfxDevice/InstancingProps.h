@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
 
 class GfxDevice;
 class GpuProgramParameters;
@@ -53,6 +54,10 @@ public:
     // textures or buffers, single values only, each of the kind the
     // programs declare for its name. An empty (or no) sheet is compatible.
     bool IsCompatible(const ShaderPropertySheet* sheet) const;
+    // The same, but with textures allowed where they are those of `shared`
+    // (a run binds them once, from that sheet): renderers of one sprite
+    // carry the sprite's texture in their own sheets.
+    bool IsCompatibleSharingTextures(const ShaderPropertySheet* sheet, const ShaderPropertySheet* shared) const;
 
     int32_t GetMaxInstances() const { return m_MaxInstances; }
     uint32_t GetBuiltinFlags() const { return m_BuiltinFlags; }
@@ -69,6 +74,8 @@ public:
     const ShaderPropertySheet* fallbackSheet = nullptr;
 
 private:
+    bool ValuesFit(const ShaderPropertySheet& sheet) const;
+
     int32_t m_MaxInstances = 0;
     uint32_t m_BuiltinFlags = 0;
     dynamic_array<InstancedProperty> m_Properties;
@@ -76,9 +83,53 @@ private:
     int32_t m_BytesPerInstance = 0;
 };
 
+// Whether the device draws instanced, as last refreshed from bit 11 of the
+// capabilities' shader flag word; the render loops read it. The module
+// refreshes it from a callback in the engine's instancing-support list,
+// registered at runtime initialisation (which refreshes it once as well)
+// and removed at clean-up (which clears it).
+bool IsInstancingSupported();
+void RefreshInstancingSupport();
+void InitializeInstancingSupport();
+void CleanupInstancingSupport();
+
 // The stored LOD fade of a node's fade value: a negative one as its
 // magnitude, a positive one in steps of 1/16 below 1.
 float QuantizeInstanceLODFade(float fade);
+
+// One node of a property-instanced run as its owner describes it: what the
+// instance arrays read of it, and what splits the run (a change of sheet
+// version or instancing key starts a new property range, a change of mesh
+// key or sub-mesh a new draw).
+struct InstancedNodeValues
+{
+    Matrix4x4f worldMatrix = Matrix4x4f::identity;
+    bool mirrored = false;
+    const ShaderPropertySheet* properties = nullptr;
+    uint32_t propertySheetVersion = 0;
+    uint32_t instancingKey = 0;
+    uint64_t meshKey = 0;
+    uint32_t subMesh = 0;
+    float lodFade = 0.0f;
+    float spriteColor[4] = {1, 1, 1, 1};
+    bool spriteFlipX = false;
+    bool spriteFlipY = false;
+};
+// The names and places of a sheet's values as one number (0 for no
+// sheet): a property range reads every node's values at the places they
+// have in its first node's sheet, so owners give this as the nodes' sheet
+// version and nodes share a range only when laid out alike.
+uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet);
+// Describes node `index` of the run.
+using InstancedNodeValuesFill = void (*)(const void* user, uint32_t index, InstancedNodeValues& out);
+// Binds the mesh of node `index` for a pass reading `channelMask`; false
+// when it cannot be drawn (its draw range is skipped).
+using InstancedNodeMeshSetup = bool (*)(const void* user, uint32_t index, uint32_t channelMask, InstancedMeshDraw& out);
+// Draws `count` nodes described through `fill` instanced with `props`, as
+// DrawInstancedNodes (RenderNodeBatching.h) does for the batcher's nodes.
+// Answers the draws made.
+uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props, uint32_t count, uint32_t channelMask,
+                                 InstancedNodeValuesFill fill, InstancedNodeMeshSetup setup, const void* user);
 
 // The scripted draw: `mesh` drawn once per element of the sheet's
 // "orvex_ObjectToWorldArray", with the sheet's arrays (and the fallback

@@ -54,6 +54,9 @@ struct RenderNode
     float spriteColor[4] = {1, 1, 1, 1};
     bool spriteFlipX = false;
     bool spriteFlipY = false;
+    // The node's place among the values a run was described by
+    // (DrawInstancedNodeValues).
+    uint32_t instancingIndex = 0;
 };
 
 struct BatchEntry
@@ -99,10 +102,10 @@ void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& s
 // Draws `count` batch entries instanced with `props`: one draw per run of
 // the same mesh and sub-mesh, at most max-instances per draw, each new batch
 // with an instance sheet filled from the nodes. `setup` binds a node's mesh
-// when the mesh changes.
-void DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
-                        const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
-                        void* user);
+// when the mesh changes. Answers the draws made.
+uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
+                            const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
+                            void* user);
 // Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
 void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchEntry* entries, uint32_t count,
                       uint32_t channelMask);

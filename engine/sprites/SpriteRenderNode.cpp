@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobRanges.h"
@@ -823,6 +824,118 @@ void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, Instanc
     out.color = ColorToVertexColor32(d.color);
 }
 
+// A run of nodes drawn through the programs' per-instance arrays.
+struct PropertyInstancedRun
+{
+    const RenderNodeQueue* queue;
+    const RenderNodeBatchEntry* entries;
+};
+
+void DescribeInstancedNode(const void* user, uint32_t index, InstancedNodeValues& out)
+{
+    const PropertyInstancedRun& run = *static_cast<const PropertyInstancedRun*>(user);
+    const RenderNode& node = run.queue->nodes[run.entries[index].nodeIndex];
+    const SpriteNodeData& d = DataOf(node);
+    out.worldMatrix = node.worldMatrix;
+    out.mirrored = (node.transformType & 4) != 0;
+    out.properties = node.propertySheet;
+    // A property range reads every node's values at the places they have
+    // in its first node's sheet: nodes share a range only when their
+    // sheets are laid out alike.
+    out.propertySheetVersion = InstancingSheetLayoutKey(node.propertySheet);
+    out.meshKey = uint64_t(reinterpret_cast<uintptr_t>(d.meshBuffers));
+    out.subMesh = 0;
+    out.lodFade = node.lodFade;
+    std::memcpy(out.spriteColor, &d.color, sizeof out.spriteColor);
+    out.spriteFlipX = d.flipX != 0;
+    out.spriteFlipY = d.flipY != 0;
+}
+
+bool SetupInstancedNodeMesh(const void* user, uint32_t index, uint32_t channelMask, InstancedMeshDraw& out)
+{
+    const PropertyInstancedRun& run = *static_cast<const PropertyInstancedRun*>(user);
+    const RenderNode& node = run.queue->nodes[run.entries[index].nodeIndex];
+    if (!node.customData)
+        return false;
+    const SpriteNodeData& d = DataOf(node);
+    const MeshGPUBuffers* buffers = d.meshBuffers;
+    if (!buffers || !buffers->vertexFormat || !buffers->indexBuffer || !d.meshData ||
+        d.meshData->vertexData.GetVertexCount() == 0 || d.meshData->subMeshes.empty())
+        return false;
+    // The channels the pass reads that the sprite lacks come from the
+    // device's constant streams.
+    VertexFormat& format = *buffers->vertexFormat;
+    MeshVertexStreams bindings;
+    bindings.streamCount = int(format.GetStreamCount());
+    for (int s = 0; s < bindings.streamCount; ++s)
+        bindings.streams[s] = {buffers->streams[s].buffer, buffers->streams[s].stride, 0};
+    GfxDevice& device = GetGfxDevice();
+    AddDefaultVertexStreams(device, bindings, d.meshData->vertexData.GetVertexCount(), channelMask,
+                            format.GetChannelMask());
+    if (bindings.streamCount > 4)
+        return false;
+    out.indexBuffer = buffers->indexBuffer;
+    out.streamCount = bindings.streamCount;
+    for (int s = 0; s < bindings.streamCount; ++s)
+        out.streams[s] = bindings.streams[s];
+    out.declaration = device.GetVertexDeclaration(format.BuildDeclarationLayout(channelMask, nullptr));
+    const SubMesh& sub = d.meshData->subMeshes[0];
+    out.range = DrawBuffersRange();
+    // Quads are drawn over their triangle-list copy.
+    const bool quads = sub.topology == kPrimitiveQuads;
+    out.range.topology = quads ? kPrimitiveTriangles : sub.topology;
+    out.range.firstIndexByte = quads ? sub.triangleListFirstByte : sub.firstByte;
+    out.range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
+    out.range.firstVertex = sub.firstVertex;
+    out.range.vertexCount = sub.vertexCount;
+    return out.declaration != nullptr;
+}
+
+// Draws a batch through the per-instance arrays of `props`: runs of nodes
+// whose own sheets can feed the arrays, that share their textures (the
+// sprite's) and a mask interaction go in one call each, the first node's
+// sheet applied for the textures; a node whose sheet cannot (it holds
+// buffers, arrays or a kind the programs do not declare) is drawn on its
+// own with its sheet applied first. Answers the draws made.
+uint32_t DrawPropertyInstanced(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask,
+                               const InstancingProps& props)
+{
+    GfxDevice& device = GetGfxDevice();
+    uint32_t draws = 0;
+    for (uint32_t i = 0; i < request.count;)
+    {
+        const RenderNode& head = queue.nodes[request.entries[i].nodeIndex];
+        if (!head.customData)
+        {
+            ++i;
+            continue;
+        }
+        const int32_t stencil = DataOf(head).stencilState;
+        const ShaderPropertySheet* shared = head.propertySheet;
+        const bool alone = !props.IsCompatibleSharingTextures(shared, shared);
+        uint32_t end = i + 1;
+        if (!alone)
+            while (end < request.count)
+            {
+                const RenderNode& node = queue.nodes[request.entries[end].nodeIndex];
+                if (!node.customData || DataOf(node).stencilState != stencil ||
+                    !props.IsCompatibleSharingTextures(node.propertySheet, shared))
+                    break;
+                ++end;
+            }
+        if (shared && (alone || shared->GetKindEnd(ShaderPropertySheet::kTexture) >
+                                    shared->GetKindStart(ShaderPropertySheet::kTexture)))
+            device.ApplyShaderProperties(*shared);
+        SetNodeStencil(device, stencil);
+        const PropertyInstancedRun run = {&queue, request.entries + i};
+        draws += DrawInstancedNodeValues(device, props, end - i, channelMask, &DescribeInstancedNode,
+                                         &SetupInstancedNodeMesh, &run);
+        ClearNodeStencil(device, stencil);
+        i = end;
+    }
+    return draws;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- node data
@@ -889,6 +1002,14 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
     const RenderNode& head = queue.nodes[request.entries[0].nodeIndex];
     if (request.instancingLayout)
     {
+        const auto& context = *static_cast<const InstancingContext*>(request.instancingLayout);
+        if (context.props)
+        {
+            const uint32_t draws = DrawPropertyInstanced(queue, request, channelMask, *context.props);
+            s_Stats.instancedDraws.fetch_add(draws, std::memory_order_relaxed);
+            s_Stats.instancedNodes.fetch_add(request.count, std::memory_order_relaxed);
+            return;
+        }
         if (head.propertySheet)
             device.ApplyShaderProperties(*head.propertySheet);
         const InstancedBatch batch = {&queue, &request, nullptr};

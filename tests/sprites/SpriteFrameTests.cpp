@@ -110,7 +110,7 @@ protected:
         FrameTest::TearDown();
         GetForwardRenderLoopSettings() = ForwardRenderLoopSettings();
         GetGlobalShaderPassContext().renderJobsEnabled = false;
-        GetGfxCaps().hasInstancing = m_HadInstancing;
+        SetDeviceInstancing(m_HadInstancing);
     }
 
     GameObject* MakeGameObject(const Vector3f& position) { return FrameTest::MakeGameObject("Sprite", position); }
@@ -130,6 +130,15 @@ protected:
     LivePtr<Sprite> m_Sprite = MakeLive<Sprite>();
     Material* m_Material = nullptr;
     bool m_HadInstancing = GetGfxCaps().hasInstancing;
+    // Whether the device draws instances: its capability and the shader
+    // flag word's bit the render loops follow, refreshed through the list.
+    static void SetDeviceInstancing(bool on)
+    {
+        GraphicsCaps& caps = GetGfxCaps();
+        caps.hasInstancing = on;
+        caps.shaderCaps = on ? (caps.shaderCaps | 0x800u) : (caps.shaderCaps & ~0x800u);
+        GetGlobalCallbacks().instancingSupportChanged.Invoke();
+    }
 };
 
 // Largest difference of one channel between two frames.
@@ -174,7 +183,7 @@ TEST_F(SpriteFrameTest, TheForwardLoopDrawsInstancedOnlyWhereDeviceShaderMateria
     std::vector<uint8_t> reference;
     for (const Case& c : cases)
     {
-        GetGfxCaps().hasInstancing = c.deviceInstancing;
+        SetDeviceInstancing(c.deviceInstancing);
         m_Material->SetShader(c.shaderVariant ? m_Instanced : m_Plain);
         m_Material->SetEnableInstancingVariants(c.materialVariants);
         GetForwardRenderLoopSettings().enableDynamicBatching = c.dynamicBatching;

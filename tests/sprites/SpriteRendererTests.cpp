@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/LogReport.h"
@@ -584,6 +585,175 @@ TEST(SpriteRendererDraw, InstancedDrawsSplitWhereTheMeshChangesAndAtTheInstanceL
         EXPECT_EQ(GetSpriteDrawStats().instancedNodes.load(), uint32_t(entries.size())) << c.what;
     }
     DeviceFixture::Use(fixture.program);
+}
+
+namespace
+{
+// Vertex colour times the renderer's tint, drawn one node at a time.
+const char* kTintShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+uniform mat4 orvex_ObjectToWorld;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() { gl_Position = orvex_ObjectToWorld * in_POSITION0; v_colour = in_COLOR0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Tint;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = v_colour * _Tint * vec4(step(0.0, v_uv.x), 1.0, 1.0, 1.0); }
+#endif
+)";
+
+// The same picture from the per-instance arrays: matrix, sprite colour and
+// flip, and the renderers' tints, with `size` elements each.
+std::string PropertyInstancedShader(int size)
+{
+    std::string n = std::to_string(size);
+    return R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+layout(std140) uniform OrvexInstancingProps {
+    mat4 orvex_ObjectToWorldArray[)" +
+           n + R"(];
+    vec4 orvex_SpriteRendererColorArray[)" +
+           n + R"(];
+    vec4 orvex_SpriteFlipArray[)" +
+           n + R"(];
+    vec4 _Tint[)" +
+           n + R"(];
+};
+uniform float orvex_BaseInstanceID;
+out vec4 v_colour;
+out vec2 v_uv;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    vec4 p = in_POSITION0;
+    p.xy *= orvex_SpriteFlipArray[i].xy;
+    gl_Position = orvex_ObjectToWorldArray[i] * p;
+    v_colour = orvex_SpriteRendererColorArray[i] * _Tint[i];
+    v_uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = v_colour * vec4(step(0.0, v_uv.x), 1.0, 1.0, 1.0); }
+#endif
+)";
+}
+} // namespace
+
+TEST(SpriteRendererDraw, PerInstanceArraysDrawRenderersWithTheirOwnPropertiesInFewerDraws)
+{
+    DeviceFixture fixture;
+    if (!fixture.ok)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GfxDevice& device = GetGfxDevice();
+    GpuProgram* tint = MakeProgram(device, kTintShader);
+    ASSERT_TRUE(tint && tint->IsSupported());
+    // Six eighth-wide sprites in a row along the bottom (8 pixels each):
+    // the renderers' colours, flips and own tints; the first one's sheet
+    // holds no tint, so it takes the material's white.
+    struct Marked
+    {
+        ColorRGBAf colour;
+        bool flip;
+        bool ownTint;
+        float tint[4];
+        std::array<int, 4> expected;
+    };
+    const Marked sprites[] = {
+        {{1, 0, 0, 1}, false, false, {0, 0, 0, 0}, {255, 0, 0, 255}},
+        {{1, 1, 1, 1}, true, true, {0, 1, 0, 1}, {0, 255, 0, 255}},
+        {{1, 1, 1, 1}, false, true, {0, 0, 1, 1}, {0, 0, 255, 255}},
+        {{1, 1, 0, 1}, false, true, {1, 0.5f, 1, 1}, {255, 128, 0, 255}},
+        {{0, 1, 1, 1}, false, true, {1, 1, 0.5f, 1}, {0, 255, 128, 255}},
+        {{1, 1, 1, 1}, false, true, {0.5f, 0.5f, 0.5f, 1}, {128, 128, 128, 255}},
+    };
+    const FastPropertyName tintName("_Tint");
+    Scene scene;
+    for (size_t k = 0; k < std::size(sprites); ++k)
+    {
+        const Marked& s = sprites[k];
+        // A mirrored sprite spans the unit to the left of its pivot.
+        SpriteRenderer& r = scene.Add(s.colour, -1.0f + 0.25f * float(k + (s.flip ? 1 : 0)), -1.0f, 0.25f, s.flip);
+        ShaderPropertySheet block;
+        if (s.ownTint)
+            block.SetVector(tintName, s.tint);
+        else
+            block.SetFloat(FastPropertyName("_Unread"), 1.0f);
+        block.ComputeHash();
+        r.SetPropertyBlock(block);
+    }
+    Nodes nodes(scene);
+    ShaderPropertySheet material;
+    const float white[4] = {1, 1, 1, 1};
+    material.SetVector(tintName, white);
+    const float black[4] = {0, 0, 0, 1};
+
+    // One by one.
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    DeviceFixture::Use(tint);
+    uint32_t before = device.GetFrameStats().drawCalls;
+    for (const RenderNodeBatchEntry& e : nodes.entries)
+    {
+        device.ApplyShaderProperties(material);
+        const RenderNode& node = nodes.queue.nodes[e.nodeIndex];
+        device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+        SpriteRenderNode::Draw(nodes.queue, int32_t(e.nodeIndex), kChannels, 0);
+    }
+    EXPECT_EQ(device.GetFrameStats().drawCalls - before, 6u);
+    const std::vector<std::array<int, 4>> single = ReadRow(device, 4);
+    for (size_t k = 0; k < std::size(sprites); ++k)
+        for (size_t half = 0; half < 2; ++half)
+            EXPECT_TRUE(Near(single[2 * k + half], sprites[k].expected))
+                << "sprite " << k << ": " << ToString(single[2 * k + half]);
+    EXPECT_TRUE(Near(single[13], {0, 0, 0, 255})) << ToString(single[13]);
+
+    // Through the arrays: arrays of 8 take all six in one draw, arrays of 4
+    // in a draw of four and one of two.
+    struct Case
+    {
+        int arraySize;
+        uint32_t draws;
+    };
+    constexpr uint32_t kArrayChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    for (const Case c : {Case{8, 1}, Case{4, 2}})
+    {
+        GpuProgram* arrays = MakeProgram(device, PropertyInstancedShader(c.arraySize).c_str());
+        ASSERT_TRUE(arrays && arrays->IsSupported()) << c.arraySize;
+        const GpuProgramParameters* stages[6] = {&static_cast<GlslGpuProgramGLES*>(arrays)->GetParameters()};
+        InstancingProps props;
+        props.Build(stages);
+        ASSERT_EQ(props.GetMaxInstances(), c.arraySize);
+        props.fallbackSheet = &material;
+        InstancingContext context;
+        context.props = &props;
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        DeviceFixture::Use(arrays);
+        GetSpriteDrawStats().Reset();
+        before = device.GetFrameStats().drawCalls;
+        BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), 0, 0, 1, &context};
+        SpriteRenderNode::DrawBatch(nodes.queue, request, kArrayChannels);
+        EXPECT_EQ(device.GetFrameStats().drawCalls - before, c.draws) << c.arraySize;
+        EXPECT_EQ(GetSpriteDrawStats().instancedDraws.load(), c.draws) << c.arraySize;
+        const std::vector<std::array<int, 4>> row = ReadRow(device, 4);
+        for (size_t i = 0; i < row.size(); ++i)
+            EXPECT_TRUE(Near(row[i], single[i])) << c.arraySize << ", pixel " << i << ": " << ToString(row[i]);
+        DeviceFixture::Use(fixture.program);
+        device.DestroyGpuProgram(arrays);
+    }
+    device.DestroyGpuProgram(tint);
 }
 
 TEST(SpriteRendererDraw, RunsSplitAtAChangeOfMaskInteraction)

@@ -1,6 +1,7 @@
 // Sections: the buffer and its references, target resolution, replay,
 // event lists, the cameras' lists. Recording is in RenderingCommandBufferRecording.cpp.
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
+#include "engine/camera/commandbuffers/CommandMeshRenderers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -145,13 +146,14 @@ int32_t RenderingCommandBuffer::AddTexture(Texture* texture)
     return int32_t(m_TextureIds.size() - 1);
 }
 
-int32_t RenderingCommandBuffer::AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced)
+int32_t RenderingCommandBuffer::AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced,
+                                                 bool indirect)
 {
     RendererEntry entry{};
     entry.rendererId = renderer ? renderer->GetInstanceID() : 0;
     entry.meshId = mesh ? mesh->GetInstanceID() : 0;
     entry.materialIndex = materialIndex;
-    entry.flags = instanced ? 1 : 0;
+    entry.flags = uint8_t((instanced ? 1 : 0) | (indirect ? 2 : 0));
     m_RendererEntries.push_back(entry);
     return int32_t(m_RendererEntries.size() - 1);
 }
@@ -295,6 +297,21 @@ void RenderingCommandBuffer::PrepareRendererEntries(const dynamic_array<Material
                               "enable instancing.",
                               material->GetName());
                 ReportOnce(message, kLogModeError);
+            }
+            else if (entry.flags & 1)
+            {
+                // The instanced and indirect draws' renderers come from their
+                // pools and go back once their node is built.
+                CommandMeshIntermediateRenderer* standIn =
+                    (entry.flags & 2) ? static_cast<CommandMeshIntermediateRenderer*>(
+                                            IndirectMeshIntermediateRenderer::Create(*mesh, material->GetInstanceID()))
+                                      : InstancedMeshIntermediateRenderer::Create(*mesh, material->GetInstanceID());
+                if (standIn)
+                {
+                    const RenderNodeRequest request{standIn, 0.0f, int32_t(at), &pages};
+                    index = standIn->AddAsRenderNode(queue, request);
+                    standIn->Destroy();
+                }
             }
             else if (auto* data = static_cast<MeshRenderNodeData*>(
                          RenderNodeQueue::AllocateCustomData(pages, sizeof(MeshRenderNodeData))))

@@ -241,11 +241,12 @@ private:
         int32_t rendererId;
         int32_t meshId;
         int32_t materialIndex;
-        uint8_t flags; // bit 0: an instanced draw
+        uint8_t flags; // bit 0: an instanced draw, bit 1: an indirect one
         uint8_t padding[3];
     };
     static_assert(sizeof(RendererEntry) == 16, "renderer entries are 16-byte records");
-    int32_t AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced);
+    int32_t AddRendererEntry(Renderer* renderer, Mesh* mesh, int32_t materialIndex, bool instanced,
+                             bool indirect = false);
     int32_t AddPropertySheet(const ShaderPropertySheet* properties);
     void WriteTextureIdentifier(const TextureIdentifier& texture);
     void WriteCopy(const TextureIdentifier& source, const int32_t sourceArgs[6], const TextureIdentifier& destination,

@@ -145,7 +145,7 @@ void RenderingCommandBuffer::DrawMeshInstancedIndirect(Mesh* mesh, int32_t subMe
     WritePointer(arguments);
     Write(argumentsOffset);
     Write(AddPropertySheet(properties));
-    Write(AddRendererEntry(nullptr, mesh, materialIndex, true));
+    Write(AddRendererEntry(nullptr, mesh, materialIndex, true, true));
 }
 
 void RenderingCommandBuffer::SetComputeTextureParam(ComputeShader* shader, int32_t kernel, int32_t nameId,

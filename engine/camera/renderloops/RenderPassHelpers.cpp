@@ -22,9 +22,6 @@
 
 namespace
 {
-// What an instanced batch request carries: the instances one draw may take.
-const InstancingContext kInstancingContext;
-
 bool PassHasInstancedVariant(Shader* shader, int32_t subShader, int32_t passIndex)
 {
     const ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
@@ -117,7 +114,7 @@ void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPas
 
 RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)
     : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching),
-      m_Instancing(instancing && GetGfxCaps().hasInstancing), m_PassOption(passOption)
+      m_Instancing(instancing && IsInstancingSupported()), m_PassOption(passOption)
 {
     m_Pending.reserve(128);
 }
@@ -146,6 +143,25 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
     m_PassResult = ApplySharedMaterialPass(material, passContext, shader, subShader, passIndex, nullptr);
     m_InstancingActive = instanceNode && m_PassResult != kPassNotApplied;
     m_InstancingBits = uint8_t(nodeBatchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing));
+    m_Context.props = nullptr;
+    if (m_InstancingActive)
+    {
+        // The per-instance layout follows the bound programs: rebuilt only
+        // when they change; the material's values stand in for what a
+        // renderer does not give.
+        const GfxDevice& device = GetGfxDevice();
+        const GpuProgramParameters* bound[2] = {device.GetBoundParameters(0), device.GetBoundParameters(1)};
+        if (bound[0] != m_PropsStages[0] || bound[1] != m_PropsStages[1])
+        {
+            const GpuProgramParameters* stages[6] = {bound[0], bound[1], nullptr, nullptr, nullptr, nullptr};
+            m_Props.Build(stages);
+            m_PropsStages[0] = bound[0];
+            m_PropsStages[1] = bound[1];
+        }
+        m_Props.fallbackSheet = &material.properties;
+        if (m_Props.GetMaxInstances() > 0)
+            m_Context.props = &m_Props;
+    }
     int32_t disableBatching = 0;
     if (shader && shader->GetShaderLabShader())
         disableBatching = shader->GetShaderLabShader()->disableBatching & 3;
@@ -171,7 +187,12 @@ void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
     const int32_t disable = (m_PassFlags >> 2) & 3;
     const bool batchable = (m_DynamicBatching || m_InstancingActive) && node.batchDrawCallback && (m_PassFlags & 1) &&
                            disable != 1 && !(disable == 2 && node.lodFade != 0.0f);
-    if (!batchable)
+    // Through per-instance arrays a node whose own sheet cannot feed them
+    // (buffers, arrays, a kind the programs do not declare) is drawn alone;
+    // one whose textures differ from the pending nodes' starts a new run.
+    const bool arrays = IsPropertyInstancing();
+    const bool fits = !arrays || m_Props.IsCompatibleSharingTextures(node.propertySheet, node.propertySheet);
+    if (!batchable || !fits)
     {
         Flush();
         m_PropertyHash = PropertyHashOf(node);
@@ -179,11 +200,28 @@ void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
         RenderNodes(&one, 1);
         return;
     }
-    if (!m_Pending.empty() && PropertyHashOf(node) != m_PropertyHash)
+    if (!m_Pending.empty() && PropertyHashOf(node) != m_PropertyHash &&
+        (!arrays ||
+         !m_Props.IsCompatibleSharingTextures(node.propertySheet, m_Queue.nodes[m_Pending[0].nodeIndex].propertySheet)))
         Flush();
     if (m_Pending.empty())
         m_PropertyHash = PropertyHashOf(node);
     m_Pending.push_back({nodeIndex, subMesh});
+}
+
+bool RenderBatcher::CanJoin(const RenderNode& node) const
+{
+    if (m_InstancingActive &&
+        (node.batchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing)) != m_InstancingBits)
+        return false;
+    if (m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash)
+        return true;
+    // Through per-instance arrays each instance brings its own values,
+    // so differing per-renderer properties join when they all fit the
+    // arrays; otherwise instances carry only their transforms and
+    // colours, and the properties must be the same for all.
+    return IsPropertyInstancing() &&
+           m_Props.IsCompatibleSharingTextures(node.propertySheet, m_Queue.nodes[m_Pending[0].nodeIndex].propertySheet);
 }
 
 void RenderBatcher::Flush()
@@ -218,7 +256,7 @@ void RenderBatcher::RenderNodes(const RenderNodeBatchEntry* entries, uint32_t co
     request.dynamicBatching = uint8_t(m_DynamicBatching && (m_PassFlags & 2) == 0);
     request.passOption = 0;
     request.plainBatching = uint8_t(m_PassOption == 0 && (m_PassFlags & 2) == 0);
-    request.instancingLayout = m_InstancingActive ? &kInstancingContext : nullptr;
+    request.instancingLayout = m_InstancingActive ? &m_Context : nullptr;
     first.batchDrawCallback(m_Queue, request, m_PassResult);
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4f.h"
@@ -13,6 +15,7 @@
 
 class Camera;
 class GfxDevice;
+class GpuProgramParameters;
 class Shader;
 class ShaderLabPass;
 class SharedMaterialData;
@@ -140,15 +143,12 @@ public:
     void ApplyPassAndRenderNode(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
                                 int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh);
     // Whether the node may join the pending nodes under the applied pass.
-    bool CanJoin(const RenderNode& node) const
-    {
-        if (m_InstancingActive &&
-            (node.batchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing)) != m_InstancingBits)
-            return false;
-        // Instances carry only their transforms and colours: per-renderer
-        // properties must be the same for all of them, as for a dynamic batch.
-        return m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash;
-    }
+    bool CanJoin(const RenderNode& node) const;
+    // Whether the applied pass draws through its programs' per-instance arrays.
+    bool IsPropertyInstancing() const { return m_InstancingActive && m_Context.props != nullptr; }
+    // The per-instance layout of the applied pass (max instances 0 when its
+    // programs have no per-instance block).
+    const InstancingProps& GetInstancingProps() const { return m_Props; }
     // Whether the applied pass draws its nodes instanced.
     bool IsInstancing() const { return m_InstancingActive; }
     bool HasPending() const { return !m_Pending.empty(); }
@@ -185,6 +185,12 @@ private:
     // (1-2) it was applied for.
     bool m_InstancingActive = false;
     uint8_t m_InstancingBits = 0;
+    // The per-instance layout, built from the bound programs' parameters
+    // when they change; the context handed to batch callbacks points at it
+    // while the pass has per-instance arrays. Pending nodes always fit it.
+    InstancingProps m_Props;
+    const GpuProgramParameters* m_PropsStages[2] = {nullptr, nullptr};
+    InstancingContext m_Context;
 };
 
 // One render job's range of a list's items.

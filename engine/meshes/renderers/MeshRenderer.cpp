@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshBuffers.h"
@@ -179,7 +181,8 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
         node.reflectionProbeIndices[1] = 0xFFFF;
         node.drawCallback = &DrawMeshRenderNode;
         node.secondCallback = nullptr;
-        node.batchDrawCallback = nullptr;
+        node.batchDrawCallback = &DrawMeshRenderNodeBatch;
+        node.batchFlags = kNodeBatchInstancing;
         node.cleanupCallback = &CleanupMeshNode;
         ++context.outputIndex;
     }
@@ -310,7 +313,8 @@ void MeshRenderer::FillMeshNode(RenderNode& node, RenderNodePages& pages) const
     node.customData = buffers;
     node.drawCallback = buffers ? &DrawMeshRenderNode : nullptr;
     node.secondCallback = nullptr;
-    node.batchDrawCallback = nullptr;
+    node.batchDrawCallback = buffers ? &DrawMeshRenderNodeBatch : nullptr;
+    node.batchFlags = buffers ? kNodeBatchInstancing : 0;
     node.cleanupCallback = buffers ? &CleanupMeshNode : nullptr;
 }
 
@@ -371,4 +375,116 @@ void DrawMeshRenderNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_
     if (node.propertySheet)
         device.ApplyShaderProperties(*node.propertySheet);
     device.DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration);
+}
+
+namespace
+{
+struct MeshBatch
+{
+    const RenderNodeQueue* queue;
+    const BatchDrawRequest* request;
+};
+
+const RenderNode& BatchNode(const MeshBatch& batch, uint32_t index)
+{
+    return batch.queue->nodes[batch.request->entries[index].nodeIndex];
+}
+
+uint32_t BatchSubMesh(const MeshBatch& batch, uint32_t index)
+{
+    return uint32_t(BatchNode(batch, index).firstSubMesh) + batch.request->entries[index].subMesh;
+}
+
+void DescribeMeshInstance(const void* user, uint32_t index, InstancedNodeValues& out)
+{
+    const MeshBatch& batch = *static_cast<const MeshBatch*>(user);
+    const RenderNode& node = BatchNode(batch, index);
+    out.worldMatrix = node.worldMatrix;
+    out.mirrored = (node.transformType & 4) != 0;
+    out.properties = node.propertySheet;
+    out.propertySheetVersion = InstancingSheetLayoutKey(node.propertySheet);
+    out.meshKey = node.meshID;
+    out.subMesh = BatchSubMesh(batch, index);
+    out.lodFade = node.lodFade;
+}
+
+bool SetupMeshInstance(const void* user, uint32_t index, uint32_t channelMask, InstancedMeshDraw& out)
+{
+    const MeshBatch& batch = *static_cast<const MeshBatch*>(user);
+    const auto* buffers = static_cast<const MeshBuffers*>(BatchNode(batch, index).customData);
+    MeshVertexStreams streams;
+    if (!buffers ||
+        !MeshBuffers::GetSubMeshDrawRange(*buffers, channelMask, BatchSubMesh(batch, index), streams, out.range) ||
+        streams.streamCount > 4 || !streams.declaration)
+        return false;
+    out.indexBuffer = streams.indexBuffer;
+    out.streamCount = streams.streamCount;
+    for (int s = 0; s < streams.streamCount; ++s)
+        out.streams[s] = streams.streams[s];
+    out.declaration = streams.declaration;
+    return true;
+}
+
+bool FillMeshInstanceRecord(const void* user, uint32_t index, uint32_t channelMask, InstancedNodeDraw& out)
+{
+    const MeshBatch& batch = *static_cast<const MeshBatch*>(user);
+    const RenderNode& node = BatchNode(batch, index);
+    const auto* buffers = static_cast<const MeshBuffers*>(node.customData);
+    MeshVertexStreams streams;
+    if (!buffers ||
+        !MeshBuffers::GetSubMeshDrawRange(*buffers, channelMask & ~kInstanceRecordChannels, BatchSubMesh(batch, index),
+                                          streams, out.range) ||
+        streams.streamCount > 4 || !streams.declaration)
+        return false;
+    out.indexBuffer = streams.indexBuffer;
+    out.streamCount = streams.streamCount;
+    for (int s = 0; s < streams.streamCount; ++s)
+        out.streams[s] = streams.streams[s];
+    out.layout = streams.declaration->layout;
+    out.objectToWorld = node.worldMatrix;
+    return true;
+}
+} // namespace
+
+void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
+{
+    if (request.count == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const MeshBatch batch = {&queue, &request};
+    if (const auto* context = static_cast<const InstancingContext*>(request.instancingLayout))
+    {
+        if (!context->props)
+        {
+            DrawInstancedRenderNodes(device, request.count, channelMask, &FillMeshInstanceRecord, &batch);
+            return;
+        }
+        // Runs that share their textures go in one call each, the first
+        // node's sheet applied for them; a node whose own sheet cannot feed
+        // the arrays is drawn on its own, its sheet applied first.
+        const InstancingProps& props = *context->props;
+        for (uint32_t i = 0; i < request.count;)
+        {
+            const ShaderPropertySheet* shared = BatchNode(batch, i).propertySheet;
+            const bool alone = !props.IsCompatibleSharingTextures(shared, shared);
+            uint32_t end = i + 1;
+            while (!alone && end < request.count &&
+                   props.IsCompatibleSharingTextures(BatchNode(batch, end).propertySheet, shared))
+                ++end;
+            if (shared && (alone || shared->GetKindEnd(ShaderPropertySheet::kTexture) >
+                                        shared->GetKindStart(ShaderPropertySheet::kTexture)))
+                device.ApplyShaderProperties(*shared);
+            BatchDrawRequest part = request;
+            part.entries = request.entries + i;
+            part.count = end - i;
+            const MeshBatch run = {&queue, &part};
+            DrawInstancedNodeValues(device, props, end - i, channelMask, &DescribeMeshInstance, &SetupMeshInstance,
+                                    &run);
+            i = end;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < request.count; ++i)
+        DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
+                           int32_t(request.entries[i].subMesh));
 }

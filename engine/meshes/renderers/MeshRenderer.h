@@ -8,6 +8,7 @@
 #include "engine/objects/ClassIDs.h"
 
 class Mesh;
+struct BatchDrawRequest;
 struct RenderNodePrepareContext;
 
 class MeshRenderer final : public Renderer
@@ -58,3 +59,8 @@ private:
 
 // Draws one mesh node's sub-mesh with the bound pass (the node's draw callback).
 void DrawMeshRenderNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
+// Draws a run of mesh nodes under the applied pass: instanced when the
+// request carries an instancing context (through the programs'
+// per-instance arrays where they have them, else through instance records
+// in vertex channels), otherwise one by one.
+void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask);

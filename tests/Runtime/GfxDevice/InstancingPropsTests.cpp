@@ -10,10 +10,12 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/registration/GlobalCallbacks.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -126,6 +128,85 @@ TEST(InstancingProps, CompatibleSheetsHoldSingleValuesOfTheDeclaredKinds)
         EXPECT_EQ(props.IsCompatible(&sheet), c.compatible) << c.what;
     }
     EXPECT_TRUE(props.IsCompatible(nullptr));
+}
+
+// Runs of one sprite share its texture: sheets holding the same textures as
+// the run's first may join it; other textures, and buffers, may not.
+TEST(InstancingProps, SheetsSharingTheRunsTexturesAreCompatibleWithIt)
+{
+    const GpuProgramParameters vertex = Params({Member("_InstColor", 64, 1, 4, 0)});
+    const GpuProgramParameters* stages[6] = {&vertex, nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    const TextureID a = GfxDevice::CreateTextureID(), b = GfxDevice::CreateTextureID();
+    const float red[4] = {1, 0, 0, 1};
+    ShaderPropertySheet shared;
+    shared.SetTexture(FastPropertyName("_MainTex"), a);
+    struct Case
+    {
+        const char* what;
+        TextureID texture; // none: no texture
+        bool buffer;
+        bool compatible;
+    };
+    const Case cases[] = {
+        {"the same texture and its own colour", a, false, true},
+        {"no texture at all", TextureID(), false, true},
+        {"another texture", b, false, false},
+        {"the same texture and a buffer", a, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetVector(FastPropertyName("_InstColor"), red);
+        if (c.texture.IsValid())
+            sheet.SetTexture(FastPropertyName("_MainTex"), c.texture);
+        if (c.buffer)
+            sheet.SetBuffer(FastPropertyName("_Data"), 3);
+        EXPECT_EQ(props.IsCompatibleSharingTextures(&sheet, &shared), c.compatible) << c.what;
+        // Without the run's textures to compare with, any texture refuses.
+        EXPECT_EQ(props.IsCompatible(&sheet), c.compatible && !c.texture.IsValid()) << c.what;
+    }
+    // A sheet is compatible with itself whatever textures it holds.
+    EXPECT_TRUE(props.IsCompatibleSharingTextures(&shared, &shared));
+}
+
+// The support flag follows bit 11 of the capabilities' shader flag word
+// through the instancing-support list while the module is initialised, and
+// stays clear after its clean-up.
+TEST(InstancingSupport, FollowsTheCapabilitiesThroughTheCallbackBetweenInitialisationAndCleanup)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const uint32_t saved = caps.shaderCaps;
+    CallbackArray& list = GetGlobalCallbacks().instancingSupportChanged;
+    InitializeInstancingSupport();
+    InitializeInstancingSupport(); // registers once
+    int registered = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        registered +=
+            list.GetEntry(i).function == reinterpret_cast<CallbackArray::ErasedFunction>(&RefreshInstancingSupport);
+    EXPECT_EQ(registered, 1);
+    struct Step
+    {
+        uint32_t shaderCaps;
+        bool supported;
+    };
+    for (const Step step : {Step{0x800u, true}, Step{0xF7FFu, false}, Step{0xCFF7u, true}, Step{0u, false}})
+    {
+        caps.shaderCaps = step.shaderCaps;
+        list.Invoke();
+        EXPECT_EQ(IsInstancingSupported(), step.supported) << std::hex << step.shaderCaps;
+    }
+    CleanupInstancingSupport();
+    EXPECT_FALSE(list.Contains(&RefreshInstancingSupport));
+    caps.shaderCaps = 0x800u;
+    list.Invoke();
+    EXPECT_FALSE(IsInstancingSupported());
+    // Initialisation refreshes at once.
+    InitializeInstancingSupport();
+    EXPECT_TRUE(IsInstancingSupported());
+    caps.shaderCaps = saved;
+    list.Invoke();
 }
 
 TEST(InstancingProps, LODFadeIsStoredInSixteenthsAndNegativeFadesAsTheirMagnitude)

@@ -875,3 +875,97 @@ TEST_F(CameraDrawTest, CallbackNodesDrawImmediateGeometryInRenderJobsOnAnyNumber
 }
 
 } // namespace
+
+namespace
+{
+// Flat colour whose instanced variant reads each instance's matrix and
+// colour from per-instance arrays of four at orvex_BaseInstanceID + the
+// instance; the other variant takes them one draw at a time.
+const char* kArrayInstancedColour = R"(#! shader "CameraTest/ArrayInstancedColour"
+#! property _Color color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+#! keywords
+#! keywords INSTANCING_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_MatrixVP;
+out vec4 v_color;
+#ifdef INSTANCING_ON
+layout(std140) uniform OrvexInstancingProps { mat4 orvex_ObjectToWorldArray[4]; vec4 _Color[4]; };
+uniform float orvex_BaseInstanceID;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorldArray[i] * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color[i];
+}
+#else
+uniform mat4 orvex_ObjectToWorld;
+uniform vec4 _Color;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color;
+}
+#endif
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+} // namespace
+
+// Six one-unit quads of one mesh and material along y = 0, five with a
+// colour of their own in their renderer's sheet, one with the material's:
+// the forward loop draws them through the per-instance arrays in a draw of
+// four and one of two, with the pixels of six draws one by one.
+TEST_F(CameraDrawTest, RenderersWithTheirOwnColoursDrawThroughPerInstanceArraysInFewerDraws)
+{
+    Shader* shader = LoadShader(kArrayInstancedColour);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 0, -1, 1, shader);
+    Mesh* quad = NewMesh("quad", 1.0f);
+    const ColorRGBAf own[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};
+    for (int k = 0; k < 6; ++k)
+    {
+        MeshRenderer* r = MakeMeshObject("Quad", {-3.75f + 1.5f * float(k), 0, 0}, quad, material);
+        if (k == 2)
+            continue;
+        ShaderPropertySheet block(kMemTempAlloc);
+        block.SetVector(FastPropertyName("_Color"), &own[k].r);
+        block.ComputeHash();
+        r->SetPropertyBlock(block);
+    }
+    struct Way
+    {
+        bool instancing;
+        uint32_t draws;
+    };
+    std::vector<uint8_t> reference;
+    for (const Way way : {Way{false, 6}, Way{true, 2}})
+    {
+        material->SetEnableInstancingVariants(way.instancing);
+        const uint32_t before = GetGfxDevice().GetFrameStats().drawCalls;
+        RenderFrame();
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().drawCalls - before, way.draws) << way.instancing;
+        ExpectPixels({{"the first quad's own red", -3.75f, 0, {255, 0, 0, 255}},
+                      {"the second's own green", -2.25f, 0, {0, 255, 0, 255}},
+                      {"the third, without one, the material's yellow", -0.75f, 0, {255, 255, 0, 255}},
+                      {"the fourth's own blue", 0.75f, 0, {0, 0, 255, 255}},
+                      {"the fifth, in the second draw, its own magenta", 2.25f, 0, {255, 0, 255, 255}},
+                      {"the sixth's own cyan", 3.75f, 0, {0, 255, 255, 255}},
+                      {"between two quads", -1.5f, 0, {0, 0, 0, 255}}},
+                     &PixelAt);
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(CaptureFrame(frame));
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_TRUE(frame == reference);
+    }
+}

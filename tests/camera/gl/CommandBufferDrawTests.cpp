@@ -1,6 +1,8 @@
 // Command buffers at a camera's events on llvmpipe: clears, draws of every
 // kind, blits and copies in order, random-write targets written by kernels,
 // plug-in callbacks in stream order, and the replay's refusals.
+#include "engine/camera/commandbuffers/CommandMeshRenderers.h"
+#include "engine/core/memory/FixedSizePool.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -405,6 +407,38 @@ TEST_F(CommandBufferTest, InstancesThroughAPerInstanceBlockComeInBatchesOfItsArr
                   {"between the instances", -1.5f, 3, {64, 64, 64, 255}},
                   {"below them", 0, 0, {64, 64, 64, 255}}},
                  &PixelAt);
+    ForgetCameraCommandBuffers(*m_Camera);
+}
+
+// The instanced draw's renderer comes from its pool (bubbles of the
+// 23040-byte setting in whole pages: 24576) and goes back once its node is
+// built; the indirect draws' pool stands beside it unused.
+TEST_F(CommandBufferTest, InstancedDrawsTakeTheirRendererFromTheirPoolAndGiveItBack)
+{
+    FixedSizePool* instanced = GetInstancedMeshIntermediateRendererPool();
+    FixedSizePool* indirect = GetIndirectMeshIntermediateRendererPool();
+    ASSERT_TRUE(instanced && indirect);
+    EXPECT_STREQ(instanced->GetName(), "InstancedMeshIntermediateRenderer");
+    EXPECT_STREQ(indirect->GetName(), "IndirectMeshIntermediateRenderer");
+    for (FixedSizePool* pool : {instanced, indirect})
+        EXPECT_EQ(pool->GetBubbleSize(), 24576u) << pool->GetName();
+    Shader* shader = LoadShader(kBlockInstances);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, shader);
+    material->SetEnableInstancingVariants(true);
+    const float green[4] = {0, 1, 0, 1};
+    material->SetVector(FastPropertyName("_InstColor"), green);
+    const Matrix4x4f instances[1] = {Placed(0, 3, 0.5f)};
+    auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "pooled instances");
+    buffer->DrawMeshInstanced(m_Quad, 0, material, 0, instances, 1, nullptr);
+    GetCameraCommandBuffers(*m_Camera).AddCommandBuffer(kPreForwardOpaque, buffer);
+    buffer->Release();
+    const size_t bubbles = instanced->GetBubbleCount();
+    RenderFrameWithTargets();
+    EXPECT_EQ(PixelAt(0, 3), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(instanced->GetAllocatedBlockCount(), 0u);
+    EXPECT_GE(instanced->GetBubbleCount(), bubbles == 0 ? 1u : bubbles);
+    EXPECT_EQ(indirect->GetAllocatedBlockCount(), 0u);
     ForgetCameraCommandBuffers(*m_Camera);
 }
 
