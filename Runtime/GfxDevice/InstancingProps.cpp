@@ -294,11 +294,11 @@ ShaderPropertySheet* InstancingProps::CreateInstanceSheet(int32_t count) const
 }
 
 void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
-                            const RenderNode* nodes, const BatchEntry* entries, int32_t count)
+                            const BatchRenderNode* nodes, const BatchEntry* entries, int32_t count)
 {
     const uint32_t flags = props.GetBuiltinFlags();
     const InstancingNames& names = Names();
-    auto node = [&](int32_t i) -> const RenderNode& { return nodes[entries[i].nodeIndex]; };
+    auto node = [&](int32_t i) -> const BatchRenderNode& { return nodes[entries[i].nodeIndex]; };
     auto target = [&](FastPropertyName name, ShaderPropertySheet::Kind kind, int32_t bytes) -> uint8_t*
     {
         const int32_t index = sheet.FindPropertyIndex(name, kind);
@@ -394,7 +394,7 @@ struct DrawRange
 };
 } // namespace
 
-uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
+uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const BatchRenderNode* nodes,
                             const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
                             void* user)
 {
@@ -411,11 +411,11 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
     uint32_t instance = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const BatchRenderNode& node = nodes[entries[i].nodeIndex];
         const bool full = instance == maxInstances;
         if (full)
             instance = 0;
-        const RenderNode* previous = i > 0 ? &nodes[entries[i - 1].nodeIndex] : nullptr;
+        const BatchRenderNode* previous = i > 0 ? &nodes[entries[i - 1].nodeIndex] : nullptr;
         if (!previous || full || node.propertySheetVersion != previous->propertySheetVersion ||
             node.instancingKey != previous->instancingKey)
             propertyRanges.push_back(PropertyRange{i, 0, instance});
@@ -501,7 +501,7 @@ struct ValuesRun
     const void* user;
 };
 
-bool SetupValuesNode(void* user, const RenderNode& node, uint32_t, uint32_t channelMask, InstancedMeshDraw& out)
+bool SetupValuesNode(void* user, const BatchRenderNode& node, uint32_t, uint32_t channelMask, InstancedMeshDraw& out)
 {
     ValuesRun& run = *static_cast<ValuesRun*>(user);
     // The nodes were written in the order of their values.
@@ -515,7 +515,7 @@ uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props
 {
     if (count == 0 || !fill || !setup || props.GetMaxInstances() == 0)
         return 0;
-    dynamic_array<RenderNode> nodes(kMemTempAlloc);
+    dynamic_array<BatchRenderNode> nodes(kMemTempAlloc);
     dynamic_array<BatchEntry> entries(kMemTempAlloc);
     nodes.resize_initialized(count);
     entries.resize_initialized(count);
@@ -523,7 +523,7 @@ uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props
     {
         InstancedNodeValues v;
         fill(user, i, v);
-        RenderNode& n = nodes[i];
+        BatchRenderNode& n = nodes[i];
         n.worldMatrix = v.worldMatrix;
         n.transformType = v.mirrored ? 4u : 0u;
         n.customProperties = v.properties;

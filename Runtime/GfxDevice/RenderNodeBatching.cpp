@@ -11,14 +11,14 @@ namespace
 {
 const uint8_t kFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
 
-bool IsMeshNode(const RenderNode& node)
+bool IsMeshNode(const BatchRenderNode& node)
 {
     return node.mesh && node.mesh->vertexBuffer && node.mesh->vertexCount > 0;
 }
 
-void DrawSingle(GfxDevice& device, const RenderNode* nodes, const BatchEntry& entry, uint32_t channelMask)
+void DrawSingle(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry& entry, uint32_t channelMask)
 {
-    const RenderNode& node = nodes[entry.nodeIndex];
+    const BatchRenderNode& node = nodes[entry.nodeIndex];
     device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     if (node.drawFunction)
         node.drawFunction(nodes, entry.nodeIndex, channelMask, entry.subMesh);
@@ -51,7 +51,7 @@ void TransformDirection(const Matrix4x4f& m, const float* in, float* out)
 
 // ---------------------------------------------------------------- the run walk
 
-void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const BatchRun& run, uint32_t channelMask)
+void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, const BatchRun& run, uint32_t channelMask)
 {
     if (!nodes || !run.entries || run.count == 0)
         return;
@@ -66,7 +66,7 @@ void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const Ba
     for (uint32_t i = 0; i < run.count;)
     {
         const BatchEntry& first = run.entries[i];
-        const RenderNode& node = nodes[first.nodeIndex];
+        const BatchRenderNode& node = nodes[first.nodeIndex];
         if (!IsMeshNode(node))
         {
             ++i;
@@ -85,7 +85,7 @@ void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const Ba
             uint32_t indices = mesh.indexCount + (mesh.topology == kPrimitiveTriangleStrip ? 1 : 0);
             for (; end < run.count; ++end)
             {
-                const RenderNode& next = nodes[run.entries[end].nodeIndex];
+                const BatchRenderNode& next = nodes[run.entries[end].nodeIndex];
                 if ((next.transformType & 4) || !next.mesh)
                     break;
                 if (next.mesh->vertexCount == 0)
@@ -110,7 +110,7 @@ void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const Ba
 
 // ---------------------------------------------------------------- instanced draws
 
-void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const RenderNode* nodes,
+void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const BatchRenderNode* nodes,
                         const BatchEntry* entries, uint32_t count, uint32_t channelMask)
 {
     if (instancing.maxInstances <= 0 || count == 0)
@@ -121,7 +121,7 @@ void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, co
     dynamic_array<float> objectToWorld(kMemTempAlloc), worldToObject(kMemTempAlloc);
     for (uint32_t i = 0; i < count;)
     {
-        const RenderNode& first = nodes[entries[i].nodeIndex];
+        const BatchRenderNode& first = nodes[entries[i].nodeIndex];
         if (!IsMeshNode(first))
         {
             ++i;
@@ -157,7 +157,7 @@ void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, co
 
 // ---------------------------------------------------------------- dynamic batches
 
-void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchEntry* entries, uint32_t count,
+void DrawDynamicBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
                       uint32_t channelMask)
 {
     const RenderNodeMesh* reference = nullptr;
@@ -189,7 +189,7 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchEnt
     const bool strip = reference->topology == kPrimitiveTriangleStrip;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const BatchRenderNode& node = nodes[entries[i].nodeIndex];
         const RenderNodeMesh* m = node.mesh;
         if (!m || m->vertexCount == 0)
             continue;

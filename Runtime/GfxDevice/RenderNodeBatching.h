@@ -13,7 +13,7 @@
 class GfxBuffer;
 class GfxDevice;
 class ShaderPropertySheet;
-struct RenderNode;
+struct BatchRenderNode;
 
 // What the batcher reads of a node's mesh (the mesh code supplies it): GPU
 // buffers for drawing as it is, the CPU copy for dynamic batching.
@@ -31,11 +31,12 @@ struct RenderNodeMesh
     bool batchableLayout = false; // IsVertexLayoutBatchable of its layout, stored with the mesh
 };
 
-using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask,
+using RenderNodeDrawFunction = void (*)(const BatchRenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask,
                                         uint32_t subMesh);
 
-// The fields of a render node the batcher reads.
-struct RenderNode
+// The fields of a render node the batcher reads (its own record: the render
+// loops' RenderNode is another, larger type, so the two never share a name).
+struct BatchRenderNode
 {
     Matrix4x4f worldMatrix;
     // Bit 1 non-uniform scale, bit 2 odd negative scale.
@@ -85,29 +86,29 @@ constexpr uint32_t kDynamicBatchMaxVertexChannels = 900;
 constexpr uint32_t kDynamicBatchMaxVertices = 0xFFFF;
 constexpr uint32_t kDynamicBatchMaxIndices = 32000;
 
-void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const BatchRun& run, uint32_t channelMask);
+void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, const BatchRun& run, uint32_t channelMask);
 // One draw per group of up to maxInstances nodes sharing a mesh; the matrices
 // go to "orvex_ObjectToWorldArray" and "orvex_WorldToObjectArray".
-void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const RenderNode* nodes,
+void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const BatchRenderNode* nodes,
                         const BatchEntry* entries, uint32_t count, uint32_t channelMask);
 // Property instancing of render nodes (InstancingProps.h). The setup binds
 // the mesh of a node's sub-mesh for a pass reading `channelMask`; false when
 // it cannot be drawn.
-using InstancedNodeSetup = bool (*)(void* user, const RenderNode& node, uint32_t subMesh, uint32_t channelMask,
+using InstancedNodeSetup = bool (*)(void* user, const BatchRenderNode& node, uint32_t subMesh, uint32_t channelMask,
                                     InstancedMeshDraw& out);
 // Writes the nodes of one property range (`count` entries from `entries`) at
 // instances [first, first + count) of an instance sheet's arrays.
 void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
-                            const RenderNode* nodes, const BatchEntry* entries, int32_t count);
+                            const BatchRenderNode* nodes, const BatchEntry* entries, int32_t count);
 // Draws `count` batch entries instanced with `props`: one draw per run of
 // the same mesh and sub-mesh, at most max-instances per draw, each new batch
 // with an instance sheet filled from the nodes. `setup` binds a node's mesh
 // when the mesh changes. Answers the draws made.
-uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const RenderNode* nodes,
+uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const BatchRenderNode* nodes,
                             const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
                             void* user);
 // Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
-void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchEntry* entries, uint32_t count,
+void DrawDynamicBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
                       uint32_t channelMask);
 
 // Among the colour and texture-coordinate bits (2 to 6), every bit from the

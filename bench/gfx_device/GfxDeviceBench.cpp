@@ -676,7 +676,7 @@ struct SpriteMeshBench
     VertexDeclaration* declaration;
 };
 
-bool SetupSpriteMesh(void* user, const RenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+bool SetupSpriteMesh(void* user, const BatchRenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
 {
     const SpriteMeshBench& mesh = *static_cast<const SpriteMeshBench*>(user);
     out.indexBuffer = mesh.indices;
@@ -724,7 +724,7 @@ void BM_DeviceSpriteDraws(benchmark::State& state)
 
     // The renderers: their matrices and colours, and for the plain draws one
     // sheet each as a renderer's own properties would be.
-    std::vector<RenderNode> nodes(kSprites);
+    std::vector<BatchRenderNode> nodes(kSprites);
     std::vector<BatchEntry> entries(kSprites);
     std::vector<ShaderPropertySheet> sheets(instanced ? 0 : kSprites);
     const FastPropertyName matrixName("_ObjectToWorld"), colorName("_Color");

@@ -259,7 +259,7 @@ class ProgramStub : public GpuProgram
 {
 };
 
-bool SetupAny(void* user, const RenderNode& node, uint32_t, uint32_t, InstancedMeshDraw& out)
+bool SetupAny(void* user, const BatchRenderNode& node, uint32_t, uint32_t, InstancedMeshDraw& out)
 {
     ++*static_cast<int*>(user);
     out.range.indexCount = 6;
@@ -285,7 +285,7 @@ struct InstancedDrawFixture
         props.Build(stages);
         device.SetShadersPrepared(&program, &params, nullptr, 0);
     }
-    void Draw(const std::vector<RenderNode>& nodes)
+    void Draw(const std::vector<BatchRenderNode>& nodes)
     {
         std::vector<BatchEntry> entries(nodes.size());
         for (size_t i = 0; i < nodes.size(); ++i)
@@ -298,7 +298,7 @@ TEST(InstancedNodes, AFullBatchStartsANewDrawWithItsOwnInstanceSheet)
 {
     InstancedDrawFixture f;
     ASSERT_EQ(f.props.GetMaxInstances(), 250);
-    std::vector<RenderNode> nodes(600);
+    std::vector<BatchRenderNode> nodes(600);
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         nodes[i].worldMatrix.MakeIdentity();
@@ -335,7 +335,7 @@ TEST(InstancedNodes, SheetVersionsSplitPropertyRangesAndMeshKeysSplitDraws)
     // Nodes 0 and 1 share a mesh with different sheets (two property
     // ranges, one draw); node 2 has another mesh and no sheet (the material's
     // colour); node 3 fades.
-    std::vector<RenderNode> nodes(4);
+    std::vector<BatchRenderNode> nodes(4);
     nodes[0].customProperties = &a;
     nodes[0].propertySheetVersion = 1;
     nodes[1].customProperties = &b;
@@ -432,7 +432,7 @@ struct SpriteMesh
     VertexDeclaration* declaration;
 };
 
-bool SetupSprite(void* user, const RenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+bool SetupSprite(void* user, const BatchRenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
 {
     const SpriteMesh& mesh = *static_cast<const SpriteMesh*>(user);
     out.indexBuffer = mesh.indices;
@@ -483,7 +483,7 @@ TEST(InstancedSpritesGLES, AThousandSpritesWithTheirOwnColoursInOneDraw)
     mesh.indices = device->CreateBuffer(
         GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
     mesh.declaration = device->GetVertexDeclaration(TestVertexLayout());
-    std::vector<RenderNode> nodes(1000);
+    std::vector<BatchRenderNode> nodes(1000);
     std::vector<BatchEntry> entries(1000);
     for (int i = 0; i < 1000; ++i)
     {

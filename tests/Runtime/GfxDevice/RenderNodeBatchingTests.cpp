@@ -45,7 +45,7 @@ void main() { fragColor = v_color; }
 
 GfxDevice* g_Device = nullptr;
 
-void DrawNodeMesh(const RenderNode* nodes, uint32_t index, uint32_t, uint32_t)
+void DrawNodeMesh(const BatchRenderNode* nodes, uint32_t index, uint32_t, uint32_t)
 {
     const RenderNodeMesh& mesh = *nodes[index].mesh;
     VertexStreamSource stream{mesh.vertexBuffer, mesh.stride, 0};
@@ -89,7 +89,7 @@ protected:
         const float centres[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
         for (int i = 0; i < 4; ++i)
         {
-            RenderNode& node = m_Nodes[i];
+            BatchRenderNode& node = m_Nodes[i];
             node.worldMatrix = Matrix4x4f::identity;
             node.worldMatrix.Get(0, 3) = centres[i][0];
             node.worldMatrix.Get(1, 3) = centres[i][1];
@@ -139,7 +139,7 @@ protected:
     GfxDeviceGLES* m_Device = nullptr;
     std::array<TestVertex, 4> m_Vertices;
     RenderNodeMesh m_Mesh;
-    RenderNode m_Nodes[4];
+    BatchRenderNode m_Nodes[4];
     BatchEntry m_Entries[4];
     GpuProgram* m_PerNode = nullptr;
     GpuProgram* m_Instanced = nullptr;
