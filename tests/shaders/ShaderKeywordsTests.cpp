@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,8 +109,10 @@ TEST(ShaderKeywords, ConcurrentRegistrationGivesOneIndexPerName)
         EXPECT_STREQ(GetShaderKeywordName(seen[0][size_t(i)]), ("RACE_" + std::to_string(i)).c_str());
     }
 }
-// Fills the registry: runs last when the suite runs in one process.
-TEST(ShaderKeywords, TheLimitAnswersTheLastIndexAndReportsOnce)
+// Fills the registry, so in a child process of its own: the registry is the
+// process's, and the suites that run after this one in the same process need
+// room for their keywords.
+void FillTheRegistryAndCheckTheLimit()
 {
     for (int32_t i = GetShaderKeywordCount(); i < kMaxShaderKeywords; ++i)
         EXPECT_EQ(GetOrCreateShaderKeyword(("FILL_" + std::to_string(i)).c_str()), i);
@@ -127,6 +130,17 @@ TEST(ShaderKeywords, TheLimitAnswersTheLastIndexAndReportsOnce)
     EXPECT_NE(m.find(" SPOT"), std::string::npos);
     // Existing names still resolve.
     EXPECT_EQ(GetOrCreateShaderKeyword("FOG_EXP2"), 18);
+}
+
+TEST(ShaderKeywords, TheLimitAnswersTheLastIndexAndReportsOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FillTheRegistryAndCheckTheLimit();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
