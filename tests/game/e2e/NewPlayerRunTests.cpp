@@ -252,11 +252,12 @@ std::vector<Tap> FirstGameTaps()
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"},    {400, "paused"},   {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
-    {1050, "menu"},      {1420, "tasks"},   {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
-    {1930, "collapsed"}, {2040, "carried"}, {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
-    {2170, "picker"},    {2210, "status8"}, {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
-    {2440, "setout"},    {2520, "saved"},   {2550, "resumed"}, {2580, "closed"},  {3410, "cleared"}, {3560, "found"}, {3590, "kill-now"},
+    {300, "opening"},    {400, "paused"},    {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
+    {1050, "menu"},      {1420, "tasks"},    {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
+    {1930, "collapsed"}, {2040, "carried"},  {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
+    {2170, "picker"},    {2210, "status8"},  {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
+    {2440, "setout"},    {2520, "saved"},    {2550, "resumed"}, {2580, "closed"},  {3410, "cleared"},
+    {3560, "found"},     {3590, "kill-now"},
 };
 
 // Velsin carried from the bench (his standing point, view (211, 238)) to
