@@ -165,9 +165,17 @@ def work_slot_names(i):
 # goods, the bench (2) guards, charms, special kinds and relics. The rows from
 # 1100 name the work slots themselves (1100 + 4 x category + level), so each
 # carries the category it names; the storehouse rows past 1119 stay in 4.
+# The first blade (FIRST_BLADE) is the bench's one weapon: the workbench is
+# the only workshop of the guided start, and its first dispatch needs a
+# weapon in the worker's hand.
+FIRST_BLADE = 120
+
+
 def item_category(i):
     if i >= 1100:
         return min((i - 1100) // 4, 4)
+    if i == FIRST_BLADE:
+        return 2
     g = group_of(i)
     if g in (3, 4, 5, 6, 9, 12):
         return 1
@@ -721,10 +729,10 @@ GUIDE_PAGES = {
          "Touchez " + R % "État" + ", puis une place d'équipement.",
          "Tippe auf " + R % "Status" + ", dann auf einen Platz.",
          "Toca " + R % "Estado" + " y luego un hueco de equipo."],
-    17: ["Tap the " + R % "second place" + ": a guard is held there.",
-         "Touchez la " + R % "deuxième place" + " : la garde s'y tient.",
-         "Tippe auf den " + R % "zweiten Platz" + ": dort liegt die Wache.",
-         "Toca el " + R % "segundo hueco" + ": ahí va la guardia."],
+    17: ["Tap the " + R % "first place" + ": the blade is held there.",
+         "Touchez la " + R % "première place" + " : la lame s'y tient.",
+         "Tippe auf den " + R % "ersten Platz" + ": dort liegt die Klinge.",
+         "Toca el " + R % "primer hueco" + ": ahí va la hoja."],
     18: ["Choose a piece to equip it.", "Choisissez une pièce à équiper.", "Wähle ein Stück zum Ausrüsten.",
          "Elige una pieza para equiparla."],
     19: ["Equipment raises the worker's stats.", "L'équipement relève les valeurs.",
@@ -1120,8 +1128,8 @@ TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville dem
              "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
-    0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R660@G34^4@G19^4", 0),
-    1: (2, "W660@N1", "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
+    0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
+    1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
     2: (1, "C50000", "", "E10", "", "A32", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),

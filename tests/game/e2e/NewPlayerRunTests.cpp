@@ -5,26 +5,28 @@
 // start by the guide's own pointers: the workbench and the storehouse bought
 // in the shop, the first member put to work from the roster, the first job
 // made at the workbench, two tasks handed in from the task list, a second
-// guard made and the gate bought, which leaves the guide at step 6 with 235
+// blade made and the gate bought, which leaves the guide at step 6 with 235
 // money; the guide's arrows page back and on. Then the guide's own road on:
 // the menu bar folded away, Velsin carried from the bench onto the gate and
-// the bar brought back (step 7), the roster, his status, the second guard put
-// in his second place (step 8), the technique it teaches set (step 9), the
+// the bar brought back (step 7), the roster, his status, the second blade put
+// in his first place (step 8), the technique it teaches set (step 9), the
 // gate's menu, the first area and Set out for his fee (4: 231 left). The pause
-// menu saves, the guide's close frees the menu bar; then the player is killed
-// (SIGKILL) and a second start on the same home continues the slot at the
-// same step and money.
+// menu saves, the guide's close frees the menu bar; Velsin's run beats the
+// guided foe three times and clears the area (step 10), the pause menu saves
+// again and the gate's tap takes what the run found; then the player is
+// killed (SIGKILL) and a second start on the same home continues the slot at
+// the same step and money.
 //
 // The money along the road, from data/master (entries.csv, offers.csv,
 // items.csv): the event's outcome is entry 0, which pays 520, gives member 2
-// (Velsin), makes kind 660 known and gives 4 of kinds 34 and 19; the
-// workbench costs 1 x 200 and the storehouse 300: 20 left. Kind 660 needs 2
-// of kinds 34 and 19, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
+// (Velsin), makes kind 120 (a blade the workbench makes) known and gives 4
+// of kinds 7 and 15; the workbench costs 1 x 200 and the storehouse 300: 20
+// left. Kind 120 needs 2 of kinds 7 and 15, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
 // job takes 2 (18 left); the second job, with his skill grown to 6, takes
 // (3 + 6 + 2 + 2 + 2) / 5 = 3, the dispatch with skill 11 (3 + 11 + 2 + 2 +
 // 2) / 5 = 4. Entry 5 ("Z0") pays 120
-// (138) and opens entry 1, which asks for the guard just made ("W660@N1"),
+// (138) and opens entry 1, which asks for the blade just made ("W120@N1"),
 // pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
 // the great task (entry 2); the second job takes 3 (1435) and the gate
@@ -205,7 +207,7 @@ std::vector<Tap> FirstGameTaps()
         {1465, 532, 90},              // entry 1, now the first row
         {1485, 333, 187},             // its message
         {1500, 568, 58},              // the list's Close
-        // A second guard for the equipment step: the workbench again, its
+        // A second blade for the equipment step: the workbench again, its
         // first kind shown, its Make, the menu's close; it is made while the
         // gate is bought and before Velsin leaves the bench.
         {1505, 187, 232},
@@ -223,8 +225,8 @@ std::vector<Tap> FirstGameTaps()
         {2050, kCollapseX, kCollapseY},
         {2080, kRosterX, kBarY}, // the roster (marked): page 16
         {2120, 458, 171},        // Velsin's Status: page 17
-        {2150, 415, 146},        // his second place: the picker
-        {2190, 462, 97},         // the guard's Use: step 8, page 20
+        {2150, 415, 118},        // his first place: the picker
+        {2190, 462, 97},         // the blade's Use: step 8, page 20
         {2230, 182, 283},        // his first technique place: page 21
         {2280, 428, 289},        // the technique's Set: step 9, page 23
         {2320, kGateX, kGateY},  // the gate: its menu, page 24
@@ -235,17 +237,27 @@ std::vector<Tap> FirstGameTaps()
         {2525, kSavedOkX, kSavedOkY},
         {2540, kResumeX, kResumeY},
         {2560, kGuideCloseX, kGuideCloseY},
+        // Velsin's run: the guided foe at every fighting place, each felled
+        // by the blade, the area cleared; the three wins turn the story to
+        // step 10. The pause menu saves again, and the gate's tap takes what
+        // the run found.
+        {3420, kPauseX, kPauseY},
+        {3440, kSaveX, kSaveY},
+        {3485, kSavedOkX, kSavedOkY},
+        {3500, kResumeX, kResumeY},
+        {3520, kGateX, kGateY},
     };
     t.insert(t.end(), guided.begin(), guided.end());
     return t;
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"},    {400, "paused"},   {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
-    {1050, "menu"},      {1420, "tasks"},   {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
-    {1930, "collapsed"}, {2040, "carried"}, {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
-    {2170, "picker"},    {2210, "status8"}, {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
-    {2440, "setout"},    {2520, "saved"},   {2550, "resumed"}, {2580, "closed"},  {2590, "kill-now"},
+    {300, "opening"},    {400, "paused"},    {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
+    {1050, "menu"},      {1420, "tasks"},    {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
+    {1930, "collapsed"}, {2040, "carried"},  {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
+    {2170, "picker"},    {2210, "status8"},  {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
+    {2440, "setout"},    {2520, "saved"},    {2550, "resumed"}, {2580, "closed"},  {3410, "cleared"},
+    {3560, "found"},     {3590, "kill-now"},
 };
 
 // Velsin carried from the bench (his standing point, view (211, 238)) to
@@ -406,12 +418,12 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // The windows of the road, each by its own face: the members' list and
     // the member's status on their parchment (237, 221, 183), the piece
     // picker and the gate's menu on theirs (246, 214, 170), the technique
-    // list on its pale page (232, 222, 191); the field's grass before them.
+    // list on its pale page (242, 234, 214); the field's grass before them.
     const Picture step9 = run.At("step9");
     EXPECT_TRUE(run.At("roster7").Near(600, 300, 237, 221, 183)) << "the members' list";
     EXPECT_TRUE(run.At("status7").Near(700, 200, 237, 221, 183)) << "the status";
     EXPECT_TRUE(run.At("picker").Near(330, 300, 246, 214, 170)) << "the picker";
-    EXPECT_TRUE(run.At("skills").Near(700, 450, 232, 222, 191)) << "the techniques";
+    EXPECT_TRUE(run.At("skills").Near(460, 300, 242, 234, 214)) << "the techniques";
     EXPECT_TRUE(run.At("gatemenu").Near(330, 300, 246, 214, 170)) << "the gate's menu";
     EXPECT_FALSE(step9.Near(330, 300, 246, 214, 170)) << "no window at step 9";
     // Set out pays the fee: the money box changes (235 -> 231).
@@ -428,19 +440,23 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_EQ(closed.Count(814, 170, 506, 40, 255, 216, 51, 20), 0);
     EXPECT_GT(Changed(resumed, closed, 822, 98, 490, 62), 2000) << "the guided buttons lit";
 
-    // The slot file the pause menu saved, read after the kill.
+    // The run found what the guided foes dropped: the gate's tap spreads it
+    // over the yard below the workbench (x 360..970, 150..295 up).
+    EXPECT_GT(Changed(run.At("cleared"), run.At("found"), 360, 150, 610, 145), 5000) << "what the run found";
+
+    // The slot file the pause menu saved last, read after the kill.
     const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
     const std::string dump = Dump(slotFile);
     for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 231\n",
-                             "  storyStep = 9\n", "  valueC = 10\n",
+                             "  storyStep = 10\n", "  valueC = 10\n",
                              // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
                              "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
-                             // kind 660 known, the two jobs took all four of 19 and 34
-                             "flags1001 = System.Boolean[1001] [false (x660), true, false (x340)]",
+                             // kind 120 known, the two jobs took all four of 7 and 15
+                             "flags1001 = System.Boolean[1001] [false (x120), true, false (x880)]",
                              "counts1002 = System.Int32[1002] [0 (x1002)]",
-                             // Velsin's second place (2 x 5 + 1) holds the second guard
-                             "state290 = System.Collections.Generic.List`1<System.String>[290] {\n    [11] list(10) {\n"
-                             "      [0] \"660\""})
+                             // Velsin's first place (2 x 5 + 0) holds the second blade
+                             "state290 = System.Collections.Generic.List`1<System.String>[290] {\n    [10] list(10) {\n"
+                             "      [0] \"120\""})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
     // The first area is open: its first stage's row (state40 row 0) exists.
     EXPECT_NE(dump.find("state40 = System.Collections.Generic.List`1<System.String>[40] {\n    [0] list(22) {"),
@@ -452,10 +468,10 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     const std::string memberRows = dump.substr(members, dump.find("state300b = ", members) - members);
     for (const char* row : {"[2] list(19) {\n      [0] \"Velsin\"", "[3] list(19) {\n      [0] \"Nonesu\""})
         EXPECT_NE(memberRows.find(row), std::string::npos) << row << "\n" << memberRows;
-    // Velsin's first technique place holds what the guard teaches (kind
-    // 660's technique, 260), the other four are empty.
+    // Velsin's first technique place holds what the blade teaches (kind
+    // 120's technique, 9), the other four are empty.
     const size_t velsin = memberRows.find("[2] list(19) {");
-    EXPECT_NE(memberRows.find("[13] \"260\"\n      [14] \"999\"", velsin), std::string::npos) << memberRows;
+    EXPECT_NE(memberRows.find("[13] \"9\"\n      [14] \"999\"", velsin), std::string::npos) << memberRows;
     // Column 0: the workbench (2), the gate (4) and the storehouse (5) at
     // level 1, Velsin (member 2) carried from the workbench (value 6 + 2,
     // now "0") to the gate (value 6 + 4).
@@ -466,8 +482,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
         EXPECT_NE(facilities.find(cell), std::string::npos) << cell << "\n" << facilities;
 
     // A second start on the same home: Start, slot 0's Play, and the yard
-    // at step 9 again: the same money in the money box and the same guide
-    // page (23) as before the dispatch.
+    // at step 10: the same money in the money box as at the dispatch (the
+    // run pays none), and the guide back with the page of step 10 (32), no
+    // longer page 23.
     PlayerRun again = run;
     again.captures = run.root + "/captures-again";
     fs::create_directories(again.captures);
@@ -480,7 +497,7 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     const Picture yard = again.At("yard");
     EXPECT_EQ(Changed(setout, yard, 24, 666, 300, 60), 0) << "the money box: 231";
     EXPECT_TRUE(GuideShown(yard));
-    EXPECT_EQ(Changed(step9, yard, kTextX, kTextY, kTextW, kTextH), 0) << "page 23";
+    EXPECT_GT(Changed(step9, yard, kTextX, kTextY, kTextW, kTextH), 200) << "page 32, not 23";
     fs::remove_all(run.root);
 }
 } // namespace

@@ -9,8 +9,10 @@
 # The new player's road goes through the guided start to the first
 # dispatch: the workbench and the storehouse, the first worker and job, two
 # tasks, a second job, the gate, the worker carried onto it with the menu
-# bar folded away, the guard equipped and its technique set, the first area
-# and Set out; then the pause menu's save and back to the title.
+# bar folded away, the blade equipped and its technique set, the first area
+# and Set out, the run to its end (the gate's bar full: the guided foe
+# beaten at every place, story step 10); then the pause menu's save and
+# back to the title.
 #
 # With "saved" (CTest GameWindowCarry) it continues a game saved past the
 # guided start (written by savegen) instead: slot 0's Play, a worker carried
@@ -96,13 +98,14 @@ carried            carry   211,238 545,112 430 310 10 4  56  60  65  30
 expanded           click   644 266    430 310  10   4   188 171 125  30
 members            click   496 310    290 220  20   4   237 221 183  30
 status             click   458 171    340 272  20   4   237 221 183  30
-picker             click   415 146    110 250  20   4   246 214 170  30
+picker             click   415 118    110 250  20   4   246 214 170  30
 equipped           click   462  97    340 272  20   4   237 221 183  30
 techniques         click   182 283    350 120  20   4   237 221 183  30
 technique-set      click   428 289    340 272  20   4    86 149  73  30
 gate-menu          click   545 112    110 250  20   4   194 185 137  30
 area               click   142 227    110 250  20   4   194 185 137  30
 set-out            click   451 309    110 250  20   4   150 144  89  30
+run-done           wait     90   -    556  45   6   2     0 150   0  30
 pause-menu         click   590  26    300 178  20   4    76 102 127  20
 saved              click   333 140    300 292  20   4    76 102 127  20
 save-closed        click   333 297    300 292  20   4    39  68  32  20
