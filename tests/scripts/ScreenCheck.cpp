@@ -9,6 +9,7 @@
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Camera.h"
+#include "graphics/Sprite.h"
 #include "text/Text.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -221,8 +222,23 @@ std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
     }
     Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
     Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    // A nested canvas that sorts on its own draws by its own layer and order;
+    // the others by their root's. The sorting layer comes before the order.
+    Ref<OrvexEngine::Canvas> sorter = root;
+    for (Ref<OrvexEngine::Canvas> c = canvas; c.get() && c.get() != root.get();)
+    {
+        if (c->get_overrideSorting())
+        {
+            sorter = c;
+            break;
+        }
+        Ref<OrvexEngine::Transform> up = c->get_transform()->get_parent();
+        c = up.get() ? up->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>() : nullptr;
+    }
     order.insert(order.begin(), root.get() ? root->get_renderOrder() : 0);
-    order.insert(order.begin(), root.get() ? root->get_sortingOrder() : 0);
+    order.insert(order.begin(), sorter.get() ? sorter->get_sortingOrder() : 0);
+    order.insert(order.begin(),
+                 sorter.get() ? OrvexEngine::SortingLayer::GetLayerValueFromID(sorter->get_sortingLayerID()) : 0);
     // A screen overlay draws after everything the cameras draw.
     order.insert(order.begin(), root.get() && root->get_renderMode() == 0 ? 1 : 0);
     return order;

@@ -264,7 +264,8 @@ def lane(i):
     return ui("Battle Lane" + n, rect(0, 120 - LANE_HEIGHT * i, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], [
         {"name": "Background" + n, "position": [-LANE_HALF_WIDTH, -88, 0]},
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
-        ui("Message" + n, rect(-40, 30, 400, 16), [text("", 9, colour(1, 1, 1), 3)]),
+        # The lane's line ends short of the view's Close, which stands on the first lane's band.
+        ui("Message" + n, rect(-104, 30, 272, 16), [text("", 9, colour(1, 1, 1), 3)]),
         ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
         # The result label stands right of the banner, between it and the
         # lane's right end: the banner (180 wide, its middle 70 left of the
@@ -454,8 +455,9 @@ def battle_view():
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
-                  # The tip above the lanes, left of the Close: the yard's log box covers the band below them.
-                  ui("Battle Tip", rect(-51, 164, 224, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  # The tip in the bottom band right of the yard's log box: the band above the lanes is the
+                  # money's and the speed selector's, the log box covers the band's left part.
+                  ui("Battle Tip", rect(231, -174, 195, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),

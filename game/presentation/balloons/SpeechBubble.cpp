@@ -68,8 +68,13 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
 
 void SpeechBubble::FrameUpdate()
 {
-    if (OrvexEngine::Object::IsAlive(balloon))
-        balloon->get_transform()->set_position(BalloonPosition());
+    if (!OrvexEngine::Object::IsAlive(balloon))
+        return;
+    // The battle view covers the field: a speaker's balloon waits under it
+    // (typing on) and shows again when the view closes.
+    if (balloon->get_activeSelf() == GameState::battleMode)
+        balloon->SetActive(!GameState::battleMode);
+    balloon->get_transform()->set_position(BalloonPosition());
 }
 
 Ref<OrvexEngine::UI::UIText> SpeechBubble::FindLabel()

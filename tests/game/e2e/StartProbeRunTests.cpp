@@ -455,8 +455,9 @@ TEST(StartProbeRun, PausedTimeStandsTheSaveShowsItsTwoMessagesAndTheTitleComesBa
 // game scene's set-up unlocks the three at once. Their pop-ups come one
 // after the other, each shown 3 s (90 frames) and the next 1 s (30 frames)
 // after it went, with the names of rows 40 to 42 of the achievement table
-// ("Road Warden I" to "III"), on the HUD at (417, 640) while shown and above
-// the screen at (417, 900) between; Game Center is sent all three. The
+// ("Road Warden I" to "III"), on the HUD at (575, 696) while shown (the top band,
+// between the speed selector and the pause buttons) and above the screen at
+// (575, 900) between; Game Center is sent all three. The
 // share button (1110, 698) writes the share sheet's message (text 362, a
 // space and the store page) and a picture of the screen, 1334 x 750, to the
 // outbox.
@@ -488,13 +489,13 @@ TEST(StartProbeRun, AchievementsPopUpOneAfterAnotherReachGameCenterAndTheShareGo
     EXPECT_NEAR(popups[3].frame - popups[2].frame, 90, 3);
     EXPECT_NEAR(popups[4].frame - popups[3].frame, 30, 2);
     // Shown along the screen's top edge (750 high), hidden above it.
-    EXPECT_EQ(run.At("achievement popup at", popups[0].frame + 2), "417 640");
-    EXPECT_EQ(run.At("achievement popup at", popups[1].frame + 2), "417 900");
-    // The pop-up on screen (500 x 110): mostly its dark ground, and the
+    EXPECT_EQ(run.At("achievement popup at", popups[0].frame + 2), "575 696");
+    EXPECT_EQ(run.At("achievement popup at", popups[1].frame + 2), "575 900");
+    // The pop-up on screen (500 x 54): mostly its dark ground, and the
     // name's gold letters.
     const Shot first = run.Picture("first");
-    EXPECT_GT(first.Count(417, 640, 500, 110, 36, 31, 51, 16), 500 * 110 / 2);
-    EXPECT_GT(first.Count(517, 700, 300, 40, 0xec, 0xc4, 0x4c, 40), 200);
+    EXPECT_GT(first.Count(575, 696, 500, 54, 36, 31, 51, 16), 500 * 54 / 2);
+    EXPECT_GT(first.Count(631, 724, 300, 20, 0xec, 0xc4, 0x4c, 40), 120);
 
     const std::string submissions = Read(run.root + "/home/GameCenter/submissions.jsonl");
     for (const char* id : {"40", "41", "42"})
