@@ -20,7 +20,9 @@ def proper(n):
     a = SYL_A[n % len(SYL_A)]
     b = SYL_B[(n * 7 + 3) % len(SYL_B)]
     c = SYL_A[(n * 5 + 1) % len(SYL_A)] if n % 3 == 0 else ""
-    return (a + b + c).capitalize()
+    word = (a + b + c).capitalize()
+    # "no" + "ne" spells a word a player reads as a missing name.
+    return "Nolen" if word == "None" else word
 
 
 # Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
