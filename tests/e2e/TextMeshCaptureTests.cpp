@@ -147,7 +147,7 @@ TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("textmesh-capture");
     PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("textmesh-home"), "--headless",
-                               "--frames=3", "--capture=" + capture});
+                               "--lockstep-loading", "--frames=3", "--capture=" + capture});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> pngs = ListPngs(capture);
     ASSERT_FALSE(pngs.empty());
@@ -201,7 +201,7 @@ TEST(TextMeshCapture, ANearerQuadHidesTheTextBehindIt)
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("textdepth-capture");
     PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("textdepth-home"), "--headless",
-                               "--frames=3", "--capture=" + capture});
+                               "--lockstep-loading", "--frames=3", "--capture=" + capture});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> pngs = ListPngs(capture);
     ASSERT_FALSE(pngs.empty());

@@ -161,10 +161,10 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
         const std::string logPath = root + "/home.log";
         const std::string scriptPath = root + "/input.txt";
         std::ofstream(scriptPath) << kFirstGame;
-        const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                    "/bundle' --home='" + root + "/home' --frames=760 --capture='" + root +
-                                    "/captures' --capture-every=20 --script='" + scriptPath + "' > '" + logPath +
-                                    "' 2>&1";
+        const std::string command =
+            std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" + root +
+            "/bundle' --home='" + root + "/home' --frames=760 --capture='" + root +
+            "/captures' --capture-every=20 --script='" + scriptPath + "' > '" + logPath + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         std::ifstream in(logPath);

@@ -359,8 +359,8 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
                                           "340 touch down 0 348 120\n342 touch up 0 348 120\n";
     // Loading takes frames by the real clock's budgets, so the game scene may
     // start later on a slow machine: the run leaves room for its 14 s of mix.
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=1000 --capture='" + root +
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" +
+                                root + "/bundle' --home='" + root + "/home' --frames=1000 --capture='" + root +
                                 "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
                                 "/mix.wav' > '" + root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
@@ -560,8 +560,8 @@ TEST(StageRun, ATapOnABusyDispatchGateOpensTheBattleViewToItsTune)
         << "\t<key>music_volume</key>\n\t<real>1</real>\n</dict>\n</plist>\n";
     // The tap in view points (half the screen pixels, from the top left).
     std::ofstream(root + "/input.txt") << "4 key press d\n90 touch down 0 545 87\n92 touch up 0 545 87\n";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + root + "/home' --frames=300 --capture='" + root +
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" +
+                                root + "/bundle' --home='" + root + "/home' --frames=300 --capture='" + root +
                                 "/captures' --capture-every=10 --script='" + root + "/input.txt' --audio-wav='" + root +
                                 "/mix.wav' > '" + root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
