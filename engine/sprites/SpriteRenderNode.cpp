@@ -851,6 +851,20 @@ void DescribeInstancedNode(const void* user, uint32_t index, InstancedNodeValues
     out.spriteFlipY = d.flipY != 0;
 }
 
+// The sprite mesh's sub-mesh as a draw range: quads are drawn over their
+// triangle-list copy.
+DrawBuffersRange SpriteSubMeshRange(const SubMesh& sub)
+{
+    DrawBuffersRange range;
+    const bool quads = sub.topology == kPrimitiveQuads;
+    range.topology = quads ? kPrimitiveTriangles : sub.topology;
+    range.firstIndexByte = quads ? sub.triangleListFirstByte : sub.firstByte;
+    range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
+    range.firstVertex = sub.firstVertex;
+    range.vertexCount = sub.vertexCount;
+    return range;
+}
+
 bool SetupInstancedNodeMesh(const void* user, uint32_t index, uint32_t channelMask, InstancedMeshDraw& out)
 {
     const PropertyInstancedRun& run = *static_cast<const PropertyInstancedRun*>(user);
@@ -879,15 +893,7 @@ bool SetupInstancedNodeMesh(const void* user, uint32_t index, uint32_t channelMa
     for (int s = 0; s < bindings.streamCount; ++s)
         out.streams[s] = bindings.streams[s];
     out.declaration = device.GetVertexDeclaration(format.BuildDeclarationLayout(channelMask, nullptr));
-    const SubMesh& sub = d.meshData->subMeshes[0];
-    out.range = DrawBuffersRange();
-    // Quads are drawn over their triangle-list copy.
-    const bool quads = sub.topology == kPrimitiveQuads;
-    out.range.topology = quads ? kPrimitiveTriangles : sub.topology;
-    out.range.firstIndexByte = quads ? sub.triangleListFirstByte : sub.firstByte;
-    out.range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
-    out.range.firstVertex = sub.firstVertex;
-    out.range.vertexCount = sub.vertexCount;
+    out.range = SpriteSubMeshRange(d.meshData->subMeshes[0]);
     return out.declaration != nullptr;
 }
 
@@ -1138,15 +1144,7 @@ bool SpriteRenderNode::FillInstanceDraw(const void* user, uint32_t index, uint32
     for (int s = 0; s < bindings.streamCount; ++s)
         out.streams[s] = bindings.streams[s];
     out.layout = format.BuildDeclarationLayout(needed, nullptr);
-    const SubMesh& sub = d.meshData->subMeshes[0];
-    out.range = DrawBuffersRange();
-    // Quads are drawn over their triangle-list copy.
-    const bool quads = sub.topology == kPrimitiveQuads;
-    out.range.topology = quads ? kPrimitiveTriangles : sub.topology;
-    out.range.firstIndexByte = quads ? sub.triangleListFirstByte : sub.firstByte;
-    out.range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
-    out.range.firstVertex = sub.firstVertex;
-    out.range.vertexCount = sub.vertexCount;
+    out.range = SpriteSubMeshRange(d.meshData->subMeshes[0]);
     batch.filledFor = buffers;
     FillInstanceValues(node, d, out);
     return true;
