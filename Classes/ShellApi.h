@@ -25,8 +25,9 @@ class Screen;
 }
 namespace plat::mtl
 {
+class CommandQueue;
 class Texture;
-}
+} // namespace plat::mtl
 
 // Rendering API codes.
 enum ShellRenderingAPI
@@ -78,6 +79,8 @@ extern "C"
     plat::eagl::Context* ShellGetCurrentEAGLContext(void);
     // The next drawable's texture of a Metal surface; null without a surface or drawable.
     plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase* surface);
+    // The command queue of the main display's Metal surface; null without one.
+    plat::mtl::CommandQueue* ShellGetMainSurfaceCommandQueue(void);
 
     // ---- orientation
     void ShellAttemptRotationToDeviceOrientation(void);

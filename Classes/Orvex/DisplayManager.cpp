@@ -489,6 +489,12 @@ extern "C" OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void)
     return main ? main->surface() : nullptr;
 }
 
+extern "C" plat::mtl::CommandQueue* ShellGetMainSurfaceCommandQueue(void)
+{
+    OrvexDisplaySurfaceBase* s = ShellGetMainDisplaySurface();
+    return s && IsMetal(s) ? static_cast<OrvexDisplaySurfaceMTL*>(s)->renderQueue.get() : nullptr;
+}
+
 extern "C" int ShellGetDisplayCount(void)
 {
     return int(DisplayManager::Instance().displayCount());

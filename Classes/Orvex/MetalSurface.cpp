@@ -242,7 +242,17 @@ void PreparePresentMTL(OrvexDisplaySurfaceMTL* s)
 
 void PresentSurfaceMTL(OrvexDisplaySurfaceMTL* s)
 {
-    if (!s->currentDrawable || !s->presentQueue)
+    if (!s->currentDrawable)
+        return;
+    // On the frame's own command buffer, after the frame's work: the engine
+    // commits it once the frame ends. Without one (no engine device) the
+    // drawable goes on a buffer of its own.
+    if (mtl::CommandBuffer* frame = EngineGetCurrentMetalCommandBuffer())
+    {
+        frame->presentDrawable(s->currentDrawable);
+        return;
+    }
+    if (!s->presentQueue)
         return;
     auto buffer = s->presentQueue->commandBuffer();
     buffer->presentDrawable(s->currentDrawable);

@@ -1177,6 +1177,12 @@ struct GfxDeviceShellHooks
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;
     // Metal: the next drawable's texture of a shell surface (null: none now).
     void* (*nextDrawableMetal)(void* shellSurface) = nullptr;
+    // Metal: the command queue of the shell's main surface, which the
+    // device's command buffers come from (null: no surface yet, and no
+    // GPU work can be recorded). A host that installs no such function
+    // drives the device without a shell, and the device uses a queue of
+    // its own.
+    void* (*mainSurfaceCommandQueueMetal)() = nullptr;
     // Metal: the shell's surfaces behind the device's back-buffer records
     // (false: none yet).
     bool (*getBackBufferMetal)(RenderSurfaceBase** color, RenderSurfaceBase** depth) = nullptr;

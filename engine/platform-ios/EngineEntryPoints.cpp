@@ -367,6 +367,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.makeMainContextCurrentGLES = MakeMainContextCurrentGLES;
     hooks.getBackBufferGLES = GetBackBufferGLES;
     hooks.nextDrawableMetal = NextDrawableMetal;
+    hooks.mainSurfaceCommandQueueMetal = [] { return static_cast<void*>(ShellGetMainSurfaceCommandQueue()); };
     hooks.getBackBufferMetal = GetBackBufferMetal;
     hooks.frameStartMetal = ShellStartFrameRendering;
     hooks.frameEndMetal = ShellEndFrameRendering;

@@ -18,8 +18,9 @@ class Context;
 }
 namespace plat::mtl
 {
+class CommandBuffer;
 class Texture;
-}
+} // namespace plat::mtl
 struct RenderSurfaceBase;
 struct OrvexDisplaySurfaceBase;
 
@@ -162,6 +163,10 @@ extern "C"
     void EngineSetCurrentContextGLES(plat::eagl::Context* context);
     void EngineSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The Metal device's current command buffer (null without a Metal
+    // device or before its first GPU work): the frame's drawable is
+    // presented on it.
+    plat::mtl::CommandBuffer* EngineGetCurrentMetalCommandBuffer(void);
     bool EngineBeforePresentHook(void);
     void EngineAfterPresentHook(void);
 

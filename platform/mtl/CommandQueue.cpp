@@ -517,8 +517,14 @@ void BlitCommandEncoder::generateMipmaps(const std::shared_ptr<Texture>& t)
 
 void CommandBuffer::requireRecording(const char* what) const
 {
-    if (m_Status != CommandBufferStatus::NotEnqueued)
+    if (m_Status.load() >= CommandBufferStatus::Committed)
         AssertFail(std::string(what) + " on a command buffer that was already committed", __FILE__, __LINE__);
+}
+
+void CommandBuffer::enqueue()
+{
+    requireRecording("enqueue");
+    m_Status = CommandBufferStatus::Enqueued;
 }
 
 std::shared_ptr<RenderCommandEncoder> CommandBuffer::renderCommandEncoder(const RenderPassDescriptor& pass)

@@ -45,11 +45,14 @@ private:
     int64_t m_Committed = 0;
 };
 
-enum class CommandBufferStatus
+// The framework's numbering: below Committed a buffer still records.
+enum class CommandBufferStatus : uint32_t
 {
-    NotEnqueued,
-    Committed,
-    Completed,
+    NotEnqueued = 0,
+    Enqueued = 1,
+    Committed = 2,
+    Scheduled = 3,
+    Completed = 4,
 };
 
 enum LoadAction : uint32_t
@@ -280,6 +283,8 @@ public:
     // Recording after commit is a programming error (an assertion failure).
     void presentDrawable(std::shared_ptr<Drawable> drawable);
     void addCompletedHandler(std::function<void(CommandBuffer&)> handler);
+    // Reserves the buffer's place in its queue; it keeps recording.
+    void enqueue();
     void addScheduledHandler(std::function<void(CommandBuffer&)> handler);
     void commit();
     // Returns at once unless completions are being held (then waits until

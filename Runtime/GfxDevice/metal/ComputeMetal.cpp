@@ -104,6 +104,8 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     if (!s || !d || offset > d->size || d->size - offset < 4)
         return;
     EndEncoder();
+    if (!EnsureCommandBuffer())
+        return;
     auto blit = m_CommandBuffer->blitCommandEncoder();
     blit->copyFromBuffer(s->storage, 0, d->storage, size_t(kCounterBytes) + offset, 4);
     blit->endEncoding();
@@ -211,6 +213,8 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     if (!handle)
         return;
     EndEncoder();
+    if (!EnsureCommandBuffer())
+        return;
     m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();
     m_ComputeProgram = static_cast<ComputeProgramMetal*>(handle);
     m_LastComputePipeline = nullptr;

@@ -18,6 +18,8 @@ namespace
 // each stage is its constant block.
 constexpr uint32_t kFirstStreamBuffer = 16;
 constexpr uint32_t kDefaultAttributeBuffer = 15;
+// What a pass clears its colour to when a surface's load hint asks for it.
+constexpr float kBlackClear[4] = {0, 0, 0, 1};
 
 // A buffer's storage comes from its own ring. A dynamic buffer written
 // while the GPU may still read its storage takes a fresh block (a storage
@@ -680,7 +682,7 @@ bool GfxDeviceMetal::Init()
     m_Renderer = 16;
     m_ScratchHost = std::make_shared<MetalScratchHost>(m_Device);
     m_ScratchRing = std::make_unique<MetalScratchBuffer>(*m_ScratchHost, 0, 0x400000u, 16, 4u);
-    m_Queue = m_Device->newCommandQueue();
+    m_OwnQueue = m_Device->newCommandQueue();
     // From a clean record: an OpenGL ES device made before this one leaves
     // its own block and fields behind otherwise.
     ResetGfxCaps();
@@ -700,7 +702,6 @@ bool GfxDeviceMetal::Init()
     m_BackBufferColor->backBuffer = true;
     m_BackBufferDepth = AllocRenderSurface(false);
     m_BackBufferDepth->backBuffer = true;
-    m_CommandBuffer = m_Queue->commandBuffer();
     return true;
 }
 
@@ -713,13 +714,16 @@ uint64_t GfxDeviceMetal::CompletedFrames()
 void GfxDeviceMetal::BeginFrame()
 {
     GfxDevice::BeginFrame();
-    // The shell points its surfaces at the frame's textures, in order with
-    // this device's work (which may run on the graphics thread).
-    if (GetGfxDeviceShellHooks().frameStartMetal)
-        GetGfxDeviceShellHooks().frameStartMetal();
-    m_FramebufferOnlyAcquired = false;
-    if (!m_CommandBuffer)
-        m_CommandBuffer = m_Queue->commandBuffer();
+    // The first frame (and one after the shell's surfaces were dropped)
+    // starts here; every later one was started by the present before it.
+    if (!m_FrameTargetOpen)
+    {
+        // The shell points its surfaces at the frame's textures, in order
+        // with this device's work (which may run on the graphics thread).
+        if (GetGfxDeviceShellHooks().frameStartMetal)
+            GetGfxDeviceShellHooks().frameStartMetal();
+        BeginFrameTarget(GetBackBufferColorSurface(), GetBackBufferDepthSurface());
+    }
 }
 
 void GfxDeviceMetal::EndFrame()
@@ -730,51 +734,136 @@ void GfxDeviceMetal::EndFrame()
 
 void* GfxDeviceMetal::GetNativeCommandBuffer()
 {
-    if (!m_CommandBuffer)
-        m_CommandBuffer = m_Queue->commandBuffer();
+    return EnsureCommandBuffer();
+}
+
+mtl::CommandBuffer* GfxDeviceMetal::EnsureCommandBuffer()
+{
+    std::shared_ptr<mtl::CommandQueue> queue = m_OwnQueue;
+    if (void* (*shellQueue)() = GetGfxDeviceShellHooks().mainSurfaceCommandQueueMetal)
+    {
+        void* q = shellQueue();
+        queue = q ? static_cast<mtl::CommandQueue*>(q)->shared_from_this() : nullptr;
+    }
+    // Work recorded for another queue goes to the GPU before any for this one.
+    if (queue && m_CurrentQueue && m_CommandBuffer && queue != m_CurrentQueue)
+    {
+        InvalidateState();
+        EndEncoder();
+        Commit(0);
+    }
+    if (queue)
+        m_CurrentQueue = queue;
+    if (!m_CommandBuffer && queue)
+    {
+        m_CommandBuffer = queue->commandBuffer();
+        m_CommandBuffer->enqueue();
+    }
     return m_CommandBuffer.get();
 }
 
-void GfxDeviceMetal::CommitFrame(bool present)
+void GfxDeviceMetal::Commit(int waitMode)
 {
-    EndEncoder();
     if (!m_CommandBuffer)
-        m_CommandBuffer = m_Queue->commandBuffer();
+        return;
+    EndComputeEncoder();
+    std::shared_ptr<mtl::CommandBuffer> buffer = std::move(m_CommandBuffer);
+    buffer->commit();
+    // The stand-in schedules a buffer as it commits it: scheduled is reached by then.
+    if (waitMode == 2)
+        buffer->waitUntilCompleted();
+    m_PassDirty = true;
+}
+
+void GfxDeviceMetal::CommitFrame()
+{
     uint64_t frame;
     {
+        // A frame slot: the frame kMaxFramesInFlight before this one completed.
         std::unique_lock<std::mutex> lock(m_FrameMutex);
         frame = ++m_FramesCommitted;
-        // At most kMaxFramesInFlight frames ahead of the GPU: frame N waits
-        // for frame N - (kMaxFramesInFlight + 1) to complete.
-        m_FrameDone.wait(lock, [&] { return frame <= m_FramesCompleted + kMaxFramesInFlight + 1; });
+        m_FrameDone.wait(lock, [&] { return frame <= m_FramesCompleted + kMaxFramesInFlight; });
     }
-    (void)present;
+    auto release = [this]
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_FrameMutex);
+            ++m_FramesCompleted;
+        }
+        m_FrameDone.notify_all();
+    };
+    if (!m_CommandBuffer)
+    {
+        // Nothing of this frame is on the GPU (a flush committed it): the slot is free at once.
+        release();
+        return;
+    }
     const int32_t frameNumber = m_ScratchHost->FrameNumber();
     m_CommandBuffer->addCompletedHandler(
-        [this, host = m_ScratchHost, frameNumber](mtl::CommandBuffer&)
+        [host = m_ScratchHost, frameNumber, release](mtl::CommandBuffer&)
         {
             host->FrameCompleted(frameNumber);
-            {
-                std::lock_guard<std::mutex> lock(m_FrameMutex);
-                ++m_FramesCompleted;
-            }
-            m_FrameDone.notify_all();
+            release();
         });
-    m_CommandBuffer->commit();
-    m_CommandBuffer = m_Queue->commandBuffer();
-    m_PassDirty = true;
-    // The next frame: per-draw memory from chunks of frames the GPU finished.
+    Commit(0);
+}
+
+void GfxDeviceMetal::BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
     m_ScratchHost->AdvanceFrame();
+    EnsureCommandBuffer();
+    // Surfaces other than the device's own records become the back buffer.
+    if ((color && color != m_BackBufferColor) || (depth && depth != m_BackBufferDepth))
+    {
+        SetBackBufferColorDepthSurface(color != m_BackBufferColor ? GetRealRenderSurface(color) : nullptr,
+                                       depth != m_BackBufferDepth ? GetRealRenderSurface(depth) : nullptr);
+        EndEncoder();
+    }
+    // The frame's first pass over the back buffer clears it.
+    const bool family3 = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1);
+    for (RenderSurfaceBase* record : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        if (!record)
+            continue;
+        for (RenderSurfaceBase* s : {record, Real(record)})
+        {
+            s->loadAction = 1;
+            if (family3)
+                s->flags = 0;
+        }
+    }
+    RenderTargetSetup setup;
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    setup.mipLevel = 0;
+    setup.cubemapFace = -1;
+    SetRenderTargets(setup);
+    ResetFrameResources();
+    m_FramebufferOnlyAcquired = false;
+    m_FrameTargetOpen = true;
+}
+
+void GfxDeviceMetal::ResetFrameResources()
+{
     m_ScratchRing->OnNewFrame();
     m_ScratchHost->PurgeDeferredChunks(false);
 }
 
 void GfxDeviceMetal::PresentFrame(int displayIndex)
 {
-    CommitFrame(true);
+    // The open pass ends and the back buffer is the target again; the
+    // shell then blits into the frame's drawable and presents it on the
+    // frame's command buffer, which commits after the shell's frame ended.
+    EndCurrentRenderPass();
     GfxDevice::PresentFrame(displayIndex);
-    if (GetGfxDeviceShellHooks().frameEndMetal)
-        GetGfxDeviceShellHooks().frameEndMetal();
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (hooks.frameEndMetal)
+        hooks.frameEndMetal();
+    CommitFrame();
+    m_FrameTargetOpen = false;
+    if (hooks.frameStartMetal)
+        hooks.frameStartMetal();
+    BeginFrameTarget(GetBackBufferColorSurface(), GetBackBufferDepthSurface());
 }
 
 void GfxDeviceMetal::StampCompletion(mtl::CommandBuffer& buffer)
@@ -792,22 +881,24 @@ void GfxDeviceMetal::FlushCommands()
     if (!m_CommandBuffer)
         return;
     StampCompletion(*m_CommandBuffer);
-    m_CommandBuffer->commit();
-    m_CommandBuffer = m_Queue->commandBuffer();
-    m_PassDirty = true;
+    Commit(0);
 }
 
-void GfxDeviceMetal::FinishCommands()
+void GfxDeviceMetal::SubmitAndWait()
 {
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    auto buffer = m_CommandBuffer;
-    StampCompletion(*buffer);
-    buffer->commit();
-    buffer->waitUntilCompleted();
-    m_CommandBuffer = m_Queue->commandBuffer();
-    m_PassDirty = true;
+    StampCompletion(*m_CommandBuffer);
+    Commit(2);
+}
+
+void GfxDeviceMetal::FinishCommands()
+{
+    // As a flush (no wait for the GPU), then a fresh, empty command buffer
+    // is current; a present commits it.
+    FlushCommands();
+    EnsureCommandBuffer();
 }
 
 std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset)
@@ -990,11 +1081,13 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         a.texture = t;
         a.level = uint32_t(std::max(0, m_Targets.mipLevel));
         a.slice = m_Targets.cubemapFace >= 0 ? uint32_t(m_Targets.cubemapFace) : 0;
-        a.loadAction = m_ClearColor         ? mtl::kLoadActionClear
-                       : s->loadAction == 2 ? mtl::kLoadActionDontCare
-                                            : mtl::kLoadActionLoad;
+        // A clear asked for, else the surface's hint: 1 clear (to opaque
+        // black), 2 don't care, anything else load.
+        a.loadAction = m_ClearColor || s->loadAction == 1 ? mtl::kLoadActionClear
+                       : s->loadAction == 2               ? mtl::kLoadActionDontCare
+                                                          : mtl::kLoadActionLoad;
         for (int c = 0; c < 4; ++c)
-            a.clearColor[c] = m_ClearValues[c];
+            a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : kBlackClear[c];
         if (auto r = TextureOf(s, true); r && t->sampleCount() > 1)
         {
             a.resolveTexture = r;
@@ -1012,11 +1105,12 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (f && f->depth)
             {
                 pass.depthAttachment.texture = t;
-                pass.depthAttachment.loadAction = m_ClearDepth         ? mtl::kLoadActionClear
-                                                  : d->loadAction == 2 ? mtl::kLoadActionDontCare
-                                                                       : mtl::kLoadActionLoad;
-                // Stored reversed, as every depth this device writes.
-                pass.depthAttachment.clearDepth = 1.0f - m_ClearDepthValue;
+                pass.depthAttachment.loadAction = m_ClearDepth || d->loadAction == 1 ? mtl::kLoadActionClear
+                                                  : d->loadAction == 2               ? mtl::kLoadActionDontCare
+                                                                                     : mtl::kLoadActionLoad;
+                // Stored reversed, as every depth this device writes; a
+                // hinted clear goes to the far plane.
+                pass.depthAttachment.clearDepth = 1.0f - (m_ClearDepth ? m_ClearDepthValue : 1.0f);
             }
             std::shared_ptr<mtl::Texture> stencil =
                 d->metalStencilTexture
@@ -1027,18 +1121,22 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (stencil)
             {
                 pass.stencilAttachment.texture = stencil;
-                pass.stencilAttachment.loadAction = m_ClearStencil       ? mtl::kLoadActionClear
-                                                    : d->loadAction == 2 ? mtl::kLoadActionDontCare
-                                                                         : mtl::kLoadActionLoad;
-                pass.stencilAttachment.clearStencil = m_ClearStencilValue;
+                pass.stencilAttachment.loadAction = m_ClearStencil || d->loadAction == 1 ? mtl::kLoadActionClear
+                                                    : d->loadAction == 2                 ? mtl::kLoadActionDontCare
+                                                                                         : mtl::kLoadActionLoad;
+                pass.stencilAttachment.clearStencil = m_ClearStencil ? m_ClearStencilValue : 0;
             }
             d->loadAction = 0;
         }
     }
     if (!any)
         return nullptr;
-    if (!m_CommandBuffer)
-        m_CommandBuffer = m_Queue->commandBuffer();
+    if (!EnsureCommandBuffer())
+    {
+        // No queue to record into: the pass's work, its clears too, is dropped.
+        m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+        return nullptr;
+    }
     EndComputeEncoder();
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;

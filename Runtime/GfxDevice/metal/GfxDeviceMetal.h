@@ -196,12 +196,36 @@ public:
                            int height, TextureID destination, int destinationElement, int destinationMip,
                            int destinationX, int destinationY) override;
 
+    // The command buffer work goes to now (null before any GPU work, or
+    // while the shell has no command queue); the shell presents the frame's
+    // drawable on it before the frame commits.
+    plat::mtl::CommandBuffer* CurrentCommandBuffer() const { return m_CommandBuffer.get(); }
+    // The command buffer of the shell's main-surface queue, made on first
+    // use. A change of queue commits the old queue's buffer (the cached
+    // state is invalidated first); null when the shell has no queue, and
+    // the work asking for it is dropped.
+    plat::mtl::CommandBuffer* EnsureCommandBuffer();
+    // Commits the current command buffer (when there is one) after ending
+    // the open auxiliary encoder; wait mode 2 until it completed, 1 until
+    // it was scheduled, 0 not at all. The next GPU work makes a new one.
+    void Commit(int waitMode);
+    // A frame's start on the shell's surfaces: the frame number advances,
+    // a command buffer is made, the surfaces become the back buffer, which
+    // the frame's first pass clears, and the frame's resources are reset.
+    void BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Per-draw memory and the deferred chunks: the device ring's frame
+    // accounting and every tenth frame the release of what the GPU finished.
+    void ResetFrameResources();
+    int32_t FrameNumber() const { return m_ScratchHost->FrameNumber(); }
+    int32_t LastCompletedFrame() const { return m_ScratchHost->LastCompletedFrame(); }
+
     // What the tests look at.
     size_t PipelineCount() const { return m_Pipelines.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();
-    // The frames that may be in flight before a commit waits.
-    static constexpr uint64_t kMaxFramesInFlight = 3;
+    // The frames that may be in flight: a frame's commit waits until the
+    // frame this many before it completed.
+    static constexpr uint64_t kMaxFramesInFlight = 4;
 
     // Device-made programs (clear, final blit), in the stand-in's language.
     static const char* BuiltinProgramSource();
@@ -306,7 +330,10 @@ private:
     // The fragment program's buffer properties and the random-write
     // targets, for the fragment stage of a draw.
     void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
-    void CommitFrame(bool present);
+    void CommitFrame();
+    // Ends the pass and commits, waiting until the GPU completed the work
+    // (CPU reads of what it rendered).
+    void SubmitAndWait();
     void StampCompletion(plat::mtl::CommandBuffer& buffer);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
@@ -319,8 +346,14 @@ private:
     std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
 
     std::shared_ptr<plat::mtl::Device> m_Device;
-    std::shared_ptr<plat::mtl::CommandQueue> m_Queue;
+    // The queue of a host without a shell (no queue hook installed).
+    std::shared_ptr<plat::mtl::CommandQueue> m_OwnQueue;
+    // The queue the current command buffer came from.
+    std::shared_ptr<plat::mtl::CommandQueue> m_CurrentQueue;
     std::shared_ptr<plat::mtl::CommandBuffer> m_CommandBuffer;
+    // The shell's frame has started and its back buffer was set up
+    // (BeginFrameTarget), until the frame commits.
+    bool m_FrameTargetOpen = false;
     std::shared_ptr<plat::mtl::RenderCommandEncoder> m_Encoder;
     RenderTargetSetup m_Targets;
     // Load actions of the next pass: colour/depth/stencil cleared with these values.

@@ -105,7 +105,7 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
 {
     // Draws so far must land first.
     Encoder(); // a pending clear
-    FinishCommands();
+    SubmitAndWait();
     mtl::Texture* t = PassTargetTexture();
     if (!t || !image.data || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
         x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
@@ -190,6 +190,8 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
     if (!source || !target || !m_BuiltinLibrary)
         return false;
     EndEncoder();
+    if (!EnsureCommandBuffer())
+        return false;
     // A pipeline exists for the last target format only.
     if (!pipeline || pipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
     {
@@ -263,8 +265,8 @@ bool GfxDeviceMetal::CopyTextureRange(const std::shared_ptr<mtl::Texture>& sourc
         return false;
     // The targets stay; the next draw opens the pass again.
     EndEncoder();
-    if (!m_CommandBuffer)
-        m_CommandBuffer = m_Queue->commandBuffer();
+    if (!EnsureCommandBuffer())
+        return false;
     if (blitCopy)
     {
         auto blit = m_CommandBuffer->blitCommandEncoder();

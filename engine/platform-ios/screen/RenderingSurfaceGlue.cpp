@@ -391,6 +391,14 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.draw);
 }
 
+extern "C" plat::mtl::CommandBuffer* EngineGetCurrentMetalCommandBuffer(void)
+{
+    if (!IsGfxDeviceCreated())
+        return nullptr;
+    auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice());
+    return metal ? metal->CurrentCommandBuffer() : nullptr;
+}
+
 extern "C" bool EngineBeforePresentHook(void)
 {
     // No render-plugin module interface is installed in this system.

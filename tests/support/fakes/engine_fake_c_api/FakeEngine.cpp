@@ -441,6 +441,10 @@ extern "C"
     {
         ++fake_engine::Observed().blits;
     }
+    plat::mtl::CommandBuffer* EngineGetCurrentMetalCommandBuffer(void)
+    {
+        return nullptr;
+    }
     bool EngineBeforePresentHook(void)
     {
         return false;

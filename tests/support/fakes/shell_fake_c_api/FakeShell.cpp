@@ -167,6 +167,10 @@ extern "C"
     {
         return nullptr;
     }
+    plat::mtl::CommandQueue* ShellGetMainSurfaceCommandQueue(void)
+    {
+        return nullptr;
+    }
     plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase*)
     {
         Record("ShellGetNextDrawableTexture");
