@@ -6,6 +6,7 @@
 // SetComputeProgram again.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 
@@ -22,101 +23,100 @@ constexpr size_t kKernelTrailer = 12;
 
 // ---------------------------------------------------------------- buffers
 
-GfxDeviceMetal::ComputeBufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id)
+BufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id)
 {
     auto it = m_ComputeBuffers.find(id);
-    return it == m_ComputeBuffers.end() || !it->second.storage ? nullptr : &it->second;
+    return it == m_ComputeBuffers.end() || !it->second->storage.buffer ? nullptr : it->second;
 }
 
 ComputeBufferID GfxDeviceMetal::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
 {
-    (void)stride;
     if (size == 0 || size_t(size) + kCounterBytes > mtl::Device::kMaxBufferLength)
         return 0;
-    ComputeBufferMetal b;
-    b.storage = m_Device->newBuffer(size_t(size) + kCounterBytes, mtl::kResourceStorageModeShared);
-    if (!b.storage)
+    const ComputeBufferID id = m_NextComputeBuffer;
+    BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, size, stride, flags, id, m_ScratchHost);
+    if (!b->storage.buffer)
+    {
+        DeleteWithLabel(b, kMemGfxDevice);
         return 0;
-    b.size = size;
-    b.flags = flags;
-    const ComputeBufferID id = m_NextComputeBuffer++;
-    m_ComputeBuffers[id] = std::move(b);
+    }
+    ++m_NextComputeBuffer;
+    m_ComputeBuffers[id] = b;
     return id;
 }
 
 void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
 {
-    // Command buffers that bound it keep its storage alive until they complete.
-    m_ComputeBuffers.erase(id);
+    // Command buffers that bound it keep its storage alive until they
+    // complete; a chunk the GPU may still read goes to the deferred queue.
+    auto it = m_ComputeBuffers.find(id);
+    if (it != m_ComputeBuffers.end())
+    {
+        DeleteWithLabel(it->second, kMemGfxDevice);
+        m_ComputeBuffers.erase(it);
+    }
     for (ComputeBufferID& rw : m_RandomWriteBuffers)
         if (rw == id)
             rw = 0;
 }
 
-void GfxDeviceMetal::WaitForComputeBuffer(ComputeBufferMetal& b)
-{
-    if (!b.user)
-        return;
-    // Work recorded into the frame's command buffer runs only at its
-    // commit: the CPU's read or write waits until it has run.
-    if (b.user == m_CommandBuffer)
-        FlushCommands();
-    b.user->waitUntilCompleted();
-    b.user.reset();
-}
-
 void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset)
 {
-    ComputeBufferMetal* b = FindComputeBuffer(id);
+    BufferMetal* b = FindComputeBuffer(id);
     if (!b || !data)
         return;
+    const uint32_t dataSize = b->GetSize();
     if (size == 0)
-        size = b->size, offset = 0;
-    if (offset > b->size || size > b->size - offset)
+        size = dataSize, offset = 0;
+    if (offset > dataSize || size > dataSize - offset)
         return;
-    WaitForComputeBuffer(*b);
-    std::memcpy(static_cast<uint8_t*>(b->storage->contents()) + kCounterBytes + offset, data, size);
+    b->WaitForGpuWriters(BufferMetal::kDataWriter, *this);
+    b->WaitForGpuWriters(BufferMetal::kCounterWriter, *this);
+    if (uint8_t* p = b->BeginWrite(uint64_t(offset) + kCounterBytes, size))
+        std::memcpy(p, data, size);
+    b->EndWrite();
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
 {
-    ComputeBufferMetal* b = FindComputeBuffer(id);
-    if (!b || !destination || offset > b->size || size > b->size - offset)
+    BufferMetal* b = FindComputeBuffer(id);
+    if (!b || !destination || offset > b->GetSize() || size > b->GetSize() - offset)
         return;
-    WaitForComputeBuffer(*b);
-    std::memcpy(destination, static_cast<const uint8_t*>(b->storage->contents()) + kCounterBytes + offset, size);
+    b->WaitForGpuWriters(BufferMetal::kDataWriter, *this);
+    std::memcpy(destination, b->DataContents() + offset, size);
 }
 
 void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
 {
-    ComputeBufferMetal* b = FindComputeBuffer(id);
-    if (!b)
+    BufferMetal* b = FindComputeBuffer(id);
+    if (!b || !b->hasCounter)
         return;
-    WaitForComputeBuffer(*b);
-    std::memcpy(b->storage->contents(), &value, 4);
+    b->WaitForGpuWriters(BufferMetal::kCounterWriter, *this);
+    if (uint8_t* p = b->BeginWrite(0, 4))
+        std::memcpy(p, &value, 4);
+    b->EndWrite();
 }
 
 void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
-    ComputeBufferMetal* s = FindComputeBuffer(source);
-    ComputeBufferMetal* d = FindComputeBuffer(destination);
+    BufferMetal* s = FindComputeBuffer(source);
+    BufferMetal* d = FindComputeBuffer(destination);
     // The four counter bytes land at data byte `offset` of the destination.
-    if (!s || !d || offset > d->size || d->size - offset < 4)
+    if (!s || !d || offset > d->GetSize() || d->GetSize() - offset < 4)
         return;
     EndEncoder();
     if (!EnsureCommandBuffer())
         return;
     auto blit = m_CommandBuffer->blitCommandEncoder();
-    blit->copyFromBuffer(s->storage, 0, d->storage, size_t(kCounterBytes) + offset, 4);
+    blit->copyFromBuffer(s->Use(), s->storage.offset, d->storage.buffer, d->storage.offset + kCounterBytes + offset, 4);
     blit->endEncoding();
-    d->user = m_CommandBuffer;
-    s->user = m_CommandBuffer;
+    d->RecordDataWriter(m_CommandBuffer);
 }
 
 uintptr_t GfxDeviceMetal::GetNativeComputeBufferPointer(ComputeBufferID id)
 {
-    ComputeBufferMetal* b = FindComputeBuffer(id);
-    return b ? reinterpret_cast<uintptr_t>(b->storage.get()) : 0;
+    BufferMetal* b = FindComputeBuffer(id);
+    return b ? reinterpret_cast<uintptr_t>(b->storage.buffer.get()) : 0;
 }
 
 // ---------------------------------------------------------------- programs
@@ -270,11 +270,10 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
 
 void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index)
 {
-    ComputeBufferMetal* b = FindComputeBuffer(id);
+    BufferMetal* b = FindComputeBuffer(id);
     if (!b || index < 0 || index >= 31)
         return;
-    m_ComputeEncoder->setBuffer(b->storage, 0, uint32_t(index));
-    b->user = m_CommandBuffer;
+    m_ComputeEncoder->setBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(index));
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
@@ -336,9 +335,9 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle,
 {
     if (!handle)
         return;
-    ComputeBufferMetal* args = FindComputeBuffer(arguments);
+    BufferMetal* args = FindComputeBuffer(arguments);
     // The three counts must lie inside the data, 4-byte aligned.
-    const bool inside = args && offset % 4 == 0 && offset <= args->size && args->size - offset >= 12;
+    const bool inside = args && offset % 4 == 0 && offset <= args->GetSize() && args->GetSize() - offset >= 12;
     if (inside && m_ComputeEncoder && handle == m_ComputeProgram && PrepareComputeEncoder())
     {
         const ComputeProgramMetal& p = *m_ComputeProgram;
@@ -346,16 +345,14 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle,
         if (m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
         {
             // The GPU reads the counts when the command runs.
-            m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(args->storage, size_t(kCounterBytes) + offset,
-                                                                     threads);
-            args->user = m_CommandBuffer;
+            m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(
+                args->Use(), size_t(args->storage.offset) + kCounterBytes + offset, threads);
         }
         else
         {
             // Counts as the buffer holds them now.
             uint32_t groups[3];
-            std::memcpy(groups, static_cast<const uint8_t*>(args->storage->contents()) + kCounterBytes + offset,
-                        sizeof groups);
+            std::memcpy(groups, args->DataContents() + offset, sizeof groups);
             m_ComputeEncoder->dispatchThreadgroups({groups[0], groups[1], groups[2]}, threads);
         }
     }
@@ -400,11 +397,8 @@ void GfxDeviceMetal::BindRandomWriteTargets(mtl::RenderCommandEncoder* e)
     // The fragment program's buffer properties first; a random-write target
     // at the same index takes its place.
     for (uint32_t i = 0; i < 31; ++i)
-        if (ComputeBufferMetal* b = m_FragmentBuffers[i] ? FindComputeBuffer(m_FragmentBuffers[i]) : nullptr)
-        {
-            e->setFragmentBuffer(b->storage, 0, i);
-            b->user = m_CommandBuffer;
-        }
+        if (BufferMetal* b = m_FragmentBuffers[i] ? FindComputeBuffer(m_FragmentBuffers[i]) : nullptr)
+            e->setFragmentBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, i);
     // Index i is fragment texture i or fragment buffer i (the whole storage,
     // its counter first), written by the draw.
     for (int i = 0; i <= m_HighestRandomWrite && i < 8; ++i)
@@ -415,11 +409,8 @@ void GfxDeviceMetal::BindRandomWriteTargets(mtl::RenderCommandEncoder* e)
             if (it != m_Textures.end() && it->second.texture)
                 e->setFragmentTexture(it->second.texture, uint32_t(i));
         }
-        else if (ComputeBufferMetal* b = FindComputeBuffer(m_RandomWriteBuffers[i]))
-        {
-            e->setFragmentBuffer(b->storage, 0, uint32_t(i));
-            b->user = m_CommandBuffer;
-        }
+        else if (BufferMetal* b = FindComputeBuffer(m_RandomWriteBuffers[i]))
+            e->setFragmentBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(i));
     }
 }
 

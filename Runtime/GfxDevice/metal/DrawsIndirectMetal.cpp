@@ -7,6 +7,7 @@
 // CPU as they stand when the draw is encoded.
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "engine/core/log/LogReport.h"
 
 #include <cstdio>
@@ -39,13 +40,13 @@ bool GfxDeviceMetal::PrepareProcedural()
     return PrepareDraw(VertexChannelsLayout{}, noStrides, 0);
 }
 
-GfxDeviceMetal::ComputeBufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t offset,
+BufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t offset,
                                                                       uint32_t bytes, const char* what)
 {
-    ComputeBufferMetal* args = FindComputeBuffer(id);
+    BufferMetal* args = FindComputeBuffer(id);
     if (!args)
         return nullptr;
-    if (!ArgumentsInside(offset, bytes, args->size))
+    if (!ArgumentsInside(offset, bytes, args->GetSize()))
     {
         ReportOutside(what);
         return nullptr;
@@ -116,18 +117,18 @@ void GfxDeviceMetal::DrawNullGeometryFromComputeArgs(int topology, ComputeBuffer
 {
     if (topology == kPrimitiveQuads)
         return;
-    ComputeBufferMetal* args = IndirectArguments(arguments, offset, 16, "DrawProceduralIndirect");
+    BufferMetal* args = IndirectArguments(arguments, offset, 16, "DrawProceduralIndirect");
     if (!args || !PrepareProcedural())
         return;
     if (m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
     {
-        m_Encoder->drawPrimitives(PrimitiveOf(topology), args->storage, size_t(kCounterBytes) + offset);
-        args->user = m_CommandBuffer;
+        m_Encoder->drawPrimitives(PrimitiveOf(topology), args->Use(),
+                                  size_t(args->storage.offset) + kCounterBytes + offset);
     }
     else
     {
         uint32_t counts[4];
-        std::memcpy(counts, static_cast<const uint8_t*>(args->storage->contents()) + kCounterBytes + offset,
+        std::memcpy(counts, args->DataContents() + offset,
                     sizeof counts);
         if (counts[0] && counts[1])
             m_Encoder->drawPrimitives(PrimitiveOf(topology), counts[2], counts[0], counts[1], counts[3]);
@@ -143,7 +144,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     const bool indexed = indexBuffer != nullptr && range.indexCount > 0;
     if (!declaration || range.topology == kPrimitiveQuads || streamCount < 0 || streamCount > 8)
         return;
-    ComputeBufferMetal* args = IndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect");
+    BufferMetal* args = IndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect");
     if (!args)
         return;
     uint32_t strides[8] = {};
@@ -156,18 +157,17 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
         if (std::shared_ptr<mtl::Buffer> b = UseBuffer(streams[s].buffer))
             e->setVertexBuffer(b, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
     std::shared_ptr<mtl::Buffer> ib = indexed ? UseBuffer(indexBuffer) : nullptr;
-    const size_t at = size_t(kCounterBytes) + offset;
+    const size_t at = size_t(args->storage.offset) + kCounterBytes + offset;
     if (m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
     {
         if (indexed)
-            e->drawIndexedPrimitives(PrimitiveOf(range.topology), mtl::kIndexTypeUInt16, ib, 0, args->storage, at);
+            e->drawIndexedPrimitives(PrimitiveOf(range.topology), mtl::kIndexTypeUInt16, ib, 0, args->Use(), at);
         else
-            e->drawPrimitives(PrimitiveOf(range.topology), args->storage, at);
-        args->user = m_CommandBuffer;
+            e->drawPrimitives(PrimitiveOf(range.topology), args->Use(), at);
         return;
     }
     uint32_t counts[5] = {};
-    std::memcpy(counts, static_cast<const uint8_t*>(args->storage->contents()) + at, indexed ? 20 : 16);
+    std::memcpy(counts, args->storage.contents + at, indexed ? 20 : 16);
     if (!counts[0] || !counts[1])
         return;
     if (indexed)

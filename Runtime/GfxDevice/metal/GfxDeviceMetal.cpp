@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -21,115 +23,6 @@ constexpr uint32_t kDefaultAttributeBuffer = 15;
 // What a pass clears its colour to when a surface's load hint asks for it.
 constexpr float kBlackClear[4] = {0, 0, 0, 1};
 
-// A buffer's storage comes from its own ring. A dynamic buffer written
-// while the GPU may still read its storage takes a fresh block (a storage
-// swap) instead of waiting; a static buffer is written in place. Each block
-// is the ring's minimum size, the buffer's size, so it fills a chunk of its
-// own and always starts at offset 0.
-class BufferMetal final : public GfxBuffer
-{
-public:
-    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<MetalScratchHost> host, const void* data)
-        : GfxBuffer(d), m_HostRef(std::move(host)), m_Host(*m_HostRef)
-    {
-        uint32_t size = d.size;
-        if (size == 0)
-        {
-            ConsolePrintf("Metal: buffer with 0 size was requested\n");
-            size = 1;
-        }
-        dynamic = d.mode != kGfxBufferModeImmutable;
-        ring = std::make_unique<MetalScratchBuffer>(m_Host, 1, size, dynamic ? 16 : 1, dynamic ? 4u : 1u);
-        if (!data || !dynamic)
-            ring->Allocate(size, &storage, 1);
-        if (data && d.size)
-            Update(data);
-    }
-    // A wrapper over memory someone else carved (the dynamic geometry's
-    // chunks in the device ring): no ring, the whole buffer as storage,
-    // never written through the buffer.
-    BufferMetal(const GfxBufferDesc& d, std::shared_ptr<mtl::Buffer> buffer) : GfxBuffer(d), m_Host(s_NoHost)
-    {
-        if (buffer)
-        {
-            storage.contents = static_cast<uint8_t*>(buffer->contents());
-            storage.size = uint32_t(std::min<size_t>(buffer->length(), UINT32_MAX));
-            storage.buffer = std::move(buffer);
-        }
-    }
-    ~BufferMetal() override
-    {
-        storage = MetalBufferSlice();
-        ring.reset();
-    }
-
-    // Length 0 means up to the end; null when there is no storage.
-    uint8_t* BeginWrite(uint64_t offset, uint64_t length)
-    {
-        if (!ring)
-            return nullptr;
-        if (length == 0)
-            length = ring->MinimumSize() - offset;
-        if (dynamic && (!storage.buffer || !m_Host.IsComplete(storage.frame)))
-        {
-            ring->OnNewFrame();
-            MetalBufferSlice fresh;
-            if (ring->Allocate(ring->MinimumSize(), &fresh, 1))
-            {
-                // A partial write keeps the rest of the contents.
-                if (storage.buffer)
-                    std::memcpy(fresh.contents + fresh.offset, storage.contents + storage.offset,
-                                std::min(fresh.size, storage.size));
-                storage = fresh;
-                swapped = true;
-                ApplyLabel();
-            }
-        }
-        if (!storage.buffer)
-            return nullptr;
-        writeOffset = int64_t(offset);
-        writeLength = int64_t(length);
-        return storage.contents + storage.offset + offset;
-    }
-    void EndWrite()
-    {
-        storage.frame = m_Host.FrameNumber();
-        writeOffset = writeLength = -1;
-        swapped = false;
-    }
-    void Update(const void* data)
-    {
-        if (!data)
-            return;
-        if (uint8_t* p = BeginWrite(0, m_Desc.size))
-            std::memcpy(p, data, m_Desc.size);
-        EndWrite();
-    }
-    void ApplyLabel()
-    {
-        if (storage.buffer && !name.empty())
-            storage.buffer->setLabel(name);
-    }
-    // What the GPU reads: stamps the storage with the recording frame.
-    const std::shared_ptr<mtl::Buffer>& Use()
-    {
-        storage.frame = m_Host.FrameNumber();
-        return storage.buffer;
-    }
-
-    // Wrappers answer to a host of their own that no ring uses.
-    static MetalScratchHost s_NoHost;
-    std::shared_ptr<MetalScratchHost> m_HostRef;
-    MetalScratchHost& m_Host;
-    MetalBufferSlice storage;
-    std::unique_ptr<MetalScratchBuffer> ring;
-    int64_t writeOffset = -1, writeLength = -1;
-    bool swapped = false;
-    bool dynamic = false;
-    std::string name;
-};
-
-MetalScratchHost BufferMetal::s_NoHost(nullptr);
 
 uint32_t MetalCompare(int f)
 {
@@ -669,6 +562,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_Encoder->endEncoding();
     if (m_CommandBuffer)
         m_CommandBuffer->commit();
+    for (auto& [id, buffer] : m_ComputeBuffers)
+        DeleteWithLabel(buffer, kMemGfxDevice);
+    m_ComputeBuffers.clear();
     m_ScratchRing.reset();
     if (m_ScratchHost)
         m_ScratchHost->PurgeDeferredChunks(true);

@@ -32,6 +32,7 @@
 GfxDevice* CreateMetalGfxDevice();
 
 struct GraphicsCaps;
+class BufferMetal;
 
 // The pixel formats and sample count a pipeline renders into; each distinct
 // combination gets a small index, in order of first sight.
@@ -216,6 +217,9 @@ public:
     // Per-draw memory and the deferred chunks: the device ring's frame
     // accounting and every tenth frame the release of what the GPU finished.
     void ResetFrameResources();
+    // Ends the pass and commits, waiting until the GPU completed the work
+    // (CPU reads of what it wrote).
+    void SubmitAndWait();
     int32_t FrameNumber() const { return m_ScratchHost->FrameNumber(); }
     int32_t LastCompletedFrame() const { return m_ScratchHost->LastCompletedFrame(); }
 
@@ -307,33 +311,21 @@ private:
                           bool blitCopy);
     bool CopyPair(TextureID source, TextureID destination, std::shared_ptr<plat::mtl::Texture>* from,
                   std::shared_ptr<plat::mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const;
-    struct ComputeBufferMetal
-    {
-        std::shared_ptr<plat::mtl::Buffer> storage;
-        uint32_t size = 0, flags = 0;
-        // The command buffer that last bound it (the CPU waits for it).
-        std::shared_ptr<plat::mtl::CommandBuffer> user;
-    };
     struct ComputeProgramMetal
     {
         std::shared_ptr<plat::mtl::ComputePipelineState> pipeline;
         uint32_t threads[3];
     };
-    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID id);
+    BufferMetal* FindComputeBuffer(ComputeBufferID id);
     // Indirect draw arguments at `offset` of a compute buffer's data, `bytes`
     // long and 4-byte aligned; null (with the draw's message) otherwise.
-    ComputeBufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
-    // CPU access waits for the GPU work that uses the buffer.
-    void WaitForComputeBuffer(ComputeBufferMetal& buffer);
+    BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
     void BindComputeBuffer(ComputeBufferID id, int32_t index);
     bool PrepareComputeEncoder();
     // The fragment program's buffer properties and the random-write
     // targets, for the fragment stage of a draw.
     void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
     void CommitFrame();
-    // Ends the pass and commits, waiting until the GPU completed the work
-    // (CPU reads of what it rendered).
-    void SubmitAndWait();
     void StampCompletion(plat::mtl::CommandBuffer& buffer);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,
                      uint32_t instanceStreamMask = 0);
@@ -400,7 +392,7 @@ private:
     ComputeProgramMetal* m_ComputeProgram = nullptr;
     plat::mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
     std::map<const plat::mtl::Function*, std::shared_ptr<plat::mtl::ComputePipelineState>> m_ComputePipelines;
-    std::unordered_map<ComputeBufferID, ComputeBufferMetal> m_ComputeBuffers;
+    std::map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
     ComputeBufferID m_NextComputeBuffer = 1;
     int32_t m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};

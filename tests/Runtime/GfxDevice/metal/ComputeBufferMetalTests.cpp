@@ -1,0 +1,150 @@
+// Compute buffers on the Metal device: storage from a ring of their own
+// behind a 4-byte counter, their label and first contents, and CPU reads
+// and writes that wait for the command buffer that last wrote them on the
+// GPU.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Runtime/GfxDevice/ComputeTypes.h"
+#include "tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+
+namespace mtl = plat::mtl;
+
+namespace
+{
+CoreString KernelData(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+{
+    std::string data = source;
+    for (uint32_t v : {x, y, z})
+        data.append(reinterpret_cast<const char*>(&v), 4);
+    CoreString out(kMemShader);
+    out.assign(data.data(), data.size());
+    return out;
+}
+
+// Entry i of the data becomes i x i + 1 (the counter sits in front).
+const char* kSquaresKernel = R"(
+#pragma orvex_function kernel computeMain
+#pragma orvex_buffer Result 0
+buffer Result { uint counter; uint values[]; };
+void computeMain() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + 1u; }
+)";
+
+ComputeResourceBindings WrittenBuffer(ComputeBufferID buffer, uint32_t index)
+{
+    ComputeResourceBindings b;
+    b.outputCount = 1;
+    b.outputBuffers[0] = buffer;
+    b.outputUnits[0] = index;
+    return b;
+}
+
+using MetalComputeBufferTest = MetalDeviceTest;
+} // namespace
+
+// A compute buffer is labelled with its id, starts zero-filled with its
+// counter bytes in front of the data (never returned by a read), and only
+// buffers of a counter kind take a counter value.
+TEST_F(MetalComputeBufferTest, BuffersAreLabelledZeroFilledAndKeepTheirCounterApart)
+{
+    const ComputeBufferID plain = device().CreateComputeBuffer(16, 4, 0);
+    const ComputeBufferID append = device().CreateComputeBuffer(16, 4, kComputeBufferAppend);
+    ASSERT_NE(plain, 0u);
+    ASSERT_NE(append, 0u);
+    auto storage = [&](ComputeBufferID id)
+    { return reinterpret_cast<mtl::Buffer*>(device().GetNativeComputeBufferPointer(id)); };
+    ASSERT_NE(storage(plain), nullptr);
+    EXPECT_EQ(storage(plain)->label(), "Compute_" + std::to_string(plain));
+    EXPECT_EQ(storage(append)->label(), "Compute_" + std::to_string(append));
+    EXPECT_EQ(storage(plain)->length(), 20u) << "16 data bytes after a 4-byte counter";
+
+    uint32_t words[4] = {1, 1, 1, 1};
+    device().GetComputeBufferData(plain, words, 16, 0);
+    for (uint32_t w : words)
+        EXPECT_EQ(w, 0u);
+
+    // The counter goes in front of the data, for a counter kind only.
+    device().SetComputeBufferCounterValue(append, 9);
+    device().SetComputeBufferCounterValue(plain, 9);
+    uint32_t counter = 0;
+    std::memcpy(&counter, storage(append)->contents(), 4);
+    EXPECT_EQ(counter, 9u);
+    std::memcpy(&counter, storage(plain)->contents(), 4);
+    EXPECT_EQ(counter, 0u) << "no counter: the value is ignored";
+    device().GetComputeBufferData(append, words, 16, 0);
+    EXPECT_EQ(words[0], 0u) << "a read starts at the data, past the counter";
+    device().DestroyComputeBuffer(plain);
+    device().DestroyComputeBuffer(append);
+}
+
+// A read after a kernel wrote the buffer commits the recording command
+// buffer and waits for it to complete: while the platform holds its
+// completion the read does not return, and once released it sees the
+// kernel's values.
+TEST_F(MetalComputeBufferTest, AReadAfterAGpuWriteWaitsForTheWritersCommandBuffer)
+{
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = device().CreateComputeBuffer(256, 4, 0);
+    ASSERT_NE(result, 0u);
+    mtl::CommandBuffer* writer = device().CurrentCommandBuffer();
+    ASSERT_NE(writer, nullptr);
+    device().SetComputeProgram(squares);
+    device().UpdateComputeResources(WrittenBuffer(result, 0));
+    device().DispatchComputeProgram(squares, 1, 1, 1);
+    EXPECT_EQ(writer->status(), mtl::CommandBufferStatus::Enqueued) << "still recording";
+
+    mtl::SetCompletionHold(true);
+    std::atomic<bool> done{false};
+    std::vector<uint32_t> values(64, 0);
+    std::thread reader(
+        [&]
+        {
+            device().GetComputeBufferData(result, values.data(), 256, 0);
+            done = true;
+        });
+    while (mtl::HeldCompletionCount() < 1)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load()) << "the read waits for the writer's completion";
+    EXPECT_EQ(mtl::ReleaseHeldCompletions(1), 1u);
+    reader.join();
+    EXPECT_TRUE(done.load());
+    mtl::SetCompletionHold(false);
+    EXPECT_EQ(values[0], 1u);
+    EXPECT_EQ(values[5], 26u);
+    EXPECT_EQ(values[63], 3970u); // 63 x 63 + 1
+
+    // Nothing wrote it since: a second read does not wait.
+    mtl::SetCompletionHold(true);
+    std::fill(values.begin(), values.end(), 0u);
+    device().GetComputeBufferData(result, values.data(), 256, 0);
+    EXPECT_EQ(mtl::HeldCompletionCount(), 0u);
+    EXPECT_EQ(values[63], 3970u);
+    mtl::SetCompletionHold(false);
+    device().DestroyComputeProgram(squares);
+    device().DestroyComputeBuffer(result);
+}
+
+// A write after a GPU write waits as well, and then goes into the storage
+// the kernel's results are in (a partial write keeps the rest).
+TEST_F(MetalComputeBufferTest, AWriteAfterAGpuWriteKeepsTheKernelsResults)
+{
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = device().CreateComputeBuffer(256, 4, 0);
+    device().SetComputeProgram(squares);
+    device().UpdateComputeResources(WrittenBuffer(result, 0));
+    device().DispatchComputeProgram(squares, 1, 1, 1);
+    const uint32_t patch[2] = {70, 71};
+    device().SetComputeBufferData(result, patch, sizeof patch, 8);
+    std::vector<uint32_t> values(64, 0);
+    device().GetComputeBufferData(result, values.data(), 256, 0);
+    EXPECT_EQ(values[1], 2u);
+    EXPECT_EQ(values[2], 70u);
+    EXPECT_EQ(values[3], 71u);
+    EXPECT_EQ(values[4], 17u);
+    device().DestroyComputeProgram(squares);
+    device().DestroyComputeBuffer(result);
+}
