@@ -5,8 +5,8 @@
 // random-write targets. Each dispatch closes its encoder; the next one needs
 // SetComputeProgram again.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 

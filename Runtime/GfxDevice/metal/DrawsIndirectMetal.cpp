@@ -6,8 +6,8 @@
 // it (family 3); elsewhere they are read from the buffer's contents on the
 // CPU as they stand when the draw is encoded.
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/LogReport.h"
 
 #include <cstdio>
@@ -40,8 +40,7 @@ bool GfxDeviceMetal::PrepareProcedural()
     return PrepareDraw(VertexChannelsLayout{}, noStrides, 0);
 }
 
-BufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t offset,
-                                                                      uint32_t bytes, const char* what)
+BufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what)
 {
     BufferMetal* args = FindComputeBuffer(id);
     if (!args)
@@ -128,8 +127,7 @@ void GfxDeviceMetal::DrawNullGeometryFromComputeArgs(int topology, ComputeBuffer
     else
     {
         uint32_t counts[4];
-        std::memcpy(counts, args->DataContents() + offset,
-                    sizeof counts);
+        std::memcpy(counts, args->DataContents() + offset, sizeof counts);
         if (counts[0] && counts[1])
             m_Encoder->drawPrimitives(PrimitiveOf(topology), counts[2], counts[0], counts[1], counts[3]);
     }

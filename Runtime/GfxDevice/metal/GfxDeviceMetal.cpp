@@ -23,7 +23,6 @@ constexpr uint32_t kDefaultAttributeBuffer = 15;
 // What a pass clears its colour to when a surface's load hint asks for it.
 constexpr float kBlackClear[4] = {0, 0, 0, 1};
 
-
 uint32_t MetalCompare(int f)
 {
     // Engine functions count from "disabled" (0) and "never" (1).
