@@ -31,8 +31,8 @@ BufferMetal::BufferMetal(const GfxBufferDesc& d, std::shared_ptr<MetalScratchHos
 
 BufferMetal::BufferMetal(uint32_t size, uint32_t stride, uint32_t flags, uint32_t id,
                          std::shared_ptr<MetalScratchHost> host)
-    : GfxBuffer(GfxBufferDesc{size, 0, kGfxBufferModeDynamic, stride}), m_HostRef(std::move(host)),
-      m_Host(*m_HostRef), computeId(id), computeFlags(flags)
+    : GfxBuffer(GfxBufferDesc{size, 0, kGfxBufferModeDynamic, stride}), m_HostRef(std::move(host)), m_Host(*m_HostRef),
+      computeId(id), computeFlags(flags)
 {
     if (size == 0)
     {
