@@ -116,6 +116,14 @@ void Bundle::unload()
     m_Loaded = false;
 }
 
+const frameworks::ClassObject* Bundle::classNamed(const std::string& className) const
+{
+    if (!m_Loaded || m_Framework.empty())
+        return nullptr;
+    const frameworks::ClassObject* c = frameworks::ClassNamed(className);
+    return c && c->framework == m_Framework ? c : nullptr;
+}
+
 bool Bundle::hasClassNamed(const std::string& className) const
 {
     return m_Loaded && !m_Framework.empty() && frameworks::ClassAvailable(className);

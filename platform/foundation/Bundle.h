@@ -4,6 +4,7 @@
 // exist only when the framework registry says they are present. A framework
 // bundle's classes answer by name only after load().
 #include "platform/foundation/PlistValue.h"
+#include "platform/frameworks/FrameworkRegistry.h"
 
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     bool isLoaded() const { return m_Loaded; }
     // True when the loaded framework provides `className`.
     bool hasClassNamed(const std::string& className) const;
+    // "classNamed:": the class object of `className` when this loaded
+    // framework bundle provides it; null otherwise.
+    const frameworks::ClassObject* classNamed(const std::string& className) const;
 
 private:
     Bundle(std::string path, std::string framework);

@@ -20,7 +20,13 @@ struct Known
 const std::vector<Known>& Table()
 {
     static const std::vector<Known> table = {
-        {"Metal", {"MTLTextureDescriptor", "MTLRenderPassDescriptor"}},
+        {"Metal",
+         {"MTLDepthStencilDescriptor", "MTLStencilDescriptor", "MTLRenderPipelineDescriptor",
+          "MTLComputePipelineDescriptor", "MTLRenderPipelineColorAttachmentDescriptor", "MTLRenderPassDescriptor",
+          "MTLRenderPassAttachmentDescriptor", "MTLRenderPassColorAttachmentDescriptor",
+          "MTLRenderPassDepthAttachmentDescriptor", "MTLRenderPassStencilAttachmentDescriptor", "MTLSamplerDescriptor",
+          "MTLVertexDescriptor", "MTLVertexAttributeDescriptor", "MTLVertexBufferLayoutDescriptor",
+          "MTLTextureDescriptor", "MTLCompileOptions"}},
         {"QuartzCore", {"CAMetalLayer"}},
         {"GameController", {"GCController"}},
         {"AVKit", {"AVPlayerViewController"}},
@@ -202,5 +208,22 @@ bool ClassAvailable(const std::string& className)
             return true;
     }
     return false;
+}
+
+const ClassObject* ClassNamed(const std::string& className)
+{
+    // One object per class for the life of the process, made on first sight.
+    static const std::map<std::string, ClassObject> objects = []
+    {
+        std::map<std::string, ClassObject> m;
+        for (const Known& k : Table())
+            for (const std::string& c : k.classes)
+                m.emplace(c, ClassObject{c, k.name});
+        return m;
+    }();
+    auto it = objects.find(className);
+    if (it == objects.end() || !IsLoaded(it->second.framework))
+        return nullptr;
+    return &it->second;
 }
 } // namespace plat::frameworks

@@ -33,4 +33,13 @@ void Unload(const std::string& name);
 bool IsLoaded(const std::string& name);
 // True when `className` belongs to a loaded framework.
 bool ClassAvailable(const std::string& className);
+// A framework's class as the object runtime hands it out: one object per
+// name for the life of the process.
+struct ClassObject
+{
+    std::string name;
+    std::string framework;
+};
+// The class object of `className` while its framework is loaded; null otherwise.
+const ClassObject* ClassNamed(const std::string& className);
 } // namespace plat::frameworks

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClasses.h"
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -582,10 +583,16 @@ bool GfxDeviceMetal::Init()
     // its own block and fields behind otherwise.
     ResetGfxCaps();
     FillMetalCaps(GetGfxCaps(), *m_Device);
-    m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
-    m_WhiteTexture = m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
+    // Every descriptor below comes from the framework's classes.
+    BindMetalFrameworkClasses();
+    if (HasMetalClass(kMetalSamplerDescriptor))
+        m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
+    if (HasMetalClass(kMetalTextureDescriptor))
+        m_WhiteTexture =
+            m_Device->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
     const uint8_t white[4] = {255, 255, 255, 255};
-    m_WhiteTexture->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, white, 4);
+    if (m_WhiteTexture)
+        m_WhiteTexture->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, white, 4);
     const float defaults[4] = {0, 0, 0, 1};
     m_DefaultAttributes = m_Device->newBuffer(defaults, sizeof defaults, 0);
     std::string error;
@@ -963,6 +970,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                 color->metalTexture = drawable;
         }
     }
+    if (!HasMetalClass(kMetalRenderPassDescriptor) || !HasMetalClass(kMetalRenderPassColorAttachmentDescriptor))
+        return nullptr;
     mtl::RenderPassDescriptor pass;
     bool any = false;
     for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
@@ -1071,6 +1080,8 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
     auto it = m_DepthStates.find(key);
     if (it != m_DepthStates.end())
         return it->second;
+    if (!HasMetalClass(kMetalDepthStencilDescriptor) || !HasMetalClass(kMetalStencilDescriptor))
+        return nullptr;
     mtl::DepthStencilDescriptor d;
     if (m_CurrentDepth)
     {
@@ -1128,6 +1139,11 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         return it->second;
     if (m_FailedPipelines.count(key))
         return nullptr;
+    if (!HasMetalClass(kMetalRenderPipelineDescriptor) || !HasMetalClass(kMetalVertexDescriptor))
+    {
+        m_FailedPipelines[key] = true;
+        return nullptr;
+    }
     mtl::RenderPipelineDescriptor d;
     d.label = m_VertexProgram->name;
     d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
@@ -1515,6 +1531,8 @@ std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSampl
                : w == kTexWrapMirror ? mtl::kAddressMirrorRepeat
                                      : mtl::kAddressClampToEdge;
     };
+    if (!HasMetalClass(kMetalSamplerDescriptor))
+        return nullptr;
     mtl::SamplerDescriptor d;
     d.minFilter = d.magFilter = p.filterMode == kTexFilterNearest ? mtl::kFilterNearest : mtl::kFilterLinear;
     d.mipFilter = p.filterMode == kTexFilterTrilinear ? mtl::kMipFilterLinear : mtl::kMipFilterNearest;
@@ -1543,6 +1561,8 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     uint32_t maxLevels = 1;
     for (int s = std::max(width, height); s > 1; s >>= 1)
         ++maxLevels;
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return;
     mtl::TextureDescriptor d =
         mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
     d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
@@ -1642,6 +1662,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     default:
         break;
     }
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return false;
     mtl::TextureDescriptor d =
         mtl::TextureDescriptor::Texture2D(format, uint32_t(std::max(1, s->width)), uint32_t(std::max(1, s->height)),
                                           (createFlags & kSurfaceCreateMipmap) != 0);
@@ -1685,6 +1707,8 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         return true;
     if (s->format == 0)
         return true; // no depth asked for
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return false;
     mtl::TextureDescriptor d =
         mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, uint32_t(std::max(1, s->width)),
                                           uint32_t(std::max(1, s->height)), false);

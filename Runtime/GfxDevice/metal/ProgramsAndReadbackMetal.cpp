@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClasses.h"
 #include "engine/core/log/Console.h"
 #include "platform/mtl/Texture.h"
 
@@ -187,7 +188,8 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
                               const std::shared_ptr<mtl::Texture>& source, const std::shared_ptr<mtl::Texture>& target,
                               uint32_t targetSlice, uint32_t targetLevel, bool aspectFit)
 {
-    if (!source || !target || !m_BuiltinLibrary)
+    if (!source || !target || !m_BuiltinLibrary || !HasMetalClass(kMetalRenderPipelineDescriptor) ||
+        !HasMetalClass(kMetalRenderPassDescriptor) || !HasMetalClass(kMetalSamplerDescriptor))
         return false;
     EndEncoder();
     if (!EnsureCommandBuffer())
