@@ -1301,6 +1301,20 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             stage == 0 ? e->setVertexBuffer(b, offset, 0) : e->setFragmentBuffer(b, offset, 0);
         }
     }
+    // Per-instance blocks (the instance arrays of an instanced draw) at their own indices.
+    for (GpuProgramMetal* program : programs)
+        for (GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
+        {
+            if (block.memory.empty() || block.stage != (program == m_VertexProgram ? 0 : 1))
+                continue;
+            size_t offset = 0;
+            auto b = Scratch(block.memory.size(), &offset);
+            if (!b)
+                continue;
+            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, block.memory.data(), block.memory.size());
+            block.stage == 0 ? e->setVertexBuffer(b, offset, block.index)
+                             : e->setFragmentBuffer(b, offset, block.index);
+        }
     e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
     for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {

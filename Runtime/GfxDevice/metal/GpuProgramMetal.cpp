@@ -120,11 +120,16 @@ void GpuProgramMetal::Reflect()
     if (!AreFastPropertyNamesInitialized())
         InitFastPropertyNames();
     // Blocks as the data tools write them: "uniform VGlobals" / "uniform
-    // FGlobals", then one member per line ("highp TYPE NAME[N];"), closed by "}".
+    // FGlobals", then one member per line ("highp TYPE NAME[N];"), closed by
+    // "}". Per-instance blocks ("uniform OrvexInstancing... {") are laid out
+    // alike, each at the buffer index its orvex_buffer line gives.
     std::istringstream in(m_Source);
     int stage = -1;
+    int block = -1; // the per-instance block being read
     uint32_t offset = 0;
     uint32_t sizes[2] = {0, 0};
+    std::unordered_map<std::string, uint32_t> blockIndices;
+    static const std::regex instancingRe(R"(^uniform\s+(OrvexInstancing\w*)\s*(\{|$))");
     static const std::regex memberRe(R"(^\s*(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     static const std::regex textureRe(R"(^#pragma orvex_texture (\w+) (\d+))");
     static const std::regex attributeRe(R"(^layout\(location = (\d+)\) in )");
@@ -138,15 +143,38 @@ void GpuProgramMetal::Reflect()
         if (line.rfind("uniform VGlobals", 0) == 0 || line.rfind("uniform FGlobals", 0) == 0)
         {
             stage = line[8] == 'V' ? 0 : 1;
+            block = -1;
             offset = 0;
             continue;
+        }
+        if (std::regex_search(line, m, instancingRe))
+        {
+            const std::string blockName = m[1];
+            auto at = blockIndices.find(blockName);
+            if (at != blockIndices.end())
+            {
+                stage = fragmentSection ? 1 : 0;
+                block = int(m_InstancingBlocks.size());
+                m_InstancingBlocks.push_back({stage, at->second, {}});
+                GpuProgramParameters::ConstantBufferInfo info;
+                info.nameId = FastPropertyName(blockName.c_str()).index;
+                info.kind = GpuProgramParameters::ConstantBufferKindOf(blockName.c_str());
+                m_Params.AddConstantBuffer(info);
+                offset = 0;
+                continue;
+            }
         }
         if (stage >= 0)
         {
             if (line.find('}') != std::string::npos)
             {
-                sizes[stage] = (offset + 15) / 16 * 16;
+                const uint32_t size = (offset + 15) / 16 * 16;
+                if (block >= 0)
+                    m_InstancingBlocks[size_t(block)].memory.assign(size, 0);
+                else
+                    sizes[stage] = size;
                 stage = -1;
+                block = -1;
                 continue;
             }
             if (!std::regex_search(line, m, memberRe))
@@ -172,14 +200,19 @@ void GpuProgramMetal::Reflect()
             v.cols = matrix ? 4 : cols;
             if (matrix && FindBuiltinMatrixSlot(n.c_str(), &v.builtinSlot))
                 m_UsesBuiltins = true;
+            if (block >= 0)
+                v.constantBuffer = int32_t(m_Params.GetConstantBuffers().size()) - 1;
             m_Params.AddValueParameter(v);
-            m_Values.push_back({stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count});
+            m_Values.push_back({stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count, block});
             offset += uint32_t(count > 1 ? (matrix ? 64 : 16) * count : bytes);
             continue;
         }
         if (std::regex_search(line, m, bufferRe))
         {
-            if (m[1] == kStereoGlobalsName)
+            if (GpuProgramParameters::ConstantBufferKindOf(m[1].str().c_str()) ==
+                GpuProgramParameters::kConstantBufferPerInstance)
+                blockIndices[m[1]] = uint32_t(std::stoi(m[2].str()));
+            else if (m[1] == kStereoGlobalsName)
                 m_StereoGlobalsIndex = std::stoi(m[2].str());
             else if (m[1] == kStereoEyeIndexName)
                 m_StereoEyeIndexIndex = std::stoi(m[2].str());
@@ -294,7 +327,7 @@ void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floa
     if (index >= m_Values.size())
         return;
     const Value& v = m_Values[index];
-    std::vector<uint8_t>& dst = m_Constants[v.stage];
+    std::vector<uint8_t>& dst = v.block >= 0 ? m_InstancingBlocks[size_t(v.block)].memory : m_Constants[v.stage];
     WriteMetalConstantValue(v, values, floats, dst.data(), dst.size());
 }
 

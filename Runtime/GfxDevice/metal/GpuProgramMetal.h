@@ -46,6 +46,17 @@ public:
         int cols; // 1 scalar, 2 to 4 vector
         bool matrix;
         int arraySize;
+        // The per-instance block holding it (index into InstancingBlocks),
+        // or -1 for the stage's own block.
+        int block = -1;
+    };
+    // A per-instance constant block ("OrvexInstancing..."): its buffer index
+    // in its stage and its memory, bound beside the stage's block.
+    struct InstancingBlock
+    {
+        int stage;
+        uint32_t index;
+        std::vector<uint8_t> memory;
     };
 
     // Null only when out of memory; a program whose blob is malformed or
@@ -73,6 +84,7 @@ public:
     // The constant memory of a stage (as large as its block; the other
     // stage's is empty).
     std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
+    std::vector<InstancingBlock>& InstancingBlocks() { return m_InstancingBlocks; }
     // Writes a value stream ({int32 index, int32 floats, floats}...) into
     // the constant memory, converting by each value's type.
     void ApplyValues(const uint8_t* stream, size_t size);
@@ -95,6 +107,7 @@ private:
     GpuProgramParameters m_Params;
     std::vector<Value> m_Values;
     std::vector<uint8_t> m_Constants[2];
+    std::vector<InstancingBlock> m_InstancingBlocks;
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;
     int m_StereoGlobalsIndex = -1, m_StereoEyeIndexIndex = -1;

@@ -1,0 +1,144 @@
+// Property instancing on the Metal device: its programs report their
+// per-instance blocks, so 1,000 sprites with their own colours draw in one
+// instanced draw through per-instance arrays, as on OpenGL ES.
+#include <array>
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+
+namespace
+{
+// Matrices and colours in two per-instance blocks (a block holds at most
+// 64 KB), the base instance id in the stage's own block.
+const char* kSpriteVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer VGlobals 0
+#pragma orvex_buffer OrvexInstancingMatrices 1
+#pragma orvex_buffer OrvexInstancingColors 2
+layout(location = 0) in highp vec4 in_POSITION0;
+uniform VGlobals
+{
+    highp float orvex_BaseInstanceID;
+} vg;
+uniform OrvexInstancingMatrices
+{
+    highp mat4 orvex_ObjectToWorldArray[1000];
+} im;
+uniform OrvexInstancingColors
+{
+    highp vec4 orvex_SpriteRendererColorArray[1000];
+} ic;
+out mediump vec4 v_color;
+void vs_main()
+{
+    int i = int(vg.orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = im.orvex_ObjectToWorldArray[i] * in_POSITION0;
+    v_color = ic.orvex_SpriteRendererColorArray[i];
+}
+)";
+
+const char* kSpriteFragment = R"(
+#pragma orvex_function fragment fs_main
+in mediump vec4 v_color;
+layout(location = 0) out mediump vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+
+struct SpriteMesh
+{
+    GfxBuffer* vertices;
+    GfxBuffer* indices;
+    VertexDeclaration* declaration;
+};
+
+// Sprite i's colour: its decimal digits in steps of 25; odd sprites half
+// transparent (128), even ones 239.
+std::array<int, 4> SpriteColor(int i)
+{
+    return {i % 10 * 25, i / 10 % 10 * 25, i / 100 * 25, i % 2 ? 128 : 239};
+}
+
+// Each sprite scaled into its own 2 x 2 pixel cell of a 32 x 32 grid, in
+// its own property range.
+void DescribeSprite(const void*, uint32_t i, InstancedNodeValues& out)
+{
+    Matrix4x4f& m = out.worldMatrix;
+    m.MakeIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = 1.0f / 16.0f;
+    m.Get(0, 3) = -1.0f + float(i % 32) / 16.0f;
+    m.Get(1, 3) = -1.0f + float(i / 32) / 16.0f;
+    const std::array<int, 4> c = SpriteColor(int(i));
+    for (int k = 0; k < 4; ++k)
+        out.spriteColor[k] = float(c[size_t(k)]) / 255.0f;
+    out.propertySheetVersion = i;
+}
+
+bool SetupSprite(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    const SpriteMesh& mesh = *static_cast<const SpriteMesh*>(user);
+    out.indexBuffer = mesh.indices;
+    out.streams[0] = VertexStreamSource{mesh.vertices, sizeof(TestVertex), 0};
+    out.streamCount = 1;
+    out.range.indexCount = 6;
+    out.range.vertexCount = 4;
+    out.declaration = mesh.declaration;
+    return true;
+}
+
+using InstancedSpritesMetal = MetalDeviceTest;
+} // namespace
+
+TEST_F(InstancedSpritesMetal, AThousandSpritesWithTheirOwnColoursInOneDraw)
+{
+    const float black[4] = {0, 0, 0, 1};
+    device().Clear(kGfxClearAll, black, 1.0f, 0);
+    const Stages p = {StageProgram(kShaderGpuProgramMetalVS, "vs_main", kSpriteVertex),
+                      StageProgram(kShaderGpuProgramMetalFS, "fs_main", kSpriteFragment)};
+    ASSERT_TRUE(p.vertex && p.fragment);
+    // The vertex program reports its two per-instance blocks.
+    const auto& blocks = p.vertex->Parameters().GetConstantBuffers();
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const auto& b : blocks)
+        EXPECT_EQ(b.kind, GpuProgramParameters::kConstantBufferPerInstance);
+    Use(p);
+    const GpuProgramParameters* stages[6] = {
+        &p.vertex->Parameters(), &p.fragment->Parameters(), nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    ASSERT_EQ(props.GetMaxInstances(), 1000);
+    EXPECT_EQ(props.GetBuiltinFlags(), uint32_t(kInstancingObjectToWorld | kInstancingSpriteColor));
+
+    const float white[4] = {1, 1, 1, 1};
+    const std::array<TestVertex, 4> quad = Quad(0, 0, 1, 1, 0, white);
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SpriteMesh mesh;
+    mesh.vertices = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 4), kGfxBufferTargetVertex,
+                                                        kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                          quad.data());
+    mesh.indices = device().CreateBuffer(
+        GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    mesh.declaration = device().GetVertexDeclaration(TestVertexLayout());
+    const uint32_t drawsBefore = device().GetFrameStats().drawCalls;
+    EXPECT_EQ(DrawInstancedNodeValues(device(), props, 1000, 0, DescribeSprite, SetupSprite, &mesh), 1u);
+    EXPECT_EQ(device().GetFrameStats().drawCalls - drawsBefore, 1u) << "one draw for all sprites";
+
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    int wrong = 0;
+    for (int cell = 0; cell < 1024; ++cell)
+    {
+        const int x = cell % 32 * 2, y = cell / 32 * 2;
+        const size_t at = (size_t(y) * 64 + size_t(x)) * 4;
+        const std::array<int, 4> actual = {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+        const std::array<int, 4> expected = cell < 1000 ? SpriteColor(cell) : std::array<int, 4>{0, 0, 0, 255};
+        if (!Near(actual, expected))
+        {
+            if (++wrong <= 5)
+                ADD_FAILURE() << "cell " << cell << ": " << ToString(actual) << " instead of " << ToString(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    device().DeleteBuffer(mesh.vertices);
+    device().DeleteBuffer(mesh.indices);
+}
