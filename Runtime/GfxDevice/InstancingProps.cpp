@@ -1,8 +1,6 @@
 // Sections: the record, instance sheets, drawing render nodes, the scripted draw.
 #include "Runtime/GfxDevice/InstancingProps.h"
 
-#include "Runtime/GfxDevice/RenderNodeBatching.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -294,11 +292,11 @@ ShaderPropertySheet* InstancingProps::CreateInstanceSheet(int32_t count) const
 }
 
 void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
-                            const BatchRenderNode* nodes, const BatchEntry* entries, int32_t count)
+                            const InstancedNodeValues* nodes, int32_t count)
 {
     const uint32_t flags = props.GetBuiltinFlags();
     const InstancingNames& names = Names();
-    auto node = [&](int32_t i) -> const BatchRenderNode& { return nodes[entries[i].nodeIndex]; };
+    auto node = [&](int32_t i) -> const InstancedNodeValues& { return nodes[i]; };
     auto target = [&](FastPropertyName name, ShaderPropertySheet::Kind kind, int32_t bytes) -> uint8_t*
     {
         const int32_t index = sheet.FindPropertyIndex(name, kind);
@@ -347,7 +345,7 @@ void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& s
         }
     }
 
-    const ShaderPropertySheet* own = node(0).customProperties;
+    const ShaderPropertySheet* own = node(0).properties;
     for (const InstancedProperty& p : props.GetProperties())
     {
         FastPropertyName name;
@@ -366,7 +364,7 @@ void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& s
         // at the same place in each.
         for (int32_t i = 0; i < count; ++i)
         {
-            const ShaderPropertySheet* theirs = node(i).customProperties;
+            const ShaderPropertySheet* theirs = node(i).properties;
             if (theirs && place < theirs->GetEntryCount())
                 std::memcpy(out + size_t(i) * size_t(bytes), theirs->GetValueBytesAt(place), size_t(bytes));
             else
@@ -394,14 +392,37 @@ struct DrawRange
 };
 } // namespace
 
-uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const BatchRenderNode* nodes,
-                            const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
-                            void* user)
+uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet)
+{
+    if (!sheet)
+        return 0;
+    uint32_t key = 2166136261u;
+    auto mix = [&key](uint32_t v)
+    {
+        key ^= v;
+        key *= 16777619u;
+    };
+    const int32_t count = sheet->GetEntryCount();
+    mix(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mix(uint32_t(sheet->GetNameAt(i).index));
+        mix(sheet->GetDescriptorAt(i));
+    }
+    return key | 1u;
+}
+
+uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props, uint32_t count, uint32_t channelMask,
+                                 InstancedNodeValuesFill fill, InstancedNodeMeshSetup setup, const void* user)
 {
     const uint32_t maxInstances = uint32_t(props.GetMaxInstances());
-    if (!nodes || !entries || count == 0 || maxInstances == 0 || !setup)
+    if (count == 0 || maxInstances == 0 || !fill || !setup)
         return 0;
-    device.SetMirroredFrontFace((nodes[entries[0].nodeIndex].transformType & 4) != 0);
+    dynamic_array<InstancedNodeValues> nodes(kMemTempAlloc);
+    nodes.resize_initialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+        fill(user, i, nodes[i]);
+    device.SetMirroredFrontFace(nodes[0].mirrored);
 
     // Property ranges split where a node's sheet version or instancing key
     // changes, draw ranges where its mesh or sub-mesh does; both restart
@@ -411,19 +432,18 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
     uint32_t instance = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const BatchRenderNode& node = nodes[entries[i].nodeIndex];
+        const InstancedNodeValues& node = nodes[i];
         const bool full = instance == maxInstances;
         if (full)
             instance = 0;
-        const BatchRenderNode* previous = i > 0 ? &nodes[entries[i - 1].nodeIndex] : nullptr;
+        const InstancedNodeValues* previous = i > 0 ? &nodes[i - 1] : nullptr;
         if (!previous || full || node.propertySheetVersion != previous->propertySheetVersion ||
             node.instancingKey != previous->instancingKey)
             propertyRanges.push_back(PropertyRange{i, 0, instance});
         ++propertyRanges.back().entryCount;
-        if (!previous || full || node.meshKey != previous->meshKey || entries[i].subMesh != entries[i - 1].subMesh)
-            drawRanges.push_back(DrawRange{i, 0, instance,
-                                           !previous || node.meshKey != previous->meshKey ||
-                                               entries[i].subMesh != entries[i - 1].subMesh});
+        const bool meshChanged = !previous || node.meshKey != previous->meshKey || node.subMesh != previous->subMesh;
+        if (full || meshChanged)
+            drawRanges.push_back(DrawRange{i, 0, instance, meshChanged});
         ++drawRanges.back().instanceCount;
         ++instance;
     }
@@ -448,7 +468,7 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
             while (covered < instances && nextPropertyRange < propertyRanges.size())
             {
                 const PropertyRange& range = propertyRanges[nextPropertyRange++];
-                FillInstanceProperties(props, *sheet, int32_t(range.firstInstance), nodes, entries + range.firstEntry,
+                FillInstanceProperties(props, *sheet, int32_t(range.firstInstance), nodes.data() + range.firstEntry,
                                        int32_t(range.entryCount));
                 covered += range.entryCount;
             }
@@ -457,9 +477,8 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
         }
         if (draw.meshChanged)
         {
-            const BatchEntry& first = entries[draw.firstEntry];
             mesh = InstancedMeshDraw();
-            meshReady = setup(user, nodes[first.nodeIndex], first.subMesh, channelMask, mesh);
+            meshReady = setup(user, draw.firstEntry, channelMask, mesh);
         }
         if (!meshReady)
             continue;
@@ -471,74 +490,6 @@ uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, con
         ++draws;
     }
     return draws;
-}
-
-uint32_t InstancingSheetLayoutKey(const ShaderPropertySheet* sheet)
-{
-    if (!sheet)
-        return 0;
-    uint32_t key = 2166136261u;
-    auto mix = [&key](uint32_t v)
-    {
-        key ^= v;
-        key *= 16777619u;
-    };
-    const int32_t count = sheet->GetEntryCount();
-    mix(uint32_t(count));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        mix(uint32_t(sheet->GetNameAt(i).index));
-        mix(sheet->GetDescriptorAt(i));
-    }
-    return key | 1u;
-}
-
-namespace
-{
-struct ValuesRun
-{
-    InstancedNodeMeshSetup setup;
-    const void* user;
-};
-
-bool SetupValuesNode(void* user, const BatchRenderNode& node, uint32_t, uint32_t channelMask, InstancedMeshDraw& out)
-{
-    ValuesRun& run = *static_cast<ValuesRun*>(user);
-    // The nodes were written in the order of their values.
-    const uint32_t index = node.instancingIndex;
-    return run.setup(run.user, index, channelMask, out);
-}
-} // namespace
-
-uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props, uint32_t count, uint32_t channelMask,
-                                 InstancedNodeValuesFill fill, InstancedNodeMeshSetup setup, const void* user)
-{
-    if (count == 0 || !fill || !setup || props.GetMaxInstances() == 0)
-        return 0;
-    dynamic_array<BatchRenderNode> nodes(kMemTempAlloc);
-    dynamic_array<BatchEntry> entries(kMemTempAlloc);
-    nodes.resize_initialized(count);
-    entries.resize_initialized(count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        InstancedNodeValues v;
-        fill(user, i, v);
-        BatchRenderNode& n = nodes[i];
-        n.worldMatrix = v.worldMatrix;
-        n.transformType = v.mirrored ? 4u : 0u;
-        n.customProperties = v.properties;
-        n.propertySheetVersion = v.propertySheetVersion;
-        n.instancingKey = v.instancingKey;
-        n.meshKey = v.meshKey;
-        n.lodFade = v.lodFade;
-        std::memcpy(n.spriteColor, v.spriteColor, sizeof n.spriteColor);
-        n.spriteFlipX = v.spriteFlipX;
-        n.spriteFlipY = v.spriteFlipY;
-        n.instancingIndex = i;
-        entries[i] = BatchEntry{i, v.subMesh};
-    }
-    ValuesRun run{setup, user};
-    return DrawInstancedNodes(device, props, nodes.data(), entries.data(), count, channelMask, &SetupValuesNode, &run);
 }
 
 // ---------------------------------------------------------------- the scripted draw

@@ -67,7 +67,7 @@ public:
 
     // A sheet of `count`-element arrays for every per-instance property,
     // then the flagged builtins; one reference, the caller's. The render
-    // nodes' values go in with FillInstanceProperties (RenderNodeBatching.h).
+    // nodes' values go in with FillInstanceProperties (below).
     ShaderPropertySheet* CreateInstanceSheet(int32_t count) const;
 
     // Where a value comes from when a renderer has none (the material's properties).
@@ -125,9 +125,14 @@ using InstancedNodeValuesFill = void (*)(const void* user, uint32_t index, Insta
 // Binds the mesh of node `index` for a pass reading `channelMask`; false
 // when it cannot be drawn (its draw range is skipped).
 using InstancedNodeMeshSetup = bool (*)(const void* user, uint32_t index, uint32_t channelMask, InstancedMeshDraw& out);
-// Draws `count` nodes described through `fill` instanced with `props`, as
-// DrawInstancedNodes (RenderNodeBatching.h) does for the batcher's nodes.
-// Answers the draws made.
+// Writes `count` nodes of one property range at instances [first, first +
+// count) of an instance sheet's arrays.
+void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
+                            const InstancedNodeValues* nodes, int32_t count);
+// Draws `count` nodes described through `fill` instanced with `props`: one
+// draw per run of the same mesh and sub-mesh, at most max-instances per
+// draw, each new batch with an instance sheet filled from the nodes;
+// `setup` binds a node's mesh when the mesh changes. Answers the draws made.
 uint32_t DrawInstancedNodeValues(GfxDevice& device, const InstancingProps& props, uint32_t count, uint32_t channelMask,
                                  InstancedNodeValuesFill fill, InstancedNodeMeshSetup setup, const void* user);
 

@@ -44,20 +44,6 @@ struct BatchRenderNode
     const RenderNodeMesh* mesh = nullptr;
     const ShaderPropertySheet* customProperties = nullptr;
     RenderNodeDrawFunction drawFunction = nullptr;
-    // What instanced draws read besides: the version of the custom
-    // properties' contents and the instancing key (a change starts a new
-    // property range), the mesh key (a change starts a new draw), the LOD
-    // fade value, and a sprite's colour and flips.
-    uint32_t propertySheetVersion = 0;
-    uint32_t instancingKey = 0;
-    uint64_t meshKey = 0;
-    float lodFade = 0.0f;
-    float spriteColor[4] = {1, 1, 1, 1};
-    bool spriteFlipX = false;
-    bool spriteFlipY = false;
-    // The node's place among the values a run was described by
-    // (DrawInstancedNodeValues).
-    uint32_t instancingIndex = 0;
 };
 
 struct BatchEntry
@@ -91,22 +77,6 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
 // go to "orvex_ObjectToWorldArray" and "orvex_WorldToObjectArray".
 void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const BatchRenderNode* nodes,
                         const BatchEntry* entries, uint32_t count, uint32_t channelMask);
-// Property instancing of render nodes (InstancingProps.h). The setup binds
-// the mesh of a node's sub-mesh for a pass reading `channelMask`; false when
-// it cannot be drawn.
-using InstancedNodeSetup = bool (*)(void* user, const BatchRenderNode& node, uint32_t subMesh, uint32_t channelMask,
-                                    InstancedMeshDraw& out);
-// Writes the nodes of one property range (`count` entries from `entries`) at
-// instances [first, first + count) of an instance sheet's arrays.
-void FillInstanceProperties(const InstancingProps& props, ShaderPropertySheet& sheet, int32_t first,
-                            const BatchRenderNode* nodes, const BatchEntry* entries, int32_t count);
-// Draws `count` batch entries instanced with `props`: one draw per run of
-// the same mesh and sub-mesh, at most max-instances per draw, each new batch
-// with an instance sheet filled from the nodes. `setup` binds a node's mesh
-// when the mesh changes. Answers the draws made.
-uint32_t DrawInstancedNodes(GfxDevice& device, const InstancingProps& props, const BatchRenderNode* nodes,
-                            const BatchEntry* entries, uint32_t count, uint32_t channelMask, InstancedNodeSetup setup,
-                            void* user);
 // Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
 void DrawDynamicBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
                       uint32_t channelMask);

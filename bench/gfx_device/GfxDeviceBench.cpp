@@ -676,9 +676,21 @@ struct SpriteMeshBench
     VertexDeclaration* declaration;
 };
 
-bool SetupSpriteMesh(void* user, const BatchRenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+// The renderers of one instanced run, as a render loop describes them.
+struct SpriteRunBench
 {
-    const SpriteMeshBench& mesh = *static_cast<const SpriteMeshBench*>(user);
+    const std::vector<InstancedNodeValues>* nodes;
+    const SpriteMeshBench* mesh;
+};
+
+void DescribeSpriteNode(const void* user, uint32_t index, InstancedNodeValues& out)
+{
+    out = (*static_cast<const SpriteRunBench*>(user)->nodes)[index];
+}
+
+bool SetupSpriteMesh(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    const SpriteMeshBench& mesh = *static_cast<const SpriteRunBench*>(user)->mesh;
     out.indexBuffer = mesh.indices;
     out.streams[0] = VertexStreamSource{mesh.vertices, sizeof(Vertex), 0};
     out.streamCount = 1;
@@ -724,8 +736,7 @@ void BM_DeviceSpriteDraws(benchmark::State& state)
 
     // The renderers: their matrices and colours, and for the plain draws one
     // sheet each as a renderer's own properties would be.
-    std::vector<BatchRenderNode> nodes(kSprites);
-    std::vector<BatchEntry> entries(kSprites);
+    std::vector<InstancedNodeValues> nodes(kSprites);
     std::vector<ShaderPropertySheet> sheets(instanced ? 0 : kSprites);
     const FastPropertyName matrixName("_ObjectToWorld"), colorName("_Color");
     for (int i = 0; i < kSprites; ++i)
@@ -734,7 +745,6 @@ void BM_DeviceSpriteDraws(benchmark::State& state)
         SpriteValues(i, matrix, color);
         std::copy(matrix, matrix + 16, nodes[size_t(i)].worldMatrix.m_Data);
         std::copy(color, color + 4, nodes[size_t(i)].spriteColor);
-        entries[size_t(i)].nodeIndex = uint32_t(i);
         if (!instanced)
         {
             sheets[size_t(i)].SetMatrix(matrixName, matrix);
@@ -753,10 +763,11 @@ void BM_DeviceSpriteDraws(benchmark::State& state)
     range.indexCount = 6;
     range.vertexCount = 4;
     VertexStreamSource stream{mesh.vertices, sizeof(Vertex), 0};
+    const SpriteRunBench run{&nodes, &mesh};
     for (auto _ : state)
     {
         if (instanced)
-            DrawInstancedNodes(device, props, nodes.data(), entries.data(), kSprites, 0, SetupSpriteMesh, &mesh);
+            DrawInstancedNodeValues(device, props, kSprites, 0, DescribeSpriteNode, SetupSpriteMesh, &run);
         else
             for (int i = 0; i < kSprites; ++i)
             {

@@ -259,9 +259,21 @@ class ProgramStub : public GpuProgram
 {
 };
 
-bool SetupAny(void* user, const BatchRenderNode& node, uint32_t, uint32_t, InstancedMeshDraw& out)
+// The run's nodes as the test wrote them, and the mesh set-ups counted.
+struct NodeRun
 {
-    ++*static_cast<int*>(user);
+    const std::vector<InstancedNodeValues>* nodes;
+    int* setups;
+};
+
+void DescribeNode(const void* user, uint32_t index, InstancedNodeValues& out)
+{
+    out = (*static_cast<const NodeRun*>(user)->nodes)[index];
+}
+
+bool SetupAny(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    ++*static_cast<const NodeRun*>(user)->setups;
     out.range.indexCount = 6;
     out.range.vertexCount = 4;
     return true;
@@ -285,12 +297,10 @@ struct InstancedDrawFixture
         props.Build(stages);
         device.SetShadersPrepared(&program, &params, nullptr, 0);
     }
-    void Draw(const std::vector<BatchRenderNode>& nodes)
+    void Draw(const std::vector<InstancedNodeValues>& nodes)
     {
-        std::vector<BatchEntry> entries(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i)
-            entries[i].nodeIndex = uint32_t(i);
-        DrawInstancedNodes(device, props, nodes.data(), entries.data(), uint32_t(entries.size()), 0, SetupAny, &setups);
+        const NodeRun run{&nodes, &setups};
+        DrawInstancedNodeValues(device, props, uint32_t(nodes.size()), 0, DescribeNode, SetupAny, &run);
     }
 };
 
@@ -298,7 +308,7 @@ TEST(InstancedNodes, AFullBatchStartsANewDrawWithItsOwnInstanceSheet)
 {
     InstancedDrawFixture f;
     ASSERT_EQ(f.props.GetMaxInstances(), 250);
-    std::vector<BatchRenderNode> nodes(600);
+    std::vector<InstancedNodeValues> nodes(600);
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         nodes[i].worldMatrix.MakeIdentity();
@@ -335,10 +345,10 @@ TEST(InstancedNodes, SheetVersionsSplitPropertyRangesAndMeshKeysSplitDraws)
     // Nodes 0 and 1 share a mesh with different sheets (two property
     // ranges, one draw); node 2 has another mesh and no sheet (the material's
     // colour); node 3 fades.
-    std::vector<BatchRenderNode> nodes(4);
-    nodes[0].customProperties = &a;
+    std::vector<InstancedNodeValues> nodes(4);
+    nodes[0].properties = &a;
     nodes[0].propertySheetVersion = 1;
-    nodes[1].customProperties = &b;
+    nodes[1].properties = &b;
     nodes[1].propertySheetVersion = 2;
     nodes[2].meshKey = 7;
     nodes[2].propertySheetVersion = 3;
@@ -432,9 +442,21 @@ struct SpriteMesh
     VertexDeclaration* declaration;
 };
 
-bool SetupSprite(void* user, const BatchRenderNode&, uint32_t, uint32_t, InstancedMeshDraw& out)
+// The sprites' nodes and their mesh.
+struct SpriteRun
 {
-    const SpriteMesh& mesh = *static_cast<const SpriteMesh*>(user);
+    const std::vector<InstancedNodeValues>* nodes;
+    const SpriteMesh* mesh;
+};
+
+void DescribeSprite(const void* user, uint32_t index, InstancedNodeValues& out)
+{
+    out = (*static_cast<const SpriteRun*>(user)->nodes)[index];
+}
+
+bool SetupSprite(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
+{
+    const SpriteMesh& mesh = *static_cast<const SpriteRun*>(user)->mesh;
     out.indexBuffer = mesh.indices;
     out.streams[0] = VertexStreamSource{mesh.vertices, sizeof(TestVertex), 0};
     out.streamCount = 1;
@@ -483,8 +505,7 @@ TEST(InstancedSpritesGLES, AThousandSpritesWithTheirOwnColoursInOneDraw)
     mesh.indices = device->CreateBuffer(
         GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
     mesh.declaration = device->GetVertexDeclaration(TestVertexLayout());
-    std::vector<BatchRenderNode> nodes(1000);
-    std::vector<BatchEntry> entries(1000);
+    std::vector<InstancedNodeValues> nodes(1000);
     for (int i = 0; i < 1000; ++i)
     {
         Matrix4x4f& m = nodes[size_t(i)].worldMatrix;
@@ -497,10 +518,10 @@ TEST(InstancedSpritesGLES, AThousandSpritesWithTheirOwnColoursInOneDraw)
             nodes[size_t(i)].spriteColor[k] = float(c[size_t(k)]) / 255.0f;
         nodes[size_t(i)].lodFade = i % 2 ? -0.5f : 0.99f;
         nodes[size_t(i)].propertySheetVersion = uint32_t(i); // every sprite its own property range
-        entries[size_t(i)].nodeIndex = uint32_t(i);
     }
     const uint32_t drawsBefore = device->GetFrameStats().drawCalls;
-    DrawInstancedNodes(*device, props, nodes.data(), entries.data(), 1000, 0, SetupSprite, &mesh);
+    const SpriteRun run{&nodes, &mesh};
+    DrawInstancedNodeValues(*device, props, 1000, 0, DescribeSprite, SetupSprite, &run);
     EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 1u) << "one draw for all sprites";
 
     std::vector<uint8_t> pixels(64 * 64 * 4);
