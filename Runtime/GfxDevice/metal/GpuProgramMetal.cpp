@@ -115,6 +115,19 @@ std::shared_ptr<plat::mtl::Function> GpuProgramMetal::GetFunction(uint64_t key)
     return function;
 }
 
+namespace
+{
+// A number of the source's declarations (digits only, by the patterns
+// that found it): -1 past `max`, so no later use overflows or shifts out.
+int SourceNumber(const std::string& digits, int max)
+{
+    if (digits.empty() || digits.size() > 9)
+        return -1;
+    const int n = std::stoi(digits);
+    return n <= max ? n : -1;
+}
+} // namespace
+
 void GpuProgramMetal::Reflect()
 {
     if (!AreFastPropertyNamesInitialized())
@@ -180,7 +193,9 @@ void GpuProgramMetal::Reflect()
             if (!std::regex_search(line, m, memberRe))
                 continue;
             const std::string type = m[1], n = m[2];
-            const int count = m[3].matched ? std::stoi(m[3].str()) : 1;
+            const int count = m[3].matched ? SourceNumber(m[3].str(), 1 << 20) : 1;
+            if (count <= 0)
+                continue;
             int cols = 4, align = 16, bytes = 16;
             bool matrix = false;
             if (type == "float" || type == "int" || type == "bool")
@@ -209,13 +224,16 @@ void GpuProgramMetal::Reflect()
         }
         if (std::regex_search(line, m, bufferRe))
         {
+            const int index = SourceNumber(m[2].str(), 30);
+            if (index < 0)
+                continue;
             if (GpuProgramParameters::ConstantBufferKindOf(m[1].str().c_str()) ==
                 GpuProgramParameters::kConstantBufferPerInstance)
-                blockIndices[m[1]] = uint32_t(std::stoi(m[2].str()));
+                blockIndices[m[1]] = uint32_t(index);
             else if (m[1] == kStereoGlobalsName)
-                m_StereoGlobalsIndex = std::stoi(m[2].str());
+                m_StereoGlobalsIndex = index;
             else if (m[1] == kStereoEyeIndexName)
-                m_StereoEyeIndexIndex = std::stoi(m[2].str());
+                m_StereoEyeIndexIndex = index;
             else if (fragmentSection &&
                      std::regex_search(
                          m_Source,
@@ -226,7 +244,7 @@ void GpuProgramMetal::Reflect()
                 // A storage block of the fragment function reads a buffer property.
                 GpuProgramParameters::BufferParameter b;
                 b.nameId = FastPropertyName(m[1].str().c_str()).index;
-                b.binding = std::stoi(m[2].str());
+                b.binding = index;
                 m_Params.AddBufferParameter(b);
             }
             continue;
@@ -235,12 +253,15 @@ void GpuProgramMetal::Reflect()
         {
             GpuProgramParameters::TextureParameter t;
             t.nameId = FastPropertyName(m[1].str().c_str()).index;
-            t.unit = std::stoi(m[2].str());
+            t.unit = SourceNumber(m[2].str(), 30);
             t.dimension = kTexDim2D;
             m_Params.AddTextureParameter(t);
         }
         else if (!fragmentSection && std::regex_search(line, m, attributeRe))
-            m_ChannelMask |= 1u << std::stoi(m[1].str());
+        {
+            if (const int channel = SourceNumber(m[1].str(), 31); channel >= 0)
+                m_ChannelMask |= 1u << channel;
+        }
     }
     m_Constants[0].assign(sizes[0], 0);
     m_Constants[1].assign(sizes[1], 0);
