@@ -634,11 +634,6 @@ void GfxDeviceMetal::EndFrame()
     GfxDevice::EndFrame();
 }
 
-void* GfxDeviceMetal::GetNativeCommandBuffer()
-{
-    return EnsureCommandBuffer();
-}
-
 mtl::CommandBuffer* GfxDeviceMetal::EnsureCommandBuffer()
 {
     std::shared_ptr<mtl::CommandQueue> queue = m_OwnQueue;

@@ -73,7 +73,6 @@ public:
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
-    void* GetNativeCommandBuffer() override;
 
     void SetBlendState(const DeviceBlendState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;

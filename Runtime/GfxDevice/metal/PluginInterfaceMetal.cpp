@@ -29,7 +29,7 @@ void* Device()
 void* CommandBuffer()
 {
     GfxDeviceMetal* device = MetalDevice();
-    return device ? device->GetNativeCommandBuffer() : nullptr;
+    return device ? device->EnsureCommandBuffer() : nullptr;
 }
 
 void* CommandEncoder()

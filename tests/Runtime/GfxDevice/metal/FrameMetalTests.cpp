@@ -82,7 +82,7 @@ TEST_F(MetalFrameTest, CommandBuffersComeFromTheShellsQueueAndAQueueChangeCommit
 
     const std::shared_ptr<mtl::CommandQueue> old = s_Shell->queue;
     s_Shell->queue = m_MetalDevice->newCommandQueue();
-    auto* second = static_cast<mtl::CommandBuffer*>(device().GetNativeCommandBuffer());
+    mtl::CommandBuffer* second = device().EnsureCommandBuffer();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->commandQueue(), s_Shell->queue);
@@ -96,7 +96,7 @@ TEST_F(MetalFrameTest, CommandBuffersComeFromTheShellsQueueAndAQueueChangeCommit
     s_Shell->queue.reset();
     device().PresentFrame(0);
     EXPECT_EQ(device().CurrentCommandBuffer(), nullptr);
-    EXPECT_EQ(device().GetNativeCommandBuffer(), nullptr);
+    EXPECT_EQ(device().EnsureCommandBuffer(), nullptr);
     const float green[4] = {0, 1, 0, 1};
     device().Clear(kGfxClearColor, green, 1.0f, 0);
     s_Shell->queue = m_MetalDevice->newCommandQueue();

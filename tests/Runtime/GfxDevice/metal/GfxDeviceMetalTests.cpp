@@ -727,7 +727,9 @@ TEST_F(GfxDeviceMetalTest, PluginInterfaceAnswersForTheRunningMetalDevice)
     SetRealGfxDevice(&device());
     EXPECT_EQ(metal->MetalBundle(), &s_Bundle);
     EXPECT_EQ(metal->MetalDevice(), &device().GetMetalDevice());
-    EXPECT_EQ(metal->CurrentCommandBuffer(), device().GetNativeCommandBuffer());
+    EXPECT_EQ(metal->CurrentCommandBuffer(), device().CurrentCommandBuffer());
+    EXPECT_NE(metal->CurrentCommandBuffer(), nullptr);
+    EXPECT_EQ(device().GetNativeCommandBuffer(), nullptr) << "the device itself hands out none";
 
     ClearTo(kBlack);
     Use(Program(kColored));
