@@ -722,12 +722,10 @@ void GfxDeviceMetal::BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBas
     {
         if (!record)
             continue;
-        for (RenderSurfaceBase* s : {record, Real(record)})
-        {
-            s->loadAction = 1;
-            if (family3)
-                s->flags = 0;
-        }
+        // The hint is read from the surface a pass renders into, the shell's.
+        record->loadAction = Real(record)->loadAction = 1;
+        if (family3)
+            record->flags = 0;
     }
     RenderTargetSetup setup;
     setup.color[0] = m_BackBufferColor;
