@@ -178,6 +178,11 @@ void GLESApi::Submit(int mode)
         glFinish();
 }
 
+GLenum GLESApi::GetTextureTarget(int dimension, GLuint) const
+{
+    return m_Translation.GetTargetCount(dimension) > 0 ? m_Translation.GetTarget(dimension, 0) : 0;
+}
+
 // ---------------------------------------------------------------- errors
 
 bool CheckGLError(GLESApi& api, const char* context, const char* file, int line)

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/EntryPointsGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/strings/CoreString.h"
 
 // Context levels: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5 to 12 desktop 3.2 to 4.5.
@@ -95,6 +96,23 @@ public:
     // 0 flush, 1 finish.
     void Submit(int mode);
 
+    // ---- translation tables, filled once the capabilities are known
+    void InitTranslation(const GraphicsCaps& caps, int level)
+    {
+        m_Translation.Init(caps, level);
+    }
+    const GLESTranslation& GetTranslation() const
+    {
+        return m_Translation;
+    }
+    // The GL target of a texture made outside this layer: the dimension's
+    // default target, as no dimension has further ones; 0 outside 2 to 7.
+    GLenum GetTextureTarget(int dimension, GLuint texture) const;
+    GraphicsFormat GetGraphicsFormatFromInternalFormat(GLenum internalFormat) const
+    {
+        return GetGraphicsFormatFromInternalFormatGLES(internalFormat);
+    }
+
     // ---- state cache: each call compares with the shadow first
     void Enable(GLESCapability cap);
     void Disable(GLESCapability cap);
@@ -168,6 +186,7 @@ public:
     }
 
 private:
+    GLESTranslation m_Translation;
     int m_Level = 0;
     bool m_Valid = false;
     uint32_t m_CapMask = 0;

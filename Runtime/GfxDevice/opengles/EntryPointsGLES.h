@@ -37,6 +37,10 @@
     X(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC)                                                                       \
     X(glColorMask, PFNGLCOLORMASKPROC)                                                                                 \
     X(glCompileShader, PFNGLCOMPILESHADERPROC)                                                                         \
+    X(glCompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC)                                                           \
+    X(glCompressedTexImage3D, PFNGLCOMPRESSEDTEXIMAGE3DPROC)                                                           \
+    X(glCompressedTexSubImage2D, PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC)                                                     \
+    X(glCompressedTexSubImage3D, PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC)                                                     \
     X(glCopyBufferSubData, PFNGLCOPYBUFFERSUBDATAPROC)                                                                 \
     X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC)                                                                   \
     X(glCopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                                 \

@@ -392,6 +392,7 @@ bool GfxDeviceGLES::Init(int level)
     // earlier one set and this one leaves alone.
     ResetGfxCaps();
     FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
+    m_Api.InitTranslation(GetGfxCaps(), level);
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
@@ -989,11 +990,16 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
                                           int mipCount)
 {
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
+    // Block formats the driver samples go up as they are.
+    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
+    const GLenum internalFormat = IsCompressedFormat(graphicsFormat)
+                                      ? m_Api.GetTranslation().GetFormat(graphicsFormat).internalFormat
+                                      : f.internalFormat;
     // Float ARGB texels are taken wherever float RGBA textures are: they are
     // turned on upload.
     const bool supported = GetGfxCaps().SupportsTextureFormat(format) ||
                            (format == kTexFormatARGBFloat && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAFloat));
-    if (f.internalFormat == 0 || !supported)
+    if (internalFormat == 0 || !supported)
     {
         char message[128];
         std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);
