@@ -29,19 +29,48 @@ using GLProcResolver = void* (*)(const char* name, int apiLevel);
 void SetGLProcResolver(GLProcResolver resolver);
 void* LookupGLProc(const char* name, int apiLevel);
 
-// Capabilities the state cache tracks by bit.
+// Capabilities the state cache tracks by bit (bit n = capability n).
 enum GLESCapability : uint32_t
 {
     kGLCapBlend = 0,
-    kGLCapStencilTest,
     kGLCapCullFace,
-    kGLCapScissorTest,
-    kGLCapPolygonOffsetFill,
-    kGLCapAlphaToCoverage,
-    kGLCapDither,
+    kGLCapDebugOutput,
+    kGLCapDebugOutputSynchronous,
     kGLCapDepthTest,
+    kGLCapDither,
+    kGLCapFramebufferSRGB,
+    kGLCapLineSmooth,
+    kGLCapMultisample,
+    kGLCapPolygonOffsetFill,
+    kGLCapPolygonOffsetLine,
+    kGLCapRasterizerDiscard,
+    kGLCapAlphaToCoverage,
+    kGLCapScissorTest,
+    kGLCapStencilTest,
+    kGLCapTextureCubeMapSeamless,
+    kGLCapProgramPointSize,
+    kGLCapDepthClamp,
     kGLCapCount,
 };
+// The GL enum of a capability.
+GLenum GetCapabilityEnumGLES(GLESCapability cap);
+
+// How one texture is sampled: filter (0 point, 1 bilinear, 2 trilinear),
+// wraps U, V, W (0 repeat, 1 clamp, 2 mirror, 3 mirror once), anisotropy,
+// mip bias, whether it has mips, and the comparison (0 on, 1 off, other
+// values leave it as it is).
+struct GLESSamplingSettings
+{
+    int filter = 1;
+    int wrapU = 1, wrapV = 1, wrapW = 1;
+    int anisotropy = 1;
+    float mipBias = 0.0f;
+    bool hasMips = false;
+    int comparison = 2;
+};
+
+// Swizzle sources: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
+GLenum TranslateSwizzleGLES(int source);
 
 // Generic buffer binding points of the cache.
 enum GLESBufferBinding : int32_t
@@ -97,10 +126,8 @@ public:
     void Submit(int mode);
 
     // ---- translation tables, filled once the capabilities are known
-    void InitTranslation(const GraphicsCaps& caps, int level)
-    {
-        m_Translation.Init(caps, level);
-    }
+    // Also takes the features the state cache decides by.
+    void InitTranslation(const GraphicsCaps& caps, int level);
     const GLESTranslation& GetTranslation() const
     {
         return m_Translation;
@@ -132,7 +159,17 @@ public:
     void SetPolygonOffset(float factor, float units);
     // Compared by object identity and reference; null forgets the shadow.
     void SetStencilState(const DeviceStencilState* state, int reference);
-    void UseProgram(GLuint program);
+    // The tessellation flag makes draws use patches; it is not compared.
+    void UseProgram(GLuint program, bool hasTessellation = false);
+    bool ProgramHasTessellation() const
+    {
+        return m_ProgramHasTessellation;
+    }
+    // Desktop levels only; wireframe also turns on line offsets.
+    void SetPolygonMode(bool wireframe);
+    // Bit n enables clip distance n; only where clip distances exist.
+    void SetClipDistances(uint32_t mask);
+    void SetPatchVertices(int count);
     void ActiveTexture(int unit);
     void BindTexture(int unit, GLuint texture, GLenum target);
     // Unbinds it wherever bound, deletes it, and sets the name to -1 (0 and -1 are ignored).
@@ -153,8 +190,36 @@ public:
                            GLsizeiptr size);
     // Zero-fills a range through a write mapping.
     void ClearBuffer(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length);
-    // Indexed uniform-buffer binding, shadowed per index.
+    // Indexed bindings, shadowed per index.
     void BindUniformBufferBase(int index, GLuint buffer);
+    void BindTransformFeedbackBufferBase(int index, GLuint buffer);
+    void BindShaderStorageBufferBase(int index, GLuint buffer);
+    void BindAtomicCounterBufferBase(int index, GLuint buffer);
+
+    // ---- textures and samplers
+    // The active unit's binding, by the per-unit rule.
+    void BindTextureOnActiveUnit(GLuint texture, GLenum target);
+    int GetActiveTextureUnit() const
+    {
+        return m_ActiveUnit;
+    }
+    // Per-unit rule; glBindSampler.
+    void BindSampler(int unit, GLuint sampler);
+    // A sampler object for a filter and three wraps (no mip filters: the
+    // texture's mip state is its own), with anisotropy when above 0.
+    GLuint CreateSamplerObject(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    // 0 and -1 are ignored; the name becomes -1.
+    void DeleteSamplerObject(GLuint* sampler);
+    // Sampling parameters of the texture bound to `target` on the active unit.
+    void ApplySamplerSettings(GLenum target, const GLESSamplingSettings& settings, bool sRGBDecode);
+    void SetTextureSwizzle(GLenum target, const int sources[4]);
+    // Levels allocated: levels smaller than one block are left out.
+    int ComputeAllocatedLevels(GraphicsFormat format, int mipCount) const;
+    // Binds the texture to the buffer's contents in the format's layout.
+    void AttachTextureBuffer(GLuint texture, GraphicsFormat format, GLuint buffer);
+    // Whether the texture bound to `target` on the active unit already has
+    // immutable storage (never, where texture storage is missing).
+    bool HasImmutableStorage(GLenum target) const;
     // 0 draw, 1 read.
     void BindFramebuffer(int which, GLuint framebuffer);
     GLuint GetFramebufferBinding(int which) const
@@ -185,8 +250,32 @@ public:
         return m_Valid;
     }
 
+    // What the capabilities allow, taken once with the tables.
+    struct Features
+    {
+        bool polygonMode = false, clipDistances = false, tessellation = false, samplerObjects = false;
+        bool textureStorage = false, textures3D = false, mirrorOnce = false, sRGBDecode = false;
+        bool shadowSamplers = false, mipBias = false, seamlessCubeMaps = false, compute = false;
+        bool copyBuffers = false, indirectDraws = false, uniformBuffers = false, multisampleDesktop = false;
+        int maxAnisotropy = 1;
+        int uniformBufferBindings = 0, shaderStorageBindings = 0, atomicCounterBindings = 0;
+    };
+    const Features& GetFeatures() const
+    {
+        return m_Features;
+    }
+
 private:
     GLESTranslation m_Translation;
+    Features m_Features;
+    bool m_ProgramHasTessellation = false;
+    int m_PolygonMode = -1;
+    uint32_t m_ClipDistances = 0;
+    int m_PatchVertices = -1;
+    GLuint m_Samplers[32] = {};
+    GLuint m_TransformFeedbackBuffers[4] = {};
+    GLuint m_ShaderStorageBuffers[24] = {};
+    GLuint m_AtomicCounterBuffers[8] = {};
     int m_Level = 0;
     bool m_Valid = false;
     uint32_t m_CapMask = 0;

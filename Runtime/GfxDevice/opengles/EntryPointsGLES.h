@@ -10,6 +10,9 @@
 // The extension enums come after the core header they build on.
 #include <GLES2/gl2ext.h>
 
+// Desktop-only functions the OpenGL ES headers have no type for.
+typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode);
+
 #define GLES_ENTRY_POINTS(X)                                                                                           \
     X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                         \
     X(glAttachShader, PFNGLATTACHSHADERPROC)                                                                           \
@@ -20,6 +23,7 @@
     X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                     \
     X(glBindImageTexture, PFNGLBINDIMAGETEXTUREPROC)                                                                   \
     X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                   \
+    X(glBindSampler, PFNGLBINDSAMPLERPROC)                                                                             \
     X(glBindTexture, PFNGLBINDTEXTUREPROC)                                                                             \
     X(glBindTransformFeedback, PFNGLBINDTRANSFORMFEEDBACKPROC)                                                         \
     X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                                                                     \
@@ -51,6 +55,7 @@
     X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                                                               \
     X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                                                                         \
     X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                             \
+    X(glDeleteSamplers, PFNGLDELETESAMPLERSPROC)                                                                       \
     X(glDeleteShader, PFNGLDELETESHADERPROC)                                                                           \
     X(glDeleteSync, PFNGLDELETESYNCPROC)                                                                               \
     X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                                                                       \
@@ -84,6 +89,7 @@
     X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                                       \
     X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                                     \
     X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                                   \
+    X(glGenSamplers, PFNGLGENSAMPLERSPROC)                                                                             \
     X(glGenTextures, PFNGLGENTEXTURESPROC)                                                                             \
     X(glGenTransformFeedbacks, PFNGLGENTRANSFORMFEEDBACKSPROC)                                                         \
     X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                                                                     \
@@ -103,6 +109,7 @@
     X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                                                             \
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC)                                                   \
     X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
+    X(glGetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC)                                                                 \
     X(glGetString, PFNGLGETSTRINGPROC)                                                                                 \
     X(glGetStringi, PFNGLGETSTRINGIPROC)                                                                               \
     X(glGetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC)                                                           \
@@ -116,7 +123,9 @@
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                         \
     X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
+    X(glPatchParameteri, PFNGLPATCHPARAMETERIPROC)                                                                     \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
+    X(glPolygonMode, PFNGLPOLYGONMODEPROC_DESKTOP)                                                                     \
     X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                                                                         \
     X(glProgramUniform1fv, PFNGLPROGRAMUNIFORM1FVPROC)                                                                 \
     X(glProgramUniform1iv, PFNGLPROGRAMUNIFORM1IVPROC)                                                                 \
@@ -143,6 +152,7 @@
     X(glReadPixels, PFNGLREADPIXELSPROC)                                                                               \
     X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                                             \
     X(glRenderbufferStorageMultisample, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC)                                       \
+    X(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)                                                                 \
     X(glScissor, PFNGLSCISSORPROC)                                                                                     \
     X(glShaderSource, PFNGLSHADERSOURCEPROC)                                                                           \
     X(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC)                                                             \
@@ -150,6 +160,8 @@
     X(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC)                                                                 \
     X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                                                               \
     X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
+    X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
+    X(glTexParameterf, PFNGLTEXPARAMETERFPROC)                                                                         \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
     X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \
     X(glTexStorage3D, PFNGLTEXSTORAGE3DPROC)                                                                           \

@@ -1059,28 +1059,16 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
-    // Mirror-once is GL_MIRROR_CLAMP_TO_EDGE where the driver has it, else
-    // the plain mirror (the texture settings warn about it).
-    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(0x8743) : GLint(GL_MIRRORED_REPEAT);
-    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, mirrorOnce};
-    auto wrap = [&](int mode) { return mode >= 0 && mode <= 3 ? wrapTable[mode] : GL_REPEAT; };
-    const bool mips = t->mipCount > 1;
-    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-    if (params.filterMode == kTexFilterNearest)
-        minFilter = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
-    else
-    {
-        magFilter = GL_LINEAR;
-        minFilter = !mips                                      ? GL_LINEAR
-                    : params.filterMode == kTexFilterTrilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                               : GL_LINEAR_MIPMAP_NEAREST;
-    }
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_MIN_FILTER, minFilter);
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, magFilter);
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap(params.wrapU));
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
-    if (t->target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
-        m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_R, wrap(params.wrapV));
+    // Mirror-once falls back to the plain mirror where the driver lacks it
+    // (the texture settings warn about it).
+    GLESSamplingSettings settings;
+    settings.filter = params.filterMode;
+    settings.wrapU = params.wrapU;
+    settings.wrapV = params.wrapV;
+    settings.wrapW = params.wrapW;
+    settings.anisotropy = params.anisoLevel;
+    settings.hasMips = t->mipCount > 1;
+    m_Api.ApplySamplerSettings(t->target, settings, true);
 }
 
 void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
