@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/log/Console.h"
@@ -425,6 +426,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Compute.Release();
+    ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
     m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
@@ -479,7 +481,8 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     SelectCurrentContext();
     const GraphicsCaps& caps = GetGfxCaps();
-    m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
+    ResetDeviceState(m_State, m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits,
+                     caps.gles.maxVertexAttributes);
     // Unknown after outside code ran: every divisor is sent again when needed.
     m_AttribDivisors = 0;
     m_AttribDivisorsKnown = 0;
@@ -1080,7 +1083,8 @@ void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTexturePara
         if (p.samplerUnit < 0 || p.samplerUnit >= units)
             continue;
         TextureGLES* t = LookupTexture(p.textureID);
-        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D);
+        // No inline sampler: the texture's own parameters apply.
+        SetDeviceTexture(m_State, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D, p.samplerUnit, kGLESNoSamplerKey);
     }
 }
 
@@ -1571,7 +1575,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    m_Api.UseProgram(glsl->GetProgramName());
+    SetProgramState(m_State, glsl->GetProgramName(), false, 0, 0);
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }

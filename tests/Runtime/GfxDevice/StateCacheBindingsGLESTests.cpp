@@ -1,0 +1,274 @@
+// The state cache's further switches and bindings, counted through the
+// resolver: capabilities by their table, clip distances bit by bit, patch
+// vertices, the indexed buffer bindings, sampler objects made once per key,
+// and the sampling parameters a texture's settings send.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+struct Calls
+{
+    std::vector<std::pair<bool, GLenum>> switches;      // enable (true) or disable, and the enum
+    std::vector<std::pair<GLenum, GLuint>> bufferBases; // target, index
+    int patchParameters = 0, genSamplers = 0;
+    std::vector<std::pair<GLuint, GLuint>> samplerBindings; // unit, sampler
+    std::vector<std::pair<GLenum, GLint>> samplerParameters;
+};
+Calls g_Calls;
+bool g_Counting = false;
+
+PFNGLENABLEPROC g_Enable;
+PFNGLDISABLEPROC g_Disable;
+PFNGLBINDBUFFERBASEPROC g_BindBufferBase;
+PFNGLPATCHPARAMETERIPROC g_PatchParameteri;
+PFNGLGENSAMPLERSPROC g_GenSamplers;
+PFNGLBINDSAMPLERPROC g_BindSampler;
+PFNGLSAMPLERPARAMETERIPROC g_SamplerParameteri;
+
+void GL_APIENTRY CountEnable(GLenum c)
+{
+    if (g_Counting)
+        g_Calls.switches.push_back({true, c});
+    g_Enable(c);
+}
+void GL_APIENTRY CountDisable(GLenum c)
+{
+    if (g_Counting)
+        g_Calls.switches.push_back({false, c});
+    g_Disable(c);
+}
+void GL_APIENTRY CountBindBufferBase(GLenum target, GLuint index, GLuint buffer)
+{
+    if (g_Counting)
+        g_Calls.bufferBases.push_back({target, index});
+    g_BindBufferBase(target, index, buffer);
+}
+void GL_APIENTRY CountPatchParameteri(GLenum p, GLint v)
+{
+    if (g_Counting)
+        ++g_Calls.patchParameters;
+    g_PatchParameteri(p, v);
+}
+void GL_APIENTRY CountGenSamplers(GLsizei n, GLuint* s)
+{
+    if (g_Counting)
+        ++g_Calls.genSamplers;
+    g_GenSamplers(n, s);
+}
+void GL_APIENTRY CountBindSampler(GLuint unit, GLuint sampler)
+{
+    if (g_Counting)
+        g_Calls.samplerBindings.push_back({unit, sampler});
+    g_BindSampler(unit, sampler);
+}
+void GL_APIENTRY CountSamplerParameteri(GLuint sampler, GLenum p, GLint v)
+{
+    if (g_Counting)
+        g_Calls.samplerParameters.push_back({p, v});
+    g_SamplerParameteri(sampler, p, v);
+}
+
+template <typename T> void* Wrap(void* real, T& slot, T wrapper)
+{
+    slot = reinterpret_cast<T>(real);
+    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
+}
+
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (n == "glEnable")
+        return Wrap(real, g_Enable, &CountEnable);
+    if (n == "glDisable")
+        return Wrap(real, g_Disable, &CountDisable);
+    if (n == "glBindBufferBase")
+        return Wrap(real, g_BindBufferBase, &CountBindBufferBase);
+    if (n == "glPatchParameteriEXT" || n == "glPatchParameteriOES")
+        return Wrap(real, g_PatchParameteri, &CountPatchParameteri);
+    if (n == "glGenSamplers")
+        return Wrap(real, g_GenSamplers, &CountGenSamplers);
+    if (n == "glBindSampler")
+        return Wrap(real, g_BindSampler, &CountBindSampler);
+    if (n == "glSamplerParameteri")
+        return Wrap(real, g_SamplerParameteri, &CountSamplerParameteri);
+    return real;
+}
+
+class StateCacheBindingsGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES(11, 4);
+        SetGLProcResolver(nullptr);
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        g_Calls = Calls{};
+        g_Counting = true;
+    }
+    void TearDown() override
+    {
+        g_Counting = false;
+        DestroyTestDeviceGLES(m_Device);
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST(StateCacheCapabilityTable, EveryCapabilityHasItsGLEnum)
+{
+    const GLenum expected[kGLCapCount] = {0x0BE2, 0x0B44, 0x92E0, 0x8242, 0x0B71, 0x0BD0, 0x8DB9, 0x0B20, 0x809D,
+                                          0x8037, 0x2A02, 0x8C89, 0x809E, 0x0C11, 0x0B90, 0x884F, 0x8642, 0x864F};
+    for (uint32_t cap = 0; cap < kGLCapCount; ++cap)
+        EXPECT_EQ(GetCapabilityEnumGLES(GLESCapability(cap)), expected[cap]) << "capability " << cap;
+}
+
+TEST_F(StateCacheBindingsGLESTest, ClipDistancesChangeOnlyTheBitsThatDiffer)
+{
+    if (!GetGfxCaps().gles.hasClipDistance)
+        GTEST_SKIP() << "no clip distances on this context";
+    GLESApi& api = m_Device->GetApi();
+    api.SetClipDistances(0x5);
+    const std::vector<std::pair<bool, GLenum>> first = {{true, GL_CLIP_DISTANCE0_EXT},
+                                                        {true, GL_CLIP_DISTANCE0_EXT + 2}};
+    EXPECT_EQ(g_Calls.switches, first);
+    g_Calls = Calls{};
+    api.SetClipDistances(0x5);
+    EXPECT_TRUE(g_Calls.switches.empty());
+    api.SetClipDistances(0x6);
+    const std::vector<std::pair<bool, GLenum>> second = {{false, GL_CLIP_DISTANCE0_EXT},
+                                                         {true, GL_CLIP_DISTANCE0_EXT + 1}};
+    EXPECT_EQ(g_Calls.switches, second);
+    EXPECT_FALSE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT));
+    EXPECT_TRUE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 1));
+    EXPECT_TRUE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 2));
+    // A resynchronisation turns them all off and forgets the mask.
+    m_Device->InvalidateState();
+    EXPECT_FALSE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 1));
+    g_Calls = Calls{};
+    api.SetClipDistances(0x2);
+    ASSERT_EQ(g_Calls.switches.size(), 1u);
+    EXPECT_EQ(g_Calls.switches[0].second, GLenum(GL_CLIP_DISTANCE0_EXT + 1));
+}
+
+TEST_F(StateCacheBindingsGLESTest, PatchVerticesAndIndexedBindingsAreSentOnlyWhenTheyChange)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (api.glPatchParameteri)
+    {
+        api.SetPatchVertices(3);
+        api.SetPatchVertices(3);
+        EXPECT_EQ(g_Calls.patchParameters, 1);
+        api.SetPatchVertices(4);
+        EXPECT_EQ(g_Calls.patchParameters, 2);
+        EXPECT_EQ(api.GetInteger(GL_PATCH_VERTICES), 4);
+    }
+    GLuint buffer = api.CreateBuffer(kGLBindingArray, 64, nullptr, GL_STATIC_DRAW);
+    api.BindShaderStorageBufferBase(2, buffer);
+    api.BindShaderStorageBufferBase(2, buffer);
+    api.BindAtomicCounterBufferBase(1, buffer);
+    api.BindAtomicCounterBufferBase(1, buffer);
+    api.BindTransformFeedbackBufferBase(0, buffer);
+    api.BindTransformFeedbackBufferBase(0, buffer);
+    const std::vector<std::pair<GLenum, GLuint>> expected = {
+        {GL_SHADER_STORAGE_BUFFER, 2}, {GL_ATOMIC_COUNTER_BUFFER, 1}, {GL_TRANSFORM_FEEDBACK_BUFFER, 0}};
+    EXPECT_EQ(g_Calls.bufferBases, expected);
+    // A deleted buffer leaves the shadows: a new buffer of the recycled name binds again.
+    api.DeleteBuffer(&buffer);
+    GLuint again = api.CreateBuffer(kGLBindingArray, 64, nullptr, GL_STATIC_DRAW);
+    g_Calls = Calls{};
+    api.BindShaderStorageBufferBase(2, again);
+    EXPECT_EQ(g_Calls.bufferBases.size(), 1u);
+    api.DeleteBuffer(&again);
+}
+
+TEST_F(StateCacheBindingsGLESTest, SamplerObjectsAreMadeOncePerKeyAndLargeKeysBindNone)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x4000) || !GetGfxCaps().gles.hasSamplerObjects)
+        GTEST_SKIP() << "sampler objects are bound only with compute shaders";
+    DeviceStateGLES state(m_Device->GetApi());
+    GLESApi& api = m_Device->GetApi();
+    GLuint textures[2] = {};
+    api.glGenTextures(2, textures);
+    // Bilinear (1), wrap U clamp (1), wrap V mirror (2), wrap W mirror once (3).
+    const int key = 1 | (1 << 2) | (2 << 4) | (3 << 6);
+    SetDeviceTexture(state, textures[0], GL_TEXTURE_2D, 3, key);
+    EXPECT_EQ(g_Calls.genSamplers, 1);
+    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(GL_MIRROR_CLAMP_TO_EDGE_EXT) : GL_MIRRORED_REPEAT;
+    std::vector<std::pair<GLenum, GLint>> parameters = {{GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                                        {GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT}};
+    if (GetGfxCaps().has3DTextures)
+        parameters.push_back({GL_TEXTURE_WRAP_R, mirrorOnce});
+    // Bilinear minifies without a mipmap filter.
+    parameters.push_back({GL_TEXTURE_MAG_FILTER, GL_LINEAR});
+    parameters.push_back({GL_TEXTURE_MIN_FILTER, GL_LINEAR});
+    EXPECT_EQ(g_Calls.samplerParameters, parameters);
+    ASSERT_EQ(g_Calls.samplerBindings.size(), 1u);
+    EXPECT_EQ(g_Calls.samplerBindings[0].first, 3u);
+    const GLuint sampler = g_Calls.samplerBindings[0].second;
+    EXPECT_NE(sampler, 0u);
+    EXPECT_EQ(state.unitsInUse, 4);
+
+    // The same key on another unit reuses the object; again on the same unit binds nothing.
+    g_Calls = Calls{};
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, key);
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, key);
+    EXPECT_EQ(g_Calls.genSamplers, 0);
+    const std::vector<std::pair<GLuint, GLuint>> reused = {{5, sampler}};
+    EXPECT_EQ(g_Calls.samplerBindings, reused);
+    // A key of 512 or more selects no sampler object.
+    g_Calls = Calls{};
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, kGLESNoSamplerKey);
+    const std::vector<std::pair<GLuint, GLuint>> none = {{5, 0}};
+    EXPECT_EQ(g_Calls.samplerBindings, none);
+    EXPECT_EQ(g_Calls.genSamplers, 0);
+    ReleaseDeviceSamplers(state);
+    api.DeleteTexture(&textures[0]);
+    api.DeleteTexture(&textures[1]);
+}
+
+TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    const uint8_t texels[16] = {};
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams params;
+    params.filterMode = kTexFilterTrilinear;
+    params.wrapU = kTexWrapRepeat;
+    params.wrapV = kTexWrapMirror;
+    params.wrapW = 3; // mirror once
+    params.anisoLevel = 4;
+    m_Device->SetTextureParams(id, kTexDim2D, params);
+    GLESApi& api = m_Device->GetApi();
+    api.BindTexture(0, GLuint(m_Device->GetNativeTexturePointer(id)), GL_TEXTURE_2D);
+    auto get = [&](GLenum p)
+    {
+        GLint v = 0;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    const GraphicsCaps& caps = GetGfxCaps();
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_R), caps.hasMirrorOnceWrap ? GLint(GL_MIRROR_CLAMP_TO_EDGE_EXT) : GL_MIRRORED_REPEAT);
+    // Trilinear on a texture without mips minifies linearly.
+    EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(get(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    if (caps.maxAnisotropy > 1)
+    {
+        EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), caps.maxAnisotropy < 4 ? caps.maxAnisotropy : 4);
+    }
+    m_Device->DeleteTexture(id);
+}
+} // namespace
