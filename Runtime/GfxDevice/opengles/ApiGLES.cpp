@@ -232,6 +232,10 @@ void GLESApi::InitTranslation(const GraphicsCaps& caps, int level)
     f.uniformBuffers = caps.gles.hasUniformBuffers;
     f.multisampleDesktop = desktop && (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve);
     f.maxAnisotropy = caps.maxAnisotropy;
+    f.framebufferBlit = caps.gles.hasFramebufferBlit && glBlitFramebuffer;
+    f.scaledMultisampleBlit = caps.gles.hasScaledMultisampleBlit;
+    f.multisampleRenderbuffers =
+        (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve) && glRenderbufferStorageMultisample;
     auto clamp = [](int v, int most) { return v < 0 ? 0 : v > most ? most : v; };
     f.uniformBufferBindings = clamp(caps.gles.maxUniformBufferBindings, 64);
     f.shaderStorageBindings = clamp(caps.gles.maxShaderStorageBufferBindings, 24);
@@ -865,6 +869,135 @@ void GLESApi::SetScissor(const RectInt& rect)
         return;
     m_Scissor = rect;
     glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+// ---------------------------------------------------------------- clears, renderbuffers and blits
+
+void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth)
+{
+    if (mask == 0)
+        return;
+    if (alphaOnly)
+        SetColorMask(kColorWriteA);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        glClearColor(color[0], color[1], color[2], color[3]);
+    if (mask & GL_DEPTH_BUFFER_BIT)
+    {
+        if (glClearDepthf)
+            glClearDepthf(depth);
+        else if (glClearDepth)
+            glClearDepth(double(depth));
+    }
+    if (mask & GL_STENCIL_BUFFER_BIT)
+        glClearStencil(stencil);
+    glClear(mask);
+    if (alphaOnly)
+        SetColorMask(kColorWriteAll);
+}
+
+void GLESApi::SetDrawBuffers(int count, const GLenum* buffers)
+{
+    if (count < 1 || !buffers)
+        return;
+    if ((count > 1 || m_Level <= kGLESApiLevelES31AEP || !glDrawBuffer) && glDrawBuffers)
+        glDrawBuffers(count, buffers);
+    else if (glDrawBuffer)
+        glDrawBuffer(buffers[0]);
+}
+
+GLuint GLESApi::CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height)
+{
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    const GLenum internalFormat = m_Translation.GetFormat(format).internalFormat;
+    if (samples > 1 && m_Features.multisampleRenderbuffers)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void GLESApi::DeleteRenderbuffer(GLuint* renderbuffer)
+{
+    if (!renderbuffer || *renderbuffer == 0 || *renderbuffer == GLuint(-1))
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, renderbuffer);
+    *renderbuffer = GLuint(-1);
+}
+
+namespace
+{
+GLbitfield BlitMask(int kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return GL_DEPTH_BUFFER_BIT;
+    case 2:
+        return GL_STENCIL_BUFFER_BIT;
+    case 3:
+        return GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    default:
+        return GL_COLOR_BUFFER_BIT;
+    }
+}
+
+GLenum ReadBufferOf(int selection)
+{
+    if (selection == 2)
+        return GL_BACK;
+    if (selection >= 3 && selection <= 10)
+        return GL_COLOR_ATTACHMENT0 + GLenum(selection - 3);
+    return GL_NONE;
+}
+
+// Linear scaling of a multisampled source, where the driver offers it.
+constexpr GLenum kGL_SCALED_RESOLVE_NICEST = 0x90BB;
+} // namespace
+
+void GLESApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate, int sx, int sy,
+                              int sw, int sh, int dx, int dy, int dw, int dh, int kind)
+{
+    if (!glBlitFramebuffer)
+        return;
+    const GLuint previousDraw = m_Framebuffer[0];
+    const GLuint previousRead = m_Framebuffer[1];
+    BindFramebuffer(0, source);
+    const int samples = GetInteger(GL_SAMPLES);
+    const bool sameSize = sw == dw && sh == dh;
+    const GLenum filter = sameSize ? GLenum(GL_NEAREST) : samples > 0 ? kGL_SCALED_RESOLVE_NICEST : GLenum(GL_LINEAR);
+    const GLbitfield mask = BlitMask(kind);
+    const GLint savedReadBuffer = GetInteger(GL_READ_BUFFER);
+    BindFramebuffer(1, source);
+    if (readBuffer != 1 && glReadBuffer)
+        glReadBuffer(source == 0 ? GLenum(GL_BACK) : ReadBufferOf(readBuffer));
+    if (sameSize || m_Features.scaledMultisampleBlit || samples == 0)
+    {
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter);
+    }
+    else
+    {
+        // Resolve 1:1 first, then scale the single-sampled copy.
+        BindFramebuffer(0, intermediate);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, mask, GL_NEAREST);
+        BindFramebuffer(1, intermediate);
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR);
+    }
+    BindFramebuffer(1, previousRead);
+    if (readBuffer != 1 && glReadBuffer)
+        glReadBuffer(GLenum(savedReadBuffer));
+    BindFramebuffer(0, previousDraw);
+}
+
+void GLESApi::ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int kind)
+{
+    if (m_Features.framebufferBlit)
+        BlitFramebuffer(source, readBuffer, destination, 0, 0, 0, width, height, 0, 0, width, height, kind);
 }
 
 // ---------------------------------------------------------------- resynchronisation

@@ -242,6 +242,28 @@ public:
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
 
+    // ---- clears, draw buffers, renderbuffers and blits
+    // Nothing for an empty mask; `alphaOnly` writes alpha alone and leaves
+    // every channel writable afterwards.
+    void Clear(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth);
+    // One buffer at desktop levels goes through the single-buffer call.
+    void SetDrawBuffers(int count, const GLenum* buffers);
+    // Multisampled where asked and supported; the binding is left at 0.
+    GLuint CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height);
+    // 0 and -1 are ignored; the name becomes -1.
+    void DeleteRenderbuffer(GLuint* renderbuffer);
+    // Copies a rectangle between framebuffers (kind: 0 colour, 1 depth,
+    // 2 stencil, 3 colour and depth), scaling linearly where the sizes
+    // differ; a multisampled source that cannot be resolved and scaled in
+    // one step goes 1:1 into `intermediate` first. `readBuffer`: 0 none,
+    // 1 keep the current one, 2 back, 3 to 10 colour attachments 0 to 7.
+    // Bindings and the read buffer are restored afterwards.
+    void BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate, int sourceX,
+                         int sourceY, int sourceWidth, int sourceHeight, int destinationX, int destinationY,
+                         int destinationWidth, int destinationHeight, int kind);
+    // The same rectangle of two equal-sized framebuffers, where blits exist.
+    void ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int kind);
+
     // Sends the whole state to the driver and makes the shadow valid again;
     // binds `defaultFramebuffer` for drawing and `vao` as the vertex array.
     void InvalidateState(GLuint defaultFramebuffer, GLuint vao, int textureUnits, int vertexAttributes);
@@ -257,6 +279,7 @@ public:
         bool textureStorage = false, textures3D = false, mirrorOnce = false, sRGBDecode = false;
         bool shadowSamplers = false, mipBias = false, seamlessCubeMaps = false, compute = false;
         bool copyBuffers = false, indirectDraws = false, uniformBuffers = false, multisampleDesktop = false;
+        bool framebufferBlit = false, scaledMultisampleBlit = false, multisampleRenderbuffers = false;
         int maxAnisotropy = 1;
         int uniformBufferBindings = 0, shaderStorageBindings = 0, atomicCounterBindings = 0;
     };

@@ -12,6 +12,8 @@
 
 // Desktop-only functions the OpenGL ES headers have no type for.
 typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode);
+typedef void(GL_APIENTRYP PFNGLDRAWBUFFERPROC_DESKTOP)(GLenum buffer);
+typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
 
 #define GLES_ENTRY_POINTS(X)                                                                                           \
     X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                         \
@@ -36,6 +38,7 @@ typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode
     X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)                                                       \
     X(glClear, PFNGLCLEARPROC)                                                                                         \
     X(glClearColor, PFNGLCLEARCOLORPROC)                                                                               \
+    X(glClearDepth, PFNGLCLEARDEPTHPROC_DESKTOP)                                                                       \
     X(glClearDepthf, PFNGLCLEARDEPTHFPROC)                                                                             \
     X(glClearStencil, PFNGLCLEARSTENCILPROC)                                                                           \
     X(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC)                                                                       \
@@ -70,6 +73,7 @@ typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                                                               \
     X(glDrawArraysIndirect, PFNGLDRAWARRAYSINDIRECTPROC)                                                               \
     X(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)                                                             \
+    X(glDrawBuffer, PFNGLDRAWBUFFERPROC_DESKTOP)                                                                       \
     X(glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                                             \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                                                           \
     X(glDrawElementsIndirect, PFNGLDRAWELEMENTSINDIRECTPROC)                                                           \

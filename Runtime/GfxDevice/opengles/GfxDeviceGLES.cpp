@@ -715,15 +715,12 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         // A clear writes every channel; the next blend state is applied afresh.
         m_Api.SetColorMask(kColorWriteAll);
         m_CurrentBlend = nullptr;
-        m_Api.glClearColor(color[0], color[1], color[2], color[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & kGfxClearDepth) && hasDepth)
     {
         m_Api.SetDepthMask(true);
         m_CurrentDepth = nullptr;
-        if (m_Api.glClearDepthf)
-            m_Api.glClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if ((flags & kGfxClearStencil) && hasDepth)
@@ -731,11 +728,9 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         m_Api.glStencilMask(0xFF);
         m_CurrentStencil = nullptr;
         m_Api.SetStencilState(nullptr, 0);
-        m_Api.glClearStencil(GLint(stencil));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (mask)
-        m_Api.glClear(mask);
+    m_Api.Clear(mask, color, false, GLint(stencil), depth);
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -1503,24 +1498,38 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         LogReport("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
         return;
     }
-    if (!source || !destination || !m_Api.glBlitFramebuffer || source->width != destination->width ||
-        source->height != destination->height)
+    if (!source || !destination || !m_Api.glBlitFramebuffer)
         return;
     RenderSurfaceBase* const from[1] = {source};
     RenderSurfaceBase* const to[1] = {destination};
-    const GLuint previous = m_Api.GetFramebufferBinding(0);
     const GLuint read = GetFramebuffer(from, 1, nullptr, 0);
     // A single-sampled surface's own framebuffer attaches its texture.
     const GLuint draw = destination->backBuffer ? m_BackBufferFramebuffer : GetFramebuffer(to, 1, nullptr, 0);
-    m_Api.BindFramebuffer(1, read);
-    m_Api.BindFramebuffer(0, draw);
+    // A multisampled source of another size that the driver cannot resolve
+    // and scale at once is resolved 1:1 into a single-sampled copy first.
+    const bool sameSize = source->width == destination->width && source->height == destination->height;
+    GLuint intermediate = 0, intermediateColor = 0;
+    if (!sameSize && source->samples > 1 && !GetGfxCaps().gles.hasScaledMultisampleBlit)
+    {
+        const GLenum internalFormat = GetRenderTextureFormatGLES(source->format, m_Level).internalFormat;
+        intermediateColor = m_Api.CreateRenderbuffer(1, m_Api.GetGraphicsFormatFromInternalFormat(internalFormat),
+                                                     source->width, source->height);
+        const GLuint previous = m_Api.GetFramebufferBinding(0);
+        m_Api.glGenFramebuffers(1, &intermediate);
+        m_Api.BindFramebuffer(0, intermediate);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, intermediateColor);
+        m_Api.BindFramebuffer(0, previous);
+    }
     m_Api.Disable(kGLCapScissorTest);
-    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Api.BlitFramebuffer(read, 3, draw, intermediate, 0, 0, source->width, source->height, 0, 0, destination->width,
+                          destination->height, 0);
     if (m_ScissorEnabled)
         m_Api.Enable(kGLCapScissorTest);
-    m_Api.BindFramebuffer(0, previous);
-    m_Api.BindFramebuffer(1, previous);
+    if (intermediate)
+    {
+        m_Api.DeleteFramebuffer(&intermediate, m_Api.GetFramebufferBinding(0));
+        m_Api.DeleteRenderbuffer(&intermediateColor);
+    }
     CheckGLError(m_Api, "resolve", __FILE__, __LINE__);
 }
 
