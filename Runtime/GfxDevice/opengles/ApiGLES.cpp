@@ -232,6 +232,11 @@ void GLESApi::InitTranslation(const GraphicsCaps& caps, int level)
     f.uniformBuffers = caps.gles.hasUniformBuffers;
     f.multisampleDesktop = desktop && (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve);
     f.maxAnisotropy = caps.maxAnisotropy;
+    f.mipMaxLevel = caps.hasMipMaxLevel;
+    f.textureMaxLevel = caps.gles.hasTextureMaxLevel;
+    f.atLeastES3 = level >= kGLESApiLevelES30;
+    f.sparseTextures = caps.hasSparseTextures != 0 && glTexPageCommitmentEXT && glGetInternalformativ;
+    f.debugLabels = caps.gles.hasDebugLabel && glLabelObjectEXT;
     f.framebufferBlit = caps.gles.hasFramebufferBlit && glBlitFramebuffer;
     f.scaledMultisampleBlit = caps.gles.hasScaledMultisampleBlit;
     f.multisampleRenderbuffers =
@@ -787,12 +792,24 @@ void GLESApi::BindAtomicCounterBufferBase(int index, GLuint buffer)
     glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(index), buffer);
 }
 
+GLenum GLESApi::FramebufferTarget(int which) const
+{
+    // Before the tables are filled the context's separate targets are assumed.
+    const GLenum target = m_Translation.GetFramebufferTarget(which);
+    return target ? target : which == 0 ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_READ_FRAMEBUFFER);
+}
+
 void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
 {
     if (m_Valid && m_Framebuffer[which] == framebuffer)
         return;
-    m_Framebuffer[which] = framebuffer;
-    glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, framebuffer);
+    const GLenum target = FramebufferTarget(which);
+    // Without separate targets one binding serves both.
+    if (target == GL_FRAMEBUFFER)
+        m_Framebuffer[0] = m_Framebuffer[1] = framebuffer;
+    else
+        m_Framebuffer[which] = framebuffer;
+    glBindFramebuffer(target, framebuffer);
 }
 
 void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
@@ -804,7 +821,7 @@ void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
         if (m_Framebuffer[which] == *framebuffer)
         {
             m_Framebuffer[which] = replacement;
-            glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, replacement);
+            glBindFramebuffer(FramebufferTarget(which), replacement);
         }
     glDeleteFramebuffers(1, framebuffer);
     *framebuffer = GLuint(-1);

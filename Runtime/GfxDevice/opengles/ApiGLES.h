@@ -215,6 +215,28 @@ public:
     void SetTextureSwizzle(GLenum target, const int sources[4]);
     // Levels allocated: levels smaller than one block are left out.
     int ComputeAllocatedLevels(GraphicsFormat format, int mipCount) const;
+    GLuint GenTexture();
+    // A new name with its storage allocated.
+    GLuint CreateTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height, int depth);
+    // Storage for every level: immutable where the format row asks for it,
+    // image calls otherwise; a texture that already has immutable storage
+    // keeps it. Answers the number of levels allocated.
+    int AllocateTexture(GLuint texture, GLenum target, GraphicsFormat format, int mipCount, int width, int height,
+                        int depth);
+    // One whole level of one face (cube) or layer (arrays).
+    void UploadTextureLevel(GLuint texture, GLenum target, int faceOrLayer, GraphicsFormat format, int level, int width,
+                            int height, int depth, int imageSize, const void* data);
+    void UploadTextureRegion(GLuint texture, GLenum target, GraphicsFormat format, int level, int x, int y, int z,
+                             int width, int height, int depth, int imageSize, const void* data);
+    void GenerateMipmaps(GLuint texture, GLenum target);
+    // Sparse storage whose size is a whole number of the format's pages,
+    // with the mip tail committed; false after a report otherwise.
+    bool CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height);
+    void CommitTexturePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth,
+                            bool commit);
+    // Debug labels by object type (0 to 9), where the driver has them.
+    void SetObjectLabel(int objectType, GLuint name, const char* label);
+    void GetObjectLabel(int objectType, GLuint name, GLsizei bufferSize, GLsizei* length, char* buffer);
     // Binds the texture to the buffer's contents in the format's layout.
     void AttachTextureBuffer(GLuint texture, GraphicsFormat format, GLuint buffer);
     // Whether the texture bound to `target` on the active unit already has
@@ -280,6 +302,8 @@ public:
         bool shadowSamplers = false, mipBias = false, seamlessCubeMaps = false, compute = false;
         bool copyBuffers = false, indirectDraws = false, uniformBuffers = false, multisampleDesktop = false;
         bool framebufferBlit = false, scaledMultisampleBlit = false, multisampleRenderbuffers = false;
+        bool mipMaxLevel = false, textureMaxLevel = false, atLeastES3 = false, sparseTextures = false;
+        bool debugLabels = false;
         int maxAnisotropy = 1;
         int uniformBufferBindings = 0, shaderStorageBindings = 0, atomicCounterBindings = 0;
     };
@@ -289,6 +313,16 @@ public:
     }
 
 private:
+    GLenum FramebufferTarget(int which) const;
+    // The active unit's binding, to be put back after a texture's own work.
+    struct ActiveBinding
+    {
+        GLuint texture;
+        GLenum target;
+    };
+    ActiveBinding BindForWork(GLuint texture, GLenum target);
+    void RestoreBinding(const ActiveBinding& previous);
+
     GLESTranslation m_Translation;
     Features m_Features;
     bool m_ProgramHasTessellation = false;

@@ -102,7 +102,9 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glGetActiveUniformBlockName, PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC)                                                 \
     X(glGetActiveUniformsiv, PFNGLGETACTIVEUNIFORMSIVPROC)                                                             \
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
+    X(glGetInternalformativ, PFNGLGETINTERNALFORMATIVPROC)                                                             \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
+    X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                                 \
     X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
     X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                         \
@@ -123,6 +125,7 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glIsBuffer, PFNGLISBUFFERPROC)                                                                                   \
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
+    X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)                                                                       \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                         \
@@ -165,6 +168,7 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                                                               \
     X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
     X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
+    X(glTexPageCommitmentEXT, PFNGLTEXPAGECOMMITMENTEXTPROC)                                                           \
     X(glTexParameterf, PFNGLTEXPARAMETERFPROC)                                                                         \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
     X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \

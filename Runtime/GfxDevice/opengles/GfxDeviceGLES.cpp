@@ -800,6 +800,9 @@ uint32_t GfxDeviceGLES::BoundProgramChannels() const
 
 GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
 {
+    // A program with tessellation stages draws patches whatever the topology.
+    if (m_Api.ProgramHasTessellation())
+        return GL_PATCHES;
     switch (topology)
     {
     case kPrimitiveTriangleStrip:
