@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -270,5 +271,61 @@ TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
         EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), caps.maxAnisotropy < 4 ? caps.maxAnisotropy : 4);
     }
     m_Device->DeleteTexture(id);
+}
+TEST_F(StateCacheBindingsGLESTest, WithoutSeparateTargetsOneBindingServesDrawingAndReading)
+{
+    GLESApi& api = m_Device->GetApi();
+    const GLuint back = api.GetFramebufferBinding(0);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    // Separate targets: the read binding alone changes.
+    api.BindFramebuffer(1, framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(1), framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(0), back);
+    api.BindFramebuffer(1, back);
+    GraphicsCaps single = GetGfxCaps();
+    single.gles.hasSeparateReadDrawFramebuffers = false;
+    api.InitTranslation(single, api.GetLevel());
+    api.BindFramebuffer(1, framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffer) << "the read binding is the draw binding too";
+    EXPECT_EQ(api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), GLint(framebuffer));
+    // Deleting it rebinds the fallback on both.
+    api.DeleteFramebuffer(&framebuffer, back);
+    EXPECT_EQ(api.GetFramebufferBinding(0), back);
+    EXPECT_EQ(api.GetFramebufferBinding(1), back);
+    EXPECT_EQ(api.GetInteger(GL_READ_FRAMEBUFFER_BINDING), GLint(back));
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
+}
+
+TEST_F(StateCacheBindingsGLESTest, AProgramWithTessellationSetsItsPatchSize)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!api.GetFeatures().tessellation)
+        GTEST_SKIP() << "no tessellation on this context";
+    DeviceStateGLES state(api);
+    GpuProgram* linked = MakeProgram(*m_Device, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out highp vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)");
+    ASSERT_NE(linked, nullptr);
+    const GLuint program = static_cast<GlslGpuProgramGLES*>(linked)->GetProgramName();
+    // Linking left the program bound: bind none first, as the flag goes with a change of program.
+    SetProgramState(state, 0, false, 0, 0);
+    SetProgramState(state, program, true, 3, 0);
+    EXPECT_TRUE(api.ProgramHasTessellation());
+    EXPECT_EQ(g_Calls.patchParameters, 1);
+    EXPECT_EQ(api.GetInteger(GL_PATCH_VERTICES), 3);
+    // Without the flag the patch size is left alone.
+    SetProgramState(state, 0, false, 4, 0);
+    EXPECT_FALSE(api.ProgramHasTessellation());
+    EXPECT_EQ(g_Calls.patchParameters, 1);
+    m_Device->DestroyGpuProgram(linked);
+    EXPECT_TRUE(CheckGLError(api, "program state", __FILE__, __LINE__));
 }
 } // namespace
