@@ -328,4 +328,44 @@ void main() { c = vec4(1.0); }
     m_Device->DestroyGpuProgram(linked);
     EXPECT_TRUE(CheckGLError(api, "program state", __FILE__, __LINE__));
 }
+TEST_F(StateCacheBindingsGLESTest, SwizzlesAndSRGBDecodingReachTheTexture)
+{
+    GLESApi& api = m_Device->GetApi();
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    const int sources[4] = {2, 1, 0, 5}; // blue, green, red, one
+    api.SetTextureSwizzle(GL_TEXTURE_2D, sources);
+    auto get = [&](GLenum p)
+    {
+        GLint v = 0;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_R), GL_BLUE);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_G), GL_GREEN);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_B), GL_RED);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_A), GL_ONE);
+    if (GetGfxCaps().gles.hasTextureSRGBDecode)
+    {
+        GLESSamplingSettings settings;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, false);
+        EXPECT_EQ(get(GL_TEXTURE_SRGB_DECODE_EXT), GL_SKIP_DECODE_EXT);
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_SRGB_DECODE_EXT), GL_DECODE_EXT);
+    }
+    // Comparison 0 turns shadow comparison on with less-or-equal; 1 turns it off.
+    if (GetGfxCaps().hasShadowSamplers)
+    {
+        GLESSamplingSettings settings;
+        settings.comparison = 0;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_FUNC), GL_LEQUAL);
+        settings.comparison = 1;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_MODE), GL_NONE);
+    }
+    api.DeleteTexture(&texture);
+    EXPECT_TRUE(CheckGLError(api, "swizzles", __FILE__, __LINE__));
+}
 } // namespace
