@@ -79,6 +79,14 @@ void GL_APIENTRY CountSamplerParameteri(GLuint sampler, GLenum p, GLint v)
     g_SamplerParameteri(sampler, p, v);
 }
 
+// Desktop polygon modes are not in OpenGL ES: the calls are only recorded.
+std::vector<GLenum> g_PolygonModes;
+void GL_APIENTRY RecordPolygonMode(GLenum face, GLenum mode)
+{
+    if (face == GL_FRONT_AND_BACK)
+        g_PolygonModes.push_back(mode);
+}
+
 template <typename T> void* Wrap(void* real, T& slot, T wrapper)
 {
     slot = reinterpret_cast<T>(real);
@@ -101,6 +109,8 @@ void* CountingResolver(const char* name, int level)
         return Wrap(real, g_GenSamplers, &CountGenSamplers);
     if (n == "glBindSampler")
         return Wrap(real, g_BindSampler, &CountBindSampler);
+    if (n == "glPolygonMode")
+        return reinterpret_cast<void*>(&RecordPolygonMode);
     if (n == "glSamplerParameteri")
         return Wrap(real, g_SamplerParameteri, &CountSamplerParameteri);
     return real;
@@ -367,5 +377,31 @@ TEST_F(StateCacheBindingsGLESTest, SwizzlesAndSRGBDecodingReachTheTexture)
     }
     api.DeleteTexture(&texture);
     EXPECT_TRUE(CheckGLError(api, "swizzles", __FILE__, __LINE__));
+}
+TEST_F(StateCacheBindingsGLESTest, PolygonModeIsSentOnEveryChangeOnDesktopLevels)
+{
+    GLESApi& api = m_Device->GetApi();
+    // An OpenGL ES level has no polygon modes: nothing is sent.
+    g_PolygonModes.clear();
+    api.SetPolygonMode(true);
+    EXPECT_TRUE(g_PolygonModes.empty());
+    // The tables and features of a desktop level (3.2) over the same context.
+    api.InitTranslation(GetGfxCaps(), 5);
+    api.SetPolygonMode(true);
+    api.SetPolygonMode(true);
+    const GLenum kLine = 0x1B01, kFill = 0x1B02;
+    EXPECT_EQ(g_PolygonModes, (std::vector<GLenum>{kLine}));
+    ASSERT_FALSE(g_Calls.switches.empty());
+    EXPECT_EQ(g_Calls.switches.back(), (std::pair<bool, GLenum>{true, GLenum(0x2A02)})) << "line offsets on";
+    g_Calls = Calls{};
+    api.SetPolygonMode(false);
+    EXPECT_EQ(g_PolygonModes, (std::vector<GLenum>{kLine, kFill}));
+    ASSERT_EQ(g_Calls.switches.size(), 1u);
+    EXPECT_EQ(g_Calls.switches[0], (std::pair<bool, GLenum>{false, GLenum(0x2A02)}));
+    // OpenGL ES has no line offsets: the driver's refusal is not the test's.
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
 }
 } // namespace
