@@ -770,25 +770,43 @@ void GLESApi::BindUniformBufferBase(int index, GLuint buffer)
 
 void GLESApi::BindTransformFeedbackBufferBase(int index, GLuint buffer)
 {
-    if (!glBindBufferBase || index < 0 || index >= 4 || (m_Valid && m_TransformFeedbackBuffers[index] == buffer))
+    if (!glBindBufferBase || index < 0)
         return;
-    m_TransformFeedbackBuffers[index] = buffer;
+    // Indices past the shadowed ones go out every time.
+    if (index < 4)
+    {
+        if (m_Valid && m_TransformFeedbackBuffers[index] == buffer)
+            return;
+        m_TransformFeedbackBuffers[index] = buffer;
+    }
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, GLuint(index), buffer);
 }
 
 void GLESApi::BindShaderStorageBufferBase(int index, GLuint buffer)
 {
-    if (!glBindBufferBase || index < 0 || index >= 24 || (m_Valid && m_ShaderStorageBuffers[index] == buffer))
+    if (!glBindBufferBase || index < 0)
         return;
-    m_ShaderStorageBuffers[index] = buffer;
+    // Indices past the shadowed ones go out every time.
+    if (index < 24)
+    {
+        if (m_Valid && m_ShaderStorageBuffers[index] == buffer)
+            return;
+        m_ShaderStorageBuffers[index] = buffer;
+    }
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(index), buffer);
 }
 
 void GLESApi::BindAtomicCounterBufferBase(int index, GLuint buffer)
 {
-    if (!glBindBufferBase || index < 0 || index >= 8 || (m_Valid && m_AtomicCounterBuffers[index] == buffer))
+    if (!glBindBufferBase || index < 0)
         return;
-    m_AtomicCounterBuffers[index] = buffer;
+    // Indices past the shadowed ones go out every time.
+    if (index < 8)
+    {
+        if (m_Valid && m_AtomicCounterBuffers[index] == buffer)
+            return;
+        m_AtomicCounterBuffers[index] = buffer;
+    }
     glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(index), buffer);
 }
 
