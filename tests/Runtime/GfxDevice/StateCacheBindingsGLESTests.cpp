@@ -404,4 +404,27 @@ TEST_F(StateCacheBindingsGLESTest, PolygonModeIsSentOnEveryChangeOnDesktopLevels
     }
     api.InitTranslation(GetGfxCaps(), api.GetLevel());
 }
+TEST_F(StateCacheBindingsGLESTest, ATextureMadeOutsideTheDeviceBindsWithItsDimensionsTarget)
+{
+    GLESApi& api = m_Device->GetApi();
+    GLuint cube = api.GenTexture();
+    api.BindTexture(0, cube, GL_TEXTURE_CUBE_MAP);
+    for (int face = 0; face < 6; ++face)
+        api.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    api.BindTexture(0, 0, GL_TEXTURE_CUBE_MAP);
+    const TextureID id = GfxDevice::CreateTextureID();
+    m_Device->RegisterNativeTexture(id, cube, kTexDimCUBE);
+    GfxTextureParam param;
+    param.samplerUnit = 2;
+    param.textureID = id;
+    param.dimension = kTexDimCUBE;
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    api.ActiveTexture(2);
+    EXPECT_EQ(api.GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), GLint(cube));
+    EXPECT_EQ(api.GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    m_Device->UnregisterNativeTexture(id);
+    api.DeleteTexture(&cube);
+    EXPECT_TRUE(CheckGLError(api, "native texture", __FILE__, __LINE__));
+}
 } // namespace
