@@ -87,6 +87,14 @@ void GL_APIENTRY RecordPolygonMode(GLenum face, GLenum mode)
         g_PolygonModes.push_back(mode);
 }
 
+std::vector<std::pair<GLenum, float>> g_FloatParameters;
+PFNGLTEXPARAMETERFPROC g_TexParameterf;
+void GL_APIENTRY RecordTexParameterf(GLenum target, GLenum p, GLfloat v)
+{
+    g_FloatParameters.push_back({p, v});
+    g_TexParameterf(target, p, v);
+}
+
 template <typename T> void* Wrap(void* real, T& slot, T wrapper)
 {
     slot = reinterpret_cast<T>(real);
@@ -109,6 +117,8 @@ void* CountingResolver(const char* name, int level)
         return Wrap(real, g_GenSamplers, &CountGenSamplers);
     if (n == "glBindSampler")
         return Wrap(real, g_BindSampler, &CountBindSampler);
+    if (n == "glTexParameterf")
+        return Wrap(real, g_TexParameterf, &RecordTexParameterf);
     if (n == "glPolygonMode")
         return reinterpret_cast<void*>(&RecordPolygonMode);
     if (n == "glSamplerParameteri")
@@ -378,7 +388,7 @@ TEST_F(StateCacheBindingsGLESTest, SwizzlesAndSRGBDecodingReachTheTexture)
     api.DeleteTexture(&texture);
     EXPECT_TRUE(CheckGLError(api, "swizzles", __FILE__, __LINE__));
 }
-TEST_F(StateCacheBindingsGLESTest, PolygonModeIsSentOnEveryChangeOnDesktopLevels)
+TEST_F(StateCacheBindingsGLESTest, DesktopLevelsSendPolygonModeOnEveryChangeAndTheMipBias)
 {
     GLESApi& api = m_Device->GetApi();
     // An OpenGL ES level has no polygon modes: nothing is sent.
@@ -398,6 +408,15 @@ TEST_F(StateCacheBindingsGLESTest, PolygonModeIsSentOnEveryChangeOnDesktopLevels
     EXPECT_EQ(g_PolygonModes, (std::vector<GLenum>{kLine, kFill}));
     ASSERT_EQ(g_Calls.switches.size(), 1u);
     EXPECT_EQ(g_Calls.switches[0], (std::pair<bool, GLenum>{false, GLenum(0x2A02)}));
+    // The mip bias is a desktop parameter.
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    g_FloatParameters.clear();
+    GLESSamplingSettings settings;
+    settings.mipBias = -0.5f;
+    api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+    EXPECT_EQ(g_FloatParameters, (std::vector<std::pair<GLenum, float>>{{GLenum(0x8501), -0.5f}}));
+    api.DeleteTexture(&texture);
     // OpenGL ES has no line offsets: the driver's refusal is not the test's.
     while (api.glGetError() != GL_NO_ERROR)
     {
