@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,24 @@ void GL_APIENTRY CountTexImage2D(GLenum target, GLint level, GLint internalForma
     g_TexImage2D(target, level, internalFormat, width, height, border, format, type, data);
 }
 
+int g_CompressedVolumes = 0;
+PFNGLCOMPRESSEDTEXIMAGE3DPROC g_CompressedTexImage3D;
+void GL_APIENTRY CountCompressedTexImage3D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                           GLsizei height, GLsizei depth, GLint border, GLsizei size, const void* data)
+{
+    ++g_CompressedVolumes;
+    g_CompressedTexImage3D(target, level, internalFormat, width, height, depth, border, size, data);
+}
+
 void* CountingResolver(const char* name, int level)
 {
     void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
     const std::string n = name;
+    if (n == "glCompressedTexImage3D" && real)
+    {
+        g_CompressedTexImage3D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE3DPROC>(real);
+        return reinterpret_cast<void*>(&CountCompressedTexImage3D);
+    }
     if (n == "glCompressedTexImage2D" && real)
     {
         g_CompressedTexImage2D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(real);
@@ -189,6 +204,53 @@ TEST_F(CompressedUploadGLTest, TheDriversDecodingMatchesTheCPUDecoding)
     for (int x = 0; x < 4; ++x)
         EXPECT_TRUE(Near(asBlocks[x], asDecoded[x], 0))
             << "column " << x << ": " << ToString(asBlocks[x]) << " vs " << ToString(asDecoded[x]);
+}
+
+TEST_F(CompressedUploadGLTest, ArrayLayersOfBlocksGoUpInOneCallAndKeepTheirOwnTexels)
+{
+    if (!GetGfxCaps().SupportsTextureFormat(kTexFormatETC2RGB))
+        GTEST_SKIP() << "the driver does not sample ETC2";
+    // Layer 0 the block above; layer 1 the same colours with every index 0 (+2).
+    std::vector<uint8_t> layers = kETC2Block;
+    layers.insert(layers.end(), {0x88, 0x44, 0x22, 0x00, 0, 0, 0, 0});
+    const TextureID id = GfxDevice::CreateTextureID();
+    g_CompressedVolumes = 0;
+    m_Device->UploadTexture2DArray(id, layers.data(), layers.size(), 4, 4, 2, kTexFormatETC2RGB, 1, 0);
+    EXPECT_EQ(g_CompressedVolumes, 1);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    m_Device->SetTextureParams(id, kTexDim2DArray, nearest);
+    const std::array<int, 4> expected[2] = {{144, 76, 42, 255}, {138, 70, 36, 255}};
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        char source[640];
+        std::snprintf(source, sizeof source, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2DArray _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, vec3(v_uv, %d.0)); }
+#endif
+)",
+                      layer);
+        GpuProgram* program = MakeProgram(*m_Device, source);
+        ASSERT_NE(program, nullptr);
+        m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), id);
+        m_Device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+        DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
+        const std::array<int, 4> pixel = ReadPixel(*m_Device, 8, 8);
+        EXPECT_TRUE(Near(pixel, expected[layer], 1)) << "layer " << layer << ": " << ToString(pixel);
+        m_Device->DestroyGpuProgram(program);
+    }
+    m_Device->DeleteTexture(id);
 }
 
 TEST_F(CompressedUploadGLTest, AFormatTheDriverCannotSampleIsDecodedFirst)
