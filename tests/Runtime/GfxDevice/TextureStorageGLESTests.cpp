@@ -255,4 +255,53 @@ void main() { fragColor = texelFetch(_Texels, int(gl_FragCoord.x) / 16); }
     api.DeleteTexture(&bufferTexture);
     api.DeleteBuffer(&buffer);
 }
+TEST_F(TextureStorageGLESTest, ProgramsGiveIntegerAndShadowArraySamplersTheirOwnUnits)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp isampler2D _Ints;
+uniform highp usampler3D _Counts;
+uniform highp sampler2DArrayShadow _Shadows;
+out highp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(texelFetch(_Ints, ivec2(0), 0)) + vec4(texelFetch(_Counts, ivec3(0), 0)) +
+                vec4(texture(_Shadows, vec4(0.5)));
+}
+#endif
+)";
+    GpuProgram* program = MakeProgram(*m_Device, source);
+    ASSERT_NE(program, nullptr);
+    const auto& textures = static_cast<GlslGpuProgramGLES*>(program)->GetParameters().GetTextureParams();
+    const struct
+    {
+        const char* name;
+        int dimension;
+    } expected[] = {{"_Ints", kTexDim2D}, {"_Counts", kTexDim3D}, {"_Shadows", kTexDim2DArray}};
+    std::vector<int> units;
+    for (const auto& e : expected)
+    {
+        const int id = FastPropertyName(e.name).index;
+        int found = -1;
+        for (const auto& t : textures)
+            if (t.nameId == id)
+            {
+                found = t.dimension;
+                units.push_back(t.unit);
+            }
+        EXPECT_EQ(found, e.dimension) << e.name;
+    }
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_NE(units[0], units[1]);
+    EXPECT_NE(units[1], units[2]);
+    EXPECT_NE(units[0], units[2]);
+    m_Device->DestroyGpuProgram(program);
+}
 } // namespace
