@@ -23,6 +23,7 @@
 #include "bench/OffscreenTarget.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/decoders/TextureDecompression.h"
 #include "engine/textures/images/ImageBlit.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -278,6 +279,70 @@ void BM_DirectTexImageUpload(benchmark::State& state)
     gl.glDeleteTextures(1, &name);
 }
 BENCHMARK(BM_DirectTexImageUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An ETC2 image of the upload size: every bit pattern is a valid block.
+const std::vector<uint8_t>& ETC2Picture()
+{
+    static std::vector<uint8_t> blocks = []
+    {
+        std::vector<uint8_t> b(size_t(kUploadSide) * kUploadSide / 2);
+        uint32_t x = 0x2545F491u;
+        for (uint8_t& v : b)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v = uint8_t(x);
+        }
+        return b;
+    }();
+    return blocks;
+}
+
+// Arg 0: the blocks go to the driver as they are; arg 1: decoded on the CPU
+// into RGBA first, as for a device that cannot sample them.
+void BM_DeviceETC2Upload(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    if (!GetGfxCaps().SupportsTextureFormat(kTexFormatETC2RGB))
+    {
+        state.SkipWithError("the driver does not sample ETC2");
+        return;
+    }
+    const bool decode = state.range(0) == 1;
+    const TextureID id = GfxDevice::CreateTextureID();
+    std::vector<uint8_t> decoded(size_t(kUploadSide) * kUploadSide * 4);
+    TextureUploadDesc desc;
+    desc.id = id;
+    desc.width = kUploadSide;
+    desc.height = kUploadSide;
+    for (auto _ : state)
+    {
+        if (decode)
+        {
+            DecompressTextureData(kTexFormatETC2RGB, kTexFormatRGBA32, kUploadSide, kUploadSide, ETC2Picture().data(),
+                                  ETC2Picture().size(), kUploadSide, kUploadSide, decoded.data());
+            desc.data = decoded.data();
+            desc.dataSize = int64_t(decoded.size());
+            desc.format = kTexFormatRGBA32;
+        }
+        else
+        {
+            desc.data = ETC2Picture().data();
+            desc.dataSize = int64_t(ETC2Picture().size());
+            desc.format = kTexFormatETC2RGB;
+        }
+        UploadTexture2DData(desc);
+        setup->target.gl.glFinish();
+    }
+    setup->device->DeleteTexture(id);
+}
+BENCHMARK(BM_DeviceETC2Upload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

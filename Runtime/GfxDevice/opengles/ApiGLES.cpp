@@ -23,9 +23,32 @@ void* DefaultResolver(const char* name, int apiLevel)
 GLProcResolver s_Resolver = DefaultResolver;
 
 const GLenum kCapabilityEnums[kGLCapCount] = {
-    GL_BLEND,  GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE,
-    GL_DITHER, GL_DEPTH_TEST,
+    GL_BLEND,
+    GL_CULL_FACE,
+    GL_DEBUG_OUTPUT,
+    GL_DEBUG_OUTPUT_SYNCHRONOUS,
+    GL_DEPTH_TEST,
+    GL_DITHER,
+    GL_FRAMEBUFFER_SRGB_EXT,
+    0x0B20, // line smoothing (desktop)
+    GL_MULTISAMPLE_EXT,
+    GL_POLYGON_OFFSET_FILL,
+    GL_POLYGON_OFFSET_LINE_NV,
+    GL_RASTERIZER_DISCARD,
+    GL_SAMPLE_ALPHA_TO_COVERAGE,
+    GL_SCISSOR_TEST,
+    GL_STENCIL_TEST,
+    0x884F, // seamless cube maps (desktop)
+    0x8642, // program point size (desktop)
+    GL_DEPTH_CLAMP_EXT,
 };
+
+// Desktop enums the OpenGL ES headers lack.
+constexpr GLenum kGL_LINE = 0x1B01;
+constexpr GLenum kGL_FILL = 0x1B02;
+constexpr GLenum kGL_TEXTURE_LOD_BIAS = 0x8501;
+// Clip distances the cache resets: the least every context has.
+constexpr int kResetClipDistances = 8;
 
 const GLenum kBufferTargets[kGLBindingCount] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER};
 } // namespace
@@ -78,6 +101,15 @@ void GLESApi::LoadEntryPoints(int level)
         glObjectLabel = reinterpret_cast<PFNGLOBJECTLABELPROC>(LookupGLProc("glObjectLabelKHR", level));
         glGetObjectLabel = reinterpret_cast<PFNGLGETOBJECTLABELPROC>(LookupGLProc("glGetObjectLabelKHR", level));
     }
+    // OpenGL ES 3.2 functions the loader knows by their extension names.
+    if (!glPatchParameteri)
+        glPatchParameteri = reinterpret_cast<PFNGLPATCHPARAMETERIPROC>(LookupGLProc("glPatchParameteriEXT", level));
+    if (!glPatchParameteri)
+        glPatchParameteri = reinterpret_cast<PFNGLPATCHPARAMETERIPROC>(LookupGLProc("glPatchParameteriOES", level));
+    if (!glTexBuffer)
+        glTexBuffer = reinterpret_cast<PFNGLTEXBUFFERPROC>(LookupGLProc("glTexBufferEXT", level));
+    if (!glTexBuffer)
+        glTexBuffer = reinterpret_cast<PFNGLTEXBUFFERPROC>(LookupGLProc("glTexBufferOES", level));
     // Texture-to-texture copies before OpenGL ES 3.2.
     if (!glCopyImageSubData && QueryExtension("GL_EXT_copy_image"))
         glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataEXT", level));
@@ -176,6 +208,53 @@ void GLESApi::Submit(int mode)
         glFlush();
     else if (mode == 1 && glFinish)
         glFinish();
+}
+
+void GLESApi::InitTranslation(const GraphicsCaps& caps, int level)
+{
+    m_Translation.Init(caps, level);
+    const bool desktop = level >= kGLESApiLevelGL32;
+    Features& f = m_Features;
+    f.polygonMode = desktop && glPolygonMode;
+    f.clipDistances = caps.gles.hasClipDistance;
+    f.tessellation = (caps.shaderCaps & 0x10000) != 0 && glPatchParameteri;
+    f.samplerObjects = caps.gles.hasSamplerObjects && glGenSamplers && glBindSampler;
+    f.textureStorage = caps.gles.hasTextureStorage;
+    f.textures3D = caps.has3DTextures;
+    f.mirrorOnce = caps.hasMirrorOnceWrap;
+    f.sRGBDecode = caps.gles.hasTextureSRGBDecode;
+    f.shadowSamplers = caps.hasShadowSamplers;
+    f.mipBias = desktop && glTexParameterf;
+    f.seamlessCubeMaps = desktop;
+    f.compute = (caps.shaderCaps & 0x4000) != 0;
+    f.copyBuffers = caps.gles.hasCopyBuffer;
+    f.indirectDraws = caps.gles.hasDrawIndirect;
+    f.uniformBuffers = caps.gles.hasUniformBuffers;
+    f.multisampleDesktop = desktop && (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve);
+    f.maxAnisotropy = caps.maxAnisotropy;
+    f.mipMaxLevel = caps.hasMipMaxLevel;
+    f.textureMaxLevel = caps.gles.hasTextureMaxLevel;
+    f.atLeastES3 = level >= kGLESApiLevelES30;
+    f.sparseTextures = caps.hasSparseTextures != 0 && glTexPageCommitmentEXT && glGetInternalformativ;
+    f.debugLabels = caps.gles.hasDebugLabel && glLabelObjectEXT;
+    f.framebufferBlit = caps.gles.hasFramebufferBlit && glBlitFramebuffer;
+    f.scaledMultisampleBlit = caps.gles.hasScaledMultisampleBlit;
+    f.multisampleRenderbuffers =
+        (caps.gles.hasMultisampleBlit || caps.gles.hasMultisampleAutoResolve) && glRenderbufferStorageMultisample;
+    auto clamp = [](int v, int most) { return v < 0 ? 0 : v > most ? most : v; };
+    f.uniformBufferBindings = clamp(caps.gles.maxUniformBufferBindings, 64);
+    f.shaderStorageBindings = clamp(caps.gles.maxShaderStorageBufferBindings, 24);
+    f.atomicCounterBindings = clamp(caps.gles.maxAtomicCounterBufferBindings, 8);
+}
+
+GLenum GetCapabilityEnumGLES(GLESCapability cap)
+{
+    return cap < kGLCapCount ? kCapabilityEnums[cap] : 0;
+}
+
+GLenum GLESApi::GetTextureTarget(int dimension, GLuint) const
+{
+    return m_Translation.GetTargetCount(dimension) > 0 ? m_Translation.GetTarget(dimension, 0) : 0;
 }
 
 // ---------------------------------------------------------------- errors
@@ -334,12 +413,44 @@ void GLESApi::SetStencilState(const DeviceStencilState* state, int reference)
     glStencilMask(d.writeMask);
 }
 
-void GLESApi::UseProgram(GLuint program)
+void GLESApi::UseProgram(GLuint program, bool hasTessellation)
 {
     if (m_Valid && m_Program == program)
         return;
     m_Program = program;
+    m_ProgramHasTessellation = hasTessellation;
     glUseProgram(program);
+}
+
+void GLESApi::SetPolygonMode(bool wireframe)
+{
+    if (!m_Features.polygonMode || (m_Valid && m_PolygonMode == int(wireframe)))
+        return;
+    m_PolygonMode = int(wireframe);
+    SetCapability(kGLCapPolygonOffsetLine, wireframe);
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? kGL_LINE : kGL_FILL);
+}
+
+void GLESApi::SetClipDistances(uint32_t mask)
+{
+    if (!m_Features.clipDistances || (m_Valid && m_ClipDistances == mask))
+        return;
+    const uint32_t old = m_ClipDistances;
+    for (uint32_t bit = 0; bit < 32 && ((old | mask) >> bit) != 0; ++bit)
+    {
+        const bool on = (mask >> bit) & 1;
+        if (on != bool((old >> bit) & 1))
+            on ? glEnable(GL_CLIP_DISTANCE0_EXT + bit) : glDisable(GL_CLIP_DISTANCE0_EXT + bit);
+    }
+    m_ClipDistances = mask;
+}
+
+void GLESApi::SetPatchVertices(int count)
+{
+    if (!glPatchParameteri || (m_Valid && m_PatchVertices == count))
+        return;
+    m_PatchVertices = count;
+    glPatchParameteri(GL_PATCH_VERTICES, count);
 }
 
 void GLESApi::ActiveTexture(int unit)
@@ -362,6 +473,153 @@ void GLESApi::BindTexture(int unit, GLuint texture, GLenum target)
     m_Textures[unit] = texture;
     m_TextureTargets[unit] = target;
     glBindTexture(target, texture);
+}
+
+void GLESApi::BindTextureOnActiveUnit(GLuint texture, GLenum target)
+{
+    BindTexture(m_ActiveUnit < 0 ? 0 : m_ActiveUnit, texture, target);
+}
+
+void GLESApi::BindSampler(int unit, GLuint sampler)
+{
+    if (!glBindSampler || unit < 0 || unit >= 32 || (m_Valid && m_Samplers[unit] == sampler))
+        return;
+    m_Samplers[unit] = sampler;
+    glBindSampler(GLuint(unit), sampler);
+}
+
+namespace
+{
+GLint WrapMode(int mode, bool mirrorOnce)
+{
+    switch (mode)
+    {
+    case 1:
+        return GL_CLAMP_TO_EDGE;
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+        return mirrorOnce ? GLint(GL_MIRROR_CLAMP_TO_EDGE_EXT) : GLint(GL_MIRRORED_REPEAT);
+    default:
+        return GL_REPEAT;
+    }
+}
+GLint MagFilter(int filter)
+{
+    return filter == 0 ? GL_NEAREST : GL_LINEAR;
+}
+GLint MinFilter(int filter, bool mips)
+{
+    if (!mips)
+        return filter == 0 ? GL_NEAREST : GL_LINEAR;
+    return filter == 0 ? GL_NEAREST_MIPMAP_NEAREST : filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+}
+} // namespace
+
+GLuint GLESApi::CreateSamplerObject(int filter, int wrapU, int wrapV, int wrapW, int anisotropy)
+{
+    if (!m_Features.samplerObjects)
+        return 0;
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    const bool mirrorOnce = m_Features.mirrorOnce;
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, WrapMode(wrapU, mirrorOnce));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, WrapMode(wrapV, mirrorOnce));
+    if (m_Features.textures3D)
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, WrapMode(wrapW, mirrorOnce));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, MagFilter(filter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(filter, false));
+    if (anisotropy > 0 && m_Features.maxAnisotropy > 1)
+        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            anisotropy < m_Features.maxAnisotropy ? anisotropy : m_Features.maxAnisotropy);
+    return sampler;
+}
+
+void GLESApi::DeleteSamplerObject(GLuint* sampler)
+{
+    if (!sampler || *sampler == 0 || *sampler == GLuint(-1) || !glDeleteSamplers)
+        return;
+    for (GLuint& bound : m_Samplers)
+        if (bound == *sampler)
+            bound = GLuint(-1);
+    glDeleteSamplers(1, sampler);
+    *sampler = GLuint(-1);
+}
+
+void GLESApi::ApplySamplerSettings(GLenum target, const GLESSamplingSettings& s, bool sRGBDecode)
+{
+    const bool mirrorOnce = m_Features.mirrorOnce;
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, WrapMode(s.wrapU, mirrorOnce));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, WrapMode(s.wrapV, mirrorOnce));
+    if (m_Features.textures3D)
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, WrapMode(s.wrapW, mirrorOnce));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, MagFilter(s.filter));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, MinFilter(s.filter, s.hasMips));
+    if (s.anisotropy >= 1 && m_Features.maxAnisotropy > 1)
+        glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        s.anisotropy < m_Features.maxAnisotropy ? s.anisotropy : m_Features.maxAnisotropy);
+    if (m_Features.mipBias)
+        glTexParameterf(target, kGL_TEXTURE_LOD_BIAS, s.mipBias);
+    if (m_Features.shadowSamplers)
+    {
+        if (s.comparison == 1)
+            glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        else if (s.comparison == 0)
+        {
+            glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+    }
+    if (m_Features.sRGBDecode)
+        glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, sRGBDecode ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+}
+
+GLenum TranslateSwizzleGLES(int source)
+{
+    static const GLenum kTable[6] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_ZERO, GL_ONE};
+    return source >= 0 && source < 6 ? kTable[source] : GL_RED;
+}
+
+void GLESApi::SetTextureSwizzle(GLenum target, const int sources[4])
+{
+    const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+    for (int i = 0; i < 4; ++i)
+        glTexParameteri(target, names[i], GLint(TranslateSwizzleGLES(sources[i])));
+}
+
+int GLESApi::ComputeAllocatedLevels(GraphicsFormat format, int mipCount) const
+{
+    if (mipCount < 2)
+        return mipCount;
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    int block = 1;
+    if (IsCompressedFormat(format))
+    {
+        block = d.blockWidth > d.blockHeight ? d.blockWidth : d.blockHeight;
+        block = block > d.blockDepth ? block : d.blockDepth;
+    }
+    // Levels of a block-sized image: those below one block are not allocated.
+    int blockLevels = 1;
+    for (int size = block; size > 1; size >>= 1)
+        ++blockLevels;
+    return mipCount < blockLevels ? 1 : mipCount - blockLevels + 1;
+}
+
+void GLESApi::AttachTextureBuffer(GLuint texture, GraphicsFormat format, GLuint buffer)
+{
+    if (!glTexBuffer)
+        return;
+    BindTextureOnActiveUnit(texture, GL_TEXTURE_BUFFER);
+    glTexBuffer(GL_TEXTURE_BUFFER, m_Translation.GetFormat(format).internalFormat, buffer);
+}
+
+bool GLESApi::HasImmutableStorage(GLenum target) const
+{
+    if (!m_Features.textureStorage || !glGetTexParameteriv)
+        return false;
+    GLint immutable = 0;
+    glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    return immutable == 1;
 }
 
 void GLESApi::DeleteTexture(GLuint* texture)
@@ -401,6 +659,17 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
     for (GLuint& u : m_UniformBuffers)
         if (u == *buffer)
             u = 0;
+    // The driver unbinds a deleted buffer from the indexed points; the
+    // shadow follows it.
+    for (GLuint& b : m_TransformFeedbackBuffers)
+        if (b == *buffer)
+            b = 0;
+    for (GLuint& b : m_ShaderStorageBuffers)
+        if (b == *buffer)
+            b = 0;
+    for (GLuint& b : m_AtomicCounterBuffers)
+        if (b == *buffer)
+            b = 0;
     // Attributes reading the buffer read none once it goes; a later buffer
     // of the same name is not theirs.
     for (int i = 0; i < 16; ++i)
@@ -499,12 +768,66 @@ void GLESApi::BindUniformBufferBase(int index, GLuint buffer)
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(index), buffer);
 }
 
+void GLESApi::BindTransformFeedbackBufferBase(int index, GLuint buffer)
+{
+    if (!glBindBufferBase || index < 0)
+        return;
+    // Indices past the shadowed ones go out every time.
+    if (index < 4)
+    {
+        if (m_Valid && m_TransformFeedbackBuffers[index] == buffer)
+            return;
+        m_TransformFeedbackBuffers[index] = buffer;
+    }
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, GLuint(index), buffer);
+}
+
+void GLESApi::BindShaderStorageBufferBase(int index, GLuint buffer)
+{
+    if (!glBindBufferBase || index < 0)
+        return;
+    // Indices past the shadowed ones go out every time.
+    if (index < 24)
+    {
+        if (m_Valid && m_ShaderStorageBuffers[index] == buffer)
+            return;
+        m_ShaderStorageBuffers[index] = buffer;
+    }
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(index), buffer);
+}
+
+void GLESApi::BindAtomicCounterBufferBase(int index, GLuint buffer)
+{
+    if (!glBindBufferBase || index < 0)
+        return;
+    // Indices past the shadowed ones go out every time.
+    if (index < 8)
+    {
+        if (m_Valid && m_AtomicCounterBuffers[index] == buffer)
+            return;
+        m_AtomicCounterBuffers[index] = buffer;
+    }
+    glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(index), buffer);
+}
+
+GLenum GLESApi::FramebufferTarget(int which) const
+{
+    // Before the tables are filled the context's separate targets are assumed.
+    const GLenum target = m_Translation.GetFramebufferTarget(which);
+    return target ? target : which == 0 ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_READ_FRAMEBUFFER);
+}
+
 void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
 {
     if (m_Valid && m_Framebuffer[which] == framebuffer)
         return;
-    m_Framebuffer[which] = framebuffer;
-    glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, framebuffer);
+    const GLenum target = FramebufferTarget(which);
+    // Without separate targets one binding serves both.
+    if (target == GL_FRAMEBUFFER)
+        m_Framebuffer[0] = m_Framebuffer[1] = framebuffer;
+    else
+        m_Framebuffer[which] = framebuffer;
+    glBindFramebuffer(target, framebuffer);
 }
 
 void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
@@ -516,7 +839,7 @@ void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
         if (m_Framebuffer[which] == *framebuffer)
         {
             m_Framebuffer[which] = replacement;
-            glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, replacement);
+            glBindFramebuffer(FramebufferTarget(which), replacement);
         }
     glDeleteFramebuffers(1, framebuffer);
     *framebuffer = GLuint(-1);
@@ -583,6 +906,135 @@ void GLESApi::SetScissor(const RectInt& rect)
     glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
+// ---------------------------------------------------------------- clears, renderbuffers and blits
+
+void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth)
+{
+    if (mask == 0)
+        return;
+    if (alphaOnly)
+        SetColorMask(kColorWriteA);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        glClearColor(color[0], color[1], color[2], color[3]);
+    if (mask & GL_DEPTH_BUFFER_BIT)
+    {
+        if (glClearDepthf)
+            glClearDepthf(depth);
+        else if (glClearDepth)
+            glClearDepth(double(depth));
+    }
+    if (mask & GL_STENCIL_BUFFER_BIT)
+        glClearStencil(stencil);
+    glClear(mask);
+    if (alphaOnly)
+        SetColorMask(kColorWriteAll);
+}
+
+void GLESApi::SetDrawBuffers(int count, const GLenum* buffers)
+{
+    if (count < 1 || !buffers)
+        return;
+    if ((count > 1 || m_Level <= kGLESApiLevelES31AEP || !glDrawBuffer) && glDrawBuffers)
+        glDrawBuffers(count, buffers);
+    else if (glDrawBuffer)
+        glDrawBuffer(buffers[0]);
+}
+
+GLuint GLESApi::CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height)
+{
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    const GLenum internalFormat = m_Translation.GetFormat(format).internalFormat;
+    if (samples > 1 && m_Features.multisampleRenderbuffers)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void GLESApi::DeleteRenderbuffer(GLuint* renderbuffer)
+{
+    if (!renderbuffer || *renderbuffer == 0 || *renderbuffer == GLuint(-1))
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, renderbuffer);
+    *renderbuffer = GLuint(-1);
+}
+
+namespace
+{
+GLbitfield BlitMask(int kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return GL_DEPTH_BUFFER_BIT;
+    case 2:
+        return GL_STENCIL_BUFFER_BIT;
+    case 3:
+        return GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    default:
+        return GL_COLOR_BUFFER_BIT;
+    }
+}
+
+GLenum ReadBufferOf(int selection)
+{
+    if (selection == 2)
+        return GL_BACK;
+    if (selection >= 3 && selection <= 10)
+        return GL_COLOR_ATTACHMENT0 + GLenum(selection - 3);
+    return GL_NONE;
+}
+
+// Linear scaling of a multisampled source, where the driver offers it.
+constexpr GLenum kGL_SCALED_RESOLVE_NICEST = 0x90BB;
+} // namespace
+
+void GLESApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate, int sx, int sy,
+                              int sw, int sh, int dx, int dy, int dw, int dh, int kind)
+{
+    if (!glBlitFramebuffer)
+        return;
+    const GLuint previousDraw = m_Framebuffer[0];
+    const GLuint previousRead = m_Framebuffer[1];
+    BindFramebuffer(0, source);
+    const int samples = GetInteger(GL_SAMPLES);
+    const bool sameSize = sw == dw && sh == dh;
+    const GLenum filter = sameSize ? GLenum(GL_NEAREST) : samples > 0 ? kGL_SCALED_RESOLVE_NICEST : GLenum(GL_LINEAR);
+    const GLbitfield mask = BlitMask(kind);
+    const GLint savedReadBuffer = GetInteger(GL_READ_BUFFER);
+    BindFramebuffer(1, source);
+    if (readBuffer != 1 && glReadBuffer)
+        glReadBuffer(source == 0 ? GLenum(GL_BACK) : ReadBufferOf(readBuffer));
+    if (sameSize || m_Features.scaledMultisampleBlit || samples == 0)
+    {
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter);
+    }
+    else
+    {
+        // Resolve 1:1 first, then scale the single-sampled copy.
+        BindFramebuffer(0, intermediate);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, mask, GL_NEAREST);
+        BindFramebuffer(1, intermediate);
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR);
+    }
+    BindFramebuffer(1, previousRead);
+    if (readBuffer != 1 && glReadBuffer)
+        glReadBuffer(GLenum(savedReadBuffer));
+    BindFramebuffer(0, previousDraw);
+}
+
+void GLESApi::ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int kind)
+{
+    if (m_Features.framebufferBlit)
+        BlitFramebuffer(source, readBuffer, destination, 0, 0, 0, width, height, 0, 0, width, height, kind);
+}
+
 // ---------------------------------------------------------------- resynchronisation
 
 void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int textureUnits, int vertexAttributes)
@@ -612,9 +1064,24 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     glStencilMask(0xFF);
     m_StencilState = nullptr;
     m_StencilRef = -1;
+    if (m_Features.multisampleDesktop)
+        Enable(kGLCapMultisample);
+    if (m_Features.seamlessCubeMaps)
+        Enable(kGLCapTextureCubeMapSeamless);
     SetCullMode(kCullBack);
     SetFrontFace(GL_CW);
     SetPolygonOffset(0.0f, 0.0f);
+    m_PolygonMode = -1;
+    SetPolygonMode(false);
+    if (m_Features.clipDistances)
+        for (int i = 0; i < kResetClipDistances; ++i)
+            glDisable(GL_CLIP_DISTANCE0_EXT + GLenum(i));
+    m_ClipDistances = 0;
+    for (GLuint& sampler : m_Samplers)
+        sampler = GLuint(-1);
+    if (m_Features.samplerObjects)
+        for (int unit = 0; unit < m_TextureUnits; ++unit)
+            BindSampler(unit, 0);
 
     for (int b = 0; b < kGLBindingCount; ++b)
         if (b != kGLBindingCopyWrite || m_Level >= kGLESApiLevelES30)
@@ -627,6 +1094,20 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     // Indexed uniform bindings are sent again on their next use.
     for (GLuint& u : m_UniformBuffers)
         u = GLuint(-1);
+    for (GLuint& b : m_TransformFeedbackBuffers)
+        b = GLuint(-1);
+    m_PatchVertices = -1;
+    for (GLuint& b : m_ShaderStorageBuffers)
+        b = GLuint(-1);
+    for (GLuint& b : m_AtomicCounterBuffers)
+        b = GLuint(-1);
+    if (m_Features.compute)
+    {
+        for (int i = 0; i < m_Features.shaderStorageBindings; ++i)
+            BindShaderStorageBufferBase(i, 0);
+        for (int i = 0; i < m_Features.atomicCounterBindings; ++i)
+            BindAtomicCounterBufferBase(i, 0);
+    }
     UseProgram(0);
     m_ActiveUnit = -1;
     for (int unit = m_TextureUnits - 1; unit >= 0; --unit)

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/EntryPointsGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/strings/CoreString.h"
 
 // Context levels: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5 to 12 desktop 3.2 to 4.5.
@@ -28,19 +29,48 @@ using GLProcResolver = void* (*)(const char* name, int apiLevel);
 void SetGLProcResolver(GLProcResolver resolver);
 void* LookupGLProc(const char* name, int apiLevel);
 
-// Capabilities the state cache tracks by bit.
+// Capabilities the state cache tracks by bit (bit n = capability n).
 enum GLESCapability : uint32_t
 {
     kGLCapBlend = 0,
-    kGLCapStencilTest,
     kGLCapCullFace,
-    kGLCapScissorTest,
-    kGLCapPolygonOffsetFill,
-    kGLCapAlphaToCoverage,
-    kGLCapDither,
+    kGLCapDebugOutput,
+    kGLCapDebugOutputSynchronous,
     kGLCapDepthTest,
+    kGLCapDither,
+    kGLCapFramebufferSRGB,
+    kGLCapLineSmooth,
+    kGLCapMultisample,
+    kGLCapPolygonOffsetFill,
+    kGLCapPolygonOffsetLine,
+    kGLCapRasterizerDiscard,
+    kGLCapAlphaToCoverage,
+    kGLCapScissorTest,
+    kGLCapStencilTest,
+    kGLCapTextureCubeMapSeamless,
+    kGLCapProgramPointSize,
+    kGLCapDepthClamp,
     kGLCapCount,
 };
+// The GL enum of a capability.
+GLenum GetCapabilityEnumGLES(GLESCapability cap);
+
+// How one texture is sampled: filter (0 point, 1 bilinear, 2 trilinear),
+// wraps U, V, W (0 repeat, 1 clamp, 2 mirror, 3 mirror once), anisotropy,
+// mip bias, whether it has mips, and the comparison (0 on, 1 off, other
+// values leave it as it is).
+struct GLESSamplingSettings
+{
+    int filter = 1;
+    int wrapU = 1, wrapV = 1, wrapW = 1;
+    int anisotropy = 1;
+    float mipBias = 0.0f;
+    bool hasMips = false;
+    int comparison = 2;
+};
+
+// Swizzle sources: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
+GLenum TranslateSwizzleGLES(int source);
 
 // Generic buffer binding points of the cache.
 enum GLESBufferBinding : int32_t
@@ -95,6 +125,21 @@ public:
     // 0 flush, 1 finish.
     void Submit(int mode);
 
+    // ---- translation tables, filled once the capabilities are known
+    // Also takes the features the state cache decides by.
+    void InitTranslation(const GraphicsCaps& caps, int level);
+    const GLESTranslation& GetTranslation() const
+    {
+        return m_Translation;
+    }
+    // The GL target of a texture made outside this layer: the dimension's
+    // default target, as no dimension has further ones; 0 outside 2 to 7.
+    GLenum GetTextureTarget(int dimension, GLuint texture) const;
+    GraphicsFormat GetGraphicsFormatFromInternalFormat(GLenum internalFormat) const
+    {
+        return GetGraphicsFormatFromInternalFormatGLES(internalFormat);
+    }
+
     // ---- state cache: each call compares with the shadow first
     void Enable(GLESCapability cap);
     void Disable(GLESCapability cap);
@@ -114,7 +159,17 @@ public:
     void SetPolygonOffset(float factor, float units);
     // Compared by object identity and reference; null forgets the shadow.
     void SetStencilState(const DeviceStencilState* state, int reference);
-    void UseProgram(GLuint program);
+    // The tessellation flag makes draws use patches; it is not compared.
+    void UseProgram(GLuint program, bool hasTessellation = false);
+    bool ProgramHasTessellation() const
+    {
+        return m_ProgramHasTessellation;
+    }
+    // Desktop levels only; wireframe also turns on line offsets.
+    void SetPolygonMode(bool wireframe);
+    // Bit n enables clip distance n; only where clip distances exist.
+    void SetClipDistances(uint32_t mask);
+    void SetPatchVertices(int count);
     void ActiveTexture(int unit);
     void BindTexture(int unit, GLuint texture, GLenum target);
     // Unbinds it wherever bound, deletes it, and sets the name to -1 (0 and -1 are ignored).
@@ -135,8 +190,58 @@ public:
                            GLsizeiptr size);
     // Zero-fills a range through a write mapping.
     void ClearBuffer(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length);
-    // Indexed uniform-buffer binding, shadowed per index.
+    // Indexed bindings, shadowed per index.
     void BindUniformBufferBase(int index, GLuint buffer);
+    void BindTransformFeedbackBufferBase(int index, GLuint buffer);
+    void BindShaderStorageBufferBase(int index, GLuint buffer);
+    void BindAtomicCounterBufferBase(int index, GLuint buffer);
+
+    // ---- textures and samplers
+    // The active unit's binding, by the per-unit rule.
+    void BindTextureOnActiveUnit(GLuint texture, GLenum target);
+    int GetActiveTextureUnit() const
+    {
+        return m_ActiveUnit;
+    }
+    // Per-unit rule; glBindSampler.
+    void BindSampler(int unit, GLuint sampler);
+    // A sampler object for a filter and three wraps (no mip filters: the
+    // texture's mip state is its own), with anisotropy when above 0.
+    GLuint CreateSamplerObject(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    // 0 and -1 are ignored; the name becomes -1.
+    void DeleteSamplerObject(GLuint* sampler);
+    // Sampling parameters of the texture bound to `target` on the active unit.
+    void ApplySamplerSettings(GLenum target, const GLESSamplingSettings& settings, bool sRGBDecode);
+    void SetTextureSwizzle(GLenum target, const int sources[4]);
+    // Levels allocated: levels smaller than one block are left out.
+    int ComputeAllocatedLevels(GraphicsFormat format, int mipCount) const;
+    GLuint GenTexture();
+    // A new name with its storage allocated.
+    GLuint CreateTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height, int depth);
+    // Storage for every level: immutable where the format row asks for it,
+    // image calls otherwise; a texture that already has immutable storage
+    // keeps it. Answers the number of levels allocated.
+    int AllocateTexture(GLuint texture, GLenum target, GraphicsFormat format, int mipCount, int width, int height,
+                        int depth);
+    // One whole level of one face (cube) or layer (arrays).
+    void UploadTextureLevel(GLuint texture, GLenum target, int faceOrLayer, GraphicsFormat format, int level, int width,
+                            int height, int depth, int imageSize, const void* data);
+    void UploadTextureRegion(GLuint texture, GLenum target, GraphicsFormat format, int level, int x, int y, int z,
+                             int width, int height, int depth, int imageSize, const void* data);
+    void GenerateMipmaps(GLuint texture, GLenum target);
+    // Sparse storage whose size is a whole number of the format's pages,
+    // with the mip tail committed; false after a report otherwise.
+    bool CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height);
+    void CommitTexturePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth,
+                            bool commit);
+    // Debug labels by object type (0 to 9), where the driver has them.
+    void SetObjectLabel(int objectType, GLuint name, const char* label);
+    void GetObjectLabel(int objectType, GLuint name, GLsizei bufferSize, GLsizei* length, char* buffer);
+    // Binds the texture to the buffer's contents in the format's layout.
+    void AttachTextureBuffer(GLuint texture, GraphicsFormat format, GLuint buffer);
+    // Whether the texture bound to `target` on the active unit already has
+    // immutable storage (never, where texture storage is missing).
+    bool HasImmutableStorage(GLenum target) const;
     // 0 draw, 1 read.
     void BindFramebuffer(int which, GLuint framebuffer);
     GLuint GetFramebufferBinding(int which) const
@@ -159,6 +264,28 @@ public:
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
 
+    // ---- clears, draw buffers, renderbuffers and blits
+    // Nothing for an empty mask; `alphaOnly` writes alpha alone and leaves
+    // every channel writable afterwards.
+    void Clear(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth);
+    // One buffer at desktop levels goes through the single-buffer call.
+    void SetDrawBuffers(int count, const GLenum* buffers);
+    // Multisampled where asked and supported; the binding is left at 0.
+    GLuint CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height);
+    // 0 and -1 are ignored; the name becomes -1.
+    void DeleteRenderbuffer(GLuint* renderbuffer);
+    // Copies a rectangle between framebuffers (kind: 0 colour, 1 depth,
+    // 2 stencil, 3 colour and depth), scaling linearly where the sizes
+    // differ; a multisampled source that cannot be resolved and scaled in
+    // one step goes 1:1 into `intermediate` first. `readBuffer`: 0 none,
+    // 1 keep the current one, 2 back, 3 to 10 colour attachments 0 to 7.
+    // Bindings and the read buffer are restored afterwards.
+    void BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate, int sourceX,
+                         int sourceY, int sourceWidth, int sourceHeight, int destinationX, int destinationY,
+                         int destinationWidth, int destinationHeight, int kind);
+    // The same rectangle of two equal-sized framebuffers, where blits exist.
+    void ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int kind);
+
     // Sends the whole state to the driver and makes the shadow valid again;
     // binds `defaultFramebuffer` for drawing and `vao` as the vertex array.
     void InvalidateState(GLuint defaultFramebuffer, GLuint vao, int textureUnits, int vertexAttributes);
@@ -167,7 +294,45 @@ public:
         return m_Valid;
     }
 
+    // What the capabilities allow, taken once with the tables.
+    struct Features
+    {
+        bool polygonMode = false, clipDistances = false, tessellation = false, samplerObjects = false;
+        bool textureStorage = false, textures3D = false, mirrorOnce = false, sRGBDecode = false;
+        bool shadowSamplers = false, mipBias = false, seamlessCubeMaps = false, compute = false;
+        bool copyBuffers = false, indirectDraws = false, uniformBuffers = false, multisampleDesktop = false;
+        bool framebufferBlit = false, scaledMultisampleBlit = false, multisampleRenderbuffers = false;
+        bool mipMaxLevel = false, textureMaxLevel = false, atLeastES3 = false, sparseTextures = false;
+        bool debugLabels = false;
+        int maxAnisotropy = 1;
+        int uniformBufferBindings = 0, shaderStorageBindings = 0, atomicCounterBindings = 0;
+    };
+    const Features& GetFeatures() const
+    {
+        return m_Features;
+    }
+
 private:
+    GLenum FramebufferTarget(int which) const;
+    // The active unit's binding, to be put back after a texture's own work.
+    struct ActiveBinding
+    {
+        GLuint texture;
+        GLenum target;
+    };
+    ActiveBinding BindForWork(GLuint texture, GLenum target);
+    void RestoreBinding(const ActiveBinding& previous);
+
+    GLESTranslation m_Translation;
+    Features m_Features;
+    bool m_ProgramHasTessellation = false;
+    int m_PolygonMode = -1;
+    uint32_t m_ClipDistances = 0;
+    int m_PatchVertices = -1;
+    GLuint m_Samplers[32] = {};
+    GLuint m_TransformFeedbackBuffers[4] = {};
+    GLuint m_ShaderStorageBuffers[24] = {};
+    GLuint m_AtomicCounterBuffers[8] = {};
     int m_Level = 0;
     bool m_Valid = false;
     uint32_t m_CapMask = 0;

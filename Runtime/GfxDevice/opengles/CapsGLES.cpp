@@ -198,6 +198,53 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     for (int format = 1; format < kTexFormatCount; ++format)
         if (t[format])
             caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];
+
+    // Block-compressed formats the driver samples as they are; the others
+    // are decoded on the CPU before upload.
+    const GraphicsCapsGLES& g = caps.gles;
+    const bool p3 = !g.isAmd && (level >= 10 || es3 ||
+                                 (!clamped && (E("GL_ARB_ES3_compatibility") || E("WEBGL_compressed_texture_es3"))));
+    const bool s3tc =
+        desktop || (!clamped && (E("GL_EXT_texture_compression_s3tc") || E("WEBGL_compressed_texture_s3tc") ||
+                                 E("WEBKIT_WEBGL_compressed_texture_s3tc")));
+    const bool s3tcSRGB = desktop || (!clamped && (E("GL_EXT_sRGB") || E("GL_NV_sRGB_formats") || g.isIntel ||
+                                                   E("WEBGL_compressed_texture_s3tc_srgb")));
+    const bool rgtc =
+        desktop || (!clamped && (E("GL_ARB_texture_compression_rgtc") || E("GL_EXT_texture_compression_rgtc")));
+    const bool bptc = (level >= 9 && level <= 12) || (!clamped && E("GL_ARB_texture_compression_bptc"));
+    const bool pvrtc = !clamped && (E("GL_IMG_texture_compression_pvrtc") || E("WEBGL_compressed_texture_pvrtc"));
+    const bool pvrtcSRGB = !clamped && E("GL_EXT_pvrtc_sRGB");
+    const bool atc = !clamped && (E("GL_AMD_compressed_ATC_texture") || E("GL_ATI_texture_compression_atitc") ||
+                                  E("WEBGL_compressed_texture_atc"));
+    const bool etc1 =
+        p3 || (!clamped && (E("GL_OES_compressed_ETC1_RGB8_texture") || E("WEBGL_compressed_texture_etc1")));
+    const bool astc = (!clamped || level == kGLESApiLevelES31AEP) &&
+                      (E("GL_KHR_texture_compression_astc_ldr") || E("WEBGL_compressed_texture_astc_ldr"));
+    uint32_t* u = caps.formatUsage;
+    auto sampleIf = [&](int first, int last, bool on)
+    {
+        for (int f = first; f <= last; ++f)
+            u[f] = on ? kFormatUsageSample : 0;
+    };
+    for (int f : {94, 96, 98})
+        u[f] = s3tc ? kFormatUsageSample : 0;
+    for (int f : {93, 95, 97})
+        u[f] = s3tcSRGB ? kFormatUsageSample : 0;
+    sampleIf(99, 102, rgtc);
+    sampleIf(103, 106, bptc);
+    for (int f : {108, 110, 112, 114})
+        u[f] = pvrtc ? kFormatUsageSample : 0;
+    for (int f : {107, 109, 111, 113})
+        u[f] = pvrtcSRGB ? kFormatUsageSample : 0;
+    sampleIf(115, 116, atc);
+    sampleIf(117, 117, etc1);
+    sampleIf(118, 127, p3);
+    sampleIf(128, 139, astc);
+    // Texture formats that hold plain blocks of those formats; the crunched
+    // ones need the CPU whatever the driver samples.
+    for (int format : {10, 11, 12, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36, 41, 42, 43,
+                       44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59})
+        t[format] = u[GetGraphicsFormat(format, false)] & kFormatUsageSample;
 }
 } // namespace
 

@@ -170,7 +170,9 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, uintptr_t nativeTex
         TextureIdMap::UpdateTexture(texture, reinterpret_cast<uintptr_t>(t));
     }
     t->name = GLuint(nativeTexture);
-    t->target = TextureTargetGLES(dimension);
+    // A texture made outside the device: its dimension's target, as the API's tables resolve it.
+    const GLenum target = m_Api.GetTextureTarget(dimension, t->name);
+    t->target = target ? target : TextureTargetGLES(dimension);
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)

@@ -10,6 +10,11 @@
 // The extension enums come after the core header they build on.
 #include <GLES2/gl2ext.h>
 
+// Desktop-only functions the OpenGL ES headers have no type for.
+typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode);
+typedef void(GL_APIENTRYP PFNGLDRAWBUFFERPROC_DESKTOP)(GLenum buffer);
+typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
+
 #define GLES_ENTRY_POINTS(X)                                                                                           \
     X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                         \
     X(glAttachShader, PFNGLATTACHSHADERPROC)                                                                           \
@@ -20,6 +25,7 @@
     X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                     \
     X(glBindImageTexture, PFNGLBINDIMAGETEXTUREPROC)                                                                   \
     X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                   \
+    X(glBindSampler, PFNGLBINDSAMPLERPROC)                                                                             \
     X(glBindTexture, PFNGLBINDTEXTUREPROC)                                                                             \
     X(glBindTransformFeedback, PFNGLBINDTRANSFORMFEEDBACKPROC)                                                         \
     X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                                                                     \
@@ -32,11 +38,16 @@
     X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)                                                       \
     X(glClear, PFNGLCLEARPROC)                                                                                         \
     X(glClearColor, PFNGLCLEARCOLORPROC)                                                                               \
+    X(glClearDepth, PFNGLCLEARDEPTHPROC_DESKTOP)                                                                       \
     X(glClearDepthf, PFNGLCLEARDEPTHFPROC)                                                                             \
     X(glClearStencil, PFNGLCLEARSTENCILPROC)                                                                           \
     X(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC)                                                                       \
     X(glColorMask, PFNGLCOLORMASKPROC)                                                                                 \
     X(glCompileShader, PFNGLCOMPILESHADERPROC)                                                                         \
+    X(glCompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC)                                                           \
+    X(glCompressedTexImage3D, PFNGLCOMPRESSEDTEXIMAGE3DPROC)                                                           \
+    X(glCompressedTexSubImage2D, PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC)                                                     \
+    X(glCompressedTexSubImage3D, PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC)                                                     \
     X(glCopyBufferSubData, PFNGLCOPYBUFFERSUBDATAPROC)                                                                 \
     X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC)                                                                   \
     X(glCopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                                 \
@@ -47,6 +58,7 @@
     X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                                                               \
     X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                                                                         \
     X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                             \
+    X(glDeleteSamplers, PFNGLDELETESAMPLERSPROC)                                                                       \
     X(glDeleteShader, PFNGLDELETESHADERPROC)                                                                           \
     X(glDeleteSync, PFNGLDELETESYNCPROC)                                                                               \
     X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                                                                       \
@@ -61,6 +73,7 @@
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                                                               \
     X(glDrawArraysIndirect, PFNGLDRAWARRAYSINDIRECTPROC)                                                               \
     X(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)                                                             \
+    X(glDrawBuffer, PFNGLDRAWBUFFERPROC_DESKTOP)                                                                       \
     X(glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                                             \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                                                           \
     X(glDrawElementsIndirect, PFNGLDRAWELEMENTSINDIRECTPROC)                                                           \
@@ -80,6 +93,7 @@
     X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                                       \
     X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                                     \
     X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                                   \
+    X(glGenSamplers, PFNGLGENSAMPLERSPROC)                                                                             \
     X(glGenTextures, PFNGLGENTEXTURESPROC)                                                                             \
     X(glGenTransformFeedbacks, PFNGLGENTRANSFORMFEEDBACKSPROC)                                                         \
     X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                                                                     \
@@ -88,7 +102,9 @@
     X(glGetActiveUniformBlockName, PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC)                                                 \
     X(glGetActiveUniformsiv, PFNGLGETACTIVEUNIFORMSIVPROC)                                                             \
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
+    X(glGetInternalformativ, PFNGLGETINTERNALFORMATIVPROC)                                                             \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
+    X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                                 \
     X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
     X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                         \
@@ -99,6 +115,7 @@
     X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                                                             \
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC)                                                   \
     X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
+    X(glGetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC)                                                                 \
     X(glGetString, PFNGLGETSTRINGPROC)                                                                                 \
     X(glGetStringi, PFNGLGETSTRINGIPROC)                                                                               \
     X(glGetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC)                                                           \
@@ -108,11 +125,14 @@
     X(glIsBuffer, PFNGLISBUFFERPROC)                                                                                   \
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
+    X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)                                                                       \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                         \
     X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
+    X(glPatchParameteri, PFNGLPATCHPARAMETERIPROC)                                                                     \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
+    X(glPolygonMode, PFNGLPOLYGONMODEPROC_DESKTOP)                                                                     \
     X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                                                                         \
     X(glProgramUniform1fv, PFNGLPROGRAMUNIFORM1FVPROC)                                                                 \
     X(glProgramUniform1iv, PFNGLPROGRAMUNIFORM1IVPROC)                                                                 \
@@ -139,6 +159,7 @@
     X(glReadPixels, PFNGLREADPIXELSPROC)                                                                               \
     X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                                             \
     X(glRenderbufferStorageMultisample, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC)                                       \
+    X(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)                                                                 \
     X(glScissor, PFNGLSCISSORPROC)                                                                                     \
     X(glShaderSource, PFNGLSHADERSOURCEPROC)                                                                           \
     X(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC)                                                             \
@@ -146,6 +167,9 @@
     X(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC)                                                                 \
     X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                                                               \
     X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
+    X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
+    X(glTexPageCommitmentEXT, PFNGLTEXPAGECOMMITMENTEXTPROC)                                                           \
+    X(glTexParameterf, PFNGLTEXPARAMETERFPROC)                                                                         \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
     X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \
     X(glTexStorage3D, PFNGLTEXSTORAGE3DPROC)                                                                           \

@@ -201,11 +201,11 @@ GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
     if (m_Api.glDrawBuffers)
     {
         if (key.colorCount > 0)
-            m_Api.glDrawBuffers(key.colorCount, drawBuffers);
+            m_Api.SetDrawBuffers(key.colorCount, drawBuffers);
         else if (m_Api.GetLevel() >= kGLESApiLevelES30)
         {
             const GLenum none = GL_NONE;
-            m_Api.glDrawBuffers(1, &none);
+            m_Api.SetDrawBuffers(1, &none);
         }
     }
     const GLenum status = m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);

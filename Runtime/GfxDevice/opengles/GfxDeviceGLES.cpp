@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/log/Console.h"
@@ -392,6 +393,7 @@ bool GfxDeviceGLES::Init(int level)
     // earlier one set and this one leaves alone.
     ResetGfxCaps();
     FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
+    m_Api.InitTranslation(GetGfxCaps(), level);
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
@@ -424,6 +426,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Compute.Release();
+    ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
     m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
@@ -478,7 +481,8 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     SelectCurrentContext();
     const GraphicsCaps& caps = GetGfxCaps();
-    m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
+    ResetDeviceState(m_State, m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits,
+                     caps.gles.maxVertexAttributes);
     // Unknown after outside code ran: every divisor is sent again when needed.
     m_AttribDivisors = 0;
     m_AttribDivisorsKnown = 0;
@@ -711,15 +715,12 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         // A clear writes every channel; the next blend state is applied afresh.
         m_Api.SetColorMask(kColorWriteAll);
         m_CurrentBlend = nullptr;
-        m_Api.glClearColor(color[0], color[1], color[2], color[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & kGfxClearDepth) && hasDepth)
     {
         m_Api.SetDepthMask(true);
         m_CurrentDepth = nullptr;
-        if (m_Api.glClearDepthf)
-            m_Api.glClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if ((flags & kGfxClearStencil) && hasDepth)
@@ -727,11 +728,9 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         m_Api.glStencilMask(0xFF);
         m_CurrentStencil = nullptr;
         m_Api.SetStencilState(nullptr, 0);
-        m_Api.glClearStencil(GLint(stencil));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (mask)
-        m_Api.glClear(mask);
+    m_Api.Clear(mask, color, false, GLint(stencil), depth);
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -801,6 +800,9 @@ uint32_t GfxDeviceGLES::BoundProgramChannels() const
 
 GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
 {
+    // A program with tessellation stages draws patches whatever the topology.
+    if (m_Api.ProgramHasTessellation())
+        return GL_PATCHES;
     switch (topology)
     {
     case kPrimitiveTriangleStrip:
@@ -989,11 +991,16 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
                                           int mipCount)
 {
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
+    // Block formats the driver samples go up as they are.
+    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
+    const GLenum internalFormat = IsCompressedFormat(graphicsFormat)
+                                      ? m_Api.GetTranslation().GetFormat(graphicsFormat).internalFormat
+                                      : f.internalFormat;
     // Float ARGB texels are taken wherever float RGBA textures are: they are
     // turned on upload.
     const bool supported = GetGfxCaps().SupportsTextureFormat(format) ||
                            (format == kTexFormatARGBFloat && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAFloat));
-    if (f.internalFormat == 0 || !supported)
+    if (internalFormat == 0 || !supported)
     {
         char message[128];
         std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);
@@ -1053,28 +1060,16 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
-    // Mirror-once is GL_MIRROR_CLAMP_TO_EDGE where the driver has it, else
-    // the plain mirror (the texture settings warn about it).
-    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(0x8743) : GLint(GL_MIRRORED_REPEAT);
-    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, mirrorOnce};
-    auto wrap = [&](int mode) { return mode >= 0 && mode <= 3 ? wrapTable[mode] : GL_REPEAT; };
-    const bool mips = t->mipCount > 1;
-    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-    if (params.filterMode == kTexFilterNearest)
-        minFilter = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
-    else
-    {
-        magFilter = GL_LINEAR;
-        minFilter = !mips                                      ? GL_LINEAR
-                    : params.filterMode == kTexFilterTrilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                               : GL_LINEAR_MIPMAP_NEAREST;
-    }
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_MIN_FILTER, minFilter);
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, magFilter);
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap(params.wrapU));
-    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
-    if (t->target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
-        m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_R, wrap(params.wrapV));
+    // Mirror-once falls back to the plain mirror where the driver lacks it
+    // (the texture settings warn about it).
+    GLESSamplingSettings settings;
+    settings.filter = params.filterMode;
+    settings.wrapU = params.wrapU;
+    settings.wrapV = params.wrapV;
+    settings.wrapW = params.wrapW;
+    settings.anisotropy = params.anisoLevel;
+    settings.hasMips = t->mipCount > 1;
+    m_Api.ApplySamplerSettings(t->target, settings, true);
 }
 
 void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
@@ -1086,7 +1081,8 @@ void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTexturePara
         if (p.samplerUnit < 0 || p.samplerUnit >= units)
             continue;
         TextureGLES* t = LookupTexture(p.textureID);
-        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D);
+        // No inline sampler: the texture's own parameters apply.
+        SetDeviceTexture(m_State, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D, p.samplerUnit, kGLESNoSamplerKey);
     }
 }
 
@@ -1505,24 +1501,38 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         LogReport("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
         return;
     }
-    if (!source || !destination || !m_Api.glBlitFramebuffer || source->width != destination->width ||
-        source->height != destination->height)
+    if (!source || !destination || !m_Api.glBlitFramebuffer)
         return;
     RenderSurfaceBase* const from[1] = {source};
     RenderSurfaceBase* const to[1] = {destination};
-    const GLuint previous = m_Api.GetFramebufferBinding(0);
     const GLuint read = GetFramebuffer(from, 1, nullptr, 0);
     // A single-sampled surface's own framebuffer attaches its texture.
     const GLuint draw = destination->backBuffer ? m_BackBufferFramebuffer : GetFramebuffer(to, 1, nullptr, 0);
-    m_Api.BindFramebuffer(1, read);
-    m_Api.BindFramebuffer(0, draw);
+    // A multisampled source of another size that the driver cannot resolve
+    // and scale at once is resolved 1:1 into a single-sampled copy first.
+    const bool sameSize = source->width == destination->width && source->height == destination->height;
+    GLuint intermediate = 0, intermediateColor = 0;
+    if (!sameSize && source->samples > 1 && !GetGfxCaps().gles.hasScaledMultisampleBlit)
+    {
+        const GLenum internalFormat = GetRenderTextureFormatGLES(source->format, m_Level).internalFormat;
+        intermediateColor = m_Api.CreateRenderbuffer(1, m_Api.GetGraphicsFormatFromInternalFormat(internalFormat),
+                                                     source->width, source->height);
+        const GLuint previous = m_Api.GetFramebufferBinding(0);
+        m_Api.glGenFramebuffers(1, &intermediate);
+        m_Api.BindFramebuffer(0, intermediate);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, intermediateColor);
+        m_Api.BindFramebuffer(0, previous);
+    }
     m_Api.Disable(kGLCapScissorTest);
-    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Api.BlitFramebuffer(read, 3, draw, intermediate, 0, 0, source->width, source->height, 0, 0, destination->width,
+                          destination->height, 0);
     if (m_ScissorEnabled)
         m_Api.Enable(kGLCapScissorTest);
-    m_Api.BindFramebuffer(0, previous);
-    m_Api.BindFramebuffer(1, previous);
+    if (intermediate)
+    {
+        m_Api.DeleteFramebuffer(&intermediate, m_Api.GetFramebufferBinding(0));
+        m_Api.DeleteRenderbuffer(&intermediateColor);
+    }
     CheckGLError(m_Api, "resolve", __FILE__, __LINE__);
 }
 
@@ -1577,7 +1587,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    m_Api.UseProgram(glsl->GetProgramName());
+    SetProgramState(m_State, glsl->GetProgramName(), false, 0, 0);
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
@@ -256,6 +257,7 @@ private:
     GLenum PrimitiveToGL(int topology) const;
 
     GLESApi m_Api;
+    DeviceStateGLES m_State{m_Api};
     VertexDeclarationCacheGLES m_Declarations;
     ConstantBuffersGLES m_ConstantBuffers;
     int m_Level = 0;

@@ -362,7 +362,11 @@ void GlslGpuProgramGLES::Reflect()
             if (const char* dot = std::strrchr(name, '.'))
                 shortName = dot + 1;
         const FastPropertyName propertyName(shortName);
-        const int dimension = SamplerDimension(type);
+        // The translation table knows the integer and buffer samplers too;
+        // the shadow forms of arrays are not in it.
+        int dimension = m_Api.GetTranslation().GetSamplerDimension(type);
+        if (dimension < 0)
+            dimension = SamplerDimension(type);
         if (dimension != kTexDimNone)
         {
             GpuProgramParameters::TextureParameter t;

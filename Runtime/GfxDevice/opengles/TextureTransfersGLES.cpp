@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/containers/dynamic_array.h"
 
@@ -81,9 +82,78 @@ int FullMipCountGLES(int width, int height, int depth)
 
 // ---------------------------------------------------------------- uploads
 
+size_t CompressedLevelSizeGLES(GraphicsFormat format, int width, int height)
+{
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    if (width < 1 || height < 1 || d.blockWidth == 0 || d.blockHeight == 0)
+        return 0;
+    // PVRTC levels have a minimum size in place of whole blocks.
+    if (format >= 107 && format <= 114)
+        return size_t(ComputeGraphicsFormatImageSize(width, height, format));
+    return size_t((width + d.blockWidth - 1) / d.blockWidth) * size_t((height + d.blockHeight - 1) / d.blockHeight) *
+           d.blockSize;
+}
+
+namespace
+{
+// Blocks go to the driver as they are: every level of every face, or of all
+// layers at once for arrays. 3D block formats have no OpenGL ES form here.
+bool UploadCompressedWithMips(GLESApi& api, TextureGLES& texture, int format, GraphicsFormat graphicsFormat,
+                              const uint8_t* data, size_t dataSize, size_t bytesPerFace, int width, int height,
+                              int depth, int mipCount)
+{
+    const GLESFormatRow& row = api.GetTranslation().GetFormat(graphicsFormat);
+    const GLenum target = texture.target;
+    const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    if (row.internalFormat == 0 || !api.glCompressedTexImage2D || target == GL_TEXTURE_3D ||
+        (layered && !api.glCompressedTexImage3D))
+        return false;
+    api.BindTexture(0, texture.name, target);
+    texture.format = format;
+    texture.internalFormat = row.internalFormat;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = target == GL_TEXTURE_CUBE_MAP ? 6 : depth;
+    texture.mipCount = mipCount;
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int face = 0; face < faces; ++face)
+    {
+        const size_t faceStart = size_t(face) * bytesPerFace;
+        size_t offset = 0;
+        int w = width, h = height;
+        for (int level = 0; level < mipCount; ++level)
+        {
+            const size_t levelBytes = CompressedLevelSizeGLES(graphicsFormat, w, h) * size_t(layered ? depth : 1);
+            const uint8_t* levelData = nullptr;
+            if (data && faceStart <= dataSize && offset + levelBytes <= dataSize - faceStart)
+                levelData = data + faceStart + offset;
+            // A level the data does not reach is allocated and left undefined.
+            if (layered)
+                api.glCompressedTexImage3D(target, level, row.internalFormat, w, h, depth, 0,
+                                           levelData ? GLsizei(levelBytes) : 0, levelData);
+            else
+                api.glCompressedTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)
+                                                                         : GLenum(GL_TEXTURE_2D),
+                                           level, row.internalFormat, w, h, 0, levelData ? GLsizei(levelBytes) : 0,
+                                           levelData);
+            offset += levelBytes;
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+    }
+    if (api.GetLevel() >= kGLESApiLevelES30)
+        api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    return true;
+}
+} // namespace
+
 bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
                                size_t bytesPerFace, int width, int height, int depth, int mipCount)
 {
+    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
+    if (IsCompressedFormat(graphicsFormat))
+        return UploadCompressedWithMips(api, texture, format, graphicsFormat, data, dataSize, bytesPerFace, width,
+                                        height, depth, mipCount);
     const TextureFormatGLES f = GetTextureFormatGLES(format, api.GetLevel());
     if (f.internalFormat == 0)
         return false;
@@ -153,6 +223,27 @@ bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, c
 bool UploadTextureRegionGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
                              int mipLevel, int x, int y, int width, int height)
 {
+    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
+    if (IsCompressedFormat(graphicsFormat))
+    {
+        // Whole blocks only: the rectangle starts on a block corner.
+        const GraphicsFormatDesc& d = GetGraphicsFormatDesc(graphicsFormat);
+        const GLESFormatRow& row = api.GetTranslation().GetFormat(graphicsFormat);
+        if (!data || row.internalFormat == 0 || !api.glCompressedTexSubImage2D || texture.target != GL_TEXTURE_2D ||
+            texture.internalFormat != row.internalFormat || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+            mipLevel < 0 || mipLevel >= texture.mipCount || d.blockWidth == 0 || d.blockHeight == 0 ||
+            x % d.blockWidth != 0 || y % d.blockHeight != 0)
+            return false;
+        const int levelWidth = texture.width >> mipLevel > 0 ? texture.width >> mipLevel : 1;
+        const int levelHeight = texture.height >> mipLevel > 0 ? texture.height >> mipLevel : 1;
+        const size_t bytes = CompressedLevelSizeGLES(graphicsFormat, width, height);
+        if (width > levelWidth - x || height > levelHeight - y || bytes > dataSize)
+            return false;
+        api.BindTexture(0, texture.name, GL_TEXTURE_2D);
+        api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.internalFormat, GLsizei(bytes),
+                                      data);
+        return true;
+    }
     const TextureFormatGLES f = GetTextureFormatGLES(format, api.GetLevel());
     if (!data || f.internalFormat == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || mipLevel < 0 ||
         mipLevel >= texture.mipCount || texture.target != GL_TEXTURE_2D)

@@ -26,6 +26,9 @@ struct TextureGLES
 GLenum TextureTargetGLES(int dimension);
 // Bytes of one texel of a GL internal format (0 when unknown): copies need equal sizes.
 int InternalFormatBlockSizeGLES(GLenum internalFormat);
+// Bytes of one level of a block-compressed graphics format: whole blocks
+// (PVRTC: its minimum size), as the driver takes them.
+size_t CompressedLevelSizeGLES(uint32_t graphicsFormat, int width, int height);
 // Levels of a full mip chain down to 1 x 1 x 1.
 int FullMipCountGLES(int width, int height, int depth);
 
@@ -34,7 +37,8 @@ int FullMipCountGLES(int width, int height, int depth);
 // leaves the missing levels undefined. False when the format cannot be uploaded.
 bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
                                size_t bytesPerFace, int width, int height, int depth, int mipCount);
-// Uploads a rectangle of one level of a 2D texture (converted first when needed).
+// Uploads a rectangle of one level of a 2D texture (converted first when
+// needed; block formats from a block corner).
 bool UploadTextureRegionGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
                              int mipLevel, int x, int y, int width, int height);
 // Writes `width` x `height` pixels read back as RGBA8 (or as four floats

@@ -199,20 +199,20 @@ void ComputeGLES::Release()
     for (Buffer*& b : m_Buffers)
         if (b)
         {
-            m_Api.glDeleteBuffers(1, &b->name);
+            m_Api.DeleteBuffer(&b->name);
             if (b->counter)
-                m_Api.glDeleteBuffers(1, &b->counter);
+                m_Api.DeleteBuffer(&b->counter);
             DeleteWithLabel(b, kMemGfxDevice);
             b = nullptr;
         }
     m_Buffers.clear();
     for (GLuint& name : m_ConstantBuffers)
         if (name)
-            m_Api.glDeleteBuffers(1, &name);
+            m_Api.DeleteBuffer(&name);
     m_ConstantBuffers.clear();
     m_ConstantBufferSizes.clear();
     if (m_SharedCounters)
-        m_Api.glDeleteBuffers(1, &m_SharedCounters);
+        m_Api.DeleteBuffer(&m_SharedCounters);
     m_SharedCounters = 0;
     std::memset(m_CounterOwners, 0, sizeof(m_CounterOwners));
 }
@@ -257,9 +257,9 @@ void ComputeGLES::DestroyBuffer(ComputeBufferID id)
         return;
     if (b->counterSlot >= 0)
         m_CounterOwners[b->counterSlot] = nullptr;
-    m_Api.glDeleteBuffers(1, &b->name);
+    m_Api.DeleteBuffer(&b->name);
     if (b->counter)
-        m_Api.glDeleteBuffers(1, &b->counter);
+        m_Api.DeleteBuffer(&b->counter);
     DeleteWithLabel(b, kMemGfxDevice);
     m_Buffers[id - 1] = nullptr;
 }
@@ -667,7 +667,7 @@ void ComputeGLES::DestroyConstantBuffers(int count, ComputeConstantBufferID* ids
         const ComputeConstantBufferID id = ids[i];
         if (id == 0 || id > m_ConstantBuffers.size() || m_ConstantBuffers[id - 1] == 0)
             continue;
-        m_Api.glDeleteBuffers(1, &m_ConstantBuffers[id - 1]);
+        m_Api.DeleteBuffer(&m_ConstantBuffers[id - 1]);
         m_ConstantBuffers[id - 1] = 0;
         ids[i] = 0;
     }
@@ -835,13 +835,13 @@ void ComputeGLES::BindBuffer(ComputeBufferID id, int32_t binding, const ComputeK
     // Buffer-texture views (bits 31 and 30) are not made by this device:
     // kernels read their buffers as storage.
     if (binding != 0x7FFFFFFF && (uint32_t(binding) & 0xC0000000u) == 0)
-        m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding), b->name);
+        m_Api.BindShaderStorageBufferBase(int(binding), b->name);
     if (written)
         Raise(kKernelWriteBarriers);
     if (counter.binding >= 0 && counter.offset >= 0 && b->counter)
     {
         TakeCounterSlot(*b, counter);
-        m_Api.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(counter.binding), m_SharedCounters);
+        m_Api.BindAtomicCounterBufferBase(int(counter.binding), m_SharedCounters);
     }
 }
 
@@ -885,7 +885,7 @@ void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
     if (slot < 0 || slot >= kRandomWriteSlots || !b || !m_Api.glBindBufferBase)
         return;
     IssuePendingBarriers();
-    m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(slot), b->name);
+    m_Api.BindShaderStorageBufferBase(slot, b->name);
     m_RandomWriteSlots |= 1u << (slot + 8);
 }
 
@@ -896,7 +896,7 @@ void ComputeGLES::ClearRandomWrites()
         if ((m_RandomWriteSlots & (1u << slot)) && m_Api.glBindImageTexture)
             m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
         if ((m_RandomWriteSlots & (1u << (slot + 8))) && m_Api.glBindBufferBase)
-            m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(slot), 0);
+            m_Api.BindShaderStorageBufferBase(slot, 0);
     }
     m_RandomWriteSlots = 0;
 }

@@ -43,7 +43,7 @@ public:
     ~UniformBufferTFMethod() override
     {
         if (m_Buffer)
-            m_Api.glDeleteBuffers(1, &m_Buffer);
+            m_Api.DeleteBuffer(&m_Buffer);
     }
     float* GetDataPointer(int floatCount) override
     {
@@ -413,14 +413,14 @@ void TransformFeedbackSkinningGLES::Flush()
     m_Api.glDisable(GL_RASTERIZER_DISCARD);
     if (GetGfxCaps().gles.hasUniformBuffers)
         m_Api.BindUniformBufferBase(0, 0);
-    m_Api.glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+    m_Api.BindTransformFeedbackBufferBase(0, 0);
     m_Api.glBindVertexArray(GLuint(previousVertexArray));
     m_Api.glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousArray));
 }
 
 void TransformFeedbackSkinningGLES::Run(const Job& job)
 {
-    m_Api.glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, job.output);
+    m_Api.BindTransformFeedbackBufferBase(0, job.output);
     m_Api.UseProgram(job.program->program);
     job.pose->GetMethod()->Bind(job.program->location);
     const GLsizei stride = GLsizei(job.stride);

@@ -1,0 +1,449 @@
+// The state cache's further switches and bindings, counted through the
+// resolver: capabilities by their table, clip distances bit by bit, patch
+// vertices, the indexed buffer bindings, sampler objects made once per key,
+// and the sampling parameters a texture's settings send.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+struct Calls
+{
+    std::vector<std::pair<bool, GLenum>> switches;      // enable (true) or disable, and the enum
+    std::vector<std::pair<GLenum, GLuint>> bufferBases; // target, index
+    int patchParameters = 0, genSamplers = 0;
+    std::vector<std::pair<GLuint, GLuint>> samplerBindings; // unit, sampler
+    std::vector<std::pair<GLenum, GLint>> samplerParameters;
+};
+Calls g_Calls;
+bool g_Counting = false;
+
+PFNGLENABLEPROC g_Enable;
+PFNGLDISABLEPROC g_Disable;
+PFNGLBINDBUFFERBASEPROC g_BindBufferBase;
+PFNGLPATCHPARAMETERIPROC g_PatchParameteri;
+PFNGLGENSAMPLERSPROC g_GenSamplers;
+PFNGLBINDSAMPLERPROC g_BindSampler;
+PFNGLSAMPLERPARAMETERIPROC g_SamplerParameteri;
+
+void GL_APIENTRY CountEnable(GLenum c)
+{
+    if (g_Counting)
+        g_Calls.switches.push_back({true, c});
+    g_Enable(c);
+}
+void GL_APIENTRY CountDisable(GLenum c)
+{
+    if (g_Counting)
+        g_Calls.switches.push_back({false, c});
+    g_Disable(c);
+}
+void GL_APIENTRY CountBindBufferBase(GLenum target, GLuint index, GLuint buffer)
+{
+    if (g_Counting)
+        g_Calls.bufferBases.push_back({target, index});
+    g_BindBufferBase(target, index, buffer);
+}
+void GL_APIENTRY CountPatchParameteri(GLenum p, GLint v)
+{
+    if (g_Counting)
+        ++g_Calls.patchParameters;
+    g_PatchParameteri(p, v);
+}
+void GL_APIENTRY CountGenSamplers(GLsizei n, GLuint* s)
+{
+    if (g_Counting)
+        ++g_Calls.genSamplers;
+    g_GenSamplers(n, s);
+}
+void GL_APIENTRY CountBindSampler(GLuint unit, GLuint sampler)
+{
+    if (g_Counting)
+        g_Calls.samplerBindings.push_back({unit, sampler});
+    g_BindSampler(unit, sampler);
+}
+void GL_APIENTRY CountSamplerParameteri(GLuint sampler, GLenum p, GLint v)
+{
+    if (g_Counting)
+        g_Calls.samplerParameters.push_back({p, v});
+    g_SamplerParameteri(sampler, p, v);
+}
+
+// Desktop polygon modes are not in OpenGL ES: the calls are only recorded.
+std::vector<GLenum> g_PolygonModes;
+void GL_APIENTRY RecordPolygonMode(GLenum face, GLenum mode)
+{
+    if (face == GL_FRONT_AND_BACK)
+        g_PolygonModes.push_back(mode);
+}
+
+std::vector<std::pair<GLenum, float>> g_FloatParameters;
+PFNGLTEXPARAMETERFPROC g_TexParameterf;
+void GL_APIENTRY RecordTexParameterf(GLenum target, GLenum p, GLfloat v)
+{
+    g_FloatParameters.push_back({p, v});
+    g_TexParameterf(target, p, v);
+}
+
+template <typename T> void* Wrap(void* real, T& slot, T wrapper)
+{
+    slot = reinterpret_cast<T>(real);
+    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
+}
+
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (n == "glEnable")
+        return Wrap(real, g_Enable, &CountEnable);
+    if (n == "glDisable")
+        return Wrap(real, g_Disable, &CountDisable);
+    if (n == "glBindBufferBase")
+        return Wrap(real, g_BindBufferBase, &CountBindBufferBase);
+    if (n == "glPatchParameteriEXT" || n == "glPatchParameteriOES")
+        return Wrap(real, g_PatchParameteri, &CountPatchParameteri);
+    if (n == "glGenSamplers")
+        return Wrap(real, g_GenSamplers, &CountGenSamplers);
+    if (n == "glBindSampler")
+        return Wrap(real, g_BindSampler, &CountBindSampler);
+    if (n == "glTexParameterf")
+        return Wrap(real, g_TexParameterf, &RecordTexParameterf);
+    if (n == "glPolygonMode")
+        return reinterpret_cast<void*>(&RecordPolygonMode);
+    if (n == "glSamplerParameteri")
+        return Wrap(real, g_SamplerParameteri, &CountSamplerParameteri);
+    return real;
+}
+
+class StateCacheBindingsGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES(11, 4);
+        SetGLProcResolver(nullptr);
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        g_Calls = Calls{};
+        g_Counting = true;
+    }
+    void TearDown() override
+    {
+        g_Counting = false;
+        DestroyTestDeviceGLES(m_Device);
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST(StateCacheCapabilityTable, EveryCapabilityHasItsGLEnum)
+{
+    const GLenum expected[kGLCapCount] = {0x0BE2, 0x0B44, 0x92E0, 0x8242, 0x0B71, 0x0BD0, 0x8DB9, 0x0B20, 0x809D,
+                                          0x8037, 0x2A02, 0x8C89, 0x809E, 0x0C11, 0x0B90, 0x884F, 0x8642, 0x864F};
+    for (uint32_t cap = 0; cap < kGLCapCount; ++cap)
+        EXPECT_EQ(GetCapabilityEnumGLES(GLESCapability(cap)), expected[cap]) << "capability " << cap;
+}
+
+TEST_F(StateCacheBindingsGLESTest, ClipDistancesChangeOnlyTheBitsThatDiffer)
+{
+    if (!GetGfxCaps().gles.hasClipDistance)
+        GTEST_SKIP() << "no clip distances on this context";
+    GLESApi& api = m_Device->GetApi();
+    api.SetClipDistances(0x5);
+    const std::vector<std::pair<bool, GLenum>> first = {{true, GL_CLIP_DISTANCE0_EXT},
+                                                        {true, GL_CLIP_DISTANCE0_EXT + 2}};
+    EXPECT_EQ(g_Calls.switches, first);
+    g_Calls = Calls{};
+    api.SetClipDistances(0x5);
+    EXPECT_TRUE(g_Calls.switches.empty());
+    api.SetClipDistances(0x6);
+    const std::vector<std::pair<bool, GLenum>> second = {{false, GL_CLIP_DISTANCE0_EXT},
+                                                         {true, GL_CLIP_DISTANCE0_EXT + 1}};
+    EXPECT_EQ(g_Calls.switches, second);
+    EXPECT_FALSE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT));
+    EXPECT_TRUE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 1));
+    EXPECT_TRUE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 2));
+    // A resynchronisation turns them all off and forgets the mask.
+    m_Device->InvalidateState();
+    EXPECT_FALSE(api.glIsEnabled(GL_CLIP_DISTANCE0_EXT + 1));
+    g_Calls = Calls{};
+    api.SetClipDistances(0x2);
+    ASSERT_EQ(g_Calls.switches.size(), 1u);
+    EXPECT_EQ(g_Calls.switches[0].second, GLenum(GL_CLIP_DISTANCE0_EXT + 1));
+}
+
+TEST_F(StateCacheBindingsGLESTest, PatchVerticesAndIndexedBindingsAreSentOnlyWhenTheyChange)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (api.glPatchParameteri)
+    {
+        api.SetPatchVertices(3);
+        api.SetPatchVertices(3);
+        EXPECT_EQ(g_Calls.patchParameters, 1);
+        api.SetPatchVertices(4);
+        EXPECT_EQ(g_Calls.patchParameters, 2);
+        EXPECT_EQ(api.GetInteger(GL_PATCH_VERTICES), 4);
+    }
+    GLuint buffer = api.CreateBuffer(kGLBindingArray, 64, nullptr, GL_STATIC_DRAW);
+    api.BindShaderStorageBufferBase(2, buffer);
+    api.BindShaderStorageBufferBase(2, buffer);
+    api.BindAtomicCounterBufferBase(1, buffer);
+    api.BindAtomicCounterBufferBase(1, buffer);
+    api.BindTransformFeedbackBufferBase(0, buffer);
+    api.BindTransformFeedbackBufferBase(0, buffer);
+    const std::vector<std::pair<GLenum, GLuint>> expected = {
+        {GL_SHADER_STORAGE_BUFFER, 2}, {GL_ATOMIC_COUNTER_BUFFER, 1}, {GL_TRANSFORM_FEEDBACK_BUFFER, 0}};
+    EXPECT_EQ(g_Calls.bufferBases, expected);
+    // A deleted buffer leaves the shadows: a new buffer of the recycled name binds again.
+    api.DeleteBuffer(&buffer);
+    GLuint again = api.CreateBuffer(kGLBindingArray, 64, nullptr, GL_STATIC_DRAW);
+    g_Calls = Calls{};
+    api.BindShaderStorageBufferBase(2, again);
+    EXPECT_EQ(g_Calls.bufferBases.size(), 1u);
+    api.DeleteBuffer(&again);
+}
+
+TEST_F(StateCacheBindingsGLESTest, SamplerObjectsAreMadeOncePerKeyAndLargeKeysBindNone)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x4000) || !GetGfxCaps().gles.hasSamplerObjects)
+        GTEST_SKIP() << "sampler objects are bound only with compute shaders";
+    DeviceStateGLES state(m_Device->GetApi());
+    GLESApi& api = m_Device->GetApi();
+    GLuint textures[2] = {};
+    api.glGenTextures(2, textures);
+    // Bilinear (1), wrap U clamp (1), wrap V mirror (2), wrap W mirror once (3).
+    const int key = 1 | (1 << 2) | (2 << 4) | (3 << 6);
+    SetDeviceTexture(state, textures[0], GL_TEXTURE_2D, 3, key);
+    EXPECT_EQ(g_Calls.genSamplers, 1);
+    const GLint mirrorOnce = GetGfxCaps().hasMirrorOnceWrap ? GLint(GL_MIRROR_CLAMP_TO_EDGE_EXT) : GL_MIRRORED_REPEAT;
+    std::vector<std::pair<GLenum, GLint>> parameters = {{GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                                        {GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT}};
+    if (GetGfxCaps().has3DTextures)
+        parameters.push_back({GL_TEXTURE_WRAP_R, mirrorOnce});
+    // Bilinear minifies without a mipmap filter.
+    parameters.push_back({GL_TEXTURE_MAG_FILTER, GL_LINEAR});
+    parameters.push_back({GL_TEXTURE_MIN_FILTER, GL_LINEAR});
+    EXPECT_EQ(g_Calls.samplerParameters, parameters);
+    ASSERT_EQ(g_Calls.samplerBindings.size(), 1u);
+    EXPECT_EQ(g_Calls.samplerBindings[0].first, 3u);
+    const GLuint sampler = g_Calls.samplerBindings[0].second;
+    EXPECT_NE(sampler, 0u);
+    EXPECT_EQ(state.unitsInUse, 4);
+
+    // The same key on another unit reuses the object; again on the same unit binds nothing.
+    g_Calls = Calls{};
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, key);
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, key);
+    EXPECT_EQ(g_Calls.genSamplers, 0);
+    const std::vector<std::pair<GLuint, GLuint>> reused = {{5, sampler}};
+    EXPECT_EQ(g_Calls.samplerBindings, reused);
+    // A key of 512 or more selects no sampler object.
+    g_Calls = Calls{};
+    SetDeviceTexture(state, textures[1], GL_TEXTURE_2D, 5, kGLESNoSamplerKey);
+    const std::vector<std::pair<GLuint, GLuint>> none = {{5, 0}};
+    EXPECT_EQ(g_Calls.samplerBindings, none);
+    EXPECT_EQ(g_Calls.genSamplers, 0);
+    ReleaseDeviceSamplers(state);
+    api.DeleteTexture(&textures[0]);
+    api.DeleteTexture(&textures[1]);
+}
+
+TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    const uint8_t texels[16] = {};
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams params;
+    params.filterMode = kTexFilterTrilinear;
+    params.wrapU = kTexWrapRepeat;
+    params.wrapV = kTexWrapMirror;
+    params.wrapW = 3; // mirror once
+    params.anisoLevel = 4;
+    m_Device->SetTextureParams(id, kTexDim2D, params);
+    GLESApi& api = m_Device->GetApi();
+    api.BindTexture(0, GLuint(m_Device->GetNativeTexturePointer(id)), GL_TEXTURE_2D);
+    auto get = [&](GLenum p)
+    {
+        GLint v = 0;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    const GraphicsCaps& caps = GetGfxCaps();
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_R), caps.hasMirrorOnceWrap ? GLint(GL_MIRROR_CLAMP_TO_EDGE_EXT) : GL_MIRRORED_REPEAT);
+    // Trilinear on a texture without mips minifies linearly.
+    EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(get(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    if (caps.maxAnisotropy > 1)
+    {
+        EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), caps.maxAnisotropy < 4 ? caps.maxAnisotropy : 4);
+    }
+    m_Device->DeleteTexture(id);
+}
+TEST_F(StateCacheBindingsGLESTest, WithoutSeparateTargetsOneBindingServesDrawingAndReading)
+{
+    GLESApi& api = m_Device->GetApi();
+    const GLuint back = api.GetFramebufferBinding(0);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    // Separate targets: the read binding alone changes.
+    api.BindFramebuffer(1, framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(1), framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(0), back);
+    api.BindFramebuffer(1, back);
+    GraphicsCaps single = GetGfxCaps();
+    single.gles.hasSeparateReadDrawFramebuffers = false;
+    api.InitTranslation(single, api.GetLevel());
+    api.BindFramebuffer(1, framebuffer);
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffer) << "the read binding is the draw binding too";
+    EXPECT_EQ(api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), GLint(framebuffer));
+    // Deleting it rebinds the fallback on both.
+    api.DeleteFramebuffer(&framebuffer, back);
+    EXPECT_EQ(api.GetFramebufferBinding(0), back);
+    EXPECT_EQ(api.GetFramebufferBinding(1), back);
+    EXPECT_EQ(api.GetInteger(GL_READ_FRAMEBUFFER_BINDING), GLint(back));
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
+}
+
+TEST_F(StateCacheBindingsGLESTest, AProgramWithTessellationSetsItsPatchSize)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!api.GetFeatures().tessellation)
+        GTEST_SKIP() << "no tessellation on this context";
+    DeviceStateGLES state(api);
+    GpuProgram* linked = MakeProgram(*m_Device, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out highp vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)");
+    ASSERT_NE(linked, nullptr);
+    const GLuint program = static_cast<GlslGpuProgramGLES*>(linked)->GetProgramName();
+    // Linking left the program bound: bind none first, as the flag goes with a change of program.
+    SetProgramState(state, 0, false, 0, 0);
+    SetProgramState(state, program, true, 3, 0);
+    EXPECT_TRUE(api.ProgramHasTessellation());
+    EXPECT_EQ(g_Calls.patchParameters, 1);
+    EXPECT_EQ(api.GetInteger(GL_PATCH_VERTICES), 3);
+    // Without the flag the patch size is left alone.
+    SetProgramState(state, 0, false, 4, 0);
+    EXPECT_FALSE(api.ProgramHasTessellation());
+    EXPECT_EQ(g_Calls.patchParameters, 1);
+    m_Device->DestroyGpuProgram(linked);
+    EXPECT_TRUE(CheckGLError(api, "program state", __FILE__, __LINE__));
+}
+TEST_F(StateCacheBindingsGLESTest, SwizzlesAndSRGBDecodingReachTheTexture)
+{
+    GLESApi& api = m_Device->GetApi();
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    const int sources[4] = {2, 1, 0, 5}; // blue, green, red, one
+    api.SetTextureSwizzle(GL_TEXTURE_2D, sources);
+    auto get = [&](GLenum p)
+    {
+        GLint v = 0;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_R), GL_BLUE);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_G), GL_GREEN);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_B), GL_RED);
+    EXPECT_EQ(get(GL_TEXTURE_SWIZZLE_A), GL_ONE);
+    if (GetGfxCaps().gles.hasTextureSRGBDecode)
+    {
+        GLESSamplingSettings settings;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, false);
+        EXPECT_EQ(get(GL_TEXTURE_SRGB_DECODE_EXT), GL_SKIP_DECODE_EXT);
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_SRGB_DECODE_EXT), GL_DECODE_EXT);
+    }
+    // Comparison 0 turns shadow comparison on with less-or-equal; 1 turns it off.
+    if (GetGfxCaps().hasShadowSamplers)
+    {
+        GLESSamplingSettings settings;
+        settings.comparison = 0;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_FUNC), GL_LEQUAL);
+        settings.comparison = 1;
+        api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+        EXPECT_EQ(get(GL_TEXTURE_COMPARE_MODE), GL_NONE);
+    }
+    api.DeleteTexture(&texture);
+    EXPECT_TRUE(CheckGLError(api, "swizzles", __FILE__, __LINE__));
+}
+TEST_F(StateCacheBindingsGLESTest, DesktopLevelsSendPolygonModeOnEveryChangeAndTheMipBias)
+{
+    GLESApi& api = m_Device->GetApi();
+    // An OpenGL ES level has no polygon modes: nothing is sent.
+    g_PolygonModes.clear();
+    api.SetPolygonMode(true);
+    EXPECT_TRUE(g_PolygonModes.empty());
+    // The tables and features of a desktop level (3.2) over the same context.
+    api.InitTranslation(GetGfxCaps(), 5);
+    api.SetPolygonMode(true);
+    api.SetPolygonMode(true);
+    const GLenum kLine = 0x1B01, kFill = 0x1B02;
+    EXPECT_EQ(g_PolygonModes, (std::vector<GLenum>{kLine}));
+    ASSERT_FALSE(g_Calls.switches.empty());
+    EXPECT_EQ(g_Calls.switches.back(), (std::pair<bool, GLenum>{true, GLenum(0x2A02)})) << "line offsets on";
+    g_Calls = Calls{};
+    api.SetPolygonMode(false);
+    EXPECT_EQ(g_PolygonModes, (std::vector<GLenum>{kLine, kFill}));
+    ASSERT_EQ(g_Calls.switches.size(), 1u);
+    EXPECT_EQ(g_Calls.switches[0], (std::pair<bool, GLenum>{false, GLenum(0x2A02)}));
+    // The mip bias is a desktop parameter.
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    g_FloatParameters.clear();
+    GLESSamplingSettings settings;
+    settings.mipBias = -0.5f;
+    api.ApplySamplerSettings(GL_TEXTURE_2D, settings, true);
+    EXPECT_EQ(g_FloatParameters, (std::vector<std::pair<GLenum, float>>{{GLenum(0x8501), -0.5f}}));
+    api.DeleteTexture(&texture);
+    // OpenGL ES has no line offsets: the driver's refusal is not the test's.
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
+}
+TEST_F(StateCacheBindingsGLESTest, ATextureMadeOutsideTheDeviceBindsWithItsDimensionsTarget)
+{
+    GLESApi& api = m_Device->GetApi();
+    GLuint cube = api.GenTexture();
+    api.BindTexture(0, cube, GL_TEXTURE_CUBE_MAP);
+    for (int face = 0; face < 6; ++face)
+        api.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    api.BindTexture(0, 0, GL_TEXTURE_CUBE_MAP);
+    const TextureID id = GfxDevice::CreateTextureID();
+    m_Device->RegisterNativeTexture(id, cube, kTexDimCUBE);
+    GfxTextureParam param;
+    param.samplerUnit = 2;
+    param.textureID = id;
+    param.dimension = kTexDimCUBE;
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    api.ActiveTexture(2);
+    EXPECT_EQ(api.GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), GLint(cube));
+    EXPECT_EQ(api.GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    m_Device->UnregisterNativeTexture(id);
+    api.DeleteTexture(&cube);
+    EXPECT_TRUE(CheckGLError(api, "native texture", __FILE__, __LINE__));
+}
+} // namespace

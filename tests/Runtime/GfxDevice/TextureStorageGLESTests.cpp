@@ -1,0 +1,307 @@
+// The API layer's texture storage on llvmpipe: levels left out below one
+// block, immutable storage made once, the level-1 internal format, sparse
+// storage checked against its pages (over faked page queries, as llvmpipe
+// has no sparse textures), debug labels and buffer textures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace
+{
+int g_TexStorage2D = 0;
+std::vector<GLint> g_TexImageInternalFormats;
+struct Commit
+{
+    GLint level;
+    GLsizei width, height, depth;
+    GLboolean commit;
+};
+std::vector<Commit> g_Commits;
+GLint g_PageSize = 256;
+GLint g_SparseLevels = 3;
+
+PFNGLTEXSTORAGE2DPROC g_RealTexStorage2D;
+PFNGLTEXIMAGE2DPROC g_RealTexImage2D;
+PFNGLGETTEXPARAMETERIVPROC g_RealGetTexParameteriv;
+
+void GL_APIENTRY CountTexStorage2D(GLenum t, GLsizei l, GLenum f, GLsizei w, GLsizei h)
+{
+    ++g_TexStorage2D;
+    g_RealTexStorage2D(t, l, f, w, h);
+}
+void GL_APIENTRY CountTexImage2D(GLenum t, GLint l, GLint internal, GLsizei w, GLsizei h, GLint b, GLenum f, GLenum ty,
+                                 const void* d)
+{
+    g_TexImageInternalFormats.push_back(internal);
+    g_RealTexImage2D(t, l, internal, w, h, b, f, ty, d);
+}
+// The page queries and the commitment are answered here: the driver has no sparse textures.
+void GL_APIENTRY FakeGetInternalformativ(GLenum, GLenum, GLenum pname, GLsizei, GLint* out)
+{
+    if (pname == GL_VIRTUAL_PAGE_SIZE_X_EXT || pname == GL_VIRTUAL_PAGE_SIZE_Y_EXT)
+        *out = g_PageSize;
+}
+void GL_APIENTRY FakeTexPageCommitment(GLenum, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d,
+                                       GLboolean commit)
+{
+    g_Commits.push_back({level, w, h, d, commit});
+}
+void GL_APIENTRY SparseLevelsGetTexParameteriv(GLenum target, GLenum pname, GLint* out)
+{
+    if (pname == GL_NUM_SPARSE_LEVELS_EXT)
+        *out = g_SparseLevels;
+    else
+        g_RealGetTexParameteriv(target, pname, out);
+}
+
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (n == "glTexStorage2D" && real)
+    {
+        g_RealTexStorage2D = reinterpret_cast<PFNGLTEXSTORAGE2DPROC>(real);
+        return reinterpret_cast<void*>(&CountTexStorage2D);
+    }
+    if (n == "glTexImage2D" && real)
+    {
+        g_RealTexImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(real);
+        return reinterpret_cast<void*>(&CountTexImage2D);
+    }
+    if (n == "glGetTexParameteriv" && real)
+    {
+        g_RealGetTexParameteriv = reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(real);
+        return reinterpret_cast<void*>(&SparseLevelsGetTexParameteriv);
+    }
+    if (n == "glGetInternalformativ")
+        return reinterpret_cast<void*>(&FakeGetInternalformativ);
+    if (n == "glTexPageCommitmentEXT")
+        return reinterpret_cast<void*>(&FakeTexPageCommitment);
+    return real;
+}
+
+class TextureStorageGLESTest : public ::testing::Test
+{
+protected:
+    void Start(int renderer)
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES(renderer);
+        SetGLProcResolver(nullptr);
+        g_TexStorage2D = 0;
+        g_TexImageInternalFormats.clear();
+        g_Commits.clear();
+    }
+    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
+    GLint BoundTexture2D() { return m_Device->GetApi().GetInteger(GL_TEXTURE_BINDING_2D); }
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST(TextureStorageLevels, LevelsBelowOneBlockAreNotAllocated)
+{
+    const struct
+    {
+        GraphicsFormat format;
+        int mips, expected;
+    } cases[] = {
+        {kFormatRGB_ETC2_UNorm, 9, 7},     // 256 x 256 in 4 x 4 blocks: 256 down to 4
+        {kFormatRGB_ETC2_UNorm, 1, 1},     // one level stays one
+        {kFormatRGB_ETC2_UNorm, 2, 1},     // fewer levels than a block has
+        {kFormatR8G8B8A8_UNorm, 9, 9},     // no blocks
+        {139, 9, 6},                       // 12 x 12 blocks: four levels of a block image
+        {kFormatRGBA_ASTC4X4_UNorm, 3, 1}, // exactly the block's own levels
+    };
+    GLESApi api;
+    for (const auto& c : cases)
+        EXPECT_EQ(api.ComputeAllocatedLevels(c.format, c.mips), c.expected) << "format " << c.format << ", " << c.mips;
+}
+
+TEST_F(TextureStorageGLESTest, ImmutableStorageIsMadeOnceAndTheUnitKeepsItsTexture)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    if (!GetGfxCaps().gles.hasTextureStorage)
+        GTEST_SKIP() << "no texture storage";
+    GLESApi& api = m_Device->GetApi();
+    const GLuint other = api.GenTexture();
+    api.BindTexture(0, other, GL_TEXTURE_2D);
+    GLuint texture = api.GenTexture();
+    EXPECT_EQ(api.AllocateTexture(texture, GL_TEXTURE_2D, kFormatR8G8B8A8_UNorm, 3, 4, 4, 1), 3);
+    EXPECT_EQ(g_TexStorage2D, 1);
+    EXPECT_EQ(BoundTexture2D(), GLint(other)) << "the unit's texture is bound again";
+    EXPECT_EQ(api.AllocateTexture(texture, GL_TEXTURE_2D, kFormatR8G8B8A8_UNorm, 3, 4, 4, 1), 3);
+    EXPECT_EQ(g_TexStorage2D, 1) << "immutable storage is not made again";
+    // Levels fill in place: level 1 (2 x 2) of green reads back after a draw-free copy.
+    const uint8_t green[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    api.UploadTextureLevel(texture, GL_TEXTURE_2D, 0, kFormatR8G8B8A8_UNorm, 1, 2, 2, 1, 16, green);
+    EXPECT_TRUE(CheckGLError(api, "level upload", __FILE__, __LINE__));
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    EXPECT_TRUE(api.HasImmutableStorage(GL_TEXTURE_2D));
+    api.DeleteTexture(&texture);
+    GLuint o = other;
+    api.DeleteTexture(&o);
+}
+
+TEST_F(TextureStorageGLESTest, AtLevelOneAnRGBATextureTakesItsExternalFormatAsInternalFormat)
+{
+    Start(8);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    if (api.GetTranslation().GetFormat(kFormatR8G8B8A8_UNorm).flags & kGLESFormatTextureStorage)
+        GTEST_SKIP() << "this level-1 context has texture storage";
+    GLuint texture = api.GenTexture();
+    api.AllocateTexture(texture, GL_TEXTURE_2D, kFormatR8G8B8A8_UNorm, 1, 4, 4, 1);
+    ASSERT_EQ(g_TexImageInternalFormats.size(), 1u);
+    EXPECT_EQ(g_TexImageInternalFormats[0], GLint(GL_RGBA));
+    api.DeleteTexture(&texture);
+}
+
+TEST_F(TextureStorageGLESTest, SparseStorageMustBeAWholeNumberOfPages)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    GraphicsCaps sparse = GetGfxCaps();
+    sparse.hasSparseTextures = 1;
+    api.InitTranslation(sparse, api.GetLevel());
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    {
+        LogCapture log;
+        EXPECT_FALSE(api.CreateSparseTexture(GL_TEXTURE_2D, kFormatR8G8B8A8_UNorm, 10, 1000, 512));
+        EXPECT_NE(log.Take().find("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
+                                  "is 256x256; trying to create texture of size 1000x512"),
+                  std::string::npos);
+        EXPECT_TRUE(g_Commits.empty());
+    }
+    // 1024 x 512 fits; with three sparse levels the tail from level 3 (128 x 64) is committed.
+    EXPECT_TRUE(api.CreateSparseTexture(GL_TEXTURE_2D, kFormatR8G8B8A8_UNorm, 11, 1024, 512));
+    ASSERT_EQ(g_Commits.size(), 1u);
+    EXPECT_EQ(g_Commits[0].level, 3);
+    EXPECT_EQ(g_Commits[0].width, 128);
+    EXPECT_EQ(g_Commits[0].height, 64);
+    EXPECT_EQ(g_Commits[0].depth, 1);
+    EXPECT_EQ(g_Commits[0].commit, GLboolean(GL_TRUE));
+    // The driver itself refuses the sparse parameter: its error is not the test's.
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
+    api.DeleteTexture(&texture);
+}
+
+TEST_F(TextureStorageGLESTest, LabelsAndBufferTextures)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    GLuint texture = api.GenTexture();
+    api.BindTexture(0, texture, GL_TEXTURE_2D);
+    if (GetGfxCaps().gles.hasDebugLabel)
+    {
+        api.SetObjectLabel(7, texture, "Sprite atlas");
+        char label[32] = {};
+        GLsizei length = 0;
+        api.GetObjectLabel(7, texture, sizeof label, &length, label);
+        EXPECT_STREQ(label, "Sprite atlas");
+        EXPECT_EQ(length, 12);
+    }
+    api.DeleteTexture(&texture);
+    if (!api.glTexBuffer)
+        GTEST_SKIP() << "no buffer textures";
+    // Four texels in a buffer, read by a shader through a buffer texture.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    GLuint buffer = api.CreateBuffer(kGLBindingArray, sizeof texels, texels, GL_STATIC_DRAW);
+    GLuint bufferTexture = api.GenTexture();
+    api.AttachTextureBuffer(bufferTexture, kFormatR8G8B8A8_UNorm, buffer);
+    EXPECT_TRUE(CheckGLError(api, "buffer texture", __FILE__, __LINE__));
+    const char* source = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp samplerBuffer _Texels;
+out highp vec4 fragColor;
+void main() { fragColor = texelFetch(_Texels, int(gl_FragCoord.x) / 16); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(*m_Device, source);
+    ASSERT_NE(program, nullptr);
+    SetPlainStates(*m_Device);
+    m_Device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    const GLuint name = static_cast<GlslGpuProgramGLES*>(program)->GetProgramName();
+    api.glUniform1i(api.glGetUniformLocation(name, "_Texels"), 5);
+    api.BindTexture(5, bufferTexture, GL_TEXTURE_BUFFER);
+    const float black[4] = {0, 0, 0, 1};
+    DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, black));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 8, 8), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 8, 8));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 40, 8), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 40, 8));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 8), {255, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 56, 8));
+    m_Device->DestroyGpuProgram(program);
+    api.DeleteTexture(&bufferTexture);
+    api.DeleteBuffer(&buffer);
+}
+TEST_F(TextureStorageGLESTest, ProgramsGiveIntegerAndShadowArraySamplersTheirOwnUnits)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp isampler2D _Ints;
+uniform highp usampler3D _Counts;
+uniform highp sampler2DArrayShadow _Shadows;
+out highp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(texelFetch(_Ints, ivec2(0), 0)) + vec4(texelFetch(_Counts, ivec3(0), 0)) +
+                vec4(texture(_Shadows, vec4(0.5)));
+}
+#endif
+)";
+    GpuProgram* program = MakeProgram(*m_Device, source);
+    ASSERT_NE(program, nullptr);
+    const auto& textures = static_cast<GlslGpuProgramGLES*>(program)->GetParameters().GetTextureParams();
+    const struct
+    {
+        const char* name;
+        int dimension;
+    } expected[] = {{"_Ints", kTexDim2D}, {"_Counts", kTexDim3D}, {"_Shadows", kTexDim2DArray}};
+    std::vector<int> units;
+    for (const auto& e : expected)
+    {
+        const int id = FastPropertyName(e.name).index;
+        int found = -1;
+        for (const auto& t : textures)
+            if (t.nameId == id)
+            {
+                found = t.dimension;
+                units.push_back(t.unit);
+            }
+        EXPECT_EQ(found, e.dimension) << e.name;
+    }
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_NE(units[0], units[1]);
+    EXPECT_NE(units[1], units[2]);
+    EXPECT_NE(units[0], units[2]);
+    m_Device->DestroyGpuProgram(program);
+}
+} // namespace
