@@ -1086,12 +1086,12 @@ def battle_names():
 # The foe of the guide's first dispatch, met at every fighting place of the
 # first area while the guide runs: two hit points, which one strike of a
 # new worker's weapon fells, and no accuracy, so it never lands a strike of
-# its own; three wins over it move the story on. It carries the money bag as
-# its better drops (uncommon and rare: 15 of a hundred rolls at a new
-# worker's luck), so that the first dispatch's nine rolls find a bag three
-# times in four, and each later run of the first area has its chances: one
-# bag pays 10000 to 99999, the great task asks 50000. Its own name, so that
-# no member shares it.
+# its own; three wins over it move the story on. Every drop of it is a money
+# bag: the first dispatch's three wins roll nine, which a result pays as
+# nine times one draw of 10000 to 99999, so the great task's 50000 that
+# follows is always within reach of the guided road; past the great task a
+# bag it drops starts the next story event instead. Its own name, so that no
+# member shares it.
 GUIDED_FOE = 2
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
@@ -1111,7 +1111,7 @@ def units():
         drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
         if i == GUIDED_FOE:
             attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
-            drops = [drops[0], MONEY_BAG, MONEY_BAG]
+            drops = [MONEY_BAG, MONEY_BAG, MONEY_BAG]
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
