@@ -1164,6 +1164,14 @@ FIXED_ENTRIES = {
 }
 
 
+# Entry 2 is the great task the guide's last steps name.
+GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
+GREAT_TASK_DESC = ["The town's great order: the guide ends when it is done.",
+                   "La grande commande de la ville : le guide finit avec elle.",
+                   "Der große Auftrag der Stadt: mit ihm endet die Führung.",
+                   "El gran encargo del pueblo: con él termina la guía."]
+
+
 def entry_requirement(i):
     k = i % 8
     if k == 0:
@@ -1210,8 +1218,8 @@ def entries():
             done = "E%d" % (i - 1) if i % 50 == 49 else ""
             tab = i % 5
         w = TASK_WORDS[i % len(TASK_WORDS)]
-        subtitles = ["%s %d" % (w[k], i) for k in range(4)]
-        descs = [TASK_DESC[k].format(w=w[k]) for k in range(4)]
+        subtitles = GREAT_TASK if i == 2 else ["%s %d" % (w[k], i) for k in range(4)]
+        descs = GREAT_TASK_DESC if i == 2 else [TASK_DESC[k].format(w=w[k]) for k in range(4)]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)
