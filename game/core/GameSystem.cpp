@@ -311,6 +311,14 @@ void GameSystem::Setup()
         text->SetText(Decimal(GetMoney()));
     ShowPrefab();
     HidePopupRoot();
+    // A guide the player closed in an earlier session stays closed, and the
+    // menu bar stays free.
+    if (Record()->guideOff && Object::IsAlive(popupWindow))
+    {
+        popupWindow->guideOff = true;
+        if (Object::IsAlive(GameState::uiManager))
+            GameState::uiManager->SetGuidedMenuState(8);
+    }
     ResumeStory();
     RollOfferA();
     RollOfferB();

@@ -186,6 +186,16 @@ def item_category(i):
     return 0
 
 
+# Kind 112 is the money bag: a battle's result pays a sum for the bags its
+# run found and shows no icon for them; the guided foe carries it.
+MONEY_BAG = 112
+MONEY_BAG_TEXTS = (["Money bag", "Sac d'argent", "Geldbeutel", "Bolsa de dinero"],
+                   ["A heavy bag of coins; the result of a run pays it out.",
+                    "Un lourd sac de pièces ; le résultat d'une course le paie.",
+                    "Ein schwerer Beutel Münzen; das Ergebnis eines Laufs zahlt ihn aus.",
+                    "Una pesada bolsa de monedas; el resultado de una carrera la paga."])
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -199,6 +209,8 @@ def items():
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
         if 1100 <= i < 1120:
             names, descs = work_slot_names(i)
+        if i == MONEY_BAG:
+            names, descs = MONEY_BAG_TEXTS
         tier = (i - BOUNDS[g]) // 10 + 1
         base = 5 + tier * 4 + g * 2
         refined = base + base // 2
@@ -759,10 +771,10 @@ GUIDE_PAGES = {
          "¡Bien luchado! Entrega la gran tarea para terminar."],
     33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
          "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
-    34: ["Keys 1, 2 and 3 now set the speed; Escape pauses.",
-         "Les touches 1, 2 et 3 règlent la vitesse ; Échap met en pause.",
-         "Die Tasten 1, 2 und 3 stellen das Tempo; Esc hält an.",
-         "Las teclas 1, 2 y 3 fijan la velocidad; Esc pausa."],
+    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it: a visitor pays.",
+         "Faites une pièce, puis touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ".",
+         "Fertige ein Stück, tippe dann aufs " + R % "Lagerhaus" + ", um es zu " + R % "verkaufen" + ".",
+         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + "."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
 BATTLE_PAGES = [
@@ -1074,8 +1086,14 @@ def battle_names():
 # The foe of the guide's first dispatch, met at every fighting place of the
 # first area while the guide runs: two hit points, which one strike of a
 # new worker's weapon fells, and no accuracy, so it never lands a strike of
-# its own; three wins over it move the story on.
+# its own; three wins over it move the story on. Every drop of it is a money
+# bag: the first dispatch's three wins roll nine, which a result pays as
+# nine times one draw of 10000 to 99999, so the great task's 50000 that
+# follows is always within reach of the guided road; past the great task a
+# bag it drops starts the next story event instead. Its own name, so that no
+# member shares it.
 GUIDED_FOE = 2
+GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
 
 def units():
@@ -1083,6 +1101,8 @@ def units():
     for i in range(278):
         lvl = 1 + i // 3
         names = [proper(i + 500) + (" " + ELEMENTS[i % 7][k] if i % 7 else "") for k in range(4)]
+        if i == GUIDED_FOE:
+            names = list(GUIDED_FOE_NAMES)
         el = 0 if i == GUIDED_FOE else i % 7
         descs = [UNIT_DESC[k].format(n=names[k]) for k in range(4)]
         hp = 30 + lvl * 12
@@ -1091,6 +1111,7 @@ def units():
         drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
         if i == GUIDED_FOE:
             attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
+            drops = [MONEY_BAG, MONEY_BAG, MONEY_BAG]
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
@@ -1132,7 +1153,7 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C50000", "", "E10", "", "A32", 4),
+    2: (1, "C50000", "", "E10", "", "A32@G7^2@G15^2", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120", 0),
@@ -1141,6 +1162,14 @@ FIXED_ENTRIES = {
     75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
     76: (2, "S40@N3", "", "E77", "E75", "C5000@I", 2),
 }
+
+
+# Entry 2 is the great task the guide's last steps name.
+GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
+GREAT_TASK_DESC = ["The town's great order: the guide ends when it is done.",
+                   "La grande commande de la ville : le guide finit avec elle.",
+                   "Der große Auftrag der Stadt: mit ihm endet die Führung.",
+                   "El gran encargo del pueblo: con él termina la guía."]
 
 
 def entry_requirement(i):
@@ -1189,8 +1218,8 @@ def entries():
             done = "E%d" % (i - 1) if i % 50 == 49 else ""
             tab = i % 5
         w = TASK_WORDS[i % len(TASK_WORDS)]
-        subtitles = ["%s %d" % (w[k], i) for k in range(4)]
-        descs = [TASK_DESC[k].format(w=w[k]) for k in range(4)]
+        subtitles = GREAT_TASK if i == 2 else ["%s %d" % (w[k], i) for k in range(4)]
+        descs = GREAT_TASK_DESC if i == 2 else [TASK_DESC[k].format(w=w[k]) for k in range(4)]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)

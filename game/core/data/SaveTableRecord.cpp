@@ -48,6 +48,7 @@ void SaveTableRecord::ctor()
     valueE = 0;
     slotLabel = nullptr;
     achievementFlags = Flags::New(131);
+    guideOff = false;
 }
 
 bool SaveTableRecord::IsComplete()
@@ -89,5 +90,6 @@ ZALTRO_CLASS(SaveTableRecord, "", "Game.dll", zaltro::TypeAttr::Public | zaltro:
     c.Field("valueE", &R::valueE);
     c.Field("slotLabel", &R::slotLabel);
     c.Field("achievementFlags", &R::achievementFlags);
+    c.Field("guideOff", &R::guideOff);
     c.Ctor<&R::ctor>();
 }

@@ -40,6 +40,9 @@ class SaveTableRecord final : public System::Object
     int32_t valueE;
     Ref<System::String> slotLabel;
     Ref<Flags> achievementFlags;
+    // Set once the player closes the guide: the guide stays closed when the
+    // slot is loaded again. Files written before it read back false.
+    bool guideOff;
 
     void ctor();
 

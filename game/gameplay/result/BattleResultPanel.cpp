@@ -236,6 +236,12 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
 void BattleResultPanel::GrantLoot(Ref<IntList> loot)
 {
     lootTitle->SetText(Text(73));
+    // The grid's places are those of the open battle view, whose root the
+    // panel lives under: with the view slid away (a result taken from the
+    // field) the icons go with it instead of lying over the field's windows.
+    Vector3 view{0.0f, 0.0f, 0.0f};
+    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui) && Object::IsAlive(ui->battleViewRoot))
+        view = ui->battleViewRoot->get_transform()->get_position();
     int32_t c = 0, r = 0, bags = 0;
     for (int32_t i = 0; i < loot->Count(); ++i)
     {
@@ -254,7 +260,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         if (Ref<LootItem> item = icon->GetComponent<LootItem>(); item != nullptr)
             item->itemId = id;
         icon->get_transform()->SetParent(lootTitle->get_gameObject()->get_transform(), true);
-        icon->get_transform()->set_position(Vector3{26.0f * float(c) - 145.0f, -26.0f * float(r) - 50.0f, 0.0f});
+        icon->get_transform()->set_position(view + Vector3{26.0f * float(c) - 145.0f, -26.0f * float(r) - 50.0f, 0.0f});
         if (Ref<OrvexEngine::Transform> child = icon->get_transform()->Find(Lit(kIconChild)); child != nullptr)
             if (Ref<OrvexEngine::UI::UIImage> image = child->get_gameObject()->GetComponent<OrvexEngine::UI::UIImage>();
                 image != nullptr)

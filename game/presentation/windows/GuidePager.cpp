@@ -6,6 +6,8 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTableRecord.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
@@ -144,6 +146,9 @@ void GuidePager::HideExtra()
 void GuidePager::Setup()
 {
     guideOff = true;
+    // The slot keeps the choice: the guide stays closed in the next session.
+    if (Ref<SaveSlot> slot = GameState::saveSlot; slot != nullptr && slot->record != nullptr)
+        slot->record->guideOff = true;
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetGuidedMenuState(8);
     get_gameObject()->SetActive(false);

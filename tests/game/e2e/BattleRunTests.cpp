@@ -377,7 +377,8 @@ TEST(BattleRun, SpeedThreeRunsALaneThriceAsFastWithTheSameTrace)
 // needs: 40 ticks after the start the lanes are captured; when Cy's lane is defeated the defeat is captured, and its
 // label 40 ticks later when its pulse is over, and its stop button tapped, which opens the result panel; when its
 // gauges rest it is captured and closed; when Ada's lane is cleared it is captured the same way (the later picture also
-// shows the gauges of Di's lane) and its stop button tapped, the result captured at rest, and Run again tapped.
+// shows the gauges of Di's lane) and its stop button tapped, the message of the bags her run found closed, the result
+// captured at rest, and Run again tapped.
 constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title's Start
                                       "102 touch up 0 333 211\n"
                                       "130 touch down 0 348 120\n" // slot 0's Play
@@ -410,7 +411,9 @@ constexpr const char* kFinishScript = "100 touch down 0 333 211\n" // the title'
                                       "+1 touch down 0 588 95\n" // lane 0's stop button
                                       "+2 touch up 0 588 95\n"
                                       "wait result rest\n"
-                                      "+1 capture result-ada\n"
+                                      "+1 touch down 0 333 187\n" // the bags' message, closed
+                                      "+2 touch up 0 333 187\n"
+                                      "+3 capture result-ada\n"
                                       "+5 touch down 0 393 318\n" // Run again
                                       "+2 touch up 0 393 318\n"
                                       "+10 capture again\n";
@@ -815,7 +818,10 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         << ada->text;
     // The loot grid holds every item the lane's loot lines named, in order,
     // twelve to a row from (-145, -50), 26 apart, rows 26 apart; each item's
-    // stock is the number of its icons (the save had none of them).
+    // stock is the number of its icons (the save had none of them). A money
+    // bag (kind 112, every drop of the guided foe of Ada's first area) is
+    // named by its line but takes no place in the grid and no stock: the
+    // result pays for it.
     const std::vector<std::string> names = ItemNames();
     std::vector<std::string> announced;
     std::string previous;
@@ -835,17 +841,21 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         }
         previous = message;
     }
-    ASSERT_GT(announced.size(), 12u) << "the grid has a second row";
+    std::vector<std::string> grid;
+    std::copy_if(announced.begin(), announced.end(), std::back_inserter(grid),
+                 [&](const std::string& name) { return name != names[112]; });
+    const long bags = long(announced.size() - grid.size());
+    ASSERT_GT(grid.size(), 12u) << "the grid has a second row";
     std::istringstream icons(ada->text.substr(ada->text.find(" icons ") + 7));
     std::map<int, int> counts;
-    for (size_t k = 0; k < announced.size(); ++k)
+    for (size_t k = 0; k < grid.size(); ++k)
     {
         std::string icon;
         icons >> icon;
         int id = -1, x = 0, y = 0;
         ASSERT_EQ(std::sscanf(icon.c_str(), "%d@%d,%d", &id, &x, &y), 3) << icon;
         ASSERT_GE(id, 0);
-        EXPECT_EQ(names[size_t(id)], announced[k]) << "icon " << k;
+        EXPECT_EQ(names[size_t(id)], grid[k]) << "icon " << k;
         EXPECT_EQ(x, 26 * int(k % 12) - 145) << "icon " << k;
         EXPECT_EQ(y, -26 * int(k / 12) - 50) << "icon " << k;
         ++counts[id];
@@ -855,23 +865,37 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     EXPECT_EQ(word, "stock") << "no more icons";
     for (const auto& [id, n] : counts)
         EXPECT_NE(ada->text.find(" " + std::to_string(id) + "=" + std::to_string(n)), std::string::npos) << id;
+    EXPECT_EQ(ada->text.find(" 112="), std::string::npos) << "no bag in stock";
     // In the picture: an icon in every place of the grid (the panel's back
     // shows through less than half of a cell's middle), the third row's
     // too, which lies above the buttons.
     const Picture adaResult = Named(shots, "result-ada");
     const auto cell = [&](size_t k)
     { return adaResult.Count(26.0 * double(k % 12) - 145 - 5, -26.0 * double(k / 12) - 50 - 5, 10, 10, PanelBack); };
-    for (size_t k = 0; k < announced.size(); ++k)
+    for (size_t k = 0; k < grid.size(); ++k)
         EXPECT_LT(cell(k), 200) << "icon " << k;
 
     // Run again, by hand: the fee is a fifth of Ada's five stat levels, 300
-    // / 5 = 60 (no discount in the save): 5000 becomes 4940. The end of the
-    // run used up her loaded 738, and the chosen 745 is loaded again from
-    // the stock (2 becomes 1). The panel closes and the lane's banner goes.
+    // / 5 = 60 (no discount in the save): 5000 becomes 4940, and the result
+    // paid her bags before it, one draw of 10000 to 99999 for each. The end
+    // of the run used up her loaded 738, and the chosen 745 is loaded again
+    // from the stock (2 becomes 1). The panel closes and the lane's banner
+    // goes.
     const std::vector<DriverLine> money = run.Of("money");
     ASSERT_FALSE(money.empty());
     EXPECT_EQ(money.front().text.substr(0, 38), ": money 5000 lane 0 738/745 stock 2 la");
-    EXPECT_EQ(money.back().text.substr(0, 38), ": money 4940 lane 0 745/745 stock 1 la");
+    const std::string last = money.back().text;
+    ASSERT_EQ(last.compare(0, 8, ": money "), 0) << last;
+    const long paid = std::strtol(last.c_str() + 8, nullptr, 10) - 4940;
+    if (bags == 0)
+        EXPECT_EQ(paid, 0) << last;
+    else
+    {
+        EXPECT_EQ(paid % bags, 0) << last << ", " << bags << " bags";
+        EXPECT_GE(paid / bags, 10000) << last;
+        EXPECT_LE(paid / bags, 99999) << last;
+    }
+    EXPECT_NE(last.find(" lane 0 745/745 stock 1 la"), std::string::npos) << last;
     EXPECT_GT(money.back().frame, ada->frame);
     EXPECT_EQ(run.Of("result").back().text, ": closed");
     // The lane ends its run before the next starts: its banner and its

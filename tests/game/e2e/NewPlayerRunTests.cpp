@@ -11,11 +11,21 @@
 // the bar brought back (step 7), the roster, his status, the second blade put
 // in his first place (step 8), the technique it teaches set (step 9), the
 // gate's menu, the first area and Set out for his fee (4: 231 left). The pause
-// menu saves, the guide's close frees the menu bar; Velsin's run beats the
-// guided foe three times and clears the area (step 10), the pause menu saves
-// again and the gate's tap takes what the run found; then the player is
-// killed (SIGKILL) and a second start on the same home continues the slot at
-// the same step and money.
+// menu saves; Velsin's run beats the guided foe three times and clears the
+// area (step 10, page 32), the pause menu saves again and the gate's tap
+// takes what the run found: the money bags the guided foe carries, paid with
+// their message. Then the guide's road to its end: the great task (entry 2)
+// handed in from the task list's story tab for its 50000 (step 11: pages 33
+// and 34 three seconds apart, then step 99), Nonesu put to work at the
+// workbench, a blade made from the materials the task paid, and sold from
+// the storehouse: a visitor comes and pays its price. The guide's close
+// frees the menu bar and is kept in the slot; the pause menu saves, the
+// player is killed (SIGKILL) and a second start on the same home continues
+// the slot at the same step and money, the guide still closed.
+//
+// The run's random numbers are seeded, so its finds are the same every
+// time; the checks hold for whatever the bags paid (one draw of 10000 to
+// 99999 per bag), read from the slot file the pause menu saved.
 //
 // The money along the road, from data/master (entries.csv, offers.csv,
 // items.csv): the event's outcome is entry 0, which pays 520, gives member 2
@@ -30,7 +40,9 @@
 // pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
 // the great task (entry 2); the second job takes 3 (1435) and the gate
-// costs 1 x 1200: 235.
+// costs 1 x 1200: 235. Past the dispatch: the great task asks 50000 and
+// pays area 32 and 2 each of kinds 7 and 15, what kind 120 needs; Nonesu's
+// fee is his levels' mean (3, 1, 2, 3, 3: 12 / 5 = 2).
 //
 // Captures count presented frames (30 a second); touches are in view points
 // (half the screen pixels, from the top left); picture positions are screen
@@ -118,7 +130,7 @@ std::string Command(const PlayerRun& run, int frames, const std::string& script)
 {
     return std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" + run.root +
            "/bundle' --home='" + run.home + "' --frames=" + std::to_string(frames) + " --capture='" + run.captures +
-           "' --capture-every=100000 --script='" + script + "'";
+           "' --capture-every=100000 --script='" + script + "' -randomSeed 2027";
 }
 
 // The log's faults: a link of the game that finds nothing, or a managed
@@ -170,6 +182,7 @@ constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu 
 constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
 constexpr int kCollapseX = 644, kCollapseY = 266;                       // the menu bar's collapse button
 constexpr int kGateX = 545, kGateY = 112;                               // the gate on the field
+constexpr int kMessageX = 333, kMessageY = 187;                         // the message window
 
 std::vector<Tap> FirstGameTaps()
 {
@@ -236,28 +249,62 @@ std::vector<Tap> FirstGameTaps()
         {2480, kSaveX, kSaveY},
         {2525, kSavedOkX, kSavedOkY},
         {2540, kResumeX, kResumeY},
-        {2560, kGuideCloseX, kGuideCloseY},
         // Velsin's run: the guided foe at every fighting place, each felled
         // by the blade, the area cleared; the three wins turn the story to
         // step 10. The pause menu saves again, and the gate's tap takes what
-        // the run found.
+        // the run found: the bags' message, closed by a tap, and a save.
         {3420, kPauseX, kPauseY},
         {3440, kSaveX, kSaveY},
         {3485, kSavedOkX, kSavedOkY},
         {3500, kResumeX, kResumeY},
         {3520, kGateX, kGateY},
+        {3580, kMessageX, kMessageY},
+        {3590, kPauseX, kPauseY},
+        {3610, kSaveX, kSaveY},
+        {3655, kSavedOkX, kSavedOkY},
+        {3670, kResumeX, kResumeY},
+        // The great task: the task list, its story tab, the row's "Do it";
+        // its message and the list closed at once, so that page 33 shows
+        // before page 34 takes its place.
+        {3700, kTasksX, kBarY},
+        {3730, 448, 51}, // the story tab
+        {3760, 532, 90}, // "Do it": entry 2
+        {3766, kMessageX, kMessageY},
+        {3774, 568, 58}, // the list's Close
+        // Nonesu to the workbench (the roster's first row now), a blade
+        // made there, and the pause menu's save once it is done.
+        {3870, kRosterX, kBarY},
+        {3900, 491, 143},
+        {3920, 500, 82},
+        {3940, 180, 219}, // the workbench's top (its foot is the yard's)
+        {3960, 118, 143},
+        {3980, 418, 315},
+        {4000, 557, 43},
+        {4320, kPauseX, kPauseY},
+        {4340, kSaveX, kSaveY},
+        {4385, kSavedOkX, kSavedOkY},
+        {4400, kResumeX, kResumeY},
+        // The sale: the storehouse shows the owned pieces, Sell.
+        {4430, 83, 85},
+        {4480, 463, 98},
+        // The guide's close, and the last save.
+        {4600, kGuideCloseX, kGuideCloseY},
+        {4630, kPauseX, kPauseY},
+        {4650, kSaveX, kSaveY},
+        {4695, kSavedOkX, kSavedOkY},
+        {4710, kResumeX, kResumeY},
     };
     t.insert(t.end(), guided.begin(), guided.end());
     return t;
 }
 
 const std::vector<std::pair<int, const char*>> kFirstGameCaptures = {
-    {300, "opening"},    {400, "paused"},    {425, "speeds"},   {445, "speed3"},   {830, "guide0"},
-    {1050, "menu"},      {1420, "tasks"},    {1610, "page13"},  {1630, "page12"},  {1650, "page13b"},
-    {1930, "collapsed"}, {2040, "carried"},  {2070, "step7"},   {2100, "roster7"}, {2140, "status7"},
-    {2170, "picker"},    {2210, "status8"},  {2260, "skills"},  {2300, "step9"},   {2340, "gatemenu"},
-    {2440, "setout"},    {2520, "saved"},    {2550, "resumed"}, {2580, "closed"},  {3410, "cleared"},
-    {3560, "found"},     {3590, "kill-now"},
+    {300, "opening"}, {400, "paused"},    {425, "speeds"},   {445, "speed3"},    {830, "guide0"},     {1050, "menu"},
+    {1420, "tasks"},  {1610, "page13"},   {1630, "page12"},  {1650, "page13b"},  {1930, "collapsed"}, {2040, "carried"},
+    {2070, "step7"},  {2100, "roster7"},  {2140, "status7"}, {2170, "picker"},   {2210, "status8"},   {2260, "skills"},
+    {2300, "step9"},  {2340, "gatemenu"}, {2440, "setout"},  {2520, "saved"},    {2550, "resumed"},   {3410, "cleared"},
+    {3560, "found"},  {3680, "bagged"},   {3750, "great"},   {3782, "page33"},   {3830, "page34"},    {4410, "made"},
+    {4470, "store"},  {4580, "paid"},     {4620, "closed"},  {4730, "kill-now"},
 };
 
 // Velsin carried from the bench (his standing point, view (211, 238)) to
@@ -271,10 +318,17 @@ std::string CarryToTheGate()
     return s + "2020 touch up 0 545 112\n";
 }
 
+// A file copied while the player runs, once a capture shows that the save
+// before it is written: the slot file as it stood at that point of the road.
+struct CopyAt
+{
+    std::string capture, from, to;
+};
+
 // The player in the background until the capture `name` is written; then
 // SIGKILL. False when the player ended before it.
 bool RunUntilCaptureThenKill(const std::string& command, const std::string& capture, std::string* log,
-                             const std::string& logPath)
+                             const std::string& logPath, std::vector<CopyAt> copies = {})
 {
     const pid_t pid = ::fork();
     if (pid == 0)
@@ -288,6 +342,12 @@ bool RunUntilCaptureThenKill(const std::string& command, const std::string& capt
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             break;
+        for (CopyAt& c : copies)
+            if (!c.capture.empty() && fs::exists(c.capture) && fs::file_size(c.capture) > 0)
+            {
+                fs::copy_file(c.from, c.to, fs::copy_options::overwrite_existing);
+                c.capture.clear();
+            }
         if (fs::exists(capture) && fs::file_size(capture) > 0)
         {
             // The picture is written whole before its file is named; give
@@ -309,6 +369,53 @@ std::string Dump(const std::string& slotFile)
     const std::string out = slotFile + ".dump";
     EXPECT_EQ(std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + slotFile + "' > '" + out + "' 2>&1").c_str()), 0);
     return Read(out);
+}
+
+// A number field of the record's dump ("  money = 231"); -1 when missing.
+long Field(const std::string& dump, const std::string& name)
+{
+    const std::string key = "\n  " + name + " = ";
+    const size_t at = dump.find(key);
+    return at == std::string::npos ? -1 : std::strtol(dump.c_str() + at + key.size(), nullptr, 10);
+}
+
+// An integer array of the dump ("[0, 3, 0 (x5), 2]": runs of one value
+// written once with their length), spelled out.
+std::vector<long> Ints(const std::string& dump, const std::string& name)
+{
+    std::vector<long> out;
+    const size_t at = dump.find("\n  " + name + " = ");
+    if (at == std::string::npos)
+        return out;
+    const size_t open = dump.find(" [", at), close = dump.find(']', open);
+    std::string list = dump.substr(open + 2, close - open - 2);
+    for (size_t from = 0; from < list.size();)
+    {
+        size_t to = list.find(", ", from);
+        if (to == std::string::npos)
+            to = list.size();
+        const std::string item = list.substr(from, to - from);
+        const long value = std::strtol(item.c_str(), nullptr, 10);
+        const size_t times = item.find("(x");
+        const long n = times == std::string::npos ? 1 : std::strtol(item.c_str() + times + 2, nullptr, 10);
+        out.insert(out.end(), size_t(n), value);
+        from = to + 2;
+    }
+    return out;
+}
+
+// The text in cell `cell` of the first row of the owned list (stateList);
+// empty when the list has no row.
+std::string OwnedCell(const std::string& dump, int cell)
+{
+    const size_t list = dump.find("\n  stateList = ");
+    const size_t row = dump.find("[0] list(", list);
+    if (list == std::string::npos || row == std::string::npos || row > dump.find("\n  state15 = ", list))
+        return "";
+    const std::string key = "[" + std::to_string(cell) + "] \"";
+    const size_t at = dump.find(key, row);
+    return at == std::string::npos ? ""
+                                   : dump.substr(at + key.size(), dump.find('"', at + key.size()) - at - key.size());
 }
 
 // The guide lies in its band along the top (340, 630, 600 x 120) on its
@@ -350,8 +457,14 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     fs::copy(ORVEX_GAME_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
     const std::string script = run.root + "/first.txt";
     std::ofstream(script) << Script(FirstGameTaps(), kFirstGameCaptures, "196 key type \"Ada\"\n" + CarryToTheGate());
-    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 4000, script), run.captures + "/kill-now.png", &run.log,
-                                        run.root + "/first.log"))
+    // The slot file as the saves at step 10 (before the gate's tap), after
+    // the bags and before the sale left it.
+    const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
+    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 4800, script), run.captures + "/kill-now.png", &run.log,
+                                        run.root + "/first.log",
+                                        {{run.captures + "/found.png", slotFile, run.root + "/step10"},
+                                         {run.captures + "/bagged.png", slotFile, run.root + "/bagged"},
+                                         {run.captures + "/made.png", slotFile, run.root + "/made"}}))
         << run.log.substr(0, 4000);
     ExpectCleanLog(run.log);
 
@@ -430,9 +543,10 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     const Picture setout = run.At("setout");
     EXPECT_GT(Changed(step9, setout, 24, 666, 300, 60), 50);
 
-    // The close hides the guide and frees the menu bar: every button's face
-    // lit, no guide marker over the bar (markers are the yellow squares
-    // above it, y 170..210).
+    // The close (at step 99, after the sale) hides the guide and frees the
+    // menu bar: every button's face lit, no guide marker over the bar
+    // (markers are the yellow squares above it, y 170..210), where the
+    // guided bar of step 9 lit one.
     const Picture resumed = run.At("resumed"), closed = run.At("closed");
     EXPECT_TRUE(GuideShown(resumed));
     EXPECT_FALSE(GuideShown(closed));
@@ -440,13 +554,16 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_EQ(closed.Count(814, 170, 506, 40, 255, 216, 51, 20), 0);
     EXPECT_GT(Changed(resumed, closed, 822, 98, 490, 62), 2000) << "the guided buttons lit";
 
-    // The run found what the guided foes dropped: the gate's tap spreads it
-    // over the yard below the workbench (x 360..970, 150..295 up).
-    EXPECT_GT(Changed(run.At("cleared"), run.At("found"), 360, 150, 610, 145), 5000) << "what the run found";
+    // The gate's tap takes what the run found: the bags' message window
+    // (its face 28, 36, 42 over the yard's middle, x 400..900, 250..500 up);
+    // the result's icons stay with the battle view, so once the message is
+    // closed the yard below the workbench (x 360..970, 150..295 up) is as
+    // the run left it.
+    EXPECT_GT(run.At("found").Count(400, 250, 500, 250, 28, 36, 42, 6), 100000) << "the bags' message";
+    EXPECT_EQ(Changed(run.At("cleared"), run.At("bagged"), 360, 150, 610, 145), 0) << "no icons over the yard";
 
-    // The slot file the pause menu saved last, read after the kill.
-    const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
-    const std::string dump = Dump(slotFile);
+    // The slot file the pause menu saved at step 10.
+    const std::string dump = Dump(run.root + "/step10");
     for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 231\n",
                              "  storyStep = 10\n", "  valueC = 10\n",
                              // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
@@ -481,10 +598,63 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     for (const char* cell : {"[2] \"1\"", "[4] \"1\"", "[5] \"1\"", "[8] \"0\"", "[10] \"2\""})
         EXPECT_NE(facilities.find(cell), std::string::npos) << cell << "\n" << facilities;
 
+    // After the bags: still step 10; the money is the 231 of the dispatch
+    // and what the bags held: every roll of the guided foe is a bag, three
+    // for each of the three wins, nine paid as nine times one draw of 10000
+    // to 99999. Bags go to no stock (kind 112 stays at 0).
+    const std::string bagged = Dump(run.root + "/bagged");
+    EXPECT_EQ(Field(bagged, "storyStep"), 10);
+    const long money = Field(bagged, "money");
+    EXPECT_EQ((money - 231) % 9, 0) << money;
+    EXPECT_GE((money - 231) / 9, 10000) << money;
+    EXPECT_LE((money - 231) / 9, 99999) << money;
+    const std::vector<long> stock = Ints(bagged, "counts1002");
+    ASSERT_EQ(stock.size(), 1002u) << bagged.substr(0, 600);
+    EXPECT_EQ(stock[112], 0);
+    // The guide: page 32 at step 10, page 33 at the hand-in, page 34 three
+    // seconds later (each a new text), still shown after the sale.
+    const Picture page32 = run.At("bagged"), page33 = run.At("page33"), page34 = run.At("page34"),
+                  paid = run.At("paid");
+    for (const Picture* p : {&page32, &page33, &page34, &paid})
+        EXPECT_TRUE(GuideShown(*p));
+    EXPECT_GT(Changed(page32, page33, kTextX, kTextY, kTextW, kTextH), 200) << "page 33";
+    EXPECT_GT(Changed(page33, page34, kTextX, kTextY, kTextW, kTextH), 200) << "page 34";
+    EXPECT_EQ(Changed(page34, paid, kTextX, kTextY, kTextW, kTextH), 0) << "page 34 stays";
+
+    // The save once the blade is made, by hand: step 99 (11, then 99 after
+    // the two pages); entry 2 done and entry 10 listed; area 32 open; the
+    // money less the task's 50000 and Nonesu's fee 2; the task's 2 of kind
+    // 7 and 15 used up by the job, the stock otherwise as the bags left it;
+    // one owned piece, kind 120, with its price in cell 9.
+    const std::string made = Dump(run.root + "/made");
+    EXPECT_EQ(Field(made, "storyStep"), 99);
+    EXPECT_EQ(Field(made, "money"), money - 50000 - 2);
+    const std::vector<long> states = Ints(made, "counts350");
+    ASSERT_GT(states.size(), 10u);
+    EXPECT_EQ(states[2], 2);
+    EXPECT_EQ(states[10], 1);
+    EXPECT_EQ(Ints(made, "counts1002"), stock);
+    EXPECT_NE(made.find("\n    [32] list("), std::string::npos) << "area 32";
+    EXPECT_EQ(OwnedCell(made, 0), "120");
+    const long price = std::strtol(OwnedCell(made, 9).c_str(), nullptr, 10);
+    EXPECT_GT(price, 0);
+    // The storehouse's tap shows the piece on the picker's parchment; the
+    // visitor pays its price.
+    EXPECT_TRUE(run.At("store").Near(600, 150, 246, 214, 170)) << "the owned pieces";
+    EXPECT_FALSE(paid.Near(600, 150, 246, 214, 170)) << "the window closes with its last piece";
+
+    // The last save, after the sale and the guide's close: the piece is
+    // gone, its price paid, and the slot keeps the guide closed.
+    const std::string last = Dump(slotFile);
+    EXPECT_EQ(Field(last, "storyStep"), 99);
+    EXPECT_EQ(Field(last, "money"), money - 50000 - 2 + price);
+    EXPECT_NE(last.find("\n  stateList = list(0) []"), std::string::npos);
+    EXPECT_NE(last.find("\n  guideOff = true\n"), std::string::npos);
+    EXPECT_NE(made.find("\n  guideOff = false\n"), std::string::npos);
+
     // A second start on the same home: Start, slot 0's Play, and the yard
-    // at step 10: the same money in the money box as at the dispatch (the
-    // run pays none), and the guide back with the page of step 10 (32), no
-    // longer page 23.
+    // at step 99: the same money in the money box as at the kill, and the
+    // guide the player closed stays closed.
     PlayerRun again = run;
     again.captures = run.root + "/captures-again";
     fs::create_directories(again.captures);
@@ -495,9 +665,8 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     again.log = Read(run.root + "/again.log");
     ExpectCleanLog(again.log);
     const Picture yard = again.At("yard");
-    EXPECT_EQ(Changed(setout, yard, 24, 666, 300, 60), 0) << "the money box: 231";
-    EXPECT_TRUE(GuideShown(yard));
-    EXPECT_GT(Changed(step9, yard, kTextX, kTextY, kTextW, kTextH), 200) << "page 32, not 23";
+    EXPECT_EQ(Changed(run.At("kill-now"), yard, 24, 666, 300, 60), 0) << "the money box";
+    EXPECT_FALSE(GuideShown(yard));
     fs::remove_all(run.root);
 }
 } // namespace

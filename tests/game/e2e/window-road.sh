@@ -6,13 +6,16 @@
 #
 #   tests/game/e2e/window-road.sh BUILD-DIR OUT-DIR [saved]
 #
-# The new player's road goes through the guided start to the first
-# dispatch: the workbench and the storehouse, the first worker and job, two
-# tasks, a second job, the gate, the worker carried onto it with the menu
-# bar folded away, the blade equipped and its technique set, the first area
-# and Set out, the run to its end (the gate's bar full: the guided foe
-# beaten at every place, story step 10); then the pause menu's save and
-# back to the title.
+# The new player's road goes through the guided start to its end: the game
+# speed set to 3 from the pause menu, the workbench and the storehouse, the
+# first worker and job, two tasks, a second job, the gate, the worker
+# carried onto it with the menu bar folded away, the blade equipped and its
+# technique set, the first area and Set out, the run to its end (the gate's
+# bar full: the guided foe beaten at every place, story step 10); the gate's
+# tap and the money bags' message, the great task handed in from the task
+# list's story tab (the guide's last pages, step 99), the second member put
+# to work at the workbench, a blade made there and sold from the
+# storehouse; then the pause menu's save and back to the title.
 #
 # With "saved" (CTest GameWindowCarry) it continues a game saved past the
 # guided start (written by savegen) instead: slot 0's Play, a worker carried
@@ -36,7 +39,9 @@
 # of the left button (touch 0); "tap-until" the same click again every
 # second until the screen comes (the story's balloons wait for a tap
 # each); "type" the text X typed at the keyboard (Y is "-"); "wait" X
-# seconds of the game's own (a job that runs; Y is "-"); "carry" the
+# seconds of the game's own (a job that runs; Y is "-"); "until" nothing,
+# with X seconds (Y is "-") for the screen to come (a run that ends when it
+# ends); "carry" the
 # left button pressed at X ("x,y"), held 0.6 s, moved in 20 steps to Y
 # ("x,y") and let go there.
 # The colours are those of each screen's own pixels in the box, read off the
@@ -68,6 +73,10 @@ character          click   398 225    300 100  60   8   238 228 204  30
 companion          click   333 296    324 188  16   8   236 196  76  30
 opening            click   333 296    600 345  10   5   173 140  56  30
 game               click   611 348     20   5  60  14    55  68  63  20
+paused             click   590  26    300 178  20   4    76 102 127  20
+speeds             click   333  60    400  50   6   4   113 115 102  20
+speed-3            click   488  60    503  52   2  20   235 206  94  30
+resumed            click   333 100     20   5  60  14    55  68  63  20
 task-done          tap-until 333 60   200 240  40   6    29  35  42  20
 task-closed        click   250 200    200 240  40   6   120 148  82  30
 shop               click   567 308    200  70  60   6    84  59  34  20
@@ -79,7 +88,7 @@ roster-closed      click   500  82    290 220  20   4    87 150  73  30
 bench-menu         click   187 232    300 178  20   4   246 214 170  30
 kind-shown         click   118 143    300 178  20   4   246 214 170  30
 job-made           click   118 143    300 178  20   4   138 146  89  30
-first-job-done     wait     25   -    300 178  20   4   138 146  89  30
+first-job-done     wait     12   -    300 178  20   4   138 146  89  30
 tasks              tap-until 461 310  400 150  20   4    45  51  63  30
 task-5-done        click   532  90    200 240  40   6    29  35  42  20
 task-5-closed      click   333 187    400 150  20   4    45  51  63  30
@@ -92,7 +101,7 @@ second-job         click   418 315    300 178  20   4   246 214 170  30
 bench-closed       click   557  43    300 178  20   4   138 146  89  30
 shop-again         click   566 310    200  70  60   6    84  59  34  20
 gate-bought        click   312 212    300 178  20   4   138 146  89  30
-second-job-done    wait     25   -    300 178  20   4   138 146  89  30
+second-job-done    wait     12   -    300 178  20   4   138 146  89  30
 collapsed          click   644 266    430 310  10   4    56  60  65  30
 carried            carry   211,238 545,112 430 310 10 4  56  60  65  30
 expanded           click   644 266    430 310  10   4   188 171 125  30
@@ -105,7 +114,24 @@ technique-set      click   428 289    340 272  20   4    86 149  73  30
 gate-menu          click   545 112    110 250  20   4   194 185 137  30
 area               click   142 227    110 250  20   4   194 185 137  30
 set-out            click   451 309    110 250  20   4   150 144  89  30
-run-done           wait     90   -    556  45   6   2     0 150   0  30
+run-done           until   120   -    556  45   6   2     0 150   0  30
+bags               click   545 112    200 240  40   6    29  35  42  20
+bags-closed        click   333 187    200 240  40   6   112 135  78  30
+tasks-again        tap-until 461 310  400 150  20   4    45  51  63  30
+story-tab          click   448  51    400 150  20   4    27  34  41  10
+great-task-done    click   532  90    515  84  20   4    65  91  71  15
+great-task-closed  click   333 187    515  84  20   4    65  91  71  15
+tasks-closed-again click   568  58    300 178  20   4   138 146  89  30
+members-again      click   496 310    290 220  20   4   237 221 183  30
+second-at-work     click   491 143    290 220  20   4   237 221 183  30
+members-closed     click   500  82    290 220  20   4    87 150  73  30
+bench-third        click   180 219    300 178  20   4   246 214 170  30
+kind-third         click   118 143    300 178  20   4   246 214 170  30
+third-job          click   418 315    300 178  20   4   246 214 170  30
+bench-shut         click   557  43    300 178  20   4   138 146  89  30
+third-job-done     until    60   -    193 177   6   2     0 150   0  30
+store              click    83  85    290 295  20   4   246 214 170  30
+sold               click   463  98    290 295  20   4    88 151  73  30
 pause-menu         click   590  26    300 178  20   4    76 102 127  20
 saved              click   333 140    300 292  20   4    76 102 127  20
 save-closed        click   333 297    300 292  20   4    39  68  32  20
@@ -186,7 +212,7 @@ while read -r name action ax ay bx by bw bh r g b tol; do
     n=$((n + 1))
     tag=$(printf '%02d-%s' "$n" "$name")
     case $action in
-    -) ;;
+    - | until) ;;
     wait) sleep "$ax" ;;
     click | tap-until) click "$ax" "$ay" ;;
     carry)
@@ -209,9 +235,10 @@ while read -r name action ax ay bx by bw bh r g b tol; do
     *) echo "window road: unknown action $action"; exit 1 ;;
     esac
     # Up to 60 s a screen (the opening's skip loads the game scene), 120 s
-    # for the story's balloons, a tap each.
+    # for the story's balloons, a tap each; an "until" step its own.
     polls=$((120 * slow))
     [ "$action" != tap-until ] || polls=$((240 * slow))
+    [ "$action" != until ] || polls=$((2 * ax * slow))
     [ -z "${WINDOW_ROAD_LEARN:-}" ] || polls=0
     came=0
     k=0

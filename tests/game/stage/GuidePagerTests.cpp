@@ -1,8 +1,8 @@
 // The guide pager: word wrap by language, colour tags repeated around every
 // character they cover, at signs dropped, paging clamped to the pages opened,
-// and nothing shown once the guide is closed. Expected pages are written out
-// by hand from the wrapping rule (a line is full at its 40th or 20th
-// character; language 0 then waits for a space).
+// and nothing shown once the guide is closed, which the slot keeps.
+// Expected pages are written out by hand from the wrapping rule (a line is
+// full at its 40th or 20th character; language 0 then waits for a space).
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,10 @@ TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)
 TEST_F(Guide, AfterTheCloseNothingShows)
 {
     pager->ShowPage(1);
+    EXPECT_FALSE(Save()->guideOff);
     pager->Setup();
     EXPECT_TRUE(pager->guideOff);
+    EXPECT_TRUE(Save()->guideOff) << "the slot keeps the close";
     EXPECT_FALSE(window->get_activeSelf());
     pager->ShowPage(3);
     EXPECT_EQ(pager->currentPage, 1);

@@ -347,6 +347,20 @@ TEST_F(GameSystemServices, TheSetUpShowsTheSavedGame)
     EXPECT_EQ(E().reported, (std::vector<std::string>{"12", "40"}));
 }
 
+// A guide the player closed in an earlier session stays closed: step 10's
+// pop-up (32, as the resumed story opens it with the guide on) is not
+// shown, and the guide refuses later pages too.
+TEST_F(GameSystemServices, AGuideClosedBeforeStaysClosedWhenTheSlotIsLoaded)
+{
+    PopupsShown().clear();
+    Save()->storyStep = 10;
+    Save()->guideOff = true;
+    StartGameSystem();
+    EXPECT_TRUE(system->popupWindow->guideOff);
+    system->OpenPopup(33);
+    EXPECT_EQ(PopupsShown(), std::vector<int>{});
+}
+
 TEST_F(GameSystemServices, ASavedCompanionWithoutPrefabShowsNoneAndTheSceneGoesOn)
 {
     Save()->valueD = 7;

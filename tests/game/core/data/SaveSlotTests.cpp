@@ -1,6 +1,7 @@
 // The save record and the save slots: serialization, load, save, damaged
 // files, interrupted saves and the cloud bytes.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +63,7 @@ TEST(SaveRecord, NewGameValues)
         EXPECT_EQ((*r->intsB)[i], -1);
     EXPECT_EQ(r->slotLabel.get(), nullptr);
     EXPECT_EQ(r->achievementFlags->get_Length(), 131);
+    EXPECT_FALSE(r->guideOff);
 }
 
 // Written, read and written again: the same bytes, so nothing is lost or added.
@@ -78,6 +80,7 @@ TEST(SaveRecord, RoundTripsByteForByte)
     (*r->state60)[59] = row;
     r->stateList->Add(row);
     (*r->achievementFlags)[130] = true;
+    r->guideOff = true;
     std::vector<uint8_t> first = BinaryObjectSerializer::ToBytes(r.get());
     Ref<SaveTableRecord> back =
         zaltro::Cast<SaveTableRecord>(BinaryObjectSerializer::FromBytes(first.data(), first.size()));
@@ -88,6 +91,19 @@ TEST(SaveRecord, RoundTripsByteForByte)
     EXPECT_EQ(U((*(*back->state11)[3])[16]), "0");
     EXPECT_EQ((*back->intsB)[5], -1);
     EXPECT_EQ(U(back->slotLabel), "Mira");
+    EXPECT_TRUE(back->guideOff);
+
+    // A file written before the guide's flag was kept names no such field:
+    // the record reads back with the guide on.
+    std::vector<uint8_t> unflagged = first;
+    const std::string name = "guideOff";
+    auto at = std::search(unflagged.begin(), unflagged.end(), name.begin(), name.end());
+    ASSERT_NE(at, unflagged.end());
+    at[7] = 'X';
+    back = zaltro::Cast<SaveTableRecord>(BinaryObjectSerializer::FromBytes(unflagged.data(), unflagged.size()));
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_FALSE(back->guideOff);
+    EXPECT_EQ(back->money, 12345);
 
     // A record saved before the achievement flags existed reads back without them.
     r->achievementFlags = nullptr;

@@ -184,6 +184,24 @@ TEST_F(ResultPanel, TheLootGridAndMoneyBags)
     EXPECT_EQ(WindowTitle(), "T97L0");
 }
 
+// The grid's places are the open battle view's: a result taken while the
+// view is slid away (above the screen) puts its icons there with it, not
+// over the field.
+TEST_F(ResultPanel, TheLootGridGoesWithTheBattleView)
+{
+    Member(3, {100, 20, 20, 0, 20, 0});
+    ui->battleViewRoot = Make("Battle View");
+    ui->battleViewRoot->get_transform()->set_position({0.0f, 750.0f, 0.0f});
+    Run(3, {310, 112, 311}, 0, true, 3, {20000});
+    ASSERT_EQ(result->lootIcons->Count(), 2);
+    for (int k = 0; k < 2; ++k)
+    {
+        const OrvexEngine::Vector3 at = (*result->lootIcons)[k]->get_transform()->get_position();
+        EXPECT_EQ(at.x, 26.0f * float(k) - 145.0f) << k;
+        EXPECT_EQ(at.y, 750.0f - 50.0f) << k;
+    }
+}
+
 TEST_F(ResultPanel, RunAgainPaysTheFeeOrKeepsThePanel)
 {
     // Fee: levels of stats 1 to 5 (20 + 20 + 0 + 20 + 0) / 5 = 12.
