@@ -244,6 +244,21 @@ std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
     return order;
 }
 
+// Whether the element sits on a small canvas in the world that follows
+// something in the yard (a character's balloon, a count over a workshop)
+// rather than on a screen-wide canvas of windows (false) or on no canvas a
+// camera draws (false).
+bool FollowsTheYard(const Ref<OrvexEngine::UI::UIDrawable>& d)
+{
+    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
+    Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    Box whole;
+    if (!root.get() || root->get_renderMode() != 2 || !BoxOf(d, root->get_transform(), whole))
+        return false;
+    const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+    return (whole.x1 - whole.x0) * (whole.y1 - whole.y0) < 0.5f * sw * sh;
+}
+
 // Where the scene asks an image for a picture: a sliced, tiled or filled
 // image draws its sprite's parts, an icon, picture, portrait, badge or
 // look's plate is nothing but its sprite, and so is anything small: a plain
@@ -289,6 +304,7 @@ void ScreenCheck::Report()
         OrvexEngine::Color tint;
         bool dimmed;
         std::vector<OrvexEngine::Color> inks; // the colours its markup gives parts of it
+        bool yard;                            // on a small canvas that follows the yard
     };
     std::vector<Shown> shownTexts;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
@@ -322,7 +338,8 @@ void ScreenCheck::Report()
             if (Ref<OrvexEngine::UI::UIButton> b = p->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
                 b.get() && !b->GetInteractable())
                 dimmed = true;
-        shownTexts.push_back({box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText())});
+        shownTexts.push_back(
+            {box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText()), FollowsTheYard(t)});
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);
         // Marks of names and grades, and tags, never reach the reader as characters.
@@ -381,6 +398,16 @@ void ScreenCheck::Report()
         }
     }
     std::vector<Shown> covers;
+    // The faces of the windows (images on the window layer's screen-wide
+    // canvases) and the images of the small canvases that follow something
+    // in the yard (a character's balloon, a count over a workshop).
+    struct Placed
+    {
+        Box box;
+        std::vector<int32_t> order;
+        std::string path;
+    };
+    std::vector<Placed> faces, followers;
     pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
@@ -396,7 +423,11 @@ void ScreenCheck::Report()
         std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
                     double(box.y1), path.c_str());
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
-            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}});
+            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}, FollowsTheYard(image)});
+        if (Ref<OrvexEngine::Canvas> canvas = image->GetCanvas(); image->GetColor().a >= 0.5f && canvas.get() &&
+                                                                   canvas->get_rootCanvas().get() &&
+                                                                   canvas->get_rootCanvas()->get_renderMode() == 2)
+            (FollowsTheYard(image) ? followers : faces).push_back({box, DrawOrder(image), path});
     }
     pastTheirMask = nullptr;
     // An image drawn after a text, over a good part of it, hides what the
@@ -430,10 +461,22 @@ void ScreenCheck::Report()
                         double(ink.g * 255.f), double(ink.b * 255.f), t.dimmed || behindWindow ? 1 : 0, t.path.c_str());
         if (behindWindow)
             continue;
+        // Whatever the screen draws in front of the yard hides the yard's
+        // balloons where it lies over them, as it should.
         for (const Shown& c : covers)
-            if (c.order > t.order && overlap(c.box, t.box) > 0.25f * std::min(area(t.box), area(c.box)))
+            if (c.order > t.order && overlap(c.box, t.box) > 0.25f * std::min(area(t.box), area(c.box)) &&
+                !(t.yard && !c.yard))
                 faults.push_back("covered " + t.path + " by " + c.path);
     }
+    // What follows the yard draws under the windows: a balloon or a count
+    // drawn after a window's face, over it, stands in front of the window.
+    for (const Placed& f : followers)
+        for (const Placed& w : faces)
+            if (w.order < f.order && area(w.box) >= 4.f * area(f.box) && overlap(w.box, f.box) > 0.25f * area(f.box))
+            {
+                faults.push_back("over a window " + f.path + " over " + w.path);
+                break;
+            }
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)
         std::printf("screen %d fault: %s\n", reports, f.c_str());

@@ -9,7 +9,9 @@
 // each shown image that draws without the sprite its kind or its place asks
 // for ("no sprite"), or that draws over a good part of a text it does not
 // wholly hide as a window in front would ("covered"), and for each image a
-// list's mask should hide that still draws ("past its mask"). Each shown image's
+// list's mask should hide that still draws ("past its mask"), and for each
+// image of a small canvas that follows the yard (a character's balloon) that
+// draws over a window's face ("over a window"). Each shown image's
 // box is printed too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the
 // bottom left). The runs press the key in the tick before they take the
 // picture of the same screen.

@@ -447,6 +447,45 @@ TEST_F(ScreenRun, TheGameScenesWindows)
         fs::remove_all(run.root);
 }
 
+bool Overlap(const int a[4], const int b[4]);
+
+// The yard's characters speaking (the game probe's key "b": each says a
+// line in a balloon that stays), then the members' window and a member's
+// status window opened over them: the balloons draw in the yard, under
+// every window.
+TEST_F(ScreenRun, BalloonsUnderTheWindows)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+10 key press b\n+60 key up f12\n";
+    script += Expand("shot yard-balloons\n", names);
+    script += Tap(497, 310, 20) + Expand("shot roster-balloons\n", names);
+    script += Tap(459, 142, 20) + Expand("shot status-balloons\n", names);
+    const ProbeRun run = GameRun("balloons", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'i', number);
+    ExpectSound(run, screens);
+    // The balloons were up on every screen, and on the members' screen one
+    // lies over the window's place: the check read it against the window.
+    const std::array<int, 4> window = ImageBox(run, 2, "Lists Windows/Roster Window");
+    for (size_t n = 1; n <= names.size(); ++n)
+    {
+        const std::regex balloon("screen " + std::to_string(n) + R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
+        int shown = 0, overWindow = 0;
+        for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i, ++shown)
+        {
+            const int box[4] = {std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])};
+            overWindow += Overlap(box, window.data()) ? 1 : 0;
+        }
+        EXPECT_GT(shown, 0) << names[n - 1] << ": no balloon shown";
+        if (n == 2)
+        {
+            EXPECT_GT(overWindow, 0) << "no balloon lies over the members' window";
+        }
+    }
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // A job under way: the field plot's menu (design (-150, 75)) on its ores'
 // tab, its first kind chosen and tapped again to make it, the menu with the
 // job at the head of its queue, then the yard with the plot at work.
