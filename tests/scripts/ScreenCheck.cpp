@@ -425,8 +425,8 @@ void ScreenCheck::Report()
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
             covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}, FollowsTheYard(image)});
         if (Ref<OrvexEngine::Canvas> canvas = image->GetCanvas(); image->GetColor().a >= 0.5f && canvas.get() &&
-                                                                   canvas->get_rootCanvas().get() &&
-                                                                   canvas->get_rootCanvas()->get_renderMode() == 2)
+                                                                  canvas->get_rootCanvas().get() &&
+                                                                  canvas->get_rootCanvas()->get_renderMode() == 2)
             (FollowsTheYard(image) ? followers : faces).push_back({box, DrawOrder(image), path});
     }
     pastTheirMask = nullptr;

@@ -469,7 +469,8 @@ TEST_F(ScreenRun, BalloonsUnderTheWindows)
     const std::array<int, 4> window = ImageBox(run, 2, "Lists Windows/Roster Window");
     for (size_t n = 1; n <= names.size(); ++n)
     {
-        const std::regex balloon("screen " + std::to_string(n) + R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
+        const std::regex balloon("screen " + std::to_string(n) +
+                                 R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
         int shown = 0, overWindow = 0;
         for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i, ++shown)
         {
