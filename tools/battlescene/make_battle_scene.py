@@ -21,10 +21,11 @@ import os
 
 OUT = os.path.join("data", "scenes", "game", "battle")
 # The battle layer: its id and its value (its place in the bundle's list of
-# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Battle
-# 2, Front 3), the value the run's code gives the objects it places on the
-# layer by name, so that they and the view's sprites sort by their orders.
-BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 2}
+# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Front 2,
+# Windows 3, Battle 4), the value the run's code gives the objects it places
+# on the layer by name, so that they and the view's sprites sort by their
+# orders over everything of the field and its windows.
+BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 4}
 LANES = 4
 LANE_HEIGHT = 80
 # The lane's left edge at 16:9 (the panel lays the lanes out 569 wide there).
