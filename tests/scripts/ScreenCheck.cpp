@@ -1,6 +1,7 @@
 #include "tests/scripts/ScreenCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -259,6 +260,36 @@ bool FollowsTheYard(const Ref<OrvexEngine::UI::UIDrawable>& d)
     return (whole.x1 - whole.x0) * (whole.y1 - whole.y0) < 0.5f * sw * sh;
 }
 
+// The screen span across (x0 to x1) of the face of the button a label
+// sits on. The button is a sliced image whose ends draw the sprite's border
+// at one scale (the border at the image's scale, shrunk alike where the two
+// would not fit); the sprite's outline (one texel each side) and the face's
+// shadow (one more texel on the right: the art's light comes from the upper
+// left) are not face. False for a text that is no button's label.
+bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
+{
+    Ref<OrvexEngine::Transform> parent = label->get_transform()->get_parent();
+    if (!parent.get() || !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+        return false;
+    Ref<UIImage> image = parent->get_gameObject()->GetComponent<UIImage>();
+    Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
+    Box box;
+    if (!sprite.get() || image->GetImageKind() != OrvexEngine::UI::ImageKind::Sliced || !BoxOf(image, parent, box) ||
+        !(image->GetPixelsPerUnit() > 0.f))
+        return false;
+    const OrvexEngine::Vector4 border = sprite->get_border();
+    const OrvexEngine::Rect r = image->GetPixelSnappedRect();
+    if (!(border.x > 0.f && border.z > 0.f && r.m_Width > 0.f))
+        return false;
+    // One texel of the ends, in the image's units, then on the screen.
+    float texel = 1.f / image->GetPixelsPerUnit();
+    if ((border.x + border.z) * texel > r.m_Width)
+        texel = r.m_Width / (border.x + border.z);
+    const float k = (box.x1 - box.x0) / r.m_Width;
+    x0 = box.x0 + texel * k, x1 = box.x1 - 2.f * texel * k;
+    return x1 > x0;
+}
+
 // Where the scene asks an image for a picture: a sliced, tiled or filled
 // image draws its sprite's parts, an icon, picture, portrait, badge or
 // look's plate is nothing but its sprite, and so is anything small: a plain
@@ -395,6 +426,30 @@ void ScreenCheck::Report()
         {
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
+        }
+        // A button's label as laid out (at the size best fit chose) keeps
+        // across inside the button's face: the sliced frame's ends and its
+        // shadow are not face.
+        if (float face0 = 0, face1 = 0; FaceOf(t, face0, face1))
+        {
+            generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+            Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
+            float g0 = 1e9f, g1 = -1e9f;
+            for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
+            {
+                const float a = (*verts)[v].position.x, b = (*verts)[v + 2].position.x;
+                if (std::abs(a - b) > 0.01f)
+                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b));
+            }
+            // From the label's local units (its rectangle about its pivot) to the screen.
+            const float k = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
+            const float s0 = box.x0 + (g0 / ppu - r.m_XMin) * k, s1 = box.x0 + (g1 / ppu - r.m_XMin) * k;
+            if (g1 > g0 && (s0 < face0 - 1.f || s1 > face1 + 1.f))
+            {
+                std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f", double(s0), double(s1),
+                              double(face0), double(face1));
+                faults.push_back("off its face " + path + ": " + size + ": " + shown);
+            }
         }
     }
     std::vector<Shown> covers;

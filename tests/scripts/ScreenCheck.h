@@ -4,7 +4,7 @@
 // the key "f9" reads the canvases of what is on the screen and prints one
 // "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
 // line for each visible text whose laid-out lines leave its rectangle
-// ("overflow"), which still shows markup characters or a text's id ("markup",
+// ("overflow") or, on a button, the button's face ("off its face"), which still shows markup characters or a text's id ("markup",
 // "text id"), or holds a character its font cannot draw ("glyph"), and for
 // each shown image that draws without the sprite its kind or its place asks
 // for ("no sprite"), or that draws over a good part of a text it does not
