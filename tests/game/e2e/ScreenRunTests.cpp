@@ -642,7 +642,7 @@ TEST_F(ScreenRun, ARosterOfNine)
 // The battle runs' bundle (tests/game/e2e/battle) on the finishing lanes'
 // save (tests/support/game/BattleLaneSlots.h): the title's Start and slot
 // 0's Play, then the driver's keys start the lanes.
-ProbeRun BattleRun(const std::string& name, const std::string& script)
+ProbeRun BattleRun(const std::string& name, const std::string& script, const std::string& options = "")
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_BATTLE_RUN_BUNDLE_DIR, "orvex-screens-" + name,
                                      [](const std::string& root)
@@ -650,8 +650,48 @@ ProbeRun BattleRun(const std::string& name, const std::string& script)
                                          std::ofstream(root + "/slots.json") << gametest::BattleFinishSlots();
                                          return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
                                      },
-                                     "--lockstep-loading -randomSeed 1234"},
+                                     (options.empty() ? "" : options + " ") + "--lockstep-loading -randomSeed 1234"},
                                     script);
+}
+
+// The text shown at the end of PATH on screen N of the run ("" when none).
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path)
+{
+    const std::regex line("screen " + std::to_string(screen) + R"( text (.*): rect .*, canvas -?\d+: (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line) && m[1].str().size() >= path.size() &&
+                           m[1].str().compare(m[1].str().size() - path.size(), path.size(), path) == 0)
+            return m[2];
+    return "";
+}
+
+// The battle view in German: a lane defeated beside the others, then its
+// result panel. The lanes' banners and stop buttons and the panel's and the
+// view's buttons read in the player's language: the banners and the stop
+// button in the view's own words, the buttons from the text table (18
+// "Schließen", 309 "Wiederholen").
+TEST_F(ScreenRun, TheBattleViewInGerman)
+{
+    std::vector<std::string> names;
+    const std::string script =
+        Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
+               "wait \"battle driver\" ready\n" +
+                   Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\n" +
+                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(588, 255, 1) +
+                   "wait result rest\nshot battle-result-de\n",
+               names);
+    const ProbeRun run = BattleRun("battle-de", script, "--languages=de");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'j', number);
+    ExpectSound(run, screens);
+    EXPECT_EQ(ShownText(run, 1, "/Stop Button 2 Label"), "STOPP");
+    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "NIEDERLAGE");
+    EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
+    EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
+    EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
+    if (!HasFailure())
+        fs::remove_all(run.root);
 }
 
 // Whether two boxes (x0, y0, x1, y1) share any of their area.
