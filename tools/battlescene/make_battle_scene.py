@@ -296,7 +296,9 @@ def lane(i):
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
         # The lane's line ends short of the view's Close, which stands on the first lane's band.
         ui("Message" + n, rect(-104, 30, 272, 16), [text("", 9, colour(1, 1, 1), 3)]),
-        ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
+        # White as the message beside it: the lane's grass (leaf) and its hills (pine) behind the
+        # lane's top line take no paler ink.
+        ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(1, 1, 1), 5)]),
         # The result label stands right of the banner, between it and the
         # lane's right end: the banner (180 wide, its middle 70 left of the
         # lane's) ends 20 right of the middle, the label's box begins at 50,
@@ -489,8 +491,10 @@ def battle_view():
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
                   # The tip in the bottom band right of the yard's log box: the band above the lanes is the
-                  # money's and the speed selector's, the log box covers the band's left part.
-                  ui("Battle Tip", rect(231, -174, 195, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  # money's and the speed selector's, the log box covers the band's left part. Its two
+                  # lines read in bone on a backing of ink, as the money box's do, not on the yard's grass.
+                  ui("Battle Tip Back", rect(231, -174, 199, 23), [image(colour(0.102, 0.086, 0.141, 0.92))]),
+                  ui("Battle Tip", rect(231, -174, 193, 22), [text("", 9, colour(0.957, 0.949, 0.894))]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),
@@ -505,6 +509,9 @@ def battle_view():
     canvas = {"name": "Battle Canvas", "rect": rect(0, 0, 2 * LANE_HALF_WIDTH, 320),
               "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": 1002,
                                                             "m_SortingOrder": 10}},
+                             # Its texts drawn at three pixels a unit, about what the screen shows a unit
+                             # (2.3 at 16:9), so that they read sharp rather than scaled up and blurred.
+                             {"script": "CanvasScaler", "fields": {"bitmapPixelsPerUnit": 3}},
                              {"script": "GraphicRaycaster"}],
               "children": [area, result_window(),
                            # The view's own way out, beside the battle-view key and the middle

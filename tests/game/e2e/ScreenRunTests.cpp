@@ -94,7 +94,8 @@ double Contrast(const double a[3], const double b[3])
 
 // The colours of a text's box by how many pixels have them (in steps of 16
 // a channel). The text's ink as the picture shows it is the colour nearest
-// its own among those with a share of the pixels; the background it is read
+// its own among those with a share of the pixels (half a percent: a small
+// text's thin strokes in a wide box are few); the background it is read
 // on is the most common of the colours unlike the ink in the box's middle. False when no colour
 // of the box is near the text's (an overlay tints it: not there to be read).
 bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int box[4], const double text[3],
@@ -115,7 +116,7 @@ bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int 
     double nearest = 1e9;
     for (const auto& [key, bin] : bins)
     {
-        if (bin[3] < std::max(3.0, 0.01 * total))
+        if (bin[3] < std::max(3.0, 0.005 * total))
             continue;
         const double colour[3] = {bin[0] / bin[3], bin[1] / bin[3], bin[2] / bin[3]};
         if (const double d = distance(colour, text); d < nearest)
