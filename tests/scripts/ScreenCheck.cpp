@@ -473,6 +473,17 @@ void ScreenCheck::Report()
         const std::string path = PathOf(image->get_transform());
         if (!image->GetActiveSprite().get() && WantsSprite(image, name))
             faults.push_back("no sprite " + path);
+        // A plain plate whose contents are all hidden (a bar whose buttons
+        // folded away) is an empty box left on the screen.
+        if (Ref<OrvexEngine::Transform> tr = image->get_transform();
+            !image->GetActiveSprite().get() && image->GetColor().a >= 0.5f && tr->get_childCount() > 0)
+        {
+            bool shown = false;
+            for (int32_t c = 0; c < tr->get_childCount() && !shown; ++c)
+                shown = tr->GetChild(c)->get_gameObject()->get_activeSelf();
+            if (!shown)
+                faults.push_back("left empty " + path);
+        }
         Box box;
         OnScreen(image, &box);
         std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),

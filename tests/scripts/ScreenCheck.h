@@ -8,7 +8,8 @@
 // still shows markup characters or a text's id ("markup", "text id"), or
 // holds a character its font cannot draw ("glyph"), and for each shown
 // image that draws without the sprite its kind or its place asks for ("no
-// sprite"), or that draws over a good part of a text it does not wholly
+// sprite"), that is a plain plate whose contents are all hidden ("left
+// empty"), or that draws over a good part of a text it does not wholly
 // hide as a window in front would ("covered"), for each image a list's mask
 // should hide that still draws ("past its mask"), and for each image of a
 // small canvas that follows the yard (a character's balloon) that draws

@@ -488,6 +488,25 @@ TEST_F(ScreenRun, BalloonsUnderTheWindows)
         fs::remove_all(run.root);
 }
 
+// The menu bar folded away by its collapse button (view (644, 266)) and
+// brought back: the yard under the folded bar is the yard, with nothing of
+// the bar left along the screen's foot.
+TEST_F(ScreenRun, TheMenuBarFoldsAway)
+{
+    std::vector<std::string> names;
+    std::string script =
+        "wait \"money text\" 100\n" + Tap(644, 266, 30) + "wait \"menu collapsed\" yes\n+90 key up f12\n";
+    script += Expand("shot menu-folded\n", names);
+    script += Tap(644, 266, 10) + "wait \"menu collapsed\" no\n+90 key up f12\n";
+    script += Expand("shot menu-unfolded\n", names);
+    const ProbeRun run = GameRun("fold", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'k', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // A job under way: the field plot's menu (design (-150, 75)) on its ores'
 // tab, its first kind chosen and tapped again to make it, the menu with the
 // job at the head of its queue, then the yard with the plot at work.
