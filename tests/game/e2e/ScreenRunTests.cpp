@@ -520,7 +520,7 @@ TEST_F(ScreenRun, AJobUnderWay)
     script += Expand("shot job-yard\n", names);
     const ProbeRun run = GameRun("job", script);
     const std::vector<Screen> screens = Reports(run, names);
-    Keep(run, screens, 'd', number);
+    Keep(run, screens, 'l', number);
     ExpectSound(run, screens);
     // The menu's bar on its dark track: green from the track's left end, the
     // track still dark at its right end while the job has most of its way
