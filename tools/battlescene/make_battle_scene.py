@@ -488,13 +488,16 @@ def battle_view():
                         mode=1)]} for i in range(LANES)]
     marks = [{"name": "Battle Lane Mark %d" % i, "active": False, "position": [-LANE_HALF_WIDTH + 6, 150 - 80 * i, 0],
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
+    tip_text = text("", 9, colour(0.957, 0.949, 0.894))
+    tip_text["fields"]["fontSettings"].update({"horizontalWrap": 0, "autoSize": True, "autoSizeMin": 6, "autoSizeMax": 9})
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
                   # The tip in the bottom band right of the yard's log box: the band above the lanes is the
                   # money's and the speed selector's, the log box covers the band's left part. Its two
                   # lines read in bone on a backing of ink, as the money box's do, not on the yard's grass.
                   ui("Battle Tip Back", rect(231, -174, 199, 23), [image(colour(0.102, 0.086, 0.141, 0.92))]),
-                  ui("Battle Tip", rect(231, -174, 193, 22), [text("", 9, colour(0.957, 0.949, 0.894))]),
+                  # The longest of the tips in the four languages shrinks to fit its two lines.
+                  ui("Battle Tip", rect(231, -174, 193, 22), [tip_text]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),
