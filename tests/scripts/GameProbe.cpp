@@ -20,6 +20,7 @@
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
 #include "game/presentation/audio/SoundPlayer.h"
+#include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/menu/EntryDetailPanel.h"
 #include "game/presentation/menu/MenuScreen.h"
@@ -121,6 +122,17 @@ void GameProbe::Update()
                 slot->progress = 0.0f;
                 slot->busy = true;
             }
+    }
+    // "b": every character of the yard says the storehouse line (text 334)
+    // in its balloon and keeps it shown until the next line, as a story's
+    // speaker does: the balloons stand still for the screens' pictures.
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("b")))
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> figures =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagFieldCharacter));
+        for (int32_t i = 0; i < figures->get_Length(); ++i)
+            if (Ref<SpeechBubble> bubble = (*figures)[i]->GetComponent<SpeechBubble>(); bubble != nullptr)
+                bubble->Show(GameState::gameSystem->GetText(334), false, 0.05f);
     }
     // The yard's gates, apart from the battle view's slots.
     {

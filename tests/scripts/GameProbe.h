@@ -13,7 +13,8 @@
 // detail texts and the menu bar's icons. The key "o" opens
 // windows 1 and 4 of the stack (the back tests close them again), the key "h"
 // lets every work slot's job icon glow red through its colour setter, the key
-// "d" marks the yard's dispatch gate of column 0 out on a run.
+// "d" marks the yard's dispatch gate of column 0 out on a run, the key "b"
+// has every character of the yard say a line in a balloon that stays.
 #include <string>
 
 #include "core/objects/Component.h"

@@ -1,6 +1,7 @@
 #include "tests/scripts/ScreenCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -244,6 +245,51 @@ std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d)
     return order;
 }
 
+// Whether the element sits on a small canvas in the world that follows
+// something in the yard (a character's balloon, a count over a workshop)
+// rather than on a screen-wide canvas of windows (false) or on no canvas a
+// camera draws (false).
+bool FollowsTheYard(const Ref<OrvexEngine::UI::UIDrawable>& d)
+{
+    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
+    Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    Box whole;
+    if (!root.get() || root->get_renderMode() != 2 || !BoxOf(d, root->get_transform(), whole))
+        return false;
+    const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+    return (whole.x1 - whole.x0) * (whole.y1 - whole.y0) < 0.5f * sw * sh;
+}
+
+// The screen span across (x0 to x1) of the face of the button a label
+// sits on. The button is a sliced image whose ends draw the sprite's border
+// at one scale (the border at the image's scale, shrunk alike where the two
+// would not fit); the sprite's outline (one texel each side) and the face's
+// shadow (one more texel on the right: the art's light comes from the upper
+// left) are not face. False for a text that is no button's label.
+bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
+{
+    Ref<OrvexEngine::Transform> parent = label->get_transform()->get_parent();
+    if (!parent.get() || !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+        return false;
+    Ref<UIImage> image = parent->get_gameObject()->GetComponent<UIImage>();
+    Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
+    Box box;
+    if (!sprite.get() || image->GetImageKind() != OrvexEngine::UI::ImageKind::Sliced || !BoxOf(image, parent, box) ||
+        !(image->GetPixelsPerUnit() > 0.f))
+        return false;
+    const OrvexEngine::Vector4 border = sprite->get_border();
+    const OrvexEngine::Rect r = image->GetPixelSnappedRect();
+    if (!(border.x > 0.f && border.z > 0.f && r.m_Width > 0.f))
+        return false;
+    // One texel of the ends, in the image's units, then on the screen.
+    float texel = 1.f / image->GetPixelsPerUnit();
+    if ((border.x + border.z) * texel > r.m_Width)
+        texel = r.m_Width / (border.x + border.z);
+    const float k = (box.x1 - box.x0) / r.m_Width;
+    x0 = box.x0 + texel * k, x1 = box.x1 - 2.f * texel * k;
+    return x1 > x0;
+}
+
 // Where the scene asks an image for a picture: a sliced, tiled or filled
 // image draws its sprite's parts, an icon, picture, portrait, badge or
 // look's plate is nothing but its sprite, and so is anything small: a plain
@@ -289,6 +335,7 @@ void ScreenCheck::Report()
         OrvexEngine::Color tint;
         bool dimmed;
         std::vector<OrvexEngine::Color> inks; // the colours its markup gives parts of it
+        bool yard;                            // on a small canvas that follows the yard
     };
     std::vector<Shown> shownTexts;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
@@ -322,7 +369,8 @@ void ScreenCheck::Report()
             if (Ref<OrvexEngine::UI::UIButton> b = p->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
                 b.get() && !b->GetInteractable())
                 dimmed = true;
-        shownTexts.push_back({box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText())});
+        shownTexts.push_back(
+            {box, order, path, tint, dimmed, MarkupInks(text->View(), t->GetRichText()), FollowsTheYard(t)});
         const std::u16string visible = Visible(text->View(), t->GetRichText());
         const std::string shown = Utf8(visible);
         // Marks of names and grades, and tags, never reach the reader as characters.
@@ -379,8 +427,42 @@ void ScreenCheck::Report()
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
         }
+        // A button's label as laid out (at the size best fit chose) keeps
+        // across inside the button's face: the sliced frame's ends and its
+        // shadow are not face.
+        if (float face0 = 0, face1 = 0; FaceOf(t, face0, face1))
+        {
+            generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+            Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
+            float g0 = 1e9f, g1 = -1e9f;
+            for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
+            {
+                const float a = (*verts)[v].position.x, b = (*verts)[v + 2].position.x;
+                if (std::abs(a - b) > 0.01f)
+                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b));
+            }
+            // From the label's local units (its rectangle about its pivot) to the screen.
+            const float k = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
+            const float s0 = box.x0 + (g0 / ppu - r.m_XMin) * k, s1 = box.x0 + (g1 / ppu - r.m_XMin) * k;
+            if (g1 > g0 && (s0 < face0 - 1.f || s1 > face1 + 1.f))
+            {
+                std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f", double(s0), double(s1),
+                              double(face0), double(face1));
+                faults.push_back("off its face " + path + ": " + size + ": " + shown);
+            }
+        }
     }
     std::vector<Shown> covers;
+    // The faces of the windows (images on the window layer's screen-wide
+    // canvases) and the images of the small canvases that follow something
+    // in the yard (a character's balloon, a count over a workshop).
+    struct Placed
+    {
+        Box box;
+        std::vector<int32_t> order;
+        std::string path;
+    };
+    std::vector<Placed> faces, followers;
     pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
@@ -391,12 +473,27 @@ void ScreenCheck::Report()
         const std::string path = PathOf(image->get_transform());
         if (!image->GetActiveSprite().get() && WantsSprite(image, name))
             faults.push_back("no sprite " + path);
+        // A plain plate whose contents are all hidden (a bar whose buttons
+        // folded away) is an empty box left on the screen.
+        if (Ref<OrvexEngine::Transform> tr = image->get_transform();
+            !image->GetActiveSprite().get() && image->GetColor().a >= 0.5f && tr->get_childCount() > 0)
+        {
+            bool shown = false;
+            for (int32_t c = 0; c < tr->get_childCount() && !shown; ++c)
+                shown = tr->GetChild(c)->get_gameObject()->get_activeSelf();
+            if (!shown)
+                faults.push_back("left empty " + path);
+        }
         Box box;
         OnScreen(image, &box);
         std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
                     double(box.y1), path.c_str());
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
-            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}});
+            covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}, FollowsTheYard(image)});
+        if (Ref<OrvexEngine::Canvas> canvas = image->GetCanvas(); image->GetColor().a >= 0.5f && canvas.get() &&
+                                                                  canvas->get_rootCanvas().get() &&
+                                                                  canvas->get_rootCanvas()->get_renderMode() == 2)
+            (FollowsTheYard(image) ? followers : faces).push_back({box, DrawOrder(image), path});
     }
     pastTheirMask = nullptr;
     // An image drawn after a text, over a good part of it, hides what the
@@ -430,10 +527,22 @@ void ScreenCheck::Report()
                         double(ink.g * 255.f), double(ink.b * 255.f), t.dimmed || behindWindow ? 1 : 0, t.path.c_str());
         if (behindWindow)
             continue;
+        // Whatever the screen draws in front of the yard hides the yard's
+        // balloons where it lies over them, as it should.
         for (const Shown& c : covers)
-            if (c.order > t.order && overlap(c.box, t.box) > 0.25f * std::min(area(t.box), area(c.box)))
+            if (c.order > t.order && overlap(c.box, t.box) > 0.25f * std::min(area(t.box), area(c.box)) &&
+                !(t.yard && !c.yard))
                 faults.push_back("covered " + t.path + " by " + c.path);
     }
+    // What follows the yard draws under the windows: a balloon or a count
+    // drawn after a window's face, over it, stands in front of the window.
+    for (const Placed& f : followers)
+        for (const Placed& w : faces)
+            if (w.order < f.order && area(w.box) >= 4.f * area(f.box) && overlap(w.box, f.box) > 0.25f * area(f.box))
+            {
+                faults.push_back("over a window " + f.path + " over " + w.path);
+                break;
+            }
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)
         std::printf("screen %d fault: %s\n", reports, f.c_str());

@@ -4,15 +4,19 @@
 // the key "f9" reads the canvases of what is on the screen and prints one
 // "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
 // line for each visible text whose laid-out lines leave its rectangle
-// ("overflow"), which still shows markup characters or a text's id ("markup",
-// "text id"), or holds a character its font cannot draw ("glyph"), and for
-// each shown image that draws without the sprite its kind or its place asks
-// for ("no sprite"), or that draws over a good part of a text it does not
-// wholly hide as a window in front would ("covered"), and for each image a
-// list's mask should hide that still draws ("past its mask"). Each shown image's
-// box is printed too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the
-// bottom left). The runs press the key in the tick before they take the
-// picture of the same screen.
+// ("overflow") or, on a button, the button's face ("off its face"), which
+// still shows markup characters or a text's id ("markup", "text id"), or
+// holds a character its font cannot draw ("glyph"), and for each shown
+// image that draws without the sprite its kind or its place asks for ("no
+// sprite"), that is a plain plate whose contents are all hidden ("left
+// empty"), or that draws over a good part of a text it does not wholly
+// hide as a window in front would ("covered"), for each image a list's mask
+// should hide that still draws ("past its mask"), and for each image of a
+// small canvas that follows the yard (a character's balloon) that draws
+// over a window's face ("over a window"). Each shown image's box is printed
+// too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
+// runs press the key in the tick before they take the picture of the same
+// screen.
 #include <string>
 
 #include "core/objects/Component.h"

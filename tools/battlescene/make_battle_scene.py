@@ -21,10 +21,11 @@ import os
 
 OUT = os.path.join("data", "scenes", "game", "battle")
 # The battle layer: its id and its value (its place in the bundle's list of
-# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Battle
-# 2, Front 3), the value the run's code gives the objects it places on the
-# layer by name, so that they and the view's sprites sort by their orders.
-BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 2}
+# sorting layers counted from Default's: Back -1, Default 0, Cast 1, Front 2,
+# Windows 3, Battle 4), the value the run's code gives the objects it places
+# on the layer by name, so that they and the view's sprites sort by their
+# orders over everything of the field and its windows.
+BATTLE_LAYER = {"m_SortingLayerID": 1002, "m_SortingLayer": 4}
 LANES = 4
 LANE_HEIGHT = 80
 # The lane's left edge at 16:9 (the panel lays the lanes out 569 wide there).
@@ -113,24 +114,53 @@ def ui(name, r, components, children=None, active=True):
     return go
 
 
-def button(name, r, label, target, method, arg=None, active=True, text_id=None):
+def button(name, r, label, target, method, arg=None, active=True, text_id=None, languages=None):
+    width = r["sizeDelta"][0]
     action = {"target": target, "method": method, "argumentKind": 0}
     if arg is not None:
         action.update({"argumentKind": 1, "intArgument": arg})
-    words = [text(label, 9, colour(0.22, 0.14, 0.08))]
+    # The label keeps to the button's face: the sliced frame draws a twelfth
+    # of the button's width a texel, the outline one texel at each end and
+    # the face's shadow one more on the right; it shrinks to fit the longest
+    # of the four languages.
+    label_text = text(label, 9, colour(0.22, 0.14, 0.08))
+    label_text["fields"]["fontSettings"].update(
+        {"horizontalWrap": 0, "autoSize": True, "autoSizeMin": 6, "autoSizeMax": 9})
+    words = [label_text]
     if text_id is not None:
         # the label in the player's language, from the text table
         words.append(text_label(text_id))
+    if languages is not None:
+        words.append(language_label(languages))
     return ui(name, r, [image(colour(1, 1, 1), "ui:button/normal", 1),
                         {"script": "UIButton", "fields": {"stateDrawable": {"gameObject": name, "component": "UIImage"}}},
                         {"script": "ButtonAction", "fields": action}],
-              [ui(name + " Label", rect(0, 0, 0, 0, anchor=(0.5, 0.5)) | {"anchorMin": [0, 0], "anchorMax": [1, 1]},
+              [ui(name + " Label", rect(round(-width / 24, 2), 0, -(width / 4 + 2), 0) | {"anchorMin": [0, 0], "anchorMax": [1, 1]},
                   words)], active=active)
 
 
 def text_label(text_id):
     """A scene text filled from the text table when it first shows."""
     return {"script": "UITextButton", "fields": {"textId": text_id}}
+
+
+def language_label(words):
+    """A scene text of the view's own that no row of the text table holds,
+    written in the four languages (English, French, German, Spanish) and
+    shown in the player's when it first shows."""
+    return {"script": "LanguageLabel", "fields": dict(zip(["english", "french", "german", "spanish"], words))}
+
+
+# The view's own words, in the four languages: the banners of a lane's end,
+# a lane's stop button and the result window's mark of a stat gone up.
+CLEARED_WORDS = ["CLEAR", "RÉUSSI", "GESCHAFFT", "SUPERADO"]
+DEFEAT_WORDS = ["DEFEAT", "DÉFAITE", "NIEDERLAGE", "DERROTA"]
+STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
+LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]
+# The result window's second button pays for and starts the same run again:
+# the text table's "Repeat" (the workshop menu's repeat toggle) says it.
+RUN_AGAIN_TEXT = 309
+CLOSE_TEXT = 18
 
 
 def ref(go, component):
@@ -266,7 +296,9 @@ def lane(i):
         ui("Pop-ups" + n, rect(0, 0, 2 * LANE_HALF_WIDTH, LANE_HEIGHT), [], active=False),
         # The lane's line ends short of the view's Close, which stands on the first lane's band.
         ui("Message" + n, rect(-104, 30, 272, 16), [text("", 9, colour(1, 1, 1), 3)]),
-        ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(0.95, 0.9, 0.6), 5)]),
+        # White as the message beside it: the lane's grass (leaf) and its hills (pine) behind the
+        # lane's top line take no paler ink.
+        ui("Status" + n, rect(230, 30, 100, 16), [text("", 9, colour(1, 1, 1), 5)]),
         # The result label stands right of the banner, between it and the
         # lane's right end: the banner (180 wide, its middle 70 left of the
         # lane's) ends 20 right of the middle, the label's box begins at 50,
@@ -284,14 +316,16 @@ def lane(i):
         # view's): a result label pulsing in at five times its size passes
         # under the banners of all four lanes, never over one.
         ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.1, 0.55, 0.2))],
-           [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("CLEAR", 14, colour(1, 1, 1))])],
+           [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26),
+               [text(CLEARED_WORDS[0], 14, colour(1, 1, 1)), language_label(CLEARED_WORDS)])],
            active=False),
         ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.6, 0.1, 0.1))],
-           [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26), [text("DEFEAT", 14, colour(1, 1, 1))])],
+           [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26),
+               [text(DEFEAT_WORDS[0], 14, colour(1, 1, 1)), language_label(DEFEAT_WORDS)])],
            active=False),
         # Shown by a run's set-up, hidden at its end: an empty lane has nothing to stop.
-        button("Stop Button" + n, rect(255, -28, 50, 18), "STOP", ref("Battle Area", "BattleSlotPanel"),
-               "MarkSlotFinished", i, active=False),
+        button("Stop Button" + n, rect(255, -28, 50, 18), STOP_WORDS[0], ref("Battle Area", "BattleSlotPanel"),
+               "MarkSlotFinished", i, active=False, languages=STOP_WORDS),
     ])
 
 
@@ -393,7 +427,8 @@ def result_window():
             ui("Result Gauge Back" + n, rect(-20, y, 120, 8), [image(colour(0.15, 0.12, 0.18))]),
             ui("Result Gauge" + n, rect(-20, y, 120, 8), [image(colour(0.3, 0.8, 1.0), "ui:gauge/progress", 3, 0.0)]),
             ui("Result Plus" + n, rect(70, y, 50, 16), [text("", 9, colour(0.6, 1, 0.6), 3)]),
-            ui("Result Level Up" + n, rect(110, y, 30, 16), [text("UP", 9, colour(0.2, 1, 0.2))], active=False)]
+            ui("Result Level Up" + n, rect(110, y, 30, 16),
+               [text(LEVEL_UP_WORDS[0], 9, colour(0.2, 1, 0.2)), language_label(LEVEL_UP_WORDS)], active=False)]
     # The loot grid's three rows reach down to -114, so the window reaches
     # to -145 and its buttons sit below the third row.
     return ui("Battle Result Window", rect(0, 0, 340, 290), [
@@ -417,9 +452,9 @@ def result_window():
         *rows,
         ui("Result Loot Title", rect(-100, -29, 120, 14), [text("", 9, colour(1, 0.9, 0.5), 3)]),
         button("Result Close", rect(-60, -131, 90, 22), "Close", ref("Battle Result Window", "BattleResultPanel"),
-               "Dismiss", text_id=18),
-        button("Result Run Again", rect(60, -131, 90, 22), "Run again",
-               ref("Battle Result Window", "BattleResultPanel"), "RunAgain"),
+               "Dismiss", text_id=CLOSE_TEXT),
+        button("Result Run Again", rect(60, -131, 90, 22), "Repeat",
+               ref("Battle Result Window", "BattleResultPanel"), "RunAgain", text_id=RUN_AGAIN_TEXT),
     ], active=False)
 
 
@@ -453,11 +488,16 @@ def battle_view():
                         mode=1)]} for i in range(LANES)]
     marks = [{"name": "Battle Lane Mark %d" % i, "active": False, "position": [-LANE_HALF_WIDTH + 6, 150 - 80 * i, 0],
               "components": [sprite_renderer("ui:reaction/2", 9)]} for i in range(LANES)]
+    tip_text = text("", 9, colour(0.957, 0.949, 0.894))
+    tip_text["fields"]["fontSettings"].update({"horizontalWrap": 0, "autoSize": True, "autoSizeMin": 6, "autoSizeMax": 9})
     area = ui("Battle Area", rect(0, 0, 2 * LANE_HALF_WIDTH, 320), [panel],
               [lane(i) for i in range(LANES)] + [
                   # The tip in the bottom band right of the yard's log box: the band above the lanes is the
-                  # money's and the speed selector's, the log box covers the band's left part.
-                  ui("Battle Tip", rect(231, -174, 195, 20), [text("", 8, colour(0.9, 0.9, 0.8))]),
+                  # money's and the speed selector's, the log box covers the band's left part. Its two
+                  # lines read in bone on a backing of ink, as the money box's do, not on the yard's grass.
+                  ui("Battle Tip Back", rect(231, -174, 199, 23), [image(colour(0.102, 0.086, 0.141, 0.92))]),
+                  # The longest of the tips in the four languages shrinks to fit its two lines.
+                  ui("Battle Tip", rect(231, -174, 193, 22), [tip_text]),
                   ui("Battle Header", rect(0, 150, 2 * LANE_HALF_WIDTH, 20), []),
                   ui("Battle Edge Left", rect(-LANE_HALF_WIDTH, 0, 4, 320), []),
                   ui("Battle Edge Right", rect(LANE_HALF_WIDTH, 0, 4, 320), []),
@@ -472,12 +512,15 @@ def battle_view():
     canvas = {"name": "Battle Canvas", "rect": rect(0, 0, 2 * LANE_HALF_WIDTH, 320),
               "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": 1002,
                                                             "m_SortingOrder": 10}},
+                             # Its texts drawn at three pixels a unit, about what the screen shows a unit
+                             # (2.3 at 16:9), so that they read sharp rather than scaled up and blurred.
+                             {"script": "CanvasScaler", "fields": {"bitmapPixelsPerUnit": 3}},
                              {"script": "GraphicRaycaster"}],
               "children": [area, result_window(),
                            # The view's own way out, beside the battle-view key and the middle
                            # button: at the top, clear of the money, the speeds and the pause button.
                            button("Battle View Close", rect(100, 153, 64, 20), "Close",
-                                  ref("Window Stack", "UIManager"), "CloseBattleView")]}
+                                  ref("Window Stack", "UIManager"), "CloseBattleView", text_id=CLOSE_TEXT)]}
     # The stages' tiles, figures and loot run on past the lanes' ends (a
     # stage is seven tiles long and scrolls to the left): two covers in the
     # backdrop's dark, over everything a lane's stage draws, hide what lies
@@ -507,14 +550,15 @@ def placed(go):
 
 def write(name, header, value, per_line):
     path = os.path.join(OUT, name)
-    with open(path, "w") as f:
+    # UTF-8 as the texts read, accents and all.
+    with open(path, "w", encoding="utf-8") as f:
         f.write(header)
         if per_line:
             f.write("[\n")
-            f.write(",\n".join(" " + json.dumps(v) for v in value))
+            f.write(",\n".join(" " + json.dumps(v, ensure_ascii=False) for v in value))
             f.write("\n]\n")
         else:
-            f.write(json.dumps(value, indent=1) + "\n")
+            f.write(json.dumps(value, indent=1, ensure_ascii=False) + "\n")
 
 
 def main():

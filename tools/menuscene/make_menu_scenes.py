@@ -32,6 +32,11 @@ ICON_ORDER = 110    # the menus' sprite icons, above their canvas
 # draws over it; it stays above the menu bar (80).
 MENU_ORDER = 85
 MENU_ICON_ORDER = 88
+# The windows' sorting layer, over everything of the yard and under the battle
+# view: its id, and for the sprites also its stored value (its place in the
+# bundle's list counted from Default's: Cast 1, Front 2, Windows 3).
+WINDOWS_LAYER_ID = 1005
+WINDOWS_LAYER = {"m_SortingLayerID": WINDOWS_LAYER_ID, "m_SortingLayer": 3}
 
 
 def rect(name, pos, size, components=None, children=None, active=True, pivot=(0.5, 0.5), root=False):
@@ -95,7 +100,7 @@ def comp(go, script):
 
 
 def sprite_icon(name, pos, sprite=None, colour_setter=False, active=True, scale=1):
-    fields = {"m_Materials": [{"asset": "SpriteMaterial"}], "m_SortingOrder": ICON_ORDER}
+    fields = {"m_Materials": [{"asset": "SpriteMaterial"}], **WINDOWS_LAYER, "m_SortingOrder": ICON_ORDER}
     if sprite:
         fields["m_Sprite"] = {"asset": sprite}
     comps = [{"class": "SpriteRenderer", "fields": fields}]
@@ -339,7 +344,8 @@ def canvas(name, children, z=-1):
     return {"name": name, "position": [0, 0, z],
             "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
                      "anchoredPosition": [0, 0], "sizeDelta": [667, 375]},
-            "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingOrder": CANVAS_ORDER}},
+            "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": WINDOWS_LAYER_ID,
+                                                          "m_SortingOrder": CANVAS_ORDER}},
                            # One sheet texel per unit for the frames' slices, texts drawn at the
                            # screen's two pixels per unit.
                            {"script": "CanvasScaler", "fields": {"spritePixelsPerUnit": 1, "bitmapPixelsPerUnit": 2}},
@@ -410,7 +416,9 @@ def slot_buttons():
         pieces.append(rect(name, (0, -400), (76, 72), image(None, CLEAR) +
                            button(name, [{"script": "SlotButton", "fields": {"index": i}},
                                          action(comp(name, "SlotButton"), "OnPressed")]), pivot=(0.5, 0.1)))
+    # The buildings' buttons are the yard's: under its balloons and the windows.
     layer = canvas("Slot Button Layer", pieces, z=0)
+    del layer["components"][0]["fields"]["m_SortingLayerID"]
     layer["components"][0]["fields"]["m_SortingOrder"] = 50
     return layer
 

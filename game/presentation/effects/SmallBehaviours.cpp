@@ -256,6 +256,14 @@ void ComponentHolder::Setup()
     PlatformServices::Instance = GetComponent<PlatformServices>();
 }
 
+void LanguageLabel::Setup()
+{
+    const Ref<String> texts[4] = {english, french, german, spanish};
+    const int32_t language = GameState::languageIndex;
+    Ref<String> text = language >= 0 && language < 4 ? texts[language] : nullptr;
+    GetComponent<OrvexEngine::UI::UIText>()->SetText(String::IsNullOrEmpty(text) ? english : text);
+}
+
 void UITextButton::Setup()
 {
     Ref<OrvexEngine::UI::UIText> text = GetComponent<OrvexEngine::UI::UIText>();
@@ -370,6 +378,16 @@ ZALTRO_CLASS(ComponentHolder, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Method<&ComponentHolder::Setup>("Awake");
+}
+
+ZALTRO_CLASS(LanguageLabel, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("english", &LanguageLabel::english);
+    c.Field("french", &LanguageLabel::french);
+    c.Field("german", &LanguageLabel::german);
+    c.Field("spanish", &LanguageLabel::spanish);
+    c.Method<&LanguageLabel::Setup>("Start");
 }
 
 ZALTRO_CLASS(UITextButton, "", "Game.dll", zaltro::TypeAttr::Public)

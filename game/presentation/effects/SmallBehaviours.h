@@ -128,6 +128,20 @@ class UITextButton final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTextMissing = "...";
 };
 
+// A scene label of the game's own that no row of the text table holds (a
+// lane's stop button, a banner): the scene writes it in each of the four
+// languages, and it shows the player's when it first shows, the English
+// one where the scene left the player's empty.
+class LanguageLabel final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(LanguageLabel)
+    Ref<System::String> english;
+    Ref<System::String> french;
+    Ref<System::String> german;
+    Ref<System::String> spanish;
+    void Setup();
+};
+
 class ObjectHider final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(ObjectHider)

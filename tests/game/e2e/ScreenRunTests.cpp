@@ -94,7 +94,8 @@ double Contrast(const double a[3], const double b[3])
 
 // The colours of a text's box by how many pixels have them (in steps of 16
 // a channel). The text's ink as the picture shows it is the colour nearest
-// its own among those with a share of the pixels; the background it is read
+// its own among those with a share of the pixels (half a percent: a small
+// text's thin strokes in a wide box are few); the background it is read
 // on is the most common of the colours unlike the ink in the box's middle. False when no colour
 // of the box is near the text's (an overlay tints it: not there to be read).
 bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int box[4], const double text[3],
@@ -115,7 +116,7 @@ bool BackgroundAndInk(const std::vector<uint8_t>& rgba, int w, int h, const int 
     double nearest = 1e9;
     for (const auto& [key, bin] : bins)
     {
-        if (bin[3] < std::max(3.0, 0.01 * total))
+        if (bin[3] < std::max(3.0, 0.005 * total))
             continue;
         const double colour[3] = {bin[0] / bin[3], bin[1] / bin[3], bin[2] / bin[3]};
         if (const double d = distance(colour, text); d < nearest)
@@ -447,6 +448,65 @@ TEST_F(ScreenRun, TheGameScenesWindows)
         fs::remove_all(run.root);
 }
 
+bool Overlap(const int a[4], const int b[4]);
+
+// The yard's characters speaking (the game probe's key "b": each says a
+// line in a balloon that stays), then the members' window and a member's
+// status window opened over them: the balloons draw in the yard, under
+// every window.
+TEST_F(ScreenRun, BalloonsUnderTheWindows)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+10 key press b\n+60 key up f12\n";
+    script += Expand("shot yard-balloons\n", names);
+    script += Tap(497, 310, 20) + Expand("shot roster-balloons\n", names);
+    script += Tap(459, 142, 20) + Expand("shot status-balloons\n", names);
+    const ProbeRun run = GameRun("balloons", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'i', number);
+    ExpectSound(run, screens);
+    // The balloons were up on every screen, and on the members' screen one
+    // lies over the window's place: the check read it against the window.
+    const std::array<int, 4> window = ImageBox(run, 2, "Lists Windows/Roster Window");
+    for (size_t n = 1; n <= names.size(); ++n)
+    {
+        const std::regex balloon("screen " + std::to_string(n) +
+                                 R"( image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
+        int shown = 0, overWindow = 0;
+        for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i, ++shown)
+        {
+            const int box[4] = {std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])};
+            overWindow += Overlap(box, window.data()) ? 1 : 0;
+        }
+        EXPECT_GT(shown, 0) << names[n - 1] << ": no balloon shown";
+        if (n == 2)
+        {
+            EXPECT_GT(overWindow, 0) << "no balloon lies over the members' window";
+        }
+    }
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The menu bar folded away by its collapse button (view (644, 266)) and
+// brought back: the yard under the folded bar is the yard, with nothing of
+// the bar left along the screen's foot.
+TEST_F(ScreenRun, TheMenuBarFoldsAway)
+{
+    std::vector<std::string> names;
+    std::string script =
+        "wait \"money text\" 100\n" + Tap(644, 266, 30) + "wait \"menu collapsed\" yes\n+90 key up f12\n";
+    script += Expand("shot menu-folded\n", names);
+    script += Tap(644, 266, 10) + "wait \"menu collapsed\" no\n+90 key up f12\n";
+    script += Expand("shot menu-unfolded\n", names);
+    const ProbeRun run = GameRun("fold", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'k', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // A job under way: the field plot's menu (design (-150, 75)) on its ores'
 // tab, its first kind chosen and tapped again to make it, the menu with the
 // job at the head of its queue, then the yard with the plot at work.
@@ -460,7 +520,7 @@ TEST_F(ScreenRun, AJobUnderWay)
     script += Expand("shot job-yard\n", names);
     const ProbeRun run = GameRun("job", script);
     const std::vector<Screen> screens = Reports(run, names);
-    Keep(run, screens, 'd', number);
+    Keep(run, screens, 'l', number);
     ExpectSound(run, screens);
     // The menu's bar on its dark track: green from the track's left end, the
     // track still dark at its right end while the job has most of its way
@@ -602,7 +662,7 @@ TEST_F(ScreenRun, ARosterOfNine)
 // The battle runs' bundle (tests/game/e2e/battle) on the finishing lanes'
 // save (tests/support/game/BattleLaneSlots.h): the title's Start and slot
 // 0's Play, then the driver's keys start the lanes.
-ProbeRun BattleRun(const std::string& name, const std::string& script)
+ProbeRun BattleRun(const std::string& name, const std::string& script, const std::string& options = "")
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_BATTLE_RUN_BUNDLE_DIR, "orvex-screens-" + name,
                                      [](const std::string& root)
@@ -610,8 +670,48 @@ ProbeRun BattleRun(const std::string& name, const std::string& script)
                                          std::ofstream(root + "/slots.json") << gametest::BattleFinishSlots();
                                          return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
                                      },
-                                     "--lockstep-loading -randomSeed 1234"},
+                                     (options.empty() ? "" : options + " ") + "--lockstep-loading -randomSeed 1234"},
                                     script);
+}
+
+// The text shown at the end of PATH on screen N of the run ("" when none).
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path)
+{
+    const std::regex line("screen " + std::to_string(screen) + R"( text (.*): rect .*, canvas -?\d+: (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line) && m[1].str().size() >= path.size() &&
+                           m[1].str().compare(m[1].str().size() - path.size(), path.size(), path) == 0)
+            return m[2];
+    return "";
+}
+
+// The battle view in German: a lane defeated beside the others, then its
+// result panel. The lanes' banners and stop buttons and the panel's and the
+// view's buttons read in the player's language: the banners and the stop
+// button in the view's own words, the buttons from the text table (18
+// "Schließen", 309 "Wiederholen").
+TEST_F(ScreenRun, TheBattleViewInGerman)
+{
+    std::vector<std::string> names;
+    const std::string script =
+        Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
+               "wait \"battle driver\" ready\n" +
+                   Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\n" +
+                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(588, 255, 1) +
+                   "wait result rest\nshot battle-result-de\n",
+               names);
+    const ProbeRun run = BattleRun("battle-de", script, "--languages=de");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'j', number);
+    ExpectSound(run, screens);
+    EXPECT_EQ(ShownText(run, 1, "/Stop Button 2 Label"), "STOPP");
+    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "NIEDERLAGE");
+    EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
+    EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
+    EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
+    if (!HasFailure())
+        fs::remove_all(run.root);
 }
 
 // Whether two boxes (x0, y0, x1, y1) share any of their area.

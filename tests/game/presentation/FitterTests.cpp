@@ -165,6 +165,34 @@ TEST_F(Fitters, ThePickerWrapsAndTheLabelsFillOnce)
     text->Setup();
     EXPECT_EQ(U(label->GetComponent<OrvexEngine::UI::UIText>()->GetText()), UITextButton::kTextMissing);
 }
+TEST_F(Fitters, TheLanguageLabelShowsThePlayersLanguage)
+{
+    Ref<GameObject> label = Make("Label");
+    label->AddComponent<OrvexEngine::UI::UIText>();
+    Ref<LanguageLabel> words = label->AddComponent<LanguageLabel>();
+    words->english = System::String::FromUtf8("STOP");
+    words->french = System::String::FromUtf8("ARRÊT");
+    words->german = System::String::FromUtf8("STOPP");
+    words->spanish = System::String::FromUtf8("PARAR");
+    const struct
+    {
+        int language;
+        const char* shown;
+    } cases[] = {{0, "STOP"}, {1, "ARRÊT"}, {2, "STOPP"}, {3, "PARAR"}, {7, "STOP"}};
+    for (const auto& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        words->Setup();
+        EXPECT_EQ(U(label->GetComponent<OrvexEngine::UI::UIText>()->GetText()), c.shown) << c.language;
+    }
+    // A language the scene left without words reads in English.
+    words->german = System::String::FromUtf8("");
+    GameState::languageIndex = 2;
+    words->Setup();
+    EXPECT_EQ(U(label->GetComponent<OrvexEngine::UI::UIText>()->GetText()), "STOP");
+    GameState::languageIndex = 0;
+}
+
 TEST_F(Fitters, TheLanguageSwitchesFollowThePreference)
 {
     struct Case
