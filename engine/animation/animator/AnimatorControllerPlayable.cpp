@@ -898,7 +898,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
-    m_MachinesStarted = false;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -984,6 +983,34 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
         m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
+    }
+    StartStateMachines();
+}
+
+// Every machine enters its default state as the controller is set, at time 0
+// and speed 1: the first update then moves the states on by its delta time.
+// No behaviour hears of it (no sender): the first update that takes time
+// gives the entries.
+void AnimatorControllerPlayable::StartStateMachines()
+{
+    ControllerInstance& instance = *m_Instance;
+    if (instance.triggersConsumed != nullptr)
+        std::memset(instance.triggersConsumed, 0, instance.triggerCount);
+    for (uint32_t m = 0; m < instance.machineCount; ++m)
+    {
+        const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
+        const int32_t owner = m_MachineOwners[m];
+        StateMachineInput in;
+        in.deltaTime = 0;
+        in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
+        in.speed = 1;
+        in.values = m_Values;
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data() + m_TimingOffsets[m];
+        in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
+        in.firstEvaluation = m_FirstEvaluation;
+        in.sender = nullptr;
+        in.layerIndex = owner;
+        InitializeStateMachine(sm, in, *instance.machines[m]);
     }
 }
 
@@ -1384,8 +1411,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         m_FirstEvaluation = 2;
     else if (deltaTime != 0)
         m_FirstEvaluation = 1;
-    const bool start = !m_MachinesStarted;
-    m_MachinesStarted = true;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
@@ -1403,10 +1428,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
         in.layerIndex = owner;
-        if (start)
-            InitializeStateMachine(sm, in, *instance.machines[m]);
-        else
-            EvaluateStateMachine(sm, in, *instance.machines[m]);
+        EvaluateStateMachine(sm, in, *instance.machines[m]);
         // A behaviour message that left the controller without an animator
         // to play for ends the update here: the machines after this one keep
         // their memory and the triggers used so far stay set (their marks go,

@@ -179,6 +179,7 @@ public:
 
 private:
     void Release();
+    void StartStateMachines();
     // EvaluatePose's layers, laid one over the other into `pose`.
     void EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared);
     int32_t WriteBool(uint32_t id, bool value);
@@ -346,8 +347,6 @@ private:
     // report updates and their clips give no events), 1 in that update, 2
     // in every later one.
     int32_t m_FirstEvaluation = 0;
-    // Whether the state machines took their initial evaluation.
-    bool m_MachinesStarted = false;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,

@@ -137,8 +137,8 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 
 // Through the animator: a clip's Animator curve "lean" (1 + 2 t over its
 // second) drives the controller's float "lean", so the script API's set call
-// on it answers 16; the frames' evaluations give it 1 at time 0 (the first
-// frame enters the state) and 1 + 2 x 0.1 = 1.2 a frame of 0.1 s later.
+// on it answers 16; the state entered at 0 as the controller was set, so the
+// frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
 TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
 {
     AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
@@ -171,12 +171,12 @@ TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
     float value = 0;
     Frame();
     ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
-    EXPECT_NEAR(value, 1.0f, 1e-5f);
+    EXPECT_NEAR(value, 1.2f, 1e-5f);
     EXPECT_EQ(animator->SetFloatById(Id("lean"), 9.0f), kParameterDrivenByCurve);
     Frame();
     ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
-    EXPECT_NEAR(value, 1.2f, 1e-5f);
-    EXPECT_NEAR(body->GetLocalPosition().x, 0.2f, 1e-5f); // the clip's walk goes on beside it
+    EXPECT_NEAR(value, 1.4f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.4f, 1e-5f); // the clip's walk goes on beside it
     animator->SetController(nullptr);
     Object::DestroyObject(leaningController);
     Object::DestroyObject(leaning);
@@ -780,8 +780,7 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
         AnimatorController* turning = CreateObjectFromCode<AnimatorController>();
         turning->SetControllerConstant(BuildControllerConstant(d, turning->GetAllocator()), 1024);
         turning->m_AnimationClips.push_back(PPtr<AnimationClip>(turn));
-        animator->SetController(turning);
-        Frame(); // the graph starts: time 0
+        animator->SetController(turning); // the state enters at time 0
         for (int i = 0; i < 15; ++i)
             Frame();
         const float half = c.angle * 0.5f * 0.017453292f;
