@@ -1458,6 +1458,59 @@ TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedM
 // is 0.5) and a clamped one holds the end (2). The times are sums of
 // quarters and halves, exact in floats; each is sampled by the whole pose
 // and by the layer's own steps.
+// Setting the controller enters the default state at time 0, before any
+// update: its clip already samples there (f = t over two seconds gives 0),
+// and the first update, of 0.5 s, moves it on to 0.5 (a quarter of the clip).
+TEST(AnimatorControllerPlayableTest, TheStatesEnterAsTheControllerIsSetAndTheFirstUpdateMovesThem)
+{
+    InitializePlayableSystem();
+    AnimationClip* ramp = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    for (float t : {0.0f, 2.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1.0f;
+        f.curve.GetKeysForEditing().push_back(k);
+    }
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    ramp->m_FloatCurves.push_back(f);
+    ramp->BuildMuscleClipFromCurves(true);
+    AnimatorController* controller = OneStateController(ramp);
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const StateClipInput& input = playable.GetStateMachine(0)->workspace.mixers[0].sides[0]->inputs[0];
+        AnimatorStateInfoData info;
+        const struct Step
+        {
+            float dt, localTime, normalizedTime, value;
+        } steps[] = {{-1, 0, 0, 0}, {0.5f, 0.5f, 0.25f, 0.5f}};
+        NoStateMessages sender;
+        for (const Step& s : steps)
+        {
+            if (s.dt >= 0)
+                playable.UpdateStateMachines(s.dt, 1.0f, &sender);
+            EXPECT_EQ(input.clipIndex, 0u) << s.dt;
+            EXPECT_EQ(input.weight, 1.0f) << s.dt;
+            EXPECT_EQ(input.localTime, s.localTime) << s.dt;
+            ASSERT_TRUE(playable.GetLayerStateInfo(0, 0, info)) << s.dt;
+            EXPECT_EQ(uint32_t(info.nameHash), Id("A")) << s.dt;
+            EXPECT_EQ(info.normalizedTime, s.normalizedTime) << s.dt;
+            AnimatorPose pose;
+            playable.EvaluatePose(pose, nullptr);
+            ASSERT_EQ(pose.floats.size(), 1u) << s.dt;
+            EXPECT_EQ(pose.floats[0], s.value) << s.dt;
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(ramp);
+    CleanupPlayableSystem();
+}
+
 TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipWrappedOrClampedOutside)
 {
     InitializePlayableSystem();
