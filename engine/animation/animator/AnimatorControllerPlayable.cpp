@@ -318,7 +318,6 @@ void AnimatorControllerPlayable::Release()
     m_LayerAdditive.clear();
     m_LayerMasks.clear();
     m_PlainLayers = true;
-    m_QuaternionCurves.clear();
     m_LayerPoses.clear();
     m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
@@ -382,8 +381,12 @@ void AnimatorControllerPlayable::BuildMixValues()
     mix.defaults = CreateValueArray(*mix.layout, m_Allocator);
     mix.kept = CreateValueArray(*mix.layout, m_Allocator);
     mix.keptMask = CreateValueArrayMask(*mix.layout, m_Allocator);
+    mix.start = CreateValueArray(*mix.layout, m_Allocator);
+    mix.stop = CreateValueArray(*mix.layout, m_Allocator);
+    mix.reference = CreateValueArray(*mix.layout, m_Allocator);
+    mix.rest = CreateValueArray(*mix.layout, m_Allocator);
     if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.kept ||
-        !mix.keptMask)
+        !mix.keptMask || !mix.start || !mix.stop || !mix.reference || !mix.rest)
         DestroyMixValues();
 }
 
@@ -398,6 +401,8 @@ void AnimatorControllerPlayable::DestroyMixValues()
     DestroyValueArray(mix.defaults, m_Allocator);
     DestroyValueArray(mix.kept, m_Allocator);
     DestroyValueArrayMask(mix.keptMask, m_Allocator);
+    for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
+        DestroyValueArray(values, m_Allocator);
     DestroyValueArrayConstant(mix.layout, m_Allocator);
     mix = MixValues();
 }
@@ -524,21 +529,6 @@ void AnimatorControllerPlayable::BuildLayerMasks()
             ++*at;
         }
     }
-    // The corrections of looping and additive clips treat quaternions as one.
-    m_QuaternionCurves.assign(m_ClipCount, std::vector<uint8_t>());
-    for (uint32_t ci = 0; ci < m_ClipCount && m_BindingSet != nullptr; ++ci)
-    {
-        const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
-        std::vector<uint8_t>& marks = m_QuaternionCurves[ci];
-        marks.assign(size_t(std::max(map.curveCount, 0)), 0);
-        for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
-            if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
-                marks[size_t(map.quaternionMap[s])] = 1;
-        // Object-reference curves hold indices: no correction touches them.
-        for (int64_t s = 0; s < m_BindingSet->pptrBindingCount && map.pptrMap; ++s)
-            if (map.pptrMap[s] >= 0 && size_t(map.pptrMap[s]) < marks.size())
-                marks[size_t(map.pptrMap[s])] = 2;
-    }
 }
 
 void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
@@ -601,57 +591,24 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
     }
 }
 
-void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, float position,
-                                                   ClipOutput& output) const
+void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position)
 {
-    const ClipMuscleConstant& muscle = *m_Clips[input.clipIndex]->GetMuscleClip();
+    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
     const bool additive = m_SampleAdditive;
-    const uint32_t deltas = muscle.m_ValueArrayDelta.count;
-    const uint32_t references = muscle.m_ValueArrayReferencePose.count;
-    const std::vector<uint8_t>* marks =
-        input.clipIndex < m_QuaternionCurves.size() ? &m_QuaternionCurves[input.clipIndex] : nullptr;
-    const int32_t n = std::min<int32_t>(output.count, int32_t(deltas));
-    // The reference pose is the stored one when the clip has it, else its
-    // values at the start.
-    auto reference = [&](int32_t i)
-    {
-        return uint32_t(i) < references ? muscle.m_ValueArrayReferencePose[uint32_t(i)]
-                                        : muscle.m_ValueArrayDelta[uint32_t(i)].m_Start;
-    };
-    for (int32_t i = 0; i < n;)
-    {
-        float* v = output.values + i;
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 2)
-        {
-            ++i;
-            continue;
-        }
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 1 && i + 3 < n)
-        {
-            // The value library's reference and difference steps.
-            xmath::V4 q{v[0], v[1], v[2], v[3]};
-            if (additive)
-                q = valueblend::SubtractReferenceRotation(
-                    xmath::V4{reference(i), reference(i + 1), reference(i + 2), reference(i + 3)}, q);
-            if (loopBlend)
-            {
-                const ValueDelta* d = &muscle.m_ValueArrayDelta[uint32_t(i)];
-                q = valueblend::AddDifferenceRotation(
-                    q, xmath::V4{d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start},
-                    xmath::V4{d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop}, position);
-            }
-            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
-            i += 4;
-            continue;
-        }
-        if (additive)
-            v[0] -= reference(i);
-        if (loopBlend)
-            v[0] = valueblend::AddDifferenceFloat(v[0], muscle.m_ValueArrayDelta[uint32_t(i)].m_Start,
-                                                  muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop, position);
-        ++i;
-    }
+    if (!loopBlend && !additive)
+        return;
+    MixValues& mix = m_Mix;
+    // What the clip does not animate stays at rest in all three, so it
+    // differs by nothing.
+    CopyValueArray(*mix.rest, *mix.start);
+    CopyValueArray(*mix.rest, *mix.stop);
+    CopyValueArray(*mix.rest, *mix.reference);
+    ReadClipDeltaValues(muscle, slots, *mix.clipMask, *mix.start, *mix.stop, *mix.reference);
+    if (additive)
+        ValueArraySubtractReference(*mix.reference, *mix.clipMask, *mix.clip);
+    if (loopBlend)
+        ValueArrayAddDifference(*mix.start, *mix.stop, *mix.clipMask, *mix.clip, position);
 }
 
 bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
@@ -1644,9 +1601,12 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
                              const uint32_t ci = input.clipIndex;
                              if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                                  return;
-                             const ClipOutput& output = SampleClip(input);
-                             ReadClipValues(*mix.defaults, output, ClipSlots(ci), *mix.clip, *mix.clipMask,
+                             float position = 0;
+                             const ClipOutput& output = SampleClip(input, &position);
+                             const ClipValueSlots slots = ClipSlots(ci);
+                             ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask,
                                             input.writeDefaults && !additive, nullptr);
+                             CorrectClipValues(ci, slots, position);
                              ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
                              if (windows != nullptr && m_AnyClipEvents)
                                  AppendEventWindow(ci, input, w, *windows);
@@ -1658,7 +1618,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
 }
 
-[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
+[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
+                                                                                     float* position)
 {
     const uint32_t ci = input.clipIndex;
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
@@ -1689,8 +1650,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         t = length - t;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
-    if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
-        CorrectClipOutput(input, length > 0 ? t / length : 0.0f, output);
+    if (position != nullptr)
+        *position = length > 0 ? t / length : 0.0f;
     return output;
 }
 

@@ -280,6 +280,12 @@ private:
         ValueArray* defaults = nullptr;
         ValueArray* kept = nullptr;
         ValueArrayMask* keptMask = nullptr;
+        // A clip's start, stop and reference values, and the values at rest
+        // they start from.
+        ValueArray* start = nullptr;
+        ValueArray* stop = nullptr;
+        ValueArray* reference = nullptr;
+        ValueArray* rest = nullptr;
     };
     MixValues m_Mix;
     void BuildMixValues();
@@ -301,8 +307,13 @@ private:
     // whole-pose evaluation.
     bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown,
                    const AnimatorPose* base);
-    // Samples an input's clip at its time in the clip; returns the clip's output.
-    inline const ClipOutput& SampleClip(const StateClipInput& input);
+    // Samples an input's clip at its time in the clip; returns the clip's
+    // output, and its position in the clip (0 to 1) when asked.
+    inline const ClipOutput& SampleClip(const StateClipInput& input, float* position = nullptr);
+    // The clip's values just read (the mixer's clip record) corrected: an
+    // additive layer's as their difference from the clip's reference pose,
+    // a loop-blended clip's by its start-to-stop difference at `position`.
+    void CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position);
     // One clip's motion between the input's two times, as the span's deltas.
     // `gravitySlot`: the float slot whose value the clip's gravity weight
     // takes where the clip animates it (-1: gravity weighs fully).
@@ -383,7 +394,6 @@ private:
     // values its skeleton mask lets through (empty: all of them); with
     // neither anywhere the layers take the plain override road.
     void BuildLayerMasks();
-    void CorrectClipOutput(const StateClipInput& input, float position, ClipOutput& output) const;
     std::vector<uint8_t> m_LayerAdditive;
     std::vector<AnimatorValueMask> m_LayerMasks;
     bool m_PlainLayers = true;
@@ -392,8 +402,6 @@ private:
     bool m_SampleAdditive = false;
     // The values below every layer (the animator's defaults), when known.
     const AnimatorPose* m_BaseValues = nullptr;
-    // Per clip, a mark at the first curve of each quaternion.
-    std::vector<std::vector<uint8_t>> m_QuaternionCurves;
     void InstantiateStateMachineBehaviours();
     void DestroyStateMachineBehaviours();
     std::vector<InstanceID> m_BehaviourInstances;
