@@ -487,6 +487,119 @@ TEST_F(AnimatorTest, AnOverrideLayerOverAValueNoLowerLayerWroteBlendsFromTheScen
     Object::DestroyObject(grow);
 }
 
+namespace
+{
+// A clip holding the transform at `path` at `x` along x, or running it from
+// 0 to `x` over a second when `ramp` is set.
+AnimationClip* XClip(const char* path, float x, bool ramp = false)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve curve;
+    curve.path = path;
+    const Vector3f slope(ramp ? x : 0, 0, 0);
+    curve.curve.GetKeysForEditing().push_back(Key(0, Vector3f(ramp ? 0 : x, 0, 0), slope));
+    curve.curve.GetKeysForEditing().push_back(Key(1, Vector3f(x, 0, 0), slope));
+    clip->m_PositionCurves.push_back(curve);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// Through the animator to the transforms: Body stands at x = 1 in the scene
+// and Arm at 0. Idle holds Body at 5, Reach holds Arm at 3; a fade of 0.5 s
+// from Idle to Reach in frames of 0.1 s stands at t = 0 in the frame that
+// starts it, then 0.2, 0.4 ... Each state writes the defaults of what its
+// clip leaves out (the scene's values), so Body = 5 (1 - t) + 1 t and Arm =
+// 0 (1 - t) + 3 t; once Reach plays alone Body is back at the scene's 1.
+TEST_F(AnimatorTest, AFadeTakesTheScenesValuesForWhatEachClipLeavesOut)
+{
+    Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* reach = XClip("Arm", 3);
+    AnimatorController* fading = BoolSwitchedController("reach", "Idle", "Reach", 0.5f, idle, reach);
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    animator->SetController(fading);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-5f);
+    animator->SetBoolById(Id("reach"), true);
+    const float t[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    for (float at : t)
+    {
+        Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, 5 * (1 - at) + 1 * at, 1e-5f) << at;
+        EXPECT_NEAR(arm->GetLocalPosition().x, 3 * at, 1e-5f) << at;
+    }
+    animator->SetController(controller);
+    Object::DestroyObject(fading);
+    Object::DestroyObject(reach);
+    DestroyImmediateChecked(&arm->GetGameObject());
+}
+
+// A layer over the base layer (Idle: Body at 5), after five frames of 0.1 s,
+// with Body at 1 and Arm at 0 in the scene:
+// - an override layer at 1 whose state writes defaults and plays Arm at 3
+//   gives Body the scene's 1 (its default) and Arm 3;
+// - the same layer masked to Arm keeps Body out: Body stays at the base's 5;
+// - the same layer unmasked whose state leaves the defaults alone leaves Body
+//   to the base: 5;
+// - an additive layer at 0.5 whose clip runs Body from 0 to 4 over a second
+//   adds half its difference from its start at 0.5 s, 0.5 * (2 - 0): Body =
+//   6, and Arm keeps its default 0.
+TEST_F(AnimatorTest, UpperLayersReachTheTransformsThroughTheirDefaultsMasksAndDifferences)
+{
+    Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* reach = XClip("Arm", 3);
+    AnimationClip* ramp = XClip("Body", 4, true);
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* upper;
+        float weight;
+        int32_t blending;
+        bool masked, writeDefaults;
+        float body, arm;
+    } rows[] = {
+        {"override", reach, 1, 0, false, true, 1, 3},
+        {"masked override", reach, 1, 0, true, true, 5, 3},
+        {"override leaving defaults", reach, 1, 0, false, false, 5, 3},
+        {"additive", ramp, 0.5f, 1, false, true, 6, 0},
+    };
+    for (const Row& r : rows)
+    {
+        Controller d;
+        for (int clip = 0; clip < 2; ++clip)
+        {
+            State s;
+            s.name = clip == 0 ? "Idle" : "Upper";
+            s.writeDefaults = clip == 0 || r.writeDefaults;
+            s.tree.resize(1);
+            s.tree[0].clip = clip;
+            StateMachine sm;
+            sm.states = {s};
+            d.stateMachines.push_back(sm);
+        }
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, r.weight, r.blending}};
+        d.layerMasks = {{},
+                        r.masked ? std::vector<std::pair<std::string, float>>{{"Arm", 1.0f}}
+                                 : std::vector<std::pair<std::string, float>>{}};
+        AnimatorController* layered = ControllerOf(d, {idle, r.upper});
+        body->SetLocalPosition(Vector3f(1, 0, 0));
+        arm->SetLocalPosition(Vector3f(0, 0, 0));
+        animator->SetController(layered);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, r.body, 1e-5f) << r.what;
+        EXPECT_NEAR(arm->GetLocalPosition().x, r.arm, 1e-5f) << r.what;
+        animator->SetController(controller);
+        Object::DestroyObject(layered);
+    }
+    Object::DestroyObject(ramp);
+    Object::DestroyObject(reach);
+    DestroyImmediateChecked(&arm->GetGameObject());
+}
+
 TEST_F(AnimatorTest, ParameterResultsAndMessages)
 {
     EXPECT_EQ(animator->SetBoolById(Id("missing"), true), kParameterNotFound);
