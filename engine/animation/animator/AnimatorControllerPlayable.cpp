@@ -106,8 +106,10 @@ ValueArrayConstant* CreateSlotLayout(const ClipBindingSet& set, anivex::memory::
     {
         uint32_t type;
         int64_t count;
-    } kinds[] = {{kValuePosition, set.positionCount},     {kValueQuaternion, set.rotationCount},
-                 {kValueScale, set.scaleCount},           {kValueFloat, set.floatBindingCount},
+    } kinds[] = {{kValuePosition, set.positionCount},
+                 {kValueQuaternion, set.rotationCount},
+                 {kValueScale, set.scaleCount},
+                 {kValueFloat, set.floatBindingCount},
                  {kValueInt, set.pptrBindingCount}};
     uint32_t total = 0;
     for (const auto& k : kinds)
@@ -143,7 +145,9 @@ void PoseToValues(const AnimatorPose& pose, ValueArray& values, ValueArrayMask& 
     auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
     kind(pose.positions, pose.positionSet, values.m_PositionValues, mask.m_PositionValues, vector);
     kind(pose.rotations, pose.rotationSet, values.m_QuaternionValues, mask.m_QuaternionValues,
-         [](const Quaternionf& q) { return float4{q.x, q.y, q.z, q.w}; });
+         [](const Quaternionf& q) {
+             return float4{q.x, q.y, q.z, q.w};
+         });
     kind(pose.scales, pose.scaleSet, values.m_ScaleValues, mask.m_ScaleValues, vector);
     kind(pose.floats, pose.floatSet, values.m_FloatValues, mask.m_FloatValues, [](float f) { return f; });
 }
@@ -422,7 +426,9 @@ void AnimatorControllerPlayable::PrepareMixDefaults()
     const AnimatorPose* base = m_BaseValues;
     kind(defaults.m_PositionValues, base ? &base->positions : nullptr, float3{0, 0, 0, 0}, vector);
     kind(defaults.m_QuaternionValues, base ? &base->rotations : nullptr, float4{0, 0, 0, 1},
-         [](const Quaternionf& q) { return float4{q.x, q.y, q.z, q.w}; });
+         [](const Quaternionf& q) {
+             return float4{q.x, q.y, q.z, q.w};
+         });
     kind(defaults.m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
     kind(defaults.m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
     for (const DrivenParameter& driven : m_DrivenParameters)
@@ -1119,7 +1125,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         ReleaseSharedClips(previous);
         m_Clips = m_Shared->clips.data();
         m_ClipLengths = m_Shared->lengths.data();
-            m_CoversAllSlots = m_Shared->coversAllSlots.data();
+        m_CoversAllSlots = m_Shared->coversAllSlots.data();
         m_ClipCount = uint32_t(m_Shared->clips.size());
         m_BindingSet = m_Shared->set;
         m_AnyClipEvents = anyEvents;
@@ -1619,7 +1625,7 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
 }
 
 [[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
-                                                                                     float* position)
+                                                                                       float* position)
 {
     const uint32_t ci = input.clipIndex;
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
