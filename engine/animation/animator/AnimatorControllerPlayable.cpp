@@ -156,16 +156,24 @@ void PoseToValues(const AnimatorPose& pose, ValueArray& values, ValueArrayMask& 
 // unmarked.
 void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set, AnimatorPose& pose)
 {
-    ResizePose(pose, set);
-    auto kind = [](const auto& from, const BlobArray<bool>& defined, auto& to, std::vector<uint8_t>& set, auto convert)
+    const bool sized = SizedFor(pose, set);
+    if (!sized)
+        ResizePose(pose, set);
+    // A pose of the set's sizes has every mark written here (the resize
+    // cleared them otherwise).
+    auto kind =
+        [sized](const auto& from, const BlobArray<bool>& defined, auto& to, std::vector<uint8_t>& set, auto convert)
     {
         const size_t n = std::min({size_t(from.count), size_t(defined.count), to.size()});
         for (size_t i = 0; i < n; ++i)
-            if (defined[uint32_t(i)])
-            {
+        {
+            const bool has = defined[uint32_t(i)];
+            if (has)
                 to[i] = convert(from[uint32_t(i)]);
-                set[i] = 1;
-            }
+            set[i] = has ? 1 : 0;
+        }
+        if (sized)
+            std::fill(set.begin() + std::ptrdiff_t(n), set.end(), uint8_t(0));
     };
     auto vector = [](const float3& v) { return Vector3f(v.x, v.y, v.z); };
     kind(values.m_PositionValues, mask.m_PositionValues, pose.positions, pose.positionSet, vector);
@@ -373,6 +381,7 @@ void AnimatorControllerPlayable::BuildParameterCurveMap()
 void AnimatorControllerPlayable::BuildMixValues()
 {
     DestroyMixValues();
+    m_MixDefaultsReady = false;
     if (m_BindingSet == nullptr)
         return;
     MixValues& mix = m_Mix;
@@ -413,6 +422,9 @@ void AnimatorControllerPlayable::DestroyMixValues()
 
 void AnimatorControllerPlayable::PrepareMixDefaults()
 {
+    if (m_MixDefaultsReady)
+        return;
+    m_MixDefaultsReady = true;
     // The animator's values where it gave them (else the values at rest:
     // zero, identity, unit scale), and a curve-driven parameter's own value
     // where its curve is not played.
@@ -1586,9 +1598,35 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
                                                   const LayerPoseInputs& poses)
 {
     MixValues& mix = m_Mix;
+    const bool additive = m_SampleAdditive;
+    // One clip read into the mixer's clip record. A state that writes
+    // defaults gives the defaults of what its clip does not animate; an
+    // additive layer's clips give differences, where what a clip does not
+    // animate differs by nothing and is left undefined.
+    auto readClip = [&](const StateClipInput& input, float w)
+    {
+        const uint32_t ci = input.clipIndex;
+        float position = 0;
+        const ClipOutput& output = SampleClip(input, &position);
+        const ClipValueSlots slots = ClipSlots(ci);
+        const bool writeDefaults = input.writeDefaults && !additive;
+        if (writeDefaults && (m_CoversAllSlots[ci] & kCoversAllSlots) == 0)
+            PrepareMixDefaults();
+        ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
+        CorrectClipValues(ci, slots, position);
+        if (windows != nullptr && m_AnyClipEvents)
+            AppendEventWindow(ci, input, w, *windows);
+    };
+    auto playable = [&](const StateClipInput& input)
+    { return input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr; };
+    const bool anyPose = (poses.before.pose != nullptr && poses.before.weight > 0) ||
+                         (poses.after.pose != nullptr && poses.after.weight > 0);
     // The sum starts empty: the first input that defines a value starts it
-    // from zero.
+    // from zero. `total` is the inputs' weights summed in the same order as
+    // each value's; while every input defines every value the two agree.
     ClearValueArrayMask(*mix.sumMask);
+    float total = 0;
+    bool partial = anyPose;
     auto addPose = [&](const PoseInput& input)
     {
         if (input.pose == nullptr || !(input.weight > 0))
@@ -1597,29 +1635,21 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         ValueArrayWeightedAdd(*mix.kept, *mix.keptMask, *mix.sum, *mix.sumMask, *mix.weights, input.weight);
     };
     addPose(poses.before);
-    // A state that writes defaults gives the defaults of what its clip does
-    // not animate; an additive layer's clips give differences, where what
-    // a clip does not animate differs by nothing and is left undefined.
-    const bool additive = m_SampleAdditive;
     ForEachWeightedInput(mixer,
                          [&](const StateClipInput& input, float w)
                          {
-                             const uint32_t ci = input.clipIndex;
-                             if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
+                             if (!playable(input))
                                  return;
-                             float position = 0;
-                             const ClipOutput& output = SampleClip(input, &position);
-                             const ClipValueSlots slots = ClipSlots(ci);
-                             ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask,
-                                            input.writeDefaults && !additive, nullptr);
-                             CorrectClipValues(ci, slots, position);
+                             readClip(input, w);
+                             partial = partial || (m_CoversAllSlots[input.clipIndex] & kCoversAllSlots) == 0;
+                             total += w;
                              ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
-                             if (windows != nullptr && m_AnyClipEvents)
-                                 AppendEventWindow(ci, input, w, *windows);
                          });
     addPose(poses.after);
     // What the inputs' weights leave short of 1 comes from the defaults
     // (differences of an additive layer have none to take).
+    if (!additive && (partial || total < 1))
+        PrepareMixDefaults();
     ValueArrayAddDefaults(additive ? nullptr : mix.defaults, *mix.sumMask, *mix.weights, *mix.sum);
     ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
 }
@@ -1842,7 +1872,7 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 {
     if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr)
         return;
-    PrepareMixDefaults();
+    m_MixDefaultsReady = false;
     EvaluateLayers(pose, windows, marksCleared);
     // The parameters the clips' curves drive take what this evaluation gave
     // them: the state machines read them in the next update.
@@ -1963,9 +1993,9 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     m_WindowOwner = machine.memory;
     // The animator's values lie below the layer for this evaluation only.
     m_BaseValues = base;
-    PrepareMixDefaults();
-    m_BaseValues = nullptr;
+    m_MixDefaultsReady = false;
     SampleLayerClips(mixer, pose, windows, LayerPoseInputs());
+    m_BaseValues = nullptr;
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
     if (!m_DrivenParameters.empty()) [[unlikely]]
         ApplyParameterCurves(pose);

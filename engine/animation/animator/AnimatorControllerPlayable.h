@@ -291,8 +291,10 @@ private:
     void BuildMixValues();
     void DestroyMixValues();
     // The defaults of this evaluation: the animator's values below the
-    // layers and the curve-driven parameters' own values.
+    // layers and the curve-driven parameters' own values; made once per
+    // evaluation, when a mixer first needs them.
     void PrepareMixDefaults();
+    bool m_MixDefaultsReady = false;
     ClipValueSlots ClipSlots(uint32_t clipIndex) const;
     std::vector<LayerPoses> m_LayerPoses;
     // Per layer: some state of its machine leaves the defaults alone, and
