@@ -398,6 +398,13 @@ void AnimatorControllerPlayable::BuildMixValues()
     mix.stop = CreateValueArray(*mix.layout, m_Allocator);
     mix.reference = CreateValueArray(*mix.layout, m_Allocator);
     mix.rest = CreateValueArray(*mix.layout, m_Allocator);
+    const int32_t gravity = m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
+    if (gravity >= 0 && gravity < m_BindingSet->floatBindingCount)
+    {
+        mix.gravityFilter = CreateValueArrayMask(*mix.layout, m_Allocator);
+        if (mix.gravityFilter != nullptr)
+            mix.gravityFilter->m_FloatValues[uint32_t(gravity)] = true;
+    }
     if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.kept ||
         !mix.keptMask || !mix.start || !mix.stop || !mix.reference || !mix.rest)
         DestroyMixValues();
@@ -414,6 +421,7 @@ void AnimatorControllerPlayable::DestroyMixValues()
     DestroyValueArray(mix.defaults, m_Allocator);
     DestroyValueArray(mix.kept, m_Allocator);
     DestroyValueArrayMask(mix.keptMask, m_Allocator);
+    DestroyValueArrayMask(mix.gravityFilter, m_Allocator);
     for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
         DestroyValueArray(values, m_Allocator);
     DestroyValueArrayConstant(mix.layout, m_Allocator);
@@ -554,7 +562,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
     const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
     out.assign(n, InstanceID(0));
     written.assign(n, 0);
-    if (!IsReady() || n == 0)
+    if (!IsReady() || n == 0 || m_Mix.clip == nullptr)
         return;
     std::vector<float> best(n);
     std::vector<const StateClipInput*> from(n);
@@ -571,6 +579,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
             continue;
         std::fill(best.begin(), best.end(), -1.0f);
         std::fill(from.begin(), from.end(), nullptr);
+        const StateClipInput* read = nullptr;
         ForEachWeightedInput(machine.workspace.mixers[k],
                              [&](const StateClipInput& input, float w)
                              {
@@ -597,13 +606,19 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                     continue;
             }
             const uint32_t ci = from[s]->clipIndex;
-            const ClipOutput& output = SampleClip(*from[s]);
             const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
-            if (at < 0 || at >= output.count)
+            if (at < 0 || at >= m_Instance->clipOutputs[ci]->count)
                 continue;
-            const dynamic_array<PPtr<Object>>& objects = m_Clips[ci]->m_ClipBindingConstant.pptrCurveMapping;
-            const float index = output.values[at];
-            out[s] = index >= 0 && index < float(objects.size()) ? objects[size_t(index)].GetInstanceID() : 0;
+            // The clip's values through its slots, read once for all the
+            // slots it gives: an int names the object of its table entry, or
+            // none (0) for an entry the table lacks.
+            if (read != from[s])
+            {
+                ReadClipValues(*m_Mix.rest, SampleClip(*from[s]), ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
+                               nullptr);
+                read = from[s];
+            }
+            out[s] = m_Mix.clipMask->m_IntValues[uint32_t(s)] ? InstanceID(m_Mix.clip->m_IntValues[uint32_t(s)]) : 0;
             written[s] = 1;
         }
     }
@@ -751,12 +766,13 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     // and the clip animates it; otherwise, without an avatar, gravity weighs
     // fully.
     motion.gravityWeight = 1;
-    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount)
+    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount && m_Mix.gravityFilter != nullptr)
     {
-        const int16_t* floatMap = m_BindingSet->maps->maps[ci].floatMap;
-        const int32_t at = floatMap != nullptr ? floatMap[gravitySlot] : -1;
-        if (at >= 0 && at < output.count)
-            motion.gravityWeight = output.values[at];
+        // That float alone, through the clip's slots.
+        ReadClipFloatValues(*m_Mix.rest, output, ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
+                            m_Mix.gravityFilter);
+        if (m_Mix.clipMask->m_FloatValues[uint32_t(gravitySlot)])
+            motion.gravityWeight = m_Mix.clip->m_FloatValues[uint32_t(gravitySlot)];
     }
     if (targetKind != -1)
     {

@@ -286,6 +286,8 @@ private:
         ValueArray* stop = nullptr;
         ValueArray* reference = nullptr;
         ValueArray* rest = nullptr;
+        // The "GravityWeight" float alone, when the set has it.
+        ValueArrayMask* gravityFilter = nullptr;
     };
     MixValues m_Mix;
     void BuildMixValues();
