@@ -1663,10 +1663,13 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
                          });
     addPose(poses.after);
     // What the inputs' weights leave short of 1 comes from the defaults
-    // (differences of an additive layer have none to take).
-    if (!additive && (partial || total < 1))
+    // (differences of an additive layer have none to take). While every
+    // input defines every value and the weights reach 1 no value takes any,
+    // and the step only normalises the rotations.
+    const bool takesDefaults = !additive && (partial || total < 1);
+    if (takesDefaults)
         PrepareMixDefaults();
-    ValueArrayAddDefaults(additive ? nullptr : mix.defaults, *mix.sumMask, *mix.weights, *mix.sum);
+    ValueArrayAddDefaults(takesDefaults ? mix.defaults : nullptr, *mix.sumMask, *mix.weights, *mix.sum);
     ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
 }
 
