@@ -467,10 +467,13 @@ ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
     slots.scales = map.scaleMap;
     slots.floats = map.floatMap;
     slots.ints = map.pptrMap;
-    if (map.pptrCurveMapping != nullptr)
+    // The clip's object table as it stands (the set's copy of the pointer
+    // would not follow a table the clip has grown since).
+    const dynamic_array<PPtr<Object>>& objects = m_Clips[clipIndex]->m_ClipBindingConstant.pptrCurveMapping;
+    if (!objects.empty())
     {
-        slots.objectReferences = map.pptrCurveMapping;
-        slots.objectReferenceCount = uint32_t(m_Clips[clipIndex]->m_ClipBindingConstant.pptrCurveMapping.size());
+        slots.objectReferences = objects.data();
+        slots.objectReferenceCount = uint32_t(objects.size());
         slots.objectReferenceStride = sizeof(PPtr<Object>);
     }
     return slots;
