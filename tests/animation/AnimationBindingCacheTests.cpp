@@ -405,13 +405,14 @@ TEST_F(BindingCacheTest, AnAnimatorDrivesNestedNativeFieldsAndChildActiveStates)
         gFrameSteps.directorLateStages();
     };
     const UI::RectTransform& rect = *static_cast<UI::RectTransform*>(panel->QueryComponent<Transform>());
-    // Frames of 0.25 s: x = 8 t; the badge is off before 0.5 s and on from it.
+    // Frames of 0.25 s from the state's entry at 0 when the controller was
+    // set, so frame k shows t = 0.25 (k + 1): x = 8 t; the badge is off
+    // before 0.5 s and on from it.
     const struct
     {
         float x;
         bool badge;
     } expected[] = {{2.0f, false}, {4.0f, true}, {6.0f, true}};
-    frame(); // the graph starts
     for (size_t i = 0; i < std::size(expected); ++i)
     {
         frame();

@@ -108,7 +108,9 @@ FloatCurve Curve(const char* attribute, std::initializer_list<std::pair<float, f
 
 // Receive shadows off below 0.001 and on above; the glow rises 0 to 2 over
 // a second in the renderer's own sheet; slot 1 takes the second material id
-// from 0.5 s on.
+// from 0.5 s on. The state enters at 0 as the controller is set, so the
+// frames of 0.25 s show 0.25, 0.5, 0.75 and then, the state looping, the
+// clip's start again.
 TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
 {
     if (!AreFastPropertyNamesInitialized())
@@ -154,7 +156,7 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
         bool shadows;
         float glow;
         InstanceID slot1;
-    } expected[] = {{true, 0.0f, 1002}, {false, 0.5f, 1002}, {true, 1.0f, 1003}, {true, 1.5f, 1003}};
+    } expected[] = {{false, 0.5f, 1002}, {true, 1.0f, 1003}, {true, 1.5f, 1003}, {true, 0.0f, 1002}};
     const FastPropertyName glow("_Glow");
     for (size_t i = 0; i < std::size(expected); ++i)
     {

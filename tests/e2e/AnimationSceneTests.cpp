@@ -67,6 +67,9 @@ Pose Expected(double t)
     return p;
 }
 
+// The delta time of the player's first frame.
+constexpr double kFirstFrameDelta = 0.02;
+
 // The first tick's time, from its height: 2t + 0.8t within the wobble's
 // first quarter second.
 double StartOf(const Pose& first)
@@ -86,13 +89,15 @@ TEST(AnimationScene, BeaconRisesThenSwaysFollowingItsClipsTickByTick)
 
     // The player draws every other refresh of the 60 Hz clock, so the
     // animation advances 1/30 s a tick. Where it stands at the first tick
-    // (within that tick's step of the start) fixes the phase; every later
-    // tick must then sit where the clips say.
+    // fixes the phase: the state entered at 0 as the controller was set, the
+    // first update moved it by the first frame's 0.02 s, and the first tick
+    // lies within a tick's step after that. Every later tick must then sit
+    // where the clips say.
     const Pose first = ReadBeacon(lines[0]);
     ASSERT_TRUE(first.found) << lines[0];
     const double start = StartOf(first);
-    ASSERT_GT(start, 0.0);
-    ASSERT_LE(start, 1.0 / 30.0 + 0.005);
+    ASSERT_GT(start, kFirstFrameDelta);
+    ASSERT_LE(start, kFirstFrameDelta + 1.0 / 30.0 + 0.005);
     const double step = 1.0 / 30.0;
     bool swayed = false, turned = false, looped = false;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -158,11 +163,13 @@ TEST(AnimationScene, StateBehavioursHearTheirStatesEnterUpdateAndExit)
         EXPECT_EQ(lines[i].what, expected[i][1]) << i;
         EXPECT_EQ(lines[i].layer, 0);
     }
-    // Rise starts at its beginning and is left once a whole play of it has
-    // passed (its exit time of 1), within one 1/30 s tick; Sway starts with
-    // what that tick ran past, and its updates then advance it a tick each
-    // (its clip lasts a second, so normalized time is seconds).
-    EXPECT_NEAR(lines[0].time, 0.0, 1e-6);
+    // Rise is entered at its beginning as the controller is set and hears of
+    // it in the first update that takes time, which moves it by the first
+    // frame's 0.02 s; it is left once a whole play of it has passed (its exit
+    // time of 1), within one 1/30 s tick; Sway starts with what that tick ran
+    // past, and its updates then advance it a tick each (its clip lasts a
+    // second, so normalized time is seconds).
+    EXPECT_NEAR(lines[0].time, kFirstFrameDelta, 1e-6);
     EXPECT_GT(lines[1].time, 0.0);
     EXPECT_GE(lines[3].time, 1.0);
     EXPECT_LT(lines[3].time, 1.0 + 1.0 / 30.0);
@@ -252,9 +259,11 @@ TEST(AnimationScene, WalkersFollowTheirRootMotionAndTheHudPopUpOpensOnItsCue)
     ASSERT_EQ(lines.size(), 75u);
     ASSERT_EQ(pngs.size(), lines.size() + 1);
     const double step = 1.0 / 30.0;
+    // The phase, as for the beacon: the first frame's 0.02 s and up to a
+    // tick's step after it.
     const double start = Traced(lines[0], "Walker").x + 5.0;
-    ASSERT_GT(start, 0.0);
-    ASSERT_LE(start, step + 0.005);
+    ASSERT_GT(start, kFirstFrameDelta);
+    ASSERT_LE(start, kFirstFrameDelta + step + 0.005);
     size_t opened = lines.size();
     for (size_t i = 0; i < lines.size(); ++i)
     {

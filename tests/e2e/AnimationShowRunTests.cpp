@@ -119,10 +119,14 @@ protected:
         return run;
     }
     static constexpr double kStep = 1.0 / 30.0;
+    // The delta time of the player's first frame.
+    static constexpr double kFirstFrameDelta = 0.02;
 };
 
-// The walker's first traced x fixes the phase (within the first tick's step
-// of the start); every tick then sits where the clips put it.
+// The walker's first traced x fixes the phase: its state entered at 0 as the
+// controller was set, the first update moved it by the first frame's 0.02 s,
+// and the first tick lies within a tick's step after that; every tick then
+// sits where the clips put it.
 TEST_F(AnimationShow, TheBeaconsWobbleRidesOnItsSwayAndTheWalkersFollowTheirRootMotion)
 {
     const ShowRun& run = First();
@@ -130,8 +134,8 @@ TEST_F(AnimationShow, TheBeaconsWobbleRidesOnItsSwayAndTheWalkersFollowTheirRoot
     const Place first = Traced(run.trace[0], "Walker");
     ASSERT_TRUE(first.found) << run.trace[0];
     const double start = first.x + 5.0;
-    ASSERT_GT(start, 0.0);
-    ASSERT_LE(start, kStep + 0.005);
+    ASSERT_GT(start, kFirstFrameDelta);
+    ASSERT_LE(start, kFirstFrameDelta + kStep + 0.005);
     for (size_t i = 0; i < run.trace.size(); ++i)
     {
         const double t = start + double(i) * kStep;

@@ -230,9 +230,9 @@ TEST_F(ScriptBindings, AnAnimatorNotifiesItsTargetOncePerRunOfChangedValues)
         gFrameSteps.directorUpdate();
         gFrameSteps.directorLateStages();
     };
-    frame();
     probe->applied = 0;
-    // Each frame x moves by 1 and y stays 2: one run, one notification.
+    // The state enters at 0 as the controller is set; each frame of 0.25 s
+    // moves x by 1 and y stays 2: one run, one notification.
     for (int i = 1; i <= 3; ++i)
     {
         frame();
@@ -284,12 +284,12 @@ TEST_F(ScriptBindings, AnObjectReferenceCurveSwapsTheScriptsReference)
         gFrameSteps.directorUpdate();
         gFrameSteps.directorLateStages();
     };
-    frame();                                                       // time 0
-    const GameObject* expected[] = {first, first, second, second}; // 0, 0.25, 0.5, 0.75
+    // The state enters at 0 as the controller is set and loops: the frames
+    // show 0.25, 0.5, 0.75 and 1 s, the clip's start again.
+    const GameObject* expected[] = {first, second, second, first};
     for (size_t i = 0; i < std::size(expected); ++i)
     {
-        if (i > 0)
-            frame();
+        frame();
         ASSERT_TRUE(probe->target.get() != nullptr) << i;
         EXPECT_EQ(GetCachedPtrFromScriptingWrapper(probe->target.get()), expected[i]) << i;
     }
@@ -348,9 +348,11 @@ TEST_F(ScriptBindings, TheEnabledFlagBindsThroughTheBehaviourSlotAndSwitchesTheB
 }
 
 // A clip whose "m_Enabled" curve falls in a straight line from 1 at 0 s to
-// -1 at 1 s, read in frames of a quarter second: 1, 0.5, 0, -0.5, so the
-// script is on, on, off (OnDisable), on again (OnEnable). A curve of 0 on
-// the animator's own flag binds nothing and leaves the animator running.
+// -1 at 1 s, read in frames of a quarter second from the state's entry at 0
+// as the controller is set: 0.5, 0, -0.5 and, the state looping, 1 at 1 s,
+// so the script is on, off (OnDisable), on again (OnEnable) and stays on. A
+// curve of 0 on the animator's own flag binds nothing and leaves the
+// animator running.
 TEST_F(ScriptBindings, AnEnabledCurveSwitchesTheScriptThroughItsMessages)
 {
     InitializePlayableSystem();
@@ -397,7 +399,7 @@ TEST_F(ScriptBindings, AnEnabledCurveSwitchesTheScriptThroughItsMessages)
     {
         bool on;
         int32_t enables, disables;
-    } expected[] = {{true, 0, 0}, {true, 0, 0}, {false, 0, 1}, {true, 1, 1}}; // 0, 0.25, 0.5, 0.75 s
+    } expected[] = {{true, 0, 0}, {false, 0, 1}, {true, 1, 1}, {true, 1, 1}}; // 0.25, 0.5, 0.75, 1 s
     for (size_t i = 0; i < std::size(expected); ++i)
     {
         frame();

@@ -757,7 +757,7 @@ bool Animator::PrepareUpdatePass()
     // while m_FinalSizedUnder stands, and they keep its sizes.
     if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
-        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
+        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))
     {
         m_FinalSizedUnder = playable.GetBindingStamp();
         return;

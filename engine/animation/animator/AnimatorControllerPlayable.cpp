@@ -11,6 +11,7 @@
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -63,119 +64,6 @@ template <bool kNextTakesFrozenShare = false, class Fn>
     return nextWeight <= 0 || WalkSide(*mixer.sides[1], nextWeight, fn);
 }
 
-constexpr float kDegreesToRadians = 0.017453292519943295f;
-
-// fn(s) for every slot s below n, four slots to a step: the loops over a
-// pose's float slots do a load, an add and a store or two per slot, and the
-// step's own count and branch were a third of each.
-template <class Fn> [[gnu::always_inline]] inline void ForEachSlot(int64_t n, Fn&& fn)
-{
-    int64_t s = 0;
-    for (; s + 4 <= n; s += 4)
-    {
-        fn(s);
-        fn(s + 1);
-        fn(s + 2);
-        fn(s + 3);
-    }
-    for (; s < n; ++s)
-        fn(s);
-}
-
-// Four float slots as one value: the whole pose's float loops make four
-// slots' values with one operation and one store, each lane doing one slot's
-// operations in the same order as the scalar code does.
-constexpr int64_t kFloatLanes = 4;
-typedef float FloatLanes __attribute__((vector_size(sizeof(float) * kFloatLanes)));
-
-// The values of four slots s.. through a clip's float map.
-[[gnu::always_inline]] inline FloatLanes GatherLanes(const float* values, const int16_t* map, int64_t s)
-{
-    return FloatLanes{values[map[s]], values[map[s + 1]], values[map[s + 2]], values[map[s + 3]]};
-}
-
-[[gnu::always_inline]] inline void StoreLanes(float* p, FloatLanes v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
-
-// Every written mark of n slots set.
-[[gnu::always_inline]] inline void MarkAll(uint8_t* written, int64_t n)
-{
-    ForEachSlot(n, [&](int64_t s) { written[s] = 1; });
-}
-
-// The value library's per-value steps over the pose's own vector types.
-[[gnu::always_inline]] inline xmath::V4 V4Of(const Quaternionf& q)
-{
-    return {q.x, q.y, q.z, q.w};
-}
-[[gnu::always_inline]] inline xmath::V4 V4Of(const Vector3f& v)
-{
-    return {v.x, v.y, v.z, 0};
-}
-[[gnu::always_inline]] inline Quaternionf QuatOf(const xmath::V4& v)
-{
-    return Quaternionf(v.x, v.y, v.z, v.w);
-}
-[[gnu::always_inline]] inline Vector3f Vec3Of(const xmath::V4& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-// A mixer's weighted sums: w times the value added, a rotation first
-// brought onto the sum's hemisphere.
-[[gnu::always_inline]] inline void AddWeighted(Vector3f& sum, const Vector3f& value, float w)
-{
-    sum = Vec3Of(valueblend::WeightedAddVector(V4Of(sum), V4Of(value), w));
-}
-[[gnu::always_inline]] inline void AddWeighted(Quaternionf& sum, const Quaternionf& value, float w)
-{
-    sum = QuatOf(valueblend::WeightedAddRotation(V4Of(sum), V4Of(value), w));
-}
-
-Quaternionf Normalized(const Quaternionf& q)
-{
-    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return len > 0 ? Quaternionf(q.x / len, q.y / len, q.z / len, q.w / len) : Quaternionf(0, 0, 0, 1);
-}
-
-// Accumulates weighted values per slot; a slot's result is the weighted mean.
-// The float weights are left to the layer's sampling: while every clip so far
-// covered every float slot they are all the same sum, kept once (see
-// SampleLayer), and they are written out only when a clip leaves a slot out.
-struct Accumulator
-{
-    std::vector<Vector3f> positions, scales;
-    std::vector<Quaternionf> rotations;
-    std::vector<float> floats;
-    std::vector<float> wp, wr, ws, wf;
-
-    void Reset(const ClipBindingSet& set)
-    {
-        Zero(positions, size_t(set.positionCount));
-        Zero(scales, size_t(set.scaleCount));
-        Zero(rotations, size_t(set.rotationCount));
-        Zero(floats, size_t(set.floatBindingCount));
-        Zero(wp, positions.size());
-        Zero(wr, rotations.size());
-        Zero(ws, scales.size());
-        if (wf.size() != floats.size())
-            wf.resize(floats.size());
-    }
-
-    // Every element zero (all bits clear for these types). The sizes are the
-    // same every frame, so this is nearly always a clear in place.
-    template <class T> static void Zero(std::vector<T>& v, size_t n)
-    {
-        if (v.size() != n)
-            v.resize(n);
-        if (n != 0)
-            std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
-    }
-};
-
-thread_local Accumulator t_Accumulator;
-
 // Moves whenever a playable takes a binding set, so that no two takings share
 // a stamp (see AnimatorControllerPlayable::GetBindingStamp).
 ChangeEpoch s_BindingStamps;
@@ -208,6 +96,92 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
     clear(pose.scaleSet, pose.scales.size());
     clear(pose.floatSet, pose.floats.size());
 }
+
+// The binding set's values as one value table: its positions, rotations,
+// scales, floats and object references in slot order (a clip's maps index
+// exactly these).
+ValueArrayConstant* CreateSlotLayout(const ClipBindingSet& set, anivex::memory::Allocator& allocator)
+{
+    const struct
+    {
+        uint32_t type;
+        int64_t count;
+    } kinds[] = {{kValuePosition, set.positionCount},
+                 {kValueQuaternion, set.rotationCount},
+                 {kValueScale, set.scaleCount},
+                 {kValueFloat, set.floatBindingCount},
+                 {kValueInt, set.pptrBindingCount}};
+    uint32_t total = 0;
+    for (const auto& k : kinds)
+        total += uint32_t(std::max<int64_t>(k.count, 0));
+    ValueArrayConstant* layout = new (allocator.Allocate(sizeof(ValueArrayConstant), 8)) ValueArrayConstant();
+    if (total == 0)
+        return layout;
+    ValueConstant* entries = static_cast<ValueConstant*>(allocator.Allocate(sizeof(ValueConstant) * total, 4));
+    uint32_t at = 0;
+    for (const auto& k : kinds)
+        for (uint32_t i = 0; i < uint32_t(std::max<int64_t>(k.count, 0)); ++i)
+            new (entries + at++) ValueConstant{0, k.type, i};
+    layout->m_ValueArray.data.Set(entries);
+    layout->m_ValueArray.count = total;
+    return layout;
+}
+
+// A pose's values and marks into value records of the same slots; slots
+// the pose lacks are undefined.
+void PoseToValues(const AnimatorPose& pose, ValueArray& values, ValueArrayMask& mask)
+{
+    auto kind = [](const auto& from, const std::vector<uint8_t>& set, auto& to, BlobArray<bool>& defined, auto convert)
+    {
+        for (uint32_t i = 0; i < to.count; ++i)
+        {
+            const bool has = i < from.size() && i < set.size() && set[i] != 0;
+            if (has)
+                to[i] = convert(from[i]);
+            if (i < defined.count)
+                defined[i] = has;
+        }
+    };
+    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
+    kind(pose.positions, pose.positionSet, values.m_PositionValues, mask.m_PositionValues, vector);
+    kind(pose.rotations, pose.rotationSet, values.m_QuaternionValues, mask.m_QuaternionValues,
+         [](const Quaternionf& q) {
+             return float4{q.x, q.y, q.z, q.w};
+         });
+    kind(pose.scales, pose.scaleSet, values.m_ScaleValues, mask.m_ScaleValues, vector);
+    kind(pose.floats, pose.floatSet, values.m_FloatValues, mask.m_FloatValues, [](float f) { return f; });
+}
+
+// The defined values into a pose of the set's slots, marked; the others
+// unmarked.
+void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set, AnimatorPose& pose)
+{
+    const bool sized = SizedFor(pose, set);
+    if (!sized)
+        ResizePose(pose, set);
+    // A pose of the set's sizes has every mark written here (the resize
+    // cleared them otherwise).
+    auto kind =
+        [sized](const auto& from, const BlobArray<bool>& defined, auto& to, std::vector<uint8_t>& set, auto convert)
+    {
+        const size_t n = std::min({size_t(from.count), size_t(defined.count), to.size()});
+        for (size_t i = 0; i < n; ++i)
+        {
+            const bool has = defined[uint32_t(i)];
+            if (has)
+                to[i] = convert(from[uint32_t(i)]);
+            set[i] = has ? 1 : 0;
+        }
+        if (sized)
+            std::fill(set.begin() + std::ptrdiff_t(n), set.end(), uint8_t(0));
+    };
+    auto vector = [](const float3& v) { return Vector3f(v.x, v.y, v.z); };
+    kind(values.m_PositionValues, mask.m_PositionValues, pose.positions, pose.positionSet, vector);
+    kind(values.m_QuaternionValues, mask.m_QuaternionValues, pose.rotations, pose.rotationSet,
+         [](const float4& q) { return Quaternionf(q.x, q.y, q.z, q.w); });
+    kind(values.m_ScaleValues, mask.m_ScaleValues, pose.scales, pose.scaleSet, vector);
+    kind(values.m_FloatValues, mask.m_FloatValues, pose.floats, pose.floatSet, [](float f) { return f; });
+}
 } // namespace
 
 namespace
@@ -216,7 +190,6 @@ namespace
 enum : uint8_t
 {
     kCoversAllSlots = 1,
-    kFloatsAlone = 2,
 };
 } // namespace
 
@@ -231,10 +204,8 @@ struct SharedControllerClips
     uint64_t clipGeneration = 0;
     dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
     dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
-    dynamic_array<uint8_t> coversAllFloats = dynamic_array<uint8_t>(kMemAnimation);
     // Per clip, whether it gives a value for every slot of every kind
-    // (kCoversAllSlots), and whether besides the set has float slots alone
-    // (kFloatsAlone).
+    // (kCoversAllSlots).
     dynamic_array<uint8_t> coversAllSlots = dynamic_array<uint8_t>(kMemAnimation);
     anivex::memory::AnivexAllocator allocator{kMemAnimation};
     ClipBindingSet* set = nullptr;
@@ -269,7 +240,6 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
     for (AnimationClip* clip : clips)
         r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
     r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
-    r->coversAllFloats.resize_initialized(clips.size(), 0);
     for (uint32_t ci = 0; ci < clips.size(); ++ci)
     {
         const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
@@ -277,8 +247,7 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
         for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
             all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
-        r->coversAllFloats[ci] = all ? 1 : 0;
-        // The same test as the sampling's for each slot of the other kinds.
+        // The same test as the readers' for each slot of the other kinds.
         const int32_t count = output != nullptr ? output->count : 0;
         bool every = map != nullptr && output != nullptr && (all || r->set->floatBindingCount == 0);
         for (int32_t s = 0; every && s < r->set->positionCount; ++s)
@@ -289,11 +258,7 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
             every =
                 (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
                 (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
-        // A clip of script values alone, as the whole pose reads it: its float
-        // loop is all there is to the clip's write, taken without the others.
-        const bool floatsAlone = every && r->set->floatBindingCount != 0 && r->set->positionCount == 0 &&
-                                 r->set->scaleCount == 0 && r->set->rotationCount == 0;
-        r->coversAllSlots.push_back(uint8_t((every ? kCoversAllSlots : 0) | (floatsAlone ? kFloatsAlone : 0)));
+        r->coversAllSlots.push_back(uint8_t(every ? kCoversAllSlots : 0));
     }
     records.push_back(r);
     return r;
@@ -350,6 +315,7 @@ void AnimatorControllerPlayable::Release()
     m_MachineOwners.clear();
     m_TimingWeights.clear();
     m_TimingOffsets.clear();
+    DestroyMixValues();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
@@ -357,7 +323,6 @@ void AnimatorControllerPlayable::Release()
     m_Constant = nullptr;
     m_Clips = nullptr;
     m_ClipLengths = nullptr;
-    m_CoversAllFloats = nullptr;
     m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
@@ -365,7 +330,6 @@ void AnimatorControllerPlayable::Release()
     m_LayerAdditive.clear();
     m_LayerMasks.clear();
     m_PlainLayers = true;
-    m_QuaternionCurves.clear();
     m_LayerPoses.clear();
     m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
@@ -410,6 +374,109 @@ void AnimatorControllerPlayable::BuildParameterCurveMap()
         m_DrivenParameters.push_back(
             DrivenParameter{v.m_Index, uint32_t(m_ParameterCurveSlots[j]), m_Values->m_FloatValues[v.m_Index]});
     }
+}
+
+// ---- the mixers' value records
+
+void AnimatorControllerPlayable::BuildMixValues()
+{
+    DestroyMixValues();
+    m_MixDefaultsReady = false;
+    if (m_BindingSet == nullptr)
+        return;
+    MixValues& mix = m_Mix;
+    mix.layout = CreateSlotLayout(*m_BindingSet, m_Allocator);
+    mix.clip = CreateValueArray(*mix.layout, m_Allocator);
+    mix.clipMask = CreateValueArrayMask(*mix.layout, m_Allocator);
+    mix.sum = CreateValueArray(*mix.layout, m_Allocator);
+    mix.sumMask = CreateValueArrayMask(*mix.layout, m_Allocator);
+    mix.weights = CreateValueArrayWeight(*mix.layout, m_Allocator);
+    mix.defaults = CreateValueArray(*mix.layout, m_Allocator);
+    mix.kept = CreateValueArray(*mix.layout, m_Allocator);
+    mix.keptMask = CreateValueArrayMask(*mix.layout, m_Allocator);
+    mix.start = CreateValueArray(*mix.layout, m_Allocator);
+    mix.stop = CreateValueArray(*mix.layout, m_Allocator);
+    mix.reference = CreateValueArray(*mix.layout, m_Allocator);
+    mix.rest = CreateValueArray(*mix.layout, m_Allocator);
+    const int32_t gravity = m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
+    if (gravity >= 0 && gravity < m_BindingSet->floatBindingCount)
+    {
+        mix.gravityFilter = CreateValueArrayMask(*mix.layout, m_Allocator);
+        if (mix.gravityFilter != nullptr)
+            mix.gravityFilter->m_FloatValues[uint32_t(gravity)] = true;
+    }
+    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.kept ||
+        !mix.keptMask || !mix.start || !mix.stop || !mix.reference || !mix.rest)
+        DestroyMixValues();
+}
+
+void AnimatorControllerPlayable::DestroyMixValues()
+{
+    MixValues& mix = m_Mix;
+    DestroyValueArray(mix.clip, m_Allocator);
+    DestroyValueArrayMask(mix.clipMask, m_Allocator);
+    DestroyValueArray(mix.sum, m_Allocator);
+    DestroyValueArrayMask(mix.sumMask, m_Allocator);
+    DestroyValueArrayWeight(mix.weights, m_Allocator);
+    DestroyValueArray(mix.defaults, m_Allocator);
+    DestroyValueArray(mix.kept, m_Allocator);
+    DestroyValueArrayMask(mix.keptMask, m_Allocator);
+    DestroyValueArrayMask(mix.gravityFilter, m_Allocator);
+    for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
+        DestroyValueArray(values, m_Allocator);
+    DestroyValueArrayConstant(mix.layout, m_Allocator);
+    mix = MixValues();
+}
+
+void AnimatorControllerPlayable::PrepareMixDefaults()
+{
+    if (m_MixDefaultsReady)
+        return;
+    m_MixDefaultsReady = true;
+    // The animator's values where it gave them (else the values at rest:
+    // zero, identity, unit scale), and a curve-driven parameter's own value
+    // where its curve is not played.
+    ValueArray& defaults = *m_Mix.defaults;
+    auto kind = [](auto& to, const auto* from, const auto& rest, auto convert)
+    {
+        for (uint32_t i = 0; i < to.count; ++i)
+            to[i] = from != nullptr && i < from->size() ? convert((*from)[i]) : rest;
+    };
+    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
+    const AnimatorPose* base = m_BaseValues;
+    kind(defaults.m_PositionValues, base ? &base->positions : nullptr, float3{0, 0, 0, 0}, vector);
+    kind(defaults.m_QuaternionValues, base ? &base->rotations : nullptr, float4{0, 0, 0, 1},
+         [](const Quaternionf& q) {
+             return float4{q.x, q.y, q.z, q.w};
+         });
+    kind(defaults.m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
+    kind(defaults.m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
+    for (const DrivenParameter& driven : m_DrivenParameters)
+        if (driven.slot < defaults.m_FloatValues.count)
+            defaults.m_FloatValues[driven.slot] = driven.fallback;
+}
+
+ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
+{
+    const ClipBindingMap& map = m_BindingSet->maps->maps[clipIndex];
+    ClipValueSlots slots;
+    slots.positions = map.positionMap;
+    slots.quaternions = map.quaternionMap;
+    slots.eulers = map.eulerMap;
+    slots.rotationOrders = map.rotationOrderMap;
+    slots.scales = map.scaleMap;
+    slots.floats = map.floatMap;
+    slots.ints = map.pptrMap;
+    // The clip's object table as it stands (the set's copy of the pointer
+    // would not follow a table the clip has grown since).
+    const dynamic_array<PPtr<Object>>& objects = m_Clips[clipIndex]->m_ClipBindingConstant.pptrCurveMapping;
+    if (!objects.empty())
+    {
+        slots.objectReferences = objects.data();
+        slots.objectReferenceCount = uint32_t(objects.size());
+        slots.objectReferenceStride = sizeof(PPtr<Object>);
+    }
+    return slots;
 }
 
 bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
@@ -491,21 +558,6 @@ void AnimatorControllerPlayable::BuildLayerMasks()
             ++*at;
         }
     }
-    // The corrections of looping and additive clips treat quaternions as one.
-    m_QuaternionCurves.assign(m_ClipCount, std::vector<uint8_t>());
-    for (uint32_t ci = 0; ci < m_ClipCount && m_BindingSet != nullptr; ++ci)
-    {
-        const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
-        std::vector<uint8_t>& marks = m_QuaternionCurves[ci];
-        marks.assign(size_t(std::max(map.curveCount, 0)), 0);
-        for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
-            if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
-                marks[size_t(map.quaternionMap[s])] = 1;
-        // Object-reference curves hold indices: no correction touches them.
-        for (int64_t s = 0; s < m_BindingSet->pptrBindingCount && map.pptrMap; ++s)
-            if (map.pptrMap[s] >= 0 && size_t(map.pptrMap[s]) < marks.size())
-                marks[size_t(map.pptrMap[s])] = 2;
-    }
 }
 
 void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
@@ -513,7 +565,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
     const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
     out.assign(n, InstanceID(0));
     written.assign(n, 0);
-    if (!IsReady() || n == 0)
+    if (!IsReady() || n == 0 || m_Mix.clip == nullptr)
         return;
     std::vector<float> best(n);
     std::vector<const StateClipInput*> from(n);
@@ -530,6 +582,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
             continue;
         std::fill(best.begin(), best.end(), -1.0f);
         std::fill(from.begin(), from.end(), nullptr);
+        const StateClipInput* read = nullptr;
         ForEachWeightedInput(machine.workspace.mixers[k],
                              [&](const StateClipInput& input, float w)
                              {
@@ -556,69 +609,42 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                     continue;
             }
             const uint32_t ci = from[s]->clipIndex;
-            const ClipOutput& output = SampleClip(*from[s]);
             const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
-            if (at < 0 || at >= output.count)
+            if (at < 0 || at >= m_Instance->clipOutputs[ci]->count)
                 continue;
-            const dynamic_array<PPtr<Object>>& objects = m_Clips[ci]->m_ClipBindingConstant.pptrCurveMapping;
-            const float index = output.values[at];
-            out[s] = index >= 0 && index < float(objects.size()) ? objects[size_t(index)].GetInstanceID() : 0;
+            // The clip's values through its slots, read once for all the
+            // slots it gives: an int names the object of its table entry, or
+            // none (0) for an entry the table lacks.
+            if (read != from[s])
+            {
+                ReadClipValues(*m_Mix.rest, SampleClip(*from[s]), ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
+                               nullptr);
+                read = from[s];
+            }
+            out[s] = m_Mix.clipMask->m_IntValues[uint32_t(s)] ? InstanceID(m_Mix.clip->m_IntValues[uint32_t(s)]) : 0;
             written[s] = 1;
         }
     }
 }
 
-void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, float position,
-                                                   ClipOutput& output) const
+void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position)
 {
-    const ClipMuscleConstant& muscle = *m_Clips[input.clipIndex]->GetMuscleClip();
+    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
     const bool additive = m_SampleAdditive;
-    const uint32_t deltas = muscle.m_ValueArrayDelta.count;
-    const uint32_t references = muscle.m_ValueArrayReferencePose.count;
-    const std::vector<uint8_t>* marks =
-        input.clipIndex < m_QuaternionCurves.size() ? &m_QuaternionCurves[input.clipIndex] : nullptr;
-    const int32_t n = std::min<int32_t>(output.count, int32_t(deltas));
-    // The reference pose is the stored one when the clip has it, else its
-    // values at the start.
-    auto reference = [&](int32_t i)
-    {
-        return uint32_t(i) < references ? muscle.m_ValueArrayReferencePose[uint32_t(i)]
-                                        : muscle.m_ValueArrayDelta[uint32_t(i)].m_Start;
-    };
-    for (int32_t i = 0; i < n;)
-    {
-        float* v = output.values + i;
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 2)
-        {
-            ++i;
-            continue;
-        }
-        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] == 1 && i + 3 < n)
-        {
-            // The value library's reference and difference steps.
-            xmath::V4 q{v[0], v[1], v[2], v[3]};
-            if (additive)
-                q = valueblend::SubtractReferenceRotation(
-                    xmath::V4{reference(i), reference(i + 1), reference(i + 2), reference(i + 3)}, q);
-            if (loopBlend)
-            {
-                const ValueDelta* d = &muscle.m_ValueArrayDelta[uint32_t(i)];
-                q = valueblend::AddDifferenceRotation(
-                    q, xmath::V4{d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start},
-                    xmath::V4{d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop}, position);
-            }
-            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
-            i += 4;
-            continue;
-        }
-        if (additive)
-            v[0] -= reference(i);
-        if (loopBlend)
-            v[0] = valueblend::AddDifferenceFloat(v[0], muscle.m_ValueArrayDelta[uint32_t(i)].m_Start,
-                                                  muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop, position);
-        ++i;
-    }
+    if (!loopBlend && !additive)
+        return;
+    MixValues& mix = m_Mix;
+    // What the clip does not animate stays at rest in all three, so it
+    // differs by nothing.
+    CopyValueArray(*mix.rest, *mix.start);
+    CopyValueArray(*mix.rest, *mix.stop);
+    CopyValueArray(*mix.rest, *mix.reference);
+    ReadClipDeltaValues(muscle, slots, *mix.clipMask, *mix.start, *mix.stop, *mix.reference);
+    if (additive)
+        ValueArraySubtractReference(*mix.reference, *mix.clipMask, *mix.clip);
+    if (loopBlend)
+        ValueArrayAddDifference(*mix.start, *mix.stop, *mix.clipMask, *mix.clip, position);
 }
 
 bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
@@ -743,12 +769,13 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
     // and the clip animates it; otherwise, without an avatar, gravity weighs
     // fully.
     motion.gravityWeight = 1;
-    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount)
+    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount && m_Mix.gravityFilter != nullptr)
     {
-        const int16_t* floatMap = m_BindingSet->maps->maps[ci].floatMap;
-        const int32_t at = floatMap != nullptr ? floatMap[gravitySlot] : -1;
-        if (at >= 0 && at < output.count)
-            motion.gravityWeight = output.values[at];
+        // That float alone, through the clip's slots.
+        ReadClipFloatValues(*m_Mix.rest, output, ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
+                            m_Mix.gravityFilter);
+        if (m_Mix.clipMask->m_FloatValues[uint32_t(gravitySlot)])
+            motion.gravityWeight = m_Mix.clip->m_FloatValues[uint32_t(gravitySlot)];
     }
     if (targetKind != -1)
     {
@@ -898,7 +925,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
-    m_MachinesStarted = false;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -929,12 +955,12 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Shared = AcquireSharedClips(clips, *m_Instance);
     m_Clips = m_Shared->clips.data();
     m_ClipLengths = m_Shared->lengths.data();
-    m_CoversAllFloats = m_Shared->coversAllFloats.data();
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildParameterCurveMap();
     BuildLayerMasks();
+    BuildMixValues();
     m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
     m_LayerMayHold.assign(c->m_LayerArray.count, 0);
     for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
@@ -984,6 +1010,34 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
         m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
+    }
+    StartStateMachines();
+}
+
+// Every machine enters its default state as the controller is set, at time 0
+// and speed 1: the first update then moves the states on by its delta time.
+// No behaviour hears of it (no sender): the first update that takes time
+// gives the entries.
+void AnimatorControllerPlayable::StartStateMachines()
+{
+    ControllerInstance& instance = *m_Instance;
+    if (instance.triggersConsumed != nullptr)
+        std::memset(instance.triggersConsumed, 0, instance.triggerCount);
+    for (uint32_t m = 0; m < instance.machineCount; ++m)
+    {
+        const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
+        const int32_t owner = m_MachineOwners[m];
+        StateMachineInput in;
+        in.deltaTime = 0;
+        in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
+        in.speed = 1;
+        in.values = m_Values;
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data() + m_TimingOffsets[m];
+        in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
+        in.firstEvaluation = m_FirstEvaluation;
+        in.sender = nullptr;
+        in.layerIndex = owner;
+        InitializeStateMachine(sm, in, *instance.machines[m]);
     }
 }
 
@@ -1102,7 +1156,6 @@ void AnimatorControllerPlayable::RebindStateClips()
         ReleaseSharedClips(previous);
         m_Clips = m_Shared->clips.data();
         m_ClipLengths = m_Shared->lengths.data();
-        m_CoversAllFloats = m_Shared->coversAllFloats.data();
         m_CoversAllSlots = m_Shared->coversAllSlots.data();
         m_ClipCount = uint32_t(m_Shared->clips.size());
         m_BindingSet = m_Shared->set;
@@ -1110,6 +1163,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         m_PreviousClipTimes.assign(clips.size(), 0.0f);
         BuildParameterCurveMap();
         BuildLayerMasks();
+        BuildMixValues();
         // Poses kept of other slots mean nothing over the new ones; over the
         // same slots the frozen and held poses go on.
         if (!sameSlots)
@@ -1384,8 +1438,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         m_FirstEvaluation = 2;
     else if (deltaTime != 0)
         m_FirstEvaluation = 1;
-    const bool start = !m_MachinesStarted;
-    m_MachinesStarted = true;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
@@ -1403,10 +1455,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
         in.layerIndex = owner;
-        if (start)
-            InitializeStateMachine(sm, in, *instance.machines[m]);
-        else
-            EvaluateStateMachine(sm, in, *instance.machines[m]);
+        EvaluateStateMachine(sm, in, *instance.machines[m]);
         // A behaviour message that left the controller without an animator
         // to play for ends the update here: the machines after this one keep
         // their memory and the triggers used so far stay set (their marks go,
@@ -1493,7 +1542,7 @@ AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLay
 }
 
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
-                                             std::vector<AnimationEventWindow>* windows, bool outCleared)
+                                             std::vector<AnimationEventWindow>* windows)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
@@ -1504,17 +1553,10 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     m_WindowOwner = machine.memory;
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
-    if (kept == nullptr) [[likely]]
+    const LayerPoseInputs poses = kept != nullptr ? BeginLayerPoses(*kept, mixer) : LayerPoseInputs();
+    SampleLayerClips(mixer, out, windows, poses);
+    if (kept != nullptr)
     {
-        if (!SampleSingleClip(mixer, out, windows, outCleared) && !BlendCoveringClips(mixer, out, windows, outCleared))
-            SampleLayerClips(mixer, out, windows, outCleared, LayerPoseInputs());
-    }
-    else
-    {
-        const LayerPoseInputs poses = BeginLayerPoses(*kept, mixer);
-        if (poses.Any() || (!SampleSingleClip(mixer, out, windows, outCleared) &&
-                            !BlendCoveringClips(mixer, out, windows, outCleared)))
-            SampleLayerClips(mixer, out, windows, outCleared, poses);
         kept->shown = out;
         kept->shownValid = true;
     }
@@ -1571,179 +1613,71 @@ void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWi
 }
 
 void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
-                                                  std::vector<AnimationEventWindow>* windows, bool outCleared,
+                                                  std::vector<AnimationEventWindow>* windows,
                                                   const LayerPoseInputs& poses)
 {
-    Accumulator& acc = t_Accumulator;
-    acc.Reset(*m_BindingSet);
-    // The float slots' weights while they are all equal (see Accumulator).
-    bool uniformFloats = true;
-    float floatWeight = 0.0f;
-    auto spreadFloatWeight = [&]
+    MixValues& mix = m_Mix;
+    const bool additive = m_SampleAdditive;
+    // One clip read into the mixer's clip record. A state that writes
+    // defaults gives the defaults of what its clip does not animate; an
+    // additive layer's clips give differences, where what a clip does not
+    // animate differs by nothing and is left undefined.
+    auto readClip = [&](const StateClipInput& input, float w)
     {
-        if (!uniformFloats)
-            return;
-        uniformFloats = false;
-        std::fill(acc.wf.begin(), acc.wf.end(), floatWeight);
+        const uint32_t ci = input.clipIndex;
+        float position = 0;
+        const ClipOutput& output = SampleClip(input, &position);
+        const ClipValueSlots slots = ClipSlots(ci);
+        const bool writeDefaults = input.writeDefaults && !additive;
+        if (writeDefaults && (m_CoversAllSlots[ci] & kCoversAllSlots) == 0)
+            PrepareMixDefaults();
+        ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
+        CorrectClipValues(ci, slots, position);
+        if (windows != nullptr && m_AnyClipEvents)
+            AppendEventWindow(ci, input, w, *windows);
     };
-    // A pose the layer kept, added slot by slot where it has a value.
+    auto playable = [&](const StateClipInput& input)
+    { return input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr; };
+    const bool anyPose = (poses.before.pose != nullptr && poses.before.weight > 0) ||
+                         (poses.after.pose != nullptr && poses.after.weight > 0);
+    // The sum starts empty: the first input that defines a value starts it
+    // from zero. `total` is the inputs' weights summed in the same order as
+    // each value's; while every input defines every value the two agree.
+    ClearValueArrayMask(*mix.sumMask);
+    float total = 0;
+    bool partial = anyPose;
     auto addPose = [&](const PoseInput& input)
     {
         if (input.pose == nullptr || !(input.weight > 0))
             return;
-        const AnimatorPose& pose = *input.pose;
-        const float w = input.weight;
-        for (size_t s = 0; s < acc.positions.size(); ++s)
-            if (pose.positionSet[s])
-            {
-                AddWeighted(acc.positions[s], pose.positions[s], w);
-                acc.wp[s] += w;
-            }
-        for (size_t s = 0; s < acc.scales.size(); ++s)
-            if (pose.scaleSet[s])
-            {
-                AddWeighted(acc.scales[s], pose.scales[s], w);
-                acc.ws[s] += w;
-            }
-        for (size_t s = 0; s < acc.rotations.size(); ++s)
-            if (pose.rotationSet[s])
-            {
-                AddWeighted(acc.rotations[s], pose.rotations[s], w);
-                acc.wr[s] += w;
-            }
-        spreadFloatWeight();
-        for (size_t s = 0; s < acc.floats.size(); ++s)
-            if (pose.floatSet[s])
-            {
-                acc.floats[s] += w * pose.floats[s];
-                acc.wf[s] += w;
-            }
+        PoseToValues(*input.pose, *mix.kept, *mix.keptMask);
+        ValueArrayWeightedAdd(*mix.kept, *mix.keptMask, *mix.sum, *mix.sumMask, *mix.weights, input.weight);
     };
     addPose(poses.before);
-    ForEachWeightedInput(
-        mixer,
-        [&](const StateClipInput& input, float w)
-        {
-            const uint32_t ci = input.clipIndex;
-            if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
-                return;
-            const ClipOutput& output = SampleClip(input);
-            const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
-            auto value = [&](int16_t at, int j) { return output.values[at + j]; };
-            for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
-                if (map.positionMap[s] >= 0 && map.positionMap[s] + 2 < output.count)
-                {
-                    AddWeighted(acc.positions[size_t(s)],
-                                Vector3f(value(map.positionMap[s], 0), value(map.positionMap[s], 1),
-                                         value(map.positionMap[s], 2)),
-                                w);
-                    acc.wp[size_t(s)] += w;
-                }
-            for (int32_t s = 0; s < m_BindingSet->scaleCount && map.scaleMap; ++s)
-                if (map.scaleMap[s] >= 0 && map.scaleMap[s] + 2 < output.count)
-                {
-                    AddWeighted(
-                        acc.scales[size_t(s)],
-                        Vector3f(value(map.scaleMap[s], 0), value(map.scaleMap[s], 1), value(map.scaleMap[s], 2)), w);
-                    acc.ws[size_t(s)] += w;
-                }
-            for (int32_t s = 0; s < m_BindingSet->rotationCount; ++s)
-            {
-                Quaternionf q;
-                if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < output.count)
-                    q = Quaternionf(value(map.quaternionMap[s], 0), value(map.quaternionMap[s], 1),
-                                    value(map.quaternionMap[s], 2), value(map.quaternionMap[s], 3));
-                else if (map.eulerMap && map.eulerMap[s] >= 0 && map.eulerMap[s] + 2 < output.count)
-                    q = EulerToQuaternion(
-                        Vector3f(value(map.eulerMap[s], 0), value(map.eulerMap[s], 1), value(map.eulerMap[s], 2)) *
-                            kDegreesToRadians,
-                        map.rotationOrderMap[s]);
-                else
-                    continue;
-                AddWeighted(acc.rotations[size_t(s)], q, w);
-                acc.wr[size_t(s)] += w;
-            }
-            if (map.floatMap != nullptr)
-            {
-                // Read into locals once: the stores below could alias every
-                // one of them and have each reloaded per value.
-                const auto* floatMap = map.floatMap;
-                const float* values = output.values;
-                const int32_t valueCount = output.count;
-                float* sums = acc.floats.data();
-                const int64_t n = m_BindingSet->floatBindingCount;
-                if (uniformFloats && m_CoversAllFloats[ci])
-                {
-                    // Every slot takes this clip's value: their weights grow alike.
-                    for (int64_t s = 0; s < n; ++s)
-                        sums[s] += w * values[floatMap[s]];
-                    floatWeight += w;
-                }
-                else
-                {
-                    spreadFloatWeight();
-                    float* weights = acc.wf.data();
-                    for (int64_t s = 0; s < n; ++s)
-                    {
-                        const int32_t at = floatMap[s];
-                        if (at >= 0 && at < valueCount)
-                        {
-                            sums[s] += w * values[at];
-                            weights[s] += w;
-                        }
-                    }
-                }
-            }
-            if (windows != nullptr && m_AnyClipEvents)
-                AppendEventWindow(ci, input, w, *windows);
-        });
+    ForEachWeightedInput(mixer,
+                         [&](const StateClipInput& input, float w)
+                         {
+                             if (!playable(input))
+                                 return;
+                             readClip(input, w);
+                             partial = partial || (m_CoversAllSlots[input.clipIndex] & kCoversAllSlots) == 0;
+                             total += w;
+                             ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
+                         });
     addPose(poses.after);
-    if (!outCleared)
-        ResizePose(out, *m_BindingSet);
-    for (size_t s = 0; s < acc.positions.size(); ++s)
-        if (acc.wp[s] > 0)
-        {
-            out.positions[s] = acc.positions[s] / acc.wp[s];
-            out.positionSet[s] = 1;
-        }
-    for (size_t s = 0; s < acc.scales.size(); ++s)
-        if (acc.ws[s] > 0)
-        {
-            out.scales[s] = acc.scales[s] / acc.ws[s];
-            out.scaleSet[s] = 1;
-        }
-    for (size_t s = 0; s < acc.rotations.size(); ++s)
-        if (acc.wr[s] > 0)
-        {
-            out.rotations[s] = Normalized(acc.rotations[s]);
-            out.rotationSet[s] = 1;
-        }
-    {
-        // Locals again: the marks are bytes, which may alias anything.
-        const float* sums = acc.floats.data();
-        const float* weights = acc.wf.data();
-        float* values = out.floats.data();
-        uint8_t* written = out.floatSet.data();
-        if (uniformFloats)
-        {
-            if (floatWeight > 0)
-                for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
-                {
-                    values[s] = sums[s] / floatWeight;
-                    written[s] = 1;
-                }
-        }
-        else
-            for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
-                if (weights[s] > 0)
-                {
-                    values[s] = sums[s] / weights[s];
-                    written[s] = 1;
-                }
-    }
+    // What the inputs' weights leave short of 1 comes from the defaults
+    // (differences of an additive layer have none to take). While every
+    // input defines every value and the weights reach 1 no value takes any,
+    // and the step only normalises the rotations.
+    const bool takesDefaults = !additive && (partial || total < 1);
+    if (takesDefaults)
+        PrepareMixDefaults();
+    ValueArrayAddDefaults(takesDefaults ? mix.defaults : nullptr, *mix.sumMask, *mix.weights, *mix.sum);
+    ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
 }
 
-[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
+[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
+                                                                                       float* position)
 {
     const uint32_t ci = input.clipIndex;
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
@@ -1774,327 +1708,25 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         t = length - t;
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
-    if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
-        CorrectClipOutput(input, length > 0 ? t / length : 0.0f, output);
+    if (position != nullptr)
+        *position = length > 0 ? t / length : 0.0f;
     return output;
 }
 
-bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out,
-                                                  std::vector<AnimationEventWindow>* windows, bool outCleared)
+bool AnimatorControllerPlayable::AllWeightedClipsCoverEverySlot(const MotionSetMixer& mixer) const
 {
-    // Outside transitions and blend trees a layer plays one clip at weight 1.
-    // Each of its slots then sums that clip's value once over a zero sum and
-    // divides it by a weight of exactly 1: 0 + v is all that is left (the
-    // addition turns -0 into +0, as the sum does), so the values are written
-    // as 0 + v straight into the pose, without the accumulator.
-    const StateClipInput* single = SingleClipInput(mixer);
-    if (single == nullptr)
-        return false;
-    WriteSingleClip(*single, out, windows, outCleared);
-    return true;
-}
-
-[[gnu::always_inline]] inline const StateClipInput*
-AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
-{
-    // Leaves at the first input that rules the one clip out.
-    const StateClipInput* single = nullptr;
-    const bool one = ForEachWeightedInput(mixer,
-                                          [&](const StateClipInput& input, float weight)
+    // Leaves at the first input whose clip leaves a slot out.
+    bool any = false;
+    const bool all = ForEachWeightedInput(mixer,
+                                          [&](const StateClipInput& input, float)
                                           {
-                                              if (input.clipIndex >= m_ClipCount ||
-                                                  m_Instance->clipOutputs[input.clipIndex] == nullptr)
+                                              const uint32_t ci = input.clipIndex;
+                                              if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                                                   return true;
-                                              if (single != nullptr || weight != 1.0f)
-                                                  return false;
-                                              single = &input;
-                                              return true;
+                                              any = true;
+                                              return (m_CoversAllSlots[ci] & kCoversAllSlots) != 0;
                                           });
-    return one ? single : nullptr;
-}
-
-[[gnu::always_inline]] inline void
-AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
-                                            std::vector<AnimationEventWindow>* windows, bool outCleared)
-{
-    const StateClipInput* single = &input;
-    const uint32_t ci = single->clipIndex;
-    const ClipOutput& output = SampleClip(*single);
-    const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
-    if (!outCleared)
-        ResizePose(out, *m_BindingSet);
-    const float* values = output.values;
-    const int32_t valueCount = output.count;
-    auto vector = [&](int16_t at) { return Vector3f(0.0f + values[at], 0.0f + values[at + 1], 0.0f + values[at + 2]); };
-    for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
-        if (map.positionMap[s] >= 0 && map.positionMap[s] + 2 < valueCount)
-        {
-            out.positions[size_t(s)] = vector(map.positionMap[s]);
-            out.positionSet[size_t(s)] = 1;
-        }
-    for (int32_t s = 0; s < m_BindingSet->scaleCount && map.scaleMap; ++s)
-        if (map.scaleMap[s] >= 0 && map.scaleMap[s] + 2 < valueCount)
-        {
-            out.scales[size_t(s)] = vector(map.scaleMap[s]);
-            out.scaleSet[size_t(s)] = 1;
-        }
-    for (int32_t s = 0; s < m_BindingSet->rotationCount; ++s)
-    {
-        Quaternionf q;
-        if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < valueCount)
-        {
-            const int16_t at = map.quaternionMap[s];
-            q = Quaternionf(values[at], values[at + 1], values[at + 2], values[at + 3]);
-        }
-        else if (map.eulerMap && map.eulerMap[s] >= 0 && map.eulerMap[s] + 2 < valueCount)
-        {
-            const int16_t at = map.eulerMap[s];
-            q = EulerToQuaternion(Vector3f(values[at], values[at + 1], values[at + 2]) * kDegreesToRadians,
-                                  map.rotationOrderMap[s]);
-        }
-        else
-            continue;
-        out.rotations[size_t(s)] = Normalized(Quaternionf(0.0f + q.x, 0.0f + q.y, 0.0f + q.z, 0.0f + q.w));
-        out.rotationSet[size_t(s)] = 1;
-    }
-    if (map.floatMap != nullptr)
-    {
-        // Locals: the byte marks may alias anything.
-        const auto* floatMap = map.floatMap;
-        float* into = out.floats.data();
-        uint8_t* written = out.floatSet.data();
-        const int64_t n = m_BindingSet->floatBindingCount;
-        if (m_CoversAllFloats[ci])
-            ForEachSlot(n,
-                        [&](int64_t s)
-                        {
-                            into[s] = 0.0f + values[floatMap[s]];
-                            written[s] = 1;
-                        });
-        else
-            for (int64_t s = 0; s < n; ++s)
-            {
-                const int32_t at = floatMap[s];
-                if (at >= 0 && at < valueCount)
-                {
-                    into[s] = 0.0f + values[at];
-                    written[s] = 1;
-                }
-            }
-    }
-    if (windows != nullptr && m_AnyClipEvents)
-        AppendEventWindow(ci, *single, 1.0f, *windows);
-}
-
-// The weighted inputs of a layer whose clips each give every slot a value,
-// in the walk's order, with their weights and the weights' sum in that order.
-struct AnimatorControllerPlayable::CoveringClips
-{
-    static constexpr uint32_t kMax = 4;
-    const StateClipInput* inputs[kMax];
-    float weights[kMax];
-    uint32_t count = 0;
-    float total = 0.0f;
-    // The gathered clips' entries of coversAllSlots, ANDed: every clip
-    // gathered covers every slot, and FloatsAlone() says whether each is a
-    // clip of script values alone (so it does while none is gathered).
-    uint8_t covers = 0xFF;
-    bool FloatsAlone() const { return (covers & kFloatsAlone) != 0; }
-};
-
-[[gnu::always_inline]] inline bool AnimatorControllerPlayable::GatherCoveringClips(const MotionSetMixer& mixer,
-                                                                                   CoveringClips& clips) const
-{
-    // Leaves at the first input whose clip leaves a slot out, or past the
-    // last that fits: no blend of covering clips then.
-    return ForEachWeightedInput(mixer,
-                                [&](const StateClipInput& input, float w)
-                                {
-                                    const uint32_t ci = input.clipIndex;
-                                    if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
-                                        return true;
-                                    const uint8_t covers = m_CoversAllSlots[ci];
-                                    if (clips.count == CoveringClips::kMax || !(covers & kCoversAllSlots))
-                                        return false;
-                                    clips.inputs[clips.count] = &input;
-                                    clips.weights[clips.count] = w;
-                                    ++clips.count;
-                                    clips.total += w;
-                                    clips.covers &= covers;
-                                    return true;
-                                });
-}
-
-[[gnu::always_inline]] inline void
-AnimatorControllerPlayable::BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
-                                               std::vector<AnimationEventWindow>* windows, bool marksSet)
-{
-    // Two clips of their own over float slots alone (a transition between
-    // two states of script values): neither sampling touches the other's
-    // output, so both are sampled first and each slot's sum is made and
-    // divided out in one pass, with the same operations in the same order,
-    // four slots to a step.
-    const StateClipInput& first = *clips.inputs[0];
-    const StateClipInput& second = *clips.inputs[1];
-    const float* a = SampleClip(first).values;
-    const float* b = SampleClip(second).values;
-    const ClipBindingSet& set = *m_BindingSet;
-    const int16_t* firstMap = set.maps->maps[first.clipIndex].floatMap;
-    const int16_t* secondMap = set.maps->maps[second.clipIndex].floatMap;
-    const float wa = clips.weights[0], wb = clips.weights[1], total = clips.total;
-    float* into = out.floats.data();
-    const int64_t n = set.floatBindingCount;
-    const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const FloatLanes wa4 = {wa, wa, wa, wa}, wb4 = {wb, wb, wb, wb};
-    const FloatLanes total4 = {total, total, total, total};
-    int64_t s = 0;
-    for (; s + kFloatLanes <= n; s += kFloatLanes)
-        StoreLanes(into + s,
-                   ((zero + wa4 * GatherLanes(a, firstMap, s)) + wb4 * GatherLanes(b, secondMap, s)) / total4);
-    for (; s < n; ++s)
-        into[s] = ((0.0f + wa * a[firstMap[s]]) + wb * b[secondMap[s]]) / total;
-    if (!marksSet)
-        MarkAll(out.floatSet.data(), n);
-    if (windows != nullptr && m_AnyClipEvents)
-    {
-        AppendEventWindow(first.clipIndex, first, wa, *windows);
-        AppendEventWindow(second.clipIndex, second, wb, *windows);
-    }
-}
-
-bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out,
-                                                    std::vector<AnimationEventWindow>* windows, bool outCleared)
-{
-    CoveringClips clips;
-    // A weight sum that is not above 0 writes nothing: the general way has it.
-    if (!GatherCoveringClips(mixer, clips) || clips.count == 0 || !(clips.total > 0))
-        return false;
-    BlendCovering(clips, out, windows, outCleared, false);
-    return true;
-}
-
-void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, AnimatorPose& out,
-                                               std::vector<AnimationEventWindow>* windows, bool outCleared,
-                                               bool marksSet)
-{
-    // A transition between two one-clip states, or a blend of clips that all
-    // animate the same slots: every slot then sums every clip and divides by
-    // the same weight sum, and every slot is marked. The sums are kept in the
-    // pose itself, built in the accumulator's order and arithmetic (a sum that
-    // starts at +0, each clip's w * v added in the walk's order, the sum of
-    // the weights in the same order divided out at the end), so each value
-    // has the same bits; what is left out is the accumulator's clears, its
-    // per-slot weights and the loops over kinds without slots.
-    const StateClipInput* const* inputs = clips.inputs;
-    const float* weights = clips.weights;
-    const uint32_t count = clips.count;
-    const float total = clips.total;
-    if (!outCleared)
-        ResizePose(out, *m_BindingSet);
-    const ClipBindingSet& set = *m_BindingSet;
-    if (clips.FloatsAlone() && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex)
-    {
-        BlendTwoFloatClips(clips, out, windows, marksSet);
-        return;
-    }
-    // Float-only sets (script values) leave the other kinds' loops out whole.
-    const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        // Sampled one at a time, as the walk does: two inputs of one clip
-        // share its output.
-        const StateClipInput& input = *inputs[i];
-        const uint32_t ci = input.clipIndex;
-        const float w = weights[i];
-        const ClipOutput& output = SampleClip(input);
-        const ClipBindingMap& map = set.maps->maps[ci];
-        const float* values = output.values;
-        if (others && i == 0)
-        {
-            for (int32_t s = 0; s < set.positionCount; ++s)
-                out.positions[size_t(s)] = Vector3f(0.0f, 0.0f, 0.0f);
-            for (int32_t s = 0; s < set.scaleCount; ++s)
-                out.scales[size_t(s)] = Vector3f(0.0f, 0.0f, 0.0f);
-            for (int32_t s = 0; s < set.rotationCount; ++s)
-                out.rotations[size_t(s)] = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
-        }
-        for (int32_t s = 0; others && s < set.positionCount; ++s)
-        {
-            const int16_t at = map.positionMap[s];
-            AddWeighted(out.positions[size_t(s)], Vector3f(values[at], values[at + 1], values[at + 2]), w);
-        }
-        for (int32_t s = 0; others && s < set.scaleCount; ++s)
-        {
-            const int16_t at = map.scaleMap[s];
-            AddWeighted(out.scales[size_t(s)], Vector3f(values[at], values[at + 1], values[at + 2]), w);
-        }
-        for (int32_t s = 0; others && s < set.rotationCount; ++s)
-        {
-            Quaternionf q;
-            if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < output.count)
-            {
-                const int16_t at = map.quaternionMap[s];
-                q = Quaternionf(values[at], values[at + 1], values[at + 2], values[at + 3]);
-            }
-            else
-            {
-                const int16_t at = map.eulerMap[s];
-                q = EulerToQuaternion(Vector3f(values[at], values[at + 1], values[at + 2]) * kDegreesToRadians,
-                                      map.rotationOrderMap[s]);
-            }
-            AddWeighted(out.rotations[size_t(s)], q, w);
-        }
-        if (set.floatBindingCount != 0)
-        {
-            // Locals: the pose's stores could alias every one of them.
-            const auto* floatMap = map.floatMap;
-            float* into = out.floats.data();
-            const int64_t n = set.floatBindingCount;
-            if (i == 0)
-                ForEachSlot(n, [&](int64_t s) { into[s] = 0.0f + w * values[floatMap[s]]; });
-            else if (i + 1 < count)
-                ForEachSlot(n, [&](int64_t s) { into[s] += w * values[floatMap[s]]; });
-            else
-            {
-                // The last clip's sums are divided out as they are made.
-                uint8_t* written = out.floatSet.data();
-                ForEachSlot(n,
-                            [&](int64_t s)
-                            {
-                                into[s] = (into[s] + w * values[floatMap[s]]) / total;
-                                written[s] = 1;
-                            });
-            }
-        }
-        if (windows != nullptr && m_AnyClipEvents)
-            AppendEventWindow(ci, input, w, *windows);
-    }
-    for (int32_t s = 0; others && s < set.positionCount; ++s)
-    {
-        out.positions[size_t(s)] = out.positions[size_t(s)] / total;
-        out.positionSet[size_t(s)] = 1;
-    }
-    for (int32_t s = 0; others && s < set.scaleCount; ++s)
-    {
-        out.scales[size_t(s)] = out.scales[size_t(s)] / total;
-        out.scaleSet[size_t(s)] = 1;
-    }
-    for (int32_t s = 0; others && s < set.rotationCount; ++s)
-    {
-        out.rotations[size_t(s)] = Normalized(out.rotations[size_t(s)]);
-        out.rotationSet[size_t(s)] = 1;
-    }
-    if (count == 1 && set.floatBindingCount != 0)
-    {
-        // One clip below full weight: its sums were not divided out yet.
-        float* into = out.floats.data();
-        uint8_t* written = out.floatSet.data();
-        for (int64_t s = 0, n = set.floatBindingCount; s < n; ++s)
-        {
-            into[s] = into[s] / total;
-            written[s] = 1;
-        }
-    }
+    return all && any;
 }
 
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
@@ -2260,8 +1892,9 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
 void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
                                               bool marksCleared)
 {
-    if (!IsReady() || m_BindingSet == nullptr)
+    if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr)
         return;
+    m_MixDefaultsReady = false;
     EvaluateLayers(pose, windows, marksCleared);
     // The parameters the clips' curves drive take what this evaluation gave
     // them: the state machines read them in the next update.
@@ -2283,7 +1916,7 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             if (weight <= 0)
                 continue;
             m_SampleAdditive = m_LayerAdditive[l] != 0;
-            SampleLayer(l, m_LayerPose, windows, false);
+            SampleLayer(l, m_LayerPose, windows);
             m_SampleAdditive = false;
             const AnimatorValueMask* mask =
                 m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
@@ -2305,10 +1938,10 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             // taken as they are, whatever its weight: the first layer that
             // plays samples straight into the pose.
             anyLayer = true;
-            SampleLayer(l, pose, windows, true);
+            SampleLayer(l, pose, windows);
             continue;
         }
-        SampleLayer(l, m_LayerPose, windows, false);
+        SampleLayer(l, m_LayerPose, windows);
         // Each layer overrides the ones below it by its weight, where it
         // animates; below a value no lower layer wrote lie the animator's
         // defaults.
@@ -2316,21 +1949,22 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
     }
 }
 
-bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
-                                                   AnimatorPassOutput& output)
+bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock& state,
+                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
-    return WholePose(output.pose, context.eventWindows, false);
+    return WholePose(output.pose, context.eventWindows, false, state.defaults);
 }
 
 bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
-                                           bool sizeKnown)
+                                           bool sizeKnown, const AnimatorPose* base)
 {
     // What the pass's steps come to here: its cleared marks are all set again
-    // by the one clip (or the blend of clips that each cover every slot),
-    // which writes every slot with the values the layer samples straight
-    // into the pose (the first layer that plays does, and the others play at
-    // no weight), so no default is taken either.
-    if (!IsReady() || m_BindingSet == nullptr || !m_PlainLayers || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
+    // by the blend of clips that each cover every slot, which writes every
+    // slot with the values the layer samples straight into the pose (the
+    // first layer that plays does, and the others play at no weight), so no
+    // value is left to the pass's defaults.
+    if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr || !m_PlainLayers ||
+        !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
     const LayerConstant* playing = nullptr;
@@ -2373,58 +2007,21 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // layer's own road.
     if (KeptPoses(playingIndex, mixer) != nullptr)
         return false;
-    // One walk over the weighted inputs decides both ways: one clip at
-    // weight 1 (which must cover every slot) is written as 0 + v, any other
-    // blend of covering clips (a transition between two such states) is
-    // blended; a clip that leaves a slot out, or more clips than the blend
-    // takes, leaves the pose to the pass.
-    CoveringClips clips;
-    if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
+    // Every clip the layer weighs gives every slot a value, so the blend
+    // marks every slot.
+    if (!AllWeightedClipsCoverEverySlot(mixer))
         return false;
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     m_WindowOwner = machine.memory;
-    if (clips.count == 1 && clips.weights[0] == 1.0f)
-    {
-        if (clips.FloatsAlone())
-            WriteFloatsAlone(*clips.inputs[0], pose, windows, sizeKnown);
-        else
-            WriteSingleClip(*clips.inputs[0], pose, windows, true);
-    }
-    else
-    {
-        if (!(clips.total > 0))
-            return false;
-        if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
-            BlendTwoFloatClips(clips, pose, windows, sizeKnown);
-        else
-            BlendCovering(clips, pose, windows, true, sizeKnown);
-    }
+    // The animator's values lie below the layer for this evaluation only.
+    m_BaseValues = base;
+    m_MixDefaultsReady = false;
+    SampleLayerClips(mixer, pose, windows, LayerPoseInputs());
+    m_BaseValues = nullptr;
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
     if (!m_DrivenParameters.empty()) [[unlikely]]
         ApplyParameterCurves(pose);
     return true;
-}
-
-[[gnu::always_inline]] inline void
-AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, AnimatorPose& out,
-                                             std::vector<AnimationEventWindow>* windows, bool marksSet)
-{
-    // The one clip's write over a set of float slots alone, all of which it
-    // covers: 0 + v for each slot, four to a step.
-    const float* values = SampleClip(input).values;
-    const int16_t* map = m_BindingSet->maps->maps[input.clipIndex].floatMap;
-    float* into = out.floats.data();
-    const int64_t n = m_BindingSet->floatBindingCount;
-    const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    int64_t s = 0;
-    for (; s + kFloatLanes <= n; s += kFloatLanes)
-        StoreLanes(into + s, zero + GatherLanes(values, map, s));
-    for (; s < n; ++s)
-        into[s] = 0.0f + values[map[s]];
-    if (!marksSet)
-        MarkAll(out.floatSet.data(), n);
-    if (windows != nullptr && m_AnyClipEvents)
-        AppendEventWindow(input.clipIndex, input, 1.0f, *windows);
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,

@@ -14,6 +14,7 @@
 #include "engine/animation/clips/AnimationEvent.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerInstance.h"
 #include "engine/animation/controller/StateMachine.h"
@@ -52,13 +53,15 @@ public:
     bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                            AnimatorPassOutput& output) override;
     // The same into `pose`, appending the event windows to `windows` (may be
-    // null). A pose found sized by an evaluation under the binding stamp
+    // null), over the animator's values `base` (null: the values at rest). A
+    // pose found sized by an evaluation under the binding stamp
     // `sizedUnderStamp` and written since only by these whole-pose
-    // evaluations still has the binding set's sizes and every mark set while
-    // the stamp stands, so its sizes are not checked again, nor its marks set.
-    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp)
+    // evaluations still has the binding set's sizes while the stamp stands,
+    // so its sizes are not checked again.
+    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp,
+                           const AnimatorPose* base = nullptr)
     {
-        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
+        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
     }
     // Moves, to a value no playable had before, whenever the playable takes a
     // binding set (0 without one).
@@ -179,6 +182,7 @@ public:
 
 private:
     void Release();
+    void StartStateMachines();
     // EvaluatePose's layers, laid one over the other into `pose`.
     void EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared);
     int32_t WriteBool(uint32_t id, bool value);
@@ -210,9 +214,8 @@ private:
     // parameter a curve drives answers 16 (before its type is tested).
     int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
                                bool forSet = false) const;
-    // `outCleared`: the pose was just sized and its marks cleared for this
-    // evaluation (the first layer samples straight into it).
-    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
+    // One layer's state machine mixed into `pose`.
+    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
 
     // The poses a layer keeps of its own results, which its state machine
     // mixes in as poses rather than clips: the hold pose of a state that
@@ -257,49 +260,64 @@ private:
     // it weighs in.
     const MotionRecord* BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
                                          const MotionSetMixer& mixer);
+    // The layer's mixer: every weighted clip read through its value slots
+    // (with the defaults where it writes them) and the kept poses, summed by
+    // their weights; what the weights leave short of 1 comes from the
+    // defaults.
     void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
-                          bool outCleared, const LayerPoseInputs& poses);
+                          const LayerPoseInputs& poses);
+    // The mixers' value records over the binding set's slots, made with the
+    // binding set so that an evaluation allocates nothing: one clip's values,
+    // the weighted sum with its weights, the defaults and a kept pose.
+    struct MixValues
+    {
+        ValueArrayConstant* layout = nullptr;
+        ValueArray* clip = nullptr;
+        ValueArrayMask* clipMask = nullptr;
+        ValueArray* sum = nullptr;
+        ValueArrayMask* sumMask = nullptr;
+        ValueArrayWeight* weights = nullptr;
+        ValueArray* defaults = nullptr;
+        ValueArray* kept = nullptr;
+        ValueArrayMask* keptMask = nullptr;
+        // A clip's start, stop and reference values, and the values at rest
+        // they start from.
+        ValueArray* start = nullptr;
+        ValueArray* stop = nullptr;
+        ValueArray* reference = nullptr;
+        ValueArray* rest = nullptr;
+        // The "GravityWeight" float alone, when the set has it.
+        ValueArrayMask* gravityFilter = nullptr;
+    };
+    MixValues m_Mix;
+    void BuildMixValues();
+    void DestroyMixValues();
+    // The defaults of this evaluation: the animator's values below the
+    // layers and the curve-driven parameters' own values; made once per
+    // evaluation, when a mixer first needs them.
+    void PrepareMixDefaults();
+    bool m_MixDefaultsReady = false;
+    ClipValueSlots ClipSlots(uint32_t clipIndex) const;
     std::vector<LayerPoses> m_LayerPoses;
     // Per layer: some state of its machine leaves the defaults alone, and
     // may so have to hold its pose.
     std::vector<uint8_t> m_LayerMayHold;
     // Counts the updates of the state machines.
     uint64_t m_UpdateSerial = 0;
-    // A layer of one clip at weight 1 straight into `out`; false (and nothing
-    // done) for any other layer.
-    bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
-                          bool outCleared);
-    // The mixer's one input at weight 1 of a clip that has an output, or null
-    // when it weights any other way.
-    inline const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
-    inline void WriteSingleClip(const StateClipInput& single, AnimatorPose& out,
-                                std::vector<AnimationEventWindow>* windows, bool outCleared);
-    // A layer whose weighted clips (a few) each give every slot of every kind
-    // a value, blended straight into `out` with the accumulator's arithmetic;
-    // false (and nothing done) for any other layer.
-    bool BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
-                            bool outCleared);
-    struct CoveringClips;
-    // The mixer's weighted inputs of clips that have an output, when each of
-    // those clips covers every slot and they are few enough for the blend.
-    inline bool GatherCoveringClips(const MotionSetMixer& mixer, CoveringClips& clips) const;
-    // The blend of BlendCoveringClips over clips it gathered, of a weight
-    // sum above 0. `marksSet`: every written mark of `out` is set already.
-    void BlendCovering(const CoveringClips& clips, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
-                       bool outCleared, bool marksSet);
-    // BlendCovering's steps for two clips of their own that each cover a set
-    // of float slots alone.
-    inline void BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
-                                   std::vector<AnimationEventWindow>* windows, bool marksSet);
-    // WriteSingleClip for a clip that covers a set of float slots alone, over
-    // a pose of the set's sizes.
-    inline void WriteFloatsAlone(const StateClipInput& single, AnimatorPose& out,
-                                 std::vector<AnimationEventWindow>* windows, bool marksSet);
+    // Whether the mixer weighs some clip and every clip it weighs gives every
+    // slot a value.
+    bool AllWeightedClipsCoverEverySlot(const MotionSetMixer& mixer) const;
     // `sizeKnown`: the pose has the set's sizes and was last written by a
-    // whole-pose evaluation, which marks every slot, so its marks are all set.
-    bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
-    // Samples an input's clip at its time in the clip; returns the clip's output.
-    inline const ClipOutput& SampleClip(const StateClipInput& input);
+    // whole-pose evaluation.
+    bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown,
+                   const AnimatorPose* base);
+    // Samples an input's clip at its time in the clip; returns the clip's
+    // output, and its position in the clip (0 to 1) when asked.
+    inline const ClipOutput& SampleClip(const StateClipInput& input, float* position = nullptr);
+    // The clip's values just read (the mixer's clip record) corrected: an
+    // additive layer's as their difference from the clip's reference pose,
+    // a loop-blended clip's by its start-to-stop difference at `position`.
+    void CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position);
     // One clip's motion between the input's two times, as the span's deltas.
     // `gravitySlot`: the float slot whose value the clip's gravity weight
     // takes where the clip animates it (-1: gravity weighs fully).
@@ -331,23 +349,19 @@ private:
     // and clip sampling state, in one block; m_Values is its values.
     ControllerInstance* m_Instance = nullptr;
     ValueArray* m_Values = nullptr;
-    // The clips, their lengths, their binding set and, per clip, whether its
-    // float map names a value of its output for every float slot and whether
-    // it has a value for every slot of every kind: the same for every
+    // The clips, their lengths, their binding set and, per clip, whether it
+    // has a value for every slot of every kind: the same for every
     // playable of these clips, so all of them share one record (m_Shared).
     const ClipBindingSet* m_BindingSet = nullptr;
     uint64_t m_BindingStamp = 0;
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
-    const uint8_t* m_CoversAllFloats = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
     // The first-evaluation marker: 0 until an update takes time (states then
     // report updates and their clips give no events), 1 in that update, 2
     // in every later one.
     int32_t m_FirstEvaluation = 0;
-    // Whether the state machines took their initial evaluation.
-    bool m_MachinesStarted = false;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,
@@ -384,7 +398,6 @@ private:
     // values its skeleton mask lets through (empty: all of them); with
     // neither anywhere the layers take the plain override road.
     void BuildLayerMasks();
-    void CorrectClipOutput(const StateClipInput& input, float position, ClipOutput& output) const;
     std::vector<uint8_t> m_LayerAdditive;
     std::vector<AnimatorValueMask> m_LayerMasks;
     bool m_PlainLayers = true;
@@ -393,8 +406,6 @@ private:
     bool m_SampleAdditive = false;
     // The values below every layer (the animator's defaults), when known.
     const AnimatorPose* m_BaseValues = nullptr;
-    // Per clip, a mark at the first curve of each quaternion.
-    std::vector<std::vector<uint8_t>> m_QuaternionCurves;
     void InstantiateStateMachineBehaviours();
     void DestroyStateMachineBehaviours();
     std::vector<InstanceID> m_BehaviourInstances;

@@ -115,11 +115,13 @@ void ReadQuaternions(const ValueArray& defaults, const ClipOutput& clip, const C
 void ReadFloats(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
                 ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter)
 {
+    // Without a filter or slots the loop's tests are decided once.
+    const bool everyValue = filter == nullptr;
     for (uint32_t i = 0; i < out.m_FloatValues.count; ++i)
     {
-        if (!Passes(filter, &ValueArrayMask::m_FloatValues, i))
+        if (!everyValue && !Passes(filter, &ValueArrayMask::m_FloatValues, i))
             continue;
-        const int32_t slot = SlotAt(slots.floats, i);
+        const int32_t slot = slots.floats != nullptr ? slots.floats[i] : -1;
         if (Sampled(clip, slot, 1))
         {
             out.m_FloatValues[i] = clip.values[slot];

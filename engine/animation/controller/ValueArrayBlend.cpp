@@ -127,12 +127,25 @@ void WeightedAddOne(const BlobArray<T>& source, const BlobArray<bool>& sourceMas
     output[i] = add(output[i], source[i]);
 }
 
+// WeightedAddOne over every value, the counts that bound it taken once.
 template <class T, class Add>
 void WeightedAddKind(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& output,
                      BlobArray<bool>& outputMask, BlobArray<float>& weights, float w, Add&& add)
 {
-    for (uint32_t i = 0; i < output.count; ++i)
-        WeightedAddOne(source, sourceMask, output, outputMask, weights, i, w, add);
+    const uint32_t n = std::min({output.count, source.count, weights.count, outputMask.count, sourceMask.count});
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        if (!outputMask[i])
+        {
+            output[i] = T{};
+            weights[i] = 0;
+            outputMask[i] = true;
+        }
+        weights[i] += w;
+        output[i] = add(output[i], source[i]);
+    }
 }
 
 auto VectorAdd(float w)
@@ -180,6 +193,19 @@ void AddDefaultsOne(const BlobArray<T>* defaults, const BlobArray<bool>& outputM
         return;
     const bool withDefault = defaults != nullptr && i < defaults->count && i < weights.count;
     output[i] = fill(output[i], withDefault ? &(*defaults)[i] : nullptr, i < weights.count ? weights[i] : 1.0f);
+}
+
+// AddDefaultsOne over every value, the counts that bound it taken once.
+template <class T, class Fill>
+void AddDefaultsKind(const BlobArray<T>* defaults, const BlobArray<bool>& outputMask, const BlobArray<float>& weights,
+                     BlobArray<T>& output, Fill&& fill)
+{
+    const uint32_t n = std::min(output.count, outputMask.count);
+    const uint32_t withDefault = defaults != nullptr ? std::min({n, defaults->count, weights.count}) : 0;
+    const uint32_t weighed = std::min(n, weights.count);
+    for (uint32_t i = 0; i < n; ++i)
+        if (outputMask[i])
+            output[i] = fill(output[i], i < withDefault ? &(*defaults)[i] : nullptr, i < weighed ? weights[i] : 1.0f);
 }
 
 auto VectorDefault()
@@ -420,15 +446,12 @@ void TransformWeightedAdd(const ValueTransformIndices& at, const ValueArray& sou
 void ValueArrayAddDefaults(const ValueArray* defaults, const ValueArrayMask& outputMask,
                            const ValueArrayWeight& weights, ValueArray& output)
 {
-    for (uint32_t i = 0; i < output.m_PositionValues.count; ++i)
-        AddDefaultsOne(defaults ? &defaults->m_PositionValues : nullptr, outputMask.m_PositionValues,
-                       weights.m_PositionValues, output.m_PositionValues, i, VectorDefault());
-    for (uint32_t i = 0; i < output.m_QuaternionValues.count; ++i)
-        AddDefaultsOne(defaults ? &defaults->m_QuaternionValues : nullptr, outputMask.m_QuaternionValues,
-                       weights.m_QuaternionValues, output.m_QuaternionValues, i, RotationDefault());
-    for (uint32_t i = 0; i < output.m_ScaleValues.count; ++i)
-        AddDefaultsOne(defaults ? &defaults->m_ScaleValues : nullptr, outputMask.m_ScaleValues, weights.m_ScaleValues,
-                       output.m_ScaleValues, i, VectorDefault());
+    AddDefaultsKind(defaults ? &defaults->m_PositionValues : nullptr, outputMask.m_PositionValues,
+                    weights.m_PositionValues, output.m_PositionValues, VectorDefault());
+    AddDefaultsKind(defaults ? &defaults->m_QuaternionValues : nullptr, outputMask.m_QuaternionValues,
+                    weights.m_QuaternionValues, output.m_QuaternionValues, RotationDefault());
+    AddDefaultsKind(defaults ? &defaults->m_ScaleValues : nullptr, outputMask.m_ScaleValues, weights.m_ScaleValues,
+                    output.m_ScaleValues, VectorDefault());
     FloatValuesAddDefaults(defaults, outputMask, weights, output);
 }
 
@@ -437,9 +460,8 @@ void FloatValuesAddDefaults(const ValueArray* defaults, const ValueArrayMask& ou
 {
     if (defaults == nullptr)
         return;
-    for (uint32_t i = 0; i < output.m_FloatValues.count; ++i)
-        AddDefaultsOne(&defaults->m_FloatValues, outputMask.m_FloatValues, weights.m_FloatValues, output.m_FloatValues,
-                       i, FloatDefault());
+    AddDefaultsKind(&defaults->m_FloatValues, outputMask.m_FloatValues, weights.m_FloatValues, output.m_FloatValues,
+                    FloatDefault());
 }
 
 void TransformAddDefaults(const ValueTransformIndices& at, const ValueArray* defaults, const ValueArrayMask& outputMask,

@@ -51,12 +51,13 @@ TEST(AnimatorCulling, UnseenAnimatorsSkipTheirPassesAndCatchUpWhenSeen)
         // middle of frame 3 (the catch-up), and on.
         float whileUnseen, caughtUp;
     };
-    // Frames advance 0.25 s. Mode 0 always writes (0.5 after two frames);
+    // Frames advance 0.25 s from the state's entry at time 0 when the
+    // controller is set. Mode 0 always writes (0.75 after three frames);
     // mode 1 keeps time but writes nothing while unseen (0), then writes the
-    // state's time of 0.5 at once; mode 2 never ran its state machine while
-    // unseen, so the catch-up's update is its first, which starts the state
-    // at time 0.
-    const Row rows[] = {{0, 0.5f, 0.5f}, {1, 0.0f, 0.5f}, {2, 0.0f, 0.0f}};
+    // state's time of 0.75 at once; mode 2 never ran its state machine while
+    // unseen, so the catch-up's update is the first to move the state: one
+    // frame's 0.25 from 0.
+    const Row rows[] = {{0, 0.75f, 0.75f}, {1, 0.0f, 0.75f}, {2, 0.0f, 0.25f}};
     for (const Row& r : rows)
     {
         GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
@@ -71,7 +72,7 @@ TEST(AnimatorCulling, UnseenAnimatorsSkipTheirPassesAndCatchUpWhenSeen)
         ASSERT_NE(animator, nullptr) << error.c_str();
         animator->SetCullingMode(r.mode);
         animator->SetController(controller);
-        Frame(); // the graph starts at time 0
+        Frame(); // the graph starts
         EXPECT_EQ(animator->IsVisible(), r.mode == 0) << r.mode;
         Frame();
         Frame();

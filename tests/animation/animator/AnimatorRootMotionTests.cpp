@@ -110,7 +110,6 @@ TEST_F(RootMotionTest, ALoopingClipMovesTheObjectByItsMotionThroughTheWraps)
         t.SetRotation(r.facing);
         animator->m_ApplyRootMotion = true;
         animator->SetController(controller);
-        Frame(); // the graph starts
         // Ten frames of a quarter second: 2.5 cycles, a quarter unit each,
         // across the wraps at 1 and 2 seconds.
         for (int i = 1; i <= 10; ++i)
@@ -147,7 +146,6 @@ TEST_F(RootMotionTest, AStateOfNegativeSpeedMovesTheObjectBack)
     t.SetPosition(Vector3f(0, 0, 0));
     animator->m_ApplyRootMotion = true;
     animator->SetController(backwards);
-    Frame(); // the graph starts
     for (int i = 1; i <= 6; ++i)
     {
         Frame();
@@ -163,8 +161,8 @@ TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
     animator->m_ApplyRootMotion = false;
     animator->SetController(controller);
     Transform& t = *walker->QueryComponent<Transform>();
-    Frame();
-    // The clip's own x at 0.25, 0.5, 0.75 and back at 0 where it wraps.
+    // The clip's own x at 0.25, 0.5, 0.75 and back at 0 where it wraps: the
+    // state entered at 0 as the controller was set, and each frame moves it.
     const float expected[] = {0.25f, 0.5f, 0.75f, 0.0f};
     for (float x : expected)
     {
@@ -224,7 +222,6 @@ TEST_F(RootMotionTest, OnlyOverrideLayersWithoutMasksMoveTheRoot)
         t.SetRotation(Quaternionf(0, 0, 0, 1));
         animator->m_ApplyRootMotion = true;
         animator->SetController(layered);
-        Frame();
         for (int i = 1; i <= 4; ++i)
         {
             Frame();
@@ -264,7 +261,6 @@ TEST_F(RootMotionTest, ALoopingTurnTurnsTheObjectThroughTheWrap)
     t.SetRotation(Quaternionf(0, 0, 0, 1));
     animator->m_ApplyRootMotion = true;
     animator->SetController(turning);
-    Frame();
     const float degrees[] = {0, 45, 0, 90, 0, 135};
     for (int i = 1; i <= 6; ++i)
     {
@@ -538,7 +534,6 @@ TEST_F(RootMotionTest, TheBuiltInMoveIsHandedTheClipsGravityWeight)
     for (const Row& r : rows)
     {
         animator->SetController(r.controller);
-        Frame(); // the graph starts
         for (int i = 0; i < 3; ++i)
         {
             receiver->received = 0;

@@ -137,8 +137,8 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 
 // Through the animator: a clip's Animator curve "lean" (1 + 2 t over its
 // second) drives the controller's float "lean", so the script API's set call
-// on it answers 16; the frames' evaluations give it 1 at time 0 (the first
-// frame enters the state) and 1 + 2 x 0.1 = 1.2 a frame of 0.1 s later.
+// on it answers 16; the state entered at 0 as the controller was set, so the
+// frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
 TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
 {
     AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
@@ -171,12 +171,12 @@ TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
     float value = 0;
     Frame();
     ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
-    EXPECT_NEAR(value, 1.0f, 1e-5f);
+    EXPECT_NEAR(value, 1.2f, 1e-5f);
     EXPECT_EQ(animator->SetFloatById(Id("lean"), 9.0f), kParameterDrivenByCurve);
     Frame();
     ASSERT_EQ(animator->GetControllerPlayable()->GetFloat(Id("lean"), value), kParameterWritten);
-    EXPECT_NEAR(value, 1.2f, 1e-5f);
-    EXPECT_NEAR(body->GetLocalPosition().x, 0.2f, 1e-5f); // the clip's walk goes on beside it
+    EXPECT_NEAR(value, 1.4f, 1e-5f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.4f, 1e-5f); // the clip's walk goes on beside it
     animator->SetController(nullptr);
     Object::DestroyObject(leaningController);
     Object::DestroyObject(leaning);
@@ -433,8 +433,10 @@ TEST_F(AnimatorTest, AnInterruptedTransitionBlendsOnFromThePoseItShowed)
 
 // An override layer at 0.5 that animates what the layer below leaves alone
 // lays itself over the animator's own value there: Body's scale, 1 in the
-// scene and 3 in the upper clip, becomes 1 + 0.5 * (3 - 1) = 2, while the
-// position the base layer holds at 5 stays 5.
+// scene and 3 in the upper clip, becomes 1 + 0.5 * (3 - 1) = 2. The position
+// the base layer holds at 5 stays 5 under an upper state that leaves the
+// defaults alone; one that writes them gives its clip's missing position the
+// scene's 0, which the layer lays over the 5: 5 + 0.5 * (0 - 5) = 2.5.
 TEST_F(AnimatorTest, AnOverrideLayerOverAValueNoLowerLayerWroteBlendsFromTheScene)
 {
     AnimationClip* grow = CreateObjectFromCode<AnimationClip>();
@@ -444,34 +446,158 @@ TEST_F(AnimatorTest, AnOverrideLayerOverAValueNoLowerLayerWroteBlendsFromTheScen
     size.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 3, 3), Vector3f(0, 0, 0)));
     grow->m_ScaleCurves.push_back(size);
     grow->BuildMuscleClipFromCurves(true);
-    Controller d;
-    d.parameters = {{"walk", kValueBool}};
-    StateMachine base, upper;
-    State idleState;
-    idleState.name = "Idle";
-    idleState.tree.resize(1);
-    idleState.tree[0].clip = 0;
-    base.states = {idleState};
-    State growState;
-    growState.name = "Grow";
-    growState.tree.resize(1);
-    growState.tree[0].clip = 1;
-    upper.states = {growState};
-    d.stateMachines = {base, upper};
-    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
-    AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
-    twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
-    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
-    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(grow));
-    animator->SetController(twoLayers);
-    Frame();
+    const struct Case
+    {
+        bool writeDefaults;
+        float x;
+    } cases[] = {{false, 5.0f}, {true, 2.5f}};
+    for (const Case& c : cases)
+    {
+        Controller d;
+        d.parameters = {{"walk", kValueBool}};
+        StateMachine base, upper;
+        State idleState;
+        idleState.name = "Idle";
+        idleState.tree.resize(1);
+        idleState.tree[0].clip = 0;
+        base.states = {idleState};
+        State growState;
+        growState.name = "Grow";
+        growState.writeDefaults = c.writeDefaults;
+        growState.tree.resize(1);
+        growState.tree[0].clip = 1;
+        upper.states = {growState};
+        d.stateMachines = {base, upper};
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+        AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
+        twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
+        twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+        twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(grow));
+        body->SetLocalPosition(Vector3f(0, 0, 0));
+        body->SetLocalScale(Vector3f(1, 1, 1));
+        animator->SetController(twoLayers);
+        Frame();
+        Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, c.x, 1e-5f) << c.writeDefaults;
+        EXPECT_NEAR(body->GetLocalScale().x, 2.0f, 1e-5f) << c.writeDefaults;
+        EXPECT_NEAR(body->GetLocalScale().z, 2.0f, 1e-5f) << c.writeDefaults;
+        animator->SetController(controller);
+        Object::DestroyObject(twoLayers);
+    }
+    Object::DestroyObject(grow);
+}
+
+namespace
+{
+// A clip holding the transform at `path` at `x` along x, or running it from
+// 0 to `x` over a second when `ramp` is set.
+AnimationClip* XClip(const char* path, float x, bool ramp = false)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve curve;
+    curve.path = path;
+    const Vector3f slope(ramp ? x : 0, 0, 0);
+    curve.curve.GetKeysForEditing().push_back(Key(0, Vector3f(ramp ? 0 : x, 0, 0), slope));
+    curve.curve.GetKeysForEditing().push_back(Key(1, Vector3f(x, 0, 0), slope));
+    clip->m_PositionCurves.push_back(curve);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// Through the animator to the transforms: Body stands at x = 1 in the scene
+// and Arm at 0. Idle holds Body at 5, Reach holds Arm at 3; a fade of 0.5 s
+// from Idle to Reach in frames of 0.1 s stands at t = 0 in the frame that
+// starts it, then 0.2, 0.4 ... Each state writes the defaults of what its
+// clip leaves out (the scene's values), so Body = 5 (1 - t) + 1 t and Arm =
+// 0 (1 - t) + 3 t; once Reach plays alone Body is back at the scene's 1.
+TEST_F(AnimatorTest, AFadeTakesTheScenesValuesForWhatEachClipLeavesOut)
+{
+    Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* reach = XClip("Arm", 3);
+    AnimatorController* fading = BoolSwitchedController("reach", "Idle", "Reach", 0.5f, idle, reach);
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    animator->SetController(fading);
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
-    EXPECT_NEAR(body->GetLocalScale().x, 2.0f, 1e-5f);
-    EXPECT_NEAR(body->GetLocalScale().z, 2.0f, 1e-5f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-5f);
+    animator->SetBoolById(Id("reach"), true);
+    const float t[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    for (float at : t)
+    {
+        Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, 5 * (1 - at) + 1 * at, 1e-5f) << at;
+        EXPECT_NEAR(arm->GetLocalPosition().x, 3 * at, 1e-5f) << at;
+    }
     animator->SetController(controller);
-    Object::DestroyObject(twoLayers);
-    Object::DestroyObject(grow);
+    Object::DestroyObject(fading);
+    Object::DestroyObject(reach);
+    DestroyImmediateChecked(&arm->GetGameObject());
+}
+
+// A layer over the base layer (Idle: Body at 5), after five frames of 0.1 s,
+// with Body at 1 and Arm at 0 in the scene:
+// - an override layer at 1 whose state writes defaults and plays Arm at 3
+//   gives Body the scene's 1 (its default) and Arm 3;
+// - the same layer masked to Arm keeps Body out: Body stays at the base's 5;
+// - the same layer unmasked whose state leaves the defaults alone leaves Body
+//   to the base: 5;
+// - an additive layer at 0.5 whose clip runs Body from 0 to 4 over a second
+//   adds half its difference from its start at 0.5 s, 0.5 * (2 - 0): Body =
+//   6, and Arm keeps its default 0.
+TEST_F(AnimatorTest, UpperLayersReachTheTransformsThroughTheirDefaultsMasksAndDifferences)
+{
+    Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* reach = XClip("Arm", 3);
+    AnimationClip* ramp = XClip("Body", 4, true);
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* upper;
+        float weight;
+        int32_t blending;
+        bool masked, writeDefaults;
+        float body, arm;
+    } rows[] = {
+        {"override", reach, 1, 0, false, true, 1, 3},
+        {"masked override", reach, 1, 0, true, true, 5, 3},
+        {"override leaving defaults", reach, 1, 0, false, false, 5, 3},
+        {"additive", ramp, 0.5f, 1, false, true, 6, 0},
+    };
+    for (const Row& r : rows)
+    {
+        Controller d;
+        for (int clip = 0; clip < 2; ++clip)
+        {
+            State s;
+            s.name = clip == 0 ? "Idle" : "Upper";
+            s.writeDefaults = clip == 0 || r.writeDefaults;
+            s.tree.resize(1);
+            s.tree[0].clip = clip;
+            StateMachine sm;
+            sm.states = {s};
+            d.stateMachines.push_back(sm);
+        }
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, r.weight, r.blending}};
+        d.layerMasks = {{},
+                        r.masked ? std::vector<std::pair<std::string, float>>{{"Arm", 1.0f}}
+                                 : std::vector<std::pair<std::string, float>>{}};
+        AnimatorController* layered = ControllerOf(d, {idle, r.upper});
+        body->SetLocalPosition(Vector3f(1, 0, 0));
+        arm->SetLocalPosition(Vector3f(0, 0, 0));
+        animator->SetController(layered);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        EXPECT_NEAR(body->GetLocalPosition().x, r.body, 1e-5f) << r.what;
+        EXPECT_NEAR(arm->GetLocalPosition().x, r.arm, 1e-5f) << r.what;
+        animator->SetController(controller);
+        Object::DestroyObject(layered);
+    }
+    Object::DestroyObject(ramp);
+    Object::DestroyObject(reach);
+    DestroyImmediateChecked(&arm->GetGameObject());
 }
 
 TEST_F(AnimatorTest, ParameterResultsAndMessages)
@@ -780,8 +906,7 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
         AnimatorController* turning = CreateObjectFromCode<AnimatorController>();
         turning->SetControllerConstant(BuildControllerConstant(d, turning->GetAllocator()), 1024);
         turning->m_AnimationClips.push_back(PPtr<AnimationClip>(turn));
-        animator->SetController(turning);
-        Frame(); // the graph starts: time 0
+        animator->SetController(turning); // the state enters at time 0
         for (int i = 0; i < 15; ++i)
             Frame();
         const float half = c.angle * 0.5f * 0.017453292f;
@@ -835,65 +960,105 @@ AnimationClip* FloatClip(std::initializer_list<std::pair<const char*, float>> va
 }
 } // namespace
 
-// A float slot is the weighted mean of the clips that have it: while Both
-// (value0 2, value1 4) fades to One (value1 8 only), value0 stays 2 and value1
-// moves 0.8 a step (a half-second fade, 0.1 s steps: a fifth of the way); in
-// the fade back One comes first and value0 is Both's alone again. Once One
-// plays alone value0 is not written.
-TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
+// A float slot that only some of the mixed clips have takes the defaults (0
+// here, without an animator) for the rest of the weight: while Both (value0
+// 2, value1 4) fades to One (value1 8 only) over half a second in steps of
+// 0.1 s, the fade stands at t = 0 (the update that starts it), 0.2, 0.4, 0.6
+// and 0.8, value1 is
+// 4 (1 - t) + 8 t and value0 2 (1 - t) + 0 t, whether One writes its defaults
+// (its share of value0 read as 0) or not (that share filled from the
+// defaults by the mixer); the fade back runs the other way. Where One plays
+// alone (after the fade, and at the fade back's start, where Both weighs 0)
+// value0 is the default 0 when One writes defaults, and not written when it
+// does not.
+TEST(AnimatorControllerPlayableTest, AFloatSlotSomeClipsLackTakesTheDefaultsForTheirShare)
 {
     InitializePlayableSystem();
     AnimationClip* both = FloatClip({{"value0", 2.0f}, {"value1", 4.0f}});
     AnimationClip* one = FloatClip({{"value1", 8.0f}});
-    AnimatorController* controller = BoolSwitchedController("one", "Both", "One", 0.5f, both, one);
+    for (bool oneWritesDefaults : {true, false})
     {
-        AnimatorControllerPlayable playable;
-        playable.SetController(controller);
-        ASSERT_TRUE(playable.IsReady());
-        const ClipBindingSet& set = *playable.GetBindingSet();
-        ASSERT_EQ(set.floatBindingCount, 2);
-        const size_t v0 = FloatSlotOf(set, "value0"), v1 = FloatSlotOf(set, "value1");
-        ASSERT_LT(std::max(v0, v1), 2u);
-        NoStateMessages sender;
-        AnimatorPose pose;
-        auto step = [&](float dt)
+        Controller d;
+        d.parameters = {{"one", kValueBool}};
+        State a, b;
+        a.name = "Both";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.name = "One";
+        b.writeDefaults = oneWritesDefaults;
+        b.tree.resize(1);
+        b.tree[0].clip = 1;
+        Transition toOne, toBoth;
+        toOne.destination = 1;
+        toOne.duration = 0.5f;
+        toOne.conditions = {{kConditionIf, "one"}};
+        toBoth.destination = 0;
+        toBoth.duration = 0.5f;
+        toBoth.conditions = {{kConditionIfNot, "one"}};
+        a.transitions = {toOne};
+        b.transitions = {toBoth};
+        StateMachine sm;
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        AnimatorController* controller = ControllerOf(d, {both, one});
         {
-            playable.UpdateStateMachines(dt, 1.0f, &sender);
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            const ClipBindingSet& set = *playable.GetBindingSet();
+            ASSERT_EQ(set.floatBindingCount, 2);
+            const size_t v0 = FloatSlotOf(set, "value0"), v1 = FloatSlotOf(set, "value1");
+            ASSERT_LT(std::max(v0, v1), 2u);
+            NoStateMessages sender;
+            AnimatorPose pose;
+            playable.UpdateStateMachines(0, 1.0f, &sender);
             playable.EvaluatePose(pose, nullptr);
-        };
-        step(0);
-        EXPECT_EQ(pose.floats[v0], 2.0f);
-        EXPECT_EQ(pose.floats[v1], 4.0f);
-        for (bool toOneState : {true, false})
-        {
-            playable.SetBool(Id("one"), toOneState);
-            std::vector<float> fade;
-            for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(pose.floats[v0], 2.0f);
+            EXPECT_EQ(pose.floats[v1], 4.0f);
+            const float fadeTimes[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f};
+            for (bool toOneState : {true, false})
             {
-                step(0.1f);
-                if (pose.floats[v1] > 4.0f && pose.floats[v1] < 8.0f)
+                playable.SetBool(Id("one"), toOneState);
+                size_t fade = 0;
+                for (int i = 0; i < 8; ++i)
                 {
-                    fade.push_back(pose.floats[v1]);
+                    playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+                    playable.EvaluatePose(pose, nullptr);
+                    if (!playable.IsLayerInTransition(0))
+                        continue;
+                    ASSERT_LT(fade, std::size(fadeTimes)) << toOneState;
+                    const float t = fadeTimes[fade++];
+                    const float oneShare = toOneState ? t : 1 - t;
+                    EXPECT_NEAR(pose.floats[v1], 4 * (1 - oneShare) + 8 * oneShare, 1e-5f) << toOneState << " " << t;
+                    // One alone at full weight (the fade back's start)
+                    // defines value0 only when it writes defaults.
+                    const bool defined = oneWritesDefaults || oneShare < 1;
+                    EXPECT_EQ(pose.floatSet[v0], defined ? 1 : 0) << toOneState << " " << t;
+                    if (defined)
+                    {
+                        EXPECT_NEAR(pose.floats[v0], 2 * (1 - oneShare), 1e-5f) << toOneState << " " << t;
+                    }
+                }
+                EXPECT_EQ(fade, std::size(fadeTimes)) << toOneState;
+                if (toOneState)
+                {
+                    EXPECT_EQ(pose.floats[v1], 8.0f);
+                    EXPECT_EQ(pose.floatSet[v0], oneWritesDefaults ? 1 : 0);
+                    if (oneWritesDefaults)
+                    {
+                        EXPECT_EQ(pose.floats[v0], 0.0f);
+                    }
+                }
+                else
+                {
+                    EXPECT_EQ(pose.floats[v1], 4.0f);
                     EXPECT_EQ(pose.floats[v0], 2.0f);
-                    EXPECT_EQ(pose.floatSet[v0], 1);
                 }
             }
-            ASSERT_EQ(fade.size(), 4u) << toOneState;
-            for (size_t i = 1; i < fade.size(); ++i)
-                EXPECT_NEAR(fade[i] - fade[i - 1], toOneState ? 0.8f : -0.8f, 1e-4f) << toOneState;
-            if (toOneState)
-            {
-                EXPECT_EQ(pose.floats[v1], 8.0f);
-                EXPECT_EQ(pose.floatSet[v0], 0);
-            }
-            else
-            {
-                EXPECT_EQ(pose.floats[v1], 4.0f);
-                EXPECT_EQ(pose.floats[v0], 2.0f);
-            }
         }
+        Object::DestroyObject(controller);
     }
-    Object::DestroyObject(controller);
     Object::DestroyObject(one);
     Object::DestroyObject(both);
     CleanupPlayableSystem();
@@ -1001,9 +1166,11 @@ TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
 // marks and values were, when one clip plays alone at weight 1: a clip with a
 // value for every slot gives each slot its value as it is (a zero as +0) and
 // marks every slot, as the pass's own steps do (clear, sample, defaults where
-// unwritten); a clip that leaves a slot out leaves that slot to its default,
-// unmarked. Case by case, first through the pass and then through the
-// playable's own evaluation of a fresh pose, which takes the layer's steps.
+// unwritten); a clip of a state that writes defaults and leaves a slot out
+// gives that slot its default, marked: the animator's 7 through the pass, and
+// the value at rest, 0, in the playable's own evaluation of a fresh pose
+// (which has no animator values below it). Case by case, first through the
+// pass and then through that evaluation, which takes the layer's steps.
 TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMarksEverySlot)
 {
     InitializePlayableSystem();
@@ -1030,11 +1197,11 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
         {
             bool some;
             float expected[3];
-            uint8_t marks[3];
+            float fresh[3];
         } cases[] = {
-            {false, {0.0f, tiny, huge}, {1, 1, 1}},
-            {true, {7.0f, -3.5f, 7.0f}, {0, 1, 0}},
-            {false, {0.0f, tiny, huge}, {1, 1, 1}},
+            {false, {0.0f, tiny, huge}, {0.0f, tiny, huge}},
+            {true, {7.0f, -3.5f, 7.0f}, {0.0f, -3.5f, 0.0f}},
+            {false, {0.0f, tiny, huge}, {0.0f, tiny, huge}},
         };
         playable.UpdateStateMachines(0, 1.0f, &sender);
         AnimatorPassOutput output;
@@ -1057,13 +1224,10 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
                 const float value = output.pose.floats[slot[v]];
                 EXPECT_EQ(value, c.expected[v]) << v << (c.some ? " some" : " both");
                 EXPECT_FALSE(std::signbit(value) && c.expected[v] == 0.0f) << v;
-                EXPECT_EQ(output.pose.floatSet[slot[v]], c.marks[v]) << v << (c.some ? " some" : " both");
-                EXPECT_EQ(fresh.floatSet[slot[v]], c.marks[v]) << v;
-                if (c.marks[v])
-                {
-                    EXPECT_EQ(fresh.floats[slot[v]], c.expected[v]) << v;
-                    EXPECT_FALSE(std::signbit(fresh.floats[slot[v]]) && c.expected[v] == 0.0f) << v;
-                }
+                EXPECT_EQ(output.pose.floatSet[slot[v]], 1) << v << (c.some ? " some" : " both");
+                EXPECT_EQ(fresh.floatSet[slot[v]], 1) << v;
+                EXPECT_EQ(fresh.floats[slot[v]], c.fresh[v]) << v;
+                EXPECT_FALSE(std::signbit(fresh.floats[slot[v]]) && c.fresh[v] == 0.0f) << v;
             }
         }
     }
@@ -1094,20 +1258,21 @@ AnimatorController* DirectBlendController(AnimationClip* clip0, AnimationClip* c
     return ControllerOf(d, {clip0, clip1, clip2});
 }
 
-// A blend of clips is each slot's weighted mean, summed from +0 in the
-// clips' order and divided by the sum of the weights of the clips that have
-// the slot. With the weights as given (not normalised: 0.1 and 0.3 sum to
-// 0.4), worked out in float steps:
-//   0.25, 0.75:     0 + 0.25 * 0.1 + 0.75 * 0.2               = 0x1.666668p-3
-//   0.1, 0.9:       0 + 0.1 * 0.1 + 0.9 * 0.2                 = 0x1.851eb8p-3
-//   0.1, 0.3:      (0 + 0.1 * 0.1 + 0.3 * 0.2) / 0.4          = 0x1.666666p-3
-//   0.3, 0.2, 0.1: (0 + 0.3 * 0.1 + 0.2 * 0.2 + 0.1 * 4.5) / 0.6 = 0x1.bbbbbcp-1
-// (a product taken as 1/sum, or weights normalised first, or the clips
-// summed the other way, each miss at least one of these by a bit). The
-// slot `lone` gets the same sums from clips that all have it; where the
-// middle clip lacks it, from the other two alone (0.1 * 0.1 / 0.1 is
-// 0x1.99999cp-4, not 0.1). -0 from every clip sums to +0.
-TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrder)
+// A blend of clips is each slot's weighted sum, from +0 in the clips' order,
+// and where the weights (as given, not normalised) sum to less than 1 the
+// rest of the weight takes the defaults: the values at rest (0) in the
+// playable's own evaluation, the animator's 7 in the pass. Worked out in
+// float steps, with d the default:
+//   0.25, 0.75:     0 + 0.25 * 0.1 + 0.75 * 0.2                   = 0x1.666668p-3
+//   0.1, 0.9:       0 + 0.1 * 0.1 + 0.9 * 0.2                     = 0x1.851eb8p-3
+//   0.1, 0.3:       0 + 0.1 * 0.1 + 0.3 * 0.2 + 0.6 * d           = 0x1.1eb852p-4, 0x1.1147bp+2
+//   0.3, 0.2, 0.1:  0 + 0.3 * 0.1 + 0.2 * 0.2 + 0.1 * 4.5 + 0.4 d = 0x1.0a3d72p-1, 0x1.a8f5cp+1
+// (0.1 + 0.9 is 1 in float: no default is taken). The slot `lone` gets the
+// same sums from clips that all have it; where the middle clip lacks it, its
+// state writes defaults, so that clip gives d at its weight (0.25 * 0.1 +
+// 0.75 * 0 = 0x1.99999ap-6 at rest). -0 from every clip sums to +0, and the
+// defaults' share comes on top.
+TEST(AnimatorControllerPlayableTest, ABlendOfClipsSumsInTheClipsOrderAndTheDefaultsMakeUpTheWeight)
 {
     InitializePlayableSystem();
     AnimationClip* first = FloatClip({{"mix", 0.1f}, {"lone", 0.1f}, {"zero", -0.0f}});
@@ -1116,18 +1281,18 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
     AnimationClip* partial = FloatClip({{"mix", 0.2f}, {"zero", -0.0f}});
     AnimatorController* covering = DirectBlendController(first, second, third);
     AnimatorController* gapped = DirectBlendController(first, partial, third);
+    // Each slot's value at rest (the playable's own evaluation) and over the
+    // animator's 7 (the pass).
     const struct
     {
         float a, b, c;
-        float mix, loneCovered, loneGapped;
+        float mix[2], loneGapped[2], zero[2];
     } cases[] = {
-        {0.25f, 0.75f, 0.0f, 0x1.666668p-3f, 0x1.666668p-3f, 0x1.99999ap-4f},
-        {0.1f, 0.9f, 0.0f, 0x1.851eb8p-3f, 0x1.851eb8p-3f, 0x1.99999cp-4f},
-        {0.1f, 0.3f, 0.0f, 0x1.666666p-3f, 0x1.666666p-3f, 0x1.99999cp-4f},
-        {0.3f, 0.2f, 0.1f, 0x1.bbbbbcp-1f, 0x1.bbbbbcp-1f, 0x1.333334p+0f},
-        // A sum divided by 0.95: multiplied by its reciprocal it would end a
-        // bit higher (0x1.58ed24p-3).
-        {0.3f, 0.65f, 0.0f, 0x1.58ed22p-3f, 0x1.58ed22p-3f, 0x1.99999ap-4f},
+        {0.25f, 0.75f, 0.0f, {0x1.666668p-3f, 0x1.666668p-3f}, {0x1.99999ap-6f, 0x1.51999ap+2f}, {0.0f, 0.0f}},
+        {0.1f, 0.9f, 0.0f, {0x1.851eb8p-3f, 0x1.851eb8p-3f}, {0x1.47ae16p-7f, 0x1.93d70ap+2f}, {0.0f, 0.0f}},
+        {0.1f, 0.3f, 0.0f, {0x1.1eb852p-4f, 0x1.1147bp+2f}, {0x1.47ae16p-7f, 0x1.93d70cp+2f}, {0.0f, 0x1.0ccccep+2f}},
+        {0.3f, 0.2f, 0.1f, {0x1.0a3d72p-1f, 0x1.a8f5cp+1f}, {0x1.eb852p-2f, 0x1.2b851ep+2f}, {0.0f, 0x1.666664p+1f}},
+        {0.3f, 0.65f, 0.0f, {0x1.47ae14p-3f, 0x1.051ebcp-1f}, {0x1.eb852p-6f, 0x1.3b851ep+2f}, {0.0f, 0x1.66666cp-2f}},
     };
     for (AnimatorController* controller : {covering, gapped})
     {
@@ -1156,7 +1321,8 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
                 playable.UpdateStateMachines(0, 1.0f, &sender);
             // Through the playable's own evaluation of a fresh pose, and
             // through the animation pass over a pose of stale values and marks
-            // (every slot is some weighted clip's, so no default is taken).
+            // (every slot is marked by the mix, so the pass takes no default
+            // of its own).
             AnimatorPose fresh;
             playable.EvaluatePose(fresh, nullptr);
             AnimatorPassOutput output;
@@ -1167,11 +1333,12 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
             for (const AnimatorPose* pose : {&fresh, &output.pose})
             {
                 ASSERT_EQ(pose->floats.size(), 3u);
+                const int d = pose == &fresh ? 0 : 1;
                 const std::string at = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) +
-                                       (gap ? " gapped" : " covering") + (pose == &fresh ? " fresh" : " pass");
-                EXPECT_EQ(pose->floats[mix], c.mix) << at;
-                EXPECT_EQ(pose->floats[lone], gap ? c.loneGapped : c.loneCovered) << at;
-                EXPECT_EQ(pose->floats[zero], 0.0f) << at;
+                                       (gap ? " gapped" : " covering") + (d == 0 ? " fresh" : " pass");
+                EXPECT_EQ(pose->floats[mix], c.mix[d]) << at;
+                EXPECT_EQ(pose->floats[lone], gap ? c.loneGapped[d] : c.mix[d]) << at;
+                EXPECT_EQ(pose->floats[zero], c.zero[d]) << at;
                 EXPECT_FALSE(std::signbit(pose->floats[zero])) << at;
                 for (size_t s = 0; s < 3; ++s)
                     EXPECT_EQ(pose->floatSet[s], 1) << at << " slot " << s;
@@ -1185,29 +1352,32 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
     CleanupPlayableSystem();
 }
 
-// Two clips at weights 0.3 and 0.3 give their average, the sums divided by
-// the 0.6 the two weights make: "mix" (0.1 and 0.2) is
-// (0 + 0.3 * 0.1 + 0.3 * 0.2) / 0.6 = 0x1.333334p-3 in float steps, and
-// "big", which only the first clip has, is 0.3 * 2.139 / 0.3, 2.139 again.
-// "rest" belongs to the third clip alone, at weight 0: neither input wrote
-// it, so the pass leaves it at its default 7, unmarked. One clip at 0.999 is
-// still a mix: summed and divided, 0.999 * 2.139 / 0.999 ends one step below
-// 2.139 (0x1.11cabep+1), where the one clip at weight 1 gives 2.139 as it is.
-TEST(AnimatorControllerPlayableTest, EqualPartWeightsAverageAndANearlyWholeWeightIsStillSummed)
+// Two clips at weights 0.3 and 0.3 give their weighted sum with the defaults
+// (0 at rest in the playable's own evaluation, the animator's 7 in the pass)
+// taking the other 0.4: "mix" (0.1 and 0.2) is 0 + 0.3 * 0.1 + 0.3 * 0.2 +
+// 0.4 d = 0x1.70a3d8p-4 at rest and 0x1.71eb82p+1 over 7; "big", which only
+// the first clip has, takes the second clip's share from the defaults as
+// well, as its state writes them: 0.3 * 2.139 + 0.7 d. "rest" belongs to the
+// third clip alone, at weight 0: the other two give their defaults for it,
+// so it is d, marked. One clip at 0.999 is still a mix: 0.999 v + 0.001 d
+// (0x1.9930bep-4 and 0x1.b5dcaep-4 for "mix"), where the one clip at weight 1
+// gives its values as they are.
+TEST(AnimatorControllerPlayableTest, EqualPartWeightsAreSummedAndANearlyWholeWeightTakesTheRestFromTheDefaults)
 {
     InitializePlayableSystem();
     AnimationClip* first = FloatClip({{"mix", 0.1f}, {"big", 2.139f}});
     AnimationClip* second = FloatClip({{"mix", 0.2f}});
     AnimationClip* third = FloatClip({{"rest", 4.5f}});
     AnimatorController* controller = DirectBlendController(first, second, third);
+    // Per slot, at rest and over the animator's 7.
     const struct
     {
         float a, b;
-        float mix, big;
+        float mix[2], big[2], rest[2];
     } cases[] = {
-        {0.3f, 0.3f, 0x1.333334p-3f, 0x1.11cacp+1f},
-        {0.999f, 0.0f, 0x1.99999ap-4f, 0x1.11cabep+1f},
-        {1.0f, 0.0f, 0x1.99999ap-4f, 0x1.11cacp+1f},
+        {0.3f, 0.3f, {0x1.70a3d8p-4f, 0x1.71eb82p+1f}, {0x1.488ce8p-1f, 0x1.62ab36p+2f}, {0.0f, 7.0f}},
+        {0.999f, 0.0f, {0x1.9930bep-4f, 0x1.b5dcaep-4f}, {0x1.1184a8p+1f, 0x1.126a08p+1f}, {0.0f, 7.0f}},
+        {1.0f, 0.0f, {0x1.99999ap-4f, 0x1.99999ap-4f}, {0x1.11cacp+1f, 0x1.11cacp+1f}, {0.0f, 7.0f}},
     };
     {
         AnimatorControllerPlayable playable;
@@ -1240,14 +1410,14 @@ TEST(AnimatorControllerPlayableTest, EqualPartWeightsAverageAndANearlyWholeWeigh
             RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kAnimationPass);
             for (const AnimatorPose* pose : {&fresh, &output.pose})
             {
+                const int d = pose == &fresh ? 0 : 1;
                 ASSERT_EQ(pose->floats.size(), 3u) << at;
-                EXPECT_EQ(pose->floats[mix], c.mix) << at;
-                EXPECT_EQ(pose->floats[big], c.big) << at;
-                EXPECT_EQ(pose->floatSet[mix], 1) << at;
-                EXPECT_EQ(pose->floatSet[big], 1) << at;
-                EXPECT_EQ(pose->floatSet[rest], 0) << at;
+                EXPECT_EQ(pose->floats[mix], c.mix[d]) << at << " " << d;
+                EXPECT_EQ(pose->floats[big], c.big[d]) << at << " " << d;
+                EXPECT_EQ(pose->floats[rest], c.rest[d]) << at << " " << d;
+                for (size_t slot : {mix, big, rest})
+                    EXPECT_EQ(pose->floatSet[slot], 1) << at << " " << d;
             }
-            EXPECT_EQ(output.pose.floats[rest], 7.0f) << at;
         }
     }
     Object::DestroyObject(controller);
@@ -1318,18 +1488,18 @@ AnimationClip* WholePoseClip(const float (&values)[5], const int (&order)[5], co
 
 // The whole pose of a direct blend of three clips that each give every slot
 // a value, weighted a, b and c as given (a weight of 0 leaves its clip out),
-// worked out in float steps: one clip at weight 1 is 0 + v (-0 as +0); any
-// other blend is (0 + w v + w' v' ...) / (w + w' ...) in the clips' order,
-// so one clip at 0.5 is v again, 0.1 and 0.3 divide by 0.4 and 0.3 and 0.65
-// by 0.95. Five float slots take a step of four slots and one alone. The
-// same values come from four sets, whose slots are not in the clips' order:
-// the clips' curves in one order, the second and third clip's in another
-// (each clip read through a map of its own), and both again with a transform
-// slot, "Body"'s position, which blends alike. Each case is evaluated by the layer's own steps into a fresh
-// pose, by the whole pose over a pose of stale values and clear marks (which
-// it marks again), and by the whole pose of the update job, which the pose it
-// last wrote keeps marked.
-TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedMeanWhicheverWayItIsRead)
+// worked out in float steps: 0 + w v + w' v' ... in the clips' order (-0 as
+// +0), and what the weights leave short of 1 from the defaults, here the
+// values at rest (0): one clip at 0.5 gives half its values, 0.1 and 0.3 sum
+// to 0.1 v + 0.3 v'. Five float slots take a step of four slots and one
+// alone. The same values come from four sets, whose slots are not in the
+// clips' order: the clips' curves in one order, the second and third clip's
+// in another (each clip read through a map of its own), and both again with
+// a transform slot, "Body"'s position, which blends alike. Each case is
+// evaluated by the layer's own steps into a fresh pose, by the whole pose
+// over a pose of stale values and clear marks (which it marks again), and by
+// the whole pose of the update job, which the pose it last wrote keeps marked.
+TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedSumWhicheverWayItIsRead)
 {
     InitializePlayableSystem();
     const float values[3][5] = {
@@ -1351,19 +1521,19 @@ TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedM
         {0.1f,
          0.3f,
          0,
-         {0x1.666666p-3f, 0.0f, 0x1.500418p+2f, 0x1.466666p+0f, 0x1.000002p-1f},
-         {0x1.a00002p+1f, 0x1.1p+2f, 0x1.500002p+2f}},
+         {0x1.1eb852p-4f, 0.0f, 0x1.0cd014p+1f, 0x1.051eb8p-1f, 0x1.99999cp-3f},
+         {0x1.4ccccep+0f, 0x1.b33334p+0f, 0x1.0ccccep+1f}},
         {0.3f,
          0.65f,
          0,
-         {0x1.58ed22p-3f, 0.0f, 0x1.328be8p+2f, 0x1.6d2308p+0f, 0x1.e50d74p-3f},
-         {0x1.86bcap+1f, 0x1.035e5p+2f, 0x1.435e5p+2f}},
-        {0, 0.5f, 0, {0x1.99999ap-3f, 0.0f, 0x1.cp+2f, 0x1.666666p-1f, 0x1.8p+0f}, {0x1p+2f, 0x1.4p+2f, 0x1.8p+2f}},
+         {0x1.47ae14p-3f, 0.0f, 0x1.23381cp+2f, 0x1.5ae148p+0f, 0x1.ccccc8p-3f},
+         {0x1.733332p+1f, 0x1.ecccccp+1f, 0x1.333332p+2f}},
+        {0, 0.5f, 0, {0x1.99999ap-4f, 0.0f, 0x1.cp+1f, 0x1.666666p-2f, 0x1.8p-1f}, {0x1p+1f, 0x1.4p+1f, 0x1.8p+1f}},
         {0.3f,
          0.2f,
          0.1f,
-         {0x1.bbbbbcp-1f, 0.0f, 0x1.301062p+1f, 0x1.77777ap-1f, -0x1.666664p-1f},
-         {0x1.eaaaa8p+0f, 0x1.355556p+1f, 0x1.fp+1f}},
+         {0x1.0a3d72p-1f, 0.0f, 0x1.6ce076p+0f, 0x1.c28f6p-2f, -0x1.ae147ap-2f},
+         {0x1.266666p+0f, 0x1.733334p+0f, 0x1.29999ap+1f}},
     };
     for (bool transform : {false, true})
         for (bool sameOrder : {true, false})
@@ -1459,6 +1629,59 @@ TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedM
 // is 0.5) and a clamped one holds the end (2). The times are sums of
 // quarters and halves, exact in floats; each is sampled by the whole pose
 // and by the layer's own steps.
+// Setting the controller enters the default state at time 0, before any
+// update: its clip already samples there (f = t over two seconds gives 0),
+// and the first update, of 0.5 s, moves it on to 0.5 (a quarter of the clip).
+TEST(AnimatorControllerPlayableTest, TheStatesEnterAsTheControllerIsSetAndTheFirstUpdateMovesThem)
+{
+    InitializePlayableSystem();
+    AnimationClip* ramp = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    for (float t : {0.0f, 2.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1.0f;
+        f.curve.GetKeysForEditing().push_back(k);
+    }
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    ramp->m_FloatCurves.push_back(f);
+    ramp->BuildMuscleClipFromCurves(true);
+    AnimatorController* controller = OneStateController(ramp);
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const StateClipInput& input = playable.GetStateMachine(0)->workspace.mixers[0].sides[0]->inputs[0];
+        AnimatorStateInfoData info;
+        const struct Step
+        {
+            float dt, localTime, normalizedTime, value;
+        } steps[] = {{-1, 0, 0, 0}, {0.5f, 0.5f, 0.25f, 0.5f}};
+        NoStateMessages sender;
+        for (const Step& s : steps)
+        {
+            if (s.dt >= 0)
+                playable.UpdateStateMachines(s.dt, 1.0f, &sender);
+            EXPECT_EQ(input.clipIndex, 0u) << s.dt;
+            EXPECT_EQ(input.weight, 1.0f) << s.dt;
+            EXPECT_EQ(input.localTime, s.localTime) << s.dt;
+            ASSERT_TRUE(playable.GetLayerStateInfo(0, 0, info)) << s.dt;
+            EXPECT_EQ(uint32_t(info.nameHash), Id("A")) << s.dt;
+            EXPECT_EQ(info.normalizedTime, s.normalizedTime) << s.dt;
+            AnimatorPose pose;
+            playable.EvaluatePose(pose, nullptr);
+            ASSERT_EQ(pose.floats.size(), 1u) << s.dt;
+            EXPECT_EQ(pose.floats[0], s.value) << s.dt;
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(ramp);
+    CleanupPlayableSystem();
+}
+
 TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipWrappedOrClampedOutside)
 {
     InitializePlayableSystem();
