@@ -102,8 +102,8 @@ bench-closed       click   557  43    300 178  20   4   138 146  89  30
 shop-again         click   566 310    200  70  60   6    84  59  34  20
 gate-bought        click   312 212    300 178  20   4   138 146  89  30
 second-job-done    wait     12   -    300 178  20   4   138 146  89  30
-collapsed          click   644 266    430 310  10   4    56  60  65  30
-carried            carry   211,238 545,112 430 310 10 4  56  60  65  30
+collapsed          click   644 266    430 310  10   4   197 141 101  30
+carried            carry   211,238 545,112 430 310 10 4 197 141 101  30
 expanded           click   644 266    430 310  10   4   188 171 125  30
 members            click   496 310    290 220  20   4   237 221 183  30
 status             click   458 171    340 272  20   4   237 221 183  30
@@ -130,6 +130,7 @@ kind-third         click   118 143    300 178  20   4   246 214 170  30
 third-job          click   418 315    300 178  20   4   246 214 170  30
 bench-shut         click   557  43    300 178  20   4   138 146  89  30
 third-job-done     until    60   -    193 177   6   2     0 150   0  30
+third-job-stored   wait      3   -    300 178  20   4   138 146  89  30
 store              click    83  85    290 295  20   4   246 214 170  30
 sold               click   463  98    290 295  20   4    88 151  73  30
 pause-menu         click   590  26    300 178  20   4    76 102 127  20
