@@ -6,7 +6,7 @@
 # templates dominate them), while the libraries they test stay at -O1 there.
 # The g++ builds keep -O1: unoptimised, g++ calls the inline members of the
 # libraries' extern templates out of line, and the libraries hold no copy.
-if(ORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if((ORVEX_SANITIZE OR ORVEX_COVERAGE) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(ORVEX_TEST_OPTIMIZE -O0)
 else()
   set(ORVEX_TEST_OPTIMIZE -O1)
