@@ -74,15 +74,20 @@ function(orvex_library name)
 endfunction()
 
 # orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
-#                  [ENV <VAR=value...>] [GROUPS <fixtures...>]): one GoogleTest
+#                  [ENV <VAR=value...>] [GROUPS <fixtures...>]
+#                  [UNDRAWN <fixtures...>]): one GoogleTest
 # executable per subsystem, discovered by CTest, its tests run with ENV added.
 # Each test runs in a process of its own, except those of the GROUPS
 # fixtures: each of those runs all its tests in one process (one CTest test
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
 # suite set-up made (a player run), which would otherwise be redone for
-# every test.
+# every test. The UNDRAWN fixtures' player runs are read only through their
+# logs, traces and files, never their pixels: they run on Mesa's no-op
+# driver (GALLIUM_NOOP), which takes every GL call as llvmpipe would (the
+# same limits, the same shader compiler and errors) but rasterizes nothing,
+# the most of a headless run's processor time.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -113,10 +118,20 @@ function(orvex_test_suite name)
     message(FATAL_ERROR "${name}: one ENV variable per suite (${A_ENV})")
   endif()
   set(filter)
-  if(A_GROUPS)
-    list(TRANSFORM A_GROUPS APPEND ".*" OUTPUT_VARIABLE group_patterns)
-    list(JOIN group_patterns ":" filter)
+  set(apart ${A_GROUPS} ${A_UNDRAWN})
+  if(apart)
+    list(TRANSFORM apart APPEND ".*" OUTPUT_VARIABLE apart_patterns)
+    list(JOIN apart_patterns ":" filter)
     set(filter TEST_FILTER "-${filter}")
+  endif()
+  if(A_UNDRAWN)
+    if(A_ENV)
+      message(FATAL_ERROR "${name}: UNDRAWN fixtures take no ENV of the suite's")
+    endif()
+    list(TRANSFORM A_UNDRAWN APPEND ".*" OUTPUT_VARIABLE undrawn_patterns)
+    list(JOIN undrawn_patterns ":" undrawn_filter)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${undrawn_filter}"
+                         PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "GALLIUM_NOOP=true")
   endif()
   if(A_ENV)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
