@@ -11,6 +11,17 @@ if((ORVEX_SANITIZE OR ORVEX_COVERAGE) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
 else()
   set(ORVEX_TEST_OPTIMIZE -O1)
 endif()
+# In the g++ builds (release, ThreadSanitizer) the suites carry no debug
+# information of their own files, while the libraries they test keep their
+# line tables: a failed check names its file and line itself, a sanitizer
+# report still names the suites' functions, and at -O1 g++'s line tables of
+# the test framework's templates were two thirds to three quarters of the
+# suites' objects (0.32 of 0.44 GB in the release build) and a good part of
+# every test program the links compress. The clang build's unoptimised
+# suites have small line tables and keep them.
+if(ORVEX_TEST_OPTIMIZE STREQUAL "-O1")
+  list(APPEND ORVEX_TEST_OPTIMIZE -g0)
+endif()
 
 function(orvex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
@@ -211,6 +222,9 @@ function(orvex_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   orvex_warnings(bench_${name})
+  # Benchmarks are run for their figures, not debugged: linked without the
+  # libraries' line tables they take half the disk (0.4 GB for all of them).
+  target_link_options(bench_${name} PRIVATE -Wl,--strip-debug)
 endfunction()
 
 # orvex_path_definitions(<target> NAME="value"...): definitions that carry
