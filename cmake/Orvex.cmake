@@ -6,10 +6,21 @@
 # templates dominate them), while the libraries they test stay at -O1 there.
 # The g++ builds keep -O1: unoptimised, g++ calls the inline members of the
 # libraries' extern templates out of line, and the libraries hold no copy.
-if(ORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if((ORVEX_SANITIZE OR ORVEX_COVERAGE) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(ORVEX_TEST_OPTIMIZE -O0)
 else()
   set(ORVEX_TEST_OPTIMIZE -O1)
+endif()
+# In the g++ builds (release, ThreadSanitizer) the suites carry no debug
+# information of their own files, while the libraries they test keep their
+# line tables: a failed check names its file and line itself, a sanitizer
+# report still names the suites' functions, and at -O1 g++'s line tables of
+# the test framework's templates were two thirds to three quarters of the
+# suites' objects (0.32 of 0.44 GB in the release build) and a good part of
+# every test program the links compress. The clang build's unoptimised
+# suites have small line tables and keep them.
+if(ORVEX_TEST_OPTIMIZE STREQUAL "-O1")
+  list(APPEND ORVEX_TEST_OPTIMIZE -g0)
 endif()
 
 function(orvex_warnings target)
@@ -73,16 +84,36 @@ function(orvex_library name)
   orvex_warnings(${name})
 endfunction()
 
+# _orvex_discover(<suite> <gtest filter> <labels> <environment>): the
+# suite's tests that the filter passes, discovered when CTest runs.
+function(_orvex_discover name filter labels env)
+  set(args)
+  if(filter)
+    set(args TEST_FILTER "${filter}")
+  endif()
+  if(env)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${args}
+                         PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${args} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
 # orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
-#                  [ENV <VAR=value...>] [GROUPS <fixtures...>]): one GoogleTest
+#                  [ENV <VAR=value...>] [GROUPS <fixtures...>]
+#                  [UNDRAWN <fixtures...>] [COVERED <tests...>]): one GoogleTest
 # executable per subsystem, discovered by CTest, its tests run with ENV added.
 # Each test runs in a process of its own, except those of the GROUPS
 # fixtures: each of those runs all its tests in one process (one CTest test
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
 # suite set-up made (a player run), which would otherwise be redone for
-# every test.
+# every test. The UNDRAWN fixtures' player runs are read only through their
+# logs, traces and files, never their pixels: they run on Mesa's no-op
+# driver (GALLIUM_NOOP), which takes every GL call as llvmpipe would (the
+# same limits, the same shader compiler and errors) but rasterizes nothing,
+# the most of a headless run's processor time.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -112,23 +143,65 @@ function(orvex_test_suite name)
   if(env_count GREATER 1)
     message(FATAL_ERROR "${name}: one ENV variable per suite (${A_ENV})")
   endif()
-  set(filter)
-  if(A_GROUPS)
-    list(TRANSFORM A_GROUPS APPEND ".*" OUTPUT_VARIABLE group_patterns)
-    list(JOIN group_patterns ":" filter)
-    set(filter TEST_FILTER "-${filter}")
+  if(A_UNDRAWN AND A_ENV)
+    message(FATAL_ERROR "${name}: UNDRAWN fixtures take no ENV of the suite's")
   endif()
-  if(A_ENV)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
-                         PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
-                         PROPERTIES LABELS "${A_LABELS}")
+  # The tests of COVERED (whole names, or FIXTURE.* for a group) take the
+  # suite's label with _asan_covered added (e2e_asan_covered): end-to-end
+  # runs whose lines the unit suites and the other runs already reach, which
+  # the sanitizer build leaves out (docs/testing.md lists them with what
+  # covers them). One label, as a discovered test's properties are a flat
+  # list where a second label would be read as a property's name.
+  list(LENGTH A_LABELS label_count)
+  if(A_COVERED AND NOT label_count EQUAL 1)
+    message(FATAL_ERROR "${name}: COVERED tests need a suite of one label (${A_LABELS})")
+  endif()
+  set(covered_label "${A_LABELS}_asan_covered")
+  set(covered_tests)
+  set(covered_undrawn)
+  foreach(t ${A_COVERED})
+    if(t MATCHES "\\.\\*$")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\..*" "" fixture "${t}")
+    string(REGEX REPLACE "^.*/" "" fixture "${fixture}")
+    if(fixture IN_LIST A_UNDRAWN)
+      list(APPEND covered_undrawn "${t}")
+    else()
+      list(APPEND covered_tests "${t}")
+    endif()
+  endforeach()
+  set(apart ${A_GROUPS} ${A_UNDRAWN})
+  list(TRANSFORM apart APPEND ".*")
+  list(APPEND apart ${covered_tests})
+  list(JOIN apart ":" apart_filter)
+  set(filter)
+  if(apart_filter)
+    set(filter "-${apart_filter}")
+  endif()
+  _orvex_discover(${name} "${filter}" "${A_LABELS}" "${A_ENV}")
+  if(covered_tests)
+    list(JOIN covered_tests ":" covered_filter)
+    _orvex_discover(${name} "${covered_filter}" "${covered_label}" "${A_ENV}")
+  endif()
+  if(A_UNDRAWN)
+    list(TRANSFORM A_UNDRAWN APPEND ".*" OUTPUT_VARIABLE undrawn_patterns)
+    list(JOIN undrawn_patterns ":" undrawn_filter)
+    if(covered_undrawn)
+      list(JOIN covered_undrawn ":" covered_filter)
+      _orvex_discover(${name} "${covered_filter}" "${covered_label}" "GALLIUM_NOOP=true")
+      set(undrawn_filter "${undrawn_filter}-${covered_filter}")
+    endif()
+    _orvex_discover(${name} "${undrawn_filter}" "${A_LABELS}" "GALLIUM_NOOP=true")
   endif()
   foreach(group ${A_GROUPS})
     add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group}.*" --gtest_also_run_disabled_tests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties("${group}.*" PROPERTIES LABELS "${A_LABELS}")
+    set(labels ${A_LABELS})
+    if("${group}.*" IN_LIST A_COVERED)
+      set(labels ${covered_label})
+    endif()
+    set_tests_properties("${group}.*" PROPERTIES LABELS "${labels}")
     if(A_ENV)
       set_tests_properties("${group}.*" PROPERTIES ENVIRONMENT "${A_ENV}")
     endif()
@@ -149,6 +222,9 @@ function(orvex_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   orvex_warnings(bench_${name})
+  # Benchmarks are run for their figures, not debugged: linked without the
+  # libraries' line tables they take half the disk (0.4 GB for all of them).
+  target_link_options(bench_${name} PRIVATE -Wl,--strip-debug)
 endfunction()
 
 # orvex_path_definitions(<target> NAME="value"...): definitions that carry
