@@ -61,6 +61,33 @@ function(orvex_test_pch name)
   target_compile_definitions(${name} PRIVATE _REENTRANT)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   orvex_warnings(${name})
+  orvex_pch_checksum(${name} ${ARGN})
+endfunction()
+
+# orvex_pch_checksum(<pch target> [options...]): the compiler cache's name for
+# a precompiled header. g++'s and clang's header images are not reproducible
+# (two builds of the same header differ byte for byte), so the cache, which
+# hashes the image every suite object includes, missed every suite object in
+# every new checkout. With the cache's pch_external_checksum rule it hashes
+# <image>.sum instead when the file is there: written here, at configure
+# time, from what the image is made of (the compiler and its version, the
+# build's and the header's options, and every header of the test framework),
+# it is the same in every checkout and changes with any of them.
+function(orvex_pch_checksum name)
+  file(GLOB_RECURSE headers ${GTEST_INCLUDE_DIRS}/gtest/*.h /usr/include/gtest/*.h /usr/include/gmock/*.h)
+  list(REMOVE_DUPLICATES headers)
+  list(SORT headers)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(identity "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}\n${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}\n${ORVEX_TEST_OPTIMIZE} ${ARGN} -D_REENTRANT\n")
+  foreach(h IN LISTS headers)
+    file(SHA256 ${h} sum)
+    string(APPEND identity "${h} ${sum}\n")
+  endforeach()
+  string(SHA256 checksum "${identity}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir)
+  foreach(image cmake_pch.hxx.gch cmake_pch.hxx.pch)
+    file(CONFIGURE OUTPUT ${dir}/${image}.sum CONTENT "${checksum}\n")
+  endforeach()
 endfunction()
 
 # orvex_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <regex>])
