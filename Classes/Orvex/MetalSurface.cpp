@@ -227,6 +227,13 @@ void StartFrameMTL(OrvexDisplaySurfaceMTL* s)
 
 void EndFrameMTL(OrvexDisplaySurfaceMTL* s)
 {
+    // The frame's command buffer commits after the frame ends and still holds
+    // the blit into the drawable's texture, which the device names without
+    // owning it: the buffer keeps the drawable until it has run.
+    if (s->currentDrawable)
+        if (mtl::CommandBuffer* frame = EngineGetCurrentMetalCommandBuffer();
+            frame && frame->status() < mtl::CommandBufferStatus::Committed)
+            frame->addCompletedHandler([keep = s->currentDrawable](mtl::CommandBuffer&) {});
     s->systemColorTexture.reset();
     s->currentDrawable.reset();
 }
