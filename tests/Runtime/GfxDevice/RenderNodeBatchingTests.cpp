@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -55,17 +55,15 @@ void DrawNodeMesh(const BatchRenderNode* nodes, uint32_t index, uint32_t, uint32
     g_Device->DrawBuffers(mesh.indexBuffer, &stream, 1, &range, 1, g_Device->GetVertexDeclaration(mesh.layout));
 }
 
-class RenderNodeBatchingTest : public ::testing::Test
+class RenderNodeBatchingTest : public GLESFrameTest
 {
 protected:
     void SetUp() override
     {
-        m_Device = CreateTestDeviceGLES();
+        GLESFrameTest::SetUp();
         if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+            return;
         g_Device = m_Device;
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
         m_Device->SetViewMatrix(Matrix4x4f::identity);
         m_Device->SetProjectionMatrix(Matrix4x4f::identity);
         // One small quad, each corner its own colour.
@@ -97,8 +95,8 @@ protected:
             node.drawFunction = DrawNodeMesh;
             m_Entries[i].nodeIndex = uint32_t(i);
         }
-        m_PerNode = MakeProgram(*m_Device, kPerNodeShader);
-        m_Instanced = MakeProgram(*m_Device, kInstancedShader);
+        m_PerNode = Program(kPerNodeShader);
+        m_Instanced = Program(kInstancedShader);
     }
     void TearDown() override
     {
@@ -106,9 +104,7 @@ protected:
             return;
         m_Device->DeleteBuffer(m_Mesh.vertexBuffer);
         m_Device->DeleteBuffer(m_Mesh.indexBuffer);
-        m_Device->DestroyGpuProgram(m_PerNode);
-        m_Device->DestroyGpuProgram(m_Instanced);
-        DestroyTestDeviceGLES(m_Device);
+        GLESFrameTest::TearDown();
     }
     static const GpuProgramParameters* Params(GpuProgram* p)
     {
@@ -136,7 +132,6 @@ protected:
     }
 
     static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    GfxDeviceGLES* m_Device = nullptr;
     std::array<TestVertex, 4> m_Vertices;
     RenderNodeMesh m_Mesh;
     BatchRenderNode m_Nodes[4];

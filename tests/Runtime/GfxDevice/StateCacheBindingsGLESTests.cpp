@@ -12,8 +12,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -95,46 +94,39 @@ void GL_APIENTRY RecordTexParameterf(GLenum target, GLenum p, GLfloat v)
     g_TexParameterf(target, p, v);
 }
 
-template <typename T> void* Wrap(void* real, T& slot, T wrapper)
-{
-    slot = reinterpret_cast<T>(real);
-    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
-}
-
 void* CountingResolver(const char* name, int level)
 {
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    void* real = RealGlProc(name, level);
     const std::string n = name;
     if (n == "glEnable")
-        return Wrap(real, g_Enable, &CountEnable);
+        return WrapGlProc(real, g_Enable, &CountEnable);
     if (n == "glDisable")
-        return Wrap(real, g_Disable, &CountDisable);
+        return WrapGlProc(real, g_Disable, &CountDisable);
     if (n == "glBindBufferBase")
-        return Wrap(real, g_BindBufferBase, &CountBindBufferBase);
+        return WrapGlProc(real, g_BindBufferBase, &CountBindBufferBase);
     if (n == "glPatchParameteriEXT" || n == "glPatchParameteriOES")
-        return Wrap(real, g_PatchParameteri, &CountPatchParameteri);
+        return WrapGlProc(real, g_PatchParameteri, &CountPatchParameteri);
     if (n == "glGenSamplers")
-        return Wrap(real, g_GenSamplers, &CountGenSamplers);
+        return WrapGlProc(real, g_GenSamplers, &CountGenSamplers);
     if (n == "glBindSampler")
-        return Wrap(real, g_BindSampler, &CountBindSampler);
+        return WrapGlProc(real, g_BindSampler, &CountBindSampler);
     if (n == "glTexParameterf")
-        return Wrap(real, g_TexParameterf, &RecordTexParameterf);
+        return WrapGlProc(real, g_TexParameterf, &RecordTexParameterf);
     if (n == "glPolygonMode")
         return reinterpret_cast<void*>(&RecordPolygonMode);
     if (n == "glSamplerParameteri")
-        return Wrap(real, g_SamplerParameteri, &CountSamplerParameteri);
+        return WrapGlProc(real, g_SamplerParameteri, &CountSamplerParameteri);
     return real;
 }
 
-class StateCacheBindingsGLESTest : public ::testing::Test
+// At the OpenGL ES 3.1 level, for the indexed bindings and sampler objects.
+class StateCacheBindingsGLESTest : public GLESDeviceTest
 {
 protected:
+    GLProcResolver Resolver() override { return CountingResolver; }
     void SetUp() override
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES(11, 4);
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
+        if (!StartDevice(11, 4))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
         g_Calls = Calls{};
         g_Counting = true;
@@ -142,9 +134,8 @@ protected:
     void TearDown() override
     {
         g_Counting = false;
-        DestroyTestDeviceGLES(m_Device);
+        GLESDeviceTest::TearDown();
     }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST(StateCacheCapabilityTable, EveryCapabilityHasItsGLEnum)

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -85,38 +84,32 @@ void GL_APIENTRY CountCullFace(GLenum f)
     g_CullFace(f);
 }
 
-template <typename T> void* Wrap(void* real, T& slot, T wrapper)
-{
-    slot = reinterpret_cast<T>(real);
-    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
-}
-
 void* CountingResolver(const char* name, int level)
 {
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    void* real = RealGlProc(name, level);
     const std::string n = name;
     if (n == "glEnable")
-        return Wrap(real, g_Enable, &CountEnable);
+        return WrapGlProc(real, g_Enable, &CountEnable);
     if (n == "glDisable")
-        return Wrap(real, g_Disable, &CountDisable);
+        return WrapGlProc(real, g_Disable, &CountDisable);
     if (n == "glDepthFunc")
-        return Wrap(real, g_DepthFunc, &CountDepthFunc);
+        return WrapGlProc(real, g_DepthFunc, &CountDepthFunc);
     if (n == "glDepthMask")
-        return Wrap(real, g_DepthMask, &CountDepthMask);
+        return WrapGlProc(real, g_DepthMask, &CountDepthMask);
     if (n == "glBlendFuncSeparate")
-        return Wrap(real, g_BlendFunc, &CountBlendFunc);
+        return WrapGlProc(real, g_BlendFunc, &CountBlendFunc);
     if (n == "glColorMask")
-        return Wrap(real, g_ColorMask, &CountColorMask);
+        return WrapGlProc(real, g_ColorMask, &CountColorMask);
     if (n == "glUseProgram")
-        return Wrap(real, g_UseProgram, &CountUseProgram);
+        return WrapGlProc(real, g_UseProgram, &CountUseProgram);
     if (n == "glBindTexture")
-        return Wrap(real, g_BindTexture, &CountBindTexture);
+        return WrapGlProc(real, g_BindTexture, &CountBindTexture);
     if (n == "glActiveTexture")
-        return Wrap(real, g_ActiveTexture, &CountActiveTexture);
+        return WrapGlProc(real, g_ActiveTexture, &CountActiveTexture);
     if (n == "glFrontFace")
-        return Wrap(real, g_FrontFace, &CountFrontFace);
+        return WrapGlProc(real, g_FrontFace, &CountFrontFace);
     if (n == "glCullFace")
-        return Wrap(real, g_CullFace, &CountCullFace);
+        return WrapGlProc(real, g_CullFace, &CountCullFace);
     return real;
 }
 
@@ -137,23 +130,16 @@ void main() { c = vec4(1.0); }
 #endif
 )";
 
-class StateCacheGLESTest : public ::testing::Test
+class StateCacheGLESTest : public GLESDeviceTest
 {
 protected:
+    GLProcResolver Resolver() override { return CountingResolver; }
     void SetUp() override
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
+        GLESDeviceTest::SetUp();
         if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Program = MakeProgram(*m_Device, kShader);
-    }
-    void TearDown() override
-    {
-        if (m_Device)
-            m_Device->DestroyGpuProgram(m_Program);
-        DestroyTestDeviceGLES(m_Device);
+            return;
+        m_Program = Program(kShader);
     }
     void ApplyStates()
     {
@@ -171,7 +157,6 @@ protected:
         m_Device->SetBlendState(m_Device->CreateBlendState(blend));
         m_Device->SetShaders(m_Program, nullptr, nullptr);
     }
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Program = nullptr;
 };
 

@@ -11,8 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -65,23 +64,14 @@ void GL_APIENTRY SparseLevelsGetTexParameteriv(GLenum target, GLenum pname, GLin
 
 void* CountingResolver(const char* name, int level)
 {
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    void* real = RealGlProc(name, level);
     const std::string n = name;
-    if (n == "glTexStorage2D" && real)
-    {
-        g_RealTexStorage2D = reinterpret_cast<PFNGLTEXSTORAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountTexStorage2D);
-    }
-    if (n == "glTexImage2D" && real)
-    {
-        g_RealTexImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountTexImage2D);
-    }
-    if (n == "glGetTexParameteriv" && real)
-    {
-        g_RealGetTexParameteriv = reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(real);
-        return reinterpret_cast<void*>(&SparseLevelsGetTexParameteriv);
-    }
+    if (n == "glTexStorage2D")
+        return WrapGlProc(real, g_RealTexStorage2D, &CountTexStorage2D);
+    if (n == "glTexImage2D")
+        return WrapGlProc(real, g_RealTexImage2D, &CountTexImage2D);
+    if (n == "glGetTexParameteriv")
+        return WrapGlProc(real, g_RealGetTexParameteriv, &SparseLevelsGetTexParameteriv);
     if (n == "glGetInternalformativ")
         return reinterpret_cast<void*>(&FakeGetInternalformativ);
     if (n == "glTexPageCommitmentEXT")
@@ -89,21 +79,20 @@ void* CountingResolver(const char* name, int level)
     return real;
 }
 
-class TextureStorageGLESTest : public ::testing::Test
+// Each test starts the device at its own renderer.
+class TextureStorageGLESTest : public GLESDeviceTest
 {
 protected:
+    GLProcResolver Resolver() override { return CountingResolver; }
+    void SetUp() override {}
     void Start(int renderer)
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES(renderer);
-        SetGLProcResolver(nullptr);
+        StartDevice(renderer);
         g_TexStorage2D = 0;
         g_TexImageInternalFormats.clear();
         g_Commits.clear();
     }
-    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
     GLint BoundTexture2D() { return m_Device->GetApi().GetInteger(GL_TEXTURE_BINDING_2D); }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST(TextureStorageLevels, LevelsBelowOneBlockAreNotAllocated)

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -48,10 +48,6 @@ out vec4 fragColor;
 void main() { fragColor = v_color; }
 #endif
 )";
-
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
 
 using GetVertexAttribiv = void (*)(GLuint, GLenum, GLint*);
 using GetVertexAttribPointerv = void (*)(GLuint, GLenum, void**);
@@ -89,16 +85,14 @@ void CaptureConsole(void* text, const char* s, size_t n)
     static_cast<std::string*>(text)->append(s, n);
 }
 
-class VertexDeclarationGLESTest : public ::testing::Test
+class VertexDeclarationGLESTest : public GLESFrameTest
 {
 protected:
     void SetUp() override
     {
-        m_Device = CreateTestDeviceGLES();
+        GLESFrameTest::SetUp();
         if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
+            return;
         // Twenty bytes a vertex: position (x, y, z) and (u, v).
         const std::vector<uint8_t> zeros(20 * 8, 0);
         m_Vertices = m_Device->CreateBuffer(GfxBufferDesc{20 * 8, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 20},
@@ -109,14 +103,11 @@ protected:
         if (!m_Device)
             return;
         m_Device->DeleteBuffer(m_Vertices);
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyTestDeviceGLES(m_Device);
+        GLESFrameTest::TearDown();
     }
     GlslGpuProgramGLES* Use(const char* source)
     {
-        auto* p = static_cast<GlslGpuProgramGLES*>(MakeProgram(*m_Device, source));
-        m_Programs.push_back(p);
+        auto* p = static_cast<GlslGpuProgramGLES*>(Program(source));
         m_Device->SetShaders(p, &p->GetParameters(), nullptr);
         return p;
     }
@@ -124,11 +115,8 @@ protected:
     {
         return static_cast<const VertexDeclarationGLES*>(m_Device->GetVertexDeclaration(layout));
     }
-    GfxDeviceGLES& device() { return *m_Device; }
 
-    GfxDeviceGLES* m_Device = nullptr;
     GfxBuffer* m_Vertices = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 } // namespace
 

@@ -1,0 +1,185 @@
+#pragma once
+// An OpenGL ES device test: the device on the one llvmpipe context of the
+// test process (GfxDeviceTestSupport), made through the suite's own entry
+// point resolver where it counts calls, skipped where the machine has no GL,
+// and, for the suites whose code reaches the device through the engine's
+// getters, made the engine's current device. Programs made through
+// Program() go with the device. Also the shaders and colours the suites
+// share, and the pieces of a counting resolver.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+// The vertex stage of the textured test shaders: position and (u, v).
+#define GLESTEST_TEXTURED_VERTEX                                                                                       \
+    "#version 300 es\n"                                                                                                \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "in vec4 in_POSITION0;\n"                                                                                          \
+    "in vec2 in_TEXCOORD0;\n"                                                                                          \
+    "out vec2 v_uv;\n"                                                                                                 \
+    "void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }\n"                                               \
+    "#endif\n"
+
+// Draws each vertex's colour.
+inline const char* const kColoredShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+// Samples _MainTex at the default precision.
+inline const char* const kTexturedShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv); }
+#endif
+)";
+
+// Samples _MainTex at high precision (integer and float textures).
+inline const char* const kHighpTexturedShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv); }
+#endif
+)";
+
+// Samples _MainTex's top level alone, whatever its mip chain holds.
+inline const char* const kLevelZeroShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = textureLod(_MainTex, v_uv, 0.0); }
+#endif
+)";
+
+inline const float kRed[4] = {1, 0, 0, 1};
+inline const float kGreen[4] = {0, 1, 0, 1};
+inline const float kBlue[4] = {0, 0, 1, 1};
+inline const float kBlack[4] = {0, 0, 0, 1};
+
+// The driver's own entry point behind a counting resolver (level 1 is the
+// OpenGL ES 2 device).
+inline void* RealGlProc(const char* name, int level)
+{
+    return plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+}
+
+// Keeps the driver's entry point in `slot` and gives the device the counting
+// wrapper in its place; an entry point the driver lacks stays missing.
+template <typename T> void* WrapGlProc(void* real, T& slot, T wrapper)
+{
+    slot = reinterpret_cast<T>(real);
+    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
+}
+
+class GLESDeviceTest : public ::testing::Test
+{
+protected:
+    // The resolver the device takes its entry points from while it is made
+    // (null: the driver's own); a suite that counts calls gives its own.
+    virtual GLProcResolver Resolver() { return nullptr; }
+
+    // The device for every test, skipped without GL. A suite with more to
+    // set up calls this first and stops when m_Device is null.
+    void SetUp() override
+    {
+        StartDevice();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+    }
+    void TearDown() override { StopDevice(); }
+
+    // Makes a device (renderer 11, or 8; `selectedApi` as
+    // CreateTestDeviceGLES takes it) in place of the one before.
+    GfxDeviceGLES* StartDevice(int renderer = 11, int selectedApi = 0)
+    {
+        if (m_Device)
+            StopDevice();
+        if (GLProcResolver resolver = Resolver())
+            SetGLProcResolver(resolver);
+        m_Device = CreateTestDeviceGLES(renderer, selectedApi);
+        SetGLProcResolver(nullptr);
+        return m_Device;
+    }
+    // Destroys the programs and the device (through the engine when it is
+    // the current device).
+    void StopDevice()
+    {
+        if (m_Device)
+            for (GpuProgram* p : m_Programs)
+                m_Device->DestroyGpuProgram(p);
+        m_Programs.clear();
+        if (m_Current)
+        {
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_CurrentDevice = nullptr;
+            m_Current = false;
+        }
+        else
+            DestroyTestDeviceGLES(m_Device);
+        m_Device = nullptr;
+    }
+
+    // Makes the device the engine's, as the player's start-up does; the
+    // engine owns it from here. False when the engine refuses it.
+    bool MakeCurrentDevice()
+    {
+        s_CurrentDevice = m_Device;
+        SetGfxDeviceFactory(&CurrentDevice);
+        m_Current = true;
+        return CreateGfxDevice(0);
+    }
+
+    // Begins a frame with plain render states.
+    void BeginPlainFrame()
+    {
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+
+    // A program from one GLSL source, destroyed with the device.
+    GpuProgram* Program(const char* source)
+    {
+        GpuProgram* p = MakeProgram(*m_Device, source);
+        m_Programs.push_back(p);
+        return p;
+    }
+
+    GfxDeviceGLES& device() { return *m_Device; }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+
+private:
+    static GfxDevice* CurrentDevice() { return s_CurrentDevice; }
+    static inline GfxDevice* s_CurrentDevice = nullptr;
+    bool m_Current = false;
+};
+
+// The device begun in a frame with plain render states.
+class GLESFrameTest : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        if (m_Device)
+            BeginPlainFrame();
+    }
+};
