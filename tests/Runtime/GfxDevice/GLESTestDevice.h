@@ -183,3 +183,21 @@ protected:
             BeginPlainFrame();
     }
 };
+
+// The device made the engine's current device (code under test reaches it
+// through the device getters, as in the player), begun in a frame with
+// plain render states. A suite with more to set up goes on only when
+// DeviceReady().
+class GLESEngineDeviceTest : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        if (!m_Device)
+            return;
+        ASSERT_TRUE(MakeCurrentDevice());
+        BeginPlainFrame();
+    }
+    bool DeviceReady() const { return m_Device && !HasFatalFailure(); }
+};

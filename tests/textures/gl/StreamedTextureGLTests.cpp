@@ -11,29 +11,12 @@
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/Texture2D.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-const char* kSampleShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
-const float kBlack[4] = {0, 0, 0, 1};
-
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestDevice()
 {
@@ -125,7 +108,7 @@ TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
 
-    GpuProgram* program = MakeProgram(device(), kSampleShader);
+    GpuProgram* program = MakeProgram(device(), kHighpTexturedShader);
     ASSERT_NE(program, nullptr);
     device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
     ShaderPropertySheet sheet;
