@@ -67,13 +67,7 @@ class BuffersGLESTest : public GLESDeviceTest
 {
 protected:
     GLProcResolver Resolver() override { return CountingResolver; }
-    void SetUp() override
-    {
-        GLESDeviceTest::SetUp();
-        if (!m_Device)
-            return;
-        g_Calls = BufferCalls();
-    }
+    void SetUpDevice() override { g_Calls = BufferCalls(); }
     // Frames complete by a fixed lag (as without fence syncs): deterministic.
     DataBufferPoolGLES& PoolWithoutFences()
     {

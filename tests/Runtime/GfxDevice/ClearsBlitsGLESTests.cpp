@@ -90,11 +90,8 @@ class ClearsBlitsGLESTest : public GLESDeviceTest
 {
 protected:
     GLProcResolver Resolver() override { return CountingResolver; }
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GLESDeviceTest::SetUp();
-        if (!m_Device)
-            return;
         SetPlainStates(*m_Device);
         g_Calls = Calls{};
     }

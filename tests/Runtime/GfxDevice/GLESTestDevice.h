@@ -93,16 +93,35 @@ protected:
     // The resolver the device takes its entry points from while it is made
     // (null: the driver's own); a suite that counts calls gives its own.
     virtual GLProcResolver Resolver() { return nullptr; }
+    // The API level SetUp asks for, as CreateTestDeviceGLES takes it (4:
+    // OpenGL ES 3.1).
+    virtual int SelectedApi() { return 0; }
+    // What the fixture does with a new device before the suite's own set-up
+    // (the fixtures below begin a frame, or make it the engine's device).
+    virtual void StartUsing() {}
+    // The suite's own set-up, run only with a device; its tear-down, run
+    // only after its set-up.
+    virtual void SetUpDevice() {}
+    virtual void TearDownDevice() {}
 
-    // The device for every test, skipped without GL. A suite with more to
-    // set up calls this first and stops when m_Device is null.
+    // The device for every test, skipped without GL.
     void SetUp() override
     {
-        StartDevice();
-        if (!m_Device)
+        if (!StartDevice(11, SelectedApi()))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
+        StartUsing();
+        if (HasFatalFailure())
+            return;
+        m_SetUp = true;
+        SetUpDevice();
     }
-    void TearDown() override { StopDevice(); }
+    void TearDown() override
+    {
+        if (m_SetUp)
+            TearDownDevice();
+        m_SetUp = false;
+        StopDevice();
+    }
 
     // Makes a device (renderer 11, or 8; `selectedApi` as
     // CreateTestDeviceGLES takes it) in place of the one before.
@@ -117,7 +136,7 @@ protected:
         return m_Device;
     }
     // Destroys the programs and the device (through the engine when it is
-    // the current device).
+    // the engine's device).
     void StopDevice()
     {
         if (m_Device)
@@ -170,34 +189,25 @@ private:
     static GfxDevice* CurrentDevice() { return s_CurrentDevice; }
     static inline GfxDevice* s_CurrentDevice = nullptr;
     bool m_Current = false;
+    bool m_SetUp = false;
 };
 
 // The device begun in a frame with plain render states.
 class GLESFrameTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESDeviceTest::SetUp();
-        if (m_Device)
-            BeginPlainFrame();
-    }
+    void StartUsing() override { BeginPlainFrame(); }
 };
 
-// The device made the engine's current device (code under test reaches it
-// through the device getters, as in the player), begun in a frame with
-// plain render states. A suite with more to set up goes on only when
-// DeviceReady().
+// The device made the engine's device (code under test reaches it through
+// the device getters, as in the player), begun in a frame with plain
+// render states.
 class GLESEngineDeviceTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
+    void StartUsing() override
     {
-        GLESDeviceTest::SetUp();
-        if (!m_Device)
-            return;
         ASSERT_TRUE(MakeCurrentDevice());
         BeginPlainFrame();
     }
-    bool DeviceReady() const { return m_Device && !HasFatalFailure(); }
 };

@@ -58,11 +58,8 @@ void DrawNodeMesh(const BatchRenderNode* nodes, uint32_t index, uint32_t, uint32
 class RenderNodeBatchingTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GLESFrameTest::SetUp();
-        if (!m_Device)
-            return;
         g_Device = m_Device;
         m_Device->SetViewMatrix(Matrix4x4f::identity);
         m_Device->SetProjectionMatrix(Matrix4x4f::identity);
@@ -98,13 +95,10 @@ protected:
         m_PerNode = Program(kPerNodeShader);
         m_Instanced = Program(kInstancedShader);
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         m_Device->DeleteBuffer(m_Mesh.vertexBuffer);
         m_Device->DeleteBuffer(m_Mesh.indexBuffer);
-        GLESFrameTest::TearDown();
     }
     static const GpuProgramParameters* Params(GpuProgram* p)
     {

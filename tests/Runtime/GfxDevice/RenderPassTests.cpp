@@ -411,11 +411,8 @@ const float kSky[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 class RenderPassGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GLESFrameTest::SetUp();
-        if (!m_Device)
-            return;
         m_Colored = Program(kColoredShader);
         m_Input = Program(kInputShader);
     }

@@ -124,18 +124,13 @@ class StateCacheBindingsGLESTest : public GLESDeviceTest
 {
 protected:
     GLProcResolver Resolver() override { return CountingResolver; }
-    void SetUp() override
+    int SelectedApi() override { return 4; }
+    void SetUpDevice() override
     {
-        if (!StartDevice(11, 4))
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
         g_Calls = Calls{};
         g_Counting = true;
     }
-    void TearDown() override
-    {
-        g_Counting = false;
-        GLESDeviceTest::TearDown();
-    }
+    void TearDownDevice() override { g_Counting = false; }
 };
 
 TEST(StateCacheCapabilityTable, EveryCapabilityHasItsGLEnum)

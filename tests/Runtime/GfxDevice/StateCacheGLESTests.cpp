@@ -134,13 +134,7 @@ class StateCacheGLESTest : public GLESDeviceTest
 {
 protected:
     GLProcResolver Resolver() override { return CountingResolver; }
-    void SetUp() override
-    {
-        GLESDeviceTest::SetUp();
-        if (!m_Device)
-            return;
-        m_Program = Program(kShader);
-    }
+    void SetUpDevice() override { m_Program = Program(kShader); }
     void ApplyStates()
     {
         RasterStateDesc raster;

@@ -88,23 +88,14 @@ void CaptureConsole(void* text, const char* s, size_t n)
 class VertexDeclarationGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GLESFrameTest::SetUp();
-        if (!m_Device)
-            return;
         // Twenty bytes a vertex: position (x, y, z) and (u, v).
         const std::vector<uint8_t> zeros(20 * 8, 0);
         m_Vertices = m_Device->CreateBuffer(GfxBufferDesc{20 * 8, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 20},
                                             zeros.data());
     }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        m_Device->DeleteBuffer(m_Vertices);
-        GLESFrameTest::TearDown();
-    }
+    void TearDownDevice() override { m_Device->DeleteBuffer(m_Vertices); }
     GlslGpuProgramGLES* Use(const char* source)
     {
         auto* p = static_cast<GlslGpuProgramGLES*>(Program(source));

@@ -64,12 +64,7 @@ class CompressedUploadGLTest : public GLESEngineDeviceTest
 {
 protected:
     GLProcResolver Resolver() override { return CountingResolver; }
-    void SetUp() override
-    {
-        GLESEngineDeviceTest::SetUp();
-        if (DeviceReady())
-            m_Program = Program(kLevelZeroShader);
-    }
+    void SetUpDevice() override { m_Program = Program(kLevelZeroShader); }
     // Uploads a 4x4 image and reads the texel centres of its bottom row
     // (the 64-pixel target shows each texel as 16 x 16 pixels).
     std::array<std::array<int, 4>, 4> UploadAndDraw(int format, const std::vector<uint8_t>& image)

@@ -104,8 +104,9 @@ protected:
         TypeRegistry::BuildRuntimeTypeIndices();
         CreateVirtualFileSystem();
         GLESEngineDeviceTest::SetUp();
-        if (!DeviceReady())
-            return;
+    }
+    void SetUpDevice() override
+    {
         m_Cache = new AssetCache(kMemDefault);
         m_Cache->SetPath(CoreString(m_Dir.path.c_str()));
         m_Cache->SetMaximumSize(int64_t(1) << 30);
@@ -118,10 +119,8 @@ protected:
         m_OtherPackage = CreateObjectFromCode<SubstanceArchive>();
         m_OtherPackage->SetAssembly(TestAssembly(true));
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         for (Object* o : m_Objects)
             Object::DestroyObject(o);
         Object::DestroyObject(m_Package);
@@ -129,6 +128,11 @@ protected:
         DestroyProceduralMaterialManager();
         SetSubstanceCacheServices(nullptr);
         m_Cache->Release();
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
         GLESEngineDeviceTest::TearDown();
         DestroyVirtualFileSystem();
     }

@@ -47,24 +47,18 @@ protected:
                 TypeRegistry::RegisterType({r});
         TypeRegistry::BuildRuntimeTypeIndices();
     }
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GLESEngineDeviceTest::SetUp();
-        if (!DeviceReady())
-            return;
         m_Colour = Program(kVertexColour);
         m_Sample = Program(kLevelZeroShader);
         CreateTempRenderTexturePool();
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         DestroyTempRenderTexturePool();
         for (RenderTexture* t : m_Textures)
             Object::DestroyObject(t);
         m_Device->EndFrame();
-        GLESEngineDeviceTest::TearDown();
     }
     RenderTexture* Make(int width, int height)
     {
