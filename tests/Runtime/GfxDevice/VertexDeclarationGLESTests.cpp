@@ -203,19 +203,7 @@ TEST_F(VertexDeclarationGLESTest, ChannelsPastTheAttributeLimitAreWarnedAboutAnd
 
 TEST_F(VertexDeclarationGLESTest, IndexedRangesDrawFromTheirBaseVertex)
 {
-    GlslGpuProgramGLES* program = Use(R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)");
+    GlslGpuProgramGLES* program = Use(kColoredShader);
     ASSERT_TRUE(program->IsSupported());
     // Vertices 0 to 3: a red quad on the left half; 4 to 7: a green one on the right.
     std::array<TestVertex, 8> vertices;

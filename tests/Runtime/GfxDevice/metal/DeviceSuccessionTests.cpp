@@ -14,7 +14,7 @@
 #include "platform/eagl/Context.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/mtl/Device.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tools/datagen/MetalShaderSlice.h"
 
 namespace mtl = plat::mtl;
@@ -48,10 +48,6 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 #endif
 )";
-
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
 
 // One OpenGL ES device's life: made, a quad drawn and read back, destroyed.
 void DrawWithGLES(const char* when)
