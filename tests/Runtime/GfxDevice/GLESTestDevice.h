@@ -25,6 +25,15 @@
     "void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }\n"                                               \
     "#endif\n"
 
+// The fragment stage of the coloured test shaders: the colour the vertex
+// stage passes on.
+#define GLESTEST_COLOR_FRAGMENT                                                                                        \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "in vec4 v_color;\n"                                                                                               \
+    "out vec4 fragColor;\n"                                                                                            \
+    "void main() { fragColor = v_color; }\n"                                                                           \
+    "#endif\n"
+
 // Draws each vertex's colour.
 inline const char* const kColoredShader = R"(#version 300 es
 #ifdef VERTEX
@@ -33,12 +42,7 @@ in vec4 in_COLOR0;
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 // Samples _MainTex at the default precision.
 inline const char* const kTexturedShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT

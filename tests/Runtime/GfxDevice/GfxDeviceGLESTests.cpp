@@ -460,12 +460,7 @@ uniform vec4 _Colors[4];
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0 + vec4(_Offsets[gl_InstanceID].xy, 0.0, 0.0); v_color = _Colors[gl_InstanceID]; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
     ClearTo(kBlack);
     GpuProgram* program = Program(source);
     ASSERT_TRUE(program->IsSupported());

@@ -20,12 +20,7 @@ uniform mat4 orvex_MatrixVP;
 out vec4 v_color;
 void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * in_POSITION0; v_color = in_COLOR0; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 const char* kInstancedShader = R"(#version 300 es
 #ifdef VERTEX
@@ -36,12 +31,7 @@ uniform mat4 orvex_MatrixVP;
 out vec4 v_color;
 void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorldArray[gl_InstanceID] * in_POSITION0; v_color = in_COLOR0; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 GfxDevice* g_Device = nullptr;
 

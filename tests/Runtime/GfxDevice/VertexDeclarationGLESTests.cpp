@@ -26,12 +26,7 @@ in vec2 in_TEXCOORD0;
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0; v_color = vec4(in_TEXCOORD0, in_NORMAL0.z, 1.0); }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 // Position, colour and texture coordinate 0: attributes 0, 1 and 2.
 const char* kColorUvShader = R"(#version 300 es
@@ -42,12 +37,7 @@ in vec2 in_TEXCOORD0;
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0; v_color = in_COLOR0 + vec4(in_TEXCOORD0 * 0.0, 0.0, 0.0); }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 using GetVertexAttribiv = void (*)(GLuint, GLenum, GLint*);
 using GetVertexAttribPointerv = void (*)(GLuint, GLenum, void**);

@@ -21,20 +21,6 @@ namespace mtl = plat::mtl;
 
 namespace
 {
-const char* kColoredGLES = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
 const char* kColoredMetal = R"(
 #ifdef VERTEX
 attribute vec4 _glesVertex;
@@ -60,7 +46,7 @@ void DrawWithGLES(const char* when)
     device->BeginFrame();
     SetPlainStates(*device);
     CreateGpuProgramOutput output;
-    GpuProgram* program = MakeProgram(*device, kColoredGLES, &output);
+    GpuProgram* program = MakeProgram(*device, kColoredShader, &output);
     ASSERT_TRUE(program && output.parameters) << "the program compiles on this device's context";
     device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
     device->SetShaders(program, output.parameters, nullptr);
