@@ -25,6 +25,26 @@
     "void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }\n"                                               \
     "#endif\n"
 
+// A fragment stage that writes `lookup`, a read of the `sampler` uniform
+// _MainTex at v_uv.
+#define GLESTEST_SAMPLING_FRAGMENT(sampler, lookup)                                                                    \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "uniform " sampler " _MainTex;\n"                                                                                  \
+    "in vec2 v_uv;\n"                                                                                                  \
+    "out vec4 fragColor;\n"                                                                                            \
+    "void main() { fragColor = " lookup "; }\n"                                                                        \
+    "#endif\n"
+
+// The vertex stage of the coloured test shaders: position and colour.
+#define GLESTEST_COLOR_VERTEX                                                                                          \
+    "#version 300 es\n"                                                                                                \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "in vec4 in_POSITION0;\n"                                                                                          \
+    "in vec4 in_COLOR0;\n"                                                                                             \
+    "out vec4 v_color;\n"                                                                                              \
+    "void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }\n"                                               \
+    "#endif\n"
+
 // The fragment stage of the coloured test shaders: the colour the vertex
 // stage passes on.
 #define GLESTEST_COLOR_FRAGMENT                                                                                        \
@@ -35,41 +55,16 @@
     "#endif\n"
 
 // Draws each vertex's colour.
-inline const char* const kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-)" GLESTEST_COLOR_FRAGMENT;
-
+inline const char* const kColoredShader = GLESTEST_COLOR_VERTEX GLESTEST_COLOR_FRAGMENT;
 // Samples _MainTex at the default precision.
-inline const char* const kTexturedShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
+inline const char* const kTexturedShader =
+    GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("sampler2D", "texture(_MainTex, v_uv)");
 // Samples _MainTex at high precision (integer and float textures).
-inline const char* const kHighpTexturedShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
+inline const char* const kHighpTexturedShader =
+    GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("highp sampler2D", "texture(_MainTex, v_uv)");
 // Samples _MainTex's top level alone, whatever its mip chain holds.
-inline const char* const kLevelZeroShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = textureLod(_MainTex, v_uv, 0.0); }
-#endif
-)";
+inline const char* const kLevelZeroShader =
+    GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("highp sampler2D", "textureLod(_MainTex, v_uv, 0.0)");
 
 inline const float kRed[4] = {1, 0, 0, 1};
 inline const float kGreen[4] = {0, 1, 0, 1};

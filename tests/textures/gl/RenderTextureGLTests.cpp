@@ -21,14 +21,7 @@
 
 namespace
 {
-const char* kVertexColour = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
+const char* kVertexColour = GLESTEST_COLOR_VERTEX R"(#ifdef FRAGMENT
 precision mediump float;
 in vec4 v_color;
 out vec4 fragColor;

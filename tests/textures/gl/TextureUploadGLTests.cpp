@@ -29,14 +29,10 @@ namespace
 std::string LodShader(float lod)
 {
     char source[1024];
-    std::snprintf(source, sizeof source, GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = textureLod(_MainTex, v_uv, %.1f); }
-#endif
-)",
-                  lod);
+    std::snprintf(
+        source, sizeof source,
+        GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("highp sampler2D", "textureLod(_MainTex, v_uv, %.1f)"),
+        lod);
     return source;
 }
 
