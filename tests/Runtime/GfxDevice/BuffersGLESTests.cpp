@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -50,23 +49,17 @@ void GL_APIENTRY CountBufferSubData(GLenum target, GLintptr offset, GLsizeiptr s
     g_BufferSubData(target, offset, size, data);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glGenBuffers")
-        return WrapGlProc(real, g_GenBuffers, &CountGenBuffers);
-    if (n == "glBufferData")
-        return WrapGlProc(real, g_BufferData, &CountBufferData);
-    if (n == "glBufferSubData")
-        return WrapGlProc(real, g_BufferSubData, &CountBufferSubData);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glGenBuffers", WrapInto<g_GenBuffers, &CountGenBuffers>},
+    {"glBufferData", WrapInto<g_BufferData, &CountBufferData>},
+    {"glBufferSubData", WrapInto<g_BufferSubData, &CountBufferSubData>},
+};
 
 class BuffersGLESTest : public GLESDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUpDevice() override { g_Calls = BufferCalls(); }
     // Frames complete by a fixed lag (as without fence syncs): deterministic.
     DataBufferPoolGLES& PoolWithoutFences()

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -67,29 +66,20 @@ void GL_APIENTRY CountDrawBuffers(GLsizei n, const GLenum* b)
     g_DrawBuffers(n, b);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glClear")
-        return WrapGlProc(real, g_Clear, &CountClear);
-    if (n == "glClearColor")
-        return WrapGlProc(real, g_ClearColor, &CountClearColor);
-    if (n == "glColorMask")
-        return WrapGlProc(real, g_ColorMask, &CountColorMask);
-    if (n == "glBlitFramebuffer")
-        return WrapGlProc(real, g_BlitFramebuffer, &CountBlitFramebuffer);
-    if (n == "glReadBuffer")
-        return WrapGlProc(real, g_ReadBuffer, &CountReadBuffer);
-    if (n == "glDrawBuffers")
-        return WrapGlProc(real, g_DrawBuffers, &CountDrawBuffers);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glClear", WrapInto<g_Clear, &CountClear>},
+    {"glClearColor", WrapInto<g_ClearColor, &CountClearColor>},
+    {"glColorMask", WrapInto<g_ColorMask, &CountColorMask>},
+    {"glBlitFramebuffer", WrapInto<g_BlitFramebuffer, &CountBlitFramebuffer>},
+    {"glReadBuffer", WrapInto<g_ReadBuffer, &CountReadBuffer>},
+    {"glDrawBuffers", WrapInto<g_DrawBuffers, &CountDrawBuffers>},
+};
 
 class ClearsBlitsGLESTest : public GLESDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUpDevice() override
     {
         SetPlainStates(*m_Device);

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
@@ -38,18 +37,12 @@ void GL_APIENTRY CountDelete(GLsizei n, const GLuint* names)
     g_DeleteFramebuffers += n;
     g_Delete(n, names);
 }
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glGenFramebuffers")
-        return WrapGlProc(real, g_Gen, &CountGen);
-    if (n == "glInvalidateFramebuffer")
-        return WrapGlProc(real, g_Invalidate, &CountInvalidate);
-    if (n == "glDeleteFramebuffers")
-        return WrapGlProc(real, g_Delete, &CountDelete);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glGenFramebuffers", WrapInto<g_Gen, &CountGen>},
+    {"glInvalidateFramebuffer", WrapInto<g_Invalidate, &CountInvalidate>},
+    {"glDeleteFramebuffers", WrapInto<g_Delete, &CountDelete>},
+};
 
 uint32_t s_BackBuffer = 0;
 bool BackBufferHook(uint32_t* framebuffer, int* width, int* height)
@@ -62,7 +55,7 @@ bool BackBufferHook(uint32_t* framebuffer, int* width, int* height)
 class FramebufferGLESTest : public GLESFrameTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     RenderSurfaceBase* Target(TextureID id, int size = 16)
     {
         return device().CreateRenderColorSurface(id, size, size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);

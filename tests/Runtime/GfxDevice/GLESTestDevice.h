@@ -8,6 +8,7 @@
 // share, and the pieces of a counting resolver.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -84,6 +85,35 @@ template <typename T> void* WrapGlProc(void* real, T& slot, T wrapper)
 {
     slot = reinterpret_cast<T>(real);
     return real ? reinterpret_cast<void*>(wrapper) : nullptr;
+}
+
+// One entry point a counting resolver hands out in place of the driver's:
+// its name, and what it makes of the driver's own (`real`, maybe null).
+struct GlProcHook
+{
+    const char* name;
+    void* (*resolve)(void* real);
+};
+// The hook that keeps the driver's entry point in `Slot` and counts
+// through `Wrapper`.
+template <auto& Slot, auto Wrapper> void* WrapInto(void* real)
+{
+    return WrapGlProc(real, Slot, Wrapper);
+}
+// The hook that gives `Fake` whether the driver has the entry point or not.
+template <auto Fake> void* ReplaceWith(void*)
+{
+    return reinterpret_cast<void*>(Fake);
+}
+// A resolver over a table of hooks: a name in the table resolves through
+// its hook, any other to the driver's own.
+template <const auto& Hooks> void* HookedResolver(const char* name, int level)
+{
+    void* real = RealGlProc(name, level);
+    for (const GlProcHook& hook : Hooks)
+        if (std::strcmp(hook.name, name) == 0)
+            return hook.resolve(real);
+    return real;
 }
 
 class GLESDeviceTest : public ::testing::Test

@@ -4,7 +4,6 @@
 // and the sampling parameters a texture's settings send.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,36 +93,25 @@ void GL_APIENTRY RecordTexParameterf(GLenum target, GLenum p, GLfloat v)
     g_TexParameterf(target, p, v);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glEnable")
-        return WrapGlProc(real, g_Enable, &CountEnable);
-    if (n == "glDisable")
-        return WrapGlProc(real, g_Disable, &CountDisable);
-    if (n == "glBindBufferBase")
-        return WrapGlProc(real, g_BindBufferBase, &CountBindBufferBase);
-    if (n == "glPatchParameteriEXT" || n == "glPatchParameteriOES")
-        return WrapGlProc(real, g_PatchParameteri, &CountPatchParameteri);
-    if (n == "glGenSamplers")
-        return WrapGlProc(real, g_GenSamplers, &CountGenSamplers);
-    if (n == "glBindSampler")
-        return WrapGlProc(real, g_BindSampler, &CountBindSampler);
-    if (n == "glTexParameterf")
-        return WrapGlProc(real, g_TexParameterf, &RecordTexParameterf);
-    if (n == "glPolygonMode")
-        return reinterpret_cast<void*>(&RecordPolygonMode);
-    if (n == "glSamplerParameteri")
-        return WrapGlProc(real, g_SamplerParameteri, &CountSamplerParameteri);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glEnable", WrapInto<g_Enable, &CountEnable>},
+    {"glDisable", WrapInto<g_Disable, &CountDisable>},
+    {"glBindBufferBase", WrapInto<g_BindBufferBase, &CountBindBufferBase>},
+    {"glPatchParameteriEXT", WrapInto<g_PatchParameteri, &CountPatchParameteri>},
+    {"glPatchParameteriOES", WrapInto<g_PatchParameteri, &CountPatchParameteri>},
+    {"glGenSamplers", WrapInto<g_GenSamplers, &CountGenSamplers>},
+    {"glBindSampler", WrapInto<g_BindSampler, &CountBindSampler>},
+    {"glTexParameterf", WrapInto<g_TexParameterf, &RecordTexParameterf>},
+    {"glPolygonMode", ReplaceWith<&RecordPolygonMode>},
+    {"glSamplerParameteri", WrapInto<g_SamplerParameteri, &CountSamplerParameteri>},
+};
 
 // At the OpenGL ES 3.1 level, for the indexed bindings and sampler objects.
 class StateCacheBindingsGLESTest : public GLESDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     int SelectedApi() override { return 4; }
     void SetUpDevice() override
     {

@@ -84,34 +84,20 @@ void GL_APIENTRY CountCullFace(GLenum f)
     g_CullFace(f);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glEnable")
-        return WrapGlProc(real, g_Enable, &CountEnable);
-    if (n == "glDisable")
-        return WrapGlProc(real, g_Disable, &CountDisable);
-    if (n == "glDepthFunc")
-        return WrapGlProc(real, g_DepthFunc, &CountDepthFunc);
-    if (n == "glDepthMask")
-        return WrapGlProc(real, g_DepthMask, &CountDepthMask);
-    if (n == "glBlendFuncSeparate")
-        return WrapGlProc(real, g_BlendFunc, &CountBlendFunc);
-    if (n == "glColorMask")
-        return WrapGlProc(real, g_ColorMask, &CountColorMask);
-    if (n == "glUseProgram")
-        return WrapGlProc(real, g_UseProgram, &CountUseProgram);
-    if (n == "glBindTexture")
-        return WrapGlProc(real, g_BindTexture, &CountBindTexture);
-    if (n == "glActiveTexture")
-        return WrapGlProc(real, g_ActiveTexture, &CountActiveTexture);
-    if (n == "glFrontFace")
-        return WrapGlProc(real, g_FrontFace, &CountFrontFace);
-    if (n == "glCullFace")
-        return WrapGlProc(real, g_CullFace, &CountCullFace);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glEnable", WrapInto<g_Enable, &CountEnable>},
+    {"glDisable", WrapInto<g_Disable, &CountDisable>},
+    {"glDepthFunc", WrapInto<g_DepthFunc, &CountDepthFunc>},
+    {"glDepthMask", WrapInto<g_DepthMask, &CountDepthMask>},
+    {"glBlendFuncSeparate", WrapInto<g_BlendFunc, &CountBlendFunc>},
+    {"glColorMask", WrapInto<g_ColorMask, &CountColorMask>},
+    {"glUseProgram", WrapInto<g_UseProgram, &CountUseProgram>},
+    {"glBindTexture", WrapInto<g_BindTexture, &CountBindTexture>},
+    {"glActiveTexture", WrapInto<g_ActiveTexture, &CountActiveTexture>},
+    {"glFrontFace", WrapInto<g_FrontFace, &CountFrontFace>},
+    {"glCullFace", WrapInto<g_CullFace, &CountCullFace>},
+};
 
 int Total(const CallCounts& c)
 {
@@ -133,7 +119,7 @@ void main() { c = vec4(1.0); }
 class StateCacheGLESTest : public GLESDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUpDevice() override { m_Program = Program(kShader); }
     void ApplyStates()
     {

@@ -62,28 +62,20 @@ void GL_APIENTRY SparseLevelsGetTexParameteriv(GLenum target, GLenum pname, GLin
         g_RealGetTexParameteriv(target, pname, out);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glTexStorage2D")
-        return WrapGlProc(real, g_RealTexStorage2D, &CountTexStorage2D);
-    if (n == "glTexImage2D")
-        return WrapGlProc(real, g_RealTexImage2D, &CountTexImage2D);
-    if (n == "glGetTexParameteriv")
-        return WrapGlProc(real, g_RealGetTexParameteriv, &SparseLevelsGetTexParameteriv);
-    if (n == "glGetInternalformativ")
-        return reinterpret_cast<void*>(&FakeGetInternalformativ);
-    if (n == "glTexPageCommitmentEXT")
-        return reinterpret_cast<void*>(&FakeTexPageCommitment);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glTexStorage2D", WrapInto<g_RealTexStorage2D, &CountTexStorage2D>},
+    {"glTexImage2D", WrapInto<g_RealTexImage2D, &CountTexImage2D>},
+    {"glGetTexParameteriv", WrapInto<g_RealGetTexParameteriv, &SparseLevelsGetTexParameteriv>},
+    {"glGetInternalformativ", ReplaceWith<&FakeGetInternalformativ>},
+    {"glTexPageCommitmentEXT", ReplaceWith<&FakeTexPageCommitment>},
+};
 
 // Each test starts the device at its own renderer.
 class TextureStorageGLESTest : public GLESDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUp() override {}
     void Start(int renderer)
     {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -45,25 +44,19 @@ void GL_APIENTRY CountCompressedTexImage3D(GLenum target, GLint level, GLenum in
     g_CompressedTexImage3D(target, level, internalFormat, width, height, depth, border, size, data);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = RealGlProc(name, level);
-    const std::string n = name;
-    if (n == "glCompressedTexImage3D")
-        return WrapGlProc(real, g_CompressedTexImage3D, &CountCompressedTexImage3D);
-    if (n == "glCompressedTexImage2D")
-        return WrapGlProc(real, g_CompressedTexImage2D, &CountCompressedTexImage2D);
-    if (n == "glTexImage2D")
-        return WrapGlProc(real, g_TexImage2D, &CountTexImage2D);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glCompressedTexImage3D", WrapInto<g_CompressedTexImage3D, &CountCompressedTexImage3D>},
+    {"glCompressedTexImage2D", WrapInto<g_CompressedTexImage2D, &CountCompressedTexImage2D>},
+    {"glTexImage2D", WrapInto<g_TexImage2D, &CountTexImage2D>},
+};
 
 using Texels = std::array<std::array<int, 4>, 4>; // one colour per column of the 4x4 block
 
 class CompressedUploadGLTest : public GLESEngineDeviceTest
 {
 protected:
-    GLProcResolver Resolver() override { return CountingResolver; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUpDevice() override { m_Program = Program(kLevelZeroShader); }
     // Uploads a 4x4 image and reads the texel centres of its bottom row
     // (the 64-pixel target shows each texel as 16 x 16 pixels).
