@@ -121,12 +121,7 @@ protected:
 // second draw: the changed flag makes the draw take the block again.
 TEST_F(BuiltinValuesGLESTest, AProgramReadsABuiltinVectorWrittenBetweenDraws)
 {
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform vec4 orvex_LODFade;
 out vec4 fragColor;
 void main() { fragColor = vec4(orvex_LODFade.xyz, 1.0); }

@@ -16,6 +16,14 @@
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
+// The vertex stage of the flat test shaders: the position alone.
+#define GLESTEST_POSITION_VERTEX                                                                                       \
+    "#version 300 es\n"                                                                                                \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "in vec4 in_POSITION0;\n"                                                                                          \
+    "void main() { gl_Position = in_POSITION0; }\n"                                                                    \
+    "#endif\n"
+
 // The vertex stage of the textured test shaders: position and (u, v).
 #define GLESTEST_TEXTURED_VERTEX                                                                                       \
     "#version 300 es\n"                                                                                                \

@@ -344,12 +344,7 @@ int TestColorSpace()
 
 TEST_F(GfxDeviceGLESTest, GammaColoursReachTheProgramLinearisedOnlyInLinearSpace)
 {
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform vec4 _Color;
 uniform vec4 _Tint;
 out vec4 fragColor;

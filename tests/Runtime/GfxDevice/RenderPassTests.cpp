@@ -391,14 +391,7 @@ TEST(RenderPass, SurfacesAreAliasedAndDestroyedOnlyAfterRenderJobs)
 // ---------------------------------------------------------------- on llvmpipe
 
 // Reads the first sub-pass's colour and turns it: (r, g, b) -> (g, r, 1 - b).
-const char* kInputShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
+const char* kInputShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
 uniform sampler2D _OrvexFBInput0;
 in vec2 v_uv;
 out vec4 fragColor;

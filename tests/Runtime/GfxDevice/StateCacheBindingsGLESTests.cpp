@@ -297,12 +297,7 @@ TEST_F(StateCacheBindingsGLESTest, AProgramWithTessellationSetsItsPatchSize)
     if (!api.GetFeatures().tessellation)
         GTEST_SKIP() << "no tessellation on this context";
     DeviceStateGLES state(api);
-    GpuProgram* linked = MakeProgram(*m_Device, R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    GpuProgram* linked = MakeProgram(*m_Device, GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out highp vec4 c;
 void main() { c = vec4(1.0); }
 #endif

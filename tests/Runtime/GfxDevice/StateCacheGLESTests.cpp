@@ -105,12 +105,7 @@ int Total(const CallCounts& c)
            c.activeTexture + c.frontFace + c.cullFace;
 }
 
-const char* kShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+const char* kShader = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out vec4 c;
 void main() { c = vec4(1.0); }
 #endif

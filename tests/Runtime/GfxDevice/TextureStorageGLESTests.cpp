@@ -241,12 +241,7 @@ TEST_F(TextureStorageGLESTest, ProgramsGiveIntegerAndShadowArraySamplersTheirOwn
     Start(11);
     if (!m_Device)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform highp isampler2D _Ints;
 uniform highp usampler3D _Counts;
 uniform highp sampler2DArrayShadow _Shadows;

@@ -259,12 +259,7 @@ TEST_F(TexturesGLESTest, DepthSurfacesWithATextureAreSampledAndCompared)
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(depth->glRenderbuffer, 0u) << "a sampled depth surface is a texture";
     // A quad at clip depth 0 writes window depth 0.5 over a clear of 1.0, into both depth textures.
-    const char* flat = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* flat = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out vec4 c;
 void main() { c = vec4(1.0); }
 #endif

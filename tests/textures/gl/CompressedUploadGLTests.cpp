@@ -163,14 +163,7 @@ TEST_F(CompressedUploadGLTest, ArrayLayersOfBlocksGoUpInOneCallAndKeepTheirOwnTe
     for (int layer = 0; layer < 2; ++layer)
     {
         char source[640];
-        std::snprintf(source, sizeof source, R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
+        std::snprintf(source, sizeof source, GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
 uniform highp sampler2DArray _MainTex;
 in vec2 v_uv;
 out vec4 fragColor;
