@@ -17,30 +17,22 @@
 
 namespace
 {
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestDevice()
-{
-    return s_Device;
-}
-
 // Run on the device directly (0), through the client on this thread (2) and
 // through the threaded client (1): the threading mode the device is made in.
-class StreamedTextureGLTest : public ::testing::TestWithParam<int>
+class StreamedTextureGLTest : public GLESDeviceTest, public ::testing::WithParamInterface<int>
 {
 protected:
-    void SetUp() override
+    void StartUsing() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_Device = m_Device;
-        SetGfxDeviceFactory(&TestDevice);
         if (GetParam() != 0)
         {
             SetGfxClientForAnyRenderer(true);
             SetGfxThreadingMode(GetParam());
         }
-        ASSERT_TRUE(CreateGfxDevice(0));
+        ASSERT_TRUE(MakeCurrentDevice());
+    }
+    void SetUpDevice() override
+    {
         m_Used = &GetGfxDevice();
         CreateVirtualFileSystem();
         if (!AsyncReadManagerExists())
@@ -50,21 +42,22 @@ protected:
         SetPlainStates(device());
     }
     GfxDevice& device() { return *m_Used; }
+    void TearDownDevice() override
+    {
+        DestroyAsyncUploadManager();
+        DestroyAsyncReadManager();
+        DestroyVirtualFileSystem();
+    }
     void TearDown() override
     {
         if (!m_Device)
             return;
-        DestroyAsyncUploadManager();
-        DestroyAsyncReadManager();
-        DestroyVirtualFileSystem();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
+        GLESDeviceTest::TearDown();
         SetGfxClientForAnyRenderer(false);
         SetGfxThreadingMode(3);
     }
 
     TempDir m_Dir;
-    GfxDeviceGLES* m_Device = nullptr;
     GfxDevice* m_Used = nullptr;
 };
 
