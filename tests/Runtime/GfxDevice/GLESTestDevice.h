@@ -68,7 +68,7 @@ inline const char* const kColoredShader = GLESTEST_COLOR_VERTEX GLESTEST_COLOR_F
 // Samples _MainTex at the default precision.
 inline const char* const kTexturedShader =
     GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("sampler2D", "texture(_MainTex, v_uv)");
-// Samples _MainTex at high precision (integer and float textures).
+// Samples _MainTex at high precision.
 inline const char* const kHighpTexturedShader =
     GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("highp sampler2D", "texture(_MainTex, v_uv)");
 // Samples _MainTex's top level alone, whatever its mip chain holds.
