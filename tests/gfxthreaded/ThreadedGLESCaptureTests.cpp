@@ -8,39 +8,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "platform/eagl/Context.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
-const char* kTexturedShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
 // The test context moves between this thread and the worker.
 plat::eagl::Context* s_Context = nullptr;
 bool MakeCurrent()

@@ -6,59 +6,26 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshBuffers.h"
 #include "engine/meshes/MeshVertexFormat.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
-GfxDevice* MakeTestDevice()
-{
-    return CreateTestDeviceGLES();
-}
-
-class MeshDrawTest : public ::testing::Test
+class MeshDrawTest : public GLESEngineDeviceTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        GfxDeviceShellHooks hooks;
-        hooks.selectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(hooks);
-        SetGfxDeviceFactory(&MakeTestDevice);
-        if (!CreateGfxDevice())
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device = &GetGfxDevice();
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-        m_Program = MakeProgram(*m_Device, kColoredShader);
+        m_Program = Program(kColoredShader);
         ASSERT_TRUE(m_Program && m_Program->IsSupported());
         m_Device->SetShaders(m_Program, &static_cast<GlslGpuProgramGLES*>(m_Program)->GetParameters(), nullptr);
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
-        m_Device->DestroyGpuProgram(m_Program);
         m_Device->EndFrame();
         GetMeshVertexFormatManager().ForgetDeclarations();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
     }
     // Draws every sub-mesh of the mesh with the bound program.
     void Draw(Mesh& mesh)
@@ -74,7 +41,6 @@ protected:
     }
     std::array<int, 4> Pixel(int x, int y) { return ReadPixel(*m_Device, x, y); }
 
-    GfxDevice* m_Device = nullptr;
     GpuProgram* m_Program = nullptr;
 };
 

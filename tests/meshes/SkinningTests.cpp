@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/meshes/Mesh.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -88,23 +88,11 @@ TEST(Skinning, TheCpuPathGivesTheHandWorkedVertices)
     EXPECT_FALSE(SkinVertices(in, out));
 }
 
-class TransformFeedbackSkinningTest : public ::testing::Test
+class TransformFeedbackSkinningTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = CreateTestDeviceGLES(11);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-    }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        m_Device->EndFrame();
-        DestroyTestDeviceGLES(m_Device);
-    }
+    void StartUsing() override { m_Device->BeginFrame(); }
+    void TearDownDevice() override { m_Device->EndFrame(); }
     GfxBuffer* Buffer(const void* data, uint32_t size)
     {
         GfxBufferDesc desc{size, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 0};
@@ -123,7 +111,6 @@ protected:
         gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
         return out;
     }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST_F(TransformFeedbackSkinningTest, EachBoneMethodSkinsLikeTheCpu)

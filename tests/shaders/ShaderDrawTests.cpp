@@ -12,7 +12,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
@@ -82,12 +82,6 @@ void main() { gl_FragColor = vec4(1.0); }
 #endif
 )";
 
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_PendingDevice;
-}
-
 ObjectPtr<Shader>* s_ErrorShaderForTests = nullptr;
 Shader* FindBuiltin(const char* name)
 {
@@ -109,17 +103,17 @@ void CaptureConsole(void*, const char* text, size_t length)
     s_Console.append(text, length);
 }
 
-class ShaderDrawTest : public ::testing::Test
+class ShaderDrawTest : public GLESDeviceTest
 {
 protected:
     void SetUp() override
     {
         EnsureShaderTestRuntime();
-        s_PendingDevice = CreateTestDeviceGLES(11);
-        if (!s_PendingDevice)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
+        GLESDeviceTest::SetUp();
+    }
+    void StartUsing() override { ASSERT_TRUE(MakeCurrentDevice()); }
+    void SetUpDevice() override
+    {
         InitGlobalShaderPassContext();
         GfxDevice& device = GetGfxDevice();
         device.BeginFrame();
@@ -132,10 +126,8 @@ protected:
         s_ErrorShaderForTests = &m_Error;
         SetBuiltinShaderFinder(FindBuiltin);
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!s_PendingDevice)
-            return;
         SetConsolePrintHook(nullptr);
         m_Shaders.clear();
         CleanupErrorShaderRuntime();
@@ -144,9 +136,6 @@ protected:
         m_Error.reset();
         CleanupGlobalShaderPassContext();
         GetGfxDevice().EndFrame();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
-        s_PendingDevice = nullptr;
     }
 
     // Written by the data tools, read back as the player reads it (the

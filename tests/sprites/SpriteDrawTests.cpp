@@ -7,21 +7,14 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/meshes/MeshBuffers.h"
 #include "engine/meshes/MeshVertexFormat.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/sprites/SpriteTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
 // Shows the texture coordinate as red and green.
-const char* kUvShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
+const char* kUvShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
 precision highp float;
 in vec2 v_uv;
 out vec4 fragColor;

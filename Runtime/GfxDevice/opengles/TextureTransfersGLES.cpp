@@ -96,6 +96,20 @@ size_t CompressedLevelSizeGLES(GraphicsFormat format, int width, int height)
 
 namespace
 {
+// Binds the texture to unit 0 and records the allocation the level uploads
+// that follow make: a cube map counts its six faces as its depth.
+void BindAndRecordAllocation(GLESApi& api, TextureGLES& texture, int format, GLenum internalFormat, int width,
+                             int height, int depth, int mipCount)
+{
+    api.BindTexture(0, texture.name, texture.target);
+    texture.format = format;
+    texture.internalFormat = internalFormat;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = texture.target == GL_TEXTURE_CUBE_MAP ? 6 : depth;
+    texture.mipCount = mipCount;
+}
+
 // Blocks go to the driver as they are: every level of every face, or of all
 // layers at once for arrays. 3D block formats have no OpenGL ES form here.
 bool UploadCompressedWithMips(GLESApi& api, TextureGLES& texture, int format, GraphicsFormat graphicsFormat,
@@ -108,13 +122,7 @@ bool UploadCompressedWithMips(GLESApi& api, TextureGLES& texture, int format, Gr
     if (row.internalFormat == 0 || !api.glCompressedTexImage2D || target == GL_TEXTURE_3D ||
         (layered && !api.glCompressedTexImage3D))
         return false;
-    api.BindTexture(0, texture.name, target);
-    texture.format = format;
-    texture.internalFormat = row.internalFormat;
-    texture.width = width;
-    texture.height = height;
-    texture.depth = target == GL_TEXTURE_CUBE_MAP ? 6 : depth;
-    texture.mipCount = mipCount;
+    BindAndRecordAllocation(api, texture, format, row.internalFormat, width, height, depth, mipCount);
     const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     for (int face = 0; face < faces; ++face)
     {
@@ -162,13 +170,7 @@ bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, c
         target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
     if (layered && !api.glTexImage3D)
         return false;
-    api.BindTexture(0, texture.name, target);
-    texture.format = format;
-    texture.internalFormat = f.internalFormat;
-    texture.width = width;
-    texture.height = height;
-    texture.depth = target == GL_TEXTURE_CUBE_MAP ? 6 : depth;
-    texture.mipCount = mipCount;
+    BindAndRecordAllocation(api, texture, format, f.internalFormat, width, height, depth, mipCount);
     const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     dynamic_array<uint8_t> converted(kMemTempAlloc);
     for (int face = 0; face < faces; ++face)

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -50,74 +49,24 @@ void GL_APIENTRY CountBufferSubData(GLenum target, GLintptr offset, GLsizeiptr s
     g_BufferSubData(target, offset, size, data);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (!real)
-        return nullptr;
-    if (n == "glGenBuffers")
-        return g_GenBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(real), reinterpret_cast<void*>(&CountGenBuffers);
-    if (n == "glBufferData")
-        return g_BufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(real), reinterpret_cast<void*>(&CountBufferData);
-    if (n == "glBufferSubData")
-        return g_BufferSubData = reinterpret_cast<PFNGLBUFFERSUBDATAPROC>(real),
-               reinterpret_cast<void*>(&CountBufferSubData);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glGenBuffers", WrapInto<g_GenBuffers, &CountGenBuffers>},
+    {"glBufferData", WrapInto<g_BufferData, &CountBufferData>},
+    {"glBufferSubData", WrapInto<g_BufferSubData, &CountBufferSubData>},
+};
 
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlack[4] = {0, 0, 0, 1};
-
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
-class BuffersGLESTest : public ::testing::Test
+class BuffersGLESTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        g_Calls = BufferCalls();
-    }
-    void TearDown() override
-    {
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyTestDeviceGLES(m_Device);
-    }
-    GpuProgram* Program(const char* source)
-    {
-        GpuProgram* p = MakeProgram(*m_Device, source);
-        m_Programs.push_back(p);
-        return p;
-    }
-    GfxDeviceGLES& device() { return *m_Device; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    void SetUpDevice() override { g_Calls = BufferCalls(); }
     // Frames complete by a fixed lag (as without fence syncs): deterministic.
     DataBufferPoolGLES& PoolWithoutFences()
     {
         GetGfxCaps().gles.hasFenceSync = false;
         return DataBufferPoolGLES::Get();
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 
 TEST_F(BuffersGLESTest, AcquireReusesByKindAndSizeOnlyAfterTheUsingFrameCompletes)
@@ -322,14 +271,7 @@ TEST_F(BuffersGLESTest, DynamicChunksGoOverBytesOfFinishedFramesAndGrowTheRingOn
     for (const Case& c : cases)
     {
         // A device of its own per case: the ring starts empty.
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        m_Programs.clear();
-        DestroyTestDeviceGLES(m_Device);
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        ASSERT_NE(m_Device, nullptr);
+        ASSERT_NE(StartDevice(), nullptr);
         PoolWithoutFences();
         g_Calls = BufferCalls();
         GpuProgram* program = Program(kColoredShader);

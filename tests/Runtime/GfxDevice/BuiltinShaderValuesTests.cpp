@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -111,24 +111,9 @@ TEST(BuiltinShaderValues, PreparationTakesWrittenEntriesOverTheSheetAndLeavesThe
     EXPECT_EQ(plain[0].values, (std::vector<float>{5, 5, 5, 5}));
 }
 
-class BuiltinValuesGLESTest : public ::testing::Test
+class BuiltinValuesGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-    }
-    void TearDown() override
-    {
-        if (m_Program)
-            m_Device->DestroyGpuProgram(m_Program);
-        DestroyTestDeviceGLES(m_Device);
-    }
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Program = nullptr;
 };
 
@@ -136,12 +121,7 @@ protected:
 // second draw: the changed flag makes the draw take the block again.
 TEST_F(BuiltinValuesGLESTest, AProgramReadsABuiltinVectorWrittenBetweenDraws)
 {
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform vec4 orvex_LODFade;
 out vec4 fragColor;
 void main() { fragColor = vec4(orvex_LODFade.xyz, 1.0); }
@@ -150,7 +130,7 @@ void main() { fragColor = vec4(orvex_LODFade.xyz, 1.0); }
     GfxDevice& device = *m_Device;
     const float black[4] = {0, 0, 0, 1};
     device.Clear(kGfxClearAll, black, 1.0f, 0);
-    m_Program = MakeProgram(device, source);
+    m_Program = Program(source);
     ASSERT_TRUE(m_Program && m_Program->IsSupported());
     const GpuProgramParameters* params = &static_cast<GlslGpuProgramGLES*>(m_Program)->GetParameters();
 

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -68,63 +66,25 @@ void GL_APIENTRY CountDrawBuffers(GLsizei n, const GLenum* b)
     g_DrawBuffers(n, b);
 }
 
-template <typename T> void* Wrap(void* real, T& slot, T wrapper)
-{
-    slot = reinterpret_cast<T>(real);
-    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glClear", WrapInto<g_Clear, &CountClear>},
+    {"glClearColor", WrapInto<g_ClearColor, &CountClearColor>},
+    {"glColorMask", WrapInto<g_ColorMask, &CountColorMask>},
+    {"glBlitFramebuffer", WrapInto<g_BlitFramebuffer, &CountBlitFramebuffer>},
+    {"glReadBuffer", WrapInto<g_ReadBuffer, &CountReadBuffer>},
+    {"glDrawBuffers", WrapInto<g_DrawBuffers, &CountDrawBuffers>},
+};
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (n == "glClear")
-        return Wrap(real, g_Clear, &CountClear);
-    if (n == "glClearColor")
-        return Wrap(real, g_ClearColor, &CountClearColor);
-    if (n == "glColorMask")
-        return Wrap(real, g_ColorMask, &CountColorMask);
-    if (n == "glBlitFramebuffer")
-        return Wrap(real, g_BlitFramebuffer, &CountBlitFramebuffer);
-    if (n == "glReadBuffer")
-        return Wrap(real, g_ReadBuffer, &CountReadBuffer);
-    if (n == "glDrawBuffers")
-        return Wrap(real, g_DrawBuffers, &CountDrawBuffers);
-    return real;
-}
-
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-
-class ClearsBlitsGLESTest : public ::testing::Test
+class ClearsBlitsGLESTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    void SetUpDevice() override
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
         SetPlainStates(*m_Device);
         g_Calls = Calls{};
     }
-    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST_F(ClearsBlitsGLESTest, AnEmptyClearSendsNothingAndAnAlphaClearWritesAlphaAlone)

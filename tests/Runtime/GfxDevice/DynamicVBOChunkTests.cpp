@@ -8,7 +8,7 @@
 
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -128,23 +128,6 @@ TEST(DynamicVBOChunks, RangesDrawPartsOfTheChunk)
     vbo.DrawChunk(nothing, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(holder.device->draws.size(), 2u) << "indices asked for but none written: not drawn";
 }
-
-namespace
-{
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-} // namespace
 
 TEST(DynamicVBOChunks, AnIndexedRangeDrawsFromItsFirstVertexOnOpenGLES)
 {

@@ -4,14 +4,13 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -38,23 +37,12 @@ void GL_APIENTRY CountDelete(GLsizei n, const GLuint* names)
     g_DeleteFramebuffers += n;
     g_Delete(n, names);
 }
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (real && n == "glGenFramebuffers")
-        return g_Gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountGen);
-    if (real && n == "glInvalidateFramebuffer")
-        return g_Invalidate = reinterpret_cast<PFNGLINVALIDATEFRAMEBUFFERPROC>(real),
-               reinterpret_cast<void*>(&CountInvalidate);
-    if (real && n == "glDeleteFramebuffers")
-        return g_Delete = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountDelete);
-    return real;
-}
-
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glGenFramebuffers", WrapInto<g_Gen, &CountGen>},
+    {"glInvalidateFramebuffer", WrapInto<g_Invalidate, &CountInvalidate>},
+    {"glDeleteFramebuffers", WrapInto<g_Delete, &CountDelete>},
+};
 
 uint32_t s_BackBuffer = 0;
 bool BackBufferHook(uint32_t* framebuffer, int* width, int* height)
@@ -64,21 +52,10 @@ bool BackBufferHook(uint32_t* framebuffer, int* width, int* height)
     return true;
 }
 
-class FramebufferGLESTest : public ::testing::Test
+class FramebufferGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
-    {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-    }
-    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
-    GfxDeviceGLES& device() { return *m_Device; }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     RenderSurfaceBase* Target(TextureID id, int size = 16)
     {
         return device().CreateRenderColorSurface(id, size, size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
@@ -90,7 +67,6 @@ protected:
         s.mipLevel = mip;
         return s;
     }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST(FramebufferKeyGLES, KeysFollowTheAttachmentsLevelLayerAndFace)

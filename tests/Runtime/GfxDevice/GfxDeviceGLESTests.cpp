@@ -8,68 +8,14 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
 
-const char* kTexturedShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kBlack[4] = {0, 0, 0, 1};
-
-class GfxDeviceGLESTest : public ::testing::Test
+class GfxDeviceGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-    }
-    void TearDown() override
-    {
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyTestDeviceGLES(m_Device);
-    }
-    GpuProgram* Program(const char* source)
-    {
-        GpuProgram* p = MakeProgram(*m_Device, source);
-        m_Programs.push_back(p);
-        return p;
-    }
-    GfxDeviceGLES& device() { return *m_Device; }
     static const GpuProgramParameters* Params(GpuProgram* p)
     {
         return &static_cast<GlslGpuProgramGLES*>(p)->GetParameters();
@@ -84,9 +30,6 @@ protected:
         DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     }
     void ClearTo(const float color[4]) { device().Clear(kGfxClearAll, color, 1.0f, 0); }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 
 TEST_F(GfxDeviceGLESTest, ClearsColourDepthAndStencil)
@@ -401,12 +344,7 @@ int TestColorSpace()
 
 TEST_F(GfxDeviceGLESTest, GammaColoursReachTheProgramLinearisedOnlyInLinearSpace)
 {
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform vec4 _Color;
 uniform vec4 _Tint;
 out vec4 fragColor;
@@ -517,12 +455,7 @@ uniform vec4 _Colors[4];
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0 + vec4(_Offsets[gl_InstanceID].xy, 0.0, 0.0); v_color = _Colors[gl_InstanceID]; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
     ClearTo(kBlack);
     GpuProgram* program = Program(source);
     ASSERT_TRUE(program->IsSupported());

@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -20,12 +20,7 @@ uniform mat4 orvex_MatrixVP;
 out vec4 v_color;
 void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * in_POSITION0; v_color = in_COLOR0; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 const char* kInstancedShader = R"(#version 300 es
 #ifdef VERTEX
@@ -36,12 +31,7 @@ uniform mat4 orvex_MatrixVP;
 out vec4 v_color;
 void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorldArray[gl_InstanceID] * in_POSITION0; v_color = in_COLOR0; }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 GfxDevice* g_Device = nullptr;
 
@@ -55,17 +45,12 @@ void DrawNodeMesh(const BatchRenderNode* nodes, uint32_t index, uint32_t, uint32
     g_Device->DrawBuffers(mesh.indexBuffer, &stream, 1, &range, 1, g_Device->GetVertexDeclaration(mesh.layout));
 }
 
-class RenderNodeBatchingTest : public ::testing::Test
+class RenderNodeBatchingTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
         g_Device = m_Device;
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
         m_Device->SetViewMatrix(Matrix4x4f::identity);
         m_Device->SetProjectionMatrix(Matrix4x4f::identity);
         // One small quad, each corner its own colour.
@@ -97,18 +82,13 @@ protected:
             node.drawFunction = DrawNodeMesh;
             m_Entries[i].nodeIndex = uint32_t(i);
         }
-        m_PerNode = MakeProgram(*m_Device, kPerNodeShader);
-        m_Instanced = MakeProgram(*m_Device, kInstancedShader);
+        m_PerNode = Program(kPerNodeShader);
+        m_Instanced = Program(kInstancedShader);
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         m_Device->DeleteBuffer(m_Mesh.vertexBuffer);
         m_Device->DeleteBuffer(m_Mesh.indexBuffer);
-        m_Device->DestroyGpuProgram(m_PerNode);
-        m_Device->DestroyGpuProgram(m_Instanced);
-        DestroyTestDeviceGLES(m_Device);
     }
     static const GpuProgramParameters* Params(GpuProgram* p)
     {
@@ -136,7 +116,6 @@ protected:
     }
 
     static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    GfxDeviceGLES* m_Device = nullptr;
     std::array<TestVertex, 4> m_Vertices;
     RenderNodeMesh m_Mesh;
     BatchRenderNode m_Nodes[4];

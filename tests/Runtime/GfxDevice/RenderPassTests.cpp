@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -390,29 +390,8 @@ TEST(RenderPass, SurfacesAreAliasedAndDestroyedOnlyAfterRenderJobs)
 
 // ---------------------------------------------------------------- on llvmpipe
 
-const char* kColoredShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
 // Reads the first sub-pass's colour and turns it: (r, g, b) -> (g, r, 1 - b).
-const char* kInputShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
+const char* kInputShader = GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
 uniform sampler2D _OrvexFBInput0;
 in vec2 v_uv;
 out vec4 fragColor;
@@ -420,32 +399,15 @@ void main() { vec4 c = texture(_OrvexFBInput0, v_uv); fragColor = vec4(c.g, c.r,
 #endif
 )";
 
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kBlack[4] = {0, 0, 0, 1};
 const float kSky[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 
-class RenderPassGLESTest : public ::testing::Test
+class RenderPassGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-        m_Colored = MakeProgram(*m_Device, kColoredShader);
-        m_Input = MakeProgram(*m_Device, kInputShader);
-    }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        m_Device->DestroyGpuProgram(m_Colored);
-        m_Device->DestroyGpuProgram(m_Input);
-        DestroyTestDeviceGLES(m_Device);
+        m_Colored = Program(kColoredShader);
+        m_Input = Program(kInputShader);
     }
     static const GpuProgramParameters* Params(GpuProgram* p)
     {
@@ -510,7 +472,6 @@ protected:
         return {p[i], p[i + 1], p[i + 2], p[i + 3]};
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Colored = nullptr;
     GpuProgram* m_Input = nullptr;
 };

@@ -4,7 +4,6 @@
 // and the sampling parameters a texture's settings send.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,8 +11,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -95,56 +93,32 @@ void GL_APIENTRY RecordTexParameterf(GLenum target, GLenum p, GLfloat v)
     g_TexParameterf(target, p, v);
 }
 
-template <typename T> void* Wrap(void* real, T& slot, T wrapper)
-{
-    slot = reinterpret_cast<T>(real);
-    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glEnable", WrapInto<g_Enable, &CountEnable>},
+    {"glDisable", WrapInto<g_Disable, &CountDisable>},
+    {"glBindBufferBase", WrapInto<g_BindBufferBase, &CountBindBufferBase>},
+    {"glPatchParameteriEXT", WrapInto<g_PatchParameteri, &CountPatchParameteri>},
+    {"glPatchParameteriOES", WrapInto<g_PatchParameteri, &CountPatchParameteri>},
+    {"glGenSamplers", WrapInto<g_GenSamplers, &CountGenSamplers>},
+    {"glBindSampler", WrapInto<g_BindSampler, &CountBindSampler>},
+    {"glTexParameterf", WrapInto<g_TexParameterf, &RecordTexParameterf>},
+    {"glPolygonMode", ReplaceWith<&RecordPolygonMode>},
+    {"glSamplerParameteri", WrapInto<g_SamplerParameteri, &CountSamplerParameteri>},
+};
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (n == "glEnable")
-        return Wrap(real, g_Enable, &CountEnable);
-    if (n == "glDisable")
-        return Wrap(real, g_Disable, &CountDisable);
-    if (n == "glBindBufferBase")
-        return Wrap(real, g_BindBufferBase, &CountBindBufferBase);
-    if (n == "glPatchParameteriEXT" || n == "glPatchParameteriOES")
-        return Wrap(real, g_PatchParameteri, &CountPatchParameteri);
-    if (n == "glGenSamplers")
-        return Wrap(real, g_GenSamplers, &CountGenSamplers);
-    if (n == "glBindSampler")
-        return Wrap(real, g_BindSampler, &CountBindSampler);
-    if (n == "glTexParameterf")
-        return Wrap(real, g_TexParameterf, &RecordTexParameterf);
-    if (n == "glPolygonMode")
-        return reinterpret_cast<void*>(&RecordPolygonMode);
-    if (n == "glSamplerParameteri")
-        return Wrap(real, g_SamplerParameteri, &CountSamplerParameteri);
-    return real;
-}
-
-class StateCacheBindingsGLESTest : public ::testing::Test
+// At the OpenGL ES 3.1 level, for the indexed bindings and sampler objects.
+class StateCacheBindingsGLESTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    int SelectedApi() override { return 4; }
+    void SetUpDevice() override
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES(11, 4);
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
         g_Calls = Calls{};
         g_Counting = true;
     }
-    void TearDown() override
-    {
-        g_Counting = false;
-        DestroyTestDeviceGLES(m_Device);
-    }
-    GfxDeviceGLES* m_Device = nullptr;
+    void TearDownDevice() override { g_Counting = false; }
 };
 
 TEST(StateCacheCapabilityTable, EveryCapabilityHasItsGLEnum)
@@ -323,12 +297,7 @@ TEST_F(StateCacheBindingsGLESTest, AProgramWithTessellationSetsItsPatchSize)
     if (!api.GetFeatures().tessellation)
         GTEST_SKIP() << "no tessellation on this context";
     DeviceStateGLES state(api);
-    GpuProgram* linked = MakeProgram(*m_Device, R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    GpuProgram* linked = MakeProgram(*m_Device, GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out highp vec4 c;
 void main() { c = vec4(1.0); }
 #endif

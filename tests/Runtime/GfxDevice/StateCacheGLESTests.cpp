@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -85,40 +84,20 @@ void GL_APIENTRY CountCullFace(GLenum f)
     g_CullFace(f);
 }
 
-template <typename T> void* Wrap(void* real, T& slot, T wrapper)
-{
-    slot = reinterpret_cast<T>(real);
-    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
-}
-
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (n == "glEnable")
-        return Wrap(real, g_Enable, &CountEnable);
-    if (n == "glDisable")
-        return Wrap(real, g_Disable, &CountDisable);
-    if (n == "glDepthFunc")
-        return Wrap(real, g_DepthFunc, &CountDepthFunc);
-    if (n == "glDepthMask")
-        return Wrap(real, g_DepthMask, &CountDepthMask);
-    if (n == "glBlendFuncSeparate")
-        return Wrap(real, g_BlendFunc, &CountBlendFunc);
-    if (n == "glColorMask")
-        return Wrap(real, g_ColorMask, &CountColorMask);
-    if (n == "glUseProgram")
-        return Wrap(real, g_UseProgram, &CountUseProgram);
-    if (n == "glBindTexture")
-        return Wrap(real, g_BindTexture, &CountBindTexture);
-    if (n == "glActiveTexture")
-        return Wrap(real, g_ActiveTexture, &CountActiveTexture);
-    if (n == "glFrontFace")
-        return Wrap(real, g_FrontFace, &CountFrontFace);
-    if (n == "glCullFace")
-        return Wrap(real, g_CullFace, &CountCullFace);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glEnable", WrapInto<g_Enable, &CountEnable>},
+    {"glDisable", WrapInto<g_Disable, &CountDisable>},
+    {"glDepthFunc", WrapInto<g_DepthFunc, &CountDepthFunc>},
+    {"glDepthMask", WrapInto<g_DepthMask, &CountDepthMask>},
+    {"glBlendFuncSeparate", WrapInto<g_BlendFunc, &CountBlendFunc>},
+    {"glColorMask", WrapInto<g_ColorMask, &CountColorMask>},
+    {"glUseProgram", WrapInto<g_UseProgram, &CountUseProgram>},
+    {"glBindTexture", WrapInto<g_BindTexture, &CountBindTexture>},
+    {"glActiveTexture", WrapInto<g_ActiveTexture, &CountActiveTexture>},
+    {"glFrontFace", WrapInto<g_FrontFace, &CountFrontFace>},
+    {"glCullFace", WrapInto<g_CullFace, &CountCullFace>},
+};
 
 int Total(const CallCounts& c)
 {
@@ -126,35 +105,17 @@ int Total(const CallCounts& c)
            c.activeTexture + c.frontFace + c.cullFace;
 }
 
-const char* kShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+const char* kShader = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out vec4 c;
 void main() { c = vec4(1.0); }
 #endif
 )";
 
-class StateCacheGLESTest : public ::testing::Test
+class StateCacheGLESTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Program = MakeProgram(*m_Device, kShader);
-    }
-    void TearDown() override
-    {
-        if (m_Device)
-            m_Device->DestroyGpuProgram(m_Program);
-        DestroyTestDeviceGLES(m_Device);
-    }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    void SetUpDevice() override { m_Program = Program(kShader); }
     void ApplyStates()
     {
         RasterStateDesc raster;
@@ -171,7 +132,6 @@ protected:
         m_Device->SetBlendState(m_Device->CreateBlendState(blend));
         m_Device->SetShaders(m_Program, nullptr, nullptr);
     }
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Program = nullptr;
 };
 

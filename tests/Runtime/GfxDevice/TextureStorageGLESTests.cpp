@@ -11,8 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -63,47 +62,29 @@ void GL_APIENTRY SparseLevelsGetTexParameteriv(GLenum target, GLenum pname, GLin
         g_RealGetTexParameteriv(target, pname, out);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (n == "glTexStorage2D" && real)
-    {
-        g_RealTexStorage2D = reinterpret_cast<PFNGLTEXSTORAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountTexStorage2D);
-    }
-    if (n == "glTexImage2D" && real)
-    {
-        g_RealTexImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountTexImage2D);
-    }
-    if (n == "glGetTexParameteriv" && real)
-    {
-        g_RealGetTexParameteriv = reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(real);
-        return reinterpret_cast<void*>(&SparseLevelsGetTexParameteriv);
-    }
-    if (n == "glGetInternalformativ")
-        return reinterpret_cast<void*>(&FakeGetInternalformativ);
-    if (n == "glTexPageCommitmentEXT")
-        return reinterpret_cast<void*>(&FakeTexPageCommitment);
-    return real;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glTexStorage2D", WrapInto<g_RealTexStorage2D, &CountTexStorage2D>},
+    {"glTexImage2D", WrapInto<g_RealTexImage2D, &CountTexImage2D>},
+    {"glGetTexParameteriv", WrapInto<g_RealGetTexParameteriv, &SparseLevelsGetTexParameteriv>},
+    {"glGetInternalformativ", ReplaceWith<&FakeGetInternalformativ>},
+    {"glTexPageCommitmentEXT", ReplaceWith<&FakeTexPageCommitment>},
+};
 
-class TextureStorageGLESTest : public ::testing::Test
+// Each test starts the device at its own renderer.
+class TextureStorageGLESTest : public GLESDeviceTest
 {
 protected:
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    void SetUp() override {}
     void Start(int renderer)
     {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES(renderer);
-        SetGLProcResolver(nullptr);
+        StartDevice(renderer);
         g_TexStorage2D = 0;
         g_TexImageInternalFormats.clear();
         g_Commits.clear();
     }
-    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
     GLint BoundTexture2D() { return m_Device->GetApi().GetInteger(GL_TEXTURE_BINDING_2D); }
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST(TextureStorageLevels, LevelsBelowOneBlockAreNotAllocated)
@@ -260,12 +241,7 @@ TEST_F(TextureStorageGLESTest, ProgramsGiveIntegerAndShadowArraySamplersTheirOwn
     Start(11);
     if (!m_Device)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
-    const char* source = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 uniform highp isampler2D _Ints;
 uniform highp usampler3D _Counts;
 uniform highp sampler2DArrayShadow _Shadows;

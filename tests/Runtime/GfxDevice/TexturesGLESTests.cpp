@@ -14,14 +14,10 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
 
 // Samples `_Tex` at `_Coord` (the sampler line and lookup come from the case) over the whole target.
 std::string SamplingShader(const char* sampler, const char* lookup)
@@ -50,24 +46,9 @@ void main() { fragColor = )";
     return s;
 }
 
-class TexturesGLESTest : public ::testing::Test
+class TexturesGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-    }
-    void TearDown() override
-    {
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyTestDeviceGLES(m_Device);
-    }
-    GfxDeviceGLES& device() { return *m_Device; }
     void ToBackBuffer()
     {
         RenderTargetSetup back;
@@ -80,8 +61,7 @@ protected:
                               const float coord[4])
     {
         const std::string source = SamplingShader(sampler, lookup);
-        GpuProgram* program = MakeProgram(device(), source.c_str());
-        m_Programs.push_back(program);
+        GpuProgram* program = Program(source.c_str());
         EXPECT_TRUE(program->IsSupported()) << sampler;
         ShaderPropertySheet sheet;
         sheet.SetTexture(FastPropertyName("_Tex"), texture, dimension);
@@ -98,9 +78,6 @@ protected:
             bytes.insert(bytes.end(), t.begin(), t.end());
         return bytes;
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 
 TEST_F(TexturesGLESTest, EveryTextureKindUploadsAndSamplesBack)
@@ -282,12 +259,7 @@ TEST_F(TexturesGLESTest, DepthSurfacesWithATextureAreSampledAndCompared)
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(depth->glRenderbuffer, 0u) << "a sampled depth surface is a texture";
     // A quad at clip depth 0 writes window depth 0.5 over a clear of 1.0, into both depth textures.
-    const char* flat = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
+    const char* flat = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
 out vec4 c;
 void main() { c = vec4(1.0); }
 #endif

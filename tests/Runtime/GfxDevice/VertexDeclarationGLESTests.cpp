@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -26,12 +26,7 @@ in vec2 in_TEXCOORD0;
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0; v_color = vec4(in_TEXCOORD0, in_NORMAL0.z, 1.0); }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
+)" GLESTEST_COLOR_FRAGMENT;
 
 // Position, colour and texture coordinate 0: attributes 0, 1 and 2.
 const char* kColorUvShader = R"(#version 300 es
@@ -42,16 +37,7 @@ in vec2 in_TEXCOORD0;
 out vec4 v_color;
 void main() { gl_Position = in_POSITION0; v_color = in_COLOR0 + vec4(in_TEXCOORD0 * 0.0, 0.0, 0.0); }
 #endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
+)" GLESTEST_COLOR_FRAGMENT;
 
 using GetVertexAttribiv = void (*)(GLuint, GLenum, GLint*);
 using GetVertexAttribPointerv = void (*)(GLuint, GLenum, void**);
@@ -89,34 +75,20 @@ void CaptureConsole(void* text, const char* s, size_t n)
     static_cast<std::string*>(text)->append(s, n);
 }
 
-class VertexDeclarationGLESTest : public ::testing::Test
+class VertexDeclarationGLESTest : public GLESFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUpDevice() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
         // Twenty bytes a vertex: position (x, y, z) and (u, v).
         const std::vector<uint8_t> zeros(20 * 8, 0);
         m_Vertices = m_Device->CreateBuffer(GfxBufferDesc{20 * 8, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 20},
                                             zeros.data());
     }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        m_Device->DeleteBuffer(m_Vertices);
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyTestDeviceGLES(m_Device);
-    }
+    void TearDownDevice() override { m_Device->DeleteBuffer(m_Vertices); }
     GlslGpuProgramGLES* Use(const char* source)
     {
-        auto* p = static_cast<GlslGpuProgramGLES*>(MakeProgram(*m_Device, source));
-        m_Programs.push_back(p);
+        auto* p = static_cast<GlslGpuProgramGLES*>(Program(source));
         m_Device->SetShaders(p, &p->GetParameters(), nullptr);
         return p;
     }
@@ -124,11 +96,8 @@ protected:
     {
         return static_cast<const VertexDeclarationGLES*>(m_Device->GetVertexDeclaration(layout));
     }
-    GfxDeviceGLES& device() { return *m_Device; }
 
-    GfxDeviceGLES* m_Device = nullptr;
     GfxBuffer* m_Vertices = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 } // namespace
 
@@ -224,19 +193,7 @@ TEST_F(VertexDeclarationGLESTest, ChannelsPastTheAttributeLimitAreWarnedAboutAnd
 
 TEST_F(VertexDeclarationGLESTest, IndexedRangesDrawFromTheirBaseVertex)
 {
-    GlslGpuProgramGLES* program = Use(R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)");
+    GlslGpuProgramGLES* program = Use(kColoredShader);
     ASSERT_TRUE(program->IsSupported());
     // Vertices 0 to 3: a red quad on the left half; 4 to 7: a green one on the right.
     std::array<TestVertex, 8> vertices;

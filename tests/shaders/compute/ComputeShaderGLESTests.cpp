@@ -15,17 +15,11 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
 namespace
 {
-GfxDeviceGLES* s_Pending = nullptr;
-GfxDevice* Factory()
-{
-    return s_Pending;
-}
-
 std::vector<std::string> s_Errors;
 void CaptureLog(void*, const LogEntry& entry, LogType, bool)
 {
@@ -97,9 +91,11 @@ int32_t Id(const char* name)
     return FastPropertyName(name).index;
 }
 
-class ComputeGLESTest : public ::testing::Test
+// Each test starts the device at its own level.
+class ComputeGLESTest : public GLESDeviceTest
 {
 protected:
+    void SetUp() override {}
     // selectedApi 4: the OpenGL ES 3.1 level; 3: OpenGL ES 3.0.
     void Start(int selectedApi, bool threaded = false)
     {
@@ -111,11 +107,9 @@ protected:
             SetGfxClientForAnyRenderer(true);
             SetGfxThreadingMode(1);
         }
-        s_Pending = CreateTestDeviceGLES(11, selectedApi);
-        if (!s_Pending)
+        if (!StartDevice(11, selectedApi))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        SetGfxDeviceFactory(Factory);
-        ASSERT_TRUE(CreateGfxDevice());
+        ASSERT_TRUE(MakeCurrentDevice());
         GetGfxDevice().BeginFrame();
         s_Errors.clear();
         RegisterLogEntryCallback(CaptureLog);
@@ -123,12 +117,10 @@ protected:
     void TearDown() override
     {
         UnregisterLogEntryCallback(CaptureLog);
-        if (!s_Pending)
+        if (!m_Device)
             return;
         GetGfxDevice().EndFrame();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
-        s_Pending = nullptr;
+        GLESDeviceTest::TearDown();
         if (m_Threaded)
         {
             SetGfxThreadingMode(m_SavedMode);
@@ -170,7 +162,7 @@ TEST_F(ComputeGLESTest, KernelsRunThroughTheThreadedClient)
     Start(4, true);
     if (IsSkipped())
         return;
-    ASSERT_NE(&GetGfxDevice(), static_cast<GfxDevice*>(s_Pending)) << "a client stands in front of the device";
+    ASSERT_NE(&GetGfxDevice(), static_cast<GfxDevice*>(m_Device)) << "a client stands in front of the device";
     ComputeShader shader;
     shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
     ComputeBuffer result(1024, 4, 0);
@@ -437,7 +429,7 @@ TEST_F(ComputeGLESTest, PluginCallbacksAndRandomWriteSlotsGoThroughTheThreadedCl
     if (IsSkipped())
         return;
     GfxDevice& device = GetGfxDevice();
-    ASSERT_NE(&device, static_cast<GfxDevice*>(s_Pending));
+    ASSERT_NE(&device, static_cast<GfxDevice*>(m_Device));
     int token = 0;
     s_CallbackThread = std::this_thread::get_id();
     device.InvokePluginEvent(&RecordCallbackThread, 21, &token);

@@ -15,7 +15,7 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -75,12 +75,6 @@ void main()
 #endif
 )";
 
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* TestFactory()
-{
-    return s_PendingDevice;
-}
-
 // The texture module's part, for one texture: instance id 700 is a 2 x 2
 // texture whose device id the test made.
 TextureID s_DeviceTexture;
@@ -95,18 +89,18 @@ bool ResolveTestTexture(InstanceID id, TextureBindingInfo* info)
     return true;
 }
 
-class MaterialDrawTest : public ::testing::Test
+class MaterialDrawTest : public GLESDeviceTest
 {
 protected:
     void SetUp() override
     {
         EnsureShaderTestRuntime();
         EnsureMaterialClassesRegistered();
-        s_PendingDevice = CreateTestDeviceGLES(11);
-        if (!s_PendingDevice)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        SetGfxDeviceFactory(TestFactory);
-        ASSERT_TRUE(CreateGfxDevice());
+        GLESDeviceTest::SetUp();
+    }
+    void StartUsing() override { ASSERT_TRUE(MakeCurrentDevice()); }
+    void SetUpDevice() override
+    {
         InitGlobalShaderPassContext();
         // Materials reach the real shader assets.
         SetMaterialShaderLink(nullptr);
@@ -120,10 +114,8 @@ protected:
         const float black[4] = {0, 0, 0, 1};
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!s_PendingDevice)
-            return;
         for (Material* m : m_Materials)
             Object::DestroyObject(m);
         m_Shaders.clear();
@@ -131,9 +123,6 @@ protected:
         SetMaterialShaderLink(nullptr);
         CleanupGlobalShaderPassContext();
         GetGfxDevice().EndFrame();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
-        s_PendingDevice = nullptr;
     }
 
     // Written by the data tools, read back as the player reads it, woken.

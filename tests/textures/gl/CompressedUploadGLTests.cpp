@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -14,8 +13,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/decoders/TextureDecompression.h"
-#include "platform/eagl/GlLoader.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 
 namespace
 {
@@ -46,78 +44,20 @@ void GL_APIENTRY CountCompressedTexImage3D(GLenum target, GLint level, GLenum in
     g_CompressedTexImage3D(target, level, internalFormat, width, height, depth, border, size, data);
 }
 
-void* CountingResolver(const char* name, int level)
-{
-    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
-    const std::string n = name;
-    if (n == "glCompressedTexImage3D" && real)
-    {
-        g_CompressedTexImage3D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE3DPROC>(real);
-        return reinterpret_cast<void*>(&CountCompressedTexImage3D);
-    }
-    if (n == "glCompressedTexImage2D" && real)
-    {
-        g_CompressedTexImage2D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountCompressedTexImage2D);
-    }
-    if (n == "glTexImage2D" && real)
-    {
-        g_TexImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(real);
-        return reinterpret_cast<void*>(&CountTexImage2D);
-    }
-    return real;
-}
-
-const char* kSampleShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = textureLod(_MainTex, v_uv, 0.0); }
-#endif
-)";
-
-const float kBlack[4] = {0, 0, 0, 1};
-
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* PendingDevice()
-{
-    return s_PendingDevice;
-}
+// The entry points the suite counts (or fakes).
+const GlProcHook kCounted[] = {
+    {"glCompressedTexImage3D", WrapInto<g_CompressedTexImage3D, &CountCompressedTexImage3D>},
+    {"glCompressedTexImage2D", WrapInto<g_CompressedTexImage2D, &CountCompressedTexImage2D>},
+    {"glTexImage2D", WrapInto<g_TexImage2D, &CountTexImage2D>},
+};
 
 using Texels = std::array<std::array<int, 4>, 4>; // one colour per column of the 4x4 block
 
-class CompressedUploadGLTest : public ::testing::Test
+class CompressedUploadGLTest : public GLESEngineDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SetGLProcResolver(CountingResolver);
-        m_Device = CreateTestDeviceGLES();
-        SetGLProcResolver(nullptr);
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_PendingDevice = m_Device;
-        SetGfxDeviceFactory(&PendingDevice);
-        ASSERT_TRUE(CreateGfxDevice(0));
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-        m_Program = MakeProgram(*m_Device, kSampleShader);
-    }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        m_Device->DestroyGpuProgram(m_Program);
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
-    }
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
+    void SetUpDevice() override { m_Program = Program(kLevelZeroShader); }
     // Uploads a 4x4 image and reads the texel centres of its bottom row
     // (the 64-pixel target shows each texel as 16 x 16 pixels).
     std::array<std::array<int, 4>, 4> UploadAndDraw(int format, const std::vector<uint8_t>& image)
@@ -147,7 +87,6 @@ protected:
         return row;
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Program = nullptr;
 };
 
@@ -224,14 +163,7 @@ TEST_F(CompressedUploadGLTest, ArrayLayersOfBlocksGoUpInOneCallAndKeepTheirOwnTe
     for (int layer = 0; layer < 2; ++layer)
     {
         char source[640];
-        std::snprintf(source, sizeof source, R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
+        std::snprintf(source, sizeof source, GLESTEST_TEXTURED_VERTEX R"(#ifdef FRAGMENT
 uniform highp sampler2DArray _MainTex;
 in vec2 v_uv;
 out vec4 fragColor;

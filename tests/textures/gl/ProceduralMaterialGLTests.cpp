@@ -27,7 +27,7 @@
 #include "engine/textures/procedural/SubstanceArchive.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "platform/proceduralkit/ProceduralKit.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -86,13 +86,7 @@ const SubstanceCacheServices kServices = {
     &GetCacheTimeNow,
 };
 
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* PendingDevice()
-{
-    return s_PendingDevice;
-}
-
-class ProceduralMaterialGL : public ::testing::Test
+class ProceduralMaterialGL : public GLESEngineDeviceTest
 {
 protected:
     void SetUp() override
@@ -109,14 +103,10 @@ protected:
             RegisterProceduralClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         CreateVirtualFileSystem();
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_PendingDevice = m_Device;
-        SetGfxDeviceFactory(&PendingDevice);
-        ASSERT_TRUE(CreateGfxDevice(0));
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
+        GLESEngineDeviceTest::SetUp();
+    }
+    void SetUpDevice() override
+    {
         m_Cache = new AssetCache(kMemDefault);
         m_Cache->SetPath(CoreString(m_Dir.path.c_str()));
         m_Cache->SetMaximumSize(int64_t(1) << 30);
@@ -129,10 +119,8 @@ protected:
         m_OtherPackage = CreateObjectFromCode<SubstanceArchive>();
         m_OtherPackage->SetAssembly(TestAssembly(true));
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         for (Object* o : m_Objects)
             Object::DestroyObject(o);
         Object::DestroyObject(m_Package);
@@ -140,10 +128,12 @@ protected:
         DestroyProceduralMaterialManager();
         SetSubstanceCacheServices(nullptr);
         m_Cache->Release();
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        GLESEngineDeviceTest::TearDown();
         DestroyVirtualFileSystem();
     }
 
@@ -203,22 +193,7 @@ protected:
     // sampling: texel (x, y) of a 4 x 4 texture covers pixels 16x..16x+15.
     std::array<int, 4> DeviceTexel(ProceduralTexture* t, int x, int y)
     {
-        static const char* kSource = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-        GpuProgram* program = MakeProgram(*m_Device, kSource);
-        m_Programs.push_back(program);
+        GpuProgram* program = Program(kHighpTexturedShader);
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
         GfxTextureSamplingParams nearest;
@@ -253,8 +228,6 @@ void main() { fragColor = texture(_MainTex, v_uv); }
     }
 
     TempDir m_Dir;
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<GpuProgram*> m_Programs;
     AssetCache* m_Cache = nullptr;
     SubstanceSystem* m_System = nullptr;
     SubstanceArchive* m_Package = nullptr;

@@ -16,19 +16,12 @@
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
 namespace
 {
-const char* kVertexColour = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
+const char* kVertexColour = GLESTEST_COLOR_VERTEX R"(#ifdef FRAGMENT
 precision mediump float;
 in vec4 v_color;
 out vec4 fragColor;
@@ -36,33 +29,7 @@ void main() { fragColor = v_color; }
 #endif
 )";
 
-const char* kSampleTexture = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = textureLod(_MainTex, v_uv, 0.0); }
-#endif
-)";
-
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kBlack[4] = {0, 0, 0, 1};
-
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* PendingDevice()
-{
-    return s_PendingDevice;
-}
-
-class RenderTextureGLTest : public ::testing::Test
+class RenderTextureGLTest : public GLESEngineDeviceTest
 {
 protected:
     static void SetUpTestSuite()
@@ -73,32 +40,18 @@ protected:
                 TypeRegistry::RegisterType({r});
         TypeRegistry::BuildRuntimeTypeIndices();
     }
-    void SetUp() override
+    void SetUpDevice() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_PendingDevice = m_Device;
-        SetGfxDeviceFactory(&PendingDevice);
-        ASSERT_TRUE(CreateGfxDevice(0));
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-        m_Colour = MakeProgram(*m_Device, kVertexColour);
-        m_Sample = MakeProgram(*m_Device, kSampleTexture);
+        m_Colour = Program(kVertexColour);
+        m_Sample = Program(kLevelZeroShader);
         CreateTempRenderTexturePool();
     }
-    void TearDown() override
+    void TearDownDevice() override
     {
-        if (!m_Device)
-            return;
         DestroyTempRenderTexturePool();
         for (RenderTexture* t : m_Textures)
             Object::DestroyObject(t);
-        m_Device->DestroyGpuProgram(m_Colour);
-        m_Device->DestroyGpuProgram(m_Sample);
         m_Device->EndFrame();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
     }
     RenderTexture* Make(int width, int height)
     {
@@ -121,7 +74,6 @@ protected:
         DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
     GpuProgram* m_Colour = nullptr;
     GpuProgram* m_Sample = nullptr;
     std::vector<RenderTexture*> m_Textures;

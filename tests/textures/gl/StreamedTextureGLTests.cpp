@@ -11,53 +11,28 @@
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/Texture2D.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-const char* kSampleShader = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv); }
-#endif
-)";
-
-const float kBlack[4] = {0, 0, 0, 1};
-
-GfxDevice* s_Device = nullptr;
-GfxDevice* TestDevice()
-{
-    return s_Device;
-}
-
 // Run on the device directly (0), through the client on this thread (2) and
 // through the threaded client (1): the threading mode the device is made in.
-class StreamedTextureGLTest : public ::testing::TestWithParam<int>
+class StreamedTextureGLTest : public GLESDeviceTest, public ::testing::WithParamInterface<int>
 {
 protected:
-    void SetUp() override
+    void StartUsing() override
     {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_Device = m_Device;
-        SetGfxDeviceFactory(&TestDevice);
         if (GetParam() != 0)
         {
             SetGfxClientForAnyRenderer(true);
             SetGfxThreadingMode(GetParam());
         }
-        ASSERT_TRUE(CreateGfxDevice(0));
+        ASSERT_TRUE(MakeCurrentDevice());
+    }
+    void SetUpDevice() override
+    {
         m_Used = &GetGfxDevice();
         CreateVirtualFileSystem();
         if (!AsyncReadManagerExists())
@@ -67,21 +42,22 @@ protected:
         SetPlainStates(device());
     }
     GfxDevice& device() { return *m_Used; }
+    void TearDownDevice() override
+    {
+        DestroyAsyncUploadManager();
+        DestroyAsyncReadManager();
+        DestroyVirtualFileSystem();
+    }
     void TearDown() override
     {
         if (!m_Device)
             return;
-        DestroyAsyncUploadManager();
-        DestroyAsyncReadManager();
-        DestroyVirtualFileSystem();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
+        GLESDeviceTest::TearDown();
         SetGfxClientForAnyRenderer(false);
         SetGfxThreadingMode(3);
     }
 
     TempDir m_Dir;
-    GfxDeviceGLES* m_Device = nullptr;
     GfxDevice* m_Used = nullptr;
 };
 
@@ -125,7 +101,7 @@ TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
 
-    GpuProgram* program = MakeProgram(device(), kSampleShader);
+    GpuProgram* program = MakeProgram(device(), kHighpTexturedShader);
     ASSERT_NE(program, nullptr);
     device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
     ShaderPropertySheet sheet;

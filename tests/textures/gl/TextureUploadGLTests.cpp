@@ -20,7 +20,7 @@
 #include "engine/textures/Texture3D.h"
 #include "engine/textures/TextureCopy.h"
 #include "engine/textures/TextureFormat.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -29,61 +29,21 @@ namespace
 std::string LodShader(float lod)
 {
     char source[1024];
-    std::snprintf(source, sizeof source, R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-uniform highp sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = textureLod(_MainTex, v_uv, %.1f); }
-#endif
-)",
-                  lod);
+    std::snprintf(
+        source, sizeof source,
+        GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT("highp sampler2D", "textureLod(_MainTex, v_uv, %.1f)"),
+        lod);
     return source;
 }
 
-const float kBlack[4] = {0, 0, 0, 1};
-
 // The test device becomes the engine's device, so texture code reaches it
 // through the device getters as it does in the player.
-GfxDevice* s_PendingDevice = nullptr;
-GfxDevice* PendingDevice()
-{
-    return s_PendingDevice;
-}
-
-class TextureUploadGLTest : public ::testing::Test
+class TextureUploadGLTest : public GLESEngineDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = CreateTestDeviceGLES();
-        if (!m_Device)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
-        s_PendingDevice = m_Device;
-        SetGfxDeviceFactory(&PendingDevice);
-        ASSERT_TRUE(CreateGfxDevice(0));
-        m_Device->BeginFrame();
-        SetPlainStates(*m_Device);
-    }
-    void TearDown() override
-    {
-        if (!m_Device)
-            return;
-        for (GpuProgram* p : m_Programs)
-            m_Device->DestroyGpuProgram(p);
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
-    }
     std::array<int, 4> DrawAndRead(TextureID texture, float lod = 0.0f)
     {
-        GpuProgram* program = MakeProgram(*m_Device, LodShader(lod).c_str());
-        m_Programs.push_back(program);
+        GpuProgram* program = Program(LodShader(lod).c_str());
         m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
         ShaderPropertySheet sheet;
         sheet.SetTexture(FastPropertyName("_MainTex"), texture);
@@ -112,9 +72,6 @@ protected:
         m_Device->DeleteTexture(id);
         return pixel;
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<GpuProgram*> m_Programs;
 };
 
 std::vector<uint8_t> Repeat(const std::vector<uint8_t>& texel, int count)

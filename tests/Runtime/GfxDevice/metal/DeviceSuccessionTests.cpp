@@ -14,27 +14,13 @@
 #include "platform/eagl/Context.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/mtl/Device.h"
-#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tools/datagen/MetalShaderSlice.h"
 
 namespace mtl = plat::mtl;
 
 namespace
 {
-const char* kColoredGLES = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_color;
-void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
 const char* kColoredMetal = R"(
 #ifdef VERTEX
 attribute vec4 _glesVertex;
@@ -49,10 +35,6 @@ void main() { gl_FragColor = v_color; }
 #endif
 )";
 
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-
 // One OpenGL ES device's life: made, a quad drawn and read back, destroyed.
 void DrawWithGLES(const char* when)
 {
@@ -64,7 +46,7 @@ void DrawWithGLES(const char* when)
     device->BeginFrame();
     SetPlainStates(*device);
     CreateGpuProgramOutput output;
-    GpuProgram* program = MakeProgram(*device, kColoredGLES, &output);
+    GpuProgram* program = MakeProgram(*device, kColoredShader, &output);
     ASSERT_TRUE(program && output.parameters) << "the program compiles on this device's context";
     device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
     device->SetShaders(program, output.parameters, nullptr);
