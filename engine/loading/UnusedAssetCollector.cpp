@@ -76,17 +76,26 @@ void GenericSlowGarbageCollector::Scan(Object& object)
 int GenericSlowGarbageCollector::Run()
 {
     double start = ReadEngineClock();
+    // Every live entry of the id map, not the objects of the Object type: a
+    // class that is never registered (the code-only ones) has no runtime type
+    // index, so a type query passes its objects by, while they are live,
+    // counted and may hold references like any other.
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllObjectsOfType(&Object::s_TypeRecord, live, true);
-        m_Objects.assign(live.begin(), live.end());
+        ObjectCreationLock lock;
+        InstanceIDMap& map = GetInstanceIDMap();
+        m_Objects.clear();
+        m_Objects.reserve(map.LiveCount());
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (Object* object = it.object())
+                m_Objects.push_back(object);
     }
+    std::sort(m_Objects.begin(), m_Objects.end(),
+              [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     size_t countBefore = m_Objects.size();
     m_Marked.assign(countBefore, 0);
     m_Index.clear();
     for (size_t i = 0; i < countBefore; ++i)
         m_Index.push_back({m_Objects[i]->GetInstanceID(), i});
-    std::sort(m_Index.begin(), m_Index.end());
 
     for (Object* object : m_Objects)
         if (IsSceneObject(*object) || object->Is<GameManager>() ||

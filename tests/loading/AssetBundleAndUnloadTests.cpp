@@ -4,8 +4,33 @@
 #include "engine/loading/PreloadData.h"
 #include "engine/loading/UnusedAssetCollector.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/InstanceIDMap.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/transfer/AllTransfers.h"
 #include "tests/loading/SceneTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+// An asset class with its own type record but never registered (no class id),
+// as the engine's own code-only classes are: its objects sit in the id map
+// without a runtime type index.
+class UnindexedTestAsset : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(UnindexedTestAsset, NamedObject)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    UnindexedTestAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    PPtr<Object> m_Ref;
+};
+
+ORVEX_DEFINE_OBJECT_CLASS(UnindexedTestAsset, "UnindexedTestAsset", "", -1, false, false)
+
+template <class TransferFunction> void UnindexedTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Ref);
+}
+ORVEX_IMPLEMENT_TRANSFERS(UnindexedTestAsset)
 
 namespace
 {
@@ -195,5 +220,60 @@ TEST_F(AssetBundleTest, UnusedAssetsAreThoseNoRootReaches)
     for (const Expect& e : expectations)
         EXPECT_EQ(InstanceIDToLoadedObject(e.id) != nullptr, e.survives) << e.name;
     EXPECT_NE(InstanceIDToLoadedObject(go->GetInstanceID()), nullptr);
+}
+
+// The scan reads only what is in memory: a reference to a stored asset that
+// is not loaded is not followed, so a collection neither loads nor creates
+// objects. Objects of a class with no runtime type index (code-only classes
+// that are never registered) are live objects like any other: counted,
+// scanned and freed by the same rules.
+TEST_F(AssetBundleTest, CollectionLoadsNothingAndCoversUnindexedClasses)
+{
+    PersistentManager& pm = GetPersistentManager();
+    std::string shared = DataPath() + "/sharedassets0.assets";
+    InstanceID sword = pm.InstanceIDForPathAndLocalID(shared.c_str(), 2);
+    InstanceID shield = pm.InstanceIDForPathAndLocalID(shared.c_str(), 3);
+    ASSERT_NE(sword, 0);
+    ASSERT_NE(shield, 0);
+    ASSERT_EQ(InstanceIDToLoadedObject(sword), nullptr);
+    ASSERT_EQ(InstanceIDToLoadedObject(shield), nullptr);
+
+    // holder (scene) -> Sword, not loaded
+    // keeper (unindexed, "don't unload") -> kept -> Shield, not loaded
+    // stray (unindexed, nothing reaches it) -> kept
+    GameObject* go = CreateGameObject("Holder", "Transform", "SceneTestHolder", nullptr);
+    go->QueryComponent<SceneTestHolder>()->m_Asset = PPtr<Object>(sword);
+    UnindexedTestAsset* keeper = CreateObjectFromCode<UnindexedTestAsset>();
+    UnindexedTestAsset* stray = CreateObjectFromCode<UnindexedTestAsset>();
+    SceneTestAsset* kept = CreateObjectFromCode<SceneTestAsset>();
+    keeper->SetHideFlags(kDontUnloadUnusedAsset);
+    keeper->m_Ref = PPtr<Object>(kept);
+    stray->m_Ref = PPtr<Object>(kept);
+    kept->m_Ref = PPtr<Object>(shield);
+    struct Expect
+    {
+        InstanceID id;
+        const char* name;
+        bool survives;
+    };
+    const Expect expectations[] = {
+        {keeper->GetInstanceID(), "keeper", true},
+        {kept->GetInstanceID(), "kept", true},
+        {stray->GetInstanceID(), "stray", false},
+        {sword, "Sword", false},
+        {shield, "Shield", false},
+    };
+    size_t before = GetInstanceIDMap().LiveCount();
+
+    LogCapture log;
+    EXPECT_EQ(UnloadUnusedAssetsImmediate(0), 1);
+    EXPECT_EQ(log.Take().find("UnloadUnusedAssets incorrect"), std::string::npos) << log.Take();
+    EXPECT_EQ(GetInstanceIDMap().LiveCount(), before - 1);
+    for (const Expect& e : expectations)
+        EXPECT_EQ(InstanceIDToLoadedObject(e.id) != nullptr, e.survives) << e.name;
+    // The fixture's clean-up finds objects by type, which these are outside of.
+    for (const Expect& e : expectations)
+        if (Object* o = InstanceIDToLoadedObject(e.id); o && o->GetTypeRecord() == &UnindexedTestAsset::s_TypeRecord)
+            Object::DestroyObject(o);
 }
 } // namespace
