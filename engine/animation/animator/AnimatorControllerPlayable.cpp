@@ -127,29 +127,25 @@ ValueArrayConstant* CreateSlotLayout(const ClipBindingSet& set, anivex::memory::
     return layout;
 }
 
-// A pose's values and marks into value records of the same slots; slots
-// the pose lacks are undefined.
-void PoseToValues(const AnimatorPose& pose, ValueArray& values, ValueArrayMask& mask)
+// The values and marks a layer keeps of a mixer's result: the four kinds a
+// pose has, copied into records of the same layout (object references are
+// left undefined, as in a pose).
+void KeepValues(const ValueArray& values, const ValueArrayMask& mask, ValueArray& to, ValueArrayMask& toMask)
 {
-    auto kind = [](const auto& from, const std::vector<uint8_t>& set, auto& to, BlobArray<bool>& defined, auto convert)
+    auto copy = [](const auto& from, auto& into)
     {
-        for (uint32_t i = 0; i < to.count; ++i)
-        {
-            const bool has = i < from.size() && i < set.size() && set[i] != 0;
-            if (has)
-                to[i] = convert(from[i]);
-            if (i < defined.count)
-                defined[i] = has;
-        }
+        const uint32_t n = std::min(from.count, into.count);
+        if (n != 0)
+            std::memcpy(into.begin(), from.begin(), sizeof(*from.begin()) * n);
     };
-    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
-    kind(pose.positions, pose.positionSet, values.m_PositionValues, mask.m_PositionValues, vector);
-    kind(pose.rotations, pose.rotationSet, values.m_QuaternionValues, mask.m_QuaternionValues,
-         [](const Quaternionf& q) {
-             return float4{q.x, q.y, q.z, q.w};
-         });
-    kind(pose.scales, pose.scaleSet, values.m_ScaleValues, mask.m_ScaleValues, vector);
-    kind(pose.floats, pose.floatSet, values.m_FloatValues, mask.m_FloatValues, [](float f) { return f; });
+    copy(values.m_PositionValues, to.m_PositionValues);
+    copy(values.m_QuaternionValues, to.m_QuaternionValues);
+    copy(values.m_ScaleValues, to.m_ScaleValues);
+    copy(values.m_FloatValues, to.m_FloatValues);
+    copy(mask.m_PositionValues, toMask.m_PositionValues);
+    copy(mask.m_QuaternionValues, toMask.m_QuaternionValues);
+    copy(mask.m_ScaleValues, toMask.m_ScaleValues);
+    copy(mask.m_FloatValues, toMask.m_FloatValues);
 }
 
 // The defined values into a pose of the set's slots, marked; the others
@@ -165,12 +161,16 @@ void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const Cl
         [sized](const auto& from, const BlobArray<bool>& defined, auto& to, std::vector<uint8_t>& set, auto convert)
     {
         const size_t n = std::min({size_t(from.count), size_t(defined.count), to.size()});
+        // Addresses taken once: the marks' bytes may alias anything.
+        const auto* values = from.begin();
+        const bool* has = defined.begin();
+        auto* into = to.data();
+        uint8_t* marks = set.data();
         for (size_t i = 0; i < n; ++i)
         {
-            const bool has = defined[uint32_t(i)];
-            if (has)
-                to[i] = convert(from[uint32_t(i)]);
-            set[i] = has ? 1 : 0;
+            if (has[i])
+                into[i] = convert(values[i]);
+            marks[i] = has[i] ? 1 : 0;
         }
         if (sized)
             std::fill(set.begin() + std::ptrdiff_t(n), set.end(), uint8_t(0));
@@ -330,7 +330,7 @@ void AnimatorControllerPlayable::Release()
     m_LayerAdditive.clear();
     m_LayerMasks.clear();
     m_PlainLayers = true;
-    m_LayerPoses.clear();
+    DestroyLayerPoses();
     m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
@@ -392,8 +392,6 @@ void AnimatorControllerPlayable::BuildMixValues()
     mix.sumMask = CreateValueArrayMask(*mix.layout, m_Allocator);
     mix.weights = CreateValueArrayWeight(*mix.layout, m_Allocator);
     mix.defaults = CreateValueArray(*mix.layout, m_Allocator);
-    mix.kept = CreateValueArray(*mix.layout, m_Allocator);
-    mix.keptMask = CreateValueArrayMask(*mix.layout, m_Allocator);
     mix.start = CreateValueArray(*mix.layout, m_Allocator);
     mix.stop = CreateValueArray(*mix.layout, m_Allocator);
     mix.reference = CreateValueArray(*mix.layout, m_Allocator);
@@ -405,8 +403,8 @@ void AnimatorControllerPlayable::BuildMixValues()
         if (mix.gravityFilter != nullptr)
             mix.gravityFilter->m_FloatValues[uint32_t(gravity)] = true;
     }
-    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.kept ||
-        !mix.keptMask || !mix.start || !mix.stop || !mix.reference || !mix.rest)
+    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.start ||
+        !mix.stop || !mix.reference || !mix.rest)
         DestroyMixValues();
 }
 
@@ -419,13 +417,38 @@ void AnimatorControllerPlayable::DestroyMixValues()
     DestroyValueArrayMask(mix.sumMask, m_Allocator);
     DestroyValueArrayWeight(mix.weights, m_Allocator);
     DestroyValueArray(mix.defaults, m_Allocator);
-    DestroyValueArray(mix.kept, m_Allocator);
-    DestroyValueArrayMask(mix.keptMask, m_Allocator);
     DestroyValueArrayMask(mix.gravityFilter, m_Allocator);
     for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
         DestroyValueArray(values, m_Allocator);
     DestroyValueArrayConstant(mix.layout, m_Allocator);
     mix = MixValues();
+}
+
+void AnimatorControllerPlayable::BuildLayerPoses()
+{
+    DestroyLayerPoses();
+    const uint32_t layers = m_Constant != nullptr ? m_Constant->m_LayerArray.count : 0;
+    m_LayerPoses.assign(layers, LayerPoses());
+    if (m_Mix.layout == nullptr)
+        return;
+    for (LayerPoses& kept : m_LayerPoses)
+        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
+        {
+            v->values = CreateValueArray(*m_Mix.layout, m_Allocator);
+            v->mask = CreateValueArrayMask(*m_Mix.layout, m_Allocator);
+        }
+}
+
+void AnimatorControllerPlayable::DestroyLayerPoses()
+{
+    for (LayerPoses& kept : m_LayerPoses)
+        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
+        {
+            DestroyValueArray(v->values, m_Allocator);
+            DestroyValueArrayMask(v->mask, m_Allocator);
+            *v = KeptValues();
+        }
+    m_LayerPoses.clear();
 }
 
 void AnimatorControllerPlayable::PrepareMixDefaults()
@@ -961,7 +984,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     BuildParameterCurveMap();
     BuildLayerMasks();
     BuildMixValues();
-    m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
+    BuildLayerPoses();
     m_LayerMayHold.assign(c->m_LayerArray.count, 0);
     for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
     {
@@ -1167,7 +1190,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         // Poses kept of other slots mean nothing over the new ones; over the
         // same slots the frozen and held poses go on.
         if (!sameSlots)
-            m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
+            BuildLayerPoses();
         s_BindingStamps.Note();
         m_BindingStamp = s_BindingStamps.Get();
         SetAnimationFlag(kNeedsRebinding, true);
@@ -1522,12 +1545,12 @@ AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLay
     {
         // Taken once per cut-in: the transition cut in has lost its next
         // side to the new one, so what it showed is all there is of it.
-        kept.frozen = kept.previous;
+        if (kept.previousValid && kept.previous.values != nullptr && kept.frozen.values != nullptr)
+            KeepValues(*kept.previous.values, *kept.previous.mask, *kept.frozen.values, *kept.frozen.mask);
         kept.frozenValid = kept.previousValid;
         mixer.captureFrozenPose = false;
     }
-    auto usable = [&](const AnimatorPose& pose, bool valid)
-    { return valid && SizedFor(pose, *m_BindingSet) ? &pose : nullptr; };
+    auto usable = [&](const KeptValues& pose, bool valid) { return valid && pose.values != nullptr ? &pose : nullptr; };
     LayerPoseInputs poses;
     const bool frozen = mixer.frozenAtCurrent;
     if (frozen && mixer.weights[0] > 0)
@@ -1555,9 +1578,10 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
     const LayerPoseInputs poses = kept != nullptr ? BeginLayerPoses(*kept, mixer) : LayerPoseInputs();
     SampleLayerClips(mixer, out, windows, poses);
-    if (kept != nullptr)
+    if (kept != nullptr && kept->shown.values != nullptr)
     {
-        kept->shown = out;
+        // The mixer's sum is the result the pose was just made of.
+        KeepValues(*m_Mix.sum, *m_Mix.sumMask, *kept->shown.values, *kept->shown.mask);
         kept->shownValid = true;
     }
     FinishLayerWindows(windows, firstWindow, layerIndex, true);
@@ -1650,8 +1674,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     {
         if (input.pose == nullptr || !(input.weight > 0))
             return;
-        PoseToValues(*input.pose, *mix.kept, *mix.keptMask);
-        ValueArrayWeightedAdd(*mix.kept, *mix.keptMask, *mix.sum, *mix.sumMask, *mix.weights, input.weight);
+        ValueArrayWeightedAdd(*input.pose->values, *input.pose->mask, *mix.sum, *mix.sumMask, *mix.weights,
+                              input.weight);
     };
     addPose(poses.before);
     ForEachWeightedInput(mixer,

@@ -223,11 +223,19 @@ private:
     // in the last update's evaluation, and an interrupted transition blends
     // from the frozen pose, taken from that same result in the update that
     // cut the transition in (a further cut-in takes it anew).
+    // A kept result as the mixer made it: its values and which of them it
+    // defined (positions, rotations, scales and floats; the object references
+    // are not kept), so that mixing it in again converts nothing.
+    struct KeptValues
+    {
+        ValueArray* values = nullptr;
+        ValueArrayMask* mask = nullptr;
+    };
     struct LayerPoses
     {
-        AnimatorPose previous; // the result of the last update's evaluation
-        AnimatorPose shown;    // the result of this update's evaluation so far
-        AnimatorPose frozen;
+        KeptValues previous; // the result of the last update's evaluation
+        KeptValues shown;    // the result of this update's evaluation so far
+        KeptValues frozen;
         uint64_t shownUpdate = 0; // the update `shown` was evaluated in (0: none)
         bool previousValid = false, shownValid = false, frozenValid = false;
         // The same for the layer's root motion, which the frozen side keeps.
@@ -238,7 +246,7 @@ private:
     // A pose the layer mixes in, with its weight in the layer's blend.
     struct PoseInput
     {
-        const AnimatorPose* pose = nullptr;
+        const KeptValues* pose = nullptr;
         float weight = 0;
     };
     // The frozen pose or a held current side (which come before the clips
@@ -248,6 +256,10 @@ private:
         PoseInput before, after;
         bool Any() const { return before.pose != nullptr || after.pose != nullptr; }
     };
+    // Every layer's record, its kept results' value records made over the
+    // mixers' layout (none without one); and all of them freed.
+    void BuildLayerPoses();
+    void DestroyLayerPoses();
     // The layer's record when it must keep its results in this evaluation:
     // a state of its machine may hold its pose, or a transition runs that
     // may be cut in (or has been); null otherwise.
@@ -268,7 +280,7 @@ private:
                           const LayerPoseInputs& poses);
     // The mixers' value records over the binding set's slots, made with the
     // binding set so that an evaluation allocates nothing: one clip's values,
-    // the weighted sum with its weights, the defaults and a kept pose.
+    // the weighted sum with its weights and the defaults.
     struct MixValues
     {
         ValueArrayConstant* layout = nullptr;
@@ -278,8 +290,6 @@ private:
         ValueArrayMask* sumMask = nullptr;
         ValueArrayWeight* weights = nullptr;
         ValueArray* defaults = nullptr;
-        ValueArray* kept = nullptr;
-        ValueArrayMask* keptMask = nullptr;
         // A clip's start, stop and reference values, and the values at rest
         // they start from.
         ValueArray* start = nullptr;

@@ -115,24 +115,33 @@ void ReadQuaternions(const ValueArray& defaults, const ClipOutput& clip, const C
 void ReadFloats(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
                 ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter)
 {
-    // Without a filter or slots the loop's tests are decided once.
-    const bool everyValue = filter == nullptr;
-    for (uint32_t i = 0; i < out.m_FloatValues.count; ++i)
+    const uint32_t n = out.m_FloatValues.count;
+    if (n == 0)
+        return;
+    // The arrays' addresses and bounds are taken once: a flag written through
+    // a bool may alias anything, and would have them read again per value.
+    const bool* passes = filter != nullptr ? filter->m_FloatValues.begin() : nullptr;
+    const uint32_t passCount = filter != nullptr ? filter->m_FloatValues.count : 0;
+    const uint32_t givenCount = std::min(n, defaults.m_FloatValues.count);
+    const float* given = givenCount != 0 ? defaults.m_FloatValues.begin() : nullptr;
+    const uint32_t flagCount = std::min(n, mask.m_FloatValues.count);
+    bool* flags = flagCount != 0 ? mask.m_FloatValues.begin() : nullptr;
+    float* values = out.m_FloatValues.begin();
+    const float* sampled = clip.values;
+    const int64_t sampledCount = sampled != nullptr ? clip.count : 0;
+    const int16_t* map = slots.floats;
+    for (uint32_t i = 0; i < n; ++i)
     {
-        if (!everyValue && !Passes(filter, &ValueArrayMask::m_FloatValues, i))
+        if (filter != nullptr && !(i < passCount && passes[i]))
             continue;
-        const int32_t slot = slots.floats != nullptr ? slots.floats[i] : -1;
-        if (Sampled(clip, slot, 1))
-        {
-            out.m_FloatValues[i] = clip.values[slot];
-            SetMask(mask.m_FloatValues, i, true);
-        }
-        else
-        {
-            if (i < defaults.m_FloatValues.count)
-                out.m_FloatValues[i] = defaults.m_FloatValues[i];
-            SetMask(mask.m_FloatValues, i, defaultFlag);
-        }
+        const int32_t slot = map != nullptr ? map[i] : -1;
+        const bool has = slot >= 0 && int64_t(slot) + 1 <= sampledCount;
+        if (has)
+            values[i] = sampled[slot];
+        else if (i < givenCount)
+            values[i] = given[i];
+        if (i < flagCount)
+            flags[i] = has || defaultFlag;
     }
 }
 

@@ -110,6 +110,23 @@ void CopyEntry(const ValueArrayConstant& sourceConstant, const ValueArray& sourc
 
 // ---- the per-kind steps, each over value i of its arrays
 
+// The weighted add's step on one value: a value the sum does not define yet
+// starts from zero at no weight, then takes w of the input. The callers
+// have checked that the value exists in every array.
+template <class T, class Add>
+[[gnu::always_inline]] inline void WeightedAddStep(const T& value, T& sum, bool& defined, float& weight, float w,
+                                                   Add& add)
+{
+    if (!defined)
+    {
+        sum = T{};
+        weight = 0;
+        defined = true;
+    }
+    weight += w;
+    sum = add(sum, value);
+}
+
 // Weighted add of value i of one kind; `add` sums a value into the sum.
 template <class T, class Add>
 void WeightedAddOne(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& output,
@@ -117,35 +134,28 @@ void WeightedAddOne(const BlobArray<T>& source, const BlobArray<bool>& sourceMas
 {
     if (i >= output.count || i >= source.count || i >= weights.count || !Flag(sourceMask, i) || i >= outputMask.count)
         return;
-    if (!outputMask[i])
-    {
-        output[i] = T{};
-        weights[i] = 0;
-        outputMask[i] = true;
-    }
-    weights[i] += w;
-    output[i] = add(output[i], source[i]);
+    WeightedAddStep(source[i], output[i], outputMask[i], weights[i], w, add);
 }
 
-// WeightedAddOne over every value, the counts that bound it taken once.
+// WeightedAddOne over every value, the counts that bound it taken once. The
+// arrays' addresses are taken once too: a flag written through a bool may
+// alias anything, and would have every array's address read again per value.
 template <class T, class Add>
 void WeightedAddKind(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& output,
                      BlobArray<bool>& outputMask, BlobArray<float>& weights, float w, Add&& add)
 {
-    const uint32_t n = std::min({output.count, source.count, weights.count, outputMask.count, sourceMask.count});
+    const uint32_t n = std::min(
+        std::min(std::min(output.count, source.count), std::min(weights.count, outputMask.count)), sourceMask.count);
+    if (n == 0)
+        return;
+    const T* in = source.begin();
+    const bool* given = sourceMask.begin();
+    T* sum = output.begin();
+    bool* defined = outputMask.begin();
+    float* weight = weights.begin();
     for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        if (!outputMask[i])
-        {
-            output[i] = T{};
-            weights[i] = 0;
-            outputMask[i] = true;
-        }
-        weights[i] += w;
-        output[i] = add(output[i], source[i]);
-    }
+        if (given[i])
+            WeightedAddStep(in[i], sum[i], defined[i], weight[i], w, add);
 }
 
 auto VectorAdd(float w)
@@ -201,11 +211,17 @@ void AddDefaultsKind(const BlobArray<T>* defaults, const BlobArray<bool>& output
                      BlobArray<T>& output, Fill&& fill)
 {
     const uint32_t n = std::min(output.count, outputMask.count);
-    const uint32_t withDefault = defaults != nullptr ? std::min({n, defaults->count, weights.count}) : 0;
+    if (n == 0)
+        return;
+    const uint32_t withDefault = defaults != nullptr ? std::min(std::min(n, defaults->count), weights.count) : 0;
     const uint32_t weighed = std::min(n, weights.count);
+    const T* fallback = withDefault != 0 ? defaults->begin() : nullptr;
+    const float* weight = weighed != 0 ? weights.begin() : nullptr;
+    const bool* defined = outputMask.begin();
+    T* sum = output.begin();
     for (uint32_t i = 0; i < n; ++i)
-        if (outputMask[i])
-            output[i] = fill(output[i], i < withDefault ? &(*defaults)[i] : nullptr, i < weighed ? weights[i] : 1.0f);
+        if (defined[i])
+            sum[i] = fill(sum[i], i < withDefault ? fallback + i : nullptr, i < weighed ? weight[i] : 1.0f);
 }
 
 auto VectorDefault()
