@@ -650,10 +650,16 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
     }
 }
 
+inline bool AnimatorControllerPlayable::LoopBlends(uint32_t clipIndex) const
+{
+    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
+    return muscle.m_LoopTime && muscle.m_LoopBlend;
+}
+
 void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position)
 {
     const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
-    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    const bool loopBlend = LoopBlends(clipIndex);
     const bool additive = m_SampleAdditive;
     if (!loopBlend && !additive)
         return;
@@ -1646,7 +1652,9 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     // defaults gives the defaults of what its clip does not animate; an
     // additive layer's clips give differences, where what a clip does not
     // animate differs by nothing and is left undefined.
-    auto readClip = [&](const StateClipInput& input, float w)
+    // A clip whose values need no correction is added to the sum as it is
+    // read, without the clip record between.
+    auto addClip = [&](const StateClipInput& input, float w)
     {
         const uint32_t ci = input.clipIndex;
         float position = 0;
@@ -1655,8 +1663,14 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         const bool writeDefaults = input.writeDefaults && !additive;
         if (writeDefaults && (m_CoversAllSlots[ci] & kCoversAllSlots) == 0)
             PrepareMixDefaults();
-        ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
-        CorrectClipValues(ci, slots, position);
+        if (!additive && !LoopBlends(ci))
+            AddClipValues(*mix.defaults, output, slots, writeDefaults, w, *mix.sum, *mix.sumMask, *mix.weights);
+        else
+        {
+            ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
+            CorrectClipValues(ci, slots, position);
+            ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
+        }
         if (windows != nullptr && m_AnyClipEvents)
             AppendEventWindow(ci, input, w, *windows);
     };
@@ -1683,10 +1697,9 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
                          {
                              if (!playable(input))
                                  return;
-                             readClip(input, w);
+                             addClip(input, w);
                              partial = partial || (m_CoversAllSlots[input.clipIndex] & kCoversAllSlots) == 0;
                              total += w;
-                             ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
                          });
     addPose(poses.after);
     // What the inputs' weights leave short of 1 comes from the defaults

@@ -328,6 +328,8 @@ private:
     // additive layer's as their difference from the clip's reference pose,
     // a loop-blended clip's by its start-to-stop difference at `position`.
     void CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position);
+    // Whether the clip loops with its start-to-stop difference blended out.
+    inline bool LoopBlends(uint32_t clipIndex) const;
     // One clip's motion between the input's two times, as the span's deltas.
     // `gravitySlot`: the float slot whose value the clip's gravity weight
     // takes where the clip animates it (-1: gravity weighs fully).
