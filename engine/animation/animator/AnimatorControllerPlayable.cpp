@@ -1570,14 +1570,14 @@ AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLay
     return poses;
 }
 
-void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
+bool AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose* out,
                                              std::vector<AnimationEventWindow>* windows)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     const uint32_t k = layer.m_StateMachineMotionSetIndex;
     if (k >= machine.workspace.mixerCount)
-        return;
+        return false;
     MotionSetMixer& mixer = machine.workspace.mixers[k];
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     m_WindowOwner = machine.memory;
@@ -1591,6 +1591,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         kept->shownValid = true;
     }
     FinishLayerWindows(windows, firstWindow, layerIndex, true);
+    return true;
 }
 
 void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
@@ -1642,7 +1643,7 @@ void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWi
     }
 }
 
-void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
+void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose* out,
                                                   std::vector<AnimationEventWindow>* windows,
                                                   const LayerPoseInputs& poses)
 {
@@ -1710,7 +1711,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     if (takesDefaults)
         PrepareMixDefaults();
     ValueArrayAddDefaults(takesDefaults ? mix.defaults : nullptr, *mix.sumMask, *mix.weights, *mix.sum);
-    ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
+    if (out != nullptr)
+        ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, *out);
 }
 
 [[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
@@ -1953,13 +1955,17 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             if (weight <= 0)
                 continue;
             m_SampleAdditive = m_LayerAdditive[l] != 0;
-            SampleLayer(l, m_LayerPose, windows);
+            const bool sampled = SampleLayer(l, nullptr, windows);
             m_SampleAdditive = false;
+            // A layer without a mixer gives nothing to lay over the others.
+            if (!sampled)
+                continue;
             const AnimatorValueMask* mask =
                 m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
                     ? nullptr
                     : &m_LayerMasks[l];
-            BlendLayerPose(pose, m_LayerPose, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
+            // The layer's result is laid over the pose from the mixer's sum.
+            BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
         }
         return;
     }
@@ -1975,14 +1981,15 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             // taken as they are, whatever its weight: the first layer that
             // plays samples straight into the pose.
             anyLayer = true;
-            SampleLayer(l, pose, windows);
+            SampleLayer(l, &pose, windows);
             continue;
         }
-        SampleLayer(l, m_LayerPose, windows);
+        if (!SampleLayer(l, nullptr, windows))
+            continue;
         // Each layer overrides the ones below it by its weight, where it
         // animates; below a value no lower layer wrote lie the animator's
         // defaults.
-        BlendLayerPose(pose, m_LayerPose, m_BaseValues, nullptr, false, weight);
+        BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, nullptr, false, weight);
     }
 }
 
@@ -2053,7 +2060,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // The animator's values lie below the layer for this evaluation only.
     m_BaseValues = base;
     m_MixDefaultsReady = false;
-    SampleLayerClips(mixer, pose, windows, LayerPoseInputs());
+    SampleLayerClips(mixer, &pose, windows, LayerPoseInputs());
     m_BaseValues = nullptr;
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
     if (!m_DrivenParameters.empty()) [[unlikely]]

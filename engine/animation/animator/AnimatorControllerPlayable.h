@@ -214,8 +214,10 @@ private:
     // parameter a curve drives answers 16 (before its type is tested).
     int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
                                bool forSet = false) const;
-    // One layer's state machine mixed into `pose`.
-    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // One layer's state machine mixed into `pose`; null leaves the layer's
+    // result in the mixer's sum and its marks. False (nothing mixed) for a
+    // layer whose motion set has no mixer.
+    bool SampleLayer(uint32_t layer, AnimatorPose* pose, std::vector<AnimationEventWindow>* windows);
 
     // The poses a layer keeps of its own results, which its state machine
     // mixes in as poses rather than clips: the hold pose of a state that
@@ -275,8 +277,8 @@ private:
     // The layer's mixer: every weighted clip read through its value slots
     // (with the defaults where it writes them) and the kept poses, summed by
     // their weights; what the weights leave short of 1 comes from the
-    // defaults.
-    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+    // defaults. Null `out`: the result stays in the sum.
+    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose* out, std::vector<AnimationEventWindow>* windows,
                           const LayerPoseInputs& poses);
     // The mixers' value records over the binding set's slots, made with the
     // binding set so that an evaluation allocates nothing: one clip's values,
@@ -404,7 +406,6 @@ private:
     AnimatorController* m_Controller = nullptr;
     std::vector<float> m_PreviousClipTimes;
     SharedControllerClips* m_Shared = nullptr;
-    AnimatorPose m_LayerPose;
 
     // Per layer, whether it adds to the layers below and the transform
     // values its skeleton mask lets through (empty: all of them); with
