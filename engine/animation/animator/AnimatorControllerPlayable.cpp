@@ -127,29 +127,25 @@ ValueArrayConstant* CreateSlotLayout(const ClipBindingSet& set, anivex::memory::
     return layout;
 }
 
-// A pose's values and marks into value records of the same slots; slots
-// the pose lacks are undefined.
-void PoseToValues(const AnimatorPose& pose, ValueArray& values, ValueArrayMask& mask)
+// The values and marks a layer keeps of a mixer's result: the four kinds a
+// pose has, copied into records of the same layout (object references are
+// left undefined, as in a pose).
+void KeepValues(const ValueArray& values, const ValueArrayMask& mask, ValueArray& to, ValueArrayMask& toMask)
 {
-    auto kind = [](const auto& from, const std::vector<uint8_t>& set, auto& to, BlobArray<bool>& defined, auto convert)
+    auto copy = [](const auto& from, auto& into)
     {
-        for (uint32_t i = 0; i < to.count; ++i)
-        {
-            const bool has = i < from.size() && i < set.size() && set[i] != 0;
-            if (has)
-                to[i] = convert(from[i]);
-            if (i < defined.count)
-                defined[i] = has;
-        }
+        const uint32_t n = std::min(from.count, into.count);
+        if (n != 0)
+            std::memcpy(into.begin(), from.begin(), sizeof(*from.begin()) * n);
     };
-    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
-    kind(pose.positions, pose.positionSet, values.m_PositionValues, mask.m_PositionValues, vector);
-    kind(pose.rotations, pose.rotationSet, values.m_QuaternionValues, mask.m_QuaternionValues,
-         [](const Quaternionf& q) {
-             return float4{q.x, q.y, q.z, q.w};
-         });
-    kind(pose.scales, pose.scaleSet, values.m_ScaleValues, mask.m_ScaleValues, vector);
-    kind(pose.floats, pose.floatSet, values.m_FloatValues, mask.m_FloatValues, [](float f) { return f; });
+    copy(values.m_PositionValues, to.m_PositionValues);
+    copy(values.m_QuaternionValues, to.m_QuaternionValues);
+    copy(values.m_ScaleValues, to.m_ScaleValues);
+    copy(values.m_FloatValues, to.m_FloatValues);
+    copy(mask.m_PositionValues, toMask.m_PositionValues);
+    copy(mask.m_QuaternionValues, toMask.m_QuaternionValues);
+    copy(mask.m_ScaleValues, toMask.m_ScaleValues);
+    copy(mask.m_FloatValues, toMask.m_FloatValues);
 }
 
 // The defined values into a pose of the set's slots, marked; the others
@@ -165,12 +161,16 @@ void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const Cl
         [sized](const auto& from, const BlobArray<bool>& defined, auto& to, std::vector<uint8_t>& set, auto convert)
     {
         const size_t n = std::min({size_t(from.count), size_t(defined.count), to.size()});
+        // Addresses taken once: the marks' bytes may alias anything.
+        const auto* values = from.begin();
+        const bool* has = defined.begin();
+        auto* into = to.data();
+        uint8_t* marks = set.data();
         for (size_t i = 0; i < n; ++i)
         {
-            const bool has = defined[uint32_t(i)];
-            if (has)
-                to[i] = convert(from[uint32_t(i)]);
-            set[i] = has ? 1 : 0;
+            if (has[i])
+                into[i] = convert(values[i]);
+            marks[i] = has[i] ? 1 : 0;
         }
         if (sized)
             std::fill(set.begin() + std::ptrdiff_t(n), set.end(), uint8_t(0));
@@ -330,7 +330,7 @@ void AnimatorControllerPlayable::Release()
     m_LayerAdditive.clear();
     m_LayerMasks.clear();
     m_PlainLayers = true;
-    m_LayerPoses.clear();
+    DestroyLayerPoses();
     m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
@@ -392,8 +392,6 @@ void AnimatorControllerPlayable::BuildMixValues()
     mix.sumMask = CreateValueArrayMask(*mix.layout, m_Allocator);
     mix.weights = CreateValueArrayWeight(*mix.layout, m_Allocator);
     mix.defaults = CreateValueArray(*mix.layout, m_Allocator);
-    mix.kept = CreateValueArray(*mix.layout, m_Allocator);
-    mix.keptMask = CreateValueArrayMask(*mix.layout, m_Allocator);
     mix.start = CreateValueArray(*mix.layout, m_Allocator);
     mix.stop = CreateValueArray(*mix.layout, m_Allocator);
     mix.reference = CreateValueArray(*mix.layout, m_Allocator);
@@ -405,8 +403,8 @@ void AnimatorControllerPlayable::BuildMixValues()
         if (mix.gravityFilter != nullptr)
             mix.gravityFilter->m_FloatValues[uint32_t(gravity)] = true;
     }
-    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.kept ||
-        !mix.keptMask || !mix.start || !mix.stop || !mix.reference || !mix.rest)
+    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.start ||
+        !mix.stop || !mix.reference || !mix.rest)
         DestroyMixValues();
 }
 
@@ -419,13 +417,38 @@ void AnimatorControllerPlayable::DestroyMixValues()
     DestroyValueArrayMask(mix.sumMask, m_Allocator);
     DestroyValueArrayWeight(mix.weights, m_Allocator);
     DestroyValueArray(mix.defaults, m_Allocator);
-    DestroyValueArray(mix.kept, m_Allocator);
-    DestroyValueArrayMask(mix.keptMask, m_Allocator);
     DestroyValueArrayMask(mix.gravityFilter, m_Allocator);
     for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
         DestroyValueArray(values, m_Allocator);
     DestroyValueArrayConstant(mix.layout, m_Allocator);
     mix = MixValues();
+}
+
+void AnimatorControllerPlayable::BuildLayerPoses()
+{
+    DestroyLayerPoses();
+    const uint32_t layers = m_Constant != nullptr ? m_Constant->m_LayerArray.count : 0;
+    m_LayerPoses.assign(layers, LayerPoses());
+    if (m_Mix.layout == nullptr)
+        return;
+    for (LayerPoses& kept : m_LayerPoses)
+        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
+        {
+            v->values = CreateValueArray(*m_Mix.layout, m_Allocator);
+            v->mask = CreateValueArrayMask(*m_Mix.layout, m_Allocator);
+        }
+}
+
+void AnimatorControllerPlayable::DestroyLayerPoses()
+{
+    for (LayerPoses& kept : m_LayerPoses)
+        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
+        {
+            DestroyValueArray(v->values, m_Allocator);
+            DestroyValueArrayMask(v->mask, m_Allocator);
+            *v = KeptValues();
+        }
+    m_LayerPoses.clear();
 }
 
 void AnimatorControllerPlayable::PrepareMixDefaults()
@@ -627,10 +650,16 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
     }
 }
 
+inline bool AnimatorControllerPlayable::LoopBlends(uint32_t clipIndex) const
+{
+    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
+    return muscle.m_LoopTime && muscle.m_LoopBlend;
+}
+
 void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position)
 {
     const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
-    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    const bool loopBlend = LoopBlends(clipIndex);
     const bool additive = m_SampleAdditive;
     if (!loopBlend && !additive)
         return;
@@ -961,7 +990,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     BuildParameterCurveMap();
     BuildLayerMasks();
     BuildMixValues();
-    m_LayerPoses.assign(c->m_LayerArray.count, LayerPoses());
+    BuildLayerPoses();
     m_LayerMayHold.assign(c->m_LayerArray.count, 0);
     for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
     {
@@ -1167,7 +1196,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         // Poses kept of other slots mean nothing over the new ones; over the
         // same slots the frozen and held poses go on.
         if (!sameSlots)
-            m_LayerPoses.assign(m_Constant->m_LayerArray.count, LayerPoses());
+            BuildLayerPoses();
         s_BindingStamps.Note();
         m_BindingStamp = s_BindingStamps.Get();
         SetAnimationFlag(kNeedsRebinding, true);
@@ -1522,12 +1551,12 @@ AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLay
     {
         // Taken once per cut-in: the transition cut in has lost its next
         // side to the new one, so what it showed is all there is of it.
-        kept.frozen = kept.previous;
+        if (kept.previousValid && kept.previous.values != nullptr && kept.frozen.values != nullptr)
+            KeepValues(*kept.previous.values, *kept.previous.mask, *kept.frozen.values, *kept.frozen.mask);
         kept.frozenValid = kept.previousValid;
         mixer.captureFrozenPose = false;
     }
-    auto usable = [&](const AnimatorPose& pose, bool valid)
-    { return valid && SizedFor(pose, *m_BindingSet) ? &pose : nullptr; };
+    auto usable = [&](const KeptValues& pose, bool valid) { return valid && pose.values != nullptr ? &pose : nullptr; };
     LayerPoseInputs poses;
     const bool frozen = mixer.frozenAtCurrent;
     if (frozen && mixer.weights[0] > 0)
@@ -1541,26 +1570,28 @@ AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLay
     return poses;
 }
 
-void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
+bool AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose* out,
                                              std::vector<AnimationEventWindow>* windows)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     const uint32_t k = layer.m_StateMachineMotionSetIndex;
     if (k >= machine.workspace.mixerCount)
-        return;
+        return false;
     MotionSetMixer& mixer = machine.workspace.mixers[k];
     const size_t firstWindow = windows != nullptr ? windows->size() : 0;
     m_WindowOwner = machine.memory;
     LayerPoses* kept = KeptPoses(layerIndex, mixer);
     const LayerPoseInputs poses = kept != nullptr ? BeginLayerPoses(*kept, mixer) : LayerPoseInputs();
     SampleLayerClips(mixer, out, windows, poses);
-    if (kept != nullptr)
+    if (kept != nullptr && kept->shown.values != nullptr)
     {
-        kept->shown = out;
+        // The mixer's sum is the result the pose was just made of.
+        KeepValues(*m_Mix.sum, *m_Mix.sumMask, *kept->shown.values, *kept->shown.mask);
         kept->shownValid = true;
     }
     FinishLayerWindows(windows, firstWindow, layerIndex, true);
+    return true;
 }
 
 void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
@@ -1612,7 +1643,7 @@ void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWi
     }
 }
 
-void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out,
+void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose* out,
                                                   std::vector<AnimationEventWindow>* windows,
                                                   const LayerPoseInputs& poses)
 {
@@ -1622,7 +1653,9 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     // defaults gives the defaults of what its clip does not animate; an
     // additive layer's clips give differences, where what a clip does not
     // animate differs by nothing and is left undefined.
-    auto readClip = [&](const StateClipInput& input, float w)
+    // A clip whose values need no correction is added to the sum as it is
+    // read, without the clip record between.
+    auto addClip = [&](const StateClipInput& input, float w)
     {
         const uint32_t ci = input.clipIndex;
         float position = 0;
@@ -1631,8 +1664,14 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
         const bool writeDefaults = input.writeDefaults && !additive;
         if (writeDefaults && (m_CoversAllSlots[ci] & kCoversAllSlots) == 0)
             PrepareMixDefaults();
-        ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
-        CorrectClipValues(ci, slots, position);
+        if (!additive && !LoopBlends(ci))
+            AddClipValues(*mix.defaults, output, slots, writeDefaults, w, *mix.sum, *mix.sumMask, *mix.weights);
+        else
+        {
+            ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
+            CorrectClipValues(ci, slots, position);
+            ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
+        }
         if (windows != nullptr && m_AnyClipEvents)
             AppendEventWindow(ci, input, w, *windows);
     };
@@ -1650,8 +1689,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     {
         if (input.pose == nullptr || !(input.weight > 0))
             return;
-        PoseToValues(*input.pose, *mix.kept, *mix.keptMask);
-        ValueArrayWeightedAdd(*mix.kept, *mix.keptMask, *mix.sum, *mix.sumMask, *mix.weights, input.weight);
+        ValueArrayWeightedAdd(*input.pose->values, *input.pose->mask, *mix.sum, *mix.sumMask, *mix.weights,
+                              input.weight);
     };
     addPose(poses.before);
     ForEachWeightedInput(mixer,
@@ -1659,10 +1698,9 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
                          {
                              if (!playable(input))
                                  return;
-                             readClip(input, w);
+                             addClip(input, w);
                              partial = partial || (m_CoversAllSlots[input.clipIndex] & kCoversAllSlots) == 0;
                              total += w;
-                             ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
                          });
     addPose(poses.after);
     // What the inputs' weights leave short of 1 comes from the defaults
@@ -1673,7 +1711,8 @@ void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, A
     if (takesDefaults)
         PrepareMixDefaults();
     ValueArrayAddDefaults(takesDefaults ? mix.defaults : nullptr, *mix.sumMask, *mix.weights, *mix.sum);
-    ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, out);
+    if (out != nullptr)
+        ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, *out);
 }
 
 [[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
@@ -1916,13 +1955,17 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             if (weight <= 0)
                 continue;
             m_SampleAdditive = m_LayerAdditive[l] != 0;
-            SampleLayer(l, m_LayerPose, windows);
+            const bool sampled = SampleLayer(l, nullptr, windows);
             m_SampleAdditive = false;
+            // A layer without a mixer gives nothing to lay over the others.
+            if (!sampled)
+                continue;
             const AnimatorValueMask* mask =
                 m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
                     ? nullptr
                     : &m_LayerMasks[l];
-            BlendLayerPose(pose, m_LayerPose, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
+            // The layer's result is laid over the pose from the mixer's sum.
+            BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
         }
         return;
     }
@@ -1938,14 +1981,15 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
             // taken as they are, whatever its weight: the first layer that
             // plays samples straight into the pose.
             anyLayer = true;
-            SampleLayer(l, pose, windows);
+            SampleLayer(l, &pose, windows);
             continue;
         }
-        SampleLayer(l, m_LayerPose, windows);
+        if (!SampleLayer(l, nullptr, windows))
+            continue;
         // Each layer overrides the ones below it by its weight, where it
         // animates; below a value no lower layer wrote lie the animator's
         // defaults.
-        BlendLayerPose(pose, m_LayerPose, m_BaseValues, nullptr, false, weight);
+        BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, nullptr, false, weight);
     }
 }
 
@@ -2016,7 +2060,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // The animator's values lie below the layer for this evaluation only.
     m_BaseValues = base;
     m_MixDefaultsReady = false;
-    SampleLayerClips(mixer, pose, windows, LayerPoseInputs());
+    SampleLayerClips(mixer, &pose, windows, LayerPoseInputs());
     m_BaseValues = nullptr;
     FinishLayerWindows(windows, firstWindow, playingIndex, true);
     if (!m_DrivenParameters.empty()) [[unlikely]]

@@ -214,8 +214,10 @@ private:
     // parameter a curve drives answers 16 (before its type is tested).
     int32_t FindTypedParameter(uint32_t id, uint32_t type, uint32_t alsoType, uint32_t& index,
                                bool forSet = false) const;
-    // One layer's state machine mixed into `pose`.
-    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // One layer's state machine mixed into `pose`; null leaves the layer's
+    // result in the mixer's sum and its marks. False (nothing mixed) for a
+    // layer whose motion set has no mixer.
+    bool SampleLayer(uint32_t layer, AnimatorPose* pose, std::vector<AnimationEventWindow>* windows);
 
     // The poses a layer keeps of its own results, which its state machine
     // mixes in as poses rather than clips: the hold pose of a state that
@@ -223,11 +225,19 @@ private:
     // in the last update's evaluation, and an interrupted transition blends
     // from the frozen pose, taken from that same result in the update that
     // cut the transition in (a further cut-in takes it anew).
+    // A kept result as the mixer made it: its values and which of them it
+    // defined (positions, rotations, scales and floats; the object references
+    // are not kept), so that mixing it in again converts nothing.
+    struct KeptValues
+    {
+        ValueArray* values = nullptr;
+        ValueArrayMask* mask = nullptr;
+    };
     struct LayerPoses
     {
-        AnimatorPose previous; // the result of the last update's evaluation
-        AnimatorPose shown;    // the result of this update's evaluation so far
-        AnimatorPose frozen;
+        KeptValues previous; // the result of the last update's evaluation
+        KeptValues shown;    // the result of this update's evaluation so far
+        KeptValues frozen;
         uint64_t shownUpdate = 0; // the update `shown` was evaluated in (0: none)
         bool previousValid = false, shownValid = false, frozenValid = false;
         // The same for the layer's root motion, which the frozen side keeps.
@@ -238,7 +248,7 @@ private:
     // A pose the layer mixes in, with its weight in the layer's blend.
     struct PoseInput
     {
-        const AnimatorPose* pose = nullptr;
+        const KeptValues* pose = nullptr;
         float weight = 0;
     };
     // The frozen pose or a held current side (which come before the clips
@@ -248,6 +258,10 @@ private:
         PoseInput before, after;
         bool Any() const { return before.pose != nullptr || after.pose != nullptr; }
     };
+    // Every layer's record, its kept results' value records made over the
+    // mixers' layout (none without one); and all of them freed.
+    void BuildLayerPoses();
+    void DestroyLayerPoses();
     // The layer's record when it must keep its results in this evaluation:
     // a state of its machine may hold its pose, or a transition runs that
     // may be cut in (or has been); null otherwise.
@@ -263,12 +277,12 @@ private:
     // The layer's mixer: every weighted clip read through its value slots
     // (with the defaults where it writes them) and the kept poses, summed by
     // their weights; what the weights leave short of 1 comes from the
-    // defaults.
-    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+    // defaults. Null `out`: the result stays in the sum.
+    void SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose* out, std::vector<AnimationEventWindow>* windows,
                           const LayerPoseInputs& poses);
     // The mixers' value records over the binding set's slots, made with the
     // binding set so that an evaluation allocates nothing: one clip's values,
-    // the weighted sum with its weights, the defaults and a kept pose.
+    // the weighted sum with its weights and the defaults.
     struct MixValues
     {
         ValueArrayConstant* layout = nullptr;
@@ -278,8 +292,6 @@ private:
         ValueArrayMask* sumMask = nullptr;
         ValueArrayWeight* weights = nullptr;
         ValueArray* defaults = nullptr;
-        ValueArray* kept = nullptr;
-        ValueArrayMask* keptMask = nullptr;
         // A clip's start, stop and reference values, and the values at rest
         // they start from.
         ValueArray* start = nullptr;
@@ -318,6 +330,8 @@ private:
     // additive layer's as their difference from the clip's reference pose,
     // a loop-blended clip's by its start-to-stop difference at `position`.
     void CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position);
+    // Whether the clip loops with its start-to-stop difference blended out.
+    inline bool LoopBlends(uint32_t clipIndex) const;
     // One clip's motion between the input's two times, as the span's deltas.
     // `gravitySlot`: the float slot whose value the clip's gravity weight
     // takes where the clip animates it (-1: gravity weighs fully).
@@ -392,7 +406,6 @@ private:
     AnimatorController* m_Controller = nullptr;
     std::vector<float> m_PreviousClipTimes;
     SharedControllerClips* m_Shared = nullptr;
-    AnimatorPose m_LayerPose;
 
     // Per layer, whether it adds to the layers below and the transform
     // values its skeleton mask lets through (empty: all of them); with

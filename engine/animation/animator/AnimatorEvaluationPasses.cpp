@@ -348,34 +348,37 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
 
 namespace
 {
-template <class T, class F>
-void BlendLayerKind(std::vector<T>& out, std::vector<uint8_t>& outSet, const std::vector<T>& layer,
-                    const std::vector<uint8_t>& layerSet, const std::vector<T>* base, const std::vector<uint8_t>* mask,
-                    const T& neutral, bool additive, F&& blend)
+// One kind of a layer laid over `out`: `count` values, value i of the layer
+// given by layerAt(i) where has(i).
+template <class T, class Has, class At, class F>
+void BlendLayerKind(std::vector<T>& out, std::vector<uint8_t>& outSet, size_t count, Has&& has, At&& layerAt,
+                    const std::vector<T>* base, const std::vector<uint8_t>* mask, const T& neutral, bool additive,
+                    F&& blend)
 {
-    const size_t n = std::min({out.size(), outSet.size(), layer.size(), layerSet.size()});
+    const size_t n = std::min({out.size(), outSet.size(), count});
     for (size_t i = 0; i < n; ++i)
     {
-        if (!layerSet[i] || !Selected(mask, i))
+        if (!has(i) || !Selected(mask, i))
             continue;
         if (!outSet[i] && base == nullptr && !additive)
         {
             // Nothing below to blend from: the layer's value stands.
-            out[i] = layer[i];
+            out[i] = layerAt(i);
             outSet[i] = 1;
             continue;
         }
         const T& below = outSet[i] ? out[i] : (base && i < base->size() ? (*base)[i] : neutral);
-        out[i] = blend(below, layer[i]);
+        out[i] = blend(below, layerAt(i));
         outSet[i] = 1;
     }
 }
-} // namespace
 
-void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
-                    const AnimatorValueMask* mask, bool additive, float w)
+// The value library's layer steps, value by value, over the four kinds of a
+// layer whose values come from the accessors of `layer`.
+template <class Layer>
+void BlendLayerKinds(AnimatorPose& out, const Layer& layer, const AnimatorPose* base, const AnimatorValueMask* mask,
+                     bool additive, float w)
 {
-    // The value library's layer steps, value by value.
     auto linear = [&](const Vector3f& below, const Vector3f& value)
     {
         const xmath::V4 r = valueblend::LayerVector(xmath::V4{below.x, below.y, below.z, 0},
@@ -388,16 +391,76 @@ void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const Animator
                                                       xmath::V4{value.x, value.y, value.z, value.w}, additive, w);
         return Quaternionf(r.x, r.y, r.z, r.w);
     };
-    BlendLayerKind(out.positions, out.positionSet, layer.positions, layer.positionSet,
-                   base ? &base->positions : nullptr, mask ? &mask->positions : nullptr, Vector3f(0, 0, 0), additive,
-                   linear);
-    BlendLayerKind(out.rotations, out.rotationSet, layer.rotations, layer.rotationSet,
-                   base ? &base->rotations : nullptr, mask ? &mask->rotations : nullptr, Quaternionf(0, 0, 0, 1),
-                   additive, rotation);
-    BlendLayerKind(out.scales, out.scaleSet, layer.scales, layer.scaleSet, base ? &base->scales : nullptr,
-                   mask ? &mask->scales : nullptr, Vector3f(1, 1, 1), additive, linear);
+    BlendLayerKind(
+        out.positions, out.positionSet, layer.positionCount(), [&](size_t i) { return layer.hasPosition(i); },
+        [&](size_t i) { return layer.position(i); }, base ? &base->positions : nullptr,
+        mask ? &mask->positions : nullptr, Vector3f(0, 0, 0), additive, linear);
+    BlendLayerKind(
+        out.rotations, out.rotationSet, layer.rotationCount(), [&](size_t i) { return layer.hasRotation(i); },
+        [&](size_t i) { return layer.rotation(i); }, base ? &base->rotations : nullptr,
+        mask ? &mask->rotations : nullptr, Quaternionf(0, 0, 0, 1), additive, rotation);
+    BlendLayerKind(
+        out.scales, out.scaleSet, layer.scaleCount(), [&](size_t i) { return layer.hasScale(i); },
+        [&](size_t i) { return layer.scale(i); }, base ? &base->scales : nullptr, mask ? &mask->scales : nullptr,
+        Vector3f(1, 1, 1), additive, linear);
     // Float values go through every skeleton mask.
-    BlendLayerKind(out.floats, out.floatSet, layer.floats, layer.floatSet, base ? &base->floats : nullptr, nullptr,
-                   0.0f, additive,
-                   [&](float below, float value) { return valueblend::LayerFloat(below, value, additive, w); });
+    BlendLayerKind(
+        out.floats, out.floatSet, layer.floatCount(), [&](size_t i) { return layer.hasFloat(i); },
+        [&](size_t i) { return layer.value(i); }, base ? &base->floats : nullptr, nullptr, 0.0f, additive,
+        [&](float below, float value) { return valueblend::LayerFloat(below, value, additive, w); });
+}
+
+// A layer given as a pose.
+struct PoseLayer
+{
+    const AnimatorPose& p;
+    size_t positionCount() const { return std::min(p.positions.size(), p.positionSet.size()); }
+    size_t rotationCount() const { return std::min(p.rotations.size(), p.rotationSet.size()); }
+    size_t scaleCount() const { return std::min(p.scales.size(), p.scaleSet.size()); }
+    size_t floatCount() const { return std::min(p.floats.size(), p.floatSet.size()); }
+    bool hasPosition(size_t i) const { return p.positionSet[i] != 0; }
+    bool hasRotation(size_t i) const { return p.rotationSet[i] != 0; }
+    bool hasScale(size_t i) const { return p.scaleSet[i] != 0; }
+    bool hasFloat(size_t i) const { return p.floatSet[i] != 0; }
+    const Vector3f& position(size_t i) const { return p.positions[i]; }
+    const Quaternionf& rotation(size_t i) const { return p.rotations[i]; }
+    const Vector3f& scale(size_t i) const { return p.scales[i]; }
+    float value(size_t i) const { return p.floats[i]; }
+};
+
+// A layer given as a value record and its mask.
+struct ValueLayer
+{
+    const ValueArray& v;
+    const ValueArrayMask& m;
+    static Vector3f Vector(const float3& f) { return Vector3f(f.x, f.y, f.z); }
+    size_t positionCount() const { return std::min(v.m_PositionValues.count, m.m_PositionValues.count); }
+    size_t rotationCount() const { return std::min(v.m_QuaternionValues.count, m.m_QuaternionValues.count); }
+    size_t scaleCount() const { return std::min(v.m_ScaleValues.count, m.m_ScaleValues.count); }
+    size_t floatCount() const { return std::min(v.m_FloatValues.count, m.m_FloatValues.count); }
+    bool hasPosition(size_t i) const { return m.m_PositionValues[uint32_t(i)]; }
+    bool hasRotation(size_t i) const { return m.m_QuaternionValues[uint32_t(i)]; }
+    bool hasScale(size_t i) const { return m.m_ScaleValues[uint32_t(i)]; }
+    bool hasFloat(size_t i) const { return m.m_FloatValues[uint32_t(i)]; }
+    Vector3f position(size_t i) const { return Vector(v.m_PositionValues[uint32_t(i)]); }
+    Quaternionf rotation(size_t i) const
+    {
+        const float4& q = v.m_QuaternionValues[uint32_t(i)];
+        return Quaternionf(q.x, q.y, q.z, q.w);
+    }
+    Vector3f scale(size_t i) const { return Vector(v.m_ScaleValues[uint32_t(i)]); }
+    float value(size_t i) const { return v.m_FloatValues[uint32_t(i)]; }
+};
+} // namespace
+
+void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
+                    const AnimatorValueMask* mask, bool additive, float w)
+{
+    BlendLayerKinds(out, PoseLayer{layer}, base, mask, additive, w);
+}
+
+void BlendLayerPose(AnimatorPose& out, const ValueArray& layer, const ValueArrayMask& layerSet,
+                    const AnimatorPose* base, const AnimatorValueMask* mask, bool additive, float w)
+{
+    BlendLayerKinds(out, ValueLayer{layer, layerSet}, base, mask, additive, w);
 }

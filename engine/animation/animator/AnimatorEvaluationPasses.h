@@ -9,6 +9,7 @@
 
 #include "engine/animation/animator/AnimatorPose.h"
 #include "engine/animation/clips/AnimationEvent.h"
+#include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/animation/skeleton/MotionRecord.h"
@@ -175,3 +176,7 @@ void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, f
 // the layer (rotations normalised on the shorter arc), w >= 1 takes it.
 void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const AnimatorPose* base,
                     const AnimatorValueMask* mask, bool additive, float w);
+// The same with the layer's values and marks as its mixer left them: a value
+// record and its mask over the pose's slots (its object references unused).
+void BlendLayerPose(AnimatorPose& out, const ValueArray& layer, const ValueArrayMask& layerSet,
+                    const AnimatorPose* base, const AnimatorValueMask* mask, bool additive, float w);

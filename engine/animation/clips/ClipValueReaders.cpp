@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/animation/controller/ValueArrayBlend.h"
+
 namespace
 {
 // Per rotation order, the signs of the two products that make up each
@@ -36,12 +38,6 @@ int32_t SlotAt(const int16_t* slots, uint32_t i)
     return slots != nullptr ? slots[i] : -1;
 }
 
-void SetMask(BlobArray<bool>& flags, uint32_t i, bool value)
-{
-    if (i < flags.count)
-        flags[i] = value;
-}
-
 float3 Vector3At(const float* v, int32_t slot)
 {
     return float3{v[slot], v[slot + 1], v[slot + 2], 0.f};
@@ -62,80 +58,6 @@ float4 QuaternionFromSamples(const float* v, int32_t slot)
     return float4{x * inverse, y * inverse, z * inverse, w * inverse};
 }
 
-void ReadPositionsOrScales(BlobArray<float3> ValueArray::*kind, BlobArray<bool> ValueArrayMask::*maskKind,
-                           const int16_t* map, const ValueArray& defaults, const ClipOutput& clip, ValueArray& out,
-                           ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter, uint32_t only,
-                           bool single)
-{
-    BlobArray<float3>& values = out.*kind;
-    const BlobArray<float3>& given = defaults.*kind;
-    for (uint32_t i = single ? only : 0; i < values.count && (!single || i == only); ++i)
-    {
-        if (!single && !Passes(filter, maskKind, i))
-            continue;
-        const int32_t slot = SlotAt(map, i);
-        if (Sampled(clip, slot, 3))
-        {
-            values[i] = Vector3At(clip.values, slot);
-            SetMask(mask.*maskKind, i, true);
-        }
-        else
-        {
-            if (i < given.count)
-                values[i] = given[i];
-            SetMask(mask.*maskKind, i, defaultFlag);
-        }
-    }
-}
-
-void ReadQuaternions(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
-                     ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter, uint32_t only, bool single)
-{
-    for (uint32_t i = single ? only : 0; i < out.m_QuaternionValues.count && (!single || i == only); ++i)
-    {
-        if (!single && !Passes(filter, &ValueArrayMask::m_QuaternionValues, i))
-            continue;
-        const int32_t q = SlotAt(slots.quaternions, i);
-        const int32_t e = SlotAt(slots.eulers, i);
-        if (Sampled(clip, q, 4))
-            out.m_QuaternionValues[i] = QuaternionFromSamples(clip.values, q);
-        else if (Sampled(clip, e, 3))
-            out.m_QuaternionValues[i] = EulerToQuaternion(Vector3At(clip.values, e), OrderAt(slots, i));
-        else
-        {
-            if (i < defaults.m_QuaternionValues.count)
-                out.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
-            SetMask(mask.m_QuaternionValues, i, defaultFlag);
-            continue;
-        }
-        SetMask(mask.m_QuaternionValues, i, true);
-    }
-}
-
-void ReadFloats(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
-                ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter)
-{
-    // Without a filter or slots the loop's tests are decided once.
-    const bool everyValue = filter == nullptr;
-    for (uint32_t i = 0; i < out.m_FloatValues.count; ++i)
-    {
-        if (!everyValue && !Passes(filter, &ValueArrayMask::m_FloatValues, i))
-            continue;
-        const int32_t slot = slots.floats != nullptr ? slots.floats[i] : -1;
-        if (Sampled(clip, slot, 1))
-        {
-            out.m_FloatValues[i] = clip.values[slot];
-            SetMask(mask.m_FloatValues, i, true);
-        }
-        else
-        {
-            if (i < defaults.m_FloatValues.count)
-                out.m_FloatValues[i] = defaults.m_FloatValues[i];
-            SetMask(mask.m_FloatValues, i, defaultFlag);
-        }
-    }
-}
-
 // The entry of the object-reference table a sampled value names, when it
 // names one.
 bool ObjectReferenceAt(const ClipValueSlots& slots, float sampled, int32_t& id)
@@ -148,6 +70,155 @@ bool ObjectReferenceAt(const ClipValueSlots& slots, float sampled, int32_t& id)
     std::memcpy(&id, static_cast<const uint8_t*>(slots.objectReferences) + size_t(entry) * slots.objectReferenceStride,
                 sizeof id);
     return true;
+}
+
+// The readers' rule, one kind at a time: value i from the clip where it
+// samples the value (flag true), else the default where there is one (flag
+// `defaultFlag`). Each value read goes to put(i, value, flag); the value is
+// null where neither gives one. `count` bounds i; with `single` only value
+// `only` is read, else only the values the filter (when given) passes.
+template <class Put>
+void EachPositionOrScale(BlobArray<bool> ValueArrayMask::*maskKind, const int16_t* map, const BlobArray<float3>& given,
+                         uint32_t count, const ClipOutput& clip, bool defaultFlag, const ValueArrayMask* filter,
+                         uint32_t only, bool single, Put&& put)
+{
+    for (uint32_t i = single ? only : 0; i < count && (!single || i == only); ++i)
+    {
+        if (!single && !Passes(filter, maskKind, i))
+            continue;
+        const int32_t slot = SlotAt(map, i);
+        if (Sampled(clip, slot, 3))
+        {
+            const float3 v = Vector3At(clip.values, slot);
+            put(i, &v, true);
+        }
+        else
+            put(i, i < given.count ? &given[i] : nullptr, defaultFlag);
+    }
+}
+
+template <class Put>
+void EachQuaternion(const BlobArray<float4>& given, uint32_t count, const ClipOutput& clip, const ClipValueSlots& slots,
+                    bool defaultFlag, const ValueArrayMask* filter, uint32_t only, bool single, Put&& put)
+{
+    for (uint32_t i = single ? only : 0; i < count && (!single || i == only); ++i)
+    {
+        if (!single && !Passes(filter, &ValueArrayMask::m_QuaternionValues, i))
+            continue;
+        const int32_t q = SlotAt(slots.quaternions, i);
+        const int32_t e = SlotAt(slots.eulers, i);
+        float4 v;
+        if (Sampled(clip, q, 4))
+            v = QuaternionFromSamples(clip.values, q);
+        else if (Sampled(clip, e, 3))
+            v = EulerToQuaternion(Vector3At(clip.values, e), OrderAt(slots, i));
+        else
+        {
+            put(i, i < given.count ? &given[i] : nullptr, defaultFlag);
+            continue;
+        }
+        put(i, &v, true);
+    }
+}
+
+// Ints are object references: a sampled value names an entry of the clip's
+// object table. Not filtered.
+template <class Put>
+void EachObjectReference(const BlobArray<int32_t>& given, uint32_t count, const ClipOutput& clip,
+                         const ClipValueSlots& slots, bool defaultFlag, Put&& put)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t slot = SlotAt(slots.ints, i);
+        int32_t id = 0;
+        if (Sampled(clip, slot, 1) && ObjectReferenceAt(slots, clip.values[slot], id))
+            put(i, &id, true);
+        else
+            put(i, i < given.count ? &given[i] : nullptr, defaultFlag);
+    }
+}
+
+// The floats, the hot kind: the arrays' addresses and bounds are taken once
+// (a flag written through a bool may alias anything, and would have them
+// read again per value).
+template <class Put>
+void EachFloat(const BlobArray<float>& defaults, uint32_t n, const ClipOutput& clip, const ClipValueSlots& slots,
+               bool defaultFlag, const ValueArrayMask* filter, Put&& put)
+{
+    if (n == 0)
+        return;
+    const bool* passes = filter != nullptr ? filter->m_FloatValues.begin() : nullptr;
+    const uint32_t passCount = filter != nullptr ? filter->m_FloatValues.count : 0;
+    const uint32_t givenCount = std::min(n, defaults.count);
+    const float* given = givenCount != 0 ? defaults.begin() : nullptr;
+    const float* sampled = clip.values;
+    const int64_t sampledCount = sampled != nullptr ? clip.count : 0;
+    const int16_t* map = slots.floats;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (filter != nullptr && !(i < passCount && passes[i]))
+            continue;
+        const int32_t slot = map != nullptr ? map[i] : -1;
+        if (slot >= 0 && int64_t(slot) + 1 <= sampledCount)
+            put(i, sampled + slot, true);
+        else
+            put(i, i < givenCount ? given + i : nullptr, defaultFlag);
+    }
+}
+
+// A put that stores into a record and its mask: a value read replaces the
+// record's, and the mask takes the flag.
+template <class T> auto Store(BlobArray<T>& values, BlobArray<bool>& flags)
+{
+    T* into = values.begin();
+    bool* marks = flags.begin();
+    const uint32_t markCount = flags.count;
+    return [into, marks, markCount](uint32_t i, const T* v, bool flag)
+    {
+        if (v != nullptr)
+            into[i] = *v;
+        if (i < markCount)
+            marks[i] = flag;
+    };
+}
+
+// A put that adds a value read with its flag set into a mixer's sum by
+// weight w (the weighted add's step); `count` bounds the sum's arrays.
+template <class T> auto AddInto(BlobArray<T>& sum, BlobArray<bool>& defined, BlobArray<float>& weights, float w)
+{
+    T* into = sum.begin();
+    bool* marks = defined.begin();
+    float* weight = weights.begin();
+    const uint32_t count = std::min(std::min(sum.count, defined.count), weights.count);
+    return [into, marks, weight, count, w](uint32_t i, const T* v, bool flag)
+    {
+        if (flag && v != nullptr && i < count)
+            valueblend::WeightedAddStep(*v, into[i], marks[i], weight[i], w);
+    };
+}
+
+void ReadPositionsOrScales(BlobArray<float3> ValueArray::*kind, BlobArray<bool> ValueArrayMask::*maskKind,
+                           const int16_t* map, const ValueArray& defaults, const ClipOutput& clip, ValueArray& out,
+                           ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter, uint32_t only,
+                           bool single)
+{
+    BlobArray<float3>& values = out.*kind;
+    EachPositionOrScale(maskKind, map, defaults.*kind, values.count, clip, defaultFlag, filter, only, single,
+                        Store(values, mask.*maskKind));
+}
+
+void ReadQuaternions(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
+                     ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter, uint32_t only, bool single)
+{
+    EachQuaternion(defaults.m_QuaternionValues, out.m_QuaternionValues.count, clip, slots, defaultFlag, filter, only,
+                   single, Store(out.m_QuaternionValues, mask.m_QuaternionValues));
+}
+
+void ReadFloats(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
+                ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter)
+{
+    EachFloat(defaults.m_FloatValues, out.m_FloatValues.count, clip, slots, defaultFlag, filter,
+              Store(out.m_FloatValues, mask.m_FloatValues));
 }
 
 // The delta entries of one curve group: start, stop and reference (the
@@ -265,23 +336,26 @@ void ReadClipValues(const ValueArray& defaults, const ClipOutput& clip, const Cl
     ReadQuaternions(defaults, clip, slots, out, mask, defaultFlag, filter, 0, false);
     ReadPositionsOrScales(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, slots.scales, defaults, clip, out,
                           mask, defaultFlag, filter, 0, false);
-    for (uint32_t i = 0; i < out.m_IntValues.count; ++i)
-    {
-        const int32_t slot = SlotAt(slots.ints, i);
-        int32_t id = 0;
-        if (Sampled(clip, slot, 1) && ObjectReferenceAt(slots, clip.values[slot], id))
-        {
-            out.m_IntValues[i] = id;
-            SetMask(mask.m_IntValues, i, true);
-        }
-        else
-        {
-            if (i < defaults.m_IntValues.count)
-                out.m_IntValues[i] = defaults.m_IntValues[i];
-            SetMask(mask.m_IntValues, i, defaultFlag);
-        }
-    }
+    EachObjectReference(defaults.m_IntValues, out.m_IntValues.count, clip, slots, defaultFlag,
+                        Store(out.m_IntValues, mask.m_IntValues));
     ReadFloats(defaults, clip, slots, out, mask, defaultFlag, filter);
+}
+
+void AddClipValues(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, bool defaultFlag,
+                   float w, ValueArray& sum, ValueArrayMask& sumMask, ValueArrayWeight& weights)
+{
+    EachPositionOrScale(&ValueArrayMask::m_PositionValues, slots.positions, defaults.m_PositionValues,
+                        sum.m_PositionValues.count, clip, defaultFlag, nullptr, 0, false,
+                        AddInto(sum.m_PositionValues, sumMask.m_PositionValues, weights.m_PositionValues, w));
+    EachQuaternion(defaults.m_QuaternionValues, sum.m_QuaternionValues.count, clip, slots, defaultFlag, nullptr, 0,
+                   false, AddInto(sum.m_QuaternionValues, sumMask.m_QuaternionValues, weights.m_QuaternionValues, w));
+    EachPositionOrScale(&ValueArrayMask::m_ScaleValues, slots.scales, defaults.m_ScaleValues, sum.m_ScaleValues.count,
+                        clip, defaultFlag, nullptr, 0, false,
+                        AddInto(sum.m_ScaleValues, sumMask.m_ScaleValues, weights.m_ScaleValues, w));
+    EachObjectReference(defaults.m_IntValues, sum.m_IntValues.count, clip, slots, defaultFlag,
+                        AddInto(sum.m_IntValues, sumMask.m_IntValues, weights.m_IntValues, w));
+    EachFloat(defaults.m_FloatValues, sum.m_FloatValues.count, clip, slots, defaultFlag, nullptr,
+              AddInto(sum.m_FloatValues, sumMask.m_FloatValues, weights.m_FloatValues, w));
 }
 
 void ReadClipFloatValues(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots,

@@ -51,6 +51,13 @@ float4 EulerToQuaternion(const float3& degrees, int32_t order);
 // given) rejects keep what `out` held. Ints are not filtered.
 void ReadClipValues(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, ValueArray& out,
                     ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter);
+// The clip's values as ReadClipValues reads them without a filter, added by
+// weight w into a mixer's sum as ValueArrayWeightedAdd adds a record under
+// its mask: what ReadClipValues and then ValueArrayWeightedAdd give, without
+// the record between them. A value that neither the clip nor the defaults
+// give is not added (ReadClipValues would leave what its record held).
+void AddClipValues(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots, bool defaultFlag,
+                   float w, ValueArray& sum, ValueArrayMask& sumMask, ValueArrayWeight& weights);
 void ReadClipFloatValues(const ValueArray& defaults, const ClipOutput& clip, const ClipValueSlots& slots,
                          ValueArray& out, ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* filter);
 // The three values of one transform; an index of -1 skips that value.

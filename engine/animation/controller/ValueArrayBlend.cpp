@@ -110,55 +110,35 @@ void CopyEntry(const ValueArrayConstant& sourceConstant, const ValueArray& sourc
 
 // ---- the per-kind steps, each over value i of its arrays
 
-// Weighted add of value i of one kind; `add` sums a value into the sum.
-template <class T, class Add>
+// Weighted add of value i of one kind.
+template <class T>
 void WeightedAddOne(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& output,
-                    BlobArray<bool>& outputMask, BlobArray<float>& weights, uint32_t i, float w, Add&& add)
+                    BlobArray<bool>& outputMask, BlobArray<float>& weights, uint32_t i, float w)
 {
     if (i >= output.count || i >= source.count || i >= weights.count || !Flag(sourceMask, i) || i >= outputMask.count)
         return;
-    if (!outputMask[i])
-    {
-        output[i] = T{};
-        weights[i] = 0;
-        outputMask[i] = true;
-    }
-    weights[i] += w;
-    output[i] = add(output[i], source[i]);
+    WeightedAddStep(source[i], output[i], outputMask[i], weights[i], w);
 }
 
-// WeightedAddOne over every value, the counts that bound it taken once.
-template <class T, class Add>
+// WeightedAddOne over every value, the counts that bound it taken once. The
+// arrays' addresses are taken once too: a flag written through a bool may
+// alias anything, and would have every array's address read again per value.
+template <class T>
 void WeightedAddKind(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& output,
-                     BlobArray<bool>& outputMask, BlobArray<float>& weights, float w, Add&& add)
+                     BlobArray<bool>& outputMask, BlobArray<float>& weights, float w)
 {
-    const uint32_t n = std::min({output.count, source.count, weights.count, outputMask.count, sourceMask.count});
+    const uint32_t n = std::min(
+        std::min(std::min(output.count, source.count), std::min(weights.count, outputMask.count)), sourceMask.count);
+    if (n == 0)
+        return;
+    const T* in = source.begin();
+    const bool* given = sourceMask.begin();
+    T* sum = output.begin();
+    bool* defined = outputMask.begin();
+    float* weight = weights.begin();
     for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        if (!outputMask[i])
-        {
-            output[i] = T{};
-            weights[i] = 0;
-            outputMask[i] = true;
-        }
-        weights[i] += w;
-        output[i] = add(output[i], source[i]);
-    }
-}
-
-auto VectorAdd(float w)
-{
-    return [w](const float3& sum, const float3& v) { return To3(WeightedAddVector(Of(sum), Of(v), w)); };
-}
-auto RotationAdd(float w)
-{
-    return [w](const float4& sum, const float4& v) { return To4(WeightedAddRotation(Of(sum), Of(v), w)); };
-}
-auto FloatAdd(float w)
-{
-    return [w](float sum, float v) { return WeightedAddFloat(sum, v, w); };
+        if (given[i])
+            WeightedAddStep(in[i], sum[i], defined[i], weight[i], w);
 }
 
 void WeightedAddInts(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output,
@@ -167,22 +147,9 @@ void WeightedAddInts(const ValueArray& source, const ValueArrayMask& sourceMask,
     const uint32_t n = std::min(
         {output.m_IntValues.count, source.m_IntValues.count, weights.m_IntValues.count, outputMask.m_IntValues.count});
     for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!Flag(sourceMask.m_IntValues, i))
-            continue;
-        if (!outputMask.m_IntValues[i])
-        {
-            // A fresh integer starts below any weight: its first input writes it.
-            output.m_IntValues[i] = 0;
-            weights.m_IntValues[i] = -1;
-            outputMask.m_IntValues[i] = true;
-        }
-        if (IntTakesInput(weights.m_IntValues[i], w))
-        {
-            weights.m_IntValues[i] = w;
-            output.m_IntValues[i] = source.m_IntValues[i];
-        }
-    }
+        if (Flag(sourceMask.m_IntValues, i))
+            WeightedAddStep(source.m_IntValues[i], output.m_IntValues[i], outputMask.m_IntValues[i],
+                            weights.m_IntValues[i], w);
 }
 
 template <class T, class Fill>
@@ -201,11 +168,17 @@ void AddDefaultsKind(const BlobArray<T>* defaults, const BlobArray<bool>& output
                      BlobArray<T>& output, Fill&& fill)
 {
     const uint32_t n = std::min(output.count, outputMask.count);
-    const uint32_t withDefault = defaults != nullptr ? std::min({n, defaults->count, weights.count}) : 0;
+    if (n == 0)
+        return;
+    const uint32_t withDefault = defaults != nullptr ? std::min(std::min(n, defaults->count), weights.count) : 0;
     const uint32_t weighed = std::min(n, weights.count);
+    const T* fallback = withDefault != 0 ? defaults->begin() : nullptr;
+    const float* weight = weighed != 0 ? weights.begin() : nullptr;
+    const bool* defined = outputMask.begin();
+    T* sum = output.begin();
     for (uint32_t i = 0; i < n; ++i)
-        if (outputMask[i])
-            output[i] = fill(output[i], i < withDefault ? &(*defaults)[i] : nullptr, i < weighed ? weights[i] : 1.0f);
+        if (defined[i])
+            sum[i] = fill(sum[i], i < withDefault ? fallback + i : nullptr, i < weighed ? weight[i] : 1.0f);
 }
 
 auto VectorDefault()
@@ -414,11 +387,11 @@ void ValueArrayWeightedAdd(const ValueArray& source, const ValueArrayMask& sourc
                            ValueArrayMask& outputMask, ValueArrayWeight& weights, float w)
 {
     WeightedAddKind(source.m_PositionValues, sourceMask.m_PositionValues, output.m_PositionValues,
-                    outputMask.m_PositionValues, weights.m_PositionValues, w, VectorAdd(w));
+                    outputMask.m_PositionValues, weights.m_PositionValues, w);
     WeightedAddKind(source.m_QuaternionValues, sourceMask.m_QuaternionValues, output.m_QuaternionValues,
-                    outputMask.m_QuaternionValues, weights.m_QuaternionValues, w, RotationAdd(w));
+                    outputMask.m_QuaternionValues, weights.m_QuaternionValues, w);
     WeightedAddKind(source.m_ScaleValues, sourceMask.m_ScaleValues, output.m_ScaleValues, outputMask.m_ScaleValues,
-                    weights.m_ScaleValues, w, VectorAdd(w));
+                    weights.m_ScaleValues, w);
     FloatValuesWeightedAdd(source, sourceMask, output, outputMask, weights, w);
     WeightedAddInts(source, sourceMask, output, outputMask, weights, w);
 }
@@ -427,18 +400,18 @@ void FloatValuesWeightedAdd(const ValueArray& source, const ValueArrayMask& sour
                             ValueArrayMask& outputMask, ValueArrayWeight& weights, float w)
 {
     WeightedAddKind(source.m_FloatValues, sourceMask.m_FloatValues, output.m_FloatValues, outputMask.m_FloatValues,
-                    weights.m_FloatValues, w, FloatAdd(w));
+                    weights.m_FloatValues, w);
 }
 
 void TransformWeightedAdd(const ValueTransformIndices& at, const ValueArray& source, const ValueArrayMask& sourceMask,
                           ValueArray& output, ValueArrayMask& outputMask, ValueArrayWeight& weights, float w)
 {
     WeightedAddOne(source.m_PositionValues, sourceMask.m_PositionValues, output.m_PositionValues,
-                   outputMask.m_PositionValues, weights.m_PositionValues, at.position, w, VectorAdd(w));
+                   outputMask.m_PositionValues, weights.m_PositionValues, at.position, w);
     WeightedAddOne(source.m_QuaternionValues, sourceMask.m_QuaternionValues, output.m_QuaternionValues,
-                   outputMask.m_QuaternionValues, weights.m_QuaternionValues, at.rotation, w, RotationAdd(w));
+                   outputMask.m_QuaternionValues, weights.m_QuaternionValues, at.rotation, w);
     WeightedAddOne(source.m_ScaleValues, sourceMask.m_ScaleValues, output.m_ScaleValues, outputMask.m_ScaleValues,
-                   weights.m_ScaleValues, at.scale, w, VectorAdd(w));
+                   weights.m_ScaleValues, at.scale, w);
 }
 
 // ---- add defaults

@@ -50,6 +50,58 @@ inline bool IntTakesInput(float heaviest, float w)
     return w > heaviest;
 }
 
+// The weighted add's step on one defined input value (a position or scale, a
+// rotation, a float, an int), the sum's entry, its mark and its weight: a
+// value the sum does not define yet starts from zero at weight 0 (an int at
+// -1, below any weight) and is marked.
+inline void WeightedAddStep(const float3& value, float3& sum, bool& defined, float& weight, float w)
+{
+    if (!defined)
+    {
+        sum = float3{};
+        weight = 0;
+        defined = true;
+    }
+    weight += w;
+    sum = xmath::To3(WeightedAddVector(xmath::Of(sum), xmath::Of(value), w));
+}
+inline void WeightedAddStep(const float4& value, float4& sum, bool& defined, float& weight, float w)
+{
+    if (!defined)
+    {
+        sum = float4{};
+        weight = 0;
+        defined = true;
+    }
+    weight += w;
+    sum = xmath::To4(WeightedAddRotation(xmath::Of(sum), xmath::Of(value), w));
+}
+inline void WeightedAddStep(float value, float& sum, bool& defined, float& weight, float w)
+{
+    if (!defined)
+    {
+        sum = 0;
+        weight = 0;
+        defined = true;
+    }
+    weight += w;
+    sum = WeightedAddFloat(sum, value, w);
+}
+inline void WeightedAddStep(int32_t value, int32_t& sum, bool& defined, float& heaviest, float w)
+{
+    if (!defined)
+    {
+        sum = 0;
+        heaviest = -1;
+        defined = true;
+    }
+    if (IntTakesInput(heaviest, w))
+    {
+        heaviest = w;
+        sum = value;
+    }
+}
+
 // What a sum that weighs less than 1 takes from the defaults.
 inline V4 AddDefaultVector(const V4& sum, float weight, const V4& fallback)
 {

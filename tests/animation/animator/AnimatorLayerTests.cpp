@@ -8,7 +8,9 @@
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/AnimatorEvaluationPasses.h"
+#include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/memory/AnivexAllocator.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 
 using namespace controllerdesc;
@@ -93,29 +95,51 @@ TEST(LayerBlend, OverrideAdditiveMaskedAndBaseValuesByHand)
          3},
         {"masked out", false, 0.5f, true, true, {2, 0, 0}, {0, 0, 0}, Quaternionf(0, 0, kHalf, kHalf), 3},
     };
+    // The same layer as its mixer leaves it: a value record and its mask.
+    ValueConstant entries[4] = {
+        {1, kValuePosition, 0}, {2, kValuePosition, 1}, {3, kValueQuaternion, 0}, {4, kValueFloat, 0}};
+    ValueArrayConstant layout;
+    layout.m_ValueArray.count = 4;
+    layout.m_ValueArray.data.Set(entries);
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    ValueArray* values = CreateValueArray(layout, allocator);
+    ValueArrayMask* marks = CreateValueArrayMask(layout, allocator);
+    ASSERT_TRUE(values != nullptr && marks != nullptr);
+    values->m_PositionValues[0] = float3{3, 0, 0, 0};
+    values->m_PositionValues[1] = float3{4, 2, 0, 0};
+    values->m_QuaternionValues[0] = float4{0, 0, kHalf, kHalf};
+    values->m_FloatValues[0] = 4;
+    SetValueArrayMask(*marks, true);
     for (const Row& r : rows)
-    {
-        AnimatorPose out = PoseOf({{1, 0, 0}, {0, 0, 0}}, {Quaternionf(0, 0, 0, 1)}, {2}, {1, 0}, {0}, {1});
-        AnimatorValueMask mask;
-        mask.positions = {1, uint8_t(r.maskOutPosition1 ? 0 : 1)};
-        mask.rotations = {1};
-        mask.scales = {};
-        mask.floats = {0}; // floats pass whatever the mask says
-        BlendLayerPose(out, layer, r.withBase ? &base : nullptr, &mask, r.additive, r.w);
-        ExpectNear(out.positions[0], r.p0, r.what);
-        if (!r.maskOutPosition1)
+        for (const bool fromValues : {false, true})
         {
-            ExpectNear(out.positions[1], r.p1, r.what);
-            EXPECT_EQ(out.positionSet[1], 1) << r.what;
+            SCOPED_TRACE(fromValues ? "from value records" : "from a pose");
+            AnimatorPose out = PoseOf({{1, 0, 0}, {0, 0, 0}}, {Quaternionf(0, 0, 0, 1)}, {2}, {1, 0}, {0}, {1});
+            AnimatorValueMask mask;
+            mask.positions = {1, uint8_t(r.maskOutPosition1 ? 0 : 1)};
+            mask.rotations = {1};
+            mask.scales = {};
+            mask.floats = {0}; // floats pass whatever the mask says
+            if (fromValues)
+                BlendLayerPose(out, *values, *marks, r.withBase ? &base : nullptr, &mask, r.additive, r.w);
+            else
+                BlendLayerPose(out, layer, r.withBase ? &base : nullptr, &mask, r.additive, r.w);
+            ExpectNear(out.positions[0], r.p0, r.what);
+            if (!r.maskOutPosition1)
+            {
+                ExpectNear(out.positions[1], r.p1, r.what);
+                EXPECT_EQ(out.positionSet[1], 1) << r.what;
+            }
+            else
+            {
+                ExpectNear(out.positions[1], Vector3f(0, 0, 0), r.what);
+                EXPECT_EQ(out.positionSet[1], 0) << r.what;
+            }
+            ExpectNear(out.rotations[0], r.r, r.what);
+            EXPECT_NEAR(out.floats[0], r.f, 1e-5f) << r.what;
         }
-        else
-        {
-            ExpectNear(out.positions[1], Vector3f(0, 0, 0), r.what);
-            EXPECT_EQ(out.positionSet[1], 0) << r.what;
-        }
-        ExpectNear(out.rotations[0], r.r, r.what);
-        EXPECT_NEAR(out.floats[0], r.f, 1e-5f) << r.what;
-    }
+    DestroyValueArray(values, allocator);
+    DestroyValueArrayMask(marks, allocator);
     // The identity added at any weight leaves the rotation below as it was.
     for (float w : {0.2f, 0.7f, 1.0f})
     {

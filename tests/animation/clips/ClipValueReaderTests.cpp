@@ -151,6 +151,60 @@ TEST(ClipValueReaders, ValuesFromTheClipOrTheDefaultsUnderTheFilter)
     ExpectVector(r.out->m_ScaleValues[0], 9, 9, 9, "skipped scale");
 }
 
+// Two clips added into a mixer's sum as they are read: the first at 0.25
+// with the defaults flagged, the second at 0.5 without (what it does not
+// animate is left as the sum holds it), then the second alone into an empty
+// sum.
+TEST(ClipValueReaders, ClipValuesAddedIntoASumByWeight)
+{
+    Records r;
+    ValueArray* sum = CreateValueArray(r.constant, r.allocator);
+    ValueArrayMask* defined = CreateValueArrayMask(r.constant, r.allocator);
+    ValueArrayWeight* weights = CreateValueArrayWeight(r.constant, r.allocator);
+    float first[15] = {1, 2, 3, 0, 0, 0, 0, 90, 0, 0, 2, 2, 2, 0.5f, 2.f};
+    float second[15] = {3, 2, 1, 0, 0, 0, 0, 90, 0, 0, 2, 2, 2, 1.5f, 0.f};
+    const int16_t positions[] = {0, -1}, quaternions[] = {3, -1}, eulers[] = {-1, 7}, orders[] = {0, 0},
+                  scales[] = {10}, floats[] = {13, -1}, ints[] = {14};
+    const int32_t ids[] = {11, 22, 33};
+    ClipValueSlots slots{positions, quaternions, eulers, orders, scales, floats, ints, ids, 3, 4};
+    r.defaults->m_PositionValues[1] = float3{7, 8, 9, 0};
+    r.defaults->m_FloatValues[1] = 4.f;
+
+    AddClipValues(*r.defaults, ClipOutput{first, 15}, slots, true, 0.25f, *sum, *defined, *weights);
+    AddClipValues(*r.defaults, ClipOutput{second, 15}, slots, false, 0.5f, *sum, *defined, *weights);
+    // 0.25 * (1, 2, 3) + 0.5 * (3, 2, 1); the default position at 0.25 alone.
+    ExpectVector(sum->m_PositionValues[0], 1.75f, 1.5f, 1.25f, "both positions");
+    EXPECT_FLOAT_EQ(weights->m_PositionValues[0], 0.75f);
+    ExpectVector(sum->m_PositionValues[1], 1.75f, 2.f, 2.25f, "the first clip's default");
+    EXPECT_FLOAT_EQ(weights->m_PositionValues[1], 0.25f);
+    // All-zero samples read as identity; 90 degrees about x twice.
+    ExpectQuaternion(sum->m_QuaternionValues[0], 0, 0, 0, 0.75f, "identity by 0.75");
+    ExpectQuaternion(sum->m_QuaternionValues[1], 0.53033f, 0, 0, 0.53033f, "Euler rotation by 0.75");
+    ExpectVector(sum->m_ScaleValues[0], 1.5f, 1.5f, 1.5f, "scale");
+    EXPECT_FLOAT_EQ(sum->m_FloatValues[0], 0.875f);
+    EXPECT_FLOAT_EQ(sum->m_FloatValues[1], 1.f) << "the first clip's default";
+    EXPECT_FLOAT_EQ(weights->m_FloatValues[1], 0.25f);
+    EXPECT_EQ(sum->m_IntValues[0], 11) << "the heavier clip's entry 0";
+    for (const BlobArray<bool>* kind : {&defined->m_PositionValues, &defined->m_QuaternionValues,
+                                        &defined->m_ScaleValues, &defined->m_FloatValues, &defined->m_IntValues})
+        for (bool flag : *kind)
+            EXPECT_TRUE(flag);
+
+    ClearValueArrayMask(*defined);
+    AddClipValues(*r.defaults, ClipOutput{second, 15}, slots, false, 0.5f, *sum, *defined, *weights);
+    ExpectVector(sum->m_PositionValues[0], 1.5f, 1.f, 0.5f, "a fresh sum");
+    EXPECT_FLOAT_EQ(weights->m_PositionValues[0], 0.5f);
+    EXPECT_FALSE(defined->m_PositionValues[1]) << "neither animated nor flagged";
+    EXPECT_FALSE(defined->m_FloatValues[1]);
+    EXPECT_FLOAT_EQ(weights->m_FloatValues[1], 0.25f) << "left alone";
+    EXPECT_EQ(sum->m_IntValues[0], 11);
+    EXPECT_FLOAT_EQ(weights->m_IntValues[0], 0.5f);
+
+    DestroyValueArray(sum, r.allocator);
+    DestroyValueArrayMask(defined, r.allocator);
+    DestroyValueArrayWeight(weights, r.allocator);
+}
+
 // Delta curves: 0-2 position 0, 3-6 rotation 0, 7-9 rotation 1's Euler
 // angles, 10 float 0. Without a reference pose the reference is the start.
 TEST(ClipValueReaders, StartStopAndReferenceValues)
