@@ -133,8 +133,9 @@ endfunction()
 # Each test runs in a process of its own, except those of the GROUPS
 # fixtures: each of those runs all its tests in one process (one CTest test
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
-# suite set-up made (a player run), which would otherwise be redone for
-# every test. The UNDRAWN fixtures' player runs are read only through their
+# suite set-up made (a player run), or share an expensive start (a device
+# and the shaders its engine start writes), which would otherwise be redone
+# for every test; the output still names each test. The UNDRAWN fixtures' player runs are read only through their
 # logs, traces and files, never their pixels: they run on Mesa's no-op
 # driver (GALLIUM_NOOP), which takes every GL call as llvmpipe would (the
 # same limits, the same shader compiler and errors) but rasterizes nothing,
