@@ -135,11 +135,12 @@ endfunction()
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
 # suite set-up made (a player run), or share an expensive start (a device
 # and the shaders its engine start writes), which would otherwise be redone
-# for every test; the output still names each test. The UNDRAWN fixtures' player runs are read only through their
-# logs, traces and files, never their pixels: they run on Mesa's no-op
-# driver (GALLIUM_NOOP), which takes every GL call as llvmpipe would (the
-# same limits, the same shader compiler and errors) but rasterizes nothing,
-# the most of a headless run's processor time.
+# for every test; the output still names each test. The UNDRAWN fixtures'
+# player runs are read only through their logs, traces and files, never
+# their pixels: they run on Mesa's no-op driver (GALLIUM_NOOP), which takes
+# every GL call as llvmpipe would (the same limits, the same shader compiler
+# and errors) but rasterizes nothing, the most of a headless run's
+# processor time.
 function(orvex_test_suite name)
   cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
   set(srcs)
