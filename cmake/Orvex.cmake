@@ -224,7 +224,15 @@ function(orvex_test_suite name)
     _orvex_discover(${name} "${undrawn_filter}" "${A_LABELS}" "GALLIUM_NOOP=true")
   endif()
   foreach(group ${A_GROUPS})
-    add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group}.*" --gtest_also_run_disabled_tests
+    # A COVERED test of the fixture is a test of its own (above), left out here.
+    set(group_filter "${group}.*")
+    set(group_covered ${covered_tests})
+    list(FILTER group_covered INCLUDE REGEX "^${group}\\.")
+    if(group_covered)
+      list(JOIN group_covered ":" group_covered)
+      string(APPEND group_filter "-${group_covered}")
+    endif()
+    add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group_filter}" --gtest_also_run_disabled_tests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(labels ${A_LABELS})
     if("${group}.*" IN_LIST A_COVERED)
