@@ -133,12 +133,14 @@ endfunction()
 # Each test runs in a process of its own, except those of the GROUPS
 # fixtures: each of those runs all its tests in one process (one CTest test
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
-# suite set-up made (a player run), which would otherwise be redone for
-# every test. The UNDRAWN fixtures' player runs are read only through their
-# logs, traces and files, never their pixels: they run on Mesa's no-op
-# driver (GALLIUM_NOOP), which takes every GL call as llvmpipe would (the
-# same limits, the same shader compiler and errors) but rasterizes nothing,
-# the most of a headless run's processor time.
+# suite set-up made (a player run), or share an expensive start (a device
+# and the shaders its engine start writes), which would otherwise be redone
+# for every test; the output still names each test. The UNDRAWN fixtures'
+# player runs are read only through their logs, traces and files, never
+# their pixels: they run on Mesa's no-op driver (GALLIUM_NOOP), which takes
+# every GL call as llvmpipe would (the same limits, the same shader compiler
+# and errors) but rasterizes nothing, the most of a headless run's
+# processor time.
 function(orvex_test_suite name)
   cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
   set(srcs)
@@ -222,7 +224,15 @@ function(orvex_test_suite name)
     _orvex_discover(${name} "${undrawn_filter}" "${A_LABELS}" "GALLIUM_NOOP=true")
   endif()
   foreach(group ${A_GROUPS})
-    add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group}.*" --gtest_also_run_disabled_tests
+    # A COVERED test of the fixture is a test of its own (above), left out here.
+    set(group_filter "${group}.*")
+    set(group_covered ${covered_tests})
+    list(FILTER group_covered INCLUDE REGEX "^${group}\\.")
+    if(group_covered)
+      list(JOIN group_covered ":" group_covered)
+      string(APPEND group_filter "-${group_covered}")
+    endif()
+    add_test(NAME "${group}.*" COMMAND ${name} "--gtest_filter=${group_filter}" --gtest_also_run_disabled_tests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(labels ${A_LABELS})
     if("${group}.*" IN_LIST A_COVERED)

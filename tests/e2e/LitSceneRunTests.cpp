@@ -151,9 +151,18 @@ LitRun RunLitScene(const std::string& descriptionFile = ORVEX_DATA_DIR "/LitBund
     return run;
 }
 
+// The lit bundle's own run (the forward path), made once a process: the
+// scene's test and the deferred paths' test both read it, and the suite's
+// tests run in one process.
+const LitRun& ForwardRun()
+{
+    static const LitRun run = RunLitScene();
+    return run;
+}
+
 TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLamp)
 {
-    const LitRun run = RunLitScene();
+    const LitRun& run = ForwardRun();
     ASSERT_GE(run.frames.size(), 12u) << run.log;
     const Picture& early = run.frames[4];
     const Picture& late = run.frames.back();
@@ -216,7 +225,7 @@ TEST(LitSceneRun, LightsShadowsTheMaskAndTheProbeShowAndTheScriptRecoloursTheLam
 // worked above.
 TEST(LitSceneRun, TheDeferredPathsLightTheSceneAsTheForwardPathDoes)
 {
-    const LitRun forward = RunLitScene();
+    const LitRun& forward = ForwardRun();
     ASSERT_GE(forward.frames.size(), 12u) << forward.log;
     struct Point
     {

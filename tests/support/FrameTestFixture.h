@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -340,6 +342,8 @@ protected:
         if (s_Started.jobWorkers)
             ShutdownJobSystem();
         s_Started = EngineStart();
+        std::lock_guard<std::mutex> lock(WrittenShadersLock());
+        WrittenShaders().clear();
     }
 
     void SetUp() override
@@ -368,19 +372,46 @@ protected:
     // Written by the data tools, read back as the player reads it, woken;
     // null (and a failure) when the text does not compile. Suites that keep
     // a shader for all their tests hold what this returns themselves.
+    // Writing (the parse and the stages' translations) is most of a shader's
+    // cost, and a text and name always write the same bytes: an engine start
+    // writes each once and every later call reads a new shader from them.
     static ObjectPtr<Shader> ReadShader(const char* text, const char* path = "test.shader")
     {
+        const std::vector<uint8_t>* bytes = WrittenShader(text, path);
+        if (!bytes)
+            return ObjectPtr<Shader>();
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, *bytes);
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        return shader;
+    }
+    // The bytes the data tools write for the text, or null (and a failure).
+    static const std::vector<uint8_t>* WrittenShader(const char* text, const char* path)
+    {
+        std::lock_guard<std::mutex> lock(WrittenShadersLock());
+        std::string key = std::string(path) + '\n' + text;
+        auto found = WrittenShaders().find(key);
+        if (found != WrittenShaders().end())
+            return &found->second;
         DataBuilder builder;
         std::string error;
         Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, path, 0, error);
         EXPECT_NE(written, nullptr) << error;
         if (!written)
-            return ObjectPtr<Shader>();
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        return shader;
+            return nullptr;
+        return &WrittenShaders().emplace(std::move(key), WriteObject(*written)).first->second;
+    }
+    // Kept until the engine stops.
+    static std::map<std::string, std::vector<uint8_t>>& WrittenShaders()
+    {
+        static std::map<std::string, std::vector<uint8_t>> written;
+        return written;
+    }
+    static std::mutex& WrittenShadersLock()
+    {
+        static std::mutex lock;
+        return lock;
     }
     // One for this test, destroyed after it.
     Shader* LoadShader(const char* text)

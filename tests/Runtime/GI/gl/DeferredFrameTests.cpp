@@ -1438,16 +1438,9 @@ protected:
     }
     Shader* ShaderFromText(const std::string& text, const char* file)
     {
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("r.assets"), text, file, 0, error);
-        EXPECT_NE(written, nullptr) << error;
-        if (!written)
+        ObjectPtr<Shader> shader = ReadShader(text.c_str(), file);
+        if (!shader)
             return nullptr;
-        ObjectPtr<Shader> shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(shader.get());
-        ReadObject(*shader, WriteObject(*written));
-        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
         m_Shaders.push_back(std::move(shader));
         return m_Shaders.back().get();
     }

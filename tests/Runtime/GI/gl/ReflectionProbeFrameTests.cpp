@@ -145,6 +145,14 @@ protected:
         m_Quad = NewMesh("quad", 2.0f);
         m_Wall = NewMesh("quad", 20.0f);
     }
+    // The cube filters' materials name the shaders of the test that made
+    // them, which go with it: the next test's filters make their own.
+    void TearDown() override
+    {
+        if (s_Device)
+            ForgetCubeFilterMaterials();
+        FrameTest::TearDown();
+    }
 
     MeshRenderer* MakeQuad(const char* name, const Vector3f& position, const Quaternionf& rotation, Material* material,
                            Mesh* mesh)
