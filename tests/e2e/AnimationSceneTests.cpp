@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "tests/support/BuildTreePath.h"
 #include <cmath>
 #include <cstdio>
 #include <string>

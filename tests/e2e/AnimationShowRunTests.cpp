@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +51,7 @@ void RunShow(const std::string& name, ShowRun& run)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/AnimationBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/AnimationBundle.json";
     options.defaultScreenOrientation = 4;
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");

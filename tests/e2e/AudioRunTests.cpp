@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -48,8 +49,9 @@ TEST(AudioRun, SampleSceneChimeStartsOnTheFirstMixedSample)
     for (const char* name : {"a", "b"})
     {
         std::string wav = work + "/" + name + ".wav";
-        PlayerRun run = RunPlayer({"--bundle=" ORVEX_SAMPLE_BUNDLE_DIR, "--home=" + work + "/home-" + name,
-                                   "--headless", "--frames=40", "--audio-wav=" + wav});
+        PlayerRun run =
+            RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + work + "/home-" + name,
+                       "--headless", "--frames=40", "--audio-wav=" + wav});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         wavs.push_back(wav);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <string>
 
 namespace

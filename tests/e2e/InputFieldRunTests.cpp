@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
 {
     const std::string bundle = MakeTempDir("input-field-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/InputFieldBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/InputFieldBundle.json";
     options.defaultScreenOrientation = 4; // the sample's own: auto-rotation, landscape here
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     // The field's middle is pixel (400, 540) from the bottom left of the

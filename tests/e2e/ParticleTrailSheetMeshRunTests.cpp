@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -47,7 +48,7 @@ protected:
     {
         const std::string bundle = MakeTempDir("particle-extras-bundle");
         FixtureOptions options;
-        options.descriptionFile = ORVEX_DATA_DIR "/ParticlesBundle.json";
+        options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/ParticlesBundle.json";
         options.defaultScreenOrientation = 4;
         ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
         const std::string work = MakeTempDir("particle-extras-work");

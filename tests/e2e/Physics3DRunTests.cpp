@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ BallRun RunBall(const std::string& name)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/Physics3DBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/Physics3DBundle.json";
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");
     PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=60",

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <sstream>
 
 namespace
@@ -50,7 +51,8 @@ TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
     // The engine splash stays off: behind it the scene loads on the loading
     // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}, "NovaManager": {
     "m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
     "m_AssemblyTypes": [0, 0, 0]}},

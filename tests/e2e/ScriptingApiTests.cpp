@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -74,7 +75,7 @@ protected:
     {
         bundle = MakeTempDir("api-bundle");
         FixtureOptions options;
-        options.descriptionFile = ORVEX_DATA_DIR "/ApiExerciseBundle.json";
+        options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/ApiExerciseBundle.json";
         ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
         work = MakeTempDir("api-work");
         ASSERT_TRUE(WriteFile(work + "/touches.txt", "5  touch down 0 100 200\n6  touch up   0 100 200\n"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <string>
 
 namespace
@@ -32,7 +33,8 @@ TEST(ShaderAssets, ErrorShaderThatFailsToCompileIsReportedWithItsLog)
     // The engine splash stays off: behind it the scene loads on the loading
     // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}},
   "shaders": [{"source": ")" +
                           dir + R"(/Broken.shader", "builtin": 17}],
