@@ -320,6 +320,15 @@ function(orvex_path_definitions target)
   endforeach()
 endfunction()
 
+# The generators' steps that write a folder of their own run through
+# scripts/cached-run, which copies the folder from an earlier run of the same
+# step on the same inputs (by content, as a new checkout has new file
+# times). ORVEX_DATAGEN_READS: what the data tool reads besides its
+# description, named as the step's inputs: the game's data and the system's
+# fonts it lays texts out with.
+set(ORVEX_CACHED_RUN ${PROJECT_SOURCE_DIR}/scripts/cached-run --source ${PROJECT_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+set(ORVEX_DATAGEN_READS --read ${PROJECT_SOURCE_DIR}/data --read /usr/share/fonts/truetype/dejavu)
+
 # orvex_gc_stress(<suite> [ENV <VAR=value...>]): the suite again with a
 # collection every few allocations, to catch managed references kept where the
 # collector does not look. The rerun is split into shards (GoogleTest's own
