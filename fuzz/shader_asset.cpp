@@ -68,7 +68,7 @@ void WriteSeedsIfAsked()
     {
         DataBuilder builder;
         std::string error;
-        const std::string path = std::string(std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/") + file + ".shader";
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/" + file + ".shader";
         Shader* shader = MakeShaderAssetFromText(builder.AddFile("seed.assets"), ReadText(path), path, 0, error);
         if (!shader)
             continue;
@@ -84,7 +84,7 @@ void WriteSeedsIfAsked()
     // the code's size, and the entry point's terminator overwritten.
     for (const char* file : {"ErrorShader", "UnlitTexture", "UIText"})
     {
-        const std::string path = std::string(std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/") + file + ".shader";
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/" + file + ".shader";
         SerializedShader parsed;
         Shader::PlatformBlobs blobs;
         std::string error;

@@ -9,12 +9,12 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "tests/support/BuildTreePath.h"
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -3,10 +3,10 @@
 // sample on, exactly as the clip holds it (a 2D source at the centre), and
 // the run writes the same mix every time.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <cmath>
 #include <cstdint>
 #include <fstream>

@@ -3,10 +3,10 @@
 // one whose script does not load, is reported once and the built-in styles
 // stand in (label, button and box; the other controls draw as buttons).
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <string>
 
 namespace

@@ -4,6 +4,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/support/BuildTreePath.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

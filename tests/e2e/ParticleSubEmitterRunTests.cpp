@@ -2,10 +2,10 @@
 // (a child of the first) is a wiring fault the player reports and survives,
 // within a bounded run.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <string>
 
 namespace

@@ -6,10 +6,10 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <cstdlib>
 #include <string>

@@ -3,10 +3,10 @@
 // draws it between its last two simulated poses in every frame. Its probe script's
 // rays and refused rotation show in the log, and two runs trace the same.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <cstdio>
 #include <string>
 #include <vector>

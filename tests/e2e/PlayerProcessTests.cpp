@@ -4,6 +4,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <chrono>
 #include <cstdlib>
 #include <functional>

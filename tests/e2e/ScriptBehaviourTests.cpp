@@ -5,10 +5,10 @@
 // tenth of a second of game time and an Invoke from Start comes due after a
 // twentieth, both counted in updates of the 60 Hz headless clock.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <sstream>
 
 namespace

@@ -4,10 +4,10 @@
 // lines its logging made. A second run with the same home folder sees the
 // preference the first one stored.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

@@ -3,10 +3,10 @@
 // engine's resource file and compiled on OpenGL ES at graphics start-up, and
 // one that fails to compile is reported with the compiler's log.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <string>
 
 namespace

@@ -9,6 +9,7 @@
 #include "engine/player/input/InputManager.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/KeyInput.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
