@@ -55,6 +55,21 @@ touch "$work/c/build/out/stale.txt"
 step "$work/c"
 [ ! -e "$work/c/build/out/stale.txt" ] || fail "a stale file outlived a step from the cache"
 
+# A step that writes two folders gets both back, each where it was.
+two() {
+  "$tool" --source "$1" --build "$1/build" --out "$1/build/one" --out "$1/build/two" --read "$1/data" -- \
+    sh -c 'cp "$1/data/in.txt" "$1/build/one/a" && cp "$1/data/in.txt" "$1/build/two/b" && echo run >>"$2/runs"' \
+    step "$1" "$work" >/dev/null
+}
+before=$(runs)
+two "$work/a"
+two "$work/b"
+clone "$work/b" "first"
+two "$work/b"
+expect "two folders, three steps on two inputs (runs)" "$((before + 2))" "$(runs)"
+expect "two folders from the cache (the first)" "first" "$(cat "$work/b/build/one/a")"
+expect "two folders from the cache (the second)" "first" "$(cat "$work/b/build/two/b")"
+
 # A failed step stores nothing: the next one runs.
 before=$(runs)
 clone "$work/d" "third"
