@@ -264,17 +264,57 @@ function(orvex_benchmark name)
   target_link_options(bench_${name} PRIVATE -Wl,--strip-debug)
 endfunction()
 
-# orvex_path_definitions(<target> NAME="value"...): definitions that carry
-# paths of this checkout or build (the source folder, a built program). A
-# path differs from one clone to the next, so a definition on the whole target
-# would make every one of its files miss the compiler cache in a new clone;
-# each goes only to the target's files that name it, found when the build is
-# configured (a file that starts naming one needs a new configure).
+# orvex_path_definitions(<target> NAME="path"...): paths of this checkout or
+# its build (a folder of the source tree, a built program) handed to the
+# target's code. A path differs from one clone to the next, and a compiled
+# file that holds one would miss the compiler cache in every new clone; so
+# the macro carries the path relative to the folder the target's program is
+# built in, and expands to tests/support/BuildTreePath.h's call that joins it
+# to the running program's own folder (a file that names one includes that
+# header). Each goes only to the target's files that name the macro, found
+# when the build is configured (a file that starts naming one needs a new
+# configure). A path outside the checkout and the build folder is the same
+# in every clone and is an ordinary definition instead.
 function(orvex_path_definitions target)
   get_target_property(srcs ${target} SOURCES)
   get_target_property(src_dir ${target} SOURCE_DIR)
+  get_target_property(out_dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT out_dir)
+    get_target_property(out_dir ${target} BINARY_DIR)
+  endif()
+  # The running program finds its folder with symbolic links resolved: the
+  # relative paths are taken between resolved folders too.
+  file(REAL_PATH "${PROJECT_SOURCE_DIR}" real_source)
+  file(REAL_PATH "${CMAKE_BINARY_DIR}" real_binary)
+  file(RELATIVE_PATH out_in_binary "${CMAKE_BINARY_DIR}" "${out_dir}")
+  set(real_out "${real_binary}/${out_in_binary}")
   foreach(def ${ARGN})
-    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" macro "${def}")
+    if(NOT def MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=\"(.*)\"$")
+      message(FATAL_ERROR "orvex_path_definitions(${target}): '${def}' is not NAME=\"path\"")
+    endif()
+    set(macro "${CMAKE_MATCH_1}")
+    set(path "${CMAKE_MATCH_2}")
+    if(path MATCHES "^\\$<TARGET_FILE:[^>]+>$")
+      # A program of the build, placed where its own target puts it.
+      set(relative "$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>")
+    else()
+      string(FIND "${path}/" "${CMAKE_BINARY_DIR}/" in_binary)
+      string(FIND "${path}/" "${PROJECT_SOURCE_DIR}/" in_source)
+      if(in_binary EQUAL 0)
+        file(RELATIVE_PATH rest "${CMAKE_BINARY_DIR}" "${path}")
+        set(real_path "${real_binary}/${rest}")
+      elseif(in_source EQUAL 0)
+        file(RELATIVE_PATH rest "${PROJECT_SOURCE_DIR}" "${path}")
+        set(real_path "${real_source}/${rest}")
+      else()
+        message(FATAL_ERROR "orvex_path_definitions(${target}): ${path} is outside the checkout and its build")
+      endif()
+      file(RELATIVE_PATH relative "${real_out}" "${real_path}")
+      if(relative STREQUAL "")
+        set(relative ".")
+      endif()
+    endif()
+    set(value "${macro}=::orvex::testsupport::BuildTreePath(\"${relative}\")")
     foreach(src ${srcs})
       if(NOT IS_ABSOLUTE "${src}")
         set(src "${src_dir}/${src}")
@@ -284,11 +324,20 @@ function(orvex_path_definitions target)
       endif()
       file(STRINGS "${src}" uses REGEX "${macro}" LIMIT_COUNT 1)
       if(uses)
-        set_property(SOURCE "${src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+        set_property(SOURCE "${src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${value}")
       endif()
     endforeach()
   endforeach()
 endfunction()
+
+# The generators' steps that write a folder of their own run through
+# scripts/cached-run, which copies the folder from an earlier run of the same
+# step on the same inputs (by content, as a new checkout has new file
+# times). ORVEX_DATAGEN_READS: what the data tool reads besides its
+# description, named as the step's inputs: the game's data and the system's
+# fonts it lays texts out with.
+set(ORVEX_CACHED_RUN ${PROJECT_SOURCE_DIR}/scripts/cached-run --source ${PROJECT_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+set(ORVEX_DATAGEN_READS --read ${PROJECT_SOURCE_DIR}/data --read /usr/share/fonts/truetype/dejavu)
 
 # orvex_gc_stress(<suite> [ENV <VAR=value...>]): the suite again with a
 # collection every few allocations, to catch managed references kept where the

@@ -31,6 +31,7 @@
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
@@ -67,7 +68,7 @@ void WriteSeedsIfAsked()
     {
         DataBuilder builder;
         std::string error;
-        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR "/data/shaders/") + file + ".shader";
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/" + file + ".shader";
         Shader* shader = MakeShaderAssetFromText(builder.AddFile("seed.assets"), ReadText(path), path, 0, error);
         if (!shader)
             continue;
@@ -83,7 +84,7 @@ void WriteSeedsIfAsked()
     // the code's size, and the entry point's terminator overwritten.
     for (const char* file : {"ErrorShader", "UnlitTexture", "UIText"})
     {
-        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR "/data/shaders/") + file + ".shader";
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR) + "/data/shaders/" + file + ".shader";
         SerializedShader parsed;
         Shader::PlatformBlobs blobs;
         std::string error;

@@ -41,6 +41,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace

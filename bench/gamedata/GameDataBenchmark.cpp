@@ -14,6 +14,7 @@
 #include "System/Number.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tools/masterdb/MasterDatabase.h"
 
@@ -30,7 +31,7 @@ struct Setup
         FakeEngine::dataPath = FakeEngine::streamingAssetsPath = FakeEngine::containerPath = dir.Path();
         std::vector<masterdb::Table> tables;
         std::string error;
-        if (!masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", tables, error) ||
+        if (!masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error) ||
             !masterdb::WriteDatabase(dir / "master.db", tables, error))
         {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -24,6 +24,7 @@
 // home of its own, written by one untimed start.
 #include <benchmark/benchmark.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,7 +60,7 @@ struct Scratch
             << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "valueE": 1, "money": 500, "storyStep": 12}]})";
         std::ofstream(root + "/continue.txt") << "100 touch down 0 333 211\n102 touch up 0 333 211\n"
                                                  "130 touch down 0 348 120\n132 touch up 0 348 120\n";
-        ok = !error && std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + root +
+        ok = !error && std::system(("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json' '" + root +
                                     "/home/AppGroups/group.orvex.sample' > /dev/null")
                                        .c_str()) == 0;
     }
@@ -106,7 +107,7 @@ bool Game(int frames, bool continueSaved)
 void Warm()
 {
     static const bool warmed = S().ok && Game(100, false) &&
-                               Spawn({ORVEX_PLAYER_PATH, "--headless", "--bundle=" ORVEX_BUNDLE_DIR,
+                               Spawn({ORVEX_PLAYER_PATH, "--headless", "--bundle=" + std::string(ORVEX_BUNDLE_DIR),
                                       "--home=" + S().root + "/sample", "--frames=1"});
     (void)warmed;
 }
@@ -132,7 +133,7 @@ void BM_SampleFirstFrame(benchmark::State& state)
     Runs(state,
          []
          {
-             return Spawn({ORVEX_PLAYER_PATH, "--headless", "--bundle=" ORVEX_BUNDLE_DIR,
+             return Spawn({ORVEX_PLAYER_PATH, "--headless", "--bundle=" + std::string(ORVEX_BUNDLE_DIR),
                            "--home=" + S().root + "/sample", "--frames=1"});
          });
 }

@@ -9,6 +9,7 @@
 // 0.9 of direct).
 //
 //   bench_sample_frame [--runs=N] (default 5)
+#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -42,6 +42,7 @@
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/TexturesModule.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ int s_ObjectCount = 1000;
 
 std::string ReadDiffuseSource()
 {
-    std::ifstream in(ORVEX_SOURCE_DIR "/data/shaders/Diffuse.shader");
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/Diffuse.shader");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -32,6 +32,7 @@
 #include "engine/particles/ParticlesModule.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/materials/Material.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 
 #include "bench/physics2d/Scenes.h"
 #include "engine/physics2d/solver/dynamics/b2World.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {

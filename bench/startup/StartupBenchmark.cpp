@@ -20,6 +20,7 @@
 // start, so every timed start finds the same preferences.
 #include <benchmark/benchmark.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

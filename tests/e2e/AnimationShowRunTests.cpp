@@ -19,6 +19,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ void RunShow(const std::string& name, ShowRun& run)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/AnimationBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/AnimationBundle.json";
     options.defaultScreenOrientation = 4;
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");

@@ -3,6 +3,7 @@
 // sample on, exactly as the clip holds it (a 2D source at the centre), and
 // the run writes the same mix every time.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,9 @@ TEST(AudioRun, SampleSceneChimeStartsOnTheFirstMixedSample)
     for (const char* name : {"a", "b"})
     {
         std::string wav = work + "/" + name + ".wav";
-        PlayerRun run = RunPlayer({"--bundle=" ORVEX_SAMPLE_BUNDLE_DIR, "--home=" + work + "/home-" + name,
-                                   "--headless", "--frames=40", "--audio-wav=" + wav});
+        PlayerRun run =
+            RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + work + "/home-" + name,
+                       "--headless", "--frames=40", "--audio-wav=" + wav});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         wavs.push_back(wav);
     }

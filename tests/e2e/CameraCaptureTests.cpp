@@ -8,6 +8,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,8 @@ std::string TwoCameraBundle(double wideDepth, double leftDepth, bool leftEnabled
     // Appended piece by piece: one long chain of temporaries trips a false
     // out-of-bounds warning in g++ 12 at -O1 under ThreadSanitizer.
     std::string description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                              R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [

@@ -21,6 +21,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +52,22 @@ struct Rgb
     "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}," \
     "\"area\": {\"x\": " #x ", \"y\": " #y ", \"width\": " #w ", \"height\": " #h "}}}]}"
 
-const char* const kDescription = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+const std::string kDescription =
+    R"({
+  "infoPlist": ")" +
+    std::string(ORVEX_DATA_DIR) + R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll",
                                                    "OrvexEngine.UIModule.dll"],
                                "m_AssemblyTypes": [0, 0, 0, 0]}},
   "scripts": [{"name": "CanvasPainter", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts", "class": "CanvasPainter"}],
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIDefault.shader"},
-              {"source": ")" ORVEX_DATA_DIR R"(/shaders/UnlitColor.shader"}],
+  "shaders": [{"source": ")" +
+    std::string(ORVEX_DATA_DIR) + R"(/shaders/UIDefault.shader"},
+              {"source": ")" +
+    std::string(ORVEX_DATA_DIR) +
+    R"(/shaders/UnlitColor.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
     "assets": [)" COLOUR_MATERIAL("Red", 1, 0, 0, 3000) COLOUR_MATERIAL("Blue", 0, 0, 1, 3000)
-    COLOUR_MATERIAL("Grey", 0.5, 0.5, 0.5, -1) COLOUR_MATERIAL("Yellow", 1, 1, 0, -1) R"(
+        COLOUR_MATERIAL("Grey", 0.5, 0.5, 0.5, -1) COLOUR_MATERIAL("Yellow", 1, 1, 0, -1) R"(
       {"class": "Mesh", "name": "Quad", "shape": {"kind": "quad", "size": 1}},
       {"class": "Mesh", "name": "Quad2", "shape": {"kind": "quad", "size": 2}},
       {"class": "Mesh", "name": "Quad10", "shape": {"kind": "quad", "size": 10}}
@@ -70,22 +76,22 @@ const char* const kDescription = R"({
       {"name": "Main Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
         "m_ClearFlags": 2, "m_BackGroundColor": [0.2, 0.4, 0.6, 1], "orthographic": true, "orthographic size": 5,
         "near clip plane": 0.3, "far clip plane": 100, "m_CullingMask": {"m_Bits": 4294967039}}}]},)" QUAD(
-        "Sorted Back", "Quad2", "Red", -2, 3, 0.5, -1)
-        QUAD("Sorted Front", "Quad", "Blue", -1, 3, 0.5, 1) R"(
+            "Sorted Back", "Quad2", "Red", -2, 3, 0.5, -1)
+            QUAD("Sorted Front", "Quad", "Blue", -1, 3, 0.5, 1) R"(
       {"name": "Sorted Plate", "position": [-1.5, 3, 0], "scale": [0.01, 0.01, 0.01],
        "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED(
-            "Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},)" QUAD("Far", "Quad2", "Red", -2, 0, 1, 0)
-            QUAD("Near", "Quad", "Blue", -1, 0, -1, 0) R"(
+                "Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},)" QUAD("Far", "Quad2", "Red", -2, 0, 1, 0)
+                QUAD("Near", "Quad", "Blue", -1, 0, -1, 0) R"(
       {"name": "Middle Plate", "position": [-1.5, 0, 0], "scale": [0.01, 0.01, 0.01],
        "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},
       {"name": "Faded Plate", "position": [-1.5, -3, 0], "scale": [0.01, 0.01, 0.01],
        "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [
         {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)" PAINTED(
-                "Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)" QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0)
-                QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
+                    "Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)" QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0)
+                    QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
       {"name": "Camera HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
         "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED(
-                    "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
+                        "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
       {"name": "Left Out HUD", "layer": 8, "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
         "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED("Marker",
                                                                                                                            1,

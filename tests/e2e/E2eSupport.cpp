@@ -14,6 +14,7 @@
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/TexturesModule.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
 

@@ -3,6 +3,7 @@
 // one whose script does not load, is reported once and the built-in styles
 // stand in (label, button and box; the other controls draw as buttons).
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@ namespace
 std::string Description(const std::string& skin)
 {
     return R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" +
+           std::string(ORVEX_DATA_DIR) + R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) +
+           R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll",
                                                    "OrvexEngine.IMGUIModule.dll"],
                                "m_AssemblyTypes": [0, 0, 0, 0]}},

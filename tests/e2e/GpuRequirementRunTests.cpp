@@ -1,6 +1,7 @@
 // The player refuses a device it cannot run on: a driver that pretends to
 // report no OpenGL ES version at all stops start-up with the check's reason.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 

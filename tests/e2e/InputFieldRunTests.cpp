@@ -6,6 +6,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
 {
     const std::string bundle = MakeTempDir("input-field-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/InputFieldBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/InputFieldBundle.json";
     options.defaultScreenOrientation = 4; // the sample's own: auto-rotation, landscape here
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     // The field's middle is pixel (400, 540) from the bottom left of the

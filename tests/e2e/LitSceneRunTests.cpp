@@ -48,6 +48,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ std::string LitDataWithRenderingPath(int path)
     return (dir / "LitBundle.json").string();
 }
 
-LitRun RunLitScene(const std::string& descriptionFile = ORVEX_DATA_DIR "/LitBundle.json")
+LitRun RunLitScene(const std::string& descriptionFile = std::string(ORVEX_DATA_DIR) + "/LitBundle.json")
 {
     LitRun run;
     const std::string bundle = MakeTempDir("lit-scene-bundle");
@@ -137,9 +138,10 @@ LitRun RunLitScene(const std::string& descriptionFile = ORVEX_DATA_DIR "/LitBund
     // The software rasterizer leaks a little of its own memory in runs that
     // draw the six-sided sky onto the screen; the leak checker of a sanitizer
     // build knows those allocations (ours stay checked).
-    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless",
-                                  "--frames=20", "--capture=" + capture},
-                                 {"LSAN_OPTIONS=suppressions=" ORVEX_DATA_DIR "/../tests/e2e/third-party-leaks.supp"});
+    PlayerRun player = RunPlayer(
+        {"--bundle=" + bundle, "--home=" + MakeTempDir("lit-scene-home"), "--headless", "--frames=20",
+         "--capture=" + capture},
+        {"LSAN_OPTIONS=suppressions=" + std::string(ORVEX_DATA_DIR) + "/../tests/e2e/third-party-leaks.supp"});
     EXPECT_EQ(player.exitCode, 0) << player.out << player.err;
     run.log = player.out + player.err;
     for (const std::string& png : ListPngs(capture))
@@ -274,12 +276,15 @@ TEST(LitSceneRun, TheSecondSceneAloneDecodesItsDoubleLDRLightmap)
     const std::string bundle = MakeTempDir("lit-annex-bundle");
     FixtureOptions options;
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]},
                "BuildSettings": {"m_GraphicsAPIs": [11]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/LightmappedDiffuse.shader"}],
-  "scenes": [{"file": ")" ORVEX_DATA_DIR R"(/scenes/LitAnnex.json"}]
+  "shaders": [{"source": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/shaders/LightmappedDiffuse.shader"}],
+  "scenes": [{"file": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/scenes/LitAnnex.json"}]
 })";
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir("lit-annex-capture");
@@ -338,11 +343,13 @@ TEST(LitSceneRun, ASpotAndAPointLightLightLitCubesUnderTheDefaultSettings)
     const std::string bundle = MakeTempDir("local-lights-bundle");
     FixtureOptions options;
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]},
                "BuildSettings": {"m_GraphicsAPIs": [11]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/Diffuse.shader"}],
+  "shaders": [{"source": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/shaders/Diffuse.shader"}],
   "scenes": [{"file": ")" +
                           scene + R"("}]
 })";

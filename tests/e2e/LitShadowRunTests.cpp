@@ -10,6 +10,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ namespace
 std::string LitBundle(int qualityShadows)
 {
     std::string description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                              R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]},
                "BuildSettings": {"m_GraphicsAPIs": [11]},
@@ -36,7 +38,8 @@ std::string LitBundle(int qualityShadows)
                   "shadows": )";
     description += std::to_string(qualityShadows);
     description += R"(}]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/Diffuse.shader"}],
+  "shaders": [{"source": ")" +
+                   std::string(ORVEX_DATA_DIR) + R"(/shaders/Diffuse.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
     "assets": [
       {"class": "Material", "name": "White", "fields": {"m_Shader": {"shader": "Lit/Diffuse"}}},

@@ -4,6 +4,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -234,8 +235,9 @@ TEST(MetalCapture, TheWindowShowsMetalFramesThatMatchTheOpenGLESFrames)
     const std::string metalDir = MakeTempDir("metal-window-capture"), glesDir = MakeTempDir("gles-window-reference");
     const std::string log = MakeTempDir("metal-window-log") + "/player.log";
     // The windowing libraries' own leaks are known to a sanitizer build's leak checker.
-    std::string command = "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR
-                          "/tests/e2e/third-party-leaks.supp /usr/bin/xvfb-run -a -s '-screen 0 1280x1024x24' ";
+    std::string command =
+        "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LSAN_OPTIONS=suppressions=" + std::string(ORVEX_SOURCE_DIR) +
+        "/tests/e2e/third-party-leaks.supp /usr/bin/xvfb-run -a -s '-screen 0 1280x1024x24' ";
     command += std::string(ORVEX_PLAYER_PATH) + " --bundle=" + ORVEX_SAMPLE_BUNDLE_DIR +
                " --home=" + MakeTempDir("metal-window-home") + " --window --frames=12 --capture=" + metalDir +
                " --frameworks=+Metal > " + log + " 2>&1";

@@ -11,6 +11,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ void RunParticleScene(const std::string& name, int workers, SceneRun& run)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/ParticlesBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/ParticlesBundle.json";
     options.defaultScreenOrientation = 4;
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");

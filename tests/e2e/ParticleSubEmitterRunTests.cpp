@@ -2,6 +2,7 @@
 // (a child of the first) is a wiring fault the player reports and survives,
 // within a bounded run.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,9 @@ std::string SharedTargetBundle()
         "InitialModule": {"startLifetime": {"minMaxState": 0, "scalar": 0.5}},
         "EmissionModule": {"rateOverTime": {"minMaxState": 0, "scalar": 0}}}}]}])";
     return R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" +
+           std::string(ORVEX_DATA_DIR) + R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) +
+           R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [)" +

@@ -6,6 +6,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     {
         const std::string bundle = MakeTempDir("particle-extras-bundle");
         FixtureOptions options;
-        options.descriptionFile = ORVEX_DATA_DIR "/ParticlesBundle.json";
+        options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/ParticlesBundle.json";
         options.defaultScreenOrientation = 4;
         ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
         const std::string work = MakeTempDir("particle-extras-work");

@@ -4,6 +4,7 @@
 // the floor and goes to sleep; the trace of two runs is the same byte for byte.
 // Beside it a lantern hangs from a pin by a joint stored in the scene.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 

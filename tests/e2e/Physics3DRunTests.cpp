@@ -3,6 +3,7 @@
 // draws it between its last two simulated poses in every frame. Its probe script's
 // rays and refused rotation show in the log, and two runs trace the same.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ BallRun RunBall(const std::string& name)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/Physics3DBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/Physics3DBundle.json";
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");
     PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=60",

@@ -4,6 +4,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -385,8 +386,9 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     // The server is up once its socket exists.
     for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<std::string> env = {"DISPLAY=" + name, "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR
-                                                             "/tests/e2e/third-party-leaks.supp"};
+    const std::vector<std::string> env = {"DISPLAY=" + name,
+                                          "LSAN_OPTIONS=suppressions=" + std::string(ORVEX_SOURCE_DIR) +
+                                              "/tests/e2e/third-party-leaks.supp"};
 
     const std::string trace = work + "/x.jsonl";
     pid_t player =

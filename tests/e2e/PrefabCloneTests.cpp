@@ -5,6 +5,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,16 @@ Rgb AtWorld(const std::string& png, double x, double y)
 // two units below (yellow) and two and a half units left (magenta), and an
 // empty spot between; the cloner places it at (2, 1). The prefab carries a
 // cloner of its own (done already) that names its first child.
-const char* const kDescription = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+const std::string kDescription = R"({
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                                 R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}, "TagManager": {"tags": ["mark"]},
                "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
                                "m_AssemblyTypes": [0, 0, 0]}},
   "scripts": [{"name": "PrefabCloner", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
                "class": "PrefabCloner"}],
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/SpriteDefault.shader"}],
+  "shaders": [{"source": ")" + std::string(ORVEX_DATA_DIR) +
+                                 R"(/shaders/SpriteDefault.shader"}],
   "prefabs": [{"path": "marks/quadrants", "gameObject": {"name": "Quadrant Mark", "tag": "mark", "components": [
       {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
                                              "m_Materials": [{"asset": "SpriteMaterial"}]}},

@@ -21,6 +21,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,13 @@ struct GIScene
 std::string GIBundle(const std::string& name, const GIScene& scene)
 {
     std::string description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                              R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]},
                "BuildSettings": {"m_GraphicsAPIs": [11]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/LightmappedDiffuse.shader"}],
+  "shaders": [{"source": ")" + std::string(ORVEX_DATA_DIR) +
+                              R"(/shaders/LightmappedDiffuse.shader"}],
   "scenes": [{"path": "Assets/Scenes/Glow.orvex",
     "assets": [
       {"class": "Material", "name": "White", "fields": {"m_Shader": {"shader": "Lightmapped/Diffuse"}}},

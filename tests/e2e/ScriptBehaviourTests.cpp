@@ -5,6 +5,7 @@
 // tenth of a second of game time and an Invoke from Start comes due after a
 // twentieth, both counted in updates of the 60 Hz headless clock.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
     // The engine splash stays off: behind it the scene loads on the loading
     // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}, "NovaManager": {
     "m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
     "m_AssemblyTypes": [0, 0, 0]}},

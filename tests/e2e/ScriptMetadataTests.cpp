@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/support/BuildTreePath.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/GlobalMetadataWriter.h"
 
@@ -92,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(e2e, ScriptMetadataFailure, ::testing::ValuesIn(kFaults
 
 TEST(ScriptMetadata, TheSampleBundleMatchesThePlayer)
 {
-    PlayerRun run =
-        RunPlayer({"--bundle=" ORVEX_SAMPLE_BUNDLE_DIR, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"});
+    PlayerRun run = RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + MakeTempDir("home"),
+                               "--headless", "--frames=3"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(Has(run.out, "scripts' metadata")) << run.out;
     EXPECT_TRUE(Has(run.out, "Initialize engine version")) << run.out;

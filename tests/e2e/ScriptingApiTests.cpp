@@ -4,6 +4,7 @@
 // lines its logging made. A second run with the same home folder sees the
 // preference the first one stored.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
     {
         bundle = MakeTempDir("api-bundle");
         FixtureOptions options;
-        options.descriptionFile = ORVEX_DATA_DIR "/ApiExerciseBundle.json";
+        options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/ApiExerciseBundle.json";
         ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
         work = MakeTempDir("api-work");
         ASSERT_TRUE(WriteFile(work + "/touches.txt", "5  touch down 0 100 200\n6  touch up   0 100 200\n"));

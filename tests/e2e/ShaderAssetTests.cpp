@@ -3,6 +3,7 @@
 // engine's resource file and compiled on OpenGL ES at graphics start-up, and
 // one that fails to compile is reported with the compiler's log.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(ShaderAssets, ErrorShaderThatFailsToCompileIsReportedWithItsLog)
     // The engine splash stays off: behind it the scene loads on the loading
     // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}},
   "shaders": [{"source": ")" +
                           dir + R"(/Broken.shader", "builtin": 17}],

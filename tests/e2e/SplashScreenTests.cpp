@@ -5,6 +5,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name,
     // Appended piece by piece: one long chain of temporaries trips a false
     // out-of-bounds warning in g++ 12 at -O1 under ThreadSanitizer.
     std::string description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                              R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {
     "PlayerSettings": {"m_ShowOrvexSplashScreen": )";
     description += splashOn ? "true" : "false";
@@ -60,7 +62,8 @@ std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name,
                        "m_SplashScreenBackgroundColor": {"r": 0.2, "g": 0.1, "b": 0.3, "a": 1}, "m_SplashScreenLogoStyle": 1},
     "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                     "m_AssemblyTypes": [0, 0]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/GUITexture.shader"}],
+  "shaders": [{"source": ")" +
+                   std::string(ORVEX_DATA_DIR) + R"(/shaders/GUITexture.shader"}],
   "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
     {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {

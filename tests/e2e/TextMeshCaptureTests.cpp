@@ -7,6 +7,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,13 @@ TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
     // The engine splash stays off: behind it the scene loads on the loading
     // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
                "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIText.shader"}],
+  "shaders": [{"source": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/shaders/UIText.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
     "assets": [
       {"class": "Texture2D", "name": "MonoTexture"},
@@ -166,11 +169,14 @@ TEST(TextMeshCapture, ANearerQuadHidesTheTextBehindIt)
     // characters lie behind it, the last two beside it.
     FixtureOptions options;
     options.description = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                          R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
-  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIText.shader"},
-              {"source": ")" ORVEX_DATA_DIR R"(/shaders/UnlitColor.shader"}],
+  "shaders": [{"source": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/shaders/UIText.shader"},
+              {"source": ")" +
+                          std::string(ORVEX_DATA_DIR) + R"(/shaders/UnlitColor.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
     "assets": [
       {"class": "Texture2D", "name": "MonoTexture"},

@@ -6,6 +6,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ void RunUiScene(const std::string& name, const std::string& script, int frames, 
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/UiControlsBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/UiControlsBundle.json";
     options.defaultScreenOrientation = 4;
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");

@@ -9,6 +9,7 @@
 #include "engine/player/input/InputManager.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/KeyInput.h"
+#include "tests/support/BuildTreePath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -139,7 +140,8 @@ public:
     // on the virtual clock.
     std::vector<std::string> env() const
     {
-        return {"DISPLAY=" + name(), "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp",
+        return {"DISPLAY=" + name(),
+                "LSAN_OPTIONS=suppressions=" + std::string(ORVEX_SOURCE_DIR) + "/tests/e2e/third-party-leaks.supp",
                 "LP_NUM_THREADS=" + std::to_string(std::max(1u, std::thread::hardware_concurrency()))};
     }
 
@@ -237,7 +239,7 @@ std::string WriteControlsBundle(const std::string& name)
 {
     const std::string bundle = MakeTempDir(name);
     FixtureOptions options;
-    options.descriptionFile = ORVEX_DATA_DIR "/UiControlsBundle.json";
+    options.descriptionFile = std::string(ORVEX_DATA_DIR) + "/UiControlsBundle.json";
     options.defaultScreenOrientation = 4;
     const std::string error = WriteFixtureBundle(bundle, options);
     return error.empty() ? bundle : std::string();
@@ -245,8 +247,10 @@ std::string WriteControlsBundle(const std::string& name)
 
 // A camera and the key probe; no splash, so that the scene runs from the
 // first frames.
-const char* const kKeyProbeDescription = R"({
-  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+const std::string kKeyProbeDescription = R"({
+  "infoPlist": ")" + std::string(ORVEX_DATA_DIR) +
+                                         R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) +
+                                         R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
                "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
                                "m_AssemblyTypes": [0, 0, 0]}},

@@ -10,6 +10,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/PersistentManager.h"
 #include "tests/loading/SceneTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/LogCapture.h"
 
 namespace

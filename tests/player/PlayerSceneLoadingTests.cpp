@@ -20,6 +20,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {

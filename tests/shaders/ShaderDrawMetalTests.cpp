@@ -18,6 +18,7 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
@@ -135,7 +136,7 @@ protected:
         device.SetProjectionMatrix(Matrix4x4f::identity);
         const float black[4] = {0, 0, 0, 1};
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
-        m_Error = Load(ReadFile(ORVEX_SOURCE_DIR "/data/shaders/ErrorShader.shader"));
+        m_Error = Load(ReadFile(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/ErrorShader.shader"));
         s_Error = &m_Error;
         SetBuiltinShaderFinder(FindBuiltin);
     }

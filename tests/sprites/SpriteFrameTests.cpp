@@ -40,6 +40,7 @@
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"

@@ -2,6 +2,7 @@
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
 #include "tests/camera/gl/CameraDrawFixture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -546,7 +547,7 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
 TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 {
     std::string source;
-    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/MotionVectors.shader", source));
+    ASSERT_TRUE(ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/MotionVectors.shader", source));
     static Shader* s_Motion;
     s_Motion = LoadShader(source.c_str());
     Shader* motionView = LoadShader(kMotionView);
@@ -599,7 +600,7 @@ TEST_F(CameraTargetTest, MotionVectorsShowAMovedQuadsOffsetAndNothingElsewhere)
 TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport)
 {
     std::string source;
-    ASSERT_TRUE(ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/InternalClear.shader", source));
+    ASSERT_TRUE(ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/InternalClear.shader", source));
     Shader* clear = LoadShader(source.c_str());
     ASSERT_TRUE(clear && clear->IsSupported());
     static Shader* s_Clear;

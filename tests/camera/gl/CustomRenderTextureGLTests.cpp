@@ -7,6 +7,7 @@
 #include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/Texture2D.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 
 namespace
@@ -102,7 +103,7 @@ protected:
         ASSERT_TRUE(s_Blit && s_Blit->IsSupported());
         // The GUI texture shader as the data ship it.
         std::string text;
-        ReadTextFile(ORVEX_SOURCE_DIR "/data/shaders/GUITexture.shader", text);
+        ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/GUITexture.shader", text);
         s_GUITexture = LoadShader(text.c_str());
         ASSERT_TRUE(s_GUITexture && s_GUITexture->IsSupported());
         SetShaderByNameFinder(

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace
@@ -106,7 +107,7 @@ TEST(BusyRun, CarriesSwapsFourDispatchesAndEveryMenuBarWindowRunCleanly)
                                           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
                                              "<dict>\n\t<key>field_drag</key>\n\t<integer>1</integer>\n"
                                              "</dict>\n</plist>\n";
-                                      return "'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json'";
+                                      return "'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json'";
                                   },
                                   "--lockstep-loading -randomSeed 4321"},
                                  BusyScript());

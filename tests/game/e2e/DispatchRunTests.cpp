@@ -29,6 +29,7 @@
 
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 namespace
@@ -69,7 +70,7 @@ ProbeRun RunPlayer(const std::string& name, const std::string& script)
                                      [](const std::string& root)
                                      {
                                          std::ofstream(root + "/slots.json") << GateSlots();
-                                         return "'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json'";
+                                         return "'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json'";
                                      },
                                      "--lockstep-loading -randomSeed 4321"},
                                     script);

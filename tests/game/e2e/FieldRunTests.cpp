@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -98,7 +99,9 @@ FieldRun RunField(const std::string& root, const std::string& slots, int frames,
     }
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     std::ofstream(root + "/slots.json") << slots;
-    EXPECT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "'").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json' '" + container + "'").c_str()),
+              0);
     // A copy of its own: the game writes its master-data cache into the bundle.
     fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/input.txt") << script;

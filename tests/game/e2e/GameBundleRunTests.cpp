@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/artgen/Palette.h"
 
 namespace
@@ -356,7 +357,8 @@ TEST(GameBundleRun, TheYardShowsTheBuiltWorkshopsAndTheWorkersAtTheirStandPoints
     fs::create_directories(root + "/captures");
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     fs::create_directories(container);
-    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_YARD_SAVE_WRITER) + "' '" + container + "' > /dev/null").c_str()),
+              0);
     ASSERT_TRUE(fs::exists(container + "/save0"));
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     // The title's Start, then slot 0's Play continues the saved game through

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -81,7 +82,8 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     fs::create_directories(root + "/captures");
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     fs::create_directories(container);
-    ASSERT_EQ(std::system(("'" ORVEX_MENU_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_MENU_SAVE_WRITER) + "' '" + container + "' > /dev/null").c_str()),
+              0);
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/script") << kScript;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +

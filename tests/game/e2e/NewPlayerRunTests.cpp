@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -367,7 +368,9 @@ bool RunUntilCaptureThenKill(const std::string& command, const std::string& capt
 std::string Dump(const std::string& slotFile)
 {
     const std::string out = slotFile + ".dump";
-    EXPECT_EQ(std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + slotFile + "' > '" + out + "' 2>&1").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("'" + std::string(ORVEX_GAMEDATADUMP_PATH) + "' '" + slotFile + "' > '" + out + "' 2>&1").c_str()),
+        0);
     return Read(out);
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 #include "tools/artgen/ArtGenerator.h"
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/artgen/Sound.h"
 
 namespace
@@ -227,7 +228,7 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
     fs::create_directories(root + "/captures");
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/slots.json") << R"({"slots": [{"slot": 0, "slotLabel": "Ada"}]})";
-    ASSERT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + root +
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json' '" + root +
                            "/home/AppGroups/group.orvex.sample' > /dev/null")
                               .c_str()),
               0);
@@ -353,7 +354,8 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     fs::create_directories(root + "/captures");
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     fs::create_directories(container);
-    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_YARD_SAVE_WRITER) + "' '" + container + "' > /dev/null").c_str()),
+              0);
     fs::copy(ORVEX_STAGE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     std::ofstream(root + "/input.txt") << "300 touch down 0 333 211\n302 touch up 0 333 211\n"
                                           "340 touch down 0 348 120\n342 touch up 0 348 120\n";
@@ -466,7 +468,8 @@ TEST(StageRun, ATapOnAWaitingVisitorPaysAtOnce)
     fs::create_directories(root + "/captures");
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     fs::create_directories(container);
-    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_YARD_SAVE_WRITER) + "' '" + container + "' > /dev/null").c_str()),
+              0);
     fs::copy(ORVEX_STAGE_RUN_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     {
         std::ofstream input(root + "/input.txt");
@@ -549,8 +552,10 @@ TEST(StageRun, ATapOnABusyDispatchGateOpensTheBattleViewToItsTune)
     "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "5": ["Dana", 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0],
                 "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
-    ASSERT_EQ(
-        std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json' '" + container +
+                           "' > /dev/null")
+                              .c_str()),
+              0);
     fs::copy(ORVEX_GAME_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     // The music at full volume, as a new player's settings have it (the
     // probe goes past the title, which would set it).

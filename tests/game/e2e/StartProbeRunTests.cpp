@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -136,10 +137,10 @@ ProbeRun RunPlayer(const std::string& name, const std::string& slots, const std:
     if (!slots.empty())
     {
         std::ofstream(run.root + "/slots.json") << "{\"slots\": [" << slots << "]}";
-        EXPECT_EQ(
-            std::system(
-                ("'" ORVEX_SAVEGEN_PATH "' '" + run.root + "/slots.json' '" + container + "' > /dev/null").c_str()),
-            0);
+        EXPECT_EQ(std::system(("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + run.root + "/slots.json' '" + container +
+                               "' > /dev/null")
+                                  .c_str()),
+                  0);
     }
     fs::copy(ORVEX_GAME_START_PROBE_BUNDLE_DIR, run.root + "/bundle", fs::copy_options::recursive);
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
@@ -542,7 +543,7 @@ TEST(StartProbeRun, AnEmptyNameIsRefusedAndControlCharactersAreLeftOutOfALongNam
     EXPECT_NE(run.log.find("The name's control characters were left out"), std::string::npos);
     EXPECT_NE(run.When("scene", "Game").frame, -1);
     const std::string dump = run.root + "/dump.txt";
-    ASSERT_EQ(std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + run.root +
+    ASSERT_EQ(std::system(("'" + std::string(ORVEX_GAMEDATADUMP_PATH) + "' '" + run.root +
                            "/home/AppGroups/group.orvex.sample/save0' > '" + dump + "' 2>&1")
                               .c_str()),
               0);

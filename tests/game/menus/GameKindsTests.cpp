@@ -6,6 +6,7 @@
 #include "tools/masterdb/MasterDatabase.h"
 
 #include "tests/game/menus/MenuFixture.h"
+#include "tests/support/BuildTreePath.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ protected:
     {
         std::string error;
         tables.clear();
-        ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", tables, error)) << error;
+        ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
     }
     std::vector<int> Shown()
     {

@@ -31,6 +31,7 @@
 #include "game/presentation/windows/UIManager.h"
 #include "graphics/Sprite.h"
 #include "tests/game/stage/StageFixture.h"
+#include "tests/support/BuildTreePath.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/icall.h"
 #include "zaltro/iterator.h"

@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/textures/images/ImageConversion.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/artgen/Figures.h"
 #include "tools/artgen/Sheets.h"
 #include "tools/datagen/SpriteSheets.h"
@@ -632,7 +633,7 @@ TEST(ArtSheets, EverySheetFrameTheGameDescriptionsNameExists)
                 {"sheetFrames": "loading:loading/{0-5}"}, {"sheetFrames": "field:workshop/5/{1-5}"},
                 {"sheetFrames": "effects:fx/{0-67}/5"}, {"sheetFrames": "figure-163:walk_right/{0-2}"},
                 {"sheetFrames": ["startup:startup", "newgame:newgame", "ui:wordmark", "ui:saving/7"]}]})"}};
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ORVEX_SOURCE_DIR "/data"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ORVEX_SOURCE_DIR) + "/data"))
     {
         if (entry.path().extension() != ".json")
             continue;

@@ -30,6 +30,7 @@
 #include "engine/textures/procedural/SubstanceArchive.h"
 #include "engine/transfer/AllTransfers.h"
 #include "platform/proceduralkit/ProceduralKit.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/BundleText.h"
 
@@ -880,7 +881,7 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsThreeScenes)
 {
     BundleDescription d;
     std::string error;
-    const std::string path = ORVEX_SAMPLE_DATA_DIR "/SampleBundle.json";
+    const std::string path = std::string(ORVEX_SAMPLE_DATA_DIR) + "/SampleBundle.json";
     ASSERT_TRUE(ReadBundleDescription(path, d, error)) << error;
     ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
     const std::string level0 = Dump("level0");
@@ -1009,7 +1010,8 @@ TEST_F(BundleTextTest, TheApiExerciseDescriptionIndexesItsCrate)
 {
     BundleDescription d;
     std::string error;
-    ASSERT_TRUE(ReadBundleDescription(ORVEX_SAMPLE_DATA_DIR "/ApiExerciseBundle.json", d, error)) << error;
+    ASSERT_TRUE(ReadBundleDescription(std::string(ORVEX_SAMPLE_DATA_DIR) + "/ApiExerciseBundle.json", d, error))
+        << error;
     ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
     EXPECT_TRUE(Has(Dump("globalgamemanagers"), "{\"first\": \"props/crate\""));
     EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Crate\""));

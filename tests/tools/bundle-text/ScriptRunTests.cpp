@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include "tests/support/BuildTreePath.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,7 @@ protected:
     {
         const std::string log = m_Dir + "/datagen.log";
         const std::string command =
-            "'" ORVEX_DATAGEN_PATH "' '" + description + "' '" + bundle + "' >'" + log + "' 2>&1";
+            "'" + std::string(ORVEX_DATAGEN_PATH) + "' '" + description + "' '" + bundle + "' >'" + log + "' 2>&1";
         CommandRun run;
         const int status = std::system(command.c_str());
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -68,7 +69,8 @@ std::string ThrowerDescription(bool inPrefab)
     const std::string thrower = R"({"name": "Thrower", "components": [{"script": "Thrower"}]})";
     return std::string(R"({
   "infoPlist": ")") +
-           ORVEX_SAMPLE_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_SAMPLE_DATA_DIR R"(/boot.config",
+           std::string(ORVEX_SAMPLE_DATA_DIR) + R"(/Info.plist", "bootConfig": ")" +
+           std::string(ORVEX_SAMPLE_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
                                "m_AssemblyTypes": [0, 0, 0]}},
   "scripts": [{"name": "Thrower", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "tests/support/BuildTreePath.h"
 #include "tools/masterdb/MasterDatabase.h"
 
 namespace
@@ -52,7 +53,7 @@ TEST(MasterDatabaseBuilder, SameTablesSameBytes)
     std::string dir = pattern;
     std::vector<masterdb::Table> tables;
     std::string error;
-    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", tables, error)) << error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
     ASSERT_TRUE(masterdb::WriteDatabase(dir + "/a.db", tables, error)) << error;
     std::reverse(tables.begin(), tables.end());
     ASSERT_TRUE(masterdb::WriteDatabase(dir + "/b.db", tables, error)) << error;

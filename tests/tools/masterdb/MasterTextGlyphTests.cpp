@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/text-and-canvas/FontEngine.h"
+#include "tests/support/BuildTreePath.h"
 #include "tools/masterdb/MasterDatabase.h"
 
 namespace
@@ -45,7 +46,7 @@ std::vector<masterdb::Table> SampleTables()
 {
     std::vector<masterdb::Table> tables;
     std::string error;
-    EXPECT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", tables, error)) << error;
+    EXPECT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
     return tables;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/ui-library/canvas/OverlayCanvasFixture.h"
 #include "tools/datagen/DataBuilder.h"
@@ -93,7 +94,7 @@ protected:
         rt->set_position(OrvexEngine::Vector3{32, 32, 0});
         RectGeometry::SetSizeDelta(rt, OrvexEngine::Vector2{64, 64});
 
-        std::ifstream in(ORVEX_SOURCE_DIR "/data/shaders/UIDefault.shader");
+        std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/UIDefault.shader");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty());
         DataBuilder builder;

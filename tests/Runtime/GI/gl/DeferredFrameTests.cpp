@@ -71,6 +71,7 @@
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"

@@ -37,6 +37,7 @@
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/Texture2D.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 
 namespace

@@ -16,6 +16,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 #include "tests/support/LogCapture.h"
 

@@ -29,6 +29,7 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/mtl/Commands.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/LogCapture.h"
 #include "tools/datagen/MetalShaderSlice.h"
 #include "tools/datagen/ShaderSource.h"

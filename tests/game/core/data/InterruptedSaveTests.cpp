@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "game/core/data/SaveSlot.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/FakeEngine.h"
 
 using gametest::FakeEngine;

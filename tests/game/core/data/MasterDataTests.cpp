@@ -10,6 +10,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTableRecord.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/MasterFixture.h"
 #include "zaltro/exception.h"
@@ -207,7 +208,7 @@ TEST_F(MasterData, SampleTablesLoad)
 {
     std::vector<masterdb::Table> sample;
     std::string error;
-    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", sample, error)) << error;
     ASSERT_EQ(sample.size(), 16u);
     tables_ = sample;
     WriteDatabase();
@@ -229,7 +230,7 @@ TEST_F(MasterData, SampleTextsKeepTheirLettersThroughTheDatabase)
 {
     std::vector<masterdb::Table> sample;
     std::string error;
-    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", sample, error)) << error;
     tables_ = sample;
     WriteDatabase();
     for (int pass = 0; pass < 2; ++pass) // from the database, then from the cache it wrote
@@ -259,7 +260,7 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
 {
     std::vector<masterdb::Table> sample;
     std::string error;
-    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", sample, error)) << error;
     tables_ = sample;
     WriteDatabase();
     GameState::masterData = Load();

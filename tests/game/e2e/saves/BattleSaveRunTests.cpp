@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
 extern char** environ;
@@ -89,7 +90,8 @@ std::map<std::string, std::string> Dump(const std::string& root, const std::stri
 {
     const std::string out = root + "/dump.txt";
     std::map<std::string, std::string> fields;
-    if (std::system(("'" ORVEX_GAMEDATADUMP_PATH "' '" + slot + "' > '" + out + "' 2>&1").c_str()) != 0)
+    if (std::system(("'" + std::string(ORVEX_GAMEDATADUMP_PATH) + "' '" + slot + "' > '" + out + "' 2>&1").c_str()) !=
+        0)
         return fields;
     std::istringstream in(ReadFile(out));
     std::string name;
@@ -133,7 +135,7 @@ TEST(BattleSaveRun, AKillKeepsThePreviousCompleteSaveOrThePauseMenusSaveOfTheRun
     auto fresh = [&]
     {
         fs::remove_all(home);
-        return std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + home +
+        return std::system(("'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json' '" + home +
                             "/AppGroups/group.orvex.sample' > /dev/null")
                                .c_str()) == 0;
     };
