@@ -295,8 +295,7 @@ void LanguageLabel::Follow()
 {
     // A table label shown before the title's master data was loaded takes
     // the table's row once it is there.
-    if (GameState::languageIndex != shownLanguage ||
-        (fromTextTable && !tableRead && LabelTable(titleMenu).get()))
+    if (GameState::languageIndex != shownLanguage || (fromTextTable && !tableRead && LabelTable(titleMenu).get()))
         Setup();
 }
 

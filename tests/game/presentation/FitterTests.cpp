@@ -10,8 +10,8 @@
 #include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/core/title/SettingsManager.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/title/SettingsManager.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/SmallBehaviours.h"
@@ -227,7 +227,8 @@ TEST_F(Fitters, TheLanguageLabelFollowsALanguageChangeAndReadsItsTableRow)
         int language;
         const char* words;
         const char* row;
-    } cases[] = {{2, "Mitwirkende", "T332L2"}, {3, "Créditos", "T332L3"}, {1, "Crédits", "T332L1"}, {0, "Credits", "T332L0"}};
+    } cases[] = {
+        {2, "Mitwirkende", "T332L2"}, {3, "Créditos", "T332L3"}, {1, "Crédits", "T332L1"}, {0, "Credits", "T332L0"}};
     for (const auto& c : cases)
     {
         GameState::languageIndex = c.language;
