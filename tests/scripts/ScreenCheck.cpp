@@ -427,6 +427,25 @@ void ScreenCheck::Report()
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
         }
+        // A text that wraps breaks its lines between words: a word cut in
+        // two across lines reads as two.
+        if (t->GetHorizontalOverflow() == 0 &&
+            !(t->GetRichText() && text->View().find(u'<') != std::u16string_view::npos))
+        {
+            generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+            auto lines = zaltro::New<System::Collections::Generic::List<OrvexEngine::UILineInfo>>();
+            generator->GetLines(lines);
+            const std::u16string_view all = text->View();
+            auto between = [](char16_t c)
+            { return c == u' ' || c == u'\n' || c == u'-' || c == 0x00a0 || c == 0x2009; };
+            for (int32_t i = 1; i < lines->get_Count(); ++i)
+                if (const int32_t at = (*lines)[i].startCharIdx;
+                    at > 0 && size_t(at) < all.size() && !between(all[size_t(at) - 1]) && !between(all[size_t(at)]))
+                {
+                    faults.push_back("word broken " + path + ": " + shown);
+                    break;
+                }
+        }
         // A button's label as laid out (at the size best fit chose) keeps
         // across inside the button's face: the sliced frame's ends and its
         // shadow are not face.

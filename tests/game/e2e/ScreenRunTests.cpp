@@ -346,7 +346,8 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
 // member working the field plot, ores known and two entries owned.
 // With "workshops", the same game with a slot of every category in the
-// first column. Another writer (WRITER) saves its own game.
+// first column; with "stocked", four of the town's entries open and ores
+// and herbs in the storehouse. Another writer (WRITER) saves its own game.
 ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "",
                  const std::string& writer = ORVEX_MENU_SAVE_WRITER)
 {
@@ -436,8 +437,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
     } labels[] = {
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
-        {"/Slot Upload 0 Label", {"Up", "Envoyer", "Hoch", "Subir"}},
-        {"/Slot Download 2 Label", {"Dn", "Prendre", "Nehmen", "Tomar"}},
+        {"/Slot Upload 0 Label", {"Up", "Envoi", "Hoch", "Subir"}},
+        {"/Slot Download 2 Label", {"Dn", "Récup.", "Nehmen", "Tomar"}},
     };
     const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
     const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
@@ -599,7 +600,7 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     script += Expand("shot pause\n", names);
     script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
     script += Expand("shot saved\n", names);
-    const ProbeRun run = GameRun("windows", script);
+    const ProbeRun run = GameRun("windows", script, "stocked");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
