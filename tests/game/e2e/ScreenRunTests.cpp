@@ -438,7 +438,7 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
         {"/Slot Upload 0 Label", {"Up", "Envoi", "Hoch", "Subir"}},
-        {"/Slot Download 2 Label", {"Dn", "Récup.", "Nehmen", "Tomar"}},
+        {"/Slot Download 2 Label", {"Dn", "Récup.", "Holen", "Tomar"}},
     };
     const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
     const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
@@ -604,6 +604,27 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
+    // The task list shows the four open entries of its first tab, and the
+    // stock window the storehouse's kinds with their counts (the save's
+    // ores 1 to 3 and herb 60, named as the master items name them).
+    auto shownAt = [&](const std::string& shot, const std::string& end)
+    {
+        const size_t n = size_t(std::find(names.begin(), names.end(), shot) - names.begin()) + 1;
+        std::vector<std::string> texts;
+        const std::regex line("screen " + std::to_string(n) + R"( text (.*): rect .*, canvas -?\d+: (.*))");
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && m[1].str().size() >= end.size() &&
+                               m[1].str().compare(m[1].str().size() - end.size(), end.size(), end) == 0)
+                texts.push_back(m[2]);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Title").size(), 4u);
+    EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Reward").size(), 4u);
+    EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Name"),
+              (std::vector<std::string>{"Gallumhu Herb", "Lowen Ore", "Mimon Ore", "Renpeka Ore"}));
+    EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Count"), (std::vector<std::string>{"2", "3", "4", "6"}));
     // The stock window keeps clear of the menu bar's collapse button, which
     // the screen's overlay draws over every window.
     const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
