@@ -349,11 +349,26 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 // first column; with "stocked", four of the town's entries open and ores
 // and herbs in the storehouse. Another writer (WRITER) saves its own game.
 ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "",
-                 const std::string& writer = ORVEX_MENU_SAVE_WRITER)
+                 const std::string& writer = ORVEX_MENU_SAVE_WRITER, int language = 0)
 {
-    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [save, writer](const std::string&) { return "'" + writer + "' " + save; }, ""},
-                                    script);
+    return proberun::RunProbePlayer(
+        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+         [save, writer, language](const std::string& root)
+         {
+             // The game scene reads the language the title stored (LANGUAGE,
+             // 0 English): the run starts past the title, so its preference
+             // is written here.
+             if (language != 0)
+             {
+                 fs::create_directories(root + "/home/Library/Preferences");
+                 std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
+                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     << "<key>language</key><integer>" << language << "</integer></dict></plist>\n";
+             }
+             return "'" + writer + "' " + save;
+         },
+         ""},
+        script);
 }
 
 // The box of the image at PATH on screen N of the run (pixels from the
@@ -635,6 +650,39 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     EXPECT_TRUE(panel[2] <= collapse[0] || collapse[2] <= panel[0] || panel[3] <= collapse[1] ||
                 collapse[3] <= panel[1])
         << "the collapse button lies over the stock window";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The game scene's windows in German, on the stocked save: the task list,
+// the roster, the catalogue, the shop, the stock window (each closed by its
+// own Close, as in English), a workshop's menu and the pause menu.
+TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard-de\n";
+    names.push_back("yard-de");
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {{"entries-de", 568, 57},
+                   {"roster-de", 498, 80},
+                   {"catalogue-de", 498, 80},
+                   {"shop-de", 498, 80},
+                   {"stock-de", 597, 45}};
+    for (int i = 1; i <= 5; ++i)
+        script += Tap(427 + 35 * i, 310, 20) + Expand(std::string("shot ") + windows[i - 1].name + "\n", names) +
+                  Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-de\n", names);
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-de\n", names);
+    const ProbeRun run = GameRun("windows-de", script, "stocked", ORVEX_MENU_SAVE_WRITER, 2);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'o', number);
+    ExpectSound(run, screens);
+    // The stock window's title and Close, texts 54 and 18 of the text table.
+    EXPECT_EQ(ShownText(run, 6, "/Stock Panel/Stock Title"), "Bestand");
+    EXPECT_EQ(ShownText(run, 6, "/Stock Close/Stock Close Label"), "Schließen");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
