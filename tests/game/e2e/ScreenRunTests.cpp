@@ -680,9 +680,29 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'o', number);
     ExpectSound(run, screens);
-    // The stock window's title and Close, texts 54 and 18 of the text table.
-    EXPECT_EQ(ShownText(run, 6, "/Stock Panel/Stock Title"), "Bestand");
-    EXPECT_EQ(ShownText(run, 6, "/Stock Close/Stock Close Label"), "Schließen");
+    // The windows' own labels in German: the stock window's title and the
+    // Closes from the text table (texts 54 and 18), the pause menu's Quit
+    // (202), the others in the scenes' own words.
+    const struct
+    {
+        size_t screen;
+        const char* path;
+        const char* shown;
+    } labels[] = {
+        {2, "/Entry Tab 0/Entry Tab 0 Label", "Stadt"},
+        {2, "/Entry Action/Entry Action Label", "Erledigen"},
+        {2, "/Entry Details/Entry Details Label", "Wo?"},
+        {3, "/Roster Window Title", "Mitglieder"},
+        {3, "/Roster Close Label", "Schließen"},
+        {5, "/Shop Tab 1 Label", "Ausbauten"},
+        {5, "/Shop Offer 0 Label", "Kaufen"},
+        {6, "/Stock Panel/Stock Title", "Bestand"},
+        {6, "/Stock Close/Stock Close Label", "Schließen"},
+        {8, "/Resume Label", "Weiter"},
+        {8, "/Quit Game Label", "Beenden"},
+    };
+    for (const auto& l : labels)
+        EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
     if (!HasFailure())
         fs::remove_all(run.root);
 }
