@@ -427,6 +427,25 @@ void ScreenCheck::Report()
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
         }
+        // A text that wraps breaks its lines between words: a word cut in
+        // two across lines reads as two.
+        if (t->GetHorizontalOverflow() == 0 &&
+            !(t->GetRichText() && text->View().find(u'<') != std::u16string_view::npos))
+        {
+            generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+            auto lines = zaltro::New<System::Collections::Generic::List<OrvexEngine::UILineInfo>>();
+            generator->GetLines(lines);
+            const std::u16string_view all = text->View();
+            auto between = [](char16_t c)
+            { return c == u' ' || c == u'\n' || c == u'-' || c == 0x00a0 || c == 0x2009; };
+            for (int32_t i = 1; i < lines->get_Count(); ++i)
+                if (const int32_t at = (*lines)[i].startCharIdx;
+                    at > 0 && size_t(at) < all.size() && !between(all[size_t(at) - 1]) && !between(all[size_t(at)]))
+                {
+                    faults.push_back("word broken " + path + ": " + shown);
+                    break;
+                }
+        }
         // A button's label as laid out (at the size best fit chose) keeps
         // across inside the button's face: the sliced frame's ends and its
         // shadow are not face.
@@ -486,6 +505,27 @@ void ScreenCheck::Report()
         }
         Box box;
         OnScreen(image, &box);
+        // A button lies whole inside its canvas and the screen: one its
+        // canvas's edge cuts is drawn past the view it belongs to, or half
+        // off the screen.
+        if (Ref<OrvexEngine::Canvas> canvas = image->GetCanvas();
+            image->GetComponent<OrvexEngine::UI::UIButton>().get() && canvas.get() && canvas->get_rootCanvas().get())
+        {
+            Box edge;
+            if (BoxOf(image, canvas->get_rootCanvas()->get_transform(), edge))
+            {
+                edge = {std::max(edge.x0, 0.f), std::max(edge.y0, 0.f), std::min(edge.x1, sw), std::min(edge.y1, sh)};
+                if (box.x0 < edge.x0 - 1.f || box.y0 < edge.y0 - 1.f || box.x1 > edge.x1 + 1.f ||
+                    box.y1 > edge.y1 + 1.f)
+                {
+                    char size[128];
+                    std::snprintf(size, sizeof size, "%.0f %.0f %.0f %.0f in %.0f %.0f %.0f %.0f", double(box.x0),
+                                  double(box.y0), double(box.x1), double(box.y1), double(edge.x0), double(edge.y0),
+                                  double(edge.x1), double(edge.y1));
+                    faults.push_back("past its canvas " + path + ": " + size);
+                }
+            }
+        }
         std::printf("screen %d image %.0f %.0f %.0f %.0f %s\n", reports, double(box.x0), double(box.y0), double(box.x1),
                     double(box.y1), path.c_str());
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))

@@ -518,8 +518,9 @@ def battle_view():
                              {"script": "GraphicRaycaster"}],
               "children": [area, result_window(),
                            # The view's own way out, beside the battle-view key and the middle
-                           # button: at the top, clear of the money, the speeds and the pause button.
-                           button("Battle View Close", rect(100, 153, 64, 20), "Close",
+                           # button: at the top, clear of the money, the speeds and the pause button,
+                           # and wholly inside the canvas (its top edge at 160).
+                           button("Battle View Close", rect(100, 149, 64, 20), "Close",
                                   ref("Window Stack", "UIManager"), "CloseBattleView", text_id=CLOSE_TEXT)]}
     # The stages' tiles, figures and loot run on past the lanes' ends (a
     # stage is seven tiles long and scrolls to the left): two covers in the

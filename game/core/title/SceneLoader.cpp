@@ -26,7 +26,14 @@ Ref<String> Key(const char* key)
 
 Ref<String> SceneLoader::BaseText()
 {
-    return PlayerPrefs::GetInt(Key(PrefKeys::kLanguage)) == 1 ? baseTextLanguage1 : baseTextOther;
+    const int32_t language = PlayerPrefs::GetInt(Key(PrefKeys::kLanguage));
+    if (language == 1)
+        return baseTextLanguage1;
+    if (language == 2 && !String::IsNullOrEmpty(baseTextLanguage2))
+        return baseTextLanguage2;
+    if (language == 3 && !String::IsNullOrEmpty(baseTextLanguage3))
+        return baseTextLanguage3;
+    return baseTextOther;
 }
 
 void SceneLoader::Setup()
@@ -130,6 +137,8 @@ ZALTRO_CLASS(SceneLoader, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("skipStartRoutine", &SceneLoader::skipStartRoutine);
     c.Field("baseTextOther", &SceneLoader::baseTextOther);
     c.Field("baseTextLanguage1", &SceneLoader::baseTextLanguage1);
+    c.Field("baseTextLanguage2", &SceneLoader::baseTextLanguage2);
+    c.Field("baseTextLanguage3", &SceneLoader::baseTextLanguage3);
     c.Field("noticeObject", &SceneLoader::noticeObject);
     c.Field("loadingStarted", &SceneLoader::loadingStarted).Private();
     c.Field("loadOperation", &SceneLoader::loadOperation).Private();

@@ -34,6 +34,10 @@ class SceneLoader final : public OrvexEngine::NovaBehaviour
     bool skipStartRoutine;
     Ref<String> baseTextOther;
     Ref<String> baseTextLanguage1;
+    // The loading text for languages 2 and 3; where one is empty those
+    // languages read baseTextOther.
+    Ref<String> baseTextLanguage2;
+    Ref<String> baseTextLanguage3;
     Ref<OrvexEngine::GameObject> noticeObject;
     bool loadingStarted;
     Ref<OrvexEngine::AsyncOperation> loadOperation;

@@ -47,6 +47,9 @@ int32_t FacadeKind()
 void SettingsManager::Setup()
 {
     OrvexEngine::Time::set_timeScale(1.0f);
+    // The title's own labels (the scene's language labels) read the game's
+    // language, which the settings' Apply changes; here it is the stored one.
+    GameState::languageIndex = LanguageBootstrap::StoredLanguage();
     if (!PlayerPrefs::HasKey(Key(PrefKeys::kMusicVolume)))
         PlayerPrefs::SetFloat(Key(PrefKeys::kMusicVolume), 1.0f);
     DefaultInt(PrefKeys::kToggleA, 1);

@@ -17,6 +17,7 @@ class UIImage;
 class UIText;
 } // namespace OrvexEngine::UI
 class EffectAnimator;
+class SettingsManager;
 
 class SavedFlagToggle final : public OrvexEngine::NovaBehaviour
 {
@@ -128,10 +129,12 @@ class UITextButton final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTextMissing = "...";
 };
 
-// A scene label of the game's own that no row of the text table holds (a
-// lane's stop button, a banner): the scene writes it in each of the four
-// languages, and it shows the player's when it first shows, the English
-// one where the scene left the player's empty.
+// A scene label in the player's language: a row of the text table where
+// the table holds the label (textId, when fromTextTable is set; on the
+// title the table is the title menu's), else the game's own words, which
+// the scene writes in each of the four languages (English where the scene
+// left the player's empty). It follows the game's language: a language
+// applied in the settings relabels it at the next frame.
 class LanguageLabel final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(LanguageLabel)
@@ -139,7 +142,13 @@ class LanguageLabel final : public OrvexEngine::NovaBehaviour
     Ref<System::String> french;
     Ref<System::String> german;
     Ref<System::String> spanish;
+    bool fromTextTable;
+    int32_t textId;
+    Ref<SettingsManager> titleMenu;
+    int32_t shownLanguage; // run time: the language last shown, -1 before
+    bool tableRead;        // run time: whether the table was there to read
     void Setup();
+    void Follow();
 };
 
 class ObjectHider final : public OrvexEngine::NovaBehaviour

@@ -205,21 +205,37 @@ std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>&
     return screens;
 }
 
-// The run's pictures into the build's screens folder, as GNN-NAME.png: G
-// the test's letter, NN the picture's number in it.
-void Keep(const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
+// The run's pictures into the screens folder DIR, as GNN-NAME.png: G the
+// test's letter, NN the picture's number in it. A test's first pictures
+// clear the letter's older ones first, so that the folder holds only what
+// the tests' last runs showed.
+void KeepIn(const std::string& dir, const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
 {
-    fs::create_directories(ORVEX_SCREENS_DIR);
+    fs::create_directories(dir);
+    if (number == 0)
+    {
+        const std::regex own(std::string(1, group) + R"(\d\d-.*\.png)");
+        std::vector<fs::path> old;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (std::regex_match(e.path().filename().string(), own))
+                old.push_back(e.path());
+        for (const fs::path& f : old)
+            fs::remove(f);
+    }
     for (const Screen& s : screens)
     {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%c%02d-", group, ++number);
         std::error_code ec;
-        fs::copy_file(run.root + "/captures/" + s.name + ".png",
-                      std::string(ORVEX_SCREENS_DIR) + "/" + prefix + s.name + ".png",
+        fs::copy_file(run.root + "/captures/" + s.name + ".png", dir + "/" + prefix + s.name + ".png",
                       fs::copy_options::overwrite_existing, ec);
         EXPECT_FALSE(ec) << s.name << ": " << ec.message();
     }
+}
+
+void Keep(const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
+{
+    KeepIn(ORVEX_SCREENS_DIR, run, screens, group, number);
 }
 
 // Every screen was read (its report came) and had nothing to fault.
@@ -283,6 +299,39 @@ void WriteContactSheet()
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
+// The pictures a test keeps replace the ones its letter kept before (a
+// picture a test no longer takes goes), and leave the other tests' alone;
+// the run's second pictures follow its first.
+TEST(ScreenPictures, ATestsPicturesReplaceItsOldOnesOnly)
+{
+    const std::string dir = (fs::temp_directory_path() / "orvex-screens-keep").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/run/captures");
+    for (const char* name : {"d01-job-menu.png", "d02-battle-idle.png", "c01-yard.png", "dd-notes.png"})
+        std::ofstream(dir + "/" + name) << "old";
+    for (const char* name : {"idle.png", "cleared.png"})
+        std::ofstream(dir + "/run/captures/" + name) << "new";
+    ProbeRun run;
+    run.root = dir + "/run";
+    std::vector<Screen> first(1), second(1);
+    first[0].name = "idle";
+    second[0].name = "cleared";
+    int number = 0;
+    KeepIn(dir, run, first, 'd', number);
+    KeepIn(dir, run, second, 'd', number);
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file())
+            kept.push_back(e.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"c01-yard.png", "d01-idle.png", "d02-cleared.png", "dd-notes.png"}));
+    std::ifstream in(dir + "/d01-idle.png");
+    std::string body;
+    std::getline(in, body);
+    EXPECT_EQ(body, "new");
+    fs::remove_all(dir);
+}
+
 ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options)
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
@@ -298,13 +347,29 @@ ProbeRun StartRun(const std::string& name, const std::string& script, const std:
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, a
 // member working the field plot, ores known and two entries owned.
 // With "workshops", the same game with a slot of every category in the
-// first column. Another writer (WRITER) saves its own game.
+// first column; with "stocked", four of the town's entries open and ores
+// and herbs in the storehouse. Another writer (WRITER) saves its own game.
 ProbeRun GameRun(const std::string& name, const std::string& script, const std::string& save = "",
-                 const std::string& writer = ORVEX_MENU_SAVE_WRITER)
+                 const std::string& writer = ORVEX_MENU_SAVE_WRITER, int language = 0)
 {
-    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [save, writer](const std::string&) { return "'" + writer + "' " + save; }, ""},
-                                    script);
+    return proberun::RunProbePlayer(
+        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
+         [save, writer, language](const std::string& root)
+         {
+             // The game scene reads the language the title stored (LANGUAGE,
+             // 0 English): the run starts past the title, so its preference
+             // is written here.
+             if (language != 0)
+             {
+                 fs::create_directories(root + "/home/Library/Preferences");
+                 std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
+                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     << "<key>language</key><integer>" << language << "</integer></dict></plist>\n";
+             }
+             return "'" + writer + "' " + save;
+         },
+         ""},
+        script);
 }
 
 // The box of the image at PATH on screen N of the run (pixels from the
@@ -351,6 +416,126 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
         if (!HasFailure())
             fs::remove_all(run.root); // the pictures are kept in the screens folder
     }
+}
+
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
+
+// Every text shown on SCREEN of the run, by its path.
+std::map<std::string, std::string> ShownTexts(const ProbeRun& run, size_t screen)
+{
+    std::map<std::string, std::string> texts;
+    const std::regex line("screen " + std::to_string(screen) + R"( text (.*): rect .*, canvas -?\d+: (.*))");
+    std::istringstream lines(run.log);
+    std::string* last = nullptr;
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, line))
+            last = &(texts[m[1]] = m[2]);
+        else if (last && l.rfind("screen ", 0) != 0 && l.rfind("probe ", 0) != 0)
+            *last += "\n" + l; // a text of several lines goes on
+        else
+            last = nullptr;
+    return texts;
+}
+
+// The title, its credits panel and the slot panel (with its cloud buttons)
+// in each language, and the loading word of the new game's load: in French,
+// German and Spanish no text of them reads as the English run's does
+// (but the build's version line), and the labels the player's language
+// gives them are the ones below. The Credits and its panel's Close come
+// from the text table (rows 332 and 18).
+TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
+{
+    const char* languages[] = {"en", "fr", "de", "es"};
+    const struct
+    {
+        const char* path;
+        const char* words[4];
+    } labels[] = {
+        {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
+        {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
+        {"/Slot Upload 0 Label", {"Up", "Envoi", "Hoch", "Subir"}},
+        {"/Slot Download 2 Label", {"Dn", "Récup.", "Holen", "Tomar"}},
+    };
+    const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
+    const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
+    std::vector<std::map<std::string, std::string>> english(shots.size());
+    for (size_t l = 0; l < 4; ++l)
+    {
+        SCOPED_TRACE(languages[l]);
+        const std::string code = languages[l];
+        std::vector<std::string> names;
+        // Credits (view (53, 353)), its panel's Close (333, 269), Start,
+        // then slot 0's Play: the new game loads.
+        const std::string script = Expand("wait \"main panel\" shown\nshot title-words-" + code + "\n" +
+                                              Tap(53, 353, 5) + "shot credits-" + code + "\n" + Tap(333, 269, 5) +
+                                              Tap(333, 211, 5) + "wait \"slot panel\" shown\nshot slots-words-" + code +
+                                              "\n" + Tap(348, 120, 5) + "wait scene NewGame\n",
+                                          names);
+        const ProbeRun run = StartRun("words-" + code, script, "--languages=" + code);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'm', number);
+        ExpectSound(run, screens);
+        for (size_t s = 0; s < shots.size(); ++s)
+        {
+            const std::map<std::string, std::string> shown = ShownTexts(run, s + 1);
+            EXPECT_FALSE(shown.empty()) << shots[s];
+            if (l == 0)
+                english[s] = shown;
+            else
+            {
+                for (const auto& [path, text] : shown)
+                {
+                    const auto e = english[s].find(path);
+                    if (e != english[s].end() && path.find("/Version") == std::string::npos)
+                    {
+                        EXPECT_NE(text, e->second) << shots[s] << ": " << path << " reads in English";
+                    }
+                }
+            }
+        }
+        for (const auto& label : labels)
+        {
+            std::string seen;
+            for (size_t s = 0; s < shots.size() && seen.empty(); ++s)
+                seen = ShownText(run, s + 1, label.path);
+            EXPECT_EQ(seen, label.words[l]) << label.path;
+        }
+        // The start probe's lines: "probe N (T s, game G s): loading = TEXT".
+        int words = 0;
+        const std::regex shownLoading(R"(probe \d+ \([^)]*\): loading = (.*))");
+        std::istringstream lines(run.log);
+        for (std::string line; std::getline(lines, line);)
+            if (std::smatch m; std::regex_match(line, m, shownLoading))
+            {
+                ++words;
+                EXPECT_EQ(m[1].str().rfind(loading[l], 0), 0u) << m[1];
+            }
+        EXPECT_GT(words, 0) << "the load shows its progress";
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
+// A language chosen in the settings and applied relabels the title at once
+// (Apply loads the scene again only for a new screen size): back on its main panel, Start and
+// Credits read in German. The language drop-down at view (271, 71), its
+// third entry (271, 149), Apply (408, 297) and the way back to the title
+// (118, 297).
+TEST_F(ScreenRun, ALanguageAppliedInTheSettingsRelabelsTheTitle)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 258, 20) + Tap(271, 71, 10) +
+                                          Tap(271, 149, 10) + Tap(408, 297, 10) + Tap(118, 297, 10) +
+                                          "wait \"main panel\" shown\n+30 key up f12\nshot relabelled\n",
+                                      names);
+    const ProbeRun run = StartRun("relabel", script, "--languages=en");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'n', number);
+    ExpectSound(run, screens);
+    EXPECT_EQ(ShownText(run, 1, "/Start Button Label"), "Starten");
+    EXPECT_EQ(ShownText(run, 1, "/Credits Button Label"), "Mitwirkende");
+    if (!HasFailure())
+        fs::remove_all(run.root);
 }
 
 // The colours of a picture, in steps of 16 a channel.
@@ -431,10 +616,31 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     script += Expand("shot pause\n", names);
     script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
     script += Expand("shot saved\n", names);
-    const ProbeRun run = GameRun("windows", script);
+    const ProbeRun run = GameRun("windows", script, "stocked");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
     ExpectSound(run, screens);
+    // The task list shows the four open entries of its first tab, and the
+    // stock window the storehouse's kinds with their counts (the save's
+    // ores 1 to 3 and herb 60, named as the master items name them).
+    auto shownAt = [&](const std::string& shot, const std::string& end)
+    {
+        const size_t n = size_t(std::find(names.begin(), names.end(), shot) - names.begin()) + 1;
+        std::vector<std::string> texts;
+        const std::regex line("screen " + std::to_string(n) + R"( text (.*): rect .*, canvas -?\d+: (.*))");
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && m[1].str().size() >= end.size() &&
+                               m[1].str().compare(m[1].str().size() - end.size(), end.size(), end) == 0)
+                texts.push_back(m[2]);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Title").size(), 4u);
+    EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Reward").size(), 4u);
+    EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Name"),
+              (std::vector<std::string>{"Gallumhu Herb", "Lowen Ore", "Mimon Ore", "Renpeka Ore"}));
+    EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Count"), (std::vector<std::string>{"2", "3", "4", "6"}));
     // The stock window keeps clear of the menu bar's collapse button, which
     // the screen's overlay draws over every window.
     const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
@@ -445,6 +651,59 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     EXPECT_TRUE(panel[2] <= collapse[0] || collapse[2] <= panel[0] || panel[3] <= collapse[1] ||
                 collapse[3] <= panel[1])
         << "the collapse button lies over the stock window";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The game scene's windows in German, on the stocked save: the task list,
+// the roster, the catalogue, the shop, the stock window (each closed by its
+// own Close, as in English), a workshop's menu and the pause menu.
+TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard-de\n";
+    names.push_back("yard-de");
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {{"entries-de", 568, 57},
+                   {"roster-de", 498, 80},
+                   {"catalogue-de", 498, 80},
+                   {"shop-de", 498, 80},
+                   {"stock-de", 597, 45}};
+    for (int i = 1; i <= 5; ++i)
+        script += Tap(427 + 35 * i, 310, 20) + Expand(std::string("shot ") + windows[i - 1].name + "\n", names) +
+                  Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-de\n", names);
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-de\n", names);
+    const ProbeRun run = GameRun("windows-de", script, "stocked", ORVEX_MENU_SAVE_WRITER, 2);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'o', number);
+    ExpectSound(run, screens);
+    // The windows' own labels in German: the stock window's title and the
+    // Closes from the text table (texts 54 and 18), the pause menu's Quit
+    // (202), the others in the scenes' own words.
+    const struct
+    {
+        size_t screen;
+        const char* path;
+        const char* shown;
+    } labels[] = {
+        {2, "/Entry Tab 0/Entry Tab 0 Label", "Stadt"},
+        {2, "/Entry Action/Entry Action Label", "Erledigen"},
+        {2, "/Entry Details/Entry Details Label", "Wo?"},
+        {3, "/Roster Window Title", "Mitglieder"},
+        {3, "/Roster Close Label", "Schließen"},
+        {5, "/Shop Tab 1 Label", "Ausbauten"},
+        {5, "/Shop Offer 0 Label", "Kaufen"},
+        {6, "/Stock Panel/Stock Title", "Bestand"},
+        {6, "/Stock Close/Stock Close Label", "Schließen"},
+        {8, "/Resume Label", "Weiter"},
+        {8, "/Quit Game Label", "Beenden"},
+    };
+    for (const auto& l : labels)
+        EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
     if (!HasFailure())
         fs::remove_all(run.root);
 }

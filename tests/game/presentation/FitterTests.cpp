@@ -9,7 +9,9 @@
 #include "engine/objects/GameObject.h"
 #include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/title/SettingsManager.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/SmallBehaviours.h"
@@ -190,6 +192,67 @@ TEST_F(Fitters, TheLanguageLabelShowsThePlayersLanguage)
     GameState::languageIndex = 2;
     words->Setup();
     EXPECT_EQ(U(label->GetComponent<OrvexEngine::UI::UIText>()->GetText()), "STOP");
+    GameState::languageIndex = 0;
+}
+
+// A label follows the game's language from frame to frame: a language the
+// settings apply relabels it without the scene starting again. A table
+// label reads its row (texts "T<id>L<language>" of the fixture's table),
+// on the title from the title menu's master data once that is loaded, and
+// shows the scene's words until then.
+TEST_F(Fitters, TheLanguageLabelFollowsALanguageChangeAndReadsItsTableRow)
+{
+    auto labelled = [&](const char* name, bool table)
+    {
+        Ref<GameObject> go = Make(name);
+        go->AddComponent<OrvexEngine::UI::UIText>();
+        Ref<LanguageLabel> words = go->AddComponent<LanguageLabel>();
+        words->english = System::String::FromUtf8("Credits");
+        words->french = System::String::FromUtf8("Crédits");
+        words->german = System::String::FromUtf8("Mitwirkende");
+        words->spanish = System::String::FromUtf8("Créditos");
+        words->fromTextTable = table;
+        words->textId = 332;
+        return words;
+    };
+    auto shown = [](const Ref<LanguageLabel>& l) { return U(l->GetComponent<OrvexEngine::UI::UIText>()->GetText()); };
+    GameState::languageIndex = 0;
+    Ref<LanguageLabel> words = labelled("Words", false), row = labelled("Row", true);
+    words->Setup();
+    row->Setup();
+    EXPECT_EQ(shown(words), "Credits");
+    EXPECT_EQ(shown(row), "T332L0");
+    const struct
+    {
+        int language;
+        const char* words;
+        const char* row;
+    } cases[] = {
+        {2, "Mitwirkende", "T332L2"}, {3, "Créditos", "T332L3"}, {1, "Crédits", "T332L1"}, {0, "Credits", "T332L0"}};
+    for (const auto& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        // A frame's update.
+        words->Follow();
+        row->Follow();
+        EXPECT_EQ(shown(words), c.words) << c.language;
+        EXPECT_EQ(shown(row), c.row) << c.language;
+    }
+    // On the title: no game's master data, the title menu's not loaded yet.
+    Ref<MasterDataManager> data = GameState::masterData;
+    GameState::masterData = nullptr;
+    Ref<SettingsManager> menu = Make("Title Menu")->AddComponent<SettingsManager>();
+    GameState::languageIndex = 2;
+    Ref<LanguageLabel> title = labelled("Title Row", true);
+    title->titleMenu = menu;
+    title->Setup();
+    EXPECT_EQ(shown(title), "Mitwirkende");
+    title->Follow();
+    EXPECT_EQ(shown(title), "Mitwirkende");
+    menu->masterData = data;
+    title->Follow();
+    EXPECT_EQ(shown(title), "T332L2");
+    GameState::masterData = data;
     GameState::languageIndex = 0;
 }
 

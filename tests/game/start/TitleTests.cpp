@@ -61,7 +61,7 @@ protected:
     }
     // The title scene: the menu (inactive until a case starts it) and the
     // loading screen that hands over to it.
-    void BuildTitle(bool startLoader = true)
+    void BuildTitle(bool startLoader = true, bool everyLanguage = false)
     {
         menu = Inactive<SettingsManager>("Title Menu");
         menu->mainPanel = Hidden("Main Panel");
@@ -84,6 +84,11 @@ protected:
         loader->titleMenu = menu;
         loader->baseTextOther = S("Loading");
         loader->baseTextLanguage1 = S("Chargement");
+        if (everyLanguage)
+        {
+            loader->baseTextLanguage2 = S("Laden");
+            loader->baseTextLanguage3 = S("Cargando");
+        }
         loader->noticeObject = Make("Notice");
         loader->skipStartRoutine = !startLoader;
         Activate(menu);
@@ -167,6 +172,30 @@ TEST_F(Title, TheStartUpWaitRunsOnlyAtTheFirstTitleOfALaunchInLanguageOne)
         EXPECT_FALSE(menu->mainPanel->get_activeSelf());
         RunFor(0.2);
         EXPECT_TRUE(menu->mainPanel->get_activeSelf());
+    }
+}
+
+TEST_F(Title, TheLoadingWordReadsInTheLanguageOfThePreference)
+{
+    // With a word for each language the loader shows the preference's; a
+    // damaged preference reads as the other languages' word.
+    const struct
+    {
+        int language;
+        const char* base;
+    } cases[] = {{0, "Loading"}, {1, "Chargement"}, {2, "Laden"}, {3, "Cargando"}, {7, "Loading"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("language " + std::to_string(c.language));
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        FakeEngine::prefs[PrefKeys::kLanguage] = c.language;
+        FakeEngine::prefs[PrefKeys::kStartupNotice] = 1;
+        BuildTitle(true, true);
+        EXPECT_EQ(Loading(), c.base);
+        // Three dots later the word is still the language's own.
+        RunFor(1.6);
+        EXPECT_EQ(Loading(), std::string(c.base) + "...");
     }
 }
 

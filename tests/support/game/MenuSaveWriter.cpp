@@ -14,6 +14,11 @@
 // holding a work slot of every category at level 1 (the field plot, the
 // forge, the workbench, the refinery and the gate), for the screens of
 // every workshop menu.
+//
+// menu_save_writer stocked FOLDER: the first game with four of the town's
+// entries open (0, 1, 3 and 4, the list's first tab) and the storehouse
+// holding its three known ores (6, 3 and 2 of them) and four herbs (kind
+// 60), for the screens of the task list and the stock window.
 
 #include <cstdio>
 #include <string>
@@ -38,9 +43,10 @@ int main(int argc, char** argv)
 {
     const bool herbs = argc == 3 && std::string(argv[1]) == "herbs";
     const bool workshops = argc == 3 && std::string(argv[1]) == "workshops";
-    if (argc != 2 && !herbs && !workshops)
+    const bool stocked = argc == 3 && std::string(argv[1]) == "stocked";
+    if (argc != 2 && !herbs && !workshops && !stocked)
     {
-        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops] FOLDER\n");
+        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops|stocked] FOLDER\n");
         return 2;
     }
     gametest::FakeEngine::Reset();
@@ -72,6 +78,16 @@ int main(int argc, char** argv)
         (*r->flags1001)[60] = true;
         (*r->counts1002)[4] = 4;
         (*r->counts1002)[8] = 4;
+    }
+    if (stocked)
+    {
+        for (int entry : {0, 1, 3, 4})
+            (*r->counts350)[entry] = 1;
+        (*r->counts1002)[1] = 6;
+        (*r->counts1002)[2] = 3;
+        (*r->counts1002)[3] = 2;
+        (*r->counts1002)[60] = 4;
+        (*r->flags1001)[60] = true;
     }
     r->stateList->Add(Texts({"120", "0", "0", "3", "7", "0", "0", "0", "2", "40"}));
     r->stateList->Add(Texts({"121", "0", "0", "2", "5", "0", "0", "0", "2", "25"}));
