@@ -55,6 +55,15 @@ touch "$work/c/build/out/stale.txt"
 step "$work/c"
 [ ! -e "$work/c/build/out/stale.txt" ] || fail "a stale file outlived a step from the cache"
 
+# Files from the cache carry the time they are written back, not the time
+# of the run that stored them: a build tool that skips a later step whose
+# input did not get newer must see them as new (the sheets step empties the
+# art folder that the sound step writes into).
+touch -d '2001-01-01 00:00' "$work/marker"
+find "$work/cache" -type f -exec touch -d '2000-01-01 00:00' {} +
+step "$work/c"
+[ "$work/c/build/out/Data/copy.txt" -nt "$work/marker" ] || fail "a file from the cache kept the stored run's time"
+
 # A step that writes two folders gets both back, each where it was.
 two() {
   "$tool" --source "$1" --build "$1/build" --out "$1/build/one" --out "$1/build/two" --read "$1/data" -- \
