@@ -29,9 +29,9 @@ namespace
 {
 void RegisterTextureClassRecords()
 {
-    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
-                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord,
-                          &CubemapArray::s_TypeRecord})
+    for (TypeRecord* r :
+         {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord, &Texture2DArray::s_TypeRecord,
+          &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord, &CubemapArray::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     RegisterProceduralClasses();
 }

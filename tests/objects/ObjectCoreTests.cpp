@@ -204,8 +204,7 @@ TEST(TypeRegistry, ClassesWithoutIDGetRuntimeIndicesAndNoID)
     EXPECT_EQ(TypeRegistry::FindByName("CodeOnlyLeaf", false), &CodeOnlyLeaf::s_TypeRecord);
     dynamic_array<const TypeRecord*> derived;
     TypeRegistry::FindAllDerivedClasses(&CodeOnlyTexture::s_TypeRecord, derived);
-    EXPECT_EQ(derived,
-              (dynamic_array<const TypeRecord*>{&CodeOnlyTexture::s_TypeRecord, &CodeOnlyLeaf::s_TypeRecord}));
+    EXPECT_EQ(derived, (dynamic_array<const TypeRecord*>{&CodeOnlyTexture::s_TypeRecord, &CodeOnlyLeaf::s_TypeRecord}));
     // Registering again is harmless and reports nothing.
     LogCapture log;
     EXPECT_TRUE(TypeRegistry::RegisterType({&CodeOnlyLeaf::s_TypeRecord}));
