@@ -43,6 +43,10 @@ struct RegistryState
 {
     ReadWriteSpinLock lock;
     std::map<int32_t, Registration> byClassID; // ordered: class-id order for init and clean-up
+    // Classes without a class id (-1): made from code only, never stored or
+    // looked up by id, but numbered with the others so type queries see them.
+    // Kept in registration order, after the classes with ids.
+    std::vector<Registration> codeOnly;
     std::vector<TypeRecord*> byRuntimeIndex;
     std::map<int32_t, std::unique_ptr<TypeRecord>> placeholders; // live as long as the registry
 };
@@ -74,6 +78,14 @@ bool TypeRegistry::RegisterType(const TypeRegistrationDesc& desc)
     char text[512];
     {
         ReadWriteSpinLock::WriteGuard guard(s.lock);
+        if (record->classID == kNoClassID)
+        {
+            for (const Registration& reg : s.codeOnly)
+                if (reg.record == record)
+                    return true;
+            s.codeOnly.push_back({record, desc.initialize, desc.postInitialize, desc.cleanup});
+            return true;
+        }
         auto it = s.byClassID.find(record->classID);
         if (it == s.byClassID.end())
         {
@@ -97,20 +109,33 @@ void TypeRegistry::BuildRuntimeTypeIndices()
     bool tooMany;
     {
         ReadWriteSpinLock::WriteGuard guard(s.lock);
-        // Children are visited in class-id order because byClassID is ordered.
+        // Children are visited in class-id order because byClassID is ordered;
+        // code-only classes follow their siblings with ids.
         std::multimap<const TypeRecord*, TypeRecord*> children;
         std::vector<TypeRecord*> roots;
-        for (auto& [id, reg] : s.byClassID)
+        auto isRegistered = [&s](const TypeRecord* record)
         {
-            const TypeRecord* base = reg.record->base;
-            bool baseRegistered = base && s.byClassID.count(base->classID) && s.byClassID[base->classID].record == base;
-            if (baseRegistered)
-                children.emplace(base, reg.record);
+            if (record == nullptr)
+                return false;
+            if (record->classID == kNoClassID)
+                return std::any_of(s.codeOnly.begin(), s.codeOnly.end(),
+                                   [record](const Registration& reg) { return reg.record == record; });
+            auto it = s.byClassID.find(record->classID);
+            return it != s.byClassID.end() && it->second.record == record;
+        };
+        auto place = [&](TypeRecord* record)
+        {
+            if (isRegistered(record->base))
+                children.emplace(record->base, record);
             else
-                roots.push_back(reg.record);
-        }
+                roots.push_back(record);
+        };
+        for (auto& [id, reg] : s.byClassID)
+            place(reg.record);
+        for (Registration& reg : s.codeOnly)
+            place(reg.record);
         std::vector<TypeRecord*> order;
-        order.reserve(s.byClassID.size());
+        order.reserve(s.byClassID.size() + s.codeOnly.size());
         for (TypeRecord* root : roots)
             AssignDepthFirst(root, children, order);
         tooMany = order.size() > kMaxRuntimeTypeCount;
@@ -159,6 +184,12 @@ const TypeRecord* TypeRegistry::FindByName(const char* name, bool caseInsensitiv
         if (caseInsensitive ? strcasecmp(className, name) == 0 : std::strcmp(className, name) == 0)
             return reg.record;
     }
+    for (const Registration& reg : s.codeOnly)
+    {
+        const char* className = reg.record->className;
+        if (caseInsensitive ? strcasecmp(className, name) == 0 : std::strcmp(className, name) == 0)
+            return reg.record;
+    }
     return nullptr;
 }
 
@@ -184,7 +215,7 @@ size_t TypeRegistry::GetTypeCount()
 {
     RegistryState& s = State();
     ReadWriteSpinLock::ReadGuard guard(s.lock);
-    return s.byClassID.size();
+    return s.byClassID.size() + s.codeOnly.size();
 }
 
 namespace
@@ -196,6 +227,9 @@ std::vector<TypeCallback> CollectCallbacks(TypeCallback Registration::*which, bo
     {
         ReadWriteSpinLock::ReadGuard guard(s.lock);
         for (auto& [id, reg] : s.byClassID)
+            if (reg.*which)
+                calls.push_back(reg.*which);
+        for (const Registration& reg : s.codeOnly)
             if (reg.*which)
                 calls.push_back(reg.*which);
     }
@@ -234,7 +268,13 @@ void TypeRegistry::ResetForTesting()
         reg.record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
         reg.record->descendantCount = 0;
     }
+    for (Registration& reg : s.codeOnly)
+    {
+        reg.record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+        reg.record->descendantCount = 0;
+    }
     s.byClassID.clear();
+    s.codeOnly.clear();
     s.byRuntimeIndex.clear();
 }
 

@@ -41,6 +41,8 @@ struct ScriptReferenceInterface
 };
 
 constexpr uint32_t kInvalidRuntimeTypeIndex = 0xFFFFFFFFu;
+// The class id of a class made from code only: it has no persistent id.
+constexpr int32_t kNoClassID = -1;
 constexpr uint32_t kMaxRuntimeTypeCount = 1u << 11; // the flag word keeps 11 bits
 
 struct TypeRecord
@@ -77,7 +79,9 @@ class TypeRegistry
 {
 public:
     // Registers a class. A second class with the same id is refused with an
-    // error; answers whether the record was registered.
+    // error; answers whether the record was registered. A class with
+    // kNoClassID is registered without a persistent id: it gets a runtime
+    // index and derived-type queries see it, but no id lookup finds it.
     static bool RegisterType(const TypeRegistrationDesc& desc);
 
     // Numbers every registered class depth-first (roots and siblings in

@@ -10,8 +10,9 @@
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/transfer/AllTransfers.h"
 
-// Its own type record, without a class id: cube arrays are never stored by id.
-ORVEX_DEFINE_OBJECT_CLASS(CubemapArray, "CubemapArray", "", -1, false, false)
+// Its own type record, without a class id: cube arrays are made from code only
+// and never stored by id, but they are registered for type queries.
+ORVEX_DEFINE_OBJECT_CLASS(CubemapArray, "CubemapArray", "", kNoClassID, false, false)
 
 CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 

@@ -13,6 +13,7 @@
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/CubemapArray.h"
 #include "engine/textures/GrabPass.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture.h"
@@ -28,8 +29,9 @@ namespace
 {
 void RegisterTextureClassRecords()
 {
-    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
-                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord})
+    for (TypeRecord* r :
+         {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord, &Texture2DArray::s_TypeRecord,
+          &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord, &CubemapArray::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     RegisterProceduralClasses();
 }

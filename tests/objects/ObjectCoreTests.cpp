@@ -147,6 +147,85 @@ TEST(TypeRegistry, PlaceholderIsCreatedOncePerIDAndMatchesNothing)
     EXPECT_EQ(TypeRegistry::FindOrPlaceholderByClassID(902), &TestLeaf::s_TypeRecord);
 }
 
+namespace
+{
+// Two classes made from code only, below TestOther:
+//   TestOther (904) -> CodeOnlyTexture (no id) -> CodeOnlyLeaf (no id)
+class CodeOnlyTexture : public TestOther
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CodeOnlyTexture, TestOther)
+public:
+    using TestOther::TestOther;
+};
+class CodeOnlyLeaf : public CodeOnlyTexture
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CodeOnlyLeaf, CodeOnlyTexture)
+public:
+    using CodeOnlyTexture::CodeOnlyTexture;
+};
+} // namespace
+ORVEX_DEFINE_OBJECT_CLASS(CodeOnlyTexture, "CodeOnlyTexture", "", kNoClassID, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(CodeOnlyLeaf, "CodeOnlyLeaf", "", kNoClassID, false, true)
+namespace
+{
+TestClassRegistrar s_CodeOnlyTexture({&CodeOnlyTexture::s_TypeRecord});
+TestClassRegistrar s_CodeOnlyLeaf({&CodeOnlyLeaf::s_TypeRecord});
+} // namespace
+
+// Classes without a class id are registered beside the others: each has its
+// own runtime index inside its bases' ranges, none conflicts with another,
+// and no id lookup finds them.
+TEST(TypeRegistry, ClassesWithoutIDGetRuntimeIndicesAndNoID)
+{
+    struct Case
+    {
+        const TypeRecord* cls;
+        const TypeRecord* base;
+        bool derived;
+    } cases[] = {
+        {&CodeOnlyTexture::s_TypeRecord, &TestOther::s_TypeRecord, true},
+        {&CodeOnlyTexture::s_TypeRecord, &Object::s_TypeRecord, true},
+        {&CodeOnlyLeaf::s_TypeRecord, &CodeOnlyTexture::s_TypeRecord, true},
+        {&CodeOnlyLeaf::s_TypeRecord, &TestOther::s_TypeRecord, true},
+        {&CodeOnlyTexture::s_TypeRecord, &CodeOnlyLeaf::s_TypeRecord, false},
+        {&CodeOnlyLeaf::s_TypeRecord, &TestBase::s_TypeRecord, false},
+        {&TestOther::s_TypeRecord, &CodeOnlyTexture::s_TypeRecord, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.cls->runtimeTypeIndex, kInvalidRuntimeTypeIndex) << c.cls->className;
+        EXPECT_EQ(TypeRegistry::FindByRuntimeTypeIndex(c.cls->runtimeTypeIndex), c.cls) << c.cls->className;
+        EXPECT_EQ(c.cls->IsDerivedFrom(c.base), c.derived) << c.cls->className << " : " << c.base->className;
+    }
+    // TestOther, CodeOnlyTexture and CodeOnlyLeaf.
+    EXPECT_EQ(TestOther::s_TypeRecord.descendantCount, 3u);
+    EXPECT_EQ(CodeOnlyTexture::s_TypeRecord.descendantCount, 2u);
+    EXPECT_EQ(TypeRegistry::FindByClassID(kNoClassID), nullptr);
+    EXPECT_EQ(TypeRegistry::FindByName("CodeOnlyLeaf", false), &CodeOnlyLeaf::s_TypeRecord);
+    dynamic_array<const TypeRecord*> derived;
+    TypeRegistry::FindAllDerivedClasses(&CodeOnlyTexture::s_TypeRecord, derived);
+    EXPECT_EQ(derived, (dynamic_array<const TypeRecord*>{&CodeOnlyTexture::s_TypeRecord, &CodeOnlyLeaf::s_TypeRecord}));
+    // Registering again is harmless and reports nothing.
+    LogCapture log;
+    EXPECT_TRUE(TypeRegistry::RegisterType({&CodeOnlyLeaf::s_TypeRecord}));
+    EXPECT_EQ(log.Take(), "");
+
+    // Their objects answer type queries like any other.
+    CodeOnlyLeaf* leaf = CreateObjectFromCode<CodeOnlyLeaf>();
+    TestOther* other = CreateObjectFromCode<TestOther>();
+    EXPECT_TRUE(leaf->Is<CodeOnlyTexture>());
+    EXPECT_TRUE(leaf->Is<TestOther>());
+    EXPECT_FALSE(other->Is<CodeOnlyTexture>());
+    dynamic_array<Object*> found;
+    Object::FindAllObjectsOfType(&TestOther::s_TypeRecord, found, true);
+    EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), (std::vector<Object*>{other, leaf}));
+    found.clear();
+    Object::FindAllObjectsOfType(&CodeOnlyTexture::s_TypeRecord, found, true);
+    EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), std::vector<Object*>{leaf});
+    Object::DestroyObject(leaf);
+    Object::DestroyObject(other);
+}
+
 TEST(TypeRegistry, ClassIDConflictIsRefusedWithMessage)
 {
     static TypeRecord impostor = {&Object::s_TypeRecord, nullptr, "Impostor", "", 901, 8};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
+#include "engine/textures/TexturesModule.h"
 
 namespace
 {
@@ -103,6 +105,40 @@ TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
         const std::vector<uint8_t> grey(c.bytes, 128);
         EXPECT_EQ(std::memcmp(data, grey.data(), c.bytes), 0) << c.name;
     }
+}
+
+// The cube-array default is a texture like the others: a search of every
+// texture finds it beside the 2D, 3D and 2D-array defaults, and it is of its
+// own class and of the texture class.
+TEST_F(BuiltinTexturesTest, TextureSearchFindsTheCubeArrayDefault)
+{
+    CleanupBuiltinTextures();
+    RegisterTextureClasses();
+    RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubeArrayTextures = true;
+    caps.max3DTextureSize = 256;
+    caps.maxTextureArraySlices = 256;
+    InitBuiltinTextures();
+
+    Texture* cubeArray = FindBuiltinTextureOfAnyKind("OrvexDefaultCubeArray");
+    ASSERT_NE(cubeArray, nullptr);
+    EXPECT_TRUE(cubeArray->Is<Texture>());
+    EXPECT_TRUE(cubeArray->Is<CubemapArray>());
+    EXPECT_FALSE(cubeArray->Is<Texture2D>());
+
+    dynamic_array<Object*> found;
+    Object::FindAllObjectsOfType(&Texture::s_TypeRecord, found, false);
+    for (const char* name : {"OrvexDefaultCubeArray", "OrvexDefault3D", "OrvexDefault2DArray", "OrvexWhite"})
+    {
+        Object* texture = FindBuiltinTextureOfAnyKind(name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_NE(std::find(found.begin(), found.end(), texture), found.end()) << name;
+    }
+    found.clear();
+    Object::FindAllObjectsOfType(&CubemapArray::s_TypeRecord, found, false);
+    EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), std::vector<Object*>{cubeArray});
 }
 
 TEST_F(BuiltinTexturesTest, HaloAttenuationRampAndDither)

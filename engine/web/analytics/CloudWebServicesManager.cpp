@@ -11,6 +11,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/TransferMacros.h"
+#include "engine/web/analytics/OrvexConnectSettings.h"
 
 namespace OrvexEngine
 {
@@ -309,4 +310,15 @@ CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 void RegisterCloudWebServicesClasses()
 {
     TypeRegistry::RegisterType({&CloudWebServicesManager::s_TypeRecord});
+    TypeRegistry::RegisterType({&OrvexConnectSettings::s_TypeRecord});
 }
+
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+// The online services' managers join the object system's classes at start-up.
+struct CloudWebServicesClassRegistration
+{
+    CloudWebServicesClassRegistration() { AddNativeClassRegistration(&RegisterCloudWebServicesClasses); }
+} s_CloudWebServicesClassRegistration;
+} // namespace
