@@ -72,6 +72,47 @@ TEST(ScriptManager, FillsTheCommonClassesAndTheCoreTable)
     EXPECT_EQ(&GetCoreModuleClassHandles(), &core) << "built once";
 }
 
+// A start-up builds the core table once for its assemblies and finds every
+// entry the player's scripting API has: the only lookup it reports is the
+// tile class, whose module is not among the opened assemblies.
+TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsOnlyTheAbsentModule)
+{
+    NovaManager& manager = GetNovaManager();
+    LogCapture log;
+    manager.AwakeAfterLoad(kAwakeLoadedFromFile);
+    std::vector<std::string> lookups;
+    for (const std::string& m : log.messages)
+        if (m.find("Unable to find") != std::string::npos && m.find("CoreModule.dll") != std::string::npos)
+            lookups.push_back(m);
+        else if (m.find("Unable to find type [OrvexEngine.TilemapModule.dll]OrvexEngine.Tilemaps.Tile") !=
+                 std::string::npos)
+            lookups.push_back("tile");
+    EXPECT_EQ(lookups, std::vector<std::string>{"tile"}) << log.Take();
+
+    const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    const struct
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+    } found[] = {
+        {core.serializePrivateVariables, "SerializePrivateVariables"},
+        {core.assetBundleCreateRequest, "AssetBundleCreateRequest"},
+        {core.assetBundleRequest, "AssetBundleRequest"},
+    };
+    for (const auto& e : found)
+    {
+        ASSERT_NE(e.klass, nullptr) << e.name;
+        EXPECT_STREQ(ScriptingClassGetName(e.klass), e.name);
+    }
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(core.assetBundleRequest, core.asyncOperation));
+    // Asked again with the same assemblies, the table is the one built and
+    // nothing is looked up (or reported) again.
+    const size_t reported = log.messages.size();
+    RebuildScriptingClassTables();
+    EXPECT_EQ(&GetCoreModuleClassHandles(), &core);
+    EXPECT_EQ(log.messages.size(), reported) << log.Take();
+}
+
 TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
 {
     NovaManager& manager = GetNovaManager();
