@@ -24,7 +24,14 @@ void FillTable(void* block, const TableEntry* entries, size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         const TableEntry& e = entries[i];
-        void* value;
+        void* value = nullptr;
+        // A module the player does not open has no classes to find: its
+        // entries stay null, unreported.
+        if (!IsScriptingAssemblyOpened(e.assembly))
+        {
+            std::memcpy(static_cast<char*>(block) + e.offset, &value, sizeof(value));
+            continue;
+        }
         if (e.method)
             value = const_cast<void*>(
                 static_cast<const void*>(e.optional ? FindScriptingMethod(e.assembly, e.ns, e.klass, e.method)

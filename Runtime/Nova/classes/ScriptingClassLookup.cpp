@@ -61,6 +61,18 @@ uint64_t GetLoadedScriptingAssembliesGeneration()
     return s_AssembliesGeneration;
 }
 
+bool IsScriptingAssemblyOpened(const char* assembly)
+{
+    if (assembly == nullptr)
+        return false;
+    if (AssemblyNameMatches(assembly, "mscorlib.dll"))
+        return true;
+    for (const ScriptingAssembly& a : s_Assemblies)
+        if (a.image != nullptr && AssemblyNameMatches(assembly, ScriptingImageGetName(a.image)))
+            return true;
+    return false;
+}
+
 ScriptingImagePtr GetLoadedScriptingImage(size_t position)
 {
     return position < s_Assemblies.size() ? s_Assemblies[position].image : nullptr;

@@ -22,6 +22,9 @@ const std::vector<ScriptingAssembly>& GetLoadedScriptingAssemblies();
 // Counts the calls of SetLoadedScriptingAssemblies: a class table built for
 // one count holds the handles of that set of assemblies.
 uint64_t GetLoadedScriptingAssembliesGeneration();
+// True when one of the opened assemblies answers to the name (as lookups
+// match it), or for the core library.
+bool IsScriptingAssemblyOpened(const char* assembly);
 // The image at a position of the list, null when out of range or not open.
 ScriptingImagePtr GetLoadedScriptingImage(size_t position);
 

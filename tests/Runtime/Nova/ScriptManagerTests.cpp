@@ -73,23 +73,21 @@ TEST(ScriptManager, FillsTheCommonClassesAndTheCoreTable)
 }
 
 // A start-up builds the core table once for its assemblies and finds every
-// entry the player's scripting API has: the only lookup it reports is the
-// tile class, whose module is not among the opened assemblies.
-TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsOnlyTheAbsentModule)
+// entry it must: it reports no lookup, not even the tile class, whose module
+// is not among the opened assemblies (that entry stays null).
+TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsNoLookup)
 {
     NovaManager& manager = GetNovaManager();
     LogCapture log;
     manager.AwakeAfterLoad(kAwakeLoadedFromFile);
     std::vector<std::string> lookups;
     for (const std::string& m : log.messages)
-        if (m.find("Unable to find") != std::string::npos && m.find("CoreModule.dll") != std::string::npos)
+        if (m.find("Unable to find") != std::string::npos)
             lookups.push_back(m);
-        else if (m.find("Unable to find type [OrvexEngine.TilemapModule.dll]OrvexEngine.Tilemaps.Tile") !=
-                 std::string::npos)
-            lookups.push_back("tile");
-    EXPECT_EQ(lookups, std::vector<std::string>{"tile"}) << log.Take();
+    EXPECT_EQ(lookups, std::vector<std::string>{});
 
     const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    EXPECT_EQ(core.tile, nullptr);
     const struct
     {
         ScriptingClassPtr klass;
