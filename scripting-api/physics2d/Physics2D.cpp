@@ -222,6 +222,13 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Rigidbody2D, "OrvexEngine", "Rigidbody2D", "Orve
 ZALTRO_CLASS_NAMED(OrvexEngine::Physics2D, "OrvexEngine", "Physics2D", "OrvexEngine.Physics2DModule.dll",
                    zaltro::TypeAttr::Public)
 {
+    using T = OrvexEngine::Physics2D;
+    using OrvexEngine::RaycastHit2D;
+    using OrvexEngine::Vector2;
+    c.StaticMethod<static_cast<RaycastHit2D (*)(Vector2, Vector2, float, int32_t, float, float)>(&T::Raycast)>(
+        "Raycast");
+    c.StaticMethod<static_cast<Ref<zaltro::Array<RaycastHit2D>> (*)(OrvexEngine::Ray, float, int32_t)>(
+        &T::GetRayIntersectionAll)>("GetRayIntersectionAll");
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::Collision2D, "OrvexEngine", "Collision2D", "OrvexEngine.Physics2DModule.dll",
                    zaltro::TypeAttr::Public)

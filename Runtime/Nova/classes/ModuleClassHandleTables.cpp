@@ -1,6 +1,7 @@
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
@@ -23,7 +24,14 @@ void FillTable(void* block, const TableEntry* entries, size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         const TableEntry& e = entries[i];
-        void* value;
+        void* value = nullptr;
+        // A module the player does not open has no classes to find: its
+        // entries stay null, unreported.
+        if (!IsScriptingAssemblyOpened(e.assembly))
+        {
+            std::memcpy(static_cast<char*>(block) + e.offset, &value, sizeof(value));
+            continue;
+        }
         if (e.method)
             value = const_cast<void*>(
                 static_cast<const void*>(e.optional ? FindScriptingMethod(e.assembly, e.ns, e.klass, e.method)
@@ -46,6 +54,10 @@ void* NewTableBlock(size_t size)
 namespace
 {
 CoreModuleClassHandles* s_CoreModuleClassHandles = nullptr;
+uint64_t s_CoreModuleClassHandlesBuiltFor = 0;
+// Editor-only markers, the job system's container attributes, the context
+// menu, the stand-in for an unloadable script and the script playable output
+// have no managed class in the player: they are looked up quietly.
 const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, underscoreAndroidJNIHelper), "OrvexEngine.CoreModule.dll", "OrvexEngine",
      "_AndroidJNIHelper", nullptr, true},
@@ -60,7 +72,7 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, application_InvokeOnBeforeRender), "OrvexEngine.CoreModule.dll", "OrvexEngine",
      "Application", "InvokeOnBeforeRender", false},
     {offsetof(CoreModuleClassHandles, assemblyIsEditorAssembly), "OrvexEngine.CoreModule.dll", "OrvexEngine",
-     "AssemblyIsEditorAssembly", nullptr, false},
+     "AssemblyIsEditorAssembly", nullptr, true},
     {offsetof(CoreModuleClassHandles, assetBundleCreateRequest), "OrvexEngine.CoreModule.dll", "OrvexEngine",
      "AssetBundleCreateRequest", nullptr, false},
     {offsetof(CoreModuleClassHandles, assetBundleRequest), "OrvexEngine.CoreModule.dll", "OrvexEngine",
@@ -105,20 +117,20 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, allocator), "OrvexEngine.CoreModule.dll", "OrvexEngine.Collections", "Allocator",
      nullptr, true},
     {offsetof(CoreModuleClassHandles, deallocateOnJobCompletionAttribute), "OrvexEngine.CoreModule.dll",
-     "OrvexEngine.Collections", "DeallocateOnJobCompletionAttribute", nullptr, false},
+     "OrvexEngine.Collections", "DeallocateOnJobCompletionAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, nativeContainerAttribute), "OrvexEngine.CoreModule.dll",
-     "OrvexEngine.Collections", "NativeContainerAttribute", nullptr, false},
+     "OrvexEngine.Collections", "NativeContainerAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, nativeContainerSupportsAtomicWriteAttribute), "OrvexEngine.CoreModule.dll",
-     "OrvexEngine.Collections", "NativeContainerSupportsAtomicWriteAttribute", nullptr, false},
+     "OrvexEngine.Collections", "NativeContainerSupportsAtomicWriteAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, nativeContainerSupportsMinMaxWriteRestrictionAttribute),
      "OrvexEngine.CoreModule.dll", "OrvexEngine.Collections", "NativeContainerSupportsMinMaxWriteRestrictionAttribute",
-     nullptr, false},
+     nullptr, true},
     {offsetof(CoreModuleClassHandles, readOnlyAttribute), "OrvexEngine.CoreModule.dll", "OrvexEngine.Collections",
-     "ReadOnlyAttribute", nullptr, false},
+     "ReadOnlyAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, readWriteAttribute), "OrvexEngine.CoreModule.dll", "OrvexEngine.Collections",
-     "ReadWriteAttribute", nullptr, false},
+     "ReadWriteAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, writeOnlyAttribute), "OrvexEngine.CoreModule.dll", "OrvexEngine.Collections",
-     "WriteOnlyAttribute", nullptr, false},
+     "WriteOnlyAttribute", nullptr, true},
     {offsetof(CoreModuleClassHandles, color), "OrvexEngine.CoreModule.dll", "OrvexEngine", "Color", nullptr, true},
     {offsetof(CoreModuleClassHandles, color32), "OrvexEngine.CoreModule.dll", "OrvexEngine", "Color32", nullptr, true},
     {offsetof(CoreModuleClassHandles, colorGamut), "OrvexEngine.CoreModule.dll", "OrvexEngine", "ColorGamut", nullptr,
@@ -126,7 +138,7 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, component), "OrvexEngine.CoreModule.dll", "OrvexEngine", "Component", nullptr,
      false},
     {offsetof(CoreModuleClassHandles, contextMenu), "OrvexEngine.CoreModule.dll", "OrvexEngine", "ContextMenu", nullptr,
-     false},
+     true},
     {offsetof(CoreModuleClassHandles, coroutine), "OrvexEngine.CoreModule.dll", "OrvexEngine", "Coroutine", nullptr,
      false},
     {offsetof(CoreModuleClassHandles, native_CSSNodeMeasureInvoke), "OrvexEngine.CoreModule.dll",
@@ -175,7 +187,7 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, exposedReference), "OrvexEngine.CoreModule.dll", "OrvexEngine",
      "ExposedReference`1", nullptr, true},
     {offsetof(CoreModuleClassHandles, failedToLoadScriptObject), "OrvexEngine.CoreModule.dll", "OrvexEngine",
-     "FailedToLoadScriptObject", nullptr, false},
+     "FailedToLoadScriptObject", nullptr, true},
     {offsetof(CoreModuleClassHandles, gradient), "OrvexEngine.CoreModule.dll", "OrvexEngine", "Gradient", nullptr,
      false},
     {offsetof(CoreModuleClassHandles, gradientAlphaKey), "OrvexEngine.CoreModule.dll", "OrvexEngine",
@@ -255,7 +267,7 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
     {offsetof(CoreModuleClassHandles, playableOutputHandle), "OrvexEngine.CoreModule.dll", "OrvexEngine.Playables",
      "PlayableOutputHandle", nullptr, true},
     {offsetof(CoreModuleClassHandles, scriptPlayableOutput), "OrvexEngine.CoreModule.dll", "OrvexEngine.Playables",
-     "ScriptPlayableOutput", nullptr, false},
+     "ScriptPlayableOutput", nullptr, true},
     {offsetof(CoreModuleClassHandles, preferBinarySerialization), "OrvexEngine.CoreModule.dll", "OrvexEngine",
      "PreferBinarySerialization", nullptr, false},
     {offsetof(CoreModuleClassHandles, proceduralPropertyDescription), "OrvexEngine.CoreModule.dll", "OrvexEngine",
@@ -366,7 +378,13 @@ void ReleaseCoreModuleClassHandles()
 }
 void BuildCoreModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_CoreModuleClassHandles != nullptr &&
+        s_CoreModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_CoreModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_CoreModuleClassHandles)
         FreeWithLabel(s_CoreModuleClassHandles, kMemScriptManager);
     s_CoreModuleClassHandles = static_cast<CoreModuleClassHandles*>(NewTableBlock(sizeof(CoreModuleClassHandles)));
@@ -377,7 +395,8 @@ void BuildCoreModuleClassHandles()
 
 const CoreModuleClassHandles& GetCoreModuleClassHandles()
 {
-    if (s_CoreModuleClassHandles == nullptr)
+    if (s_CoreModuleClassHandles == nullptr ||
+        s_CoreModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildCoreModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildCoreModuleClassHandles, &ReleaseCoreModuleClassHandles);
@@ -388,6 +407,7 @@ const CoreModuleClassHandles& GetCoreModuleClassHandles()
 namespace
 {
 PhysicsModuleClassHandles* s_PhysicsModuleClassHandles = nullptr;
+uint64_t s_PhysicsModuleClassHandlesBuiltFor = 0;
 const TableEntry kPhysicsModuleClassHandlesEntries[] = {
     {offsetof(PhysicsModuleClassHandles, boxCollider), "OrvexEngine.PhysicsModule.dll", "OrvexEngine", "BoxCollider",
      nullptr, false},
@@ -421,7 +441,13 @@ void ReleasePhysicsModuleClassHandles()
 }
 void BuildPhysicsModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_PhysicsModuleClassHandles != nullptr &&
+        s_PhysicsModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_PhysicsModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_PhysicsModuleClassHandles)
         FreeWithLabel(s_PhysicsModuleClassHandles, kMemScriptManager);
     s_PhysicsModuleClassHandles =
@@ -433,7 +459,8 @@ void BuildPhysicsModuleClassHandles()
 
 const PhysicsModuleClassHandles& GetPhysicsModuleClassHandles()
 {
-    if (s_PhysicsModuleClassHandles == nullptr)
+    if (s_PhysicsModuleClassHandles == nullptr ||
+        s_PhysicsModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildPhysicsModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildPhysicsModuleClassHandles, &ReleasePhysicsModuleClassHandles);
@@ -444,6 +471,7 @@ const PhysicsModuleClassHandles& GetPhysicsModuleClassHandles()
 namespace
 {
 AnimationModuleClassHandles* s_AnimationModuleClassHandles = nullptr;
+uint64_t s_AnimationModuleClassHandlesBuiltFor = 0;
 const TableEntry kAnimationModuleClassHandlesEntries[] = {
     {offsetof(AnimationModuleClassHandles, animationEvent), "OrvexEngine.AnimationModule.dll", "OrvexEngine",
      "AnimationEvent", nullptr, false},
@@ -489,7 +517,13 @@ void ReleaseAnimationModuleClassHandles()
 }
 void BuildAnimationModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_AnimationModuleClassHandles != nullptr &&
+        s_AnimationModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_AnimationModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_AnimationModuleClassHandles)
         FreeWithLabel(s_AnimationModuleClassHandles, kMemScriptManager);
     s_AnimationModuleClassHandles =
@@ -501,7 +535,8 @@ void BuildAnimationModuleClassHandles()
 
 const AnimationModuleClassHandles& GetAnimationModuleClassHandles()
 {
-    if (s_AnimationModuleClassHandles == nullptr)
+    if (s_AnimationModuleClassHandles == nullptr ||
+        s_AnimationModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildAnimationModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildAnimationModuleClassHandles, &ReleaseAnimationModuleClassHandles);
@@ -512,6 +547,7 @@ const AnimationModuleClassHandles& GetAnimationModuleClassHandles()
 namespace
 {
 TextRenderingModuleClassHandles* s_TextRenderingModuleClassHandles = nullptr;
+uint64_t s_TextRenderingModuleClassHandlesBuiltFor = 0;
 const TableEntry kTextRenderingModuleClassHandlesEntries[] = {
     {offsetof(TextRenderingModuleClassHandles, characterInfo), "OrvexEngine.TextRenderingModule.dll", "OrvexEngine",
      "CharacterInfo", nullptr, true},
@@ -535,7 +571,13 @@ void ReleaseTextRenderingModuleClassHandles()
 }
 void BuildTextRenderingModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_TextRenderingModuleClassHandles != nullptr &&
+        s_TextRenderingModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_TextRenderingModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_TextRenderingModuleClassHandles)
         FreeWithLabel(s_TextRenderingModuleClassHandles, kMemScriptManager);
     s_TextRenderingModuleClassHandles =
@@ -547,7 +589,8 @@ void BuildTextRenderingModuleClassHandles()
 
 const TextRenderingModuleClassHandles& GetTextRenderingModuleClassHandles()
 {
-    if (s_TextRenderingModuleClassHandles == nullptr)
+    if (s_TextRenderingModuleClassHandles == nullptr ||
+        s_TextRenderingModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildTextRenderingModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildTextRenderingModuleClassHandles,
@@ -559,6 +602,7 @@ const TextRenderingModuleClassHandles& GetTextRenderingModuleClassHandles()
 namespace
 {
 UIModuleClassHandles* s_UIModuleClassHandles = nullptr;
+uint64_t s_UIModuleClassHandlesBuiltFor = 0;
 const TableEntry kUIModuleClassHandlesEntries[] = {
     {offsetof(UIModuleClassHandles, canvas_SendWillRenderCanvases), "OrvexEngine.UIModule.dll", "OrvexEngine", "Canvas",
      "SendWillRenderCanvases", false},
@@ -572,7 +616,12 @@ void ReleaseUIModuleClassHandles()
 }
 void BuildUIModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_UIModuleClassHandles != nullptr && s_UIModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_UIModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_UIModuleClassHandles)
         FreeWithLabel(s_UIModuleClassHandles, kMemScriptManager);
     s_UIModuleClassHandles = static_cast<UIModuleClassHandles*>(NewTableBlock(sizeof(UIModuleClassHandles)));
@@ -583,7 +632,7 @@ void BuildUIModuleClassHandles()
 
 const UIModuleClassHandles& GetUIModuleClassHandles()
 {
-    if (s_UIModuleClassHandles == nullptr)
+    if (s_UIModuleClassHandles == nullptr || s_UIModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildUIModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildUIModuleClassHandles, &ReleaseUIModuleClassHandles);
@@ -594,6 +643,7 @@ const UIModuleClassHandles& GetUIModuleClassHandles()
 namespace
 {
 IMGUIModuleClassHandles* s_IMGUIModuleClassHandles = nullptr;
+uint64_t s_IMGUIModuleClassHandlesBuiltFor = 0;
 const TableEntry kIMGUIModuleClassHandlesEntries[] = {
     {offsetof(IMGUIModuleClassHandles, event_Internal_MakeMasterEventCurrent), "OrvexEngine.IMGUIModule.dll",
      "OrvexEngine", "Event", "Internal_MakeMasterEventCurrent", false},
@@ -631,7 +681,13 @@ void ReleaseIMGUIModuleClassHandles()
 }
 void BuildIMGUIModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_IMGUIModuleClassHandles != nullptr &&
+        s_IMGUIModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_IMGUIModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_IMGUIModuleClassHandles)
         FreeWithLabel(s_IMGUIModuleClassHandles, kMemScriptManager);
     s_IMGUIModuleClassHandles = static_cast<IMGUIModuleClassHandles*>(NewTableBlock(sizeof(IMGUIModuleClassHandles)));
@@ -642,7 +698,8 @@ void BuildIMGUIModuleClassHandles()
 
 const IMGUIModuleClassHandles& GetIMGUIModuleClassHandles()
 {
-    if (s_IMGUIModuleClassHandles == nullptr)
+    if (s_IMGUIModuleClassHandles == nullptr ||
+        s_IMGUIModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildIMGUIModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildIMGUIModuleClassHandles, &ReleaseIMGUIModuleClassHandles);
@@ -658,6 +715,7 @@ void FreeIMGUIModuleClassHandles()
 namespace
 {
 WebRequestModuleClassHandles* s_WebRequestModuleClassHandles = nullptr;
+uint64_t s_WebRequestModuleClassHandlesBuiltFor = 0;
 const TableEntry kWebRequestModuleClassHandlesEntries[] = {
     {offsetof(WebRequestModuleClassHandles, downloadHandler_ReceiveData), "OrvexEngine.OrvexWebRequestModule.dll",
      "OrvexEngine.Networking", "DownloadHandler", "ReceiveData", true},
@@ -682,7 +740,13 @@ void ReleaseWebRequestModuleClassHandles()
 }
 void BuildWebRequestModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_WebRequestModuleClassHandles != nullptr &&
+        s_WebRequestModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_WebRequestModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_WebRequestModuleClassHandles)
         FreeWithLabel(s_WebRequestModuleClassHandles, kMemScriptManager);
     s_WebRequestModuleClassHandles =
@@ -694,7 +758,8 @@ void BuildWebRequestModuleClassHandles()
 
 const WebRequestModuleClassHandles& GetWebRequestModuleClassHandles()
 {
-    if (s_WebRequestModuleClassHandles == nullptr)
+    if (s_WebRequestModuleClassHandles == nullptr ||
+        s_WebRequestModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildWebRequestModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildWebRequestModuleClassHandles, &ReleaseWebRequestModuleClassHandles);
@@ -705,6 +770,7 @@ const WebRequestModuleClassHandles& GetWebRequestModuleClassHandles()
 namespace
 {
 ConnectModuleClassHandles* s_ConnectModuleClassHandles = nullptr;
+uint64_t s_ConnectModuleClassHandlesBuiltFor = 0;
 const TableEntry kConnectModuleClassHandlesEntries[] = {
     {offsetof(ConnectModuleClassHandles, analyticsSessionInfo), "OrvexEngine.OrvexConnectModule.dll",
      "OrvexEngine.Analytics", "AnalyticsSessionInfo", nullptr, false},
@@ -725,7 +791,13 @@ void ReleaseConnectModuleClassHandles()
 }
 void BuildConnectModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_ConnectModuleClassHandles != nullptr &&
+        s_ConnectModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_ConnectModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_ConnectModuleClassHandles)
         FreeWithLabel(s_ConnectModuleClassHandles, kMemScriptManager);
     s_ConnectModuleClassHandles =
@@ -737,7 +809,8 @@ void BuildConnectModuleClassHandles()
 
 const ConnectModuleClassHandles& GetConnectModuleClassHandles()
 {
-    if (s_ConnectModuleClassHandles == nullptr)
+    if (s_ConnectModuleClassHandles == nullptr ||
+        s_ConnectModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildConnectModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildConnectModuleClassHandles, &ReleaseConnectModuleClassHandles);
@@ -748,6 +821,7 @@ const ConnectModuleClassHandles& GetConnectModuleClassHandles()
 namespace
 {
 AudioModuleClassHandles* s_AudioModuleClassHandles = nullptr;
+uint64_t s_AudioModuleClassHandlesBuiltFor = 0;
 const TableEntry kAudioModuleClassHandlesEntries[] = {
     {offsetof(AudioModuleClassHandles, audioClipPlayable), "OrvexEngine.AudioModule.dll", "OrvexEngine.Audio",
      "AudioClipPlayable", nullptr, false},
@@ -777,7 +851,13 @@ void ReleaseAudioModuleClassHandles()
 }
 void BuildAudioModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_AudioModuleClassHandles != nullptr &&
+        s_AudioModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_AudioModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_AudioModuleClassHandles)
         FreeWithLabel(s_AudioModuleClassHandles, kMemScriptManager);
     s_AudioModuleClassHandles = static_cast<AudioModuleClassHandles*>(NewTableBlock(sizeof(AudioModuleClassHandles)));
@@ -788,7 +868,8 @@ void BuildAudioModuleClassHandles()
 
 const AudioModuleClassHandles& GetAudioModuleClassHandles()
 {
-    if (s_AudioModuleClassHandles == nullptr)
+    if (s_AudioModuleClassHandles == nullptr ||
+        s_AudioModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildAudioModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildAudioModuleClassHandles, &ReleaseAudioModuleClassHandles);
@@ -799,6 +880,7 @@ const AudioModuleClassHandles& GetAudioModuleClassHandles()
 namespace
 {
 GameCenterModuleClassHandles* s_GameCenterModuleClassHandles = nullptr;
+uint64_t s_GameCenterModuleClassHandlesBuiltFor = 0;
 const TableEntry kGameCenterModuleClassHandlesEntries[] = {
     {offsetof(GameCenterModuleClassHandles, gameCenterPlatform), "OrvexEngine.GameCenterModule.dll",
      "OrvexEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr, false},
@@ -875,7 +957,13 @@ void ReleaseGameCenterModuleClassHandles()
 }
 void BuildGameCenterModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_GameCenterModuleClassHandles != nullptr &&
+        s_GameCenterModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_GameCenterModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_GameCenterModuleClassHandles)
         FreeWithLabel(s_GameCenterModuleClassHandles, kMemScriptManager);
     s_GameCenterModuleClassHandles =
@@ -887,7 +975,8 @@ void BuildGameCenterModuleClassHandles()
 
 const GameCenterModuleClassHandles& GetGameCenterModuleClassHandles()
 {
-    if (s_GameCenterModuleClassHandles == nullptr)
+    if (s_GameCenterModuleClassHandles == nullptr ||
+        s_GameCenterModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildGameCenterModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildGameCenterModuleClassHandles, &ReleaseGameCenterModuleClassHandles);
@@ -898,6 +987,7 @@ const GameCenterModuleClassHandles& GetGameCenterModuleClassHandles()
 namespace
 {
 Physics2DModuleClassHandles* s_Physics2DModuleClassHandles = nullptr;
+uint64_t s_Physics2DModuleClassHandlesBuiltFor = 0;
 const TableEntry kPhysics2DModuleClassHandlesEntries[] = {
     {offsetof(Physics2DModuleClassHandles, collision2D), "OrvexEngine.Physics2DModule.dll", "OrvexEngine",
      "Collision2D", nullptr, false},
@@ -919,7 +1009,13 @@ void ReleasePhysics2DModuleClassHandles()
 }
 void BuildPhysics2DModuleClassHandles()
 {
-    // The replaced block goes: entries are copied out, never held across a rebuild.
+    // Built once for each set of opened assemblies: the same set finds the
+    // same handles. The replaced block goes: entries are copied out, never
+    // held across a rebuild.
+    if (s_Physics2DModuleClassHandles != nullptr &&
+        s_Physics2DModuleClassHandlesBuiltFor == GetLoadedScriptingAssembliesGeneration())
+        return;
+    s_Physics2DModuleClassHandlesBuiltFor = GetLoadedScriptingAssembliesGeneration();
     if (s_Physics2DModuleClassHandles)
         FreeWithLabel(s_Physics2DModuleClassHandles, kMemScriptManager);
     s_Physics2DModuleClassHandles =
@@ -931,7 +1027,8 @@ void BuildPhysics2DModuleClassHandles()
 
 const Physics2DModuleClassHandles& GetPhysics2DModuleClassHandles()
 {
-    if (s_Physics2DModuleClassHandles == nullptr)
+    if (s_Physics2DModuleClassHandles == nullptr ||
+        s_Physics2DModuleClassHandlesBuiltFor != GetLoadedScriptingAssembliesGeneration())
     {
         BuildPhysics2DModuleClassHandles();
         RegisterScriptingClassTableCallbacks(&BuildPhysics2DModuleClassHandles, &ReleasePhysics2DModuleClassHandles);

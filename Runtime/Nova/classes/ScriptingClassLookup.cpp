@@ -11,6 +11,7 @@
 namespace
 {
 std::vector<ScriptingAssembly> s_Assemblies;
+uint64_t s_AssembliesGeneration = 0;
 CallbackArray s_RebuildTables;
 CallbackArray s_ReleaseTables;
 
@@ -44,6 +45,7 @@ void LogLookupError(const char* format, const char* a, const char* b, const char
 
 void SetLoadedScriptingAssemblies(const std::vector<const char*>& assemblyNames)
 {
+    ++s_AssembliesGeneration;
     s_Assemblies.clear();
     for (const char* name : assemblyNames)
         s_Assemblies.push_back({name, name ? ScriptingOpenAssembly(name) : nullptr});
@@ -52,6 +54,23 @@ void SetLoadedScriptingAssemblies(const std::vector<const char*>& assemblyNames)
 const std::vector<ScriptingAssembly>& GetLoadedScriptingAssemblies()
 {
     return s_Assemblies;
+}
+
+uint64_t GetLoadedScriptingAssembliesGeneration()
+{
+    return s_AssembliesGeneration;
+}
+
+bool IsScriptingAssemblyOpened(const char* assembly)
+{
+    if (assembly == nullptr)
+        return false;
+    if (AssemblyNameMatches(assembly, "mscorlib.dll"))
+        return true;
+    for (const ScriptingAssembly& a : s_Assemblies)
+        if (a.image != nullptr && AssemblyNameMatches(assembly, ScriptingImageGetName(a.image)))
+            return true;
+    return false;
 }
 
 ScriptingImagePtr GetLoadedScriptingImage(size_t position)

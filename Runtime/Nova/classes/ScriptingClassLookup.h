@@ -3,6 +3,7 @@
 // per-module tables of class and method handles built from those lookups.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
@@ -18,6 +19,12 @@ struct ScriptingAssembly
 // Names must stay valid while the list is in use.
 void SetLoadedScriptingAssemblies(const std::vector<const char*>& assemblyNames);
 const std::vector<ScriptingAssembly>& GetLoadedScriptingAssemblies();
+// Counts the calls of SetLoadedScriptingAssemblies: a class table built for
+// one count holds the handles of that set of assemblies.
+uint64_t GetLoadedScriptingAssembliesGeneration();
+// True when one of the opened assemblies answers to the name (as lookups
+// match it), or for the core library.
+bool IsScriptingAssemblyOpened(const char* assembly);
 // The image at a position of the list, null when out of range or not open.
 ScriptingImagePtr GetLoadedScriptingImage(size_t position);
 

@@ -1,5 +1,6 @@
 #include "game/presentation/lists/WindowOpener.h"
 
+#include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/windows/UIManager.h"
@@ -52,9 +53,22 @@ void WindowOpener::Close()
 
 void WindowOpener::OnHidden()
 {
+    // Sent while the window itself is being hidden (by another screen, or by
+    // a parent), the pages below it are hidden with it already and are still
+    // being deactivated: the engine refuses to change them then, and Open
+    // shows page 0 alone again. Pages kept elsewhere are hidden here.
+    Ref<OrvexEngine::GameObject> self = get_gameObject();
+    const bool windowHidden = !self->get_activeInHierarchy();
+    Ref<OrvexEngine::Transform> window = self->get_transform();
     for (int32_t i = 0; pages != nullptr && i < pages->Count(); ++i)
-        if (OrvexEngine::Object::IsAlive((*pages)[i]))
-            (*pages)[i]->SetActive(false);
+    {
+        Ref<OrvexEngine::GameObject> page = (*pages)[i];
+        if (!OrvexEngine::Object::IsAlive(page))
+            continue;
+        if (windowHidden && page->get_transform()->IsChildOf(window))
+            continue;
+        page->SetActive(false);
+    }
     HideMarker();
 }
 

@@ -60,3 +60,23 @@ ZALTRO_CLASS_NAMED(OrvexEngine::AsyncOperation, "OrvexEngine", "AsyncOperation",
     c.Method<&OrvexEngine::AsyncOperation::get_isDone>("get_isDone");
     c.Method<&OrvexEngine::AsyncOperation::get_progress>("get_progress");
 }
+
+ZALTRO_CLASS_NAMED(OrvexEngine::AssetBundleCreateRequest, "OrvexEngine", "AssetBundleCreateRequest",
+                   "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::AsyncOperation>();
+    c.Marshal(zaltro::NativePointerAndCallbackMarshal<OrvexEngine::AsyncOperation, &OrvexEngine::AsyncOperation::m_Ptr,
+                                                      System::Action<Ref<OrvexEngine::AsyncOperation>>,
+                                                      &OrvexEngine::AsyncOperation::m_completeCallback>());
+    c.Ctor<&OrvexEngine::AssetBundleCreateRequest::ctor>();
+}
+
+ZALTRO_CLASS_NAMED(OrvexEngine::AssetBundleRequest, "OrvexEngine", "AssetBundleRequest", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::AsyncOperation>();
+    c.Marshal(zaltro::NativePointerAndCallbackMarshal<OrvexEngine::AsyncOperation, &OrvexEngine::AsyncOperation::m_Ptr,
+                                                      System::Action<Ref<OrvexEngine::AsyncOperation>>,
+                                                      &OrvexEngine::AsyncOperation::m_completeCallback>());
+    c.Ctor<&OrvexEngine::AssetBundleRequest::ctor>();
+}

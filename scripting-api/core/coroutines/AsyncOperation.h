@@ -26,4 +26,19 @@ public:
     bool get_isDone();
     float get_progress();
 };
+
+// The asset-bundle operations: the same handle, layout and marshalling.
+class AssetBundleCreateRequest : public AsyncOperation
+{
+    ZALTRO_DECLARE(AssetBundleCreateRequest)
+public:
+    void ctor() { AsyncOperation::ctor(); }
+};
+
+class AssetBundleRequest : public AsyncOperation
+{
+    ZALTRO_DECLARE(AssetBundleRequest)
+public:
+    void ctor() { AsyncOperation::ctor(); }
+};
 } // namespace OrvexEngine

@@ -35,6 +35,12 @@ ZALTRO_CLASS(SerializeField, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro
     c.Ctor<&SerializeField::ctor>();
 }
 
+ZALTRO_CLASS(SerializePrivateVariables, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<System::Attribute>();
+    c.Ctor<&SerializePrivateVariables::ctor>();
+}
+
 ZALTRO_CLASS(RequireComponent, "OrvexEngine", "OrvexEngine.CoreModule.dll",
              zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {

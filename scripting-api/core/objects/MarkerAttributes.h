@@ -25,6 +25,15 @@ public:
     void ctor() {}
 };
 
+// On a class: its private fields are serialized as if each were marked
+// SerializeField.
+class SerializePrivateVariables : public System::Attribute
+{
+    ZALTRO_DECLARE(SerializePrivateVariables)
+public:
+    void ctor() {}
+};
+
 // Components that must sit beside the marked behaviour; unused slots are null.
 class RequireComponent : public System::Attribute
 {

@@ -72,6 +72,45 @@ TEST(ScriptManager, FillsTheCommonClassesAndTheCoreTable)
     EXPECT_EQ(&GetCoreModuleClassHandles(), &core) << "built once";
 }
 
+// A start-up builds the core table once for its assemblies and finds every
+// entry it must: it reports no lookup, not even the tile class, whose module
+// is not among the opened assemblies (that entry stays null).
+TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsNoLookup)
+{
+    NovaManager& manager = GetNovaManager();
+    LogCapture log;
+    manager.AwakeAfterLoad(kAwakeLoadedFromFile);
+    std::vector<std::string> lookups;
+    for (const std::string& m : log.messages)
+        if (m.find("Unable to find") != std::string::npos)
+            lookups.push_back(m);
+    EXPECT_EQ(lookups, std::vector<std::string>{});
+
+    const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    EXPECT_EQ(core.tile, nullptr);
+    const struct
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+    } found[] = {
+        {core.serializePrivateVariables, "SerializePrivateVariables"},
+        {core.assetBundleCreateRequest, "AssetBundleCreateRequest"},
+        {core.assetBundleRequest, "AssetBundleRequest"},
+    };
+    for (const auto& e : found)
+    {
+        ASSERT_NE(e.klass, nullptr) << e.name;
+        EXPECT_STREQ(ScriptingClassGetName(e.klass), e.name);
+    }
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(core.assetBundleRequest, core.asyncOperation));
+    // Asked again with the same assemblies, the table is the one built and
+    // nothing is looked up (or reported) again.
+    const size_t reported = log.messages.size();
+    RebuildScriptingClassTables();
+    EXPECT_EQ(&GetCoreModuleClassHandles(), &core);
+    EXPECT_EQ(log.messages.size(), reported) << log.Take();
+}
+
 TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
 {
     NovaManager& manager = GetNovaManager();

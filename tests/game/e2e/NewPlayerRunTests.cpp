@@ -134,11 +134,14 @@ std::string Command(const PlayerRun& run, int frames, const std::string& script)
            "' --capture-every=100000 --script='" + script + "' -randomSeed 2027";
 }
 
-// The log's faults: a link of the game that finds nothing, or a managed
-// exception that reached the engine.
+// The log's faults: a link of the game that finds nothing, a managed
+// exception that reached the engine, a managed class or method the engine
+// asked for and did not find, or an object changed while it was being shown
+// or hidden.
 void ExpectCleanLog(const std::string& log)
 {
-    for (const char* fault : {"is not there yet", "Exception:", "NullReference"})
+    for (const char* fault : {"is not there yet", "Exception:", "NullReference", "Unable to find",
+                              "is already being activated or deactivated"})
         if (const size_t at = log.find(fault); at != std::string::npos)
         {
             const size_t from = log.rfind('\n', at), to = log.find('\n', at);

@@ -9,6 +9,7 @@
 #include "game/presentation/lists/ScrollListPanel.h"
 #include "game/presentation/lists/WindowOpener.h"
 #include "tests/game/lists/ListsFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace liststest
 {
@@ -198,6 +199,34 @@ TEST_F(ShopWindow, ClosingHidesThePagesTheMarkerAndTheWindow)
     EXPECT_EQ(State().substr(0, 3), "...");
     EXPECT_FALSE(ui->guideMarker1->get_activeSelf());
     EXPECT_FALSE(ui->shopWindow->get_activeSelf());
+}
+
+// Hidden from outside (a guided purchase hides the window itself), the
+// opener's pages go with it: its hiding message runs while the window is being
+// deactivated, so it must leave the pages below it alone, and the engine
+// reports nothing. The marker and a page kept outside the window are hidden.
+TEST_F(ShopWindow, HiddenByAnotherScreenItHidesTheMarkerAndReportsNothing)
+{
+    Save()->storyStep = 1;
+    Ref<GameObject> outside = Make("LoosePage", root);
+    opener->pages->Add(outside);
+    opener->set_enabled(true);
+    ui->OpenShop();
+    outside->SetActive(true);
+    ui->guideMarker1->SetActive(true);
+    LogCapture log;
+    ui->shopWindow->SetActive(false);
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
+    EXPECT_FALSE(ui->guideMarker1->get_activeSelf());
+    EXPECT_FALSE(outside->get_activeSelf());
+    EXPECT_FALSE((*opener->pages)[0]->get_activeInHierarchy());
+    // Shown again, it opens on its first page as ever.
+    ui->OpenShop();
+    EXPECT_EQ(State(), "P.. -12");
+    // Sent while the window stands, the message hides every page.
+    opener->OnHidden();
+    EXPECT_EQ(State().substr(0, 3), "...");
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
 }
 } // namespace
 } // namespace liststest
