@@ -29,8 +29,8 @@ std::string Describe(bool ok, const std::string& error, const MetalStageTranslat
         r += "vertex " + m.name + " " + m.type + " " + std::to_string(m.offset) + " " + std::to_string(m.arraySize) +
              "\n";
     for (const auto& m : t.fragmentMembers)
-        r += "fragment " + m.name + " " + m.type + " " + std::to_string(m.offset) + " " +
-             std::to_string(m.arraySize) + "\n";
+        r += "fragment " + m.name + " " + m.type + " " + std::to_string(m.offset) + " " + std::to_string(m.arraySize) +
+             "\n";
     for (const std::string& name : t.fragmentTextures)
         r += "texture " + name + "\n";
     r += "vertexLibrary " + std::to_string(t.vertexLibrary.size()) + "\n" + t.vertexLibrary + "\n";
@@ -108,15 +108,17 @@ TEST(MetalShaderSliceText, LinesAreRewrittenOnlyWhereTheWordsStand)
          "texture2DLod(t, uv, 0.0) + mytexture2D(t) + texture2D_(t)",
          "texture2DLod(t, uv, 0.0) + mytexture2D(t) + texture2D_(t)"},
         {"texture2D without a call", "float texture2D;", "float texture2D;", "float texture2D;"},
-        {"textureCube", "textureCube(s, d) + textureCubeLod(s, d, 1.0) + .textureCube(", "texture(s, d) + "
-         "textureCubeLod(s, d, 1.0) + .texture(", "texture(s, d) + textureCubeLod(s, d, 1.0) + .texture("},
+        {"textureCube", "textureCube(s, d) + textureCubeLod(s, d, 1.0) + .textureCube(",
+         "texture(s, d) + "
+         "textureCubeLod(s, d, 1.0) + .texture(",
+         "texture(s, d) + textureCubeLod(s, d, 1.0) + .texture("},
         {"gl_FragColor, also in a comment", "gl_FragColor = c; // gl_FragColor.rgb",
          "orvex_FragColor = c; // orvex_FragColor.rgb", "orvex_FragColor = c; // orvex_FragColor.rgb"},
         {"gl_FragColor in longer names", "gl_FragColorX + xgl_FragColor + gl_FragColor.a",
          "gl_FragColorX + xgl_FragColor + orvex_FragColor.a", "gl_FragColorX + xgl_FragColor + orvex_FragColor.a"},
         {"main with spacing", "void  main ( ) {", "void vs_main( ) {", "void fs_main( ) {"},
-        {"main in longer names", "void mainX() + voidmain() + void domain()", "void mainX() + voidmain() + void domain()",
-         "void mainX() + voidmain() + void domain()"},
+        {"main in longer names", "void mainX() + voidmain() + void domain()",
+         "void mainX() + voidmain() + void domain()", "void mainX() + voidmain() + void domain()"},
         {"rewrites in a block comment", "/* varying texture2D( gl_FragColor */",
          "/* varying texture( orvex_FragColor */", "/* varying texture( orvex_FragColor */"},
         {"everything on one line", "varying v; void main(){ gl_FragColor = texture2D(t, v) + textureCube(s, n); }",
@@ -156,22 +158,22 @@ TEST(MetalShaderSliceText, DeclarationsAreReadWithTheirQualifiersAndSpacing)
         {"plain uniforms", "uniform vec4 _A;", "uniform float _B;", "    highp vec4 _A;", "    highp float _B;", 1, 1},
         {"precision kept", "uniform lowp vec4 _A;", "uniform mediump vec2 _B;", "    lowp vec4 _A;",
          "    mediump vec2 _B;", 1, 1},
-        {"spacing everywhere", "  uniform\thighp  mat4 _M [ 2 ] ;  ", "\tuniform vec3 _B ;",
-         "    highp mat4 _M[2];", "    highp vec3 _B;", 1, 1},
+        {"spacing everywhere", "  uniform\thighp  mat4 _M [ 2 ] ;  ", "\tuniform vec3 _B ;", "    highp mat4 _M[2];",
+         "    highp vec3 _B;", 1, 1},
         {"a uniform with a trailing comment stays a line", "uniform vec4 _A; // x", "uniform vec4 _B;",
          "uniform vec4 _A; // x", "    highp vec4 _B;", 0, 1},
         {"two uniforms on a line stay a line", "uniform vec4 _A; uniform vec4 _C;", "uniform vec4 _B;",
          "uniform vec4 _A; uniform vec4 _C;", "    highp vec4 _B;", 0, 1},
-        {"uniformity is no uniform", "float uniformity;", "uniform vec4 _B;", "float uniformity;",
-         "    highp vec4 _B;", 0, 1},
+        {"uniformity is no uniform", "float uniformity;", "uniform vec4 _B;", "float uniformity;", "    highp vec4 _B;",
+         0, 1},
         {"attributes with precision and as in", "attribute highp vec3 _glesNormal;", "uniform vec4 _B;",
          "layout(location = 1) in vec3 _glesNormal;", "    highp vec4 _B;", 0, 1},
         {"in declarations", "  in\tvec4  _glesColor ;", "uniform vec4 _B;", "layout(location = 2) in vec4 _glesColor;",
          "    highp vec4 _B;", 0, 1},
-        {"an out with precision becomes the output", "uniform vec4 _A;", "out lowp vec4 col;",
-         "    highp vec4 _A;", "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
-        {"an out of another type stays", "uniform vec4 _A;", "out vec3 col;", "    highp vec4 _A;", "out vec3 col;",
-         1, 0},
+        {"an out with precision becomes the output", "uniform vec4 _A;", "out lowp vec4 col;", "    highp vec4 _A;",
+         "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
+        {"an out of another type stays", "uniform vec4 _A;", "out vec3 col;", "    highp vec4 _A;", "out vec3 col;", 1,
+         0},
     };
     for (const Case& c : cases)
     {
