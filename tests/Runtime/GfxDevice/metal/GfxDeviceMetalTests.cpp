@@ -1068,6 +1068,7 @@ TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
         {"one past the largest", "uniform vec4 _Many[1025];", false},
         {"a size that wraps to 1 in 32 bits", "uniform vec4 _Many[4294967297];", false},
         {"a size past 64 bits", "uniform vec4 _Many[99999999999999999999];", false},
+        {"a precision word read as the type", "uniform lowp float;", false},
     };
     for (const Case& c : cases)
     {

@@ -172,6 +172,8 @@ TEST(MetalShaderSliceText, DeclarationsAreReadWithTheirQualifiersAndSpacing)
          "    highp vec4 _B;", 0, 1},
         {"an out with precision becomes the output", "uniform vec4 _A;", "out lowp vec4 col;", "    highp vec4 _A;",
          "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
+        {"lines ending in a carriage return", "uniform vec4 _A;\r", "out vec4 col;\r", "    highp vec4 _A;",
+         "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
         {"an out of another type stays", "uniform vec4 _A;", "out vec3 col;", "    highp vec4 _A;", "out vec3 col;", 1,
          0},
     };
