@@ -4,11 +4,18 @@
 // the same program and sending the same 20 uniforms and states; and choosing
 // a variant for a keyword set, against a std::unordered_map lookup of the
 // same 32-byte key. Two materials alternate so every value is sent each call.
+// And per pass over the sample's shader set (data/shaders): the Metal
+// translation of every program in every variant (the programs as recorded in
+// tests/data/metal_slice), and the whole compile of every source, all three
+// platforms' blobs, as the data build runs it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/MetalShaderSlice.h"
 #include "tools/datagen/ShaderSource.h"
 
 namespace
@@ -264,11 +272,97 @@ void BM_VariantLookup_UnorderedMap(benchmark::State& state)
         benchmark::DoNotOptimize(map.find(wanted)->second);
 }
 
+struct Program
+{
+    std::string file, glsl;
+};
+
+// The recorded programs of the sample's shaders: records of "case BYTES
+// FILE", the program, "expected BYTES", the translation.
+const std::vector<Program>& BuiltinPrograms()
+{
+    static const std::vector<Program> programs = []
+    {
+        std::vector<Program> out;
+        std::ifstream in(ORVEX_SOURCE_DIR "/tests/data/metal_slice/translations.txt", std::ios::binary);
+        for (std::string head; std::getline(in, head);)
+        {
+            std::istringstream h(head);
+            std::string word, file;
+            size_t size = 0;
+            h >> word >> size;
+            std::getline(h >> std::ws, file);
+            std::string bytes(size, '\0');
+            in.read(bytes.data(), std::streamsize(size));
+            in.get();
+            if (word == "case" && file.rfind("data/shaders/", 0) == 0)
+                out.push_back({file, std::move(bytes)});
+        }
+        return out;
+    }();
+    return programs;
+}
+
+void BM_TranslateToMetal_BuiltinSet(benchmark::State& state)
+{
+    const std::vector<Program>& programs = BuiltinPrograms();
+    if (programs.empty())
+        return state.SkipWithError("the recorded programs are missing");
+    size_t bytes = 0;
+    for (auto _ : state)
+        for (const Program& p : programs)
+        {
+            MetalStageTranslation t;
+            std::string error;
+            if (!TranslateToMetal(p.glsl, p.file, &t, &error))
+                return state.SkipWithError(error.c_str());
+            bytes += p.glsl.size();
+            benchmark::DoNotOptimize(t.fragmentLibrary.data());
+        }
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["programs"] = double(programs.size());
+}
+
+void BM_CompileShaderSource_BuiltinSet(benchmark::State& state)
+{
+    static const bool ready = []
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        EnsureShaderTestRuntime();
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    std::vector<Program> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_SOURCE_DIR "/data/shaders"))
+        if (entry.path().extension() == ".shader")
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            sources.push_back({entry.path().filename().string(), text.str()});
+        }
+    if (sources.empty())
+        return state.SkipWithError("no shader sources");
+    for (auto _ : state)
+        for (const Program& s : sources)
+        {
+            SerializedShader parsed;
+            Shader::PlatformBlobs blobs;
+            std::string error;
+            if (!CompileShaderSource(s.glsl, s.file, parsed, blobs, error))
+                return state.SkipWithError(error.c_str());
+            benchmark::DoNotOptimize(blobs);
+        }
+    state.counters["sources"] = double(sources.size());
+}
+
 BENCHMARK(BM_PassApply_Engine);
 BENCHMARK(BM_MaterialApply_Engine);
 BENCHMARK(BM_PassApply_DirectGL);
 BENCHMARK(BM_VariantLookup_Engine);
 BENCHMARK(BM_VariantLookup_UnorderedMap);
+BENCHMARK(BM_TranslateToMetal_BuiltinSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileShaderSource_BuiltinSet)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,5 @@
 #include "tools/datagen/MetalShaderSlice.h"
 
-#include <regex>
 #include <sstream>
 
 namespace
@@ -106,18 +105,225 @@ int AttributeLocation(const std::string& name)
     return -1;
 }
 
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A cursor over one line for reading declarations; each read moves past what
+// it read, or fails and leaves the cursor where it was.
+struct LineScanner
+{
+    const std::string& s;
+    size_t at = 0;
+
+    bool AtEnd() const { return at == s.size(); }
+    // Any whitespace; true when there was some.
+    bool Spaces()
+    {
+        const size_t from = at;
+        while (at < s.size() && IsSpace(s[at]))
+            ++at;
+        return at > from;
+    }
+    // The whole word at the cursor (none: false).
+    bool Word(std::string* word)
+    {
+        size_t end = at;
+        while (end < s.size() && IsWordChar(s[end]))
+            ++end;
+        if (end == at)
+            return false;
+        word->assign(s, at, end - at);
+        at = end;
+        return true;
+    }
+    bool Char(char c)
+    {
+        if (at < s.size() && s[at] == c)
+            return ++at, true;
+        return false;
+    }
+    // The keyword as a whole word followed by at least one space.
+    bool Keyword(const char* keyword)
+    {
+        const size_t from = at;
+        std::string w;
+        if (Word(&w) && w == keyword && Spaces())
+            return true;
+        at = from;
+        return false;
+    }
+    // An optional precision qualifier and its spaces, when the line reads
+    // right with it (`ReadsRight` from the cursor after it); else none.
+    template <typename ReadsRight> bool WithOptionalPrecision(std::string* precision, ReadsRight readsRight)
+    {
+        const size_t from = at;
+        std::string w;
+        if (Word(&w) && (w == "lowp" || w == "mediump" || w == "highp") && Spaces())
+        {
+            if (readsRight())
+                return *precision = w, true;
+        }
+        at = from;
+        precision->clear();
+        return readsRight();
+    }
+    // The line's end after optional spaces and a ';'.
+    bool EndsWithSemicolon()
+    {
+        Spaces();
+        if (!Char(';'))
+            return false;
+        Spaces();
+        return AtEnd();
+    }
+};
+
+struct UniformLine
+{
+    std::string precision, type, name, arraySize; // arraySize: the digits, empty without
+};
+
+// "uniform [precision] TYPE NAME [ '[' DIGITS ']' ] ;", spaces anywhere
+// between the parts and around the line.
+bool ReadUniform(const std::string& line, UniformLine* u)
+{
+    LineScanner c{line};
+    c.Spaces();
+    if (!c.Keyword("uniform"))
+        return false;
+    return c.WithOptionalPrecision(&u->precision,
+                                   [&]
+                                   {
+                                       const size_t from = c.at;
+                                       u->arraySize.clear();
+                                       if (c.Word(&u->type) && c.Spaces() && c.Word(&u->name))
+                                       {
+                                           const size_t beforeArray = c.at;
+                                           c.Spaces();
+                                           if (c.Char('['))
+                                           {
+                                               c.Spaces();
+                                               const size_t digits = c.at;
+                                               while (!c.AtEnd() && IsDigit(line[c.at]))
+                                                   ++c.at;
+                                               u->arraySize.assign(line, digits, c.at - digits);
+                                               c.Spaces();
+                                               if (u->arraySize.empty() || !c.Char(']'))
+                                                   return c.at = from, false;
+                                           }
+                                           else
+                                               c.at = beforeArray;
+                                           if (c.EndsWithSemicolon())
+                                               return true;
+                                       }
+                                       c.at = from;
+                                       return false;
+                                   });
+}
+
+// "attribute|in [precision] TYPE NAME ;": a vertex input of GLSL ES 1.00 or 3.00.
+bool ReadAttribute(const std::string& line, std::string* type, std::string* name)
+{
+    LineScanner c{line};
+    c.Spaces();
+    if (!c.Keyword("attribute") && !c.Keyword("in"))
+        return false;
+    std::string precision;
+    return c.WithOptionalPrecision(&precision,
+                                   [&]
+                                   {
+                                       const size_t from = c.at;
+                                       if (c.Word(type) && c.Spaces() && c.Word(name) && c.EndsWithSemicolon())
+                                           return true;
+                                       c.at = from;
+                                       return false;
+                                   });
+}
+
+// "out [precision] vec4 NAME ;".
+bool ReadOutput(const std::string& line, std::string* name)
+{
+    LineScanner c{line};
+    c.Spaces();
+    if (!c.Keyword("out"))
+        return false;
+    std::string precision;
+    return c.WithOptionalPrecision(&precision,
+                                   [&]
+                                   {
+                                       const size_t from = c.at;
+                                       if (c.Keyword("vec4") && c.Word(name) && c.EndsWithSemicolon())
+                                           return true;
+                                       c.at = from;
+                                       return false;
+                                   });
+}
+
+// Every call of the function `name` (a whole word, then optional spaces and
+// the '(') becomes `with` followed by '(': "texture2D (" -> "texture(".
+// With `after` set the name must follow the word `after` and at least one
+// space: "void  main (" -> "void vs_main(" for after "void", name "main",
+// with "void vs_main".
+std::string ReplaceCall(const std::string& text, const std::string& after, const std::string& name,
+                        const std::string& with)
+{
+    const std::string& first = after.empty() ? name : after;
+    std::string out;
+    size_t from = 0;
+    for (size_t p = text.find(first); p != std::string::npos; p = text.find(first, p + 1))
+    {
+        if (p > 0 && IsWordChar(text[p - 1]))
+            continue;
+        size_t q = p + first.size();
+        if (!after.empty())
+        {
+            const size_t spaces = q;
+            while (q < text.size() && IsSpace(text[q]))
+                ++q;
+            if (q == spaces || text.compare(q, name.size(), name) != 0)
+                continue;
+            q += name.size();
+        }
+        while (q < text.size() && IsSpace(text[q]))
+            ++q;
+        if (q == text.size() || text[q] != '(')
+            continue;
+        out.append(text, from, p - from);
+        out += with;
+        out += '(';
+        from = q + 1;
+        p = q;
+    }
+    if (from == 0)
+        return text;
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+// The line's leading "varying" (after any spaces, as a whole word) as `with`.
+std::string ReplaceLeadingVarying(const std::string& line, const char* with)
+{
+    size_t p = 0;
+    while (p < line.size() && IsSpace(line[p]))
+        ++p;
+    static const std::string kVarying = "varying";
+    if (line.compare(p, kVarying.size(), kVarying) != 0 ||
+        (p + kVarying.size() < line.size() && IsWordChar(line[p + kVarying.size()])))
+        return line;
+    return line.substr(0, p) + with + line.substr(p + kVarying.size());
+}
+
 bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::string& file,
                     std::vector<MetalStageTranslation::Member>* members, uint32_t* blockSize,
                     std::vector<std::string>* textures, std::string* body, std::string* error)
 {
-    static const std::regex uniformRe(
-        R"(^\s*uniform\s+(?:(lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;\s*$)");
-    // Vertex inputs as GLSL ES 1.00 attributes or 3.00 "in" declarations.
-    static const std::regex attributeRe(
-        R"(^\s*(?:attribute|in)\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*;\s*$)");
-    // A fragment stage's one output of OpenGL ES 3 sources, which becomes
-    // the translation's own (outputs placed by layout stay as they are).
-    static const std::regex outputRe(R"(^\s*out\s+(?:(?:lowp|mediump|highp)\s+)?vec4\s+(\w+)\s*;\s*$)");
     std::string fragmentOutput;
     const std::string block = vertex ? "VGlobals" : "FGlobals";
     const std::string prefix = vertex ? "vg." : "fg.";
@@ -126,15 +332,17 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     uint32_t offset = 0;
     for (const Line& l : lines)
     {
-        std::smatch m;
         auto fail = [&](const std::string& why)
         {
             *error = file + ":" + std::to_string(l.number) + ": " + why;
             return false;
         };
-        if (std::regex_match(l.text, m, uniformRe))
+        UniformLine u;
+        if (ReadUniform(l.text, &u))
         {
-            const std::string type = m[2], name = m[3];
+            const std::string& type = u.type;
+            const std::string& name = u.name;
+            const bool isArray = !u.arraySize.empty();
             if (type == "sampler2D" || type == "samplerCube" || type == "sampler3D")
             {
                 if (vertex)
@@ -147,45 +355,50 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             const TypeInfo* ti = FindType(type);
             if (!ti)
                 return fail("uniform '" + name + "' of type " + type + " has no Metal layout");
-            const uint32_t count = m[4].matched ? uint32_t(std::stoul(m[4].str())) : 1;
-            if (m[4].matched && !ti->arrayOk)
+            if (isArray && !ti->arrayOk)
                 return fail("uniform array '" + name + "' of " + type +
                             " cannot sit at Metal's offsets (std140 pads each element to 16 bytes)");
+            // The size's digits, read without overflowing: anything past the
+            // limit is refused as it stands.
+            uint32_t count = 1;
+            if (isArray)
+            {
+                count = 0;
+                for (char d : u.arraySize)
+                    if ((count = count * 10 + uint32_t(d - '0')) > 1024)
+                        break;
+            }
             if (count == 0 || count > 1024)
                 return fail("uniform array '" + name + "' has a bad size");
             offset = (offset + ti->align - 1) / ti->align * ti->align;
             members->push_back({name, type, offset, count});
-            offset += m[4].matched ? ti->size * count : ti->size;
+            offset += ti->size * count;
             uniformNames.push_back(name);
-            const std::string precision = m[1].matched ? m[1].str() + " " : std::string("highp ");
-            declarations +=
-                "    " + precision + type + " " + name + (m[4].matched ? "[" + m[4].str() + "]" : "") + ";\n";
+            const std::string precision = u.precision.empty() ? std::string("highp ") : u.precision + " ";
+            declarations += "    " + precision + type + " " + name + (isArray ? "[" + u.arraySize + "]" : "") + ";\n";
             text += "\n";
             continue;
         }
-        if (!vertex && std::regex_match(l.text, m, outputRe))
+        std::string output, type, name;
+        if (!vertex && ReadOutput(l.text, &output))
         {
-            fragmentOutput = m[1];
+            fragmentOutput = output;
             text += "\n";
             continue;
         }
-        if (vertex && std::regex_match(l.text, m, attributeRe))
+        if (vertex && ReadAttribute(l.text, &type, &name))
         {
-            const int loc = AttributeLocation(m[2]);
+            const int loc = AttributeLocation(name);
             if (loc < 0)
-                return fail("attribute '" + m[2].str() + "' is no vertex channel");
-            text += "layout(location = " + std::to_string(loc) + ") in " + m[1].str() + " " + m[2].str() + ";\n";
+                return fail("attribute '" + name + "' is no vertex channel");
+            text += "layout(location = " + std::to_string(loc) + ") in " + type + " " + name + ";\n";
             continue;
         }
-        // Built once: each expression's construction costs far more than its use.
-        static const std::regex varyingRe(R"(^(\s*)varying\b)"), texture2DRe(R"(\btexture2D\s*\()"),
-            textureCubeRe(R"(\btextureCube\s*\()"), fragColorRe(R"(\bgl_FragColor\b)"), mainRe(R"(\bvoid\s+main\s*\()");
-        std::string t = l.text;
-        t = std::regex_replace(t, varyingRe, vertex ? "$1out" : "$1in");
-        t = std::regex_replace(t, texture2DRe, "texture(");
-        t = std::regex_replace(t, textureCubeRe, "texture(");
-        t = std::regex_replace(t, fragColorRe, "orvex_FragColor");
-        t = std::regex_replace(t, mainRe, vertex ? "void vs_main(" : "void fs_main(");
+        std::string t = ReplaceLeadingVarying(l.text, vertex ? "out" : "in");
+        t = ReplaceCall(t, "", "texture2D", "texture");
+        t = ReplaceCall(t, "", "textureCube", "texture");
+        t = ReplaceWord(t, "gl_FragColor", "orvex_FragColor", false);
+        t = ReplaceCall(t, "void", "main", vertex ? "void vs_main" : "void fs_main");
         text += t + "\n";
     }
     if (!fragmentOutput.empty())

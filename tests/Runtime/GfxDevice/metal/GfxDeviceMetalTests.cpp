@@ -1059,9 +1059,17 @@ TEST(MetalShaderSlice, UniformsWithoutMetalOffsetsAreRefusedWithTheirLine)
         bool ok;
     };
     const Case cases[] = {
-        {"vec4 array", "uniform vec4 _Colors[4];", true},   {"mat4 array", "uniform mat4 _Bones[2];", true},
-        {"single vec3", "uniform vec3 _Dir;", true},        {"float array", "uniform float _Weights[4];", false},
-        {"vec2 array", "uniform vec2 _Offsets[2];", false}, {"vec3 array", "uniform vec3 _Points[3];", false},
+        {"vec4 array", "uniform vec4 _Colors[4];", true},
+        {"mat4 array", "uniform mat4 _Bones[2];", true},
+        {"single vec3", "uniform vec3 _Dir;", true},
+        {"float array", "uniform float _Weights[4];", false},
+        {"vec2 array", "uniform vec2 _Offsets[2];", false},
+        {"vec3 array", "uniform vec3 _Points[3];", false},
+        {"the largest array", "uniform vec4 _Many[1024];", true},
+        {"one past the largest", "uniform vec4 _Many[1025];", false},
+        {"a size that wraps to 1 in 32 bits", "uniform vec4 _Many[4294967297];", false},
+        {"a size past 64 bits", "uniform vec4 _Many[99999999999999999999];", false},
+        {"a precision word read as the type", "uniform lowp float;", false},
     };
     for (const Case& c : cases)
     {
