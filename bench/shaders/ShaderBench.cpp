@@ -33,6 +33,7 @@
 #include "engine/shaders/materials/Material.h"
 #include "platform/eagl/Context.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/MetalShaderSlice.h"
@@ -284,7 +285,7 @@ const std::vector<Program>& BuiltinPrograms()
     static const std::vector<Program> programs = []
     {
         std::vector<Program> out;
-        std::ifstream in(ORVEX_SOURCE_DIR "/tests/data/metal_slice/translations.txt", std::ios::binary);
+        std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/tests/data/metal_slice/translations.txt", std::ios::binary);
         for (std::string head; std::getline(in, head);)
         {
             std::istringstream h(head);
@@ -333,7 +334,7 @@ void BM_CompileShaderSource_BuiltinSet(benchmark::State& state)
     }();
     benchmark::DoNotOptimize(ready);
     std::vector<Program> sources;
-    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_SOURCE_DIR "/data/shaders"))
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVEX_SOURCE_DIR) + "/data/shaders"))
         if (entry.path().extension() == ".shader")
         {
             std::ifstream in(entry.path(), std::ios::binary);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildTreePath.h"
 #include "tools/datagen/MetalShaderSlice.h"
 
 namespace
@@ -61,7 +62,7 @@ bool ReadBlock(std::istream& in, const std::string& word, std::string* rest, std
 
 TEST(MetalShaderSliceText, EveryRecordedProgramTranslatesToTheSameBytes)
 {
-    std::ifstream in(ORVEX_SOURCE_DIR "/tests/data/metal_slice/translations.txt", std::ios::binary);
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/tests/data/metal_slice/translations.txt", std::ios::binary);
     ASSERT_TRUE(in) << "the recorded translations are missing";
     std::vector<Recorded> records;
     while (in.peek() != EOF)
