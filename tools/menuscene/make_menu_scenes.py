@@ -176,9 +176,11 @@ def detail_panel():
     for i in range(3):
         info = "Menu Material Info %d" % i
         materials.append(rect("Menu Material %d" % i, (0, -52 - 16 * i), (190, 15), [], [
-            sprite_icon("Menu Material Icon %d" % i, (-86, 0)),
+            # The icon at half size fits its line (16 apart) and keeps off
+            # the name's first letter; the count ends short of the info button.
+            sprite_icon("Menu Material Icon %d" % i, (-86, 0), scale=0.5),
             rect("Menu Material Name %d" % i, (-20, 0), (110, 15), text("", 8, INK, 3)),
-            rect("Menu Material Count %d" % i, (58, 0), (50, 15), text("", 8, INK, 5)),
+            rect("Menu Material Count %d" % i, (54, 0), (50, 15), text("", 8, INK, 5)),
             rect(info, (88, 0), (12, 12), image("menus:new") + button(info, [action(SCREEN, "ShowMaterialSources", i)])),
         ]))
     variant = rect("Menu Variants", (0, -40), (190, 14), [{"script": "VariantSelector",

@@ -449,6 +449,7 @@ TEST_F(ScreenRun, TheGameScenesWindows)
 }
 
 bool Overlap(const int a[4], const int b[4]);
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
 // The yard's characters speaking (the game probe's key "b": each says a
 // line in a balloon that stays), then the members' window and a member's
@@ -575,6 +576,26 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'e', number);
     ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// A kind's detail in the field plot's menu (the herbs' save: the plot at
+// view (184, 112), its herb, made of two materials, the first kind at (116,
+// 142)): its material lines' icons lead their names and keep off their
+// letters.
+TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 200\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(116, 142, 10) + "+30 key up f12\n";
+    script += Expand("shot kind-detail\n", names);
+    const ProbeRun run = GameRun("kind-detail", script, "herbs");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'r', number);
+    ExpectSound(run, screens);
+    // The detail showed a material line, so its icon was read against it.
+    EXPECT_NE(ShownText(run, 1, "/Menu Material Name 0"), "") << "no material line in the detail";
     if (!HasFailure())
         fs::remove_all(run.root);
 }
