@@ -322,6 +322,7 @@ void IconsOverTexts(std::vector<std::string>& faults)
         Box box;
         int32_t layer, order;
         std::string path;
+        OrvexEngine::Canvas* canvas;
     };
     std::vector<Letters> letters;
     for (const Ref<UIText>& t : All<UIText>())
@@ -353,7 +354,7 @@ void IconsOverTexts(std::vector<std::string>& faults)
         const Box glyphs = {box.x0 + (gx0 / ppu - r.m_XMin) * kx, box.y0 + (gy0 / ppu - r.m_YMin) * ky,
                             box.x0 + (gx1 / ppu - r.m_XMin) * kx, box.y0 + (gy1 / ppu - r.m_YMin) * ky};
         letters.push_back({glyphs, OrvexEngine::SortingLayer::GetLayerValueFromID(root->get_sortingLayerID()),
-                           root->get_sortingOrder(), PathOf(t->get_transform())});
+                           root->get_sortingOrder(), PathOf(t->get_transform()), root.get()});
     }
     Ref<zaltro::Array<Ref<Object>>> found =
         Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
@@ -369,8 +370,14 @@ void IconsOverTexts(std::vector<std::string>& faults)
                                    hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
         const Box b = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
         const int32_t layer = OrvexEngine::SortingLayer::GetLayerValueFromID(icon->get_sortingLayerID());
+        // An icon belongs to the window whose canvas holds it: another
+        // window's texts under it lie behind that whole window.
+        Ref<OrvexEngine::Canvas> own = icon->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>();
+        Ref<OrvexEngine::Canvas> ownRoot = own.get() ? own->get_rootCanvas() : nullptr;
         for (const Letters& l : letters)
         {
+            if (ownRoot.get() && ownRoot.get() != l.canvas)
+                continue;
             const float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0),
                         h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
             const bool after = layer > l.layer || (layer == l.layer && icon->get_sortingOrder() > l.order);

@@ -365,8 +365,9 @@ def item_list():
         # (76, 160) for an equipped entry's details): the anchor puts that
         # point at the panel's top, (0, 130).
         rect("Item Title Anchor", (-240, -30), (0, 0), [], [
+            # The title keeps clear of the Close at the frame's right end.
             rect("Item Title Frame", (240, 160), (250, 34), image("menus:panel/parchment", sliced=True),
-                 [rect("Item Title", (0, 0), (240, 20), text("", 11, INK))])]),
+                 [rect("Item Title", (0, 0), (196, 20), text("", 11, INK))])]),
         # The buttons high in the panel: the menu bar covers the screen's lower right.
         labelled_button("Item Action", (-36, 102), (67.5, 26), "", [action(panel, "HandleEvent")], 9, "Item Action Label"),
         labelled_button("Item Toggle", (36, 102), (67.5, 26), "", [action(panel, "ToggleView")], 9, "Item Toggle Label"),

@@ -600,6 +600,23 @@ TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
         fs::remove_all(run.root);
 }
 
+// The picker over a member's status (the menu save: the roster, the first
+// row's Status, then the first equipment place): the detail's title clear
+// of its Close, and its lines readable on its parchment.
+TEST_F(ScreenRun, ThePickerOverAStatus)
+{
+    std::vector<std::string> names;
+    std::string script =
+        "wait \"money text\" 100\n" + Tap(497, 310, 100) + Tap(459, 142, 20) + Tap(415, 118, 20) + "+30 key up f12\n";
+    script += Expand("shot status-picker\n", names);
+    const ProbeRun run = GameRun("status-picker", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 's', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The tabs of the menu bar's windows: the shop's four (view x 174 + 65 t,
 // y 115), the roster's six (x 171 + 59 t), and a member's status window
 // from the roster row's Status button.
