@@ -10,6 +10,7 @@
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Camera.h"
+#include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
 #include "text/Text.h"
 #include "ui-library/controls/Button.h"
@@ -305,6 +306,88 @@ bool WantsSprite(const Ref<UIImage>& image, const std::string& name)
             return true;
     return false;
 }
+
+// Icons are sprites drawn beside a window's texts, in the windows' sorting
+// layer over their canvas: one whose picture lies on a text's laid-out
+// letters hides part of what the text says ("icon over"). The letters'
+// box, not the text's rectangle, is what the icon must keep clear of: a
+// name's rectangle often reaches under the icon that leads it.
+void IconsOverTexts(std::vector<std::string>& faults)
+{
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    if (!camera.get() || !camera->get_isActiveAndEnabled())
+        return;
+    struct Letters
+    {
+        Box box;
+        int32_t layer, order;
+        std::string path;
+        OrvexEngine::Canvas* canvas;
+    };
+    std::vector<Letters> letters;
+    for (const Ref<UIText>& t : All<UIText>())
+    {
+        Ref<System::String> text = t->GetText();
+        Box box;
+        if (System::String::IsNullOrEmpty(text) || t->GetColor().a < 0.01f || !OnScreen(t, &box))
+            continue;
+        Ref<OrvexEngine::Canvas> canvas = t->GetCanvas();
+        Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+        const OrvexEngine::Rect r = t->GetPixelSnappedRect();
+        const float ppu = t->GetPixelsPerUnit();
+        if (!root.get() || root->get_renderMode() != 2 || !(ppu > 0.f) || !(r.m_Width > 0.f) || !(r.m_Height > 0.f))
+            continue;
+        auto generator = zaltro::New<OrvexEngine::TextGenerator>(text->get_Length() + 1);
+        generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+        Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
+        float gx0 = 1e9f, gy0 = 1e9f, gx1 = -1e9f, gy1 = -1e9f;
+        for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
+        {
+            const OrvexEngine::Vector3 a = (*verts)[v].position, b = (*verts)[v + 2].position;
+            if (std::abs(a.x - b.x) > 0.01f)
+                gx0 = std::min({gx0, a.x, b.x}), gx1 = std::max({gx1, a.x, b.x}), gy0 = std::min({gy0, a.y, b.y}),
+                gy1 = std::max({gy1, a.y, b.y});
+        }
+        if (!(gx1 > gx0))
+            continue;
+        const float kx = (box.x1 - box.x0) / r.m_Width, ky = (box.y1 - box.y0) / r.m_Height;
+        const Box glyphs = {box.x0 + (gx0 / ppu - r.m_XMin) * kx, box.y0 + (gy0 / ppu - r.m_YMin) * ky,
+                            box.x0 + (gx1 / ppu - r.m_XMin) * kx, box.y0 + (gy1 / ppu - r.m_YMin) * ky};
+        letters.push_back({glyphs, OrvexEngine::SortingLayer::GetLayerValueFromID(root->get_sortingLayerID()),
+                           root->get_sortingOrder(), PathOf(t->get_transform()), root.get()});
+    }
+    Ref<zaltro::Array<Ref<Object>>> found =
+        Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
+    for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+    {
+        Ref<OrvexEngine::SpriteRenderer> icon = zaltro::Cast<OrvexEngine::SpriteRenderer>((*found)[i]);
+        if (!icon.get() || !icon->get_gameObject()->get_activeInHierarchy() || icon->get_color().a < 0.5f)
+            continue;
+        const OrvexEngine::Bounds bounds = icon->get_bounds();
+        if (!(bounds.m_Extents.x > 0.f && bounds.m_Extents.y > 0.f))
+            continue;
+        const OrvexEngine::Vector3 lo = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents),
+                                   hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+        const Box b = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+        const int32_t layer = OrvexEngine::SortingLayer::GetLayerValueFromID(icon->get_sortingLayerID());
+        // An icon belongs to the window whose canvas holds it: another
+        // window's texts under it lie behind that whole window.
+        Ref<OrvexEngine::Canvas> own = icon->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>();
+        Ref<OrvexEngine::Canvas> ownRoot = own.get() ? own->get_rootCanvas() : nullptr;
+        for (const Letters& l : letters)
+        {
+            if (ownRoot.get() && ownRoot.get() != l.canvas)
+                continue;
+            const float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0),
+                        h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
+            const bool after = layer > l.layer || (layer == l.layer && icon->get_sortingOrder() > l.order);
+            // Letters touched at all: a pixel of a picture on a letter's
+            // stroke already changes what it reads as.
+            if (after && w > 0.5f && h > 2.f)
+                faults.push_back("icon over " + l.path + " by " + PathOf(icon->get_transform()));
+        }
+    }
+}
 } // namespace
 
 void ScreenCheck::Awake()
@@ -536,6 +619,7 @@ void ScreenCheck::Report()
             (FollowsTheYard(image) ? followers : faces).push_back({box, DrawOrder(image), path});
     }
     pastTheirMask = nullptr;
+    IconsOverTexts(faults);
     // An image drawn after a text, over a good part of it, hides what the
     // text says. A window in front of another (an image many times the
     // text's size) hides the other's texts, and nothing there is to be read;

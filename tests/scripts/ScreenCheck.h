@@ -13,7 +13,9 @@
 // hide as a window in front would ("covered"), for each image a list's mask
 // should hide that still draws ("past its mask"), and for each image of a
 // small canvas that follows the yard (a character's balloon) that draws
-// over a window's face ("over a window"). Each shown image's box is printed
+// over a window's face ("over a window"), and for each icon (a sprite in
+// front of a window's canvas) that lies on a text's letters ("icon
+// over"). Each shown image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
 // screen.

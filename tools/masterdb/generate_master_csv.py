@@ -236,14 +236,23 @@ KIND_WORDS = [["Strike", "Frappe", "Schlag", "Golpe"], ["Art", "Art", "Kunst", "
 KIND_GENDERS = ["fmm", "mfm", "mfm", "mmf"]
 
 
+def technique_description(points):
+    """What a technique is to its member: battles fought with it bring it
+    points, and at its row's points it is mastered."""
+    return ["Each battle fought with this technique adds to its mastery; mastered at %d points." % points,
+            "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à %d points." % points,
+            "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei %d Punkten." % points,
+            "Cada combate librado con esta técnica suma a su maestría; se domina a los %d puntos." % points]
+
+
 def traits():
     rows = []
     for i in range(528):
         kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
         w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
         names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
-        descs = made_here(names, KIND_GENDERS[kind])
-        rows.append([i] + names + descs + [50 + (i % 20) * 25])
+        points = 50 + (i % 20) * 25
+        rows.append([i] + names + technique_description(points) + [points])
     write("traits", ["id"] + lang_cols("name") + lang_cols("description") + ["points"], rows)
 
 

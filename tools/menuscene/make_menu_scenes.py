@@ -176,9 +176,11 @@ def detail_panel():
     for i in range(3):
         info = "Menu Material Info %d" % i
         materials.append(rect("Menu Material %d" % i, (0, -52 - 16 * i), (190, 15), [], [
-            sprite_icon("Menu Material Icon %d" % i, (-86, 0)),
+            # The icon at half size fits its line (16 apart) and keeps off
+            # the name's first letter; the count ends short of the info button.
+            sprite_icon("Menu Material Icon %d" % i, (-86, 0), scale=0.5),
             rect("Menu Material Name %d" % i, (-20, 0), (110, 15), text("", 8, INK, 3)),
-            rect("Menu Material Count %d" % i, (58, 0), (50, 15), text("", 8, INK, 5)),
+            rect("Menu Material Count %d" % i, (54, 0), (50, 15), text("", 8, INK, 5)),
             rect(info, (88, 0), (12, 12), image("menus:new") + button(info, [action(SCREEN, "ShowMaterialSources", i)])),
         ]))
     variant = rect("Menu Variants", (0, -40), (190, 14), [{"script": "VariantSelector",
@@ -363,8 +365,9 @@ def item_list():
         # (76, 160) for an equipped entry's details): the anchor puts that
         # point at the panel's top, (0, 130).
         rect("Item Title Anchor", (-240, -30), (0, 0), [], [
+            # The title keeps clear of the Close at the frame's right end.
             rect("Item Title Frame", (240, 160), (250, 34), image("menus:panel/parchment", sliced=True),
-                 [rect("Item Title", (0, 0), (240, 20), text("", 11, INK))])]),
+                 [rect("Item Title", (0, 0), (196, 20), text("", 11, INK))])]),
         # The buttons high in the panel: the menu bar covers the screen's lower right.
         labelled_button("Item Action", (-36, 102), (67.5, 26), "", [action(panel, "HandleEvent")], 9, "Item Action Label"),
         labelled_button("Item Toggle", (36, 102), (67.5, 26), "", [action(panel, "ToggleView")], 9, "Item Toggle Label"),

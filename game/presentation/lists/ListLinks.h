@@ -55,6 +55,10 @@ inline constexpr OrvexEngine::Color kWhite = {1, 1, 1, 1};
 inline constexpr OrvexEngine::Color kGrey = {0.5f, 0.5f, 0.5f, 1};
 inline constexpr OrvexEngine::Color kGreen = {0, 1, 0, 1};
 inline constexpr OrvexEngine::Color kYellow = {1, 0.92156863f, 0.015686275f, 1};
+// The entry detail's mastery line on its light parchment: ink, and the
+// palette's pine (#285c40) once mastered (the menus' colours for it).
+inline constexpr OrvexEngine::Color kParchmentInk = {0.22f, 0.14f, 0.08f, 1};
+inline constexpr OrvexEngine::Color kParchmentDone = {40.f / 255.f, 92.f / 255.f, 64.f / 255.f, 1};
 
 // ---- scene objects
 void SetText(const Ref<OrvexEngine::UI::UIText>& text, const Ref<String>& value, OrvexEngine::Color colour);

@@ -219,12 +219,12 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         if (p == 999)
         {
             masteryText->SetText(Text(28));
-            masteryText->SetColor(kYellow);
+            masteryText->SetColor(kParchmentDone);
         }
         else
         {
             masteryText->SetText(Join({Lit(kTextMasteryPrefix), Dec(p), Lit(kTextOutOf), (*technique)[8]}));
-            masteryText->SetColor(kWhite);
+            masteryText->SetColor(kParchmentInk);
         }
     }
 }

@@ -218,7 +218,7 @@ void MenuScreen::ShowMaterials(int32_t kindId)
         icon->set_sprite((*GameState::assets->sprites)[m]);
         name->SetText(Name(m));
         count->SetText(Join({Dec(owned), Lit(kTextTagSlash), Dec(needed)}));
-        const OrvexEngine::Color c = owned < needed ? kGrey : kWhite;
+        const OrvexEngine::Color c = owned < needed ? kParchmentShort : kParchmentInk;
         name->SetColor(c);
         count->SetColor(c);
     }

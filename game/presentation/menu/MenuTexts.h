@@ -34,6 +34,14 @@ inline constexpr OrvexEngine::Color kGrey = {0.5f, 0.5f, 0.5f, 1};
 inline constexpr OrvexEngine::Color kGreen = {0, 1, 0, 1};
 inline constexpr OrvexEngine::Color kYellow = {1, 0.92156863f, 0.015686275f, 1};
 inline constexpr OrvexEngine::Color kShort = {0.7f, 0.7f, 0.7f, 1};
+// Lines on the details' light parchment (the material lines, the picker's
+// mastery): the panel's own ink where the stock holds enough, the palette's
+// brick (#943a3c) where it falls short; both read at better than 4.5 to 1
+// there, where white, grey and yellow do not.
+inline constexpr OrvexEngine::Color kParchmentInk = {0.22f, 0.14f, 0.08f, 1};
+inline constexpr OrvexEngine::Color kParchmentShort = {148.f / 255.f, 58.f / 255.f, 60.f / 255.f, 1};
+// A technique mastered, on the same parchment: the palette's pine (#285c40).
+inline constexpr OrvexEngine::Color kParchmentDone = {40.f / 255.f, 92.f / 255.f, 64.f / 255.f, 1};
 
 inline Ref<System::String> Lit(const char* text)
 {

@@ -55,7 +55,7 @@ void VariantSelector::Refresh()
         Ref<OrvexEngine::UI::UIText> count = (*menu->materialCountTexts)[k + 1];
         name->SetText((*KindRow(m))[GameState::languageIndex + 1]);
         count->SetText(Join({Dec(owned), Lit(kTextTagSlash), Dec(needed)}));
-        const OrvexEngine::Color c = owned < needed ? kGrey : kWhite;
+        const OrvexEngine::Color c = owned < needed ? kParchmentShort : kParchmentInk;
         name->SetColor(c);
         count->SetColor(c);
         icon->set_sprite((*GameState::assets->sprites)[m]);

@@ -222,12 +222,12 @@ void EquipPlaceButton::ShowInfo()
     const int32_t p =
         t >= 0 && t < SaveTables::TechniqueRows()->get_Length() ? IntOr((*SaveTables::TechniqueRows())[t], m, 0) : 0;
     if (p == 999)
-        SetText(masteryText, Text(28), kYellow);
+        SetText(masteryText, Text(28), kParchmentDone);
     else
         SetText(masteryText,
                 Join({Lit(ListTexts::kTextMasteryPrefix), Dec(p), Lit(ListTexts::kTextOutOf),
                       techniqueRow != nullptr ? Value(techniqueRow, 8) : Dec(0)}),
-                kWhite);
+                kParchmentInk);
 }
 
 ZALTRO_CLASS(EquipPlaceButton, "", "Game.dll", zaltro::TypeAttr::Public)

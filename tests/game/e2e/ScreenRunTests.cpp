@@ -709,6 +709,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
 }
 
 bool Overlap(const int a[4], const int b[4]);
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
 // The yard's characters speaking (the game probe's key "b": each says a
 // line in a balloon that stays), then the members' window and a member's
@@ -834,6 +835,43 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
     const ProbeRun run = GameRun("workshops", script, "workshops");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'e', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// A kind's detail in the field plot's menu (the herbs' save: the plot at
+// view (184, 112), its herb, made of two materials, the first kind at (116,
+// 142)): its material lines' icons lead their names and keep off their
+// letters.
+TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 200\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(116, 142, 10) + "+30 key up f12\n";
+    script += Expand("shot kind-detail\n", names);
+    const ProbeRun run = GameRun("kind-detail", script, "herbs");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'r', number);
+    ExpectSound(run, screens);
+    // The detail showed a material line, so its icon was read against it.
+    EXPECT_NE(ShownText(run, 1, "/Menu Material Name 0"), "") << "no material line in the detail";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The picker over a member's status (the menu save: the roster, the first
+// row's Status, then the first equipment place): the detail's title clear
+// of its Close, and its lines readable on its parchment.
+TEST_F(ScreenRun, ThePickerOverAStatus)
+{
+    std::vector<std::string> names;
+    std::string script =
+        "wait \"money text\" 100\n" + Tap(497, 310, 100) + Tap(459, 142, 20) + Tap(415, 118, 20) + "+30 key up f12\n";
+    script += Expand("shot status-picker\n", names);
+    const ProbeRun run = GameRun("status-picker", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 's', number);
     ExpectSound(run, screens);
     if (!HasFailure())
         fs::remove_all(run.root);

@@ -433,7 +433,7 @@ TEST_F(PlaceButtons, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
     SetPoints(150, 1, 999);
     PlaceButton(3)->ShowInfo();
     EXPECT_EQ(U(detail->masteryText->GetText()), T(28));
-    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {1, 0.92156863f, 0.015686275f, 1}));
+    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {0.1569f, 0.3608f, 0.2510f, 1}));
     // An empty place shows nothing.
     detail->kindId = -5;
     PlaceButton(2)->ShowInfo();

@@ -209,7 +209,7 @@ TEST_F(MenuFrame, GuideStepsThreeAndNineOpenTheirPopUps)
 
 // ---- the entry detail
 
-TEST_F(MenuFrame, MaterialLinesShowOwnedOfNeededGreyWhenShort)
+TEST_F(MenuFrame, MaterialLinesShowOwnedOfNeededInBrickWhenShortAndInkWhenNot)
 {
     OpenMenu(MakeSlot(0, 0, 0, 5, 1));
     (*SaveTables::StockCounts())[30] = 3;
@@ -218,10 +218,10 @@ TEST_F(MenuFrame, MaterialLinesShowOwnedOfNeededGreyWhenShort)
     EXPECT_TRUE(ui->menuPartB->get_activeSelf());
     EXPECT_EQ(Txt((*menu->materialNameTexts)[0]), "Kind30");
     EXPECT_EQ(Txt((*menu->materialCountTexts)[0]), "3 / 5");
-    EXPECT_TRUE(Same((*menu->materialCountTexts)[0]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_TRUE(Same((*menu->materialNameTexts)[0]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(Same((*menu->materialCountTexts)[0]->GetColor(), {0.5804f, 0.2275f, 0.2353f, 1}));
+    EXPECT_TRUE(Same((*menu->materialNameTexts)[0]->GetColor(), {0.5804f, 0.2275f, 0.2353f, 1}));
     EXPECT_EQ(Txt((*menu->materialCountTexts)[1]), "1 / 1");
-    EXPECT_TRUE(Same((*menu->materialCountTexts)[1]->GetColor(), {1, 1, 1, 1}));
+    EXPECT_TRUE(Same((*menu->materialCountTexts)[1]->GetColor(), {0.22f, 0.14f, 0.08f, 1}));
     EXPECT_EQ(Kind((*menu->materialIcons)[1]), 31);
     EXPECT_FALSE((*menu->materialIcons)[2]->get_transform()->get_parent()->get_gameObject()->get_activeSelf());
     EXPECT_EQ((*menu->materialKinds)[0], 30);
@@ -329,9 +329,9 @@ TEST_F(MenuFrame, VariantsWrapAtBothEndsAndFillTheMaterialLines)
     EXPECT_EQ(Txt((*menu->materialNameTexts)[0]), "");
     EXPECT_EQ((*menu->materialKinds)[0], 0);
     EXPECT_EQ(Txt((*menu->materialCountTexts)[1]), "3 / 5");
-    EXPECT_TRUE(Same((*menu->materialCountTexts)[1]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(Same((*menu->materialCountTexts)[1]->GetColor(), {0.5804f, 0.2275f, 0.2353f, 1}));
     EXPECT_EQ(Txt((*menu->materialCountTexts)[2]), "2 / 1");
-    EXPECT_TRUE(Same((*menu->materialCountTexts)[2]->GetColor(), {1, 1, 1, 1}));
+    EXPECT_TRUE(Same((*menu->materialCountTexts)[2]->GetColor(), {0.22f, 0.14f, 0.08f, 1}));
     EXPECT_EQ((*menu->materialKinds)[2], 31);
 }
 } // namespace

@@ -262,11 +262,11 @@ TEST_F(Picker, TechniqueBandsAndMastery)
     ASSERT_NE((*SaveTables::TechniqueRows())[101], nullptr);
     EXPECT_EQ((*SaveTables::TechniqueRows())[101]->Count(), 58);
     EXPECT_EQ(Txt(detail->masteryText), "0 / 120");
-    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {1, 1, 1, 1}));
+    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {0.22f, 0.14f, 0.08f, 1}));
     (*(*SaveTables::TechniqueRows())[101])[0] = S("999");
     picker->Select(0);
     EXPECT_EQ(Txt(detail->masteryText), "T28L0");
-    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {1, 0.92156863f, 0.015686275f, 1}));
+    EXPECT_TRUE(Same(detail->masteryText->GetColor(), {0.1569f, 0.3608f, 0.2510f, 1}));
     // The detail lines of an entry kind below bound 7.
     EXPECT_EQ(Txt(detail->typeText), "T3L0");
     EXPECT_EQ(Txt(detail->valueText), "T324L0 3 - 7");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,5 +145,45 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
+}
+
+// A technique is learned in battle, not made: its description in each
+// language tells how it is mastered, at its own row's points, and never
+// reads as a piece from the workshop.
+TEST(MasterTexts, ATechniquesDescriptionTellsHowItIsMastered)
+{
+    const std::vector<masterdb::Table> tables = SampleTables();
+    const masterdb::Table* traits = nullptr;
+    for (const masterdb::Table& t : tables)
+        if (t.name == "traits")
+            traits = &t;
+    ASSERT_NE(traits, nullptr);
+    auto column = [&](const std::string& name)
+    { return size_t(std::find(traits->columns.begin(), traits->columns.end(), name) - traits->columns.begin()); };
+    const size_t points = column("points");
+    ASSERT_LT(points, traits->columns.size());
+    // Technique 9 at 50 + 9 x 25 points, as a native reader of each language writes it.
+    const std::pair<const char*, const char*> nine[] = {
+        {"description_en", "Each battle fought with this technique adds to its mastery; mastered at 275 points."},
+        {"description_fr",
+         "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à 275 points."},
+        {"description_de",
+         "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei 275 Punkten."},
+        {"description_es", "Cada combate librado con esta técnica suma a su maestría; se domina a los 275 puntos."}};
+    const char* made[] = {"workshop", "atelier", "Werkstatt", "taller"};
+    for (int k = 0; k < 4; ++k)
+    {
+        const size_t c = column(nine[k].first);
+        ASSERT_LT(c, traits->columns.size()) << nine[k].first;
+        for (const std::vector<std::string>& row : traits->rows)
+        {
+            if (row[0] == "9")
+            {
+                EXPECT_EQ(row[c], nine[k].second);
+            }
+            EXPECT_NE(row[c].find(" " + row[points] + " "), std::string::npos) << row[0] << ": " << row[c];
+            EXPECT_EQ(row[c].find(made[k]), std::string::npos) << row[0] << ": " << row[c];
+        }
+    }
 }
 } // namespace
