@@ -11,7 +11,6 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/TransferMacros.h"
-#include "engine/web/analytics/OrvexConnectSettings.h"
 
 namespace OrvexEngine
 {
@@ -310,15 +309,4 @@ CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 void RegisterCloudWebServicesClasses()
 {
     TypeRegistry::RegisterType({&CloudWebServicesManager::s_TypeRecord});
-    TypeRegistry::RegisterType({&OrvexConnectSettings::s_TypeRecord});
 }
-
-void AddNativeClassRegistration(void (*registerClasses)());
-namespace
-{
-// The online services' managers join the object system's classes at start-up.
-struct CloudWebServicesClassRegistration
-{
-    CloudWebServicesClassRegistration() { AddNativeClassRegistration(&RegisterCloudWebServicesClasses); }
-} s_CloudWebServicesClassRegistration;
-} // namespace

@@ -149,6 +149,5 @@ private:
 
 // The manager-table entry, null when absent.
 CloudWebServicesManager* GetCloudWebServicesManagerPtr();
-// Registers the type records of the manager and of the connect settings with
-// the object system's classes (done at start-up).
+// Registers the manager's type record with the object system's classes.
 void RegisterCloudWebServicesClasses();

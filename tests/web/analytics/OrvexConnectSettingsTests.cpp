@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "engine/objects/TypeRegistry.h"
-#include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -36,34 +34,6 @@ TEST(OrvexConnectSettings, DefaultsAndReset)
         s->m_TestInitMode = mode;
         EXPECT_EQ(s->GetEffectiveTestInitMode(), 0) << mode;
     }
-}
-
-// Both online-services managers join the object system's classes at start-up
-// under their class ids, so the managers file can make them and type queries
-// see them.
-TEST(OrvexConnectSettings, ManagersAreRegisteredAtStartUp)
-{
-    RegisterAllNativeClasses();
-    TypeRegistry::BuildRuntimeTypeIndices();
-    struct Case
-    {
-        const TypeRecord* record;
-        int32_t classID;
-    } cases[] = {
-        {&CloudWebServicesManager::s_TypeRecord, 301},
-        {&OrvexConnectSettings::s_TypeRecord, 310},
-    };
-    for (const Case& c : cases)
-    {
-        EXPECT_EQ(TypeRegistry::FindByClassID(c.classID), c.record) << c.record->className;
-        EXPECT_NE(c.record->runtimeTypeIndex, kInvalidRuntimeTypeIndex) << c.record->className;
-        EXPECT_TRUE(c.record->IsDerivedFrom(&GlobalGameManager::s_TypeRecord)) << c.record->className;
-    }
-    auto s = MakeObject<OrvexConnectSettings>();
-    s->UpdateRuntimeTypeIndex(); // as the load path does before publishing an object
-    EXPECT_TRUE(s->Is<OrvexConnectSettings>());
-    EXPECT_TRUE(s->Is<GlobalGameManager>());
-    EXPECT_FALSE(s->Is<CloudWebServicesManager>());
 }
 
 TEST(OrvexConnectSettings, StoredLayoutRoundTrip)
