@@ -128,7 +128,7 @@ endfunction()
 
 # orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
 #                  [ENV <VAR=value...>] [GROUPS <fixtures...>]
-#                  [GROUP_ALL] [SINGLE <fixtures...>]
+#                  [GROUP_ALL]
 #                  [UNDRAWN <fixtures...>] [COVERED <tests...>]): one GoogleTest
 # executable per subsystem, discovered by CTest, its tests run with ENV added.
 # Each test runs in a process of its own, except those of the GROUPS
@@ -140,8 +140,8 @@ endfunction()
 # other fixture of the suite runs that way too (one CTest test named
 # SUITE/FIXTURE.*, listed when CTest runs): a process start (and under the
 # sanitizers their own start) costs more than most unit tests, so it is paid
-# once per fixture. The SINGLE fixtures' tests still run one process each:
-# the tests of a process's start, its exit and its one-time set-up. The UNDRAWN fixtures'
+# once per fixture. A test of a process's own start or exit (a death test)
+# is isolated by GoogleTest itself, in a child process. The UNDRAWN fixtures'
 # player runs are read only through their logs, traces and files, never
 # their pixels: they run on Mesa's no-op driver (GALLIUM_NOOP), which takes
 # every GL call as llvmpipe would (the same limits, the same shader compiler
@@ -169,7 +169,7 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/OrvexFixtureGroups.cmake]==])
 endfunction()
 
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "GROUP_ALL" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED;SINGLE" ${ARGN})
+  cmake_parse_arguments(A "GROUP_ALL" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -238,16 +238,6 @@ function(orvex_test_suite name)
   if(A_GROUP_ALL)
     if(A_UNDRAWN OR A_COVERED)
       message(FATAL_ERROR "${name}: GROUP_ALL takes no UNDRAWN or COVERED fixtures")
-    endif()
-    if(A_SINGLE)
-      list(TRANSFORM A_SINGLE APPEND ".*" OUTPUT_VARIABLE single_patterns)
-      list(JOIN single_patterns ":" single_filter)
-      _orvex_discover(${name} "${single_filter}" "${A_LABELS}" "${A_ENV}")
-      if(filter)
-        string(APPEND filter ":${single_filter}")
-      else()
-        set(filter "-${single_filter}")
-      endif()
     endif()
     _orvex_group_fixtures(${name} "${filter}" "${A_LABELS}" "${A_ENV}")
   else()
