@@ -128,6 +128,7 @@ endfunction()
 
 # orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
 #                  [ENV <VAR=value...>] [GROUPS <fixtures...>]
+#                  [GROUP_ALL]
 #                  [UNDRAWN <fixtures...>] [COVERED <tests...>]): one GoogleTest
 # executable per subsystem, discovered by CTest, its tests run with ENV added.
 # Each test runs in a process of its own, except those of the GROUPS
@@ -135,14 +136,40 @@ endfunction()
 # named FIXTURE.*), for fixtures whose tests only read what one expensive
 # suite set-up made (a player run), or share an expensive start (a device
 # and the shaders its engine start writes), which would otherwise be redone
-# for every test; the output still names each test. The UNDRAWN fixtures'
+# for every test; the output still names each test. With GROUP_ALL every
+# other fixture of the suite runs that way too (one CTest test named
+# SUITE/FIXTURE.*, listed when CTest runs): a process start (and under the
+# sanitizers their own start) costs more than most unit tests, so it is paid
+# once per fixture. A test of a process's own start or exit (a death test)
+# is isolated by GoogleTest itself, in a child process. The UNDRAWN fixtures'
 # player runs are read only through their logs, traces and files, never
 # their pixels: they run on Mesa's no-op driver (GALLIUM_NOOP), which takes
 # every GL call as llvmpipe would (the same limits, the same shader compiler
 # and errors) but rasterizes nothing, the most of a headless run's
 # processor time.
+# _orvex_group_fixtures(<suite> <negative gtest filter> <labels> <environment>):
+# one CTest test per fixture of the suite's tests that the filter passes,
+# listed when CTest runs (cmake/OrvexFixtureGroups.cmake).
+function(_orvex_group_fixtures name exclude labels env)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups_include.cmake)
+  set(filter "*${exclude}")
+  file(GENERATE OUTPUT ${include} CONTENT
+"set(_suite [==[${name}]==])
+set(_exe [==[$<TARGET_FILE:${name}>]==])
+set(_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(_filter [==[${filter}]==])
+set(_exclude [==[${exclude}]==])
+set(_labels [==[${labels}]==])
+set(_env [==[${env}]==])
+set(_include [==[${include}]==])
+set(_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/OrvexFixtureGroups.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
+  cmake_parse_arguments(A "GROUP_ALL" "EXCLUDE" "DIR;DEPS;LABELS;ENV;GROUPS;UNDRAWN;COVERED" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -208,7 +235,14 @@ function(orvex_test_suite name)
   if(apart_filter)
     set(filter "-${apart_filter}")
   endif()
-  _orvex_discover(${name} "${filter}" "${A_LABELS}" "${A_ENV}")
+  if(A_GROUP_ALL)
+    if(A_UNDRAWN OR A_COVERED)
+      message(FATAL_ERROR "${name}: GROUP_ALL takes no UNDRAWN or COVERED fixtures")
+    endif()
+    _orvex_group_fixtures(${name} "${filter}" "${A_LABELS}" "${A_ENV}")
+  else()
+    _orvex_discover(${name} "${filter}" "${A_LABELS}" "${A_ENV}")
+  endif()
   if(covered_tests)
     list(JOIN covered_tests ":" covered_filter)
     _orvex_discover(${name} "${covered_filter}" "${covered_label}" "${A_ENV}")
