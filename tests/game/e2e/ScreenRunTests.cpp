@@ -574,6 +574,17 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
     // The start-up screen is its backdrop and wordmark, not one plain colour:
     // the art's few flat palette colours (six where nothing blends them).
     EXPECT_GE(Colours(run.root + "/captures/start-up.png"), 5u);
+    // The slot panel stands in front of the title's wordmark and hides it
+    // whole: no edge of the wordmark peeks past the panel.
+    const std::array<int, 4> none = {0, 0, 0, 0}, panel = ImageBox(run, 2, "Title UI/Slot Panel"),
+                             mark = ImageBox(run, 2, "Title UI/Title Root/Wordmark");
+    EXPECT_NE(panel, none) << "no slot panel on the slots' screen";
+    if (mark != none)
+    {
+        EXPECT_TRUE(mark[0] >= panel[0] && mark[1] >= panel[1] && mark[2] <= panel[2] && mark[3] <= panel[3])
+            << "the wordmark " << mark[0] << " " << mark[1] << " " << mark[2] << " " << mark[3]
+            << " peeks past the slot panel " << panel[0] << " " << panel[1] << " " << panel[2] << " " << panel[3];
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
