@@ -170,8 +170,8 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
         for (size_t language = 1; language <= 4; ++language)
         {
             ASSERT_LT(language, labels->rows[size_t(p)].size());
-            const std::string text = GuideText(texts->rows[kHeadingRow][language], labels->rows[size_t(p)][language],
-                                               language == 1);
+            const std::string text =
+                GuideText(texts->rows[kHeadingRow][language], labels->rows[size_t(p)][language], language == 1);
             TextGenerationSettings s;
             s.font = &font;
             s.fontSize = box.size;
@@ -189,8 +189,8 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
             const UILineInfo& first = generator.lines.front();
             const UILineInfo& last = generator.lines.back();
             const float tall = first.topY - (last.topY - float(last.height));
-            EXPECT_LE(tall, box.height) << "page " << p << ", language " << language << ": "
-                                        << generator.lines.size() << " lines: " << text;
+            EXPECT_LE(tall, box.height) << "page " << p << ", language " << language << ": " << generator.lines.size()
+                                        << " lines: " << text;
             // Across: every glyph's quad within the box's width.
             float right = 0.f;
             for (size_t v = 0; v < generator.vertexCount; ++v)
