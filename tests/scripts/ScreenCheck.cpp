@@ -564,7 +564,7 @@ void ScreenCheck::Report()
         std::vector<int32_t> order;
         std::string path;
     };
-    std::vector<Placed> faces, followers;
+    std::vector<Placed> faces, followers, plates;
     pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
@@ -613,6 +613,20 @@ void ScreenCheck::Report()
                     double(box.y1), path.c_str());
         if (image->GetColor().a >= 0.5f && !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
             covers.push_back({box, DrawOrder(image), path, image->GetColor(), false, {}, FollowsTheYard(image)});
+        // A plate that carries a text of its own (a balloon, a panel with its
+        // label) stands in front of what lies under it: drawn part clear, the
+        // texts behind it show through its own.
+        if (Ref<OrvexEngine::Transform> tr = image->get_transform();
+            image->GetColor().a >= 0.5f && image->GetColor().a < 0.99f &&
+            !(box.x1 - box.x0 > 0.9f * sw && box.y1 - box.y0 > 0.9f * sh))
+            for (int32_t c = 0; c < tr->get_childCount(); ++c)
+                if (Ref<UIText> own = tr->GetChild(c)->get_gameObject()->GetComponent<UIText>();
+                    own.get() && tr->GetChild(c)->get_gameObject()->get_activeInHierarchy() &&
+                    !System::String::IsNullOrEmpty(own->GetText()))
+                {
+                    plates.push_back({box, DrawOrder(image), path});
+                    break;
+                }
         if (Ref<OrvexEngine::Canvas> canvas = image->GetCanvas(); image->GetColor().a >= 0.5f && canvas.get() &&
                                                                   canvas->get_rootCanvas().get() &&
                                                                   canvas->get_rootCanvas()->get_renderMode() == 2)
@@ -658,6 +672,13 @@ void ScreenCheck::Report()
                 !(t.yard && !c.yard))
                 faults.push_back("covered " + t.path + " by " + c.path);
     }
+    for (const Placed& p : plates)
+        for (const Shown& t : shownTexts)
+            if (t.order < p.order && overlap(p.box, t.box) > 0.25f * std::min(area(t.box), area(p.box)))
+            {
+                faults.push_back("see-through " + p.path + " over " + t.path);
+                break;
+            }
     // What follows the yard draws under the windows: a balloon or a count
     // drawn after a window's face, over it, stands in front of the window.
     for (const Placed& f : followers)

@@ -10,7 +10,9 @@
 // image that draws without the sprite its kind or its place asks for ("no
 // sprite"), that is a plain plate whose contents are all hidden ("left
 // empty"), or that draws over a good part of a text it does not wholly
-// hide as a window in front would ("covered"), for each image a list's mask
+// hide as a window in front would ("covered"), for each plate carrying a
+// text of its own that is drawn part clear over another text ("see-through"),
+// for each image a list's mask
 // should hide that still draws ("past its mask"), and for each image of a
 // small canvas that follows the yard (a character's balloon) that draws
 // over a window's face ("over a window"), and for each icon (a sprite in

@@ -165,6 +165,15 @@ void StartProbe::LateUpdate()
             Watch("story lines", std::to_string(lines));
             if (newest.get())
                 Watch("story line at", std::to_string(lines) + ": " + At(newest->get_position()));
+            for (int32_t k = 0; k < 3 && screen->balloons.get() && k < screen->balloons->get_Count(); ++k)
+                if (Ref<TypedBalloon> b = (*screen->balloons)[k]; !b.get() || !Object::IsAlive(b->balloon))
+                    lastLine[k] = nullptr;
+                else if (b->text.get() != lastLine[k])
+                {
+                    lastLine[k] = b->text.get();
+                    ++openingBalloons;
+                }
+            Watch("opening balloons", std::to_string(openingBalloons));
             Ref<TypedBalloon> said = screen->companion->GetComponent<TypedBalloon>();
             const bool saying = said.get() && Object::IsAlive(said->balloon);
             Watch("companion balloon", saying ? "shown" : "none");

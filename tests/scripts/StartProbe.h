@@ -30,6 +30,11 @@ public:
 
 private:
     int32_t frame = 0;
+    // The opening's balloons shown so far (each new line in a balloon of the
+    // three holders counts once), and the line each holder showed last (the
+    // text table's own strings, which live as long as the table).
+    int32_t openingBalloons = 0;
+    const void* lastLine[3] = {nullptr, nullptr, nullptr};
     void Watch(const std::string& name, const std::string& value);
 };
 } // namespace SampleScripts

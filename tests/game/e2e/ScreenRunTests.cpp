@@ -574,8 +574,56 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
     // The start-up screen is its backdrop and wordmark, not one plain colour:
     // the art's few flat palette colours (six where nothing blends them).
     EXPECT_GE(Colours(run.root + "/captures/start-up.png"), 5u);
+    // The slot panel stands in front of the title's wordmark and hides it
+    // whole: no edge of the wordmark peeks past the panel.
+    const std::array<int, 4> none = {0, 0, 0, 0}, panel = ImageBox(run, 2, "Title UI/Slot Panel"),
+                             mark = ImageBox(run, 2, "Title UI/Title Root/Wordmark");
+    EXPECT_NE(panel, none) << "no slot panel on the slots' screen";
+    if (mark != none)
+    {
+        EXPECT_TRUE(mark[0] >= panel[0] && mark[1] >= panel[1] && mark[2] <= panel[2] && mark[3] <= panel[3])
+            << "the wordmark " << mark[0] << " " << mark[1] << " " << mark[2] << " " << mark[3]
+            << " peeks past the slot panel " << panel[0] << " " << panel[1] << " " << panel[2] << " " << panel[3];
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
+}
+
+// The opening watched through without its skip, in English and in German
+// (whose balloon lines run longest): a picture of each of its six balloons
+// once its line has typed itself out, and of the companion's "Hm?" over the
+// story's lines. Each balloon's line keeps inside it and the balloon hides
+// the lines behind it.
+TEST_F(ScreenRun, TheOpeningWatchedThrough)
+{
+    for (const char* language : {"en", "de"})
+    {
+        const std::string l = language;
+        std::vector<std::string> names;
+        std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                             Tap(348, 120) + "wait \"new game panel\" name\n" + Tap(333, 104) +
+                             "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
+                             "wait \"new game panel\" option\n" + Tap(333, 296) + "wait skip shown\n";
+        // A line types a character a tick (1/30 s) and the balloons of the
+        // last holder follow each other every 60 ticks: the shot 51 ticks
+        // after a balloon comes sees the longest line (48 characters) whole
+        // and the balloon still up.
+        for (int k = 1; k <= 6; ++k)
+        {
+            script += "wait \"opening balloons\" " + std::to_string(k) + "\n+30 key up f12\nshot opening-balloon-" +
+                      std::to_string(k) + "-" + l + "\n";
+            // The companion's first "Hm?" follows the first balloon.
+            if (k == 1)
+                script += "wait \"companion balloon\" shown\n+10 key up f12\nshot opening-hm-" + l + "\n";
+        }
+        script += Tap(611, 348) + "wait scene Game\n";
+        const ProbeRun run = StartRun("opening-" + l, Expand(script, names), "--languages=" + l);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'p', number);
+        ExpectSound(run, screens);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
 }
 
 // The game scene's windows: the menu bar's buttons (view x 427.5 + 35 i,
