@@ -53,8 +53,7 @@ float BalloonLift(const BalloonBox& wanted, const std::vector<BalloonBox>& place
     {
         if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0)
             return false;
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y + lift < b.y + b.height &&
-               b.y < a.y + lift + a.height;
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y + lift < b.y + b.height && b.y < a.y + lift + a.height;
     };
     // Each step lifts the box to the top of one it covers, so the lift only
     // grows and every box is climbed at most once.
