@@ -688,6 +688,20 @@ void ScreenCheck::Report()
                 faults.push_back("over a window " + f.path + " over " + w.path);
                 break;
             }
+    // Two speakers' balloons never lie on each other: laid one over the
+    // other they read as one box with two next-markers.
+    std::vector<Box> balloons;
+    for (const Placed& f : followers)
+        if (f.path.size() >= 13 && f.path.compare(f.path.size() - 13, 13, "/Balloon Body") == 0)
+        {
+            for (const Box& b : balloons)
+                if (overlap(b, f.box) > 0.f)
+                {
+                    faults.push_back("balloons overlap " + f.path);
+                    break;
+                }
+            balloons.push_back(f.box);
+        }
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)
         std::printf("screen %d fault: %s\n", reports, f.c_str());

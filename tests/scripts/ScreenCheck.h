@@ -15,7 +15,8 @@
 // for each image a list's mask
 // should hide that still draws ("past its mask"), and for each image of a
 // small canvas that follows the yard (a character's balloon) that draws
-// over a window's face ("over a window"), and for each icon (a sprite in
+// over a window's face ("over a window") or lies on another balloon
+// ("balloons overlap"), and for each icon (a sprite in
 // front of a window's canvas) that lies on a text's letters ("icon
 // over"). Each shown image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The

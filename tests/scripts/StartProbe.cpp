@@ -19,6 +19,8 @@
 #include "game/core/title/OptionSelector.h"
 #include "game/core/title/SceneLoader.h"
 #include "game/core/title/SettingsManager.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/balloons/TypedBalloon.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
@@ -193,6 +195,24 @@ void StartProbe::LateUpdate()
                 GameState::uiManager->systemRefA->GetComponent<OrvexEngine::UI::UIText>();
             Object::IsAlive(money))
             Watch("money text", Text(money->GetText()));
+    // The story event's spoken line: its number, whether it still types
+    // ("N-typing") or stands complete ("N-shown"), and how many speakers'
+    // balloons it has up.
+    if (Ref<StoryEventPlayer> story = GameState::storyPlayer; Object::IsAlive(story) && story->lines.get())
+    {
+        if (story->lines.get() != static_cast<void*>(lastStoryLine.get()) && story->lines->Count() > 0)
+        {
+            lastStoryLine = story->lines;
+            ++storyLines;
+        }
+        int32_t up = 0;
+        for (int32_t i = 0; i < story->lines->Count(); ++i)
+            up += Object::IsAlive((*story->lines)[i]->balloon) ? 1 : 0;
+        Watch("story line", !story->running || up == 0
+                                ? "none"
+                                : std::to_string(storyLines) + (story->typing ? "-typing" : "-shown"));
+        Watch("story balloons", std::to_string(up));
+    }
     char clock[32];
     std::snprintf(clock, sizeof clock, "%.1f", std::floor(double(OrvexEngine::Time::get_time()) * 10.0) / 10.0);
     Watch("game clock", clock);

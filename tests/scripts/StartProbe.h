@@ -35,6 +35,11 @@ private:
     // text table's own strings, which live as long as the table).
     int32_t openingBalloons = 0;
     const void* lastLine[3] = {nullptr, nullptr, nullptr};
+    // The yard's story lines spoken so far (each new list of speakers'
+    // balloons counts once), and the list shown last (held, so that a new
+    // list is never mistaken for it).
+    int32_t storyLines = 0;
+    Ref<System::Object> lastStoryLine;
     void Watch(const std::string& name, const std::string& value);
 };
 } // namespace SampleScripts

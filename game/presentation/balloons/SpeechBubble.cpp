@@ -10,6 +10,7 @@
 #include "game/presentation/effects/Movers.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
+#include "ui/Canvas.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -46,6 +47,65 @@ Vector3 SpeechBubble::BalloonPosition()
     return get_transform()->get_position() + Vector3{0, 30, 0} + offset;
 }
 
+float BalloonLift(const BalloonBox& wanted, const std::vector<BalloonBox>& placed)
+{
+    auto covers = [](const BalloonBox& a, float lift, const BalloonBox& b)
+    {
+        if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0)
+            return false;
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y + lift < b.y + b.height && b.y < a.y + lift + a.height;
+    };
+    // Each step lifts the box to the top of one it covers, so the lift only
+    // grows and every box is climbed at most once.
+    float lift = 0;
+    for (bool moved = true; moved;)
+    {
+        moved = false;
+        for (const BalloonBox& b : placed)
+            if (covers(wanted, lift, b))
+            {
+                lift = b.y + b.height - wanted.y;
+                moved = true;
+            }
+    }
+    return lift;
+}
+
+namespace
+{
+// The world box of a balloon at `position`, from its rect (a balloon with no
+// rect takes no room).
+BalloonBox BoxAt(const Ref<GameObject>& balloon, Vector3 position)
+{
+    Ref<OrvexEngine::RectTransform> rect = zaltro::IsInst<OrvexEngine::RectTransform>(balloon->get_transform());
+    if (rect == nullptr)
+        return {position.x, position.y, 0, 0};
+    const OrvexEngine::Rect r = rect->get_rect();
+    return {position.x + r.get_x(), position.y + r.get_y(), r.get_width(), r.get_height()};
+}
+} // namespace
+
+Vector3 SpeechBubble::StackedPosition()
+{
+    Vector3 p = BalloonPosition();
+    Ref<UIManager> ui = CoreLinks::UI();
+    if (ui == nullptr || ui->balloonList == nullptr)
+        return p;
+    // Balloons shown earlier keep their places; this one goes above them.
+    std::vector<BalloonBox> placed;
+    for (int32_t i = 0; i < ui->balloonList->Count(); ++i)
+    {
+        Ref<GameObject> other = (*ui->balloonList)[i];
+        if (other.get() == balloon.get())
+            break;
+        if (!OrvexEngine::Object::IsAlive(other) || !other->get_activeInHierarchy())
+            continue;
+        placed.push_back(BoxAt(other, other->get_transform()->get_position()));
+    }
+    p.y += BalloonLift(BoxAt(balloon, p), placed);
+    return p;
+}
+
 void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
 {
     // One typing routine per balloon owner: a new text replaces the old.
@@ -59,6 +119,7 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
     balloon->get_transform()->set_position(BalloonPosition());
     balloon->get_transform()->SetParent(ui->get_transform(), true);
     ui->balloonList->Add(balloon);
+    balloon->get_transform()->set_position(StackedPosition());
     text = text_;
     delay = delay_;
     autoClose = autoClose_;
@@ -74,7 +135,7 @@ void SpeechBubble::FrameUpdate()
     // (typing on) and shows again when the view closes.
     if (balloon->get_activeSelf() == GameState::battleMode)
         balloon->SetActive(!GameState::battleMode);
-    balloon->get_transform()->set_position(BalloonPosition());
+    balloon->get_transform()->set_position(StackedPosition());
 }
 
 Ref<OrvexEngine::UI::UIText> SpeechBubble::FindLabel()

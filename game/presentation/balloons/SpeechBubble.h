@@ -10,6 +10,8 @@
 #include "core/objects/GameObject.h"
 #include "zaltro/iterator.h"
 
+#include <vector>
+
 namespace OrvexEngine::UI
 {
 class UIText;
@@ -22,6 +24,18 @@ class BalloonContent final : public OrvexEngine::NovaBehaviour
     ZALTRO_DECLARE(BalloonContent)
     Ref<OrvexEngine::GameObject> textObject;
 };
+
+// A balloon's box in world units (lower-left corner and size).
+struct BalloonBox
+{
+    float x, y, width, height;
+};
+
+// How far a balloon that wants box `wanted` is raised so that it covers
+// none of `placed` (the balloons shown before it): it climbs just above each
+// box it would overlap until it overlaps none. Boxes that only touch at an
+// edge do not overlap; a box with no area never does.
+float BalloonLift(const BalloonBox& wanted, const std::vector<BalloonBox>& placed);
 
 class SpeechBubble final : public OrvexEngine::NovaBehaviour
 {
@@ -72,5 +86,8 @@ private:
     void PlayBlip();
     Ref<OrvexEngine::UI::UIText> FindLabel();
     OrvexEngine::Vector3 BalloonPosition();
+    // The point over the owner, raised above the balloons shown earlier
+    // that it would cover.
+    OrvexEngine::Vector3 StackedPosition();
     bool IsPauseMark(char16_t c);
 };

@@ -589,6 +589,48 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
         fs::remove_all(run.root);
 }
 
+bool Overlap(const int a[4], const int b[4]);
+
+// The yard's first story after the opening: its fifth line is said by the
+// whole cast at once, three balloons side by side over speakers who stand
+// close together. Each balloon stands clear of the others (the check reads
+// any two that lie on each other as a fault), and none has left its speaker
+// far behind: each stays within two balloons' height of the lowest.
+TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                         Tap(348, 120) + "wait \"new game panel\" name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" +
+                         Tap(398, 225) + Tap(333, 296, 8) + "wait \"new game panel\" option\n" + Tap(333, 296) +
+                         "wait skip shown\n" + Tap(611, 348) + "wait scene Game\n";
+    // Four lines by one speaker each, each closed by a tap once it stands
+    // complete; then the cast's line.
+    for (int k = 1; k <= 4; ++k)
+        script += "wait \"story line\" " + std::to_string(k) + "-shown\n" + Tap(40, 120, 5);
+    script += "wait \"story line\" 5-shown\n+10 key up f12\n";
+    script += Expand("shot yard-cast-line\n", names);
+    const ProbeRun run = StartRun("cast-line", script, "");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'q', number);
+    ExpectSound(run, screens);
+    const std::regex balloon(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
+    std::vector<std::array<int, 4>> boxes;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i)
+        boxes.push_back({std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])});
+    ASSERT_EQ(boxes.size(), 3u) << "the whole cast speaks the line";
+    int lowest = boxes[0][1];
+    for (const auto& b : boxes)
+        lowest = std::min(lowest, b[1]);
+    for (size_t a = 0; a < boxes.size(); ++a)
+    {
+        EXPECT_LE(boxes[a][1] - lowest, 2 * (boxes[a][3] - boxes[a][1]) + 2) << "balloon " << a << " climbed too far";
+        for (size_t b = a + 1; b < boxes.size(); ++b)
+            EXPECT_FALSE(Overlap(boxes[a].data(), boxes[b].data())) << "balloons " << a << " and " << b;
+    }
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The opening watched through without its skip, in English and in German
 // (whose balloon lines run longest): a picture of each of its six balloons
 // once its line has typed itself out, and of the companion's "Hm?" over the

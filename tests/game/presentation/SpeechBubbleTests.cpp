@@ -192,4 +192,29 @@ TEST_F(SpeechBubbles, ShowReplacesTheBalloonAndCloseDestroysIt)
     EXPECT_FALSE(OrvexEngine::Object::IsAlive(second));
     EXPECT_EQ(ui->balloonList->Count(), 2) << "closing does not take the balloon off the list";
 }
+// Neighbours speaking at once: a balloon climbs just above every balloon
+// shown before it that it would cover (boxes of 150 x 34, as in the yard).
+TEST(BalloonStacking, ABalloonClimbsAboveTheOnesItWouldCover)
+{
+    struct Case
+    {
+        const char* what;
+        BalloonBox wanted;
+        std::vector<BalloonBox> placed;
+        float lift;
+    } cases[] = {
+        {"alone", {0, 0, 150, 34}, {}, 0},
+        {"same place", {0, 0, 150, 34}, {{0, 0, 150, 34}}, 34},
+        {"side by side, edges touching", {0, 0, 150, 34}, {{150, 0, 150, 34}}, 0},
+        {"a neighbour 40 to the right", {0, 0, 150, 34}, {{40, 0, 150, 34}}, 34},
+        {"a neighbour lower down", {0, 10, 150, 34}, {{-60, 0, 150, 34}}, 24},
+        {"room below the one above", {0, 0, 150, 34}, {{0, 40, 150, 34}}, 0},
+        {"two in a stair", {0, 0, 150, 34}, {{0, 0, 150, 34}, {100, 34, 150, 34}}, 68},
+        {"the stair listed top first", {0, 0, 150, 34}, {{100, 34, 150, 34}, {0, 0, 150, 34}}, 68},
+        {"three speakers abreast", {80, 0, 150, 34}, {{0, 0, 150, 34}, {40, 34, 150, 34}}, 68},
+        {"a balloon with no room", {0, 0, 0, 0}, {{-10, -10, 20, 20}}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BalloonLift(c.wanted, c.placed), c.lift) << c.what;
+}
 } // namespace
