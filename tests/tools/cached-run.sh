@@ -64,6 +64,18 @@ find "$work/cache" -type f -exec touch -d '2000-01-01 00:00' {} +
 step "$work/c"
 [ "$work/c/build/out/Data/copy.txt" -nt "$work/marker" ] || fail "a file from the cache kept the stored run's time"
 
+# An entry another build drops while this one copies it (past the size
+# limit) leaves an entry without its folders: the step runs instead of failing.
+clone "$work/f" "fifth"
+step "$work/f"
+before=$(runs)
+for e in "$work/cache"/*/; do
+  if [ "$(cat "$e/out/0/Data/copy.txt" 2>/dev/null)" = fifth ]; then rm -rf "$e/out/0"; fi
+done
+step "$work/f" || fail "a step whose cache entry went meanwhile failed"
+expect "an entry gone meanwhile (runs)" "$((before + 1))" "$(runs)"
+expect "an entry gone meanwhile (the copy)" "fifth" "$(cat "$work/f/build/out/Data/copy.txt")"
+
 # A step that writes two folders gets both back, each where it was.
 two() {
   "$tool" --source "$1" --build "$1/build" --out "$1/build/one" --out "$1/build/two" --read "$1/data" -- \
