@@ -554,7 +554,8 @@ size_t Colours(const std::string& path)
 }
 
 // The start-up screen, the slots, the new game's panels, the opening and
-// the game scene. The start-up screen shows its picture and the wordmark,
+// the game scene, before and after a first tap in the yard's opening event
+// (which shows the mark that the event goes on). The start-up screen shows its picture and the wordmark,
 // not a plain colour: more than the few navy tones of its backdrop alone,
 // where a cleared screen has one colour.
 TEST_F(ScreenRun, FromTheStartUpToTheGame)
@@ -565,7 +566,8 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
                    "wait \"slot panel\" shown\nshot slots\n" + Tap(348, 120) +
                    "wait \"new game panel\" name\nshot new-game-name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" +
                    Tap(398, 225) + Tap(333, 296, 8) + "wait \"new game panel\" option\nshot new-game-companion\n" +
-                   Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n",
+                   Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n" +
+                   Tap(333, 250, 60) + "shot game-first-tap\n",
                names);
     const ProbeRun run = StartRun("start", script, "");
     const std::vector<Screen> screens = Reports(run, names);
