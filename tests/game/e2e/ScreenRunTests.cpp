@@ -553,10 +553,49 @@ size_t Colours(const std::string& path)
     return n;
 }
 
+// The first pixel of a text's box that is neither the plain colour behind
+// the text (the box's most common one) nor a blend of it with the text's
+// ink: a star, a spark or the sky's dither seen between the letters. Empty
+// when the box holds only the text on its plate.
+std::string FieldInTextBox(const std::vector<uint8_t>& rgba, int w, int h, const TextBox& text)
+{
+    std::map<uint32_t, int> counts;
+    auto at = [&](int x, int y) { return &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4]; };
+    const int x0 = std::max(text.box[0], 0), y0 = std::max(text.box[1], 0), x1 = std::min(text.box[2], w),
+              y1 = std::min(text.box[3], h);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = at(x, y);
+            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+    if (counts.empty())
+        return "";
+    const uint32_t plate =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const double back[3] = {double(plate >> 16), double((plate >> 8) & 255), double(plate & 255)};
+    const double e[3] = {text.colour[0] - back[0], text.colour[1] - back[1], text.colour[2] - back[2]};
+    const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = at(x, y);
+            const double d[3] = {p[0] - back[0], p[1] - back[1], p[2] - back[2]};
+            const double t = ee > 0 ? std::clamp((d[0] * e[0] + d[1] * e[1] + d[2] * e[2]) / ee, 0.0, 1.0) : 0.0;
+            const double r = std::hypot(d[0] - t * e[0], d[1] - t * e[1], d[2] - t * e[2]);
+            if (r > 24)
+                return std::to_string(x) + " " + std::to_string(y) + " is " + std::to_string(p[0]) + " " +
+                       std::to_string(p[1]) + " " + std::to_string(p[2]);
+        }
+    return "";
+}
+
 // The start-up screen, the slots, the new game's panels, the opening and
-// the game scene. The start-up screen shows its picture and the wordmark,
-// not a plain colour: more than the few navy tones of its backdrop alone,
-// where a cleared screen has one colour.
+// the game scene, before and after a first tap in the yard's opening event
+// (which shows the mark that the event goes on). The start-up screen shows
+// its picture and the wordmark, not a plain colour: more than the few navy
+// tones of its backdrop alone, where a cleared screen has one colour.
 TEST_F(ScreenRun, FromTheStartUpToTheGame)
 {
     std::vector<std::string> names;
@@ -565,7 +604,8 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
                    "wait \"slot panel\" shown\nshot slots\n" + Tap(348, 120) +
                    "wait \"new game panel\" name\nshot new-game-name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" +
                    Tap(398, 225) + Tap(333, 296, 8) + "wait \"new game panel\" option\nshot new-game-companion\n" +
-                   Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n",
+                   Tap(333, 296) + "wait skip shown\nshot opening\n" + Tap(611, 348) + "wait scene Game\nshot game\n" +
+                   Tap(333, 250, 60) + "shot game-first-tap\n",
                names);
     const ProbeRun run = StartRun("start", script, "");
     const std::vector<Screen> screens = Reports(run, names);
@@ -635,7 +675,8 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 // (whose balloon lines run longest): a picture of each of its six balloons
 // once its line has typed itself out, and of the companion's "Hm?" over the
 // story's lines. Each balloon's line keeps inside it and the balloon hides
-// the lines behind it.
+// the lines behind it. Between the story lines' letters nothing of the
+// starry field shows: no star, spark or dither of the sky in a line's box.
 TEST_F(ScreenRun, TheOpeningWatchedThrough)
 {
     for (const char* language : {"en", "de"})
@@ -661,6 +702,21 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
         script += Tap(611, 348) + "wait scene Game\n";
         const ProbeRun run = StartRun("opening-" + l, Expand(script, names), "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
+        for (const Screen& screen : screens)
+        {
+            int w = 0, h = 0;
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/" + screen.name + ".png", &w, &h, &rgba));
+            int lines = 0;
+            for (const TextBox& text : screen.boxes)
+                if (text.path.find("/Story/") != std::string::npos && !text.dimmed)
+                {
+                    ++lines;
+                    const std::string field = FieldInTextBox(rgba, w, h, text);
+                    EXPECT_EQ(field, "") << screen.name << ": the field shows in " << text.path;
+                }
+            EXPECT_GE(lines, 8) << screen.name;
+        }
         Keep(run, screens, 'p', number);
         ExpectSound(run, screens);
         if (!HasFailure())
