@@ -12,7 +12,9 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/IParticleSystem.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -594,6 +596,16 @@ Matrix4x4f ParticleSystem::GetEmitterWorldToLocal() const
 
 // ---------------------------------------------------------------- registration
 
+namespace
+{
+class ParticlesModuleInterface final : public IParticleSystem
+{
+public:
+    void SyncAllParticleUpdates() override { ParticleSystemsSyncAll(); }
+};
+ParticlesModuleInterface s_ParticlesInterface;
+} // namespace
+
 void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
@@ -601,10 +613,18 @@ void ParticleSystem::InitializeClass()
     gFrameSteps.particleUpdateFirstHalf = &ParticleSystemsBeginUpdate;
     gFrameSteps.particleUpdateSecondHalf = &ParticleSystemsEndUpdate;
     gFrameSteps.windZoneUpdate = &WindZoneFrameStep;
+    // The first frame after a load is due its step as the load completes.
+    CallbackArray& loaded = GetEngineEventCallbacks().levelLoaded();
+    if (!loaded.Contains(&ParticleSystemsAfterSceneLoad))
+        loaded.Register(&ParticleSystemsAfterSceneLoad);
+    SetParticleSystemInterface(&s_ParticlesInterface);
 }
 
 void ParticleSystem::CleanupClass()
 {
+    if (GetParticleSystemInterface() == &s_ParticlesInterface)
+        SetParticleSystemInterface(nullptr);
+    GetEngineEventCallbacks().levelLoaded().Unregister(&ParticleSystemsAfterSceneLoad);
     if (gFrameSteps.particleUpdateFirstHalf == &ParticleSystemsBeginUpdate)
         gFrameSteps.particleUpdateFirstHalf = nullptr;
     if (gFrameSteps.particleUpdateSecondHalf == &ParticleSystemsEndUpdate)
