@@ -381,6 +381,19 @@ void ParticleSystem::Play(bool withChildren)
         st.accumulatedTime = 0.0f;
         st.emissionState.Reset(s.randomSeed);
         m_Modules->ResetRandom(s.randomSeed);
+        // The systems it spawns into replay with it: each takes its own seed again.
+        if (m_Modules->sub.enabled)
+        {
+            dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+            int32_t births = 0, collisions = 0, deaths = 0;
+            m_Modules->sub.CollectSubEmitters(targets, nullptr, births, collisions, deaths);
+            for (ParticleSystem* target : targets)
+                if (target && target != this)
+                {
+                    target->SyncJobs();
+                    target->m_Modules->ResetRandom(target->m_Settings->randomSeed);
+                }
+        }
         m_Modules->CheckConsistency(s);
         if (!s.prewarm)
             st.delayRemaining = s.startDelay.Evaluate(0.0f, XorShiftRandom::FirstFloat(s.randomSeed));
@@ -415,12 +428,39 @@ void ParticleSystem::Stop(int behaviour)
 
 void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
 {
+    // The systems a stopped system spawns into stop with it (at once when the
+    // particles go at once), and a system met again as such a target is not
+    // stopped a second time with the softer behaviour.
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    visited.reserve(32);
+    auto stop = [&](ParticleSystem& ps)
+    {
+        ps.SyncJobs();
+        if (ps.m_Modules->sub.enabled)
+        {
+            dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+            int32_t births = 0, collisions = 0, deaths = 0;
+            ps.m_Modules->sub.CollectSubEmitters(targets, nullptr, births, collisions, deaths);
+            for (ParticleSystem* target : targets)
+            {
+                if (!target)
+                    continue;
+                visited.push_back(target);
+                if (behaviour == 0)
+                {
+                    target->SyncJobs();
+                    target->Stop(0);
+                }
+            }
+        }
+        if (std::find(visited.begin(), visited.end(), &ps) == visited.end())
+            ps.Stop(behaviour);
+    };
     GameObject* go = GetGameObjectPtr();
     Transform* root = go ? go->GetTransformPtr() : nullptr;
     if (!root)
     {
-        SyncJobs();
-        Stop(behaviour);
+        stop(*this);
         return;
     }
     // Depth first: the system itself, then its children's systems.
@@ -432,10 +472,7 @@ void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
         pending.pop_back();
         GameObject* owner = t->GetGameObjectPtr();
         if (ParticleSystem* ps = owner ? owner->QueryComponent<ParticleSystem>() : nullptr)
-        {
-            ps->SyncJobs();
-            ps->Stop(behaviour);
-        }
+            stop(*ps);
         if (!withChildren)
             break;
         for (size_t i = t->GetChildrenCount(); i-- > 0;)
