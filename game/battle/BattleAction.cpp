@@ -8,13 +8,13 @@
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/Fades.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/Fades.h"
+#include "game/scene/formulas/GameFormula.h"
 
 using OrvexEngine::Random;
 using OrvexEngine::WaitForSeconds;

@@ -31,7 +31,7 @@
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
-#include "game/gameplay/battle/BattlerData.h"
+#include "game/scene/formulas/BattlerData.h"
 #include "zaltro/iterator.h"
 
 class SlotGridController;

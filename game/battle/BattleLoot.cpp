@@ -5,15 +5,15 @@
 #include "core/app/Application.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/presentation/effects/Movers.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/Movers.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;

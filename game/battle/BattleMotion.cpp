@@ -6,12 +6,12 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/effects/Fades.h"
+#include "game/scene/effects/Fades.h"
+#include "game/yard/SlotGridController.h"
 
 using OrvexEngine::Color;
 using OrvexEngine::Object;

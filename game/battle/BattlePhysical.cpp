@@ -8,14 +8,14 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/effects/EffectAnimator.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/formulas/GameFormula.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;

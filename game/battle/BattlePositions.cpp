@@ -5,14 +5,14 @@
 #include "core/app/Application.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleFigures.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/gameplay/field/BattlerSprite.h"
-#include "game/presentation/battle/BattleFigures.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;

@@ -5,12 +5,12 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/effects/Movers.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/formulas/GameFormula.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Vector3;

@@ -7,12 +7,12 @@
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleFigures.h"
 #include "game/core/GameState.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattlerTraitRules.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
+#include "game/scene/formulas/GameFormula.h"
 
 using OrvexEngine::Color;
 using OrvexEngine::Random;

@@ -1,4 +1,4 @@
-#include "game/core/AchievementManager.h"
+#include "game/scene/AchievementManager.h"
 
 #include "System/Number.h"
 #include "animation/Animator.h"
@@ -6,10 +6,10 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -76,11 +76,6 @@ void AchievementManager::ctor()
     popupShowing = false;
 }
 
-Ref<String> AchievementManager::KeyOf(int32_t id)
-{
-    return String::Concat(Key(PrefKeys::kAchievementPrefix), System::Int32::ToString(id));
-}
-
 bool AchievementManager::IsWithheldOnThisPlatform(int32_t id)
 {
     return IsIPhone() && id >= 77 && id <= 122;
@@ -110,7 +105,7 @@ void AchievementManager::Unlock(int32_t id)
     {
         Ref<SaveTableRecord> record = GameState::saveSlot->record;
         if (!record->achievementFlags.get())
-            record->achievementFlags = zaltro::Array<bool>::New(kCount);
+            record->achievementFlags = zaltro::Array<bool>::New(PrefKeys::kAchievementCount);
         (*record->achievementFlags)[id] = true;
     }
     if (IsWithheldOnThisPlatform(id))

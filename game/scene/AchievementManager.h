@@ -54,12 +54,9 @@ class AchievementManager final : public OrvexEngine::NovaBehaviour
     static void SubmitBestC(int32_t value);
     static bool IsPlatformAchievement29Unlocked();
 
-    // The preference key of an achievement id.
-    static Ref<System::String> KeyOf(int32_t id);
     // Whether the platform never receives the id (ids 77 to 122 on iPhone).
     static bool IsWithheldOnThisPlatform(int32_t id);
 
-    static constexpr int32_t kCount = 131;
     static constexpr float kPopupSeconds = 3.0f;
     static constexpr float kQueueGapSeconds = 1.0f;
 };

@@ -1,15 +1,15 @@
-#include "game/gameplay/field/CoreLinks.h"
+#include "game/scene/CoreLinks.h"
 
 #include "core/app/Time.h"
-#include "game/core/AchievementManager.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/gameplay/field/FieldDragController.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/windows/GuidePager.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
+#include "game/story/StoryEventPlayer.h"
+#include "game/yard/FieldDragController.h"
 
 namespace CoreLinks
 {

@@ -1,9 +1,9 @@
-#include "game/core/GameSpeedSelector.h"
+#include "game/scene/GameSpeedSelector.h"
 
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/text/MeshEffects.h"
 #include "zaltro/register.h"
 

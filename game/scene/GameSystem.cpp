@@ -1,4 +1,4 @@
-#include "game/core/GameSystem.h"
+#include "game/scene/GameSystem.h"
 
 #include "System/Number.h"
 #include "audio/Audio.h"
@@ -6,7 +6,6 @@
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/core/AchievementManager.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
@@ -14,10 +13,11 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/windows/GuidePager.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/AchievementManager.h"
+#include "game/story/GuidePager.h"
+#include "game/story/StoryEventPlayer.h"
+#include "game/yard/SlotGridController.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -74,17 +74,7 @@ void GameSystem::ctor()
 
 Ref<String> GameSystem::GetText(int32_t id)
 {
-    const Ref<String> fallback = String::FromUtf8(GameLiterals::kMissingText);
-    if (!GameState::masterData.get() || !GameState::masterData->tables.get())
-        return fallback;
-    Ref<MasterTables::Table> table = GameState::masterData->GetTexts();
-    if (!table.get() || id < 0 || id >= table->get_Length())
-        return fallback;
-    Ref<TextList> row = (*table)[id];
-    const int32_t column = GameState::languageIndex;
-    if (!row.get() || column < 0 || column >= row->Count() || !(*row)[column].get())
-        return fallback;
-    return (*row)[column];
+    return GameState::Text(id);
 }
 
 void GameSystem::ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer)

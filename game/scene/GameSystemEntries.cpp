@@ -12,14 +12,14 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/yard/SlotGridController.h"
 
 using EntryRules::Dec;
 using EntryRules::Lit;

@@ -4,14 +4,14 @@
 
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/UnitMarker.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/field/FieldObjectSpawner.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/yard/FieldObjectSpawner.h"
+#include "game/yard/SlotGridController.h"
 
 using RowValues::Int;
 using System::String;

@@ -1,14 +1,14 @@
-#include "game/presentation/audio/SoundPlayer.h"
+#include "game/scene/SoundPlayer.h"
 
 #include "System/Number.h"
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
 #include "zaltro/register.h"
 
 using System::String;

@@ -1,15 +1,15 @@
-#include "game/presentation/windows/GuidePager.h"
+#include "game/story/GuidePager.h"
 
 #include <string>
 
 #include "core/math/Color.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTableRecord.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

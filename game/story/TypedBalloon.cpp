@@ -1,4 +1,4 @@
-#include "game/presentation/balloons/TypedBalloon.h"
+#include "game/story/TypedBalloon.h"
 
 #include <string>
 
@@ -8,8 +8,8 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
-#include "game/presentation/balloons/BalloonTexts.h"
-#include "game/presentation/balloons/SpeechBubble.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/story/SpeechBubble.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

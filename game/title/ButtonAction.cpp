@@ -1,4 +1,4 @@
-#include "game/core/title/ButtonAction.h"
+#include "game/title/ButtonAction.h"
 
 #include "core/objects/GameObject.h"
 #include "game/core/EngineApi.h"

@@ -1,4 +1,4 @@
-#include "game/core/title/CloudSaveSync.h"
+#include "game/title/CloudSaveSync.h"
 
 #include "System/DateTime.h"
 #include "System/Number.h"
@@ -9,9 +9,9 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/core/title/SceneLoader.h"
-#include "game/core/title/SettingsManager.h"
-#include "game/core/title/SlotDeletionConfirm.h"
+#include "game/title/SceneLoader.h"
+#include "game/title/SettingsManager.h"
+#include "game/title/SlotDeletionConfirm.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"

@@ -1,4 +1,4 @@
-#include "game/core/title/NewGameScreen.h"
+#include "game/title/NewGameScreen.h"
 
 #include <string>
 
@@ -8,16 +8,16 @@
 #include "core/app/Time.h"
 #include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
-#include "game/core/GameBootstrap.h"
 #include "game/core/GameKeys.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/core/title/OptionSelector.h"
-#include "game/core/title/SceneLoader.h"
-#include "game/presentation/balloons/TypedBalloon.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/OrbitMover.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/OrbitMover.h"
+#include "game/story/TypedBalloon.h"
+#include "game/title/GameBootstrap.h"
+#include "game/title/OptionSelector.h"
+#include "game/title/SceneLoader.h"
 #include "graphics/Sprite.h"
 #include "ui-library/input/UIInputField.h"
 #include "ui-library/text/UIText.h"

@@ -1,4 +1,4 @@
-#include "game/core/title/OptionSelector.h"
+#include "game/title/OptionSelector.h"
 
 #include "zaltro/register.h"
 

@@ -1,4 +1,4 @@
-#include "game/core/title/SceneLoader.h"
+#include "game/title/SceneLoader.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
-#include "game/core/title/SettingsManager.h"
+#include "game/title/SettingsManager.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"

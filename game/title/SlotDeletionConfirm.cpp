@@ -1,7 +1,7 @@
-#include "game/core/title/SlotDeletionConfirm.h"
+#include "game/title/SlotDeletionConfirm.h"
 
 #include "core/objects/GameObject.h"
-#include "game/core/title/CloudSaveSync.h"
+#include "game/title/CloudSaveSync.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

@@ -1,4 +1,4 @@
-#include "game/gameplay/field/FieldDragController.h"
+#include "game/yard/FieldDragController.h"
 
 #include <limits>
 
@@ -6,15 +6,15 @@
 #include "core/app/Time.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/gameplay/field/FieldTexts.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/core/texts/FieldTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/yard/SlotGridController.h"
 #include "graphics/Camera.h"
 #include "graphics/Sprite.h"
 #include "ui-library/controls/Button.h"

@@ -1,8 +1,8 @@
-#include "game/presentation/windows/SlotButton.h"
+#include "game/yard/SlotButton.h"
 
-#include "game/gameplay/field/CharacterSpriteAnimator.h"
-#include "game/gameplay/field/FieldDragController.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/yard/CharacterSpriteAnimator.h"
+#include "game/yard/FieldDragController.h"
+#include "game/yard/SlotGridController.h"
 #include "zaltro/register.h"
 
 void SlotButton::OnPressed()

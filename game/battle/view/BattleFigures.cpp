@@ -1,4 +1,4 @@
-#include "game/presentation/battle/BattleFigures.h"
+#include "game/battle/view/BattleFigures.h"
 
 #include "zaltro/register.h"
 

@@ -6,13 +6,13 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/presentation/effects/Fades.h"
-#include "game/presentation/effects/Movers.h"
+#include "game/scene/effects/Fades.h"
+#include "game/scene/effects/Movers.h"
 #include "ui-library/text/UIText.h"
 
 using OrvexEngine::Quaternion;

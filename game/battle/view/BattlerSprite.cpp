@@ -1,4 +1,4 @@
-#include "game/gameplay/field/BattlerSprite.h"
+#include "game/battle/view/BattlerSprite.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
-#include "game/presentation/effects/EffectNames.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/EffectNames.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/metadata.h"
 #include "zaltro/register.h"

@@ -1,18 +1,18 @@
-#include "game/core/entries/EntryListView.h"
+#include "game/menus/entries/EntryListView.h"
 
 #include <string>
 
 #include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
-#include "game/core/entries/EntryRowView.h"
 #include "game/core/entries/EntryRules.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/entries/EntryRowView.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/layout/RectGeometry.h"

@@ -1,19 +1,19 @@
-#include "game/core/entries/EntryRowView.h"
+#include "game/menus/entries/EntryRowView.h"
 
 #include <string>
 
 #include "core/app/Application.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
-#include "game/core/entries/EntryListView.h"
 #include "game/core/entries/EntryRules.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/menus/entries/EntryListView.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/StoryEventPlayer.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

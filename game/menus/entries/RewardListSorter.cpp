@@ -1,4 +1,4 @@
-#include "game/core/entries/RewardListSorter.h"
+#include "game/menus/entries/RewardListSorter.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/presentation/menu/EntryPickerWindow.h"
+#include "game/menus/workshop/EntryPickerWindow.h"
 #include "zaltro/register.h"
 
 using System::String;

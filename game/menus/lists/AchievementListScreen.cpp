@@ -1,14 +1,15 @@
-#include "game/presentation/lists/AchievementListScreen.h"
+#include "game/menus/lists/AchievementListScreen.h"
 
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/core/AchievementManager.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/lists/ListLinks.h"
-#include "game/presentation/lists/ListTexts.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/CoreLinks.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -36,7 +37,7 @@ Ref<String> UnlockKey(int32_t id)
 {
     if (GameState::achievements != nullptr && GameState::achievements->keyPrefix != nullptr)
         return String::Concat(GameState::achievements->keyPrefix, Dec(id));
-    return AchievementManager::KeyOf(id);
+    return PlatformServices::AchievementKey(id);
 }
 } // namespace
 

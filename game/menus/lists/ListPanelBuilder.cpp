@@ -1,12 +1,12 @@
-#include "game/presentation/lists/ListPanelBuilder.h"
+#include "game/menus/lists/ListPanelBuilder.h"
 
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/effects/Setters.h"
-#include "game/presentation/lists/ListLinks.h"
-#include "game/presentation/lists/ListTexts.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/effects/Setters.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 

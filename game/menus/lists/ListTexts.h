@@ -3,9 +3,9 @@
 // Texts several screens share are taken from where they were first given, so
 // one constant reads the same everywhere.
 
-#include "game/gameplay/field/FieldTexts.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/balloons/BalloonTexts.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/core/texts/FieldTexts.h"
+#include "game/yard/SlotGridController.h"
 
 namespace ListTexts
 {

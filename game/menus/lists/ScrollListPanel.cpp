@@ -1,8 +1,8 @@
-#include "game/presentation/lists/ScrollListPanel.h"
+#include "game/menus/lists/ScrollListPanel.h"
 
 #include "core/objects/Transform.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/lists/ListLinks.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/scene/CoreLinks.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

@@ -1,9 +1,9 @@
-#include "game/presentation/lists/WindowOpener.h"
+#include "game/menus/lists/WindowOpener.h"
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
 #include "ui-library/controls/Button.h"
 #include "zaltro/register.h"
 

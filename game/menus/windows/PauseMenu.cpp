@@ -1,11 +1,11 @@
-#include "game/core/PauseMenu.h"
+#include "game/menus/windows/PauseMenu.h"
 
 #include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

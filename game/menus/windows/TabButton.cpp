@@ -1,9 +1,9 @@
-#include "game/core/title/TabButton.h"
+#include "game/menus/windows/TabButton.h"
 
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
-#include "game/presentation/windows/UIListController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIManager.h"
 #include "zaltro/metadata.h"
 #include "zaltro/register.h"
 

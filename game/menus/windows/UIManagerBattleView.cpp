@@ -7,12 +7,12 @@
 #include "System/Collections/Generic/List.h"
 #include "core/app/Application.h"
 #include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/audio/SoundPlayer.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/SoundPlayer.h"
 #include "zaltro/metadata.h"
 
 using Objects = System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>;

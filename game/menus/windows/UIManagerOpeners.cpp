@@ -2,11 +2,11 @@
 // menu bar's buttons that lead into the lists.
 
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/presentation/lists/WindowOpener.h"
-#include "game/presentation/windows/RosterTabBar.h"
-#include "game/presentation/windows/UIListController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/lists/WindowOpener.h"
+#include "game/menus/windows/RosterTabBar.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
 
 void UIManager::OpenRoster()
 {

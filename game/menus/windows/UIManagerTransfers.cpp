@@ -6,18 +6,18 @@
 #include "System/Number.h"
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/battle/BattlerFactory.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/gameplay/workshop/WorkshopTexts.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/core/texts/WorkshopTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/formulas/BattlerFactory.h"
+#include "game/yard/SlotGridController.h"
 
-#include "game/presentation/menu/EntryPickerWindow.h"
-#include "game/presentation/menu/MenuScreen.h"
+#include "game/menus/workshop/EntryPickerWindow.h"
+#include "game/menus/workshop/MenuScreen.h"
 
 using System::String;
 using TextList = SaveTables::TextList;

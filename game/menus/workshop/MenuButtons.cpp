@@ -1,9 +1,9 @@
-#include "game/presentation/menu/MenuButtons.h"
+#include "game/menus/workshop/MenuButtons.h"
 
 #include <algorithm>
 
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/menu/MenuScreen.h"
+#include "game/menus/workshop/MenuScreen.h"
 #include "zaltro/register.h"
 
 void MenuButtonA::OnPressed()

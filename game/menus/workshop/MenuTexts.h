@@ -6,7 +6,7 @@
 
 #include "core/math/Color.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
+#include "game/scene/GameSystem.h"
 #include "zaltro/string.h"
 
 namespace MenuTexts

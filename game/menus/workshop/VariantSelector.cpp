@@ -1,12 +1,12 @@
-#include "game/presentation/menu/VariantSelector.h"
+#include "game/menus/workshop/VariantSelector.h"
 
 #include "core/objects/Transform.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/menu/MenuScreen.h"
-#include "game/presentation/menu/MenuTexts.h"
+#include "game/menus/workshop/MenuScreen.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

@@ -1,4 +1,4 @@
-#include "game/presentation/effects/DebugButtons.h"
+#include "game/scene/effects/DebugButtons.h"
 
 #include "System/Number.h"
 #include "core/app/Debug.h"

@@ -1,4 +1,4 @@
-#include "game/presentation/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectAnimator.h"
 
 #include <string>
 
@@ -8,12 +8,12 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/gameplay/field/FieldDragController.h"
-#include "game/presentation/balloons/SpeechBubble.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/effects/Movers.h"
-#include "game/presentation/effects/Routines.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/effects/Routines.h"
+#include "game/story/SpeechBubble.h"
+#include "game/yard/FieldDragController.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 

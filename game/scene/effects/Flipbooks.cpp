@@ -1,9 +1,9 @@
-#include "game/presentation/effects/Flipbooks.h"
+#include "game/scene/effects/Flipbooks.h"
 
 #include "audio/Audio.h"
 #include "core/coroutines/YieldInstruction.h"
-#include "game/core/GameSystem.h"
-#include "game/presentation/effects/Routines.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/Routines.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 

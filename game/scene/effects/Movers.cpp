@@ -1,4 +1,4 @@
-#include "game/presentation/effects/Movers.h"
+#include "game/scene/effects/Movers.h"
 
 #include "core/app/Application.h"
 #include "core/app/Time.h"
@@ -7,7 +7,7 @@
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/effects/Routines.h"
+#include "game/scene/effects/Routines.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 

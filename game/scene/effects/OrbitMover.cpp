@@ -1,4 +1,4 @@
-#include "game/presentation/effects/OrbitMover.h"
+#include "game/scene/effects/OrbitMover.h"
 
 #include "core/app/Time.h"
 #include "core/math/Geometry.h"

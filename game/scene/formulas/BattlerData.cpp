@@ -1,4 +1,4 @@
-#include "game/gameplay/battle/BattlerData.h"
+#include "game/scene/formulas/BattlerData.h"
 
 #include "zaltro/register.h"
 

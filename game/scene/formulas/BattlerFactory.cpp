@@ -1,10 +1,10 @@
-#include "game/gameplay/battle/BattlerFactory.h"
+#include "game/scene/formulas/BattlerFactory.h"
 
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/FormulaMath.h"
+#include "game/scene/formulas/FormulaMath.h"
 #include "zaltro/register.h"
 
 using FormulaMath::Round;

@@ -4,7 +4,7 @@
 // are static and keep no state; the behaviour only marks the scene's copy.
 
 #include "core/objects/Component.h"
-#include "game/gameplay/battle/BattlerData.h"
+#include "game/scene/formulas/BattlerData.h"
 
 class BattlerFactory final : public OrvexEngine::NovaBehaviour
 {

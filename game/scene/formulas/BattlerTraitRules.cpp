@@ -1,13 +1,13 @@
-#include "game/gameplay/battle/BattlerTraitRules.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
 
 #include <initializer_list>
 
+#include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/FormulaMath.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/scene/formulas/FormulaMath.h"
+#include "game/yard/SlotGridController.h"
 #include "zaltro/register.h"
 
 using FormulaMath::Trunc;

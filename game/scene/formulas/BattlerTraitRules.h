@@ -4,7 +4,7 @@
 // operations are static; the behaviour holds no state.
 
 #include "core/objects/Component.h"
-#include "game/gameplay/battle/BattlerData.h"
+#include "game/scene/formulas/BattlerData.h"
 
 class BattleController;
 

@@ -6,7 +6,7 @@
 
 #include "core/objects/Component.h"
 #include "game/core/data/EntryRecord.h"
-#include "game/gameplay/battle/BattlerData.h"
+#include "game/scene/formulas/BattlerData.h"
 
 class SlotGridController;
 

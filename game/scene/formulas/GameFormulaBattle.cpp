@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "game/core/EngineApi.h"
-#include "game/gameplay/battle/FormulaMath.h"
-#include "game/gameplay/battle/GameFormula.h"
+#include "game/scene/formulas/FormulaMath.h"
+#include "game/scene/formulas/GameFormula.h"
 #include "zaltro/register.h"
 
 using FormulaMath::Round;

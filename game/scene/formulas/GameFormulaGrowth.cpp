@@ -5,8 +5,8 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/FormulaMath.h"
-#include "game/gameplay/battle/GameFormula.h"
+#include "game/scene/formulas/FormulaMath.h"
+#include "game/scene/formulas/GameFormula.h"
 
 using FormulaMath::Round;
 using FormulaMath::Trunc;

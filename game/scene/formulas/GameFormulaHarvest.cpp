@@ -6,9 +6,9 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/FormulaMath.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/scene/formulas/FormulaMath.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/yard/SlotGridController.h"
 
 using FormulaMath::Round;
 using FormulaMath::Trunc;

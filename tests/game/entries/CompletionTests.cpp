@@ -10,7 +10,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
 #include "tests/game/entries/EntriesWorld.h"
 #include "ui-library/text/UIText.h"
 

@@ -6,7 +6,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/entries/EntryRules.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
 #include "graphics/Sprite.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Scrollbar.h"

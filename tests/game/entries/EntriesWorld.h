@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/textures/Texture2D.h"
-#include "game/core/entries/EntryListView.h"
-#include "game/core/entries/EntryRowView.h"
-#include "game/presentation/menu/EntryPickerWindow.h"
+#include "game/menus/entries/EntryListView.h"
+#include "game/menus/entries/EntryRowView.h"
+#include "game/menus/workshop/EntryPickerWindow.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace entriestest

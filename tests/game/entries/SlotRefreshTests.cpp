@@ -13,7 +13,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "game/core/GameKeys.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/game/entries/EntriesWorld.h"
 
 namespace

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/core/AchievementManager.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/presentation/lists/AchievementListScreen.h"
+#include "game/menus/lists/AchievementListScreen.h"
+#include "game/scene/AchievementManager.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "ui-library/controls/Scrollbar.h"
 

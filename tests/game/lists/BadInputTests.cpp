@@ -9,9 +9,9 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/lists/RosterListView.h"
-#include "game/presentation/lists/ShopScreen.h"
-#include "game/presentation/windows/UIStatusPanel.h"
+#include "game/menus/lists/RosterListView.h"
+#include "game/menus/lists/ShopScreen.h"
+#include "game/menus/windows/UIStatusPanel.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "ui-library/input/UIInputField.h"
 

@@ -8,10 +8,10 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/lists/InventoryViews.h"
-#include "game/presentation/windows/RosterTabBar.h"
-#include "game/presentation/windows/UIListController.h"
-#include "game/presentation/windows/UIStatusPanel.h"
+#include "game/menus/lists/InventoryViews.h"
+#include "game/menus/windows/RosterTabBar.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIStatusPanel.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "zaltro/register.h"
 

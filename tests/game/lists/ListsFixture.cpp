@@ -8,10 +8,10 @@
 #include "engine/objects/TagManager.h"
 #include "engine/sprites/Sprite.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/FieldTexts.h"
-#include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/core/texts/FieldTexts.h"
+#include "game/core/texts/WorkshopTexts.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/controls/Scrollbar.h"
 
 namespace liststest

@@ -11,7 +11,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "game/core/SceneAssets.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
 #include "tests/game/presentation/FieldFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"

@@ -6,9 +6,9 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/effects/Setters.h"
-#include "game/presentation/lists/ListPanelBuilder.h"
-#include "game/presentation/lists/ListTexts.h"
+#include "game/menus/lists/ListPanelBuilder.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/scene/effects/Setters.h"
 #include "tests/game/lists/ListsFixture.h"
 
 namespace liststest

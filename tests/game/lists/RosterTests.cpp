@@ -6,11 +6,11 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/battle/BattlerData.h"
-#include "game/gameplay/field/FieldTexts.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/lists/RosterListView.h"
-#include "game/presentation/windows/RosterTabBar.h"
+#include "game/core/texts/FieldTexts.h"
+#include "game/menus/lists/RosterListView.h"
+#include "game/menus/windows/RosterTabBar.h"
+#include "game/scene/formulas/BattlerData.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/game/lists/ListsFixture.h"
 
 namespace liststest

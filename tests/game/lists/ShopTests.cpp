@@ -7,9 +7,9 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/lists/ShopItemView.h"
-#include "game/presentation/lists/ShopScreen.h"
-#include "game/presentation/menu/MenuScreen.h"
+#include "game/menus/lists/ShopItemView.h"
+#include "game/menus/lists/ShopScreen.h"
+#include "game/menus/workshop/MenuScreen.h"
 #include "graphics/Sprite.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "zaltro/register.h"

@@ -6,8 +6,8 @@
 
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/lists/ScrollListPanel.h"
-#include "game/presentation/lists/WindowOpener.h"
+#include "game/menus/lists/ScrollListPanel.h"
+#include "game/menus/lists/WindowOpener.h"
 #include "tests/game/lists/ListsFixture.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 // The dispatch slot: area rows, the area panel at each tier with its folded
 // opponent portraits, the tier arrows, the dispatch and the supply place.
 
-#include "game/gameplay/battle/BattleController.h"
+#include "game/battle/BattleController.h"
 #include "tests/game/menus/MenuFixture.h"
 
 namespace

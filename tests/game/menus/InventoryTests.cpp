@@ -1,7 +1,7 @@
 // The inventory under the menu tabs (cells, more-indicator, tints, repeat
 // mark, taps, the icon band) and the collection view of the list window.
 
-#include "game/presentation/windows/UIListController.h"
+#include "game/menus/windows/UIListController.h"
 #include "tests/game/menus/MenuFixture.h"
 
 namespace

@@ -14,9 +14,9 @@
 #include "core/math/Vector.h"
 #include "core/objects/GameObject.h"
 #include "engine/textures/Texture2D.h"
-#include "game/core/GameSystem.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/windows/GuidePager.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
+#include "game/story/StoryEventPlayer.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/GameplayFixture.h"
 

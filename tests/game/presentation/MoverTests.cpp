@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/objects/Transform.h"
-#include "game/presentation/effects/Movers.h"
-#include "game/presentation/effects/OrbitMover.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/effects/OrbitMover.h"
 #include "tests/game/presentation/FieldFixture.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/presentation/effects/Movers.h"
-#include "game/presentation/effects/SmallBehaviours.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/effects/SmallBehaviours.h"
 #include "tests/game/presentation/FieldFixture.h"
 
 namespace

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay/field/FieldDragController.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/effects/Movers.h"
-#include "game/presentation/effects/OrbitMover.h"
-#include "game/presentation/effects/WorkAnimations.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/effects/OrbitMover.h"
+#include "game/yard/FieldDragController.h"
+#include "game/yard/WorkAnimations.h"
 #include "tests/game/gameplay/workshop/SlotFixture.h"
 
 namespace

@@ -11,12 +11,12 @@
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
-#include "game/core/AchievementManager.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/GameSystem.h"
 #include "tests/game/stage/StageFixture.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
@@ -290,9 +290,9 @@ TEST_F(SlotPanel, TechniqueAchievementsAndTheFirstUnmaxedStat)
 }
 } // namespace
 
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/battle/BattleController.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/yard/SlotGridController.h"
 
 namespace
 {

@@ -8,13 +8,13 @@
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/balloons/SpeechBubble.h"
-#include "game/presentation/effects/Customers.h"
-#include "game/presentation/effects/OrbitMover.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/OrbitMover.h"
+#include "game/story/SpeechBubble.h"
+#include "game/story/StoryEventPlayer.h"
+#include "game/yard/Customers.h"
 #include "tests/game/stage/StageFixture.h"
 
 namespace

@@ -7,10 +7,10 @@
 
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
-#include "game/gameplay/field/BattlerSprite.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/effects/Flipbooks.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/Flipbooks.h"
 #include "tests/game/stage/StageFixture.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"

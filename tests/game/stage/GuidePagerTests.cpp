@@ -9,8 +9,8 @@
 #include <string>
 
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
-#include "game/presentation/windows/GuidePager.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
 #include "tests/game/stage/StageFixture.h"
 #include "ui-library/text/UIText.h"
 

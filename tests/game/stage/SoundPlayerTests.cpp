@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/presentation/audio/SoundPlayer.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/SoundPlayer.h"
 #include "tests/game/stage/StageFixture.h"
 #include "tests/support/game/FakeEngine.h"
 

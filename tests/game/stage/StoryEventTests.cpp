@@ -17,18 +17,18 @@
 #include "animation/Animator.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
-#include "game/gameplay/field/CoreLinks.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/audio/SoundPlayer.h"
-#include "game/presentation/balloons/BalloonTexts.h"
-#include "game/presentation/balloons/SpeechBubble.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/effects/OrbitMover.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/SoundPlayer.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/OrbitMover.h"
+#include "game/story/SpeechBubble.h"
+#include "game/story/StoryEventPlayer.h"
 #include "graphics/Sprite.h"
 #include "tests/game/stage/StageFixture.h"
 #include "tests/support/BuildTreePath.h"
@@ -577,7 +577,7 @@ TEST_F(Story, EveryScriptOfTheGamesDataPlaysWithinItsCast)
 }
 } // namespace
 
-#include "game/presentation/effects/Customers.h"
+#include "game/yard/Customers.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/core/AchievementManager.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/scene/AchievementManager.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/text/UIText.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/title/ButtonAction.h"
+#include "game/title/ButtonAction.h"
 #include "tests/game/support/GameWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/controls/Button.h"

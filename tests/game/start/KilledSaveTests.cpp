@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "game/core/GameState.h"
-#include "game/core/PauseMenu.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/menus/windows/PauseMenu.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/gc.h"

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "game/core/GameSpeedSelector.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
-#include "game/core/PauseMenu.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/menus/windows/PauseMenu.h"
+#include "game/scene/GameSpeedSelector.h"
+#include "game/scene/GameSystem.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"

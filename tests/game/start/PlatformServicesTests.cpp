@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/core/AchievementManager.h"
 #include "game/core/GameKeys.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/scene/AchievementManager.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/core/GameBootstrap.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattlerTraitRules.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
+#include "game/title/GameBootstrap.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace

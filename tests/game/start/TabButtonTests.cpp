@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/core/title/TabButton.h"
-#include "game/presentation/lists/InventoryViews.h"
-#include "game/presentation/windows/UIListController.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/lists/InventoryViews.h"
+#include "game/menus/windows/TabButton.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIManager.h"
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/controls/Button.h"
 #include "zaltro/register.h"

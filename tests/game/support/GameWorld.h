@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/objects/GameObject.h"
-#include "game/core/GameSystem.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/windows/GuidePager.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
+#include "game/story/StoryEventPlayer.h"
 #include "tests/support/game/GameplayFixture.h"
 #include "zaltro/iterator.h"
 

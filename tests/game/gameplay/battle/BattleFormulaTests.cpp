@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "game/gameplay/battle/GameFormula.h"
+#include "game/scene/formulas/GameFormula.h"
 #include "tests/support/game/FakeEngine.h"
 #include "zaltro/gc.h"
 

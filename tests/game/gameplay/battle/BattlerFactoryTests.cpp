@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle/BattlerFactory.h"
-#include "game/gameplay/battle/BattlerTraitRules.h"
+#include "game/scene/formulas/BattlerFactory.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
 #include "tests/support/game/GameplayFixture.h"
 
 namespace

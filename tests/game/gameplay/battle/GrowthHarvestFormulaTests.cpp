@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/support/game/GameplayFixture.h"
 #include "zaltro/gc.h"
 

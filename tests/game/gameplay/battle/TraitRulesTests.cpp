@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattlerTraitRules.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/battle/BattleController.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/support/game/GameplayFixture.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/game/presentation/FieldFixture.h"
 
 namespace

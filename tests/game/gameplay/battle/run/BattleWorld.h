@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/battle/BattleController.h"
-#include "game/gameplay/battle/BattleSlotPanel.h"
-#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/yard/SlotGridController.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace battleworld

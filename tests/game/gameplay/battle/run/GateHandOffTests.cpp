@@ -9,8 +9,8 @@
 #include <string>
 
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/field/FieldDragController.h"
-#include "game/presentation/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/yard/FieldDragController.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 
 namespace

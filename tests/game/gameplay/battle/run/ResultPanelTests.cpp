@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
-#include "game/core/AchievementManager.h"
+#include "game/battle/view/BattleResultPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/result/BattleResultPanel.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/AchievementManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/drawables/UIImage.h"

@@ -7,7 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 

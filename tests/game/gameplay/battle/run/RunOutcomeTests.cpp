@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
-#include "game/core/AchievementManager.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/scene/AchievementManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/text/MeshEffects.h"

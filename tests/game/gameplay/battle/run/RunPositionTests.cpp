@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleFigures.h"
+#include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/field/BattlerSprite.h"
-#include "game/presentation/battle/BattleFigures.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 
 namespace

@@ -13,13 +13,13 @@
 #include "graphics/Sprite.h"
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleFigures.h"
+#include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/field/BattlerSprite.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/Setters.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/Setters.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 

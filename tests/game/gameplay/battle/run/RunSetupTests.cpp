@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleFigures.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/Fades.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/Fades.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 

@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/BattleFigures.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectAnimator.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "tests/support/game/BattleFixtureSlots.h"
 #include "tools/savegen/SaveGen.h"

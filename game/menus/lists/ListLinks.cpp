@@ -1,11 +1,11 @@
-#include "game/presentation/lists/ListLinks.h"
+#include "game/menus/lists/ListLinks.h"
 
 #include "System/Number.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/gameplay/field/CoreLinks.h"
+#include "game/scene/CoreLinks.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/text/UIText.h"

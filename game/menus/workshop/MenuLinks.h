@@ -5,9 +5,9 @@
 #include "core/objects/Component.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
-#include "game/presentation/windows/UIListController.h"
-#include "game/presentation/windows/UIManager.h"
-#include "game/presentation/windows/UIStatusPanel.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
 #include "ui-library/controls/Button.h"
 
 namespace MenuLinks
