@@ -36,8 +36,8 @@
 #include "game/scene/effects/OrbitMover.h"
 #include "game/story/SpeechBubble.h"
 #include "game/story/TypedBalloon.h"
-#include "tests/game/gameplay/workshop/SlotFixture.h"
 #include "tests/support/game/GameEngineSetup.h"
+#include "tests/support/game/SlotFixture.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/yard/FieldDragController.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 
 namespace
 {

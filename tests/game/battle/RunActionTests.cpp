@@ -10,7 +10,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

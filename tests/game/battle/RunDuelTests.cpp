@@ -8,7 +8,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/menus/windows/UIManager.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

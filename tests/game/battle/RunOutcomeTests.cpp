@@ -8,7 +8,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/scene/AchievementManager.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"

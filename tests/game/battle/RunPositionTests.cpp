@@ -9,7 +9,7 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 
 namespace
 {

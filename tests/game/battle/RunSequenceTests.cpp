@@ -20,7 +20,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Setters.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

@@ -16,8 +16,8 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/EffectAnimator.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "tests/support/game/BattleFixtureSlots.h"
+#include "tests/support/game/BattleWorld.h"
 #include "tools/savegen/SaveGen.h"
 #include "ui-library/text/UIText.h"
 

@@ -11,7 +11,7 @@
 #include "game/scene/effects/Setters.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/WorkAnimations.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 
 namespace
 {

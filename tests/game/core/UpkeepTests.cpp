@@ -12,7 +12,7 @@
 #include "game/core/GameState.h"
 #include "game/core/PeriodicUpkeep.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/AchievementManager.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

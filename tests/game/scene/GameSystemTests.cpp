@@ -14,7 +14,7 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "game/core/GameState.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/SoundPlayer.h"
-#include "tests/game/stage/StageFixture.h"
 #include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/StageFixture.h"
 
 namespace
 {

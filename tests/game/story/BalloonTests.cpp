@@ -18,7 +18,7 @@
 #include "game/story/SpeechBubble.h"
 #include "game/story/StoryEventPlayer.h"
 #include "game/story/TypedBalloon.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/text/UIText.h"
 

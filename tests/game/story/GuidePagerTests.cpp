@@ -11,7 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 #include "ui-library/text/UIText.h"
 
 namespace

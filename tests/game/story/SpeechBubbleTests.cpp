@@ -13,7 +13,7 @@
 #include "game/scene/CoreLinks.h"
 #include "game/scene/effects/Movers.h"
 #include "game/story/SpeechBubble.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/text/UIText.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/title/ButtonAction.h"
-#include "tests/game/support/GameWorld.h"
 #include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Dropdown.h"
 #include "zaltro/register.h"

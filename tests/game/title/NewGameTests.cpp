@@ -16,7 +16,7 @@
 #include "game/title/OptionSelector.h"
 #include "game/title/SceneLoader.h"
 #include "graphics/Sprite.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/input/UIInputField.h"
 #include "ui-library/text/UIText.h"

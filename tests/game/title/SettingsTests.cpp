@@ -12,7 +12,7 @@
 #include "game/scene/SoundPlayer.h"
 #include "game/title/SettingsManager.h"
 #include "game/title/SettingsScreen.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/controls/Dropdown.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"

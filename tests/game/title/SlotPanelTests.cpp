@@ -15,7 +15,7 @@
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
 #include "game/title/SlotDeletionConfirm.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

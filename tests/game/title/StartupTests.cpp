@@ -11,7 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
 #include "game/title/GameBootstrap.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/gc.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/SlotFixture.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "game/story/SpeechBubble.h"
 #include "game/story/StoryEventPlayer.h"
 #include "game/yard/Customers.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "game/yard/FieldDragController.h"
 #include "game/yard/FieldObjectSpawner.h"
 #include "game/yard/SlotButton.h"
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/SlotFixture.h"
 #include "ui-library/controls/Button.h"
 
 namespace

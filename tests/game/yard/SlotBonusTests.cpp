@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/yard/SlotGridController.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "game/scene/effects/OrbitMover.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/WorkAnimations.h"
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/SlotFixture.h"
 
 namespace
 {

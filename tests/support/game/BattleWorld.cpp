@@ -1,4 +1,4 @@
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 
 #include <set>
 

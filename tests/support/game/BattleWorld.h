@@ -14,7 +14,7 @@
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/yard/SlotGridController.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace battleworld
 {

@@ -1,4 +1,4 @@
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/TagManager.h"

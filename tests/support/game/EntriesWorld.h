@@ -10,7 +10,7 @@
 #include "game/menus/entries/EntryListView.h"
 #include "game/menus/entries/EntryRowView.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace entriestest
 {

@@ -1,4 +1,4 @@
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 
 #include <cmath>
 

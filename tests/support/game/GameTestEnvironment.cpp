@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/support/GameWorld.h"
 #include "tests/support/game/GameEngineSetup.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 #include "animation/Animator.h"
 #include "audio/Audio.h"

@@ -1,4 +1,4 @@
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "game/core/SceneAssets.h"
 #include "game/menus/windows/UIManager.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

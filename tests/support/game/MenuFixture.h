@@ -37,7 +37,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/GameFormula.h"
 #include "game/yard/Customers.h"
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/SlotFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"

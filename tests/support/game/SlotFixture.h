@@ -21,7 +21,7 @@
 #include "game/scene/AchievementManager.h"
 #include "game/scene/effects/Setters.h"
 #include "game/yard/SlotGridController.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/text/UIText.h"
 
 namespace fieldtest

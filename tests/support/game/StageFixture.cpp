@@ -1,4 +1,4 @@
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 
 #include "animation/Animator.h"
 #include "core/objects/Transform.h"

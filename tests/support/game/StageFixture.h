@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/Audio.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 
 class UIManager;
 class GameSystem;

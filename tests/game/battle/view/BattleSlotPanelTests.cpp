@@ -17,7 +17,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 

@@ -11,7 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Flipbooks.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 

@@ -11,7 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
-#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "tests/support/game/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

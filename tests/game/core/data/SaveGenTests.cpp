@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "tools/savegen/SaveGen.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/AchievementManager.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "game/core/platform/StorefrontClients.h"
 #include "game/scene/GameSystem.h"
 #include "game/title/NewGameScreen.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/input/UIInputField.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"

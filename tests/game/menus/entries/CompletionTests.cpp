@@ -11,7 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/menus/windows/UIManager.h"
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 #include "ui-library/text/UIText.h"
 
 namespace

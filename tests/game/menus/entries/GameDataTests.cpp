@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "System/Number.h"
-#include "tests/game/entries/EntriesWorld.h"
 #include "tests/support/BuildTreePath.h"
+#include "tests/support/game/EntriesWorld.h"
 
 namespace
 {

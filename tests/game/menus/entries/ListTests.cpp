@@ -7,7 +7,7 @@
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/entries/RewardListSorter.h"
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/text/UIText.h"
 

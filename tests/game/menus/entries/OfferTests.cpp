@@ -5,7 +5,7 @@
 
 #include "System/DateTime.h"
 #include "game/core/entries/EntryKeys.h"
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 
 namespace
 {

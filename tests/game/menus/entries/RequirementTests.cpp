@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 #include "zaltro/exception.h"
 
 namespace

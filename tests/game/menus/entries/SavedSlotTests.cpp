@@ -8,7 +8,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 
 namespace
 {

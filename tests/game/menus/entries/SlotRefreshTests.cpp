@@ -14,7 +14,7 @@
 #include "engine/objects/TagManager.h"
 #include "game/core/GameKeys.h"
 #include "game/yard/SlotGridController.h"
-#include "tests/game/entries/EntriesWorld.h"
+#include "tests/support/game/EntriesWorld.h"
 
 namespace
 {

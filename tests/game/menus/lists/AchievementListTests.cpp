@@ -8,7 +8,7 @@
 #include "game/core/GameState.h"
 #include "game/menus/lists/AchievementListScreen.h"
 #include "game/scene/AchievementManager.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 #include "ui-library/controls/Scrollbar.h"
 
 namespace liststest

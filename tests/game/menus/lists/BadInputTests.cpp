@@ -12,7 +12,7 @@
 #include "game/menus/lists/RosterListView.h"
 #include "game/menus/lists/ShopScreen.h"
 #include "game/menus/windows/UIStatusPanel.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 #include "ui-library/input/UIInputField.h"
 
 namespace liststest

@@ -2,7 +2,7 @@
 // mark, taps, the icon band) and the collection view of the list window.
 
 #include "game/menus/windows/UIListController.h"
-#include "tests/game/menus/MenuFixture.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

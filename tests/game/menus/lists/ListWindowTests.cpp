@@ -12,7 +12,7 @@
 #include "game/menus/windows/RosterTabBar.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIStatusPanel.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 #include "zaltro/register.h"
 
 namespace liststest

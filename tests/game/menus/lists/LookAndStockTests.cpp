@@ -9,7 +9,7 @@
 #include "game/menus/lists/ListPanelBuilder.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/scene/effects/Setters.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 
 namespace liststest
 {

@@ -11,7 +11,7 @@
 #include "game/menus/windows/RosterTabBar.h"
 #include "game/scene/formulas/BattlerData.h"
 #include "game/yard/SlotGridController.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 
 namespace liststest
 {

@@ -11,7 +11,7 @@
 #include "game/menus/lists/ShopScreen.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "graphics/Sprite.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 #include "zaltro/register.h"
 
 namespace liststest

@@ -8,8 +8,8 @@
 #include "game/core/data/SaveTables.h"
 #include "game/menus/lists/ScrollListPanel.h"
 #include "game/menus/lists/WindowOpener.h"
-#include "tests/game/lists/ListsFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/game/ListsFixture.h"
 
 namespace liststest
 {

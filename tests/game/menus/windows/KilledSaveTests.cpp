@@ -17,7 +17,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/menus/windows/PauseMenu.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/gc.h"
 

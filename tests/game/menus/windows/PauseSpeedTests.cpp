@@ -11,7 +11,7 @@
 #include "game/menus/windows/PauseMenu.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 

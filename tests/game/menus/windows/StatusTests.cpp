@@ -17,7 +17,7 @@
 #include "game/scene/effects/Setters.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Sprite.h"
-#include "tests/game/lists/ListsFixture.h"
+#include "tests/support/game/ListsFixture.h"
 #include "ui-library/input/UIInputField.h"
 #include "zaltro/register.h"
 

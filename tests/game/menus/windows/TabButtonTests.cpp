@@ -11,7 +11,7 @@
 #include "game/menus/windows/TabButton.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
-#include "tests/game/support/GameWorld.h"
+#include "tests/support/game/GameWorld.h"
 #include "ui-library/controls/Button.h"
 #include "zaltro/register.h"
 

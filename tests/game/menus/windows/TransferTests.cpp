@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "tests/support/game/SlotFixture.h"
 
 namespace
 {

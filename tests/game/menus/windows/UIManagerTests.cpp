@@ -16,7 +16,7 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/CoreLinks.h"
 #include "game/scene/GameSpeedSelector.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"

@@ -2,7 +2,7 @@
 // opponent portraits, the tier arrows, the dispatch and the supply place.
 
 #include "game/battle/BattleController.h"
-#include "tests/game/menus/MenuFixture.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 
 #include "tools/masterdb/MasterDatabase.h"
 
-#include "tests/game/menus/MenuFixture.h"
 #include "tests/support/BuildTreePath.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

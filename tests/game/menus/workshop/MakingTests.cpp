@@ -2,7 +2,7 @@
 // taking a job back, repeat, the guide's step 3, and the refining slot's two
 // refusals that keep every entry where it is.
 
-#include "tests/game/menus/MenuFixture.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/game/menus/MenuFixture.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The item list window: the entry picker's modes, cells and cursor, and the
 // entry detail panel's texts, sales and supply choices.
 
-#include "tests/game/menus/MenuFixture.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "game/scene/effects/Movers.h"
 #include "game/story/SpeechBubble.h"
 #include "game/yard/FieldDragController.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/iterator.h"
 

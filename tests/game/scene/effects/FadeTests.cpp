@@ -11,7 +11,7 @@
 #include "game/scene/effects/Fades.h"
 #include "game/scene/formulas/BattlerData.h"
 #include "graphics/Sprite.h"
-#include "tests/game/stage/StageFixture.h"
+#include "tests/support/game/StageFixture.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 

@@ -16,7 +16,7 @@
 #include "game/scene/effects/SmallBehaviours.h"
 #include "game/title/SettingsManager.h"
 #include "graphics/Camera.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"

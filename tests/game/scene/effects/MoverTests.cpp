@@ -9,7 +9,7 @@
 #include "core/objects/Transform.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/OrbitMover.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/SmallBehaviours.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 
 namespace
 {
