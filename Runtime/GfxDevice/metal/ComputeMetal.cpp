@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,10 +148,12 @@ ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const CoreString& sour
     auto it = m_ComputePipelines.find(function.get());
     if (it == m_ComputePipelines.end())
     {
-        std::string error;
+        mtl::Error error;
         auto made = m_Device->newComputePipelineStateWithFunction(function, &error);
         if (!made)
-            ConsolePrintf("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
+            ConsolePrintf("%s", FormatString("Metal: Error creating compute pipeline state: %s\n%s\n",
+                                             error.localizedDescription.c_str(), error.localizedFailureReason.c_str())
+                                    .c_str());
         it = m_ComputePipelines.emplace(function.get(), made).first;
     }
     if (!it->second)
