@@ -493,6 +493,12 @@ void GfxDeviceGLES::InvalidateState()
     m_RequestedRaster = nullptr;
     m_Program = nullptr;
     m_ProgramChanged = true;
+    // The default state objects are current from here: the cache and the
+    // driver agree on them, and a caller that sets none draws with them.
+    SetDepthState(CreateDepthState(DepthStateDesc{}));
+    SetBlendState(CreateBlendState(BlendStateDesc{}));
+    SetStencilState(CreateStencilState(StencilStateDesc{}), 0);
+    SetRasterState(CreateRasterState(RasterStateDesc{}));
     ApplyFrontFace();
     // The cached framebuffer binding was reset: bind the current target again.
     if (m_ActiveColor[0] || m_ActiveDepth)
