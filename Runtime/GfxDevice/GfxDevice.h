@@ -946,8 +946,10 @@ public:
         m_Stats.batches += draws;
         m_Stats.vertices += vertices;
     }
+    // Indices from `firstIndex` on (16-bit indices, so from byte
+    // firstIndex * 2), each used as the vertex id unchanged.
     virtual void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                         uint32_t instanceCount, int baseVertex)
+                                         uint32_t instanceCount, int firstIndex)
     {
     }
     virtual void SetStereoTargetReset(bool reset) {}

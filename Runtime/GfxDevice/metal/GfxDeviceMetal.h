@@ -139,7 +139,7 @@ public:
     // nothing to the statistics.
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
-                                 int baseVertex) override;
+                                 int firstIndex) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
     void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

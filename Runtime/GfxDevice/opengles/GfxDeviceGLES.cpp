@@ -1790,17 +1790,13 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                            uint32_t instanceCount, int baseVertex)
+                                            uint32_t instanceCount, int firstIndex)
 {
-    if (!m_Program || !indexBuffer || indexCount == 0)
+    if (!m_Program || !indexBuffer || indexCount == 0 || firstIndex < 0)
         return;
-    if (baseVertex != 0)
-    {
-        // Without base-vertex draws the indices would name other vertices.
-        LogReport("DrawNullGeometryIndexed with a base vertex is not supported on this device", 0, __FILE__, __LINE__,
-                  kLogModeError);
+    // The indices read must lie inside the buffer.
+    if ((uint64_t(firstIndex) + indexCount) * 2 > uint64_t(indexBuffer->GetSize()))
         return;
-    }
     BeforeDrawCall();
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
@@ -1808,7 +1804,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer
     BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
     ib->MarkUsed();
     m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
-    IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
+    IssueDraw(topology, true, uint32_t(firstIndex) * 2, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
 }
 
 // ---------------------------------------------------------------- labels

@@ -1976,8 +1976,13 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         GfxBufferDesc{sizeof vertices, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)}, vertices);
     GfxBuffer* ib = device().CreateBuffer(
         GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    // Two cells of procedural indices: first 6..11, cell (0, 1), then 0..5,
+    // cell (0, 0). Taken as a base vertex, 6 would draw cell (0, 2).
+    const uint16_t twoCells[12] = {6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5};
+    GfxBuffer* twoCellsIb = device().CreateBuffer(
+        GfxBufferDesc{sizeof twoCells, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, twoCells);
     VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
-    ASSERT_TRUE(vb && ib && declaration);
+    ASSERT_TRUE(vb && ib && twoCellsIb && declaration);
 
     // Counts in a vertex buffer, 16 bytes each: (6 vertices, 2 instances,
     // first vertex 6, first instance 0) at byte 16.
@@ -2050,6 +2055,15 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
          // the lower-right half of each cell.
          magenta,
          {{0, 0, true}, {1, 0, true}, {2, 0, false}},
+         1},
+        {"6 procedural indices from index 6: the index buffer's second cell, (0, 0)",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndexed(kPrimitiveTriangles, twoCellsIb, 6, 1, 6);
+         },
+         magenta,
+         {{0, 0, true}, {0, 1, false}, {0, 2, false}},
          1},
         {"vertex-buffer counts at byte 16: row 1, two instances",
          [&]
@@ -2134,7 +2148,7 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         << "an id without a buffer draws nothing and says nothing";
 
     device().DestroyComputeBuffer(args);
-    for (GfxBuffer* b : {vb, ib, argsBuffer})
+    for (GfxBuffer* b : {vb, ib, twoCellsIb, argsBuffer})
         device().DeleteBuffer(b);
 }
 
