@@ -80,10 +80,15 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
 {
     BufferMetal* b = FindComputeBuffer(id);
-    if (!b || !destination || offset > b->GetSize() || size > b->GetSize() - offset)
+    if (!b || !destination)
         return;
     b->WaitForGpuWriters(BufferMetal::kDataWriter, *this);
-    std::memcpy(destination, b->DataContents() + offset, size);
+    // A read past the end is cut at the end; the counter in front of the
+    // data is never part of it.
+    const uint32_t dataSize = b->DataSize();
+    if (offset >= dataSize)
+        return;
+    std::memcpy(destination, b->DataContents() + offset, std::min(size, dataSize - offset));
 }
 
 void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
