@@ -616,8 +616,9 @@ public:
     // ---- render surfaces and targets
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                 int dimension, int format, uint32_t createFlags);
+    // `depth`: the slice count of an array or volume surface.
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
-                                                int depthFormat, uint32_t createFlags);
+                                                int depthFormat, uint32_t createFlags, int depth = 1);
     // A record of the source's kind sharing its platform objects, known by
     // another texture id (render textures that share another's surfaces).
     RenderSurfaceBase* CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase* source);

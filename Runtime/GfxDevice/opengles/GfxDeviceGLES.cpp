@@ -1325,7 +1325,7 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 {
     // A depth surface with a texture id is sampled afterwards: its storage is a depth texture.
     const GLenum target = TextureTargetGLES(s->dimension);
-    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP && target != GL_TEXTURE_2D_ARRAY)
     {
         LogReport("RenderTexture depth dimension is not supported on this device", 0, __FILE__, __LINE__,
                   kLogModeError);
@@ -1340,10 +1340,14 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
                         : format == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
                                                          : GL_UNSIGNED_INT;
     m_Api.BindTexture(0, t->name, target);
-    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    for (int face = 0; face < faces; ++face)
-        m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target, 0,
-                           GLint(format), s->width, s->height, 0, external, type, nullptr);
+    // Prepared and made as for colour: a cube has six faces, an array its slices.
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : target == GL_TEXTURE_2D_ARRAY ? std::max(1, s->depth) : 1;
+    if (target == GL_TEXTURE_2D_ARRAY)
+        m_Api.glTexImage3D(target, 0, GLint(format), s->width, s->height, faces, 0, external, type, nullptr);
+    else
+        for (int face = 0; face < faces; ++face)
+            m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target,
+                               0, GLint(format), s->width, s->height, 0, external, type, nullptr);
     // Depth is not filterable everywhere: sampled as it is.
     m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

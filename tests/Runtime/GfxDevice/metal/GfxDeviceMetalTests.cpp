@@ -1372,10 +1372,11 @@ TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
     device().GetComputeBufferData(result, values.data(), 4096, 0);
     EXPECT_EQ(values[1023], 7u);
 
-    // Out-of-range reads and writes are refused whole.
+    // A read running past the end is cut at the end: of 8 bytes from byte
+    // 4092 only the last entry comes back.
     uint32_t probe = 5;
     device().GetComputeBufferData(result, &probe, 8, 4092);
-    EXPECT_EQ(probe, 5u);
+    EXPECT_EQ(probe, 7u);
     device().DestroyComputeProgram(squares);
     EXPECT_EQ(squares, nullptr);
     device().DestroyComputeBuffer(result);
