@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/text/FormatString.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
@@ -817,21 +818,83 @@ void GfxDeviceMetal::SetBlendState(const DeviceBlendState* state)
 
 void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 {
-    if (state)
+    if (state && state != m_CurrentDepth)
+    {
         m_CurrentDepth = state;
+        m_DepthStencilDirty = true;
+    }
 }
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (state)
-        m_CurrentStencil = state;
+    const DeviceStencilState* next = state ? state : m_CurrentStencil;
+    if (next == m_CurrentStencil && stencilRef == m_StencilRef)
+        return;
+    m_CurrentStencil = next;
     m_StencilRef = stencilRef;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
 {
-    if (state)
+    if (state && state != m_CurrentRaster)
+    {
         m_CurrentRaster = state;
+        m_RasterDirty = true;
+    }
+}
+
+void GfxDeviceMetal::SetInvertCulling(bool invert)
+{
+    if (invert == m_InvertCulling)
+        return;
+    GfxDevice::SetInvertCulling(invert);
+    m_StateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetForcedCullMode(int mode)
+{
+    if (mode == m_ForcedCullMode)
+        return;
+    GfxDevice::SetForcedCullMode(mode);
+    m_StateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetMirroredFrontFace(bool mirrored)
+{
+    if (mirrored == m_MirroredFrontFace)
+        return;
+    GfxDevice::SetMirroredFrontFace(mirrored);
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetWireframe(bool on)
+{
+    if (on == GetWireframe())
+        return;
+    GfxDevice::SetWireframe(on);
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_InvertProjection)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(invert);
+    // The winding and the depth-stencil faces follow the flip.
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_LastPipeline = nullptr;
+    m_StencilRef = -1;
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
@@ -1040,6 +1103,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     m_PassDirty = false;
+    // A new encoder holds none of the state: the first draw sends it all.
+    InvalidateState();
     return m_Encoder.get();
 }
 
@@ -1068,38 +1133,55 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, ui
     Encoder();
 }
 
-std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
+std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::GetDepthStencilState(const MetalDepthStencilKey& key)
 {
-    const auto key =
-        std::make_pair(static_cast<const void*>(m_CurrentDepth), static_cast<const void*>(m_CurrentStencil));
     auto it = m_DepthStates.find(key);
     if (it != m_DepthStates.end())
         return it->second;
     if (!HasMetalClass(kMetalDepthStencilDescriptor) || !HasMetalClass(kMetalStencilDescriptor))
         return nullptr;
+    const auto* depth = static_cast<const DeviceDepthState*>(key.depthState);
+    const auto* stencil = static_cast<const DeviceStencilState*>(key.stencilState);
+    // A face whose compare function is 0 has no descriptor: its test passes
+    // and writes nothing.
+    mtl::StencilDescriptor front, back;
+    bool hasFront = false, hasBack = false;
+    if (stencil && key.hasStencil)
+    {
+        const StencilStateDesc& st = stencil->sourceState;
+        if (st.stencilFuncFront != 0)
+        {
+            front = {MetalCompare(st.stencilFuncFront),
+                     st.stencilFailOpFront,
+                     st.stencilZFailOpFront,
+                     st.stencilPassOpFront,
+                     st.readMask,
+                     st.writeMask};
+            hasFront = true;
+        }
+        if (st.stencilFuncBack != 0)
+        {
+            back = {MetalCompare(st.stencilFuncBack),
+                    st.stencilFailOpBack,
+                    st.stencilZFailOpBack,
+                    st.stencilPassOpBack,
+                    st.readMask,
+                    st.writeMask};
+            hasBack = true;
+        }
+    }
     mtl::DepthStencilDescriptor d;
-    if (m_CurrentDepth)
+    if (depth)
     {
-        d.depthCompareFunction = MetalDepthCompare(m_CurrentDepth->sourceState.depthFunc);
-        d.depthWriteEnabled = m_CurrentDepth->sourceState.depthWrite;
+        d.depthCompareFunction = MetalDepthCompare(depth->sourceState.depthFunc);
+        d.depthWriteEnabled = depth->sourceState.depthWrite && key.hasDepth;
     }
-    if (m_CurrentStencil && m_CurrentStencil->sourceState.stencilEnable)
-    {
-        const StencilStateDesc& s = m_CurrentStencil->sourceState;
-        d.stencilEnabled = true;
-        d.frontFaceStencil = {MetalCompare(s.stencilFuncFront),
-                              s.stencilFailOpFront,
-                              s.stencilZFailOpFront,
-                              s.stencilPassOpFront,
-                              s.readMask,
-                              s.writeMask};
-        d.backFaceStencil = {MetalCompare(s.stencilFuncBack),
-                             s.stencilFailOpBack,
-                             s.stencilZFailOpBack,
-                             s.stencilPassOpBack,
-                             s.readMask,
-                             s.writeMask};
-    }
+    d.stencilEnabled = hasFront || hasBack;
+    // Releases before 8.1 take the faces the other way round under a
+    // flipped projection.
+    const bool swap = GetGfxCaps().metalOSBefore81 && key.flip;
+    d.frontFaceStencil = swap ? back : front;
+    d.backFaceStencil = swap ? front : back;
     char label[32];
     std::snprintf(label, sizeof label, "DepthState_#%i", int(m_DepthStates.size()));
     d.label = label;
@@ -1108,21 +1190,59 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
     return state;
 }
 
+size_t MetalPipelineKeyHash::operator()(const MetalPipelineKey& k) const
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v)
+    {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(reinterpret_cast<uintptr_t>(k.vertexProgram));
+    mix(reinterpret_cast<uintptr_t>(k.fragmentProgram));
+    for (const ChannelInfo& c : k.layout.channels)
+        mix(uint64_t(c.stream) | uint64_t(c.offset) << 8 | uint64_t(c.format) << 16 | uint64_t(c.dimension) << 24);
+    mix(reinterpret_cast<uintptr_t>(k.blendState));
+    mix(k.remapKey);
+    mix(k.packed);
+    for (uint32_t stride : k.strides)
+        mix(stride);
+    mix(k.instanceMask);
+    return size_t(h);
+}
+
+size_t GfxDeviceMetal::PipelineCount() const
+{
+    size_t made = 0;
+    for (const auto& [key, pipeline] : m_Pipelines)
+        made += pipeline != nullptr;
+    return made;
+}
+
 std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexChannelsLayout& layout,
                                                                    const uint32_t* strides, int streamCount,
                                                                    uint32_t instanceMask)
 {
-    // The key: program, vertex layout and strides, blend, attachment formats.
-    std::string key;
-    auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    put(&m_VertexProgram, sizeof m_VertexProgram);
-    put(&m_FragmentProgram, sizeof m_FragmentProgram);
-    put(&layout, sizeof layout);
-    put(strides, sizeof(uint32_t) * size_t(streamCount));
-    put(&instanceMask, sizeof instanceMask);
-    put(&m_CurrentBlend, sizeof m_CurrentBlend);
+    MetalPipelineKey key;
+    key.vertexProgram = m_VertexProgram;
+    key.fragmentProgram = m_FragmentProgram;
+    key.layout = layout;
+    key.blendState = m_CurrentBlend;
+    key.remapKey = kMetalNoRemapKey;
+    // Only streams 0 to 3 carry vertex data.
+    for (int i = 0; i < streamCount && i < 4; ++i)
+        key.strides[i] = strides[i];
+    key.instanceMask = instanceMask & 0xFu;
     const int32_t formatIndex = CurrentAttachmentFormatIndex();
-    put(&formatIndex, sizeof formatIndex);
+    const uint32_t channelMask = m_VertexProgram->ChannelMask();
+    bool needsDefault = false;
+    for (int c = 0; c < kShaderChannelCount && c < 8 && (1u << c) <= channelMask; ++c)
+        if (((channelMask >> c) & 1u) && layout.channels[c].dimension == 0)
+        {
+            needsDefault = true;
+            break;
+        }
+    key.packed = (needsDefault ? 1u : 0u) | (channelMask & 0xFFu) << 6 | (uint32_t(formatIndex) & 0xFFu) << 14;
     const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
     std::copy(std::begin(f.color), std::end(f.color), formats);
@@ -1132,11 +1252,9 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;
-    if (m_FailedPipelines.count(key))
-        return nullptr;
     if (!HasMetalClass(kMetalRenderPipelineDescriptor) || !HasMetalClass(kMetalVertexDescriptor))
     {
-        m_FailedPipelines[key] = true;
+        m_Pipelines[key] = nullptr;
         return nullptr;
     }
     mtl::RenderPipelineDescriptor d;
@@ -1150,7 +1268,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
             continue;
         const ChannelInfo& ch = layout.channels[c];
         const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
-        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount)
+        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount || ch.stream >= 4)
         {
             // Channels the mesh lacks read the default stream's (1, 1, 1, 1).
             vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
@@ -1159,9 +1277,9 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         }
         const uint32_t buffer = kFirstStreamBuffer + ch.stream;
         vd->attributes[size_t(c)] = {format, ch.offset, buffer};
-        vd->layouts[buffer].stride = strides[ch.stream];
+        vd->layouts[buffer].stride = key.strides[ch.stream];
         vd->layouts[buffer].stepFunction =
-            (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
+            (key.instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
     }
     d.vertexDescriptor = vd;
     for (int i = 0; i < 8; ++i)
@@ -1197,15 +1315,17 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     d.depthAttachmentPixelFormat = formats[8];
     d.stencilAttachmentPixelFormat = formats[9];
     d.sampleCount = std::max(1u, formats[10]);
-    std::string error;
+    mtl::Error error;
     auto state = d.vertexFunction && d.fragmentFunction ? m_Device->newRenderPipelineState(d, &error) : nullptr;
     if (!state)
     {
+        if (!d.vertexFunction || !d.fragmentFunction)
+            error = {"The pipeline has no vertex or no fragment function.", "A stage's program did not compile."};
         // Reported once; the key stays failed.
-        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_VertexProgram->name.c_str(),
-                      error.empty() ? "no function" : error.c_str());
-        m_FailedPipelines[key] = true;
-        return nullptr;
+        ConsolePrintf("%s",
+                      FormatString("Metal: Error creating pipeline state (%s): %s\n%s", m_VertexProgram->name.c_str(),
+                                   error.localizedDescription.c_str(), error.localizedFailureReason.c_str())
+                          .c_str());
     }
     m_Pipelines[key] = state;
     return state;
@@ -1241,20 +1361,50 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     auto pipeline = Pipeline(layout, strides, streamCount, instanceStreamMask);
     if (!pipeline)
         return false;
-    e->setRenderPipelineState(pipeline);
-    e->setDepthStencilState(DepthStencil());
-    e->setStencilReferenceValue(uint32_t(m_StencilRef));
-    const RasterStateDesc raster = m_CurrentRaster ? m_CurrentRaster->sourceState : RasterStateDesc{};
-    const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
-    e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
-    // The engine's front faces wind counter-clockwise in GL's window space
-    // (y up); rows here count down, which turns them clockwise. A projection
-    // flipped for a render texture turns them back.
-    const bool invert = m_InvertCulling != m_InvertProjection;
-    e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
-    // Negated: a bias away from the camera lowers the reversed depth.
-    e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias), 0.0f);
-    e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
+    if (pipeline.get() != m_LastPipeline)
+    {
+        e->setRenderPipelineState(pipeline);
+        m_LastPipeline = pipeline.get();
+    }
+    if (m_DepthStencilDirty)
+    {
+        m_DepthStencilDirty = false;
+        // Without depth storage no depth-stencil state is set at all.
+        const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(CurrentAttachmentFormatIndex())];
+        RenderSurfaceBase* depthSurface = Real(m_Targets.depth);
+        const bool storage = depthSurface && (depthSurface->flags & kSurfaceCreateNeverUsed) == 0;
+        MetalDepthStencilKey key;
+        key.depthState = m_CurrentDepth;
+        key.stencilState = m_CurrentStencil;
+        key.flip = m_InvertProjection ? 1 : 0;
+        key.hasDepth = storage && f.depth != 0;
+        key.hasStencil = storage && f.stencil != 0;
+        auto state = GetDepthStencilState(key);
+        if (key.hasDepth && state)
+            e->setDepthStencilState(state);
+        e->setStencilReferenceValue(uint32_t(m_StencilRef));
+    }
+    if (m_DepthBias != m_AppliedDepthBias[0] || m_SlopeDepthBias != m_AppliedDepthBias[1])
+        m_RasterDirty = true;
+    if (m_RasterDirty && m_CurrentRaster)
+    {
+        m_RasterDirty = false;
+        m_AppliedDepthBias[0] = m_DepthBias;
+        m_AppliedDepthBias[1] = m_SlopeDepthBias;
+        const RasterStateDesc& raster = m_CurrentRaster->sourceState;
+        const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
+        e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
+        // The engine's front faces wind counter-clockwise in GL's window
+        // space (y up); rows here count down, which turns them clockwise. A
+        // projection flipped for a render texture turns them back.
+        const bool counterClockwise =
+            cull != kCullOff && (m_MirroredFrontFace != m_InvertCulling) != m_InvertProjection;
+        e->setFrontFacingWinding(counterClockwise ? mtl::kWindingCounterClockwise : mtl::kWindingClockwise);
+        // Negated: a bias away from the camera lowers the reversed depth.
+        e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias),
+                        0.0f);
+        e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
+    }
     ApplyViewportAndScissor(e);
     // Constant blocks: the builtin matrices of this draw, then each stage's memory.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};

@@ -35,17 +35,19 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
     if (!program)
         return;
     // Pipelines made from the program (as either stage) go with it.
-    auto uses = [&](const std::string& key)
-    {
-        for (size_t at : {size_t(0), sizeof(GpuProgram*)})
-            if (key.compare(at, sizeof program, reinterpret_cast<const char*>(&program), sizeof program) == 0)
-                return true;
-        return false;
-    };
+    auto uses = [&](const MetalPipelineKey& key)
+    { return key.vertexProgram == program || key.fragmentProgram == program; };
     for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
-        it = uses(it->first) ? m_Pipelines.erase(it) : std::next(it);
-    for (auto it = m_FailedPipelines.begin(); it != m_FailedPipelines.end();)
-        it = uses(it->first) ? m_FailedPipelines.erase(it) : std::next(it);
+    {
+        if (uses(it->first))
+        {
+            if (it->second.get() == m_LastPipeline)
+                m_LastPipeline = nullptr;
+            it = m_Pipelines.erase(it);
+        }
+        else
+            ++it;
+    }
     if (program == m_VertexProgram)
         m_VertexProgram = nullptr;
     if (program == m_FragmentProgram)

@@ -493,6 +493,12 @@ void GfxDeviceGLES::InvalidateState()
     m_RequestedRaster = nullptr;
     m_Program = nullptr;
     m_ProgramChanged = true;
+    // The default state objects are current from here: the cache and the
+    // driver agree on them, and a caller that sets none draws with them.
+    SetDepthState(CreateDepthState(DepthStateDesc{}));
+    SetBlendState(CreateBlendState(BlendStateDesc{}));
+    SetStencilState(CreateStencilState(StencilStateDesc{}), 0);
+    SetRasterState(CreateRasterState(RasterStateDesc{}));
     ApplyFrontFace();
     // The cached framebuffer binding was reset: bind the current target again.
     if (m_ActiveColor[0] || m_ActiveDepth)
@@ -1319,7 +1325,7 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 {
     // A depth surface with a texture id is sampled afterwards: its storage is a depth texture.
     const GLenum target = TextureTargetGLES(s->dimension);
-    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP && target != GL_TEXTURE_2D_ARRAY)
     {
         LogReport("RenderTexture depth dimension is not supported on this device", 0, __FILE__, __LINE__,
                   kLogModeError);
@@ -1334,10 +1340,14 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
                         : format == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
                                                          : GL_UNSIGNED_INT;
     m_Api.BindTexture(0, t->name, target);
-    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    for (int face = 0; face < faces; ++face)
-        m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target, 0,
-                           GLint(format), s->width, s->height, 0, external, type, nullptr);
+    // Prepared and made as for colour: a cube has six faces, an array its slices.
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : target == GL_TEXTURE_2D_ARRAY ? std::max(1, s->depth) : 1;
+    if (target == GL_TEXTURE_2D_ARRAY)
+        m_Api.glTexImage3D(target, 0, GLint(format), s->width, s->height, faces, 0, external, type, nullptr);
+    else
+        for (int face = 0; face < faces; ++face)
+            m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target,
+                               0, GLint(format), s->width, s->height, 0, external, type, nullptr);
     // Depth is not filterable everywhere: sampled as it is.
     m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1784,17 +1794,13 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                            uint32_t instanceCount, int baseVertex)
+                                            uint32_t instanceCount, int firstIndex)
 {
-    if (!m_Program || !indexBuffer || indexCount == 0)
+    if (!m_Program || !indexBuffer || indexCount == 0 || firstIndex < 0)
         return;
-    if (baseVertex != 0)
-    {
-        // Without base-vertex draws the indices would name other vertices.
-        LogReport("DrawNullGeometryIndexed with a base vertex is not supported on this device", 0, __FILE__, __LINE__,
-                  kLogModeError);
+    // The indices read must lie inside the buffer.
+    if ((uint64_t(firstIndex) + indexCount) * 2 > uint64_t(indexBuffer->GetSize()))
         return;
-    }
     BeforeDrawCall();
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
@@ -1802,7 +1808,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer
     BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
     ib->MarkUsed();
     m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
-    IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
+    IssueDraw(topology, true, uint32_t(firstIndex) * 2, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
 }
 
 // ---------------------------------------------------------------- labels

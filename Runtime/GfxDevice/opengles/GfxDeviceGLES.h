@@ -130,7 +130,7 @@ public:
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
-                                 int baseVertex) override;
+                                 int firstIndex) override;
 
     // ---- compute (ComputeGLES.cpp has the work; OpenGL ES 3.1 levels)
     ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;

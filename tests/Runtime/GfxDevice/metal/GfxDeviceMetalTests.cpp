@@ -1372,10 +1372,11 @@ TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
     device().GetComputeBufferData(result, values.data(), 4096, 0);
     EXPECT_EQ(values[1023], 7u);
 
-    // Out-of-range reads and writes are refused whole.
+    // A read running past the end is cut at the end: of 8 bytes from byte
+    // 4092 only the last entry comes back.
     uint32_t probe = 5;
     device().GetComputeBufferData(result, &probe, 8, 4092);
-    EXPECT_EQ(probe, 5u);
+    EXPECT_EQ(probe, 7u);
     device().DestroyComputeProgram(squares);
     EXPECT_EQ(squares, nullptr);
     device().DestroyComputeBuffer(result);
@@ -1976,8 +1977,13 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         GfxBufferDesc{sizeof vertices, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)}, vertices);
     GfxBuffer* ib = device().CreateBuffer(
         GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    // Two cells of procedural indices: first 6..11, cell (0, 1), then 0..5,
+    // cell (0, 0). Taken as a base vertex, 6 would draw cell (0, 2).
+    const uint16_t twoCells[12] = {6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5};
+    GfxBuffer* twoCellsIb = device().CreateBuffer(
+        GfxBufferDesc{sizeof twoCells, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, twoCells);
     VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
-    ASSERT_TRUE(vb && ib && declaration);
+    ASSERT_TRUE(vb && ib && twoCellsIb && declaration);
 
     // Counts in a vertex buffer, 16 bytes each: (6 vertices, 2 instances,
     // first vertex 6, first instance 0) at byte 16.
@@ -2050,6 +2056,15 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
          // the lower-right half of each cell.
          magenta,
          {{0, 0, true}, {1, 0, true}, {2, 0, false}},
+         1},
+        {"6 procedural indices from index 6: the index buffer's second cell, (0, 0)",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndexed(kPrimitiveTriangles, twoCellsIb, 6, 1, 6);
+         },
+         magenta,
+         {{0, 0, true}, {0, 1, false}, {0, 2, false}},
          1},
         {"vertex-buffer counts at byte 16: row 1, two instances",
          [&]
@@ -2134,7 +2149,7 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         << "an id without a buffer draws nothing and says nothing";
 
     device().DestroyComputeBuffer(args);
-    for (GfxBuffer* b : {vb, ib, argsBuffer})
+    for (GfxBuffer* b : {vb, ib, twoCellsIb, argsBuffer})
         device().DeleteBuffer(b);
 }
 
@@ -2476,6 +2491,142 @@ TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
     }
     device().FinishCommands();
     EXPECT_EQ(bound.fillModes, (std::vector<uint64_t>{mtl::kFillModeLines, mtl::kFillModeFill}));
+}
+
+namespace
+{
+// What the encoder of one draw was given, by its recorded commands.
+struct DrawStates
+{
+    int pipelineBinds = 0, depthStencilBinds = 0, stencilReferences = 0;
+    std::vector<mtl::DepthStencilDescriptor> depthStencils;
+    DrawStates()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                    if (c.kind == mtl::kCmdSetPipeline)
+                        ++pipelineBinds;
+                    else if (c.kind == mtl::kCmdSetDepthStencil)
+                    {
+                        ++depthStencilBinds;
+                        depthStencils.push_back(static_cast<const mtl::DepthStencilState*>(c.p[0])->descriptor());
+                    }
+                    else if (c.kind == mtl::kCmdStencilRef)
+                        ++stencilReferences;
+            });
+    }
+    ~DrawStates() { mtl::SetCommandExecutor(nullptr); }
+};
+
+// The test quad through `strides.size()` streams of one buffer, each with its stride.
+void DrawQuadThroughStreams(GfxDevice& device, const std::vector<uint32_t>& strides)
+{
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const auto quad = Quad(-1, -1, 1, 1, 0.5f, kRed);
+    GfxBufferDesc vbDesc{uint32_t(sizeof(TestVertex) * 4), kGfxBufferTargetVertex, kGfxBufferModeImmutable,
+                         sizeof(TestVertex)};
+    GfxBufferDesc ibDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2};
+    GfxBuffer* vb = device.CreateBuffer(vbDesc, quad.data());
+    GfxBuffer* ib = device.CreateBuffer(ibDesc, kIndices);
+    std::vector<VertexStreamSource> streams;
+    for (uint32_t stride : strides)
+        streams.push_back(VertexStreamSource{vb, stride, 0});
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device.DrawBuffers(ib, streams.data(), int(streams.size()), &range, 1,
+                       device.GetVertexDeclaration(TestVertexLayout()));
+    device.DeleteBuffer(vb);
+    device.DeleteBuffer(ib);
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMadeFrom)
+{
+    const uint32_t stride = sizeof(TestVertex);
+    const TextureID colorOnlyTex = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* colorOnly =
+        device().CreateRenderColorSurface(colorOnlyTex, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(colorOnly, nullptr);
+    StencilStateDesc backOnly;
+    backOnly.stencilEnable = true;
+    backOnly.stencilFuncFront = 0;
+    backOnly.stencilPassOpFront = 2; // replace, were there a front descriptor
+    backOnly.stencilFuncBack = kFuncEqual;
+    struct Row
+    {
+        const char* name;
+        std::vector<uint32_t> first, second; // the two draws' stream strides
+        bool withoutDepth, backOnlyStencil;
+        size_t pipelinesMade;
+        int depthStencilBinds;
+    };
+    const Row rows[] = {
+        {"stream 2's stride differs", {stride, 16, 16}, {stride, 16, 32}, false, false, 2, 1},
+        {"streams 4 and beyond differ", {stride, 16, 16, 16, 16, 16}, {stride, 16, 16, 16, 64, 48}, false, false, 1, 1},
+        {"no depth surface", {stride}, {stride}, true, false, 1, 0},
+        {"a stencil state whose front compare is 0", {stride}, {stride}, false, true, 1, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RenderTargetSetup setup;
+        setup.color[0] = row.withoutDepth ? colorOnly : device().GetBackBufferColorSurface();
+        setup.depth = row.withoutDepth ? nullptr : device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(setup);
+        SetPlainStates(device(), kFuncLEqual, true);
+        if (row.backOnlyStencil)
+            device().SetStencilState(device().CreateStencilState(backOnly), 1);
+        // A fresh pass, and a fresh vertex program, so that every row makes its own pipelines.
+        device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        const Stages p = Program(kColored);
+        Use(p);
+        const size_t before = device().PipelineCount();
+        DrawStates states;
+        DrawQuadThroughStreams(device(), row.first);
+        DrawQuadThroughStreams(device(), row.second);
+        device().FinishCommands();
+        EXPECT_EQ(device().PipelineCount() - before, row.pipelinesMade);
+        EXPECT_EQ(states.pipelineBinds, int(row.pipelinesMade)) << "a pipeline is bound again only when it changes";
+        EXPECT_EQ(states.depthStencilBinds, row.depthStencilBinds);
+        EXPECT_GE(states.stencilReferences, 1) << "the stencil reference is set with or without depth";
+        if (row.backOnlyStencil)
+        {
+            ASSERT_EQ(states.depthStencils.size(), 1u);
+            const mtl::DepthStencilDescriptor& d = states.depthStencils[0];
+            EXPECT_TRUE(d.stencilEnabled);
+            EXPECT_EQ(d.frontFaceStencil, mtl::StencilDescriptor{}) << "no front descriptor";
+            EXPECT_EQ(d.backFaceStencil.stencilCompareFunction, uint32_t(mtl::kCompareEqual));
+            EXPECT_TRUE(d.depthWriteEnabled);
+        }
+        device().SetStencilState(device().CreateStencilState(StencilStateDesc{}), 0);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(colorOnly);
+}
+
+TEST_F(GfxDeviceMetalTest, APipelineThatCannotBeMadeIsReportedOnceWithItsReason)
+{
+    // A stride of 8 bytes is shorter than the colour channel at byte 12.
+    Use(Program(kColored));
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    for (int i = 0; i < 2; ++i)
+        DrawQuadThroughStreams(device(), {8});
+    device().FinishCommands();
+    SetConsolePrintHook(nullptr);
+    const std::string head = "Metal: Error creating pipeline state (";
+    ASSERT_EQ(console.rfind(head), 0u) << console;
+    EXPECT_EQ(console.find(head, 1), std::string::npos) << "reported once";
+    EXPECT_NE(console.find("): The render pipeline state could not be made.\nattribute "), std::string::npos)
+        << console;
+    EXPECT_NE(console.find("runs past its buffer's stride"), std::string::npos) << "the reason follows";
 }
 
 namespace
