@@ -3,6 +3,8 @@
 // and the frame steps around the update jobs.
 #include <gtest/gtest.h>
 
+#include "engine/objects/GameObject.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/modules/ModuleSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -295,4 +297,31 @@ TEST(ParticleSimulation, SpeedRangeAndPlaybackTimeHelpers)
         EXPECT_NEAR(st.time, row.wantTime, 1e-5f) << row.looping << " " << row.time << " " << row.dt;
         EXPECT_EQ(st.loopCount, row.wantLoops) << row.looping << " " << row.time << " " << row.dt;
     }
+}
+
+// A culled system is off the update list, yet when its transform moves it
+// takes its emitter matrix again and hands its renderer the bounds where it
+// now is, so that a camera can see it come into view.
+TEST(ParticleSimulation, ACulledSystemsBoundsFollowItsTransform)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    CoreString error;
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    TestClock().maximum = 1.0f;
+    h.ps().Play();
+    h.ps().Update(0, 0, 0.5f);
+    h.ps().CompleteUpdate();
+    ASSERT_GT(h.ps().GetParticleCount(), 0u);
+    h.ps().Cull();
+    ASSERT_EQ(h.ps().GetUpdateListIndex(), -1);
+    const float before = renderer->GetWorldBounds().m_Center.x;
+    h.transform().SetPosition({10, 0, 0});
+    ParticleSystemsBeginUpdate();
+    ParticleSystemsEndUpdate();
+    EXPECT_NEAR(renderer->GetWorldBounds().m_Center.x, before + 10.0f, 1e-4f);
+    EXPECT_EQ(h.ps().GetUpdateListIndex(), -1);
+    EXPECT_TRUE(h.ps().GetState().culled);
 }
