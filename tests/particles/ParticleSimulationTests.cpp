@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/modules/ModuleSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -324,4 +325,30 @@ TEST(ParticleSimulation, ACulledSystemsBoundsFollowItsTransform)
     EXPECT_NEAR(renderer->GetWorldBounds().m_Center.x, before + 10.0f, 1e-4f);
     EXPECT_EQ(h.ps().GetUpdateListIndex(), -1);
     EXPECT_TRUE(h.ps().GetState().culled);
+}
+
+// A playing system that gets another parent hands its playOnAwake down to
+// every system below it (children and theirs), not to the new parent's.
+TEST(ParticleSimulation, AReparentedSystemHandsItsPlayOnAwakeDown)
+{
+    SystemHolder top("Top"), child("Child"), grandchild("Grandchild"), other("Other");
+    child.transform().SetParent(&top.transform());
+    grandchild.transform().SetParent(&child.transform());
+    for (SystemHolder* h : {&top, &child, &grandchild, &other})
+    {
+        MakePlain(h->ps());
+        h->ps().GetSettings().playOnAwake = true;
+    }
+    top.ps().GetSettings().playOnAwake = false;
+    top.ps().Play();
+    GetTransformHierarchyChangeDispatch().DispatchSystems();
+    EXPECT_TRUE(child.ps().GetSettings().playOnAwake);
+    top.transform().SetParent(&other.transform());
+    GetTransformHierarchyChangeDispatch().DispatchSystems();
+    EXPECT_FALSE(child.ps().GetSettings().playOnAwake);
+    EXPECT_FALSE(grandchild.ps().GetSettings().playOnAwake);
+    EXPECT_TRUE(other.ps().GetSettings().playOnAwake);
+    top.transform().SetParent(nullptr);
+    child.transform().SetParent(nullptr);
+    grandchild.transform().SetParent(nullptr);
 }
