@@ -153,6 +153,10 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     SyncJobs();
     RemoveFromUpdateList();
+    // The mesh the shape samples and the light instances are let go now, not
+    // when the last geometry job drops the module set.
+    m_Modules->shape.mesh.Release();
+    m_Modules->lights.RecycleLights();
     Super::CleanupBeforeDestroy();
 }
 
