@@ -380,6 +380,7 @@ void ParticleSystemsUpdateEmitterTransforms()
         st.previousEmitterPosition = st.emitterMatrix.GetPosition();
         st.transformDirty = 0;
         ps->UpdateEmitterTransform();
+        ps->CaptureRigidbody();
         if (st.culled && (ps->IsPlaying() || !ps->GetStorage().Empty()))
             manager->HandToRenderer(*ps);
     }

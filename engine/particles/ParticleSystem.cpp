@@ -15,6 +15,8 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/IParticleSystem.h"
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -463,6 +465,7 @@ void ParticleSystem::Play(bool withChildren)
     st.stopEmitting = 0;
     st.resetEmitterVelocity = 1;
     UpdateEmitterTransform();
+    CaptureRigidbody();
     SetHierarchyInterest(*this, true);
     if (st.culled && st.isProcedural && !st.neverProcedural)
     {
@@ -662,6 +665,37 @@ void ParticleSystem::UpdateEmitterTransform()
     st.emitterRotation = t->GetRotation();
     if (!Matrix4x4f::InvertGeneral(st.emitterMatrix, st.emitterInverseMatrix))
         st.emitterInverseMatrix = Matrix4x4f::identity;
+}
+
+void ParticleSystem::CaptureRigidbody()
+{
+    ParticleSystemState& st = *m_State;
+    const bool had = st.hasRigidbody != 0;
+    st.hasRigidbody = 0;
+    if (!ParticleWorldIsPlaying() || !m_Settings->useRigidbodyForVelocity)
+        return;
+    IPhysics* physics = GetPhysicsInterface();
+    static const TypeRecord* s_Rigidbody = nullptr;
+    if (!s_Rigidbody)
+        s_Rigidbody = TypeRegistry::FindByName("Rigidbody", false);
+    GameObject* go = GetGameObjectPtr();
+    if (!physics || !s_Rigidbody || !go)
+        return;
+    for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObjectPtr();
+        Orvex::Component* body = owner ? owner->QueryComponent(s_Rigidbody) : nullptr;
+        if (!body)
+            continue;
+        // The body class derives from the component alone: the same object.
+        Rigidbody& rigidbody = *reinterpret_cast<Rigidbody*>(body);
+        const Vector3f position = t->GetPosition();
+        st.rigidbodyPreviousPosition = had && !st.resetEmitterVelocity ? st.rigidbodyPosition : position;
+        st.rigidbodyPosition = position;
+        st.rigidbodyVelocity = physics->GetBodyVelocity(rigidbody);
+        st.hasRigidbody = 1;
+        return;
+    }
 }
 
 Transform* ParticleSystem::ShapeRendererTransform() const
