@@ -219,3 +219,39 @@ TEST(ColorModules, SpeedColourResetGivesTheDefaultGradients)
         }
     }
 }
+
+// One particle's colour over lifetime takes its age from its record, (start
+// lifetime - remaining) / start lifetime, 0 without a lifetime, and rounds
+// each channel as (c x (g + 1)) >> 8.
+TEST(ColorModules, OneParticlesLifetimeColourTakesItsAgeFromItsRecord)
+{
+    ColorModule m;
+    m.enabled = true;
+    BlackToWhite(m.gradient);
+    const struct
+    {
+        float start, remaining;
+        uint32_t stored, expected;
+    } cases[] = {
+        // Age 0.75: the gradient gives 191 (0.75 x 255 rounded); 255 x 192 >> 8 = 191.
+        {4.0f, 1.0f, Rgba(255, 255, 255, 255), Rgba(191, 191, 191, 191)},
+        {4.0f, 4.0f, Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 0)},
+        {0.0f, 0.0f, Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 0)},
+        {4.0f, 0.0f, Rgba(1, 2, 3, 4), Rgba(1, 2, 3, 4)},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleRecord record;
+        record.startLifetime = c.start;
+        record.remainingLifetime = c.remaining;
+        uint32_t color = c.stored;
+        m.ApplyToParticle(record, color);
+        EXPECT_EQ(color, c.expected) << c.start << " " << c.remaining;
+    }
+    // c = 1 by g = 254 gives 0 here (the buffer form gives 1).
+    m.gradient.Reset(kMinMaxGradientColor);
+    m.gradient.maxColor = ColorRGBAf(254.0f / 255.0f, 1, 1, 1);
+    uint32_t one = Rgba(1, 9, 9, 9);
+    m.ApplyToParticle(ParticleRecord(), one);
+    EXPECT_EQ(one, Rgba(0, 9, 9, 9));
+}

@@ -62,15 +62,7 @@ void ColorBySpeedModule::ApplyToParticle(const ParticleRecord& particle, uint32_
     const float randoms[4] = {r, r, r, r};
     ColorRGBA32 g[4];
     gradient.Evaluate4(times, randoms, g);
-    const uint32_t by = g[0].AsUInt32();
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t c = (color >> shift) & 0xFFu;
-        const uint32_t k = (by >> shift) & 0xFFu;
-        out |= (((c * (k + 1u)) >> 8) & 0xFFu) << shift;
-    }
-    color = out;
+    color = MultiplyColorBytesDown(color, g[0].AsUInt32());
 }
 
 // ---------------------------------------------------------------- bindings
