@@ -905,3 +905,43 @@ TEST(ParticleMeshes, ParticlesPickTheirMeshFromTheirSeed)
         EXPECT_EQ(PickParticleMesh(seed, 1), 0);
     }
 }
+
+// Distance sorts by depth along the view axis (a camera at z = 10 looking
+// down -z): the farthest in front first, equal depths in storage order, and
+// whatever lies behind the camera last. Age sorts by the share of the life
+// gone, whatever the lifetimes: oldest in front draws by 100 - age percent,
+// largest first; youngest in front by age percent, largest first.
+TEST(ParticleQuads, SortKeysAreDepthAlongTheViewAndTheShareOfLife)
+{
+    const Vector3f at[4] = {{5, 0, 0}, {0, 0, -5}, {0, 0, 20}, {-8, 0, 0}};
+    const float agePercent[4] = {50, 60, 10, 30};
+    const float lifetime[4] = {10, 1, 100, 2};
+    struct Row
+    {
+        uint16_t mode;
+        std::vector<uint32_t> order;
+    } rows[] = {
+        {kParticleSortDistance, {1, 0, 3, 2}},
+        {kParticleSortOldestInFront, {2, 3, 0, 1}},
+        {kParticleSortYoungestInFront, {1, 0, 3, 2}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.mode);
+        QuadFixture f(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            f.storage.Get(kParticlePositionX)[i] = at[i].x;
+            f.storage.Get(kParticlePositionY)[i] = at[i].y;
+            f.storage.Get(kParticlePositionZ)[i] = at[i].z;
+            f.storage.Get(kParticleAgePercent)[i] = agePercent[i];
+            f.storage.Get(kParticleInvStartLifetime)[i] = 1.0f / lifetime[i];
+        }
+        f.job.settings.sortMode = r.mode;
+        f.job.cameraToWorld.SetPosition(Vector3f(0, 0, 10));
+        SortParticles(f.job);
+        ASSERT_EQ(f.job.order.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(f.job.order[i], r.order[i]) << i;
+    }
+}
