@@ -498,6 +498,9 @@ void ParticleSystemsEndUpdate()
 
 void ParticleSystemsAfterSceneLoad()
 {
+    // A load completed while updates were in flight (one made from a script
+    // between the two steps) finishes them before scheduling again.
+    ParticleSystemsSyncAll();
     ParticleSystemsBeginUpdate();
     ParticleSystemsEndUpdate();
 }
