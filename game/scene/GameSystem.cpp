@@ -252,7 +252,8 @@ void GameSystem::Quit()
 
 void GameSystem::PlaySound(Ref<OrvexEngine::AudioSource> source)
 {
-    if (GameState::battleMode)
+    // A building without its sound still reacts, silently.
+    if (GameState::battleMode || !Object::IsAlive(source))
         return;
     source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(PrefKeys::kEffectsVolume)));
     source->Play();

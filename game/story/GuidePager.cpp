@@ -8,7 +8,6 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTableRecord.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -159,6 +158,14 @@ void GuidePager::UpdateButtons()
     const OrvexEngine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
     nextButtonGraphic->SetColor(currentPage < maxPage ? red : white);
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
+}
+
+bool GuidePager::SwitchedOff()
+{
+    if (!OrvexEngine::Object::IsAlive(GameState::gameSystem))
+        return false;
+    Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
+    return OrvexEngine::Object::IsAlive(pager) && pager->guideOff;
 }
 
 ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)

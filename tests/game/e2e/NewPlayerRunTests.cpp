@@ -134,13 +134,13 @@ std::string Command(const PlayerRun& run, int frames, const std::string& script)
            "' --capture-every=100000 --script='" + script + "' -randomSeed 2027";
 }
 
-// The log's faults: a link of the game that finds nothing, a managed
-// exception that reached the engine, a managed class or method the engine
-// asked for and did not find, or an object changed while it was being shown
-// or hidden.
+// The log's faults: a button action naming an operation its target's class
+// lacks, a managed exception that reached the engine, a managed class or
+// method the engine asked for and did not find, or an object changed while
+// it was being shown or hidden.
 void ExpectCleanLog(const std::string& log)
 {
-    for (const char* fault : {"is not there yet", "Exception:", "NullReference", "Unable to find",
+    for (const char* fault : {"which the button action on", "Exception:", "NullReference", "Unable to find",
                               "is already being activated or deactivated"})
         if (const size_t at = log.find(fault); at != std::string::npos)
         {

@@ -283,7 +283,7 @@ done <"$out/road.txt"
 kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
 player=
-if grep -E "is not there yet|Exception: " "$out/player.log" >"$out/log-faults.txt"; then
+if grep -E "which the button action on|Exception: " "$out/player.log" >"$out/log-faults.txt"; then
     echo "window road: the player's log has faults:"
     cat "$out/log-faults.txt"
     failed=1

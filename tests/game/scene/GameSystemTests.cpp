@@ -12,7 +12,6 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"

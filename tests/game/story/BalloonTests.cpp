@@ -10,7 +10,6 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/DebugButtons.h"
@@ -131,7 +130,7 @@ TEST_F(Balloons, HintsFollowTheGameSpeedAndTheChatterPreference)
         hints->StopAllCoroutines();
         bubble->Close();
         bubble->text = nullptr;
-        gametest::FakeEngine::prefs[CoreLinks::kPrefIdleChatter] = c.chatter ? 1 : 0;
+        gametest::FakeEngine::prefs[PrefKeys::kToggleC] = c.chatter ? 1 : 0;
         story->running = c.storyRuns;
         fieldtest::TimeScale() = c.scale;
         Draw({20, 335, 40});
