@@ -24,6 +24,25 @@ constexpr int kMaxSide = 16384;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 constexpr int kIOBufferSize = 65536;
+// Movies are QuickTime-family files (.mov, .mp4, .m4v): only that demuxer
+// reads them, and probing looks at a bounded head of the file. Data of any
+// other kind is refused rather than handed to a demuxer nobody needs.
+constexpr const char* kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kAnalyzeMicroseconds = 5 * 1000000;
+
+// Options every open passes: the container kinds and, for paths, local files
+// only (a movie cannot pull in other protocols).
+AVDictionary* OpenOptions(bool path)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainerWhitelist, 0);
+    av_dict_set_int(&options, "probesize", kProbeBytes, 0);
+    av_dict_set_int(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
+    if (path)
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+    return options;
+}
 
 std::string AvErrorText(int code)
 {
@@ -175,7 +194,9 @@ std::unique_ptr<MediaFile> MediaFile::OpenPath(const std::string& path, std::str
 {
     QuietLibraries();
     std::unique_ptr<MediaFile> file(new MediaFile());
-    const int r = avformat_open_input(&file->m_Impl->format, path.c_str(), nullptr, nullptr);
+    AVDictionary* options = OpenOptions(true);
+    const int r = avformat_open_input(&file->m_Impl->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0)
     {
         if (error)
@@ -211,7 +232,9 @@ std::unique_ptr<MediaFile> MediaFile::OpenSource(std::shared_ptr<ByteSource> sou
         return nullptr;
     }
     impl.format->pb = impl.io;
-    const int r = avformat_open_input(&impl.format, nullptr, nullptr, nullptr);
+    AVDictionary* options = OpenOptions(false);
+    const int r = avformat_open_input(&impl.format, nullptr, nullptr, &options);
+    av_dict_free(&options);
     if (r < 0)
     {
         if (error)
