@@ -98,10 +98,7 @@ void GameCenterPlatform::Authenticate(Ref<ILocalUser> user, Ref<BoolCallback> ca
 
 void GameCenterPlatform::Authenticate(Ref<AuthenticateCallback> callback)
 {
-    // The sign-in result fills the local player, which must exist by then.
-    Ref<SocialLocalUser> user = GetLocalUser();
     S().s_PendingSignIn = callback;
-    (void)user;
     Internal_Authenticate();
 }
 
@@ -374,7 +371,10 @@ void GameCenterPlatform::Internal_ShowDefaultAchievementBanner(bool value)
 
 void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, Ref<String> error)
 {
-    PopulateLocalUser();
+    // A caller that signs in without ever reading the local user has none
+    // yet: it is filled when first read (GetLocalUser) instead.
+    if (S().s_LocalUser.get() != nullptr)
+        PopulateLocalUser();
     Statics& s = S();
     if (s.s_PendingSignIn.get() != nullptr)
     {
@@ -447,7 +447,7 @@ void GameCenterPlatform::SetFriendImage(Ref<OrvexEngine::Object> texture, int32_
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<BoolCallback> callback, int32_t result)
 {
     Statics& s = S();
-    if (s.s_FriendProfiles.get() != nullptr)
+    if (s.s_FriendProfiles.get() != nullptr && s.s_LocalUser.get() != nullptr)
         s.s_LocalUser->SetFriends(s.s_FriendProfiles);
     if (callback.get() != nullptr)
         callback->Invoke(result == 1);

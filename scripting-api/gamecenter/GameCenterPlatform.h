@@ -110,7 +110,7 @@ public:
     static Ref<SocialLocalUser> GetLocalUser();
     void Authenticate(Ref<ILocalUser> user, Ref<AuthenticateCallback> callback);
     void Authenticate(Ref<ILocalUser> user, Ref<BoolCallback> callback);
-    // The same sign-in for callers without a platform object.
+    // The same sign-in for callers without a platform object (nor a local user).
     static void Authenticate(Ref<AuthenticateCallback> callback);
     static void LoadFriends(Ref<ILocalUser> user, Ref<BoolCallback> callback);
     static void LoadUsers(Ref<zaltro::Array<Ref<System::String>>> userIDs, Ref<ProfilesCallback> callback);

@@ -328,9 +328,12 @@ TEST_F(GameCenterTest, SignIn)
 
 TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
 {
+    // As scripts do: the local player is read, then signed in, then asked for friends.
+    Ref<SocialLocalUser> local = GameCenterPlatform::GetLocalUser();
     SignIn();
     ASSERT_TRUE(PumpEvents(1));
     TakeEvents();
+    EXPECT_EQ(Utf8(local->get_id()), "G:1") << "filled by the sign-in result";
 
     GameCenterPlatform::Internal_LoadFriends(BoolEvent());
     ASSERT_TRUE(PumpEvents(1));
