@@ -31,8 +31,8 @@ constexpr const char* kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr int64_t kProbeBytes = 1 << 20;
 constexpr int64_t kAnalyzeMicroseconds = 5 * 1000000;
 
-// Options every open passes: the container kinds and, for paths, local files
-// only (a movie cannot pull in other protocols).
+// Options every open passes: the container kinds and, for paths and URLs,
+// local files and HTTP(S) only (a movie cannot pull in other protocols).
 AVDictionary* OpenOptions(bool path)
 {
     AVDictionary* options = nullptr;
@@ -40,7 +40,7 @@ AVDictionary* OpenOptions(bool path)
     av_dict_set_int(&options, "probesize", kProbeBytes, 0);
     av_dict_set_int(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
     if (path)
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
     return options;
 }
 
@@ -102,6 +102,12 @@ struct MediaFile::Impl
     int videoStream = -1;
     std::unique_ptr<Decoder> video;
     SwsContext* scaler = nullptr;
+    // The converter's output: swscale writes whole vector blocks and may run
+    // past the last pixel of a row, so it writes into a buffer of libav's own
+    // alignment and padding, never into a pixel buffer sized to the picture.
+    uint8_t* converted[4] = {nullptr, nullptr, nullptr, nullptr};
+    int convertedStride[4] = {0, 0, 0, 0};
+    int convertedWidth = 0, convertedHeight = 0;
     bool videoEnded = false;
 
     std::vector<int> audioStreams;  // audio track index -> stream
@@ -114,6 +120,7 @@ struct MediaFile::Impl
 
     ~Impl()
     {
+        av_freep(&converted[0]);
         sws_freeContext(scaler);
         for (SwrContext*& r : resamplers)
             swr_free(&r);
@@ -407,9 +414,26 @@ bool MediaFile::nextVideoFrame(VideoFrame* out)
                 m_LastError = "cannot convert the video's pixel format";
                 return false;
             }
-            uint8_t* dst[4] = {pixels->baseAddress(), nullptr, nullptr, nullptr};
-            int dstStride[4] = {static_cast<int>(pixels->bytesPerRow()), 0, 0, 0};
-            sws_scale(impl.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+            if (impl.convertedWidth != f->width || impl.convertedHeight != f->height)
+            {
+                av_freep(&impl.converted[0]);
+                impl.convertedWidth = impl.convertedHeight = 0;
+                if (av_image_alloc(impl.converted, impl.convertedStride, f->width, f->height, AV_PIX_FMT_BGRA, 64) < 0)
+                {
+                    av_frame_unref(f);
+                    m_LastError = "cannot allocate a pixel buffer";
+                    return false;
+                }
+                impl.convertedWidth = f->width;
+                impl.convertedHeight = f->height;
+            }
+            sws_scale(impl.scaler, f->data, f->linesize, 0, f->height, impl.converted, impl.convertedStride);
+            const size_t rowBytes = static_cast<size_t>(f->width) * 4;
+            const size_t pixelStride = pixels->bytesPerRow();
+            for (int y = 0; y < f->height; ++y)
+                std::memcpy(pixels->baseAddress() + static_cast<size_t>(y) * pixelStride,
+                            impl.converted[0] + static_cast<size_t>(y) * static_cast<size_t>(impl.convertedStride[0]),
+                            rowBytes);
             const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
             out->seconds = Seconds(ts, s->time_base) - impl.startSeconds;
             out->pixels = std::move(pixels);
