@@ -114,6 +114,17 @@ struct MediaFile::Impl
     std::vector<int> streamToAudio; // stream -> audio track index or -1
     std::vector<std::unique_ptr<Decoder>> audio;
     std::vector<SwrContext*> resamplers;
+    // What each resampler was made for: a damaged stream may change its
+    // channels, sample format or rate from one frame to the next, and a
+    // resampler fed other frames than it was made for reads planes that do
+    // not exist.
+    struct ResamplerInput
+    {
+        AVChannelLayout layout{};
+        int format = -1;
+        int rate = 0;
+    };
+    std::vector<ResamplerInput> resamplerInputs;
     bool audioOpened = false;
     bool audioEnded = false;
     size_t audioFlushNext = 0; // next decoder to drain at the end
@@ -124,6 +135,8 @@ struct MediaFile::Impl
         sws_freeContext(scaler);
         for (SwrContext*& r : resamplers)
             swr_free(&r);
+        for (ResamplerInput& in : resamplerInputs)
+            av_channel_layout_uninit(&in.layout);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avformat_close_input(&format);
@@ -500,6 +513,7 @@ bool MediaFile::nextAudioBlock(AudioBlock* out)
             const TrackInfo& t = m_Tracks[static_cast<size_t>(impl.audioStreams[a])];
             impl.audio.push_back(t.decodable ? OpenDecoder(impl.format->streams[impl.audioStreams[a]]) : nullptr);
             impl.resamplers.push_back(nullptr);
+            impl.resamplerInputs.emplace_back();
         }
     }
     for (;;)
@@ -522,8 +536,21 @@ bool MediaFile::nextAudioBlock(AudioBlock* out)
                 continue;
             }
             SwrContext*& swr = impl.resamplers[a];
+            Impl::ResamplerInput& input = impl.resamplerInputs[a];
+            if (swr != nullptr && (input.format != f->format || input.rate != f->sample_rate ||
+                                   av_channel_layout_compare(&input.layout, &f->ch_layout) != 0))
+                swr_free(&swr);
             if (swr == nullptr)
             {
+                av_channel_layout_uninit(&input.layout);
+                input.format = f->format;
+                input.rate = f->sample_rate;
+                if (av_channel_layout_copy(&input.layout, &f->ch_layout) < 0)
+                {
+                    av_frame_unref(f);
+                    impl.audio[a].reset();
+                    continue;
+                }
                 if (swr_alloc_set_opts2(&swr, &f->ch_layout, AV_SAMPLE_FMT_FLTP, f->sample_rate, &f->ch_layout,
                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
                     swr_init(swr) < 0)
