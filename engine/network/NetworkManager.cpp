@@ -70,6 +70,8 @@ template <> struct SerializeTraits<StoredAssetMap>
     static const char* GetTypeString() { return "map"; }
     typedef StoredAssetPair value_type;
 };
+// No padding follows a map.
+template <> inline constexpr bool kSerializeUnalignedContainer<StoredAssetMap> = true;
 
 namespace
 {
