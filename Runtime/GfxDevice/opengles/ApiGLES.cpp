@@ -908,8 +908,10 @@ void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int s
 {
     if (mask == 0)
         return;
+    // The masks go to the driver whatever the shadow holds: outside code may
+    // have changed them, and an alpha clear must touch alpha alone.
     if (alphaOnly)
-        SetColorMask(kColorWriteA);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     if (mask & GL_COLOR_BUFFER_BIT)
         glClearColor(color[0], color[1], color[2], color[3]);
     if (mask & GL_DEPTH_BUFFER_BIT)
@@ -923,7 +925,10 @@ void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int s
         glClearStencil(stencil);
     glClear(mask);
     if (alphaOnly)
-        SetColorMask(kColorWriteAll);
+    {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_ColorMask = kColorWriteAll;
+    }
 }
 
 void GLESApi::SetDrawBuffers(int count, const GLenum* buffers)
