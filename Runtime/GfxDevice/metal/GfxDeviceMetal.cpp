@@ -775,10 +775,11 @@ void GfxDeviceMetal::StampCompletion(mtl::CommandBuffer& buffer)
 
 void GfxDeviceMetal::FlushCommands()
 {
+    // Only the frame's own command buffer (CommitFrame) tells the rings how
+    // far the GPU got: work committed early is not the whole frame.
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(0);
 }
 
@@ -787,7 +788,6 @@ void GfxDeviceMetal::SubmitAndWait()
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(2);
 }
 

@@ -709,11 +709,14 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
     write(dynamic);
     EXPECT_NE(storage(dynamic), swapped) << "a second write in the frame takes a second block";
 
-    // The frame that wrote it and one after it complete: written in place.
+    // The frame that wrote it and one after it complete (only a frame's own
+    // command buffer counts, not a flush): written in place.
     mtl::Buffer* const last = storage(dynamic);
-    device().EndFrame();
-    device().PresentFrame(0);
-    device().FinishCommands();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device().EndFrame();
+        device().PresentFrame(0);
+    }
     write(dynamic);
     EXPECT_EQ(storage(dynamic), last);
     EXPECT_TRUE(patched(dynamic));
