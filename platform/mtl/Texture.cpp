@@ -41,7 +41,11 @@ constexpr FormatInfo kFormats[] = {
     {kPixelFormatETC2_RGB8A1, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2,
      0, 0},
     {kPixelFormatASTC_4x4_LDR, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_4x4, 0, 0},
+    {kPixelFormatASTC_5x5_LDR, 16, 5, 5, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_5x5, 0, 0},
+    {kPixelFormatASTC_6x6_LDR, 16, 6, 6, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_6x6, 0, 0},
     {kPixelFormatASTC_8x8_LDR, 16, 8, 8, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_8x8, 0, 0},
+    {kPixelFormatASTC_10x10_LDR, 16, 10, 10, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_10x10, 0, 0},
+    {kPixelFormatASTC_12x12_LDR, 16, 12, 12, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_12x12, 0, 0},
     {kPixelFormatDepth16Unorm, 2, 1, 1, true, false, true, false, false, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT,
      GL_UNSIGNED_SHORT},
     // Depth32Float keeps a stencil plane, so a pass pairing it with a

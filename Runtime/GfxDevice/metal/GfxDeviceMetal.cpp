@@ -201,9 +201,25 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatASTCRGBA4x4:
         *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
         return true;
+    case kTexFormatASTCRGB5x5:
+    case kTexFormatASTCRGBA5x5:
+        *out = {mtl::kPixelFormatASTC_5x5_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB6x6:
+    case kTexFormatASTCRGBA6x6:
+        *out = {mtl::kPixelFormatASTC_6x6_LDR, 0, 0};
+        return true;
     case kTexFormatASTCRGB8x8:
     case kTexFormatASTCRGBA8x8:
         *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB10x10:
+    case kTexFormatASTCRGBA10x10:
+        *out = {mtl::kPixelFormatASTC_10x10_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB12x12:
+    case kTexFormatASTCRGBA12x12:
+        *out = {mtl::kPixelFormatASTC_12x12_LDR, 0, 0};
         return true;
     default:
         return false;

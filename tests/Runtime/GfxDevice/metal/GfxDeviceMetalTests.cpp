@@ -1204,8 +1204,8 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         EXPECT_EQ(caps->metalOSBefore81, c.before81);
         EXPECT_EQ(caps->hasMemorylessSurfaces, c.memoryless);
         EXPECT_EQ(caps->metalOSFlag, c.osFlag);
-        // ASTC 4x4 (48, 54) and 8x8 (51, 57) upload here, with family 2.
-        for (int f : {48, 51, 54, 57})
+        // Every ASTC block size (48 to 59) uploads here, with family 2.
+        for (int f = 48; f <= 59; ++f)
             EXPECT_EQ(caps->SupportsTextureFormat(f), c.f2) << "texture format " << f;
         for (int f : {26, 27})
             EXPECT_EQ(caps->SupportsRenderTextureFormat(f), c.f3v2) << "render-texture format " << f;
@@ -1217,11 +1217,10 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
 
         // Formats: always (1 Alpha8, 4 RGBA32, 45 ETC2 RGB, 63 R8), never
         // (10-12 DXT, 24-27 BC), not written (0, 23, 34 ETC1, 60), and the
-        // stand-in's refusals (30-33 PVRTC, 49 ASTC 5x5: nothing to sample
-        // them with here).
+        // stand-in's refusals (30-33 PVRTC: nothing to sample them with here).
         for (int f : {1, 4, 45, 63})
             EXPECT_TRUE(caps->SupportsTextureFormat(f)) << "texture format " << f;
-        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 49, 60})
+        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 60})
             EXPECT_FALSE(caps->SupportsTextureFormat(f)) << "texture format " << f;
         for (int f : {0, 1, 2, 3, 11, 14, 15, 16})
             EXPECT_TRUE(caps->SupportsRenderTextureFormat(f)) << "render-texture format " << f;
@@ -1230,6 +1229,38 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
     }
     mtl::ResetSupportedFeatureSets();
     mtl::SetRespondsToSampleCountQuery(true);
+}
+
+// Every ASTC block size, RGB and RGBA: supported, uploaded as one block, and
+// sampled as the block's constant colour (a void-extent block of
+// (1, 0.5, 0, 1) in 16-bit channels).
+TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
+{
+    const int blockSizes[6] = {4, 5, 6, 8, 10, 12};
+    uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint16_t rgba[4] = {0xFFFF, 0x8000, 0x0000, 0xFFFF};
+    std::memcpy(block + 8, rgba, sizeof rgba);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
+    {
+        SCOPED_TRACE(format);
+        const int size = blockSizes[(format - kTexFormatASTCRGB4x4) % 6];
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, block, sizeof block, size, size, format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ASSERT_NE(device().GetNativeTexturePointer(tex), 0u) << "uploaded";
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {255, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
 }
 
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
