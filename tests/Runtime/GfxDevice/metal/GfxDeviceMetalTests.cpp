@@ -1263,6 +1263,91 @@ TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
     }
 }
 
+// Every render-texture format the device reports: its surface is made in
+// the table's pixel format, clears, and reads back the cleared value from
+// a 4 x 4 target (first pixel's bytes).
+TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
+{
+    auto u16 = [](uint16_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts)
+    {
+        std::vector<uint8_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto f32 = [](float v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto i32 = [](int32_t v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto h16 = [&](float v) { return u16(v == 1.0f ? 0x3C00 : v == 0.5f ? 0x3800 : v == 2.0f ? 0x4000 : 0); };
+    struct Row
+    {
+        int format;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> expected; // the first pixel after clearing to (1, 0.5, 0, 1) or (2, 1, 0, 1) for integers
+    };
+    const Row rows[] = {
+        {0, mtl::kPixelFormatBGRA8Unorm, {0, 128, 255, 255}},
+        {2, mtl::kPixelFormatRGBA16Float, join({h16(1), h16(0.5f), h16(0), h16(1)})},
+        {4, mtl::kPixelFormatB5G6R5Unorm, u16(uint16_t((31 << 11) | (32 << 5)))},
+        {5, mtl::kPixelFormatABGR4Unorm, u16(uint16_t((15 << 12) | (8 << 8) | 15))},
+        {6, mtl::kPixelFormatA1BGR5Unorm, u16(uint16_t((31 << 11) | (16 << 6) | 1))},
+        {8, mtl::kPixelFormatRGB10A2Unorm, i32(int32_t(1023u | (512u << 10) | (3u << 30)))},
+        {10, mtl::kPixelFormatRGBA16Unorm, join({u16(65535), u16(32768), u16(0), u16(65535)})},
+        {11, mtl::kPixelFormatRGBA32Float, join({f32(1), f32(0.5f), f32(0), f32(1)})},
+        {12, mtl::kPixelFormatRG32Float, join({f32(1), f32(0.5f)})},
+        {13, mtl::kPixelFormatRG16Float, join({h16(1), h16(0.5f)})},
+        {14, mtl::kPixelFormatR32Float, f32(1)},
+        {15, mtl::kPixelFormatR16Float, h16(1)},
+        {16, mtl::kPixelFormatR8Unorm, {255}},
+        {17, mtl::kPixelFormatRGBA32Sint, join({i32(2), i32(1), i32(0), i32(1)})},
+        {18, mtl::kPixelFormatRG32Sint, join({i32(2), i32(1)})},
+        {19, mtl::kPixelFormatR32Sint, i32(2)},
+        {23, mtl::kPixelFormatRG16Unorm, join({u16(65535), u16(32768)})},
+        {24, mtl::kPixelFormatRGBA16Uint, join({u16(2), u16(1), u16(0), u16(1)})},
+        {25, mtl::kPixelFormatRG8Unorm, {255, 128}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsRenderTextureFormat(row.format));
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface = device().CreateRenderColorSurface(id, 4, 4, 1, 1, kTexDim2D, row.format, 0);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->flags & kSurfaceCreateNeverUsed, 0u) << "made";
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        const bool integer = (row.format >= 17 && row.format <= 19) || row.format == 24;
+        const float value[4] = {integer ? 2.0f : 1.0f, integer ? 1.0f : 0.5f, 0.0f, 1.0f};
+        device().Clear(kGfxClearColor, value, 1.0f, 0);
+        device().FinishCommands();
+        std::vector<uint8_t> pixel(16 * 16, 0xEE);
+        ASSERT_TRUE(texture->getBytes(pixel.data(), 64, mtl::Region::Make2D(0, 0, 4, 4), 0));
+        pixel.resize(row.expected.size());
+        // Normalised channels may round either way by one.
+        for (size_t i = 0; i < pixel.size(); ++i)
+            EXPECT_LE(std::abs(int(pixel[i]) - int(row.expected[i])), 1) << "byte " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(surface);
+    }
+}
+
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
 {
     // Offset word 12, "vs_main" and its NUL at 4..11, source from 12 on.
