@@ -50,6 +50,66 @@ uint32_t MetalBlendOperation(uint8_t op)
     return op <= kBlendOpMax ? uint32_t(op) : uint32_t(mtl::kBlendOpAdd);
 }
 
+// The pixel format of a render-texture format (linear / sRGB); 0 for the
+// formats this device does not make colour surfaces of.
+uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB)
+{
+    using namespace mtl;
+    switch (format)
+    {
+    case 0:
+    case 20:
+        return sRGB ? kPixelFormatBGRA8Unorm_sRGB : kPixelFormatBGRA8Unorm;
+    case 2:
+        return kPixelFormatRGBA16Float;
+    case 4:
+        return kPixelFormatB5G6R5Unorm;
+    case 5:
+        return kPixelFormatABGR4Unorm;
+    case 6:
+        return kPixelFormatA1BGR5Unorm;
+    case 7:
+        return sRGB ? kPixelFormatRGBA8Unorm_sRGB : kPixelFormatRGBA8Unorm;
+    case 8:
+        return kPixelFormatRGB10A2Unorm;
+    case 9:
+    case 22:
+        return kPixelFormatRG11B10Float;
+    case 10:
+        return kPixelFormatRGBA16Unorm;
+    case 11:
+        return kPixelFormatRGBA32Float;
+    case 12:
+        return kPixelFormatRG32Float;
+    case 13:
+        return kPixelFormatRG16Float;
+    case 14:
+        return kPixelFormatR32Float;
+    case 15:
+        return kPixelFormatR16Float;
+    case 16:
+        return sRGB ? kPixelFormatR8Unorm_sRGB : kPixelFormatR8Unorm;
+    case 17:
+        return kPixelFormatRGBA32Sint;
+    case 18:
+        return kPixelFormatRG32Sint;
+    case 19:
+        return kPixelFormatR32Sint;
+    case 23:
+        return kPixelFormatRG16Unorm;
+    case 24:
+        return kPixelFormatRGBA16Uint;
+    case 25:
+        return sRGB ? kPixelFormatRG8Unorm_sRGB : kPixelFormatRG8Unorm;
+    case 26:
+        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+    case 27:
+        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+    default:
+        return kPixelFormatInvalid;
+    }
+}
+
 // The phone GPUs this device runs on cannot blend 32-bit float colour
 // formats; every other colour format it renders to can.
 bool MetalFormatSupportsBlending(uint32_t pixelFormat)
@@ -59,6 +119,10 @@ bool MetalFormatSupportsBlending(uint32_t pixelFormat)
     case mtl::kPixelFormatR32Float:
     case mtl::kPixelFormatRG32Float:
     case mtl::kPixelFormatRGBA32Float:
+    case mtl::kPixelFormatR32Sint:
+    case mtl::kPixelFormatRG32Sint:
+    case mtl::kPixelFormatRGBA16Uint:
+    case mtl::kPixelFormatRGBA32Sint:
         return false;
     default:
     {
@@ -201,9 +265,25 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatASTCRGBA4x4:
         *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
         return true;
+    case kTexFormatASTCRGB5x5:
+    case kTexFormatASTCRGBA5x5:
+        *out = {mtl::kPixelFormatASTC_5x5_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB6x6:
+    case kTexFormatASTCRGBA6x6:
+        *out = {mtl::kPixelFormatASTC_6x6_LDR, 0, 0};
+        return true;
     case kTexFormatASTCRGB8x8:
     case kTexFormatASTCRGBA8x8:
         *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB10x10:
+    case kTexFormatASTCRGBA10x10:
+        *out = {mtl::kPixelFormatASTC_10x10_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB12x12:
+    case kTexFormatASTCRGBA12x12:
+        *out = {mtl::kPixelFormatASTC_12x12_LDR, 0, 0};
         return true;
     default:
         return false;
@@ -464,8 +544,7 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     // Render-texture formats the table allows and this device stores as they
     // are: 0-6, 8, 10-19, 22-25 always, 26 and 27 with family 3 v2.
     std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
-    for (int f : {kRTFormatARGB32, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatShadowMap, kRTFormatARGBFloat,
-                  kRTFormatRFloat, kRTFormatRHalf, kRTFormatR8})
+    for (int f : {0, 1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24, 25})
         caps.renderTextureFormatCaps[f] = kFormatUsageRender;
     for (int f : {26, 27})
         caps.renderTextureFormatCaps[f] = f3v2 ? kFormatUsageRender : 0;
@@ -775,10 +854,11 @@ void GfxDeviceMetal::StampCompletion(mtl::CommandBuffer& buffer)
 
 void GfxDeviceMetal::FlushCommands()
 {
+    // Only the frame's own command buffer (CommitFrame) tells the rings how
+    // far the GPU got: work committed early is not the whole frame.
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(0);
 }
 
@@ -787,7 +867,6 @@ void GfxDeviceMetal::SubmitAndWait()
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(2);
 }
 
@@ -1798,29 +1877,12 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     if (s->metalTexture)
         return true; // the shell's
     const uint32_t samples = s->samples > 1 ? uint32_t(std::min(s->samples, 4)) : 1u;
-    uint32_t format =
-        (createFlags & kSurfaceCreateSRGB) ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
-    switch (s->format)
-    {
-    case kRTFormatARGBHalf:
-    case kRTFormatDefaultHDR:
-        format = mtl::kPixelFormatRGBA16Float;
-        break;
-    case kRTFormatARGBFloat:
-        format = mtl::kPixelFormatRGBA32Float;
-        break;
-    case kRTFormatRFloat:
-        format = mtl::kPixelFormatR32Float;
-        break;
-    case kRTFormatRHalf:
-        format = mtl::kPixelFormatR16Float;
-        break;
-    case kRTFormatR8:
-        format = mtl::kPixelFormatR8Unorm;
-        break;
-    default:
-        break;
-    }
+    const bool sRGB = (createFlags & kSurfaceCreateSRGB) != 0;
+    uint32_t format = MetalPixelFormatForRenderTextureFormat(s->format, sRGB);
+    // Formats without a colour form of their own (depth, shadow map) keep
+    // plain bytes behind their colour surface.
+    if (format == mtl::kPixelFormatInvalid)
+        format = sRGB ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
     if (!HasMetalClass(kMetalTextureDescriptor))
         return false;
     mtl::TextureDescriptor d =

@@ -709,11 +709,14 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
     write(dynamic);
     EXPECT_NE(storage(dynamic), swapped) << "a second write in the frame takes a second block";
 
-    // The frame that wrote it and one after it complete: written in place.
+    // The frame that wrote it and one after it complete (only a frame's own
+    // command buffer counts, not a flush): written in place.
     mtl::Buffer* const last = storage(dynamic);
-    device().EndFrame();
-    device().PresentFrame(0);
-    device().FinishCommands();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device().EndFrame();
+        device().PresentFrame(0);
+    }
     write(dynamic);
     EXPECT_EQ(storage(dynamic), last);
     EXPECT_TRUE(patched(dynamic));
@@ -1201,8 +1204,8 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         EXPECT_EQ(caps->metalOSBefore81, c.before81);
         EXPECT_EQ(caps->hasMemorylessSurfaces, c.memoryless);
         EXPECT_EQ(caps->metalOSFlag, c.osFlag);
-        // ASTC 4x4 (48, 54) and 8x8 (51, 57) upload here, with family 2.
-        for (int f : {48, 51, 54, 57})
+        // Every ASTC block size (48 to 59) uploads here, with family 2.
+        for (int f = 48; f <= 59; ++f)
             EXPECT_EQ(caps->SupportsTextureFormat(f), c.f2) << "texture format " << f;
         for (int f : {26, 27})
             EXPECT_EQ(caps->SupportsRenderTextureFormat(f), c.f3v2) << "render-texture format " << f;
@@ -1214,11 +1217,10 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
 
         // Formats: always (1 Alpha8, 4 RGBA32, 45 ETC2 RGB, 63 R8), never
         // (10-12 DXT, 24-27 BC), not written (0, 23, 34 ETC1, 60), and the
-        // stand-in's refusals (30-33 PVRTC, 49 ASTC 5x5: nothing to sample
-        // them with here).
+        // stand-in's refusals (30-33 PVRTC: nothing to sample them with here).
         for (int f : {1, 4, 45, 63})
             EXPECT_TRUE(caps->SupportsTextureFormat(f)) << "texture format " << f;
-        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 49, 60})
+        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 60})
             EXPECT_FALSE(caps->SupportsTextureFormat(f)) << "texture format " << f;
         for (int f : {0, 1, 2, 3, 11, 14, 15, 16})
             EXPECT_TRUE(caps->SupportsRenderTextureFormat(f)) << "render-texture format " << f;
@@ -1227,6 +1229,123 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
     }
     mtl::ResetSupportedFeatureSets();
     mtl::SetRespondsToSampleCountQuery(true);
+}
+
+// Every ASTC block size, RGB and RGBA: supported, uploaded as one block, and
+// sampled as the block's constant colour (a void-extent block of
+// (1, 0.5, 0, 1) in 16-bit channels).
+TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
+{
+    const int blockSizes[6] = {4, 5, 6, 8, 10, 12};
+    uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint16_t rgba[4] = {0xFFFF, 0x8000, 0x0000, 0xFFFF};
+    std::memcpy(block + 8, rgba, sizeof rgba);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
+    {
+        SCOPED_TRACE(format);
+        const int size = blockSizes[(format - kTexFormatASTCRGB4x4) % 6];
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, block, sizeof block, size, size, format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ASSERT_NE(device().GetNativeTexturePointer(tex), 0u) << "uploaded";
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {255, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+}
+
+// Every render-texture format the device reports: its surface is made in
+// the table's pixel format, clears, and reads back the cleared value from
+// a 4 x 4 target (first pixel's bytes).
+TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
+{
+    auto u16 = [](uint16_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts)
+    {
+        std::vector<uint8_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto f32 = [](float v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto i32 = [](int32_t v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto h16 = [&](float v) { return u16(v == 1.0f ? 0x3C00 : v == 0.5f ? 0x3800 : v == 2.0f ? 0x4000 : 0); };
+    struct Row
+    {
+        int format;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> expected; // the first pixel after clearing to (1, 0.5, 0, 1) or (2, 1, 0, 1) for integers
+    };
+    const Row rows[] = {
+        {0, mtl::kPixelFormatBGRA8Unorm, {0, 128, 255, 255}},
+        {2, mtl::kPixelFormatRGBA16Float, join({h16(1), h16(0.5f), h16(0), h16(1)})},
+        {4, mtl::kPixelFormatB5G6R5Unorm, u16(uint16_t((31 << 11) | (32 << 5)))},
+        {5, mtl::kPixelFormatABGR4Unorm, u16(uint16_t((15 << 12) | (8 << 8) | 15))},
+        {6, mtl::kPixelFormatA1BGR5Unorm, u16(uint16_t((31 << 11) | (16 << 6) | 1))},
+        {8, mtl::kPixelFormatRGB10A2Unorm, i32(int32_t(1023u | (512u << 10) | (3u << 30)))},
+        {10, mtl::kPixelFormatRGBA16Unorm, join({u16(65535), u16(32768), u16(0), u16(65535)})},
+        {11, mtl::kPixelFormatRGBA32Float, join({f32(1), f32(0.5f), f32(0), f32(1)})},
+        {12, mtl::kPixelFormatRG32Float, join({f32(1), f32(0.5f)})},
+        {13, mtl::kPixelFormatRG16Float, join({h16(1), h16(0.5f)})},
+        {14, mtl::kPixelFormatR32Float, f32(1)},
+        {15, mtl::kPixelFormatR16Float, h16(1)},
+        {16, mtl::kPixelFormatR8Unorm, {255}},
+        {17, mtl::kPixelFormatRGBA32Sint, join({i32(2), i32(1), i32(0), i32(1)})},
+        {18, mtl::kPixelFormatRG32Sint, join({i32(2), i32(1)})},
+        {19, mtl::kPixelFormatR32Sint, i32(2)},
+        {23, mtl::kPixelFormatRG16Unorm, join({u16(65535), u16(32768)})},
+        {24, mtl::kPixelFormatRGBA16Uint, join({u16(2), u16(1), u16(0), u16(1)})},
+        {25, mtl::kPixelFormatRG8Unorm, {255, 128}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsRenderTextureFormat(row.format));
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface = device().CreateRenderColorSurface(id, 4, 4, 1, 1, kTexDim2D, row.format, 0);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->flags & kSurfaceCreateNeverUsed, 0u) << "made";
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        const bool integer = (row.format >= 17 && row.format <= 19) || row.format == 24;
+        const float value[4] = {integer ? 2.0f : 1.0f, integer ? 1.0f : 0.5f, 0.0f, 1.0f};
+        device().Clear(kGfxClearColor, value, 1.0f, 0);
+        device().FinishCommands();
+        std::vector<uint8_t> pixel(16 * 16, 0xEE);
+        ASSERT_TRUE(texture->getBytes(pixel.data(), 64, mtl::Region::Make2D(0, 0, 4, 4), 0));
+        pixel.resize(row.expected.size());
+        // Normalised channels may round either way by one.
+        for (size_t i = 0; i < pixel.size(); ++i)
+            EXPECT_LE(std::abs(int(pixel[i]) - int(row.expected[i])), 1) << "byte " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(surface);
+    }
 }
 
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
