@@ -17,6 +17,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
@@ -89,7 +90,11 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.hasViewProjection = true;
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
-    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
+    const ShadowQualityValues quality = GetShadowQuality();
+    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
+    // Local lights' shadows count only where they can meet the camera's
+    // shadow-culling sphere (stable fit).
+    SetupShadowCullSphere(p, quality.shadowProjection, camera.GetOrthographic(), camera.GetFov());
     p.sceneCullingMask = scene.sceneCullingMask;
     if (scene.stereo && camera.IsStereoEnabled())
     {

@@ -130,3 +130,11 @@ struct ShadowCullSphere
 ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,
                                          const Vector3f& cameraForward, bool orthographic, float fovYDegrees,
                                          float shadowDistance);
+
+struct LightCullingParameters;
+// A camera's shadow-culling sphere for its light culling, from the eye
+// position, view direction and shadow distance already in `parameters`:
+// stable fit sets the sphere and its flag, close fit gives radius 1e15 and
+// clears the flag (local lights' shadows then follow the planes).
+void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
+                           float fovYDegrees);

@@ -8,6 +8,7 @@
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbeProxyVolume.h"
 #include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
@@ -1791,6 +1793,49 @@ TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
             << c.what << ": " << ToString(PixelAt(0, -3));
         EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(2, -3));
     }
+}
+
+// The camera hands its light culling the shadow-culling sphere: with stable
+// fit a point light within the shadow distance but outside the sphere is
+// not in shadow range; with close fit there is no sphere and it is.
+TEST_F(ShadowFrameTest, ALocalLightOutsideTheCamerasShadowSphereIsNotInShadowRange)
+{
+    const ShadowQualityValues saved = s_ShadowQuality;
+    s_ShadowQuality.shadowDistance = 10.0f;
+    // The orthographic eye at z = -10 looks along +z. Stable fit: k = 0.4,
+    // the sphere 4 ahead (z = -6) with radius 6. The far light at (4, 0,
+    // -0.5), range 0.2: depth 9.5, nearest 9.3 < 10, but sqrt(5.5^2 + 4^2) =
+    // 6.80 from the centre, past 6 + 0.2. The near one sits at the centre.
+    Light* far = MakeLight(kLightPoint, {4, 0, -0.5f}, 0.2f);
+    Light* near = MakeLight(kLightPoint, {0, 0, -6}, 0.2f);
+    struct Case
+    {
+        int32_t projection;
+        uint8_t farInRange;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}})
+    {
+        s_ShadowQuality.shadowProjection = c.projection;
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        ASSERT_NE(results.activeLights, nullptr);
+        int found = 0;
+        for (const ActiveLight& a : results.activeLights->lights)
+        {
+            if (a.light == far->GetSharedDataPtr())
+            {
+                EXPECT_EQ(a.isInShadowRange, c.farInRange) << c.projection;
+                ++found;
+            }
+            if (a.light == near->GetSharedDataPtr())
+            {
+                EXPECT_EQ(a.isInShadowRange, 1) << c.projection;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2) << c.projection;
+    }
+    s_ShadowQuality = saved;
 }
 
 // Command buffers a light replays at its shadow steps, with the pass masks

@@ -2,6 +2,7 @@
 // the fit of a cascade's light view, each against hand-worked values.
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
 
 namespace
@@ -369,6 +370,42 @@ TEST(ShadowMapSetupTest, ShadowCullSpheres)
         EXPECT_NEAR(s.center.z, c.center.z, 1e-4f);
         EXPECT_NEAR(s.radius, c.radius, c.radius * 1e-6f);
         EXPECT_EQ(s.used, c.used);
+    }
+}
+
+// What a camera hands its light culling: the sphere from its eye, view
+// direction and shadow distance, with the flag set for stable fit only.
+TEST(ShadowMapSetupTest, TheCamerasCullingParametersCarryTheShadowSphere)
+{
+    struct
+    {
+        const char* what;
+        int32_t projection;
+        bool orthographic;
+        float fov;
+        Vector3f center;
+        float radius;
+        bool enabled;
+    } const cases[] = {
+        // k = 0.4 x (1 - 60 / 180) = 0.26667 of 30: 8 along (0, 1, 0) from
+        // (1, 2, 3), radius 22.
+        {"stable, perspective", 1, false, 60.0f, {1, 10, 3}, 22.0f, true},
+        // k = 0.4: 12 ahead, radius 18.
+        {"stable, orthographic", 1, true, 60.0f, {1, 14, 3}, 18.0f, true},
+        {"close fit", 0, false, 60.0f, {1, 2, 3}, 1.0e15f, false},
+    };
+    for (const auto& c : cases)
+    {
+        LightCullingParameters p;
+        p.eyePosition = {1, 2, 3};
+        p.viewDirection = {0, 1, 0};
+        p.shadowDistance = 30.0f;
+        SetupShadowCullSphere(p, c.projection, c.orthographic, c.fov);
+        EXPECT_NEAR(p.shadowCullingSphereCenter.x, c.center.x, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereCenter.y, c.center.y, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereCenter.z, c.center.z, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereRadius, c.radius, c.radius * 1e-6f) << c.what;
+        EXPECT_EQ(p.shadowCullingSphereEnabled, c.enabled) << c.what;
     }
 }
 } // namespace
