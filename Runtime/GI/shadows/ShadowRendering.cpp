@@ -346,9 +346,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     if (!pool || !DeviceSupportsShadows() || light.type == kLightArea)
         return false;
     const bool point = light.type == kLightPoint;
-    // Point lights keep distances in colour: 8-bit channels, the one
-    // render-texture format every device here draws into.
-    if (point && (!caps.hasRenderToCubemap || !caps.SupportsRenderTextureFormat(kRTFormatARGB32)))
+    // Point lights keep distances in colour: plain floats where the device
+    // draws into them, else spread over 8-bit channels.
+    const int32_t cubeFormat = point ? ChoosePointLightShadowFormat(caps) : -1;
+    if (point && (!caps.hasRenderToCubemap || cubeFormat < 0))
         return false;
 
     // Size and cascades.
@@ -481,9 +482,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    RenderTexture* map = point
-                             ? pool->GetTempBuffer(width, height, kDepth16, kRTFormatARGB32, kCubeCreation, 1, 1, 1, 0)
-                             : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    RenderTexture* map = point ? pool->GetTempBuffer(width, height, kDepth16, cubeFormat, kCubeCreation, 1, 1, 1, 0)
+                               : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
@@ -521,7 +521,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         if (point)
         {
             device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
-            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f);
+            // w tells the caster pass the cube holds plain float distances.
+            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f,
+                                cubeFormat == kRTFormatARGB32 ? 0.0f : 1.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
             for (ShadowMapDrawData::View& v : draw->views)
                 v.bias = bias;

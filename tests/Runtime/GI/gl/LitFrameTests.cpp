@@ -17,6 +17,8 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
@@ -1632,6 +1634,8 @@ TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
     // 0.2711, 69; (2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0)
     // and (0, 3.6): d^2 = 48.96, 0.2463 x 0.8575 = 0.2112, 54.
     Light* point = MakePoint({0, 0, -6}, 20.0f);
+    // This device draws into single floats: the cube holds plain distances.
+    EXPECT_EQ(ChoosePointLightShadowFormat(GetGfxCaps()), kRTFormatRFloat);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(2, 0), {69, 69, 69, 255}, 3)) << ToString(PixelAt(2, 0));
     EXPECT_TRUE(Near(PixelAt(-2, 2), {62, 62, 62, 255}, 3)) << ToString(PixelAt(-2, 2));

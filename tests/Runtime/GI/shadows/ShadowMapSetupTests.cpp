@@ -2,8 +2,12 @@
 // the fit of a cascade's light view, each against hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -406,6 +410,34 @@ TEST(ShadowMapSetupTest, TheCamerasCullingParametersCarryTheShadowSphere)
         EXPECT_NEAR(p.shadowCullingSphereCenter.z, c.center.z, 1e-4f) << c.what;
         EXPECT_NEAR(p.shadowCullingSphereRadius, c.radius, c.radius * 1e-6f) << c.what;
         EXPECT_EQ(p.shadowCullingSphereEnabled, c.enabled) << c.what;
+    }
+}
+
+// A point light's cube format over recorded capabilities.
+TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
+{
+    struct
+    {
+        const char* what;
+        bool inARGB32;
+        std::vector<int32_t> renderable;
+        int32_t expected;
+    } const cases[] = {
+        {"ARGB32 device", true, {0, 14}, 0},
+        {"ARGB32 device without it", true, {14, 12, 15}, -1},
+        {"single float first", false, {0, 15, 12, 14}, 14},
+        {"two floats next", false, {0, 15, 12}, 12},
+        {"single half last", false, {0, 15}, 15},
+        {"no float format", false, {0, 2}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.pointShadowsInARGB32 = c.inARGB32;
+        std::fill(std::begin(caps.renderTextureFormatCaps), std::end(caps.renderTextureFormatCaps), 0u);
+        for (int32_t f : c.renderable)
+            caps.renderTextureFormatCaps[f] = kFormatUsageRender;
+        EXPECT_EQ(ChoosePointLightShadowFormat(caps), c.expected) << c.what;
     }
 }
 } // namespace
