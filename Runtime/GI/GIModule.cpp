@@ -4,6 +4,7 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GISystemDebugView.h"
+#include "Runtime/GI/lights/ForwardLightLists.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
@@ -24,6 +25,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/flares/FlareManager.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -116,6 +118,31 @@ void ReflectionProbesFrameUpdate()
 void DestroyActiveLights(ActiveLights* lights)
 {
     delete lights;
+}
+
+// The camera's render nodes get their light lists in jobs, which run while
+// the camera sets up its render; the forward loops wait for them.
+void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* nodes, int32_t count)
+{
+    ActiveLights* lights = results.activeLights;
+    if (!lights || lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
+        return;
+    lights->perObjectLists = new ForwardLightListTable();
+    lights->listNodes = nodes;
+    lights->listNodeCount = count;
+    lights->listTicket = SchedulePerObjectLightLists(nodes, count, *lights, *lights->perObjectLists);
+}
+
+void ReleasePerObjectLights(CameraCullingResults& results)
+{
+    ActiveLights* lights = results.activeLights;
+    if (!lights || !lights->perObjectLists)
+        return;
+    WaitForJobTicket(lights->listTicket);
+    delete lights->perObjectLists;
+    lights->perObjectLists = nullptr;
+    lights->listNodes = nullptr;
+    lights->listNodeCount = 0;
 }
 
 // The scene-load operation's GI steps go to whichever runtime is registered.
@@ -226,6 +253,8 @@ void RegisterGIModule()
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    lighting.schedulePerObjectLights = &SchedulePerObjectLights;
+    lighting.releasePerObjectLights = &ReleasePerObjectLights;
     lighting.drawAfterCamera = [](Camera&)
     {
         if (HasGIDebugView())

@@ -7,6 +7,7 @@
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/meta/GIMetaPass.h"
@@ -327,6 +328,57 @@ TEST_F(LitFrameTest, PointLightFadesWithDistanceThroughTheAttenuationTexture)
     point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -12});
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+}
+
+// The camera's render nodes get their light lists in jobs before the
+// forward loop draws them: every lit object's block is built from its
+// node's list, which holds the lights the per-object ranking gives, most
+// important first.
+struct ListedLightsProbe
+{
+    static inline uint32_t (*s_Original)(dynamic_array<uint8_t>&, const ActiveLights&,
+                                         const ObjectLightingInput&) = nullptr;
+    static inline int s_Objects = 0, s_Listed = 0, s_Matching = 0;
+    static uint32_t Append(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, const ObjectLightingInput& in)
+    {
+        ++s_Objects;
+        const RankedLight* first = nullptr;
+        int32_t count = 0;
+        bool offscreen = false;
+        if (lights.FindNodeLights(in.node, first, count, offscreen))
+        {
+            ++s_Listed;
+            dynamic_array<RankedLight> ranked(kMemTempAlloc);
+            RankLightsForObject(lights, in.layer, in.bounds, ranked);
+            bool same = int32_t(ranked.size()) == count;
+            for (int32_t i = 0; same && i < count; ++i)
+                same = ranked[size_t(i)].index == first[i].index && ranked[size_t(i)].importance == first[i].importance;
+            s_Matching += same ? 1 : 0;
+        }
+        return s_Original(blocks, lights, in);
+    }
+};
+
+TEST_F(LitFrameTest, TheForwardLoopTakesEachNodesLightsFromTheCamerasLists)
+{
+    MakeQuad("Left", {-2.5f, 0, 0});
+    MakeQuad("Right", {2.5f, 0, 0});
+    MakePoint({2.5f, 0, -2}, 10.0f);
+    MakePoint({-2.5f, 0, -3}, 4.0f);
+    MakeSun(60.0f, 0.5f);
+    ForwardLightingServices& services = GetForwardLightingServices();
+    ListedLightsProbe::s_Original = services.appendObjectLightBlock;
+    ASSERT_NE(ListedLightsProbe::s_Original, nullptr);
+    services.appendObjectLightBlock = &ListedLightsProbe::Append;
+    ListedLightsProbe::s_Objects = ListedLightsProbe::s_Listed = ListedLightsProbe::s_Matching = 0;
+    RenderFrame();
+    services.appendObjectLightBlock = ListedLightsProbe::s_Original;
+    EXPECT_GE(ListedLightsProbe::s_Objects, 2);
+    EXPECT_EQ(ListedLightsProbe::s_Listed, ListedLightsProbe::s_Objects);
+    EXPECT_EQ(ListedLightsProbe::s_Matching, ListedLightsProbe::s_Objects);
+    // And the picture is the one the loop drew before: the right quad's
+    // point light 2 in front (0.8 x 0.5 = 0.4, 102) over the sun's 51.
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {153, 153, 153, 255}, 4)) << ToString(PixelAt(2.5f, 0));
 }
 
 TEST_F(LitFrameTest, PastThePixelLightCountALightGoesThroughTheVertexPath)
