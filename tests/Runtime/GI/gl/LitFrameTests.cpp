@@ -41,6 +41,7 @@
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
@@ -2151,6 +2152,40 @@ TEST_F(LitFrameTest, TheLitShaderFadesTowardsTheFogColourOfEachMode)
         EXPECT_TRUE(Near(PixelAt(2.5f, 0), c.right, 3)) << c.what << ": " << ToString(PixelAt(2.5f, 0));
     }
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// Applying a scene's render settings sets the light globals of draws
+// outside a light's pass (the builtin attenuation and white textures), puts
+// the builtin soft cookie in place of a spot cookie that does not resolve,
+// and names the halo falloff: the scene's halo texture, else the builtin one.
+TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFalloff)
+{
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SpotCookie = 0;
+    SetGameManager(kManagerRenderSettings, settings.get());
+    settings->Apply();
+    ShaderPropertySheet& sheet = GetGlobalShaderPassContext().properties;
+    auto textureOf = [&](const char* name)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        return sheet.GetTexture(FastPropertyName(name), &id, &dimension) ? id.m_ID : 0u;
+    };
+    ASSERT_NE(GetAttenuationTexture(), nullptr);
+    EXPECT_EQ(textureOf("_LightTextureB0"), GetAttenuationTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_LightTexture0"), GetWhiteTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_ShadowMapTexture"), GetWhiteTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_HaloFalloff"), GetHaloTexture()->GetTextureID().m_ID);
+    ASSERT_NE(GetDefaultSpotCookie(), nullptr);
+    EXPECT_EQ(settings->m_SpotCookie, GetDefaultSpotCookie()->GetInstanceID());
+    // The scene's own halo texture takes over.
+    settings->m_HaloTexture = GetWhiteTexture()->GetInstanceID();
+    settings->Apply();
+    EXPECT_EQ(textureOf("_HaloFalloff"), GetWhiteTexture()->GetTextureID().m_ID);
+    SetGameManager(kManagerRenderSettings, nullptr);
+    settings->m_HaloTexture = 0;
+    settings->Apply();
 }
 
 // The lit shader's meta pass: the renderer's lightmap space filled with its
