@@ -672,6 +672,26 @@ int32_t FindFilterPass(Material& material, const char* value)
     return -1;
 }
 
+} // namespace
+
+int32_t ChooseScreenSpaceShadowPass(Material& material, bool soft, bool inverseProjection)
+{
+    int32_t pass = 0;
+    if (soft && inverseProjection)
+    {
+        pass = FindFilterPass(material, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS");
+        if (pass < 0)
+            pass = FindFilterPass(material, "PCF_SOFT");
+    }
+    else if (soft)
+        pass = FindFilterPass(material, "PCF_SOFT");
+    else if (inverseProjection)
+        pass = FindFilterPass(material, "HardShadow_FORCE_INV_PROJECTION_IN_PS");
+    return pass < 0 ? 0 : pass;
+}
+
+namespace
+{
 RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight* light,
                                                const ShadowTextureBinding& shadowMap, int32_t shadowType,
                                                int32_t shadowProjection, ShaderPassContext& passContext,
@@ -748,10 +768,14 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
         lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
 
     const bool soft = shadowType == 2 && SoftShadowsAllowed();
-    int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
-    if (pass < 0)
-        pass = 0;
-    material->SetPassOfSubShader(pass, passContext, 0);
+    // A projection the camera does not compute itself and that is not
+    // affine cannot be undone from the far corners alone: the pixel shader
+    // takes the inverse projection then.
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    const bool inverse =
+        !camera.HasImplicitProjectionMatrix() && (projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f ||
+                                                  projection.Get(3, 2) != 0.0f || projection.Get(3, 3) != 1.0f);
+    material->SetPassOfSubShader(ChooseScreenSpaceShadowPass(*material, soft, inverse), passContext, 0);
 
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix(),
                      savedWorld = device.GetWorldMatrix();

@@ -19,6 +19,7 @@
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
@@ -2152,6 +2153,28 @@ TEST_F(LitFrameTest, TheLitShaderFadesTowardsTheFogColourOfEachMode)
         EXPECT_TRUE(Near(PixelAt(2.5f, 0), c.right, 3)) << c.what << ": " << ToString(PixelAt(2.5f, 0));
     }
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// The screen-space shadow pass is picked by the passes' "ShadowmapFilter"
+// tags: a shader with hard (pass 0), soft (1) and hard with the inverse
+// projection (2), but no soft one with it.
+TEST_F(LitFrameTest, TheScreenSpaceShadowPassFollowsItsFilterTag)
+{
+    std::string text = "#! shader \"LightTest/Collector\"\n";
+    for (const char* tag : {"HardShadow", "PCF_SOFT", "HardShadow_FORCE_INV_PROJECTION_IN_PS"})
+        text += std::string("#! pass \"P\"\n#! tag ShadowmapFilter ") + tag +
+                "\n" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT;
+    Shader* shader = LoadShader(text.c_str());
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = MakeMaterial(shader);
+    struct Case
+    {
+        bool soft, inverse;
+        int32_t pass;
+    };
+    // Soft with the inverse falls back to PCF_SOFT, which this shader has.
+    for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 1}})
+        EXPECT_EQ(ChooseScreenSpaceShadowPass(*material, c.soft, c.inverse), c.pass) << c.soft << " " << c.inverse;
 }
 
 // Applying a scene's render settings sets the light globals of draws
