@@ -4,6 +4,7 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GISystemDebugView.h"
+#include "Runtime/GI/lights/ForwardLightLists.h"
 #include "Runtime/GI/lights/ForwardLights.h"
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/LightBindings.h"
@@ -17,12 +18,14 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/flares/FlareManager.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -89,7 +92,11 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.hasViewProjection = true;
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
-    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), GetShadowQuality().shadowDistance) : 0.0f;
+    const ShadowQualityValues quality = GetShadowQuality();
+    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
+    // Local lights' shadows count only where they can meet the camera's
+    // shadow-culling sphere (stable fit).
+    SetupShadowCullSphere(p, quality.shadowProjection, camera.GetOrthographic(), camera.GetFov());
     p.sceneCullingMask = scene.sceneCullingMask;
     if (scene.stereo && camera.IsStereoEnabled())
     {
@@ -111,6 +118,31 @@ void ReflectionProbesFrameUpdate()
 void DestroyActiveLights(ActiveLights* lights)
 {
     delete lights;
+}
+
+// The camera's render nodes get their light lists in jobs, which run while
+// the camera sets up its render; the forward loops wait for them.
+void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* nodes, int32_t count)
+{
+    ActiveLights* lights = results.activeLights;
+    if (!lights || lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
+        return;
+    lights->perObjectLists = new ForwardLightListTable();
+    lights->listNodes = nodes;
+    lights->listNodeCount = count;
+    lights->listTicket = SchedulePerObjectLightLists(nodes, count, *lights, *lights->perObjectLists);
+}
+
+void ReleasePerObjectLights(CameraCullingResults& results)
+{
+    ActiveLights* lights = results.activeLights;
+    if (!lights || !lights->perObjectLists)
+        return;
+    WaitForJobTicket(lights->listTicket);
+    delete lights->perObjectLists;
+    lights->perObjectLists = nullptr;
+    lights->listNodes = nullptr;
+    lights->listNodeCount = 0;
 }
 
 // The scene-load operation's GI steps go to whichever runtime is registered.
@@ -221,6 +253,8 @@ void RegisterGIModule()
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    lighting.schedulePerObjectLights = &SchedulePerObjectLights;
+    lighting.releasePerObjectLights = &ReleasePerObjectLights;
     lighting.drawAfterCamera = [](Camera&)
     {
         if (HasGIDebugView())

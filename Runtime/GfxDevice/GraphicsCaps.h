@@ -168,6 +168,10 @@ struct GraphicsCaps
     // the screen's orientation where the API stores both bottom-up.
     bool hasCubeArrayTextures = false;
     bool hasRenderToCubemap = false;
+    // Point lights keep their shadow distances in 8-bit ARGB cube maps (the
+    // only choice); without it they take the first float format the device
+    // draws into.
+    bool pointShadowsInARGB32 = false;
     bool hasRenderTo3D = false;
     bool hasMipMappedRenderTextures = false;
     bool hasNativeDepthTexture = false;

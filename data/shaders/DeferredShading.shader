@@ -142,7 +142,9 @@ float SampleShadowDepth(vec3 world)
 }
 #endif
 #ifdef SHADOWS_CUBE
-// Each direction's nearest caster distance over the range, in four 8-bit channels.
+// Each direction's nearest caster distance over the range, in four 8-bit
+// channels or as a float in red (the same sum reads it: a float map's alpha
+// of 1 adds only 1 / 16581375).
 uniform highp samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 float CubeTap(vec3 direction, float distance01)

@@ -291,7 +291,8 @@ float SampleShadowDepth(vec3 world)
 #endif
 #ifdef SHADOWS_CUBE
 // The map holds each direction's nearest caster distance over the range,
-// spread over four 8-bit channels.
+// spread over four 8-bit channels or as a float in red (the same sum reads
+// it: a float map's alpha of 1 adds only 1 / 16581375).
 uniform highp samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 float CubeTap(vec3 direction, float distance01)
@@ -409,14 +410,21 @@ void main()
 precision highp float;
 #ifdef SHADOWS_CUBE
 // A point light's map: the distance over the range (below 1, so the clear
-// colour stays farther than any caster) in four 8-bit channels.
+// colour stays farther than any caster), as it is in a float map (the
+// bias's w is 1) or in four 8-bit channels.
 uniform vec4 _LightPositionRange;
+uniform vec4 orvex_LightShadowBias;
 varying vec3 v_world;
 #endif
 void main()
 {
 #ifdef SHADOWS_CUBE
     float d = min(length(v_world - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);
+    if (orvex_LightShadowBias.w > 0.5)
+    {
+        gl_FragColor = vec4(d, 0.0, 0.0, 0.0);
+        return;
+    }
     vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);
     gl_FragColor = e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 #else

@@ -183,6 +183,8 @@ public:
     void ResetWorldToCameraMatrix() { m_ImplicitWorldToCameraMatrix = 1; }
     void SetProjectionMatrix(const Matrix4x4f& m);
     void ResetProjectionMatrix();
+    // False once a script set the projection (until it is reset).
+    bool HasImplicitProjectionMatrix() const { return m_ImplicitProjectionMatrix != 0; }
     const Matrix4x4f& GetProjectionMatrix() const;
     Matrix4x4f GetUnmodifiedProjectionMatrix(float farPlane) const;
     Matrix4x4f MakeProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect) const;

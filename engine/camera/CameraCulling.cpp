@@ -231,6 +231,12 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket,
                              scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted, true);
     WaitForJobTicket(results.sceneCullingTicket);
+    // Removals move the scene's nodes about: the visible renderers (and the
+    // ones told they became visible) go on in registration order, the order
+    // of equal draws.
+    SortVisibleByRegistrationOrder(nodes.nodes, results.visible[kDynamicRendererList].indices,
+                                   results.visible[kDynamicRendererList].size);
+    SortVisibleByRegistrationOrder(nodes.nodes, results.newlyVisible.data(), uint32_t(results.newlyVisible.size()));
     // The frame's transient renderers: culled the same way, without
     // visibility messages (they have no scripts to tell).
     for (int list : {kCameraIntermediateList, kSceneIntermediateList})

@@ -17,6 +17,7 @@ class Camera;
 class CameraCullingResults;
 struct ActiveLights;
 struct SceneNode;
+struct RenderNode;
 
 constexpr int kVisibleListCount = 5;
 constexpr int kMaxCullingPlanes = 10;
@@ -129,6 +130,12 @@ struct CameraLightingServices
     void (*cullReflectionProbes)(const Camera& camera, CameraCullingResults& results) = nullptr;
     // Releases what cullLights made.
     void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
+    // Once the camera's render nodes are prepared: starts the jobs that give
+    // each node the lights that reach it (read by the forward and vertex-lit
+    // loops; the nodes stay as they are until the results go).
+    void (*schedulePerObjectLights)(CameraCullingResults& results, const RenderNode* nodes, int32_t count) = nullptr;
+    // Before those nodes go: waits for the jobs and lets the lists go.
+    void (*releasePerObjectLights)(CameraCullingResults& results) = nullptr;
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;

@@ -211,6 +211,8 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     // path's draw lists, sorted as this camera's renders sort them.
     const RenderListSortView listView = MakeRenderListSortView(*this);
     PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue, performRender ? &listView : nullptr);
+    if (const auto schedule = GetCameraLightingServices().schedulePerObjectLights)
+        schedule(results, queue.nodes.data(), int32_t(queue.nodes.size()));
     UpdateDepthTextures(queue, context, renderFlags);
     // The stack being rendered says where this camera draws: its own target,
     // the back buffer or the stack's intermediate texture.
@@ -258,6 +260,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
             RenderGUILayer(context);
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
+    // The render's nodes go with this function: so do the lists made of them.
+    if (const auto release = GetCameraLightingServices().releasePerObjectLights)
+        release(results);
     m_CurrentTargetTexture = ResolvedTargetTexture();
     m_CurrentActiveLights = nullptr;
     m_CurrentCullingResults = nullptr;

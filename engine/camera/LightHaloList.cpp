@@ -201,9 +201,12 @@ int32_t LightHaloList::Render(ShaderPassContext& passContext, const Matrix4x4f& 
 
     // The vertices are in view space already.
     EffectChunkDraw draw(vbo, chunk);
+    // The scene's render settings name the falloff in the global sheet; the
+    // builtin one stands in until they do.
     static const FastPropertyName kHaloFalloff("_HaloFalloff");
-    if (Texture2D* falloff = GetHaloTexture())
-        passContext.properties.SetTexture(kHaloFalloff, falloff->GetTextureID());
+    if (!passContext.properties.HasProperty(kHaloFalloff))
+        if (Texture2D* falloff = GetHaloTexture())
+            passContext.properties.SetTexture(kHaloFalloff, falloff->GetTextureID());
     draw.Draw(material->SetPassOfSubShader(0, passContext, 0), nullptr, 0);
     return visible;
 }

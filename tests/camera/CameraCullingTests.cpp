@@ -4,6 +4,8 @@
 // became visible and once that they became invisible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -329,6 +331,43 @@ TEST_F(CameraCulling, ManyCullingRangesTellAndListTheirVisibleRenderersInSceneOr
     }
     TestRenderer::visibleOrder = nullptr;
     typeList.Unregister(listener);
+    for (TestRenderer* r : renderers)
+        r->SetEnabled(false);
+}
+
+// A removal moves the scene's last node into the freed slot; the camera's
+// visible list, and the renderers told they became visible, still come in
+// the order the renderers joined the scene (the order of equal draws).
+TEST_F(CameraCulling, AfterARemovalTheVisibleRenderersComeInTheOrderTheyJoined)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    std::vector<TestRenderer*> renderers;
+    for (int i = 0; i < 6; ++i)
+        renderers.push_back(AddRenderer(*MakeObject("R", {0, 0, 0}), UnitBox()));
+    renderers[1]->SetEnabled(false);
+    // The last one took the freed slot.
+    ASSERT_EQ(renderers[5]->GetSceneHandle(), renderers[0]->GetSceneHandle() + 1);
+    std::vector<TestRenderer*> told;
+    TestRenderer::visibleOrder = &told;
+    CameraCullingResults results;
+    camera->Cull(results);
+    TestRenderer::visibleOrder = nullptr;
+    std::vector<BaseRenderer*> listed;
+    const VisibleIndexList& list = results.visible[1];
+    for (uint32_t i = 0; i < list.size; ++i)
+        listed.push_back(GetRendererScene().GetNode(list.indices[i]).renderer);
+    const std::vector<BaseRenderer*> expected = {renderers[0], renderers[2], renderers[3], renderers[4], renderers[5]};
+    std::vector<BaseRenderer*> ours;
+    for (BaseRenderer* r : listed)
+        if (std::find(expected.begin(), expected.end(), r) != expected.end())
+            ours.push_back(r);
+    EXPECT_EQ(ours, expected);
+    std::vector<BaseRenderer*> toldOurs;
+    for (TestRenderer* r : told)
+        if (std::find(expected.begin(), expected.end(), r) != expected.end())
+            toldOurs.push_back(r);
+    EXPECT_EQ(toldOurs, expected);
+    GetRendererScene().UpdateVisibilityHistory();
     for (TestRenderer* r : renderers)
         r->SetEnabled(false);
 }

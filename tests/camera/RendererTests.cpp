@@ -3,6 +3,7 @@
 // filled from the render data, and the node queue's custom-data pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,13 +128,81 @@ TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
     EXPECT_TRUE(d->IsInScene());
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
         EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
-    // The others keep their order (the order of equal draws), the joining
-    // one comes last.
+    // In registration order (the order of equal draws) the others keep
+    // theirs, and the joining one comes last.
     order.push_back(d);
-    std::vector<BaseRenderer*> after;
+    std::vector<const SceneNode*> byOrder;
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
-        after.push_back(scene.GetNode(int32_t(i)).renderer);
+        byOrder.push_back(&scene.GetNode(int32_t(i)));
+    std::sort(byOrder.begin(), byOrder.end(),
+              [](const SceneNode* x, const SceneNode* y) { return x->order < y->order; });
+    std::vector<BaseRenderer*> after;
+    for (const SceneNode* n : byOrder)
+        after.push_back(n->renderer);
     EXPECT_EQ(after, order);
+}
+
+// A removal moves the last node into the freed slot and gives its renderer
+// that handle; the other nodes stay where they are.
+TEST_F(RendererTest, ARemovalMovesTheLastNodeIntoTheFreedSlot)
+{
+    RendererScene& scene = GetRendererScene();
+    const int32_t base = int32_t(scene.GetNodeCount());
+    std::vector<TestRenderer*> r;
+    for (int i = 0; i < 5; ++i)
+        r.push_back(AddRenderer(*MakeObject("N", {float(i), 0, 0}), AABB({float(i), 0, 0}, {1, 1, 1})));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(r[size_t(i)]->GetSceneHandle(), base + i);
+    GetRendererScene().GetBoundsArray()[base + 4] = AABB({4, 0, 0}, {1, 1, 1});
+    r[2]->SetEnabled(false);
+    ASSERT_EQ(scene.GetNodeCount(), size_t(base + 4));
+    EXPECT_EQ(r[4]->GetSceneHandle(), base + 2);
+    EXPECT_EQ(scene.GetNode(base + 2).renderer, r[4]);
+    EXPECT_EQ(scene.GetBounds()[base + 2].m_Center.x, 4.0f);
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(r[size_t(i)]->GetSceneHandle(), base + i) << i;
+    // Removing the last one moves nothing.
+    r[3]->SetEnabled(false);
+    EXPECT_EQ(scene.GetNodeCount(), size_t(base + 3));
+    EXPECT_EQ(r[4]->GetSceneHandle(), base + 2);
+    // Removals recorded while locked go from the highest handle down, so
+    // the moves never disturb one still to be removed.
+    scene.Lock();
+    r[0]->SetEnabled(false);
+    r[4]->SetEnabled(false);
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetNodeCount(), size_t(base + 1));
+    // base + 2 goes first (the last node, nothing moves), then base: the
+    // last node, r[1], moves into it.
+    EXPECT_EQ(r[1]->GetSceneHandle(), base);
+    EXPECT_EQ(scene.GetNode(base).renderer, r[1]);
+}
+
+// Disabled and enabled again while the scene is locked, a renderer leaves
+// its old node first and joins again: once, with a valid handle.
+TEST_F(RendererTest, DisabledAndEnabledWhileLockedTheRendererIsInTheSceneOnce)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
+    TestRenderer* b = AddRenderer(*MakeObject("B", {0, 0, 0}), AABB());
+    const size_t count = scene.GetNodeCount();
+    scene.Lock();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_FALSE(a->IsInScene());
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetNodeCount(), count);
+    ASSERT_TRUE(a->IsInScene());
+    EXPECT_EQ(scene.GetNode(a->GetSceneHandle()).renderer, a);
+    EXPECT_EQ(scene.GetNode(b->GetSceneHandle()).renderer, b);
+    size_t seen = 0;
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        seen += scene.GetNode(int32_t(i)).renderer == a ? 1 : 0;
+    EXPECT_EQ(seen, 1u);
+    EXPECT_EQ(scene.GetPendingAdditionCount(), 0u);
+    EXPECT_EQ(scene.GetPendingRemovalCount(), 0u);
 }
 
 // A handle outside the scene is reported and changes nothing; a node whose

@@ -99,13 +99,13 @@ struct LitRun
     std::string log;
 };
 
-// The lit bundle's data with its camera set to the given rendering path: a
-// copy of the lit scene with the path changed, the rest of the data linked.
-std::string LitDataWithRenderingPath(int path)
+// The lit bundle's data with its scene text changed by `edit`: a copy of
+// the lit scene, the rest of the data linked.
+template <class Edit> std::string LitDataWith(const std::string& name, Edit edit)
 {
     namespace fs = std::filesystem;
     const fs::path data = ORVEX_DATA_DIR;
-    const fs::path dir = MakeTempDir("lit-data-path-" + std::to_string(path));
+    const fs::path dir = MakeTempDir("lit-data-" + name);
     for (const fs::directory_entry& e : fs::directory_iterator(data))
         if (e.path().filename() != "scenes" && e.path().filename() != "LitBundle.json")
             fs::create_symlink(e.path(), dir / e.path().filename());
@@ -118,13 +118,23 @@ std::string LitDataWithRenderingPath(int path)
     std::stringstream text;
     text << in.rdbuf();
     std::string scene = text.str();
-    const std::string forward = "\"m_RenderingPath\": 1";
-    const size_t at = scene.find(forward);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        scene.replace(at, forward.size(), "\"m_RenderingPath\": " + std::to_string(path));
+    edit(scene);
     std::ofstream(dir / "scenes" / "Lit.json") << scene;
     return (dir / "LitBundle.json").string();
+}
+
+// The lit bundle's data with its camera set to the given rendering path.
+std::string LitDataWithRenderingPath(int path)
+{
+    return LitDataWith("path-" + std::to_string(path),
+                       [path](std::string& scene)
+                       {
+                           const std::string forward = "\"m_RenderingPath\": 1";
+                           const size_t at = scene.find(forward);
+                           EXPECT_NE(at, std::string::npos);
+                           if (at != std::string::npos)
+                               scene.replace(at, forward.size(), "\"m_RenderingPath\": " + std::to_string(path));
+                       });
 }
 
 LitRun RunLitScene(const std::string& descriptionFile = std::string(ORVEX_DATA_DIR) + "/LitBundle.json")
@@ -376,4 +386,46 @@ TEST(LitSceneRun, ASpotAndAPointLightLightLitCubesUnderTheDefaultSettings)
     for (const Check& c : checks)
         EXPECT_TRUE(Near(p.At(c.x, c.y, c.nearer), c.want)) << c.what << ": " << Show(p.At(c.x, c.y, c.nearer));
 }
+// The spot light animated by a clip: an animator on the spot plays a clip
+// whose float curve holds the light's "m_Intensity" at 0, so the spot's
+// centre shows the sun and the ambient alone (95) where the lit run shows
+// 157; the lamp beside it is untouched (149 before its recolouring).
+TEST(LitSceneRun, AClipOnTheSpotsIntensityDarkensItsCentre)
+{
+    const std::string description = LitDataWith(
+        "dimmed-spot",
+        [](std::string& scene)
+        {
+            const std::string assets = "\"assets\": [";
+            const size_t at = scene.find(assets);
+            ASSERT_NE(at, std::string::npos);
+            scene.insert(at + assets.size(), R"(
+    {"class": "AnimationClip", "name": "SpotDim", "fields": {
+      "m_FloatCurves": [{"path": "", "attribute": "m_Intensity", "classID": 108, "script": null,
+        "curve": {"m_Curve": [{"time": 0, "value": 0, "inSlope": 0, "outSlope": 0},
+                              {"time": 1, "value": 0, "inSlope": 0, "outSlope": 0}],
+                  "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}}]}},
+    {"class": "AnimatorController", "name": "SpotDimmer", "fields": {"m_AnimationClips": [{"asset": "SpotDim"}]},
+     "controller": {"layers": [{"name": "Base Layer", "stateMachine": 0}],
+                    "stateMachines": [{"defaultState": "Dim", "states": [{"name": "Dim", "clip": "SpotDim"}]}]}},)");
+            const std::string spot = "{\"name\": \"Spot\", \"position\": [2, -3, -1.5], \"components\": [";
+            const size_t s = scene.find(spot);
+            ASSERT_NE(s, std::string::npos);
+            scene.insert(
+                s + spot.size(),
+                "\n      {\"class\": \"Animator\", \"fields\": {\"m_Controller\": {\"asset\": \"SpotDimmer\"}}},");
+        });
+    const LitRun run = RunLitScene(description);
+    ASSERT_GE(run.frames.size(), 12u) << run.log;
+    for (size_t i : {size_t(4), run.frames.size() - 1})
+    {
+        const Picture& p = run.frames[i];
+        EXPECT_TRUE(Near(p.At(2, -3), {95, 95, 95})) << "capture " << i + 1 << ": " << Show(p.At(2, -3));
+        EXPECT_TRUE(Near(p.At(0, 1.5), {95, 95, 95})) << "capture " << i + 1 << ": " << Show(p.At(0, 1.5));
+    }
+    EXPECT_TRUE(Near(run.frames[4].At(-2, -3), {149, 149, 149})) << Show(run.frames[4].At(-2, -3));
+    // The unanimated run lights the same point with the spot.
+    EXPECT_TRUE(Near(ForwardRun().frames[4].At(2, -3), {157, 157, 157})) << Show(ForwardRun().frames[4].At(2, -3));
+}
+
 } // namespace

@@ -813,7 +813,7 @@ struct Preparation
         for (SpriteRenderer* r : renderers)
         {
             visible.push_back(int32_t(sceneNodes.size()));
-            sceneNodes.push_back(SceneNode{r, 0, 0, 0, 0, 0, 0});
+            sceneNodes.push_back(SceneNode{r, 0, 0, 0, 0, 0, 0, 0});
         }
         queue.nodes.resize_uninitialized(renderers.size());
         context.queue = &queue;

@@ -35,6 +35,14 @@ bool EditorStandIn()
     return false;
 }
 void ProfilerMarkerStandIn(System::String*, OrvexEngine::Object*) {}
+void BeginSampleStandIn(int32_t type)
+{
+    UiTests::ProfilerSamples().push_back(type + 1);
+}
+void EndSampleStandIn(int32_t type)
+{
+    UiTests::ProfilerSamples().push_back(-(type + 1));
+}
 int32_t OsFamilyStandIn()
 {
     return 0; // the phone's family: input is never ignored for lack of focus
@@ -67,6 +75,10 @@ public:
         // The UI profiler's markers lead nowhere here.
         zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::AddMarker",
                                 reinterpret_cast<void*>(&ProfilerMarkerStandIn));
+        zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::BeginSample",
+                                reinterpret_cast<void*>(&BeginSampleStandIn));
+        zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::EndSample",
+                                reinterpret_cast<void*>(&EndSampleStandIn));
         // Two sorting layers after the default one, whose ids and values
         // disagree in order: id 9 has value 1, id 3 value 2.
         GetTagManager().AddSortingLayer("Middle", 9);

@@ -25,6 +25,13 @@ inline TestClock& Clock()
     return clock;
 }
 
+// The UI profiler samples opened (type + 1) and closed (-(type + 1)), in order.
+inline std::vector<int32_t>& ProfilerSamples()
+{
+    static std::vector<int32_t> samples;
+    return samples;
+}
+
 inline Ref<System::String> S(const char* text)
 {
     return System::String::FromUtf8(text);

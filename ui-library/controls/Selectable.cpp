@@ -606,7 +606,11 @@ ZALTRO_CLASS_NAMED(UISelectable, "OrvexEngine.UI", "UISelectable", "OrvexEngine.
     c.Field("spriteState", &T::spriteState).Private().Attr<SerializeField>();
     c.Field("animationTriggers", &T::animationTriggers).Private().Attr<SerializeField>();
     c.Field("interactable", &T::interactable).Private().Attr<SerializeField>();
-    c.Field("stateDrawable", &T::stateDrawable).Private().Attr<SerializeField>();
+    c.Field("stateDrawable", &T::stateDrawable)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("highlightGraphic")
+        .Attr<FormerlySerializedAsAttribute>("m_HighlightGraphic");
     c.Field("groupsAllowInteraction", &T::groupsAllowInteraction).Private();
     c.Field("currentState", &T::currentState).Private();
     c.Field("pointerInside", &T::pointerInside).Private();

@@ -4,6 +4,7 @@
 #include "ui-library/drawing/UIClipperRegistry.h"
 #include "ui/Canvas.h"
 #include "zaltro/exception.h"
+#include "zaltro/icall.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -164,8 +165,23 @@ void UIRebuildQueue::RunPass(Ref<Queue> queue, RebuildStage first, RebuildStage 
         }
 }
 
+namespace
+{
+// The frame's rebuild is one UI profiler sample of the layout kind (0).
+void ProfilerSample(bool begin)
+{
+    if (begin)
+        ZALTRO_ICALL("OrvexEngine.UISystemProfilerApi::BeginSample(OrvexEngine.UISystemProfilerApi/SampleType)",
+                     void (*)(int32_t))
+    (0);
+    else ZALTRO_ICALL("OrvexEngine.UISystemProfilerApi::EndSample(OrvexEngine.UISystemProfilerApi/SampleType)",
+                      void (*)(int32_t))(0);
+}
+} // namespace
+
 void UIRebuildQueue::PerformUpdate()
 {
+    ProfilerSample(true);
     Ref<UIRebuildQueue> q = GetInstance();
     q->RemoveInvalidItems();
     q->performingLayout = true;
@@ -185,6 +201,7 @@ void UIRebuildQueue::PerformUpdate()
         q->graphicQueue->get_Item(i)->GraphicPassDone();
     q->graphicQueue->Clear();
     q->performingGraphics = false;
+    ProfilerSample(false);
 }
 
 ZALTRO_ENUM(RebuildStage, "OrvexEngine.UI", "RebuildStage", "OrvexEngine.UI.dll")

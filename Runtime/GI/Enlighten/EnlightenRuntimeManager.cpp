@@ -624,6 +624,11 @@ bool EnlightenRuntimeManager::RenderSystemMaterials(const Hash128& guid, bool em
     const LightmapSettings* settings = GetLightmapSettings();
     if (record == nullptr || record->data.core == nullptr || settings == nullptr)
         return false;
+    // The kit takes a system's albedo through its material data: a system
+    // whose material file was missing has nothing to draw its materials into.
+    const RadiosityData* data = m_DataCache.FindSystem(record->data.radiosityHash);
+    if (data == nullptr || data->materialData == nullptr)
+        return false;
     const Enlighten::RadSystemCore& core = *record->data.core;
     int32_t w = 0, h = 0;
     Enlighten::GetTextureSize(core, w, h);
@@ -645,8 +650,7 @@ bool EnlightenRuntimeManager::RenderSystemMaterials(const Hash128& guid, bool em
     // Drawn at twice the size, dilated once within each chart and halved.
     const int32_t rw = w * 2, rh = h * 2;
     dynamic_array<int32_t> charts(kMemTempAlloc);
-    const RadiosityData* data = m_DataCache.FindSystem(record->data.radiosityHash);
-    const GIFloatImage* chartImage = data ? data->chartImage : nullptr;
+    const GIFloatImage* chartImage = data->chartImage;
     if (chartImage && chartImage->width == w && chartImage->height == h)
     {
         charts.resize_initialized(size_t(rw) * size_t(rh), 0);

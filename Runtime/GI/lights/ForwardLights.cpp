@@ -505,8 +505,20 @@ void AddLightService(const ObjectLightBlock& block, int32_t index, ShaderPassCon
 uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLights& lights,
                                  const ObjectLightingInput& object)
 {
+    // The node's list from the camera's list jobs; an object of another
+    // queue ranks its lights here.
     dynamic_array<RankedLight> ranked(kMemTempAlloc);
-    RankLightsForObject(lights, object.layer, object.bounds, ranked);
+    const RankedLight* listed = nullptr;
+    int32_t listedCount = 0;
+    bool listedOffscreen = false;
+    if (!lights.FindNodeLights(object.node, listed, listedCount, listedOffscreen))
+    {
+        RankLightsForObject(lights, object.layer, object.bounds, ranked);
+        listed = ranked.data();
+        listedCount = int32_t(ranked.size());
+        for (const RankedLight& r : ranked)
+            listedOffscreen = listedOffscreen || lights.lights[r.index].offscreen != 0;
+    }
     ForwardLightsSettings settings;
     settings.flags = object.vertexLit ? kForwardLightsVertexLit : 0;
     settings.pixelLightLimit = GetPixelLightCount();
@@ -520,11 +532,8 @@ uint32_t ObjectLightBlockService(dynamic_array<uint8_t>& blocks, const ActiveLig
     }
     // The object's list is marked when one of its lights is only near the
     // view; the forward path then leaves those out.
-    bool marked = false;
-    for (const RankedLight& r : ranked)
-        marked = marked || lights.lights[r.index].offscreen != 0;
-    return BuildForwardLightsBlock(blocks, ranked.data(), int32_t(ranked.size()), lights, object.layer, object.bounds,
-                                   settings, object.leaveOutOffscreen && marked, object.occlusionBias);
+    return BuildForwardLightsBlock(blocks, listed, listedCount, lights, object.layer, object.bounds, settings,
+                                   object.leaveOutOffscreen && listedOffscreen, object.occlusionBias);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GI/lights/ForwardLightLists.h"
 #include "Runtime/GI/lights/Light.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -11,10 +12,20 @@
 #include "engine/core/math/FrustumGeometry.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
 
 void ActiveLights::Clear()
 {
+    // The list jobs read the records: they finish before any goes.
+    if (perObjectLists)
+    {
+        WaitForJobTicket(listTicket);
+        delete perObjectLists;
+        perObjectLists = nullptr;
+    }
+    listNodes = nullptr;
+    listNodeCount = 0;
     for (ActiveLight& a : lights)
         if (a.light)
             a.light->Release();
@@ -23,6 +34,25 @@ void ActiveLights::Clear()
     numDirLights = numSpotLights = numPointLights = 0;
     numOffScreenSpotLights = numOffScreenPointLights = 0;
     hasDirectionalShadowLights = directionalBit3 = localBit3 = 0;
+}
+
+bool ActiveLights::FindNodeLights(const RenderNode* node, const RankedLight*& first, int32_t& count,
+                                  bool& offscreen) const
+{
+    if (!perObjectLists || !listNodes || node < listNodes || node >= listNodes + listNodeCount)
+        return false;
+    WaitForJobTicketKeep(listTicket);
+    const size_t i = size_t(node - listNodes);
+    if (perObjectLists->offsets.size() != size_t(listNodeCount) + 1)
+        return false;
+    const uint32_t begin = perObjectLists->offsets[i] & ~kLightListOffscreenBit;
+    const uint32_t end = perObjectLists->offsets[i + 1] & ~kLightListOffscreenBit;
+    if (begin > end || end > perObjectLists->entries.size())
+        return false;
+    first = perObjectLists->entries.data() + begin;
+    count = int32_t(end - begin);
+    offscreen = (perObjectLists->offsets[i] & kLightListOffscreenBit) != 0;
+    return true;
 }
 
 bool LightHasEffect(const SharedLightData& data)

@@ -45,6 +45,10 @@ struct ActiveLight
     float fade = 1.0f;
 };
 
+struct ForwardLightListTable;
+struct RankedLight;
+struct RenderNode;
+
 struct ActiveLights
 {
     ActiveLights() = default;
@@ -64,6 +68,17 @@ struct ActiveLights
     uint8_t hasDirectionalShadowLights = 0;
     uint8_t directionalBit3 = 0;
     uint8_t localBit3 = 0;
+    // The lights of each of the camera's render nodes (`listNodes`, its
+    // queue's nodes), most important first, built in jobs once the nodes are
+    // prepared; the forward and vertex-lit loops read them after
+    // `listTicket`. Null when none were built.
+    ForwardLightListTable* perObjectLists = nullptr;
+    const RenderNode* listNodes = nullptr;
+    int32_t listNodeCount = 0;
+    JobTicket listTicket;
+    // Node `node`'s list (waiting for the jobs first): its first entry and
+    // count, false when `node` is not one of `listNodes`.
+    bool FindNodeLights(const RenderNode* node, const RankedLight*& first, int32_t& count, bool& offscreen) const;
 };
 
 // What a camera hands to light culling.

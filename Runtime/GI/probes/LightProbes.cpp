@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/StoredHarmonics.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
@@ -138,6 +139,9 @@ bool LightProbes::SetRealtimeProbeCoefficients(const dynamic_array<SphericalHarm
 {
     if (coefficients == nullptr ? GetProbeCount() != 0 : int64_t(coefficients->size()) != int64_t(GetProbeCount()))
         return false;
+    // Render jobs may still read the coefficients they were given.
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->SyncAsyncCommands();
     m_Realtime = coefficients;
     GetEngineEventCallbacks().lightProbesChanged().Invoke<>();
     return true;

@@ -13,6 +13,8 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -182,10 +184,47 @@ void RenderSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
         Apply();
 }
 
+namespace
+{
+void SetGlobalTexture(ShaderPropertySheet& sheet, const char* name, const Texture* texture)
+{
+    if (texture)
+        sheet.SetTexture(FastPropertyName(name), texture->GetTextureID(), texture->GetDimension());
+}
+void SetGlobalVector(ShaderPropertySheet& sheet, const char* name, float x, float y, float z, float w)
+{
+    const float v[4] = {x, y, z, w};
+    sheet.SetVector(FastPropertyName(name), v);
+}
+} // namespace
+
 void RenderSettings::Apply()
 {
+    // The light and lightmap globals a draw outside a light's pass reads:
+    // the builtin attenuation and white textures, no light, no lightmap.
+    if (ShaderPassContext* global = GetGlobalShaderPassContextPtr())
+    {
+        ShaderPropertySheet& sheet = global->properties;
+        SetGlobalTexture(sheet, "_LightTextureB0", GetAttenuationTexture());
+        SetGlobalTexture(sheet, "_LightTexture0", GetWhiteTexture());
+        SetGlobalTexture(sheet, "_ShadowMapTexture", GetWhiteTexture());
+        sheet.SetFloat(FastPropertyName("_LightAsQuad"), 0.0f);
+        SetGlobalVector(sheet, "_LightPos", 0, 0, 0, 1);
+        SetGlobalVector(sheet, "_LightDir", 0, 0, 1, 0);
+        SetGlobalVector(sheet, "_LightColor", 0, 0, 0, 0);
+        SetGlobalVector(sheet, "orvex_Lightmap_HDR", 0, 0, 0, 0);
+        SetGlobalVector(sheet, "orvex_DynamicLightmap_HDR", 0, 0, 0, 0);
+    }
+    // Spot lights without a cookie of their own take the scene's, which is
+    // the builtin soft cookie when the scene names none that resolves.
+    if (m_SpotCookie == 0 || !dynamic_object_cast<Texture2D>(InstanceIDToObject(m_SpotCookie)))
+    {
+        Texture2D* soft = GetDefaultSpotCookie();
+        m_SpotCookie = soft ? soft->GetInstanceID() : 0;
+    }
     UpdateAmbientProbe();
     UpdateFog();
+    UpdateHaloTexture();
     UpdateIndirectSpecularColor();
     // Mode 1 names a cube of the scene's own; mode 0 the one made from the
     // sky, which is captured here when the scene carries none.
@@ -212,6 +251,15 @@ void RenderSettings::Apply()
         SetupFog(*device, global->keywords);
         SetupAmbient(*device);
     }
+}
+
+void RenderSettings::UpdateHaloTexture()
+{
+    ShaderPassContext* global = GetGlobalShaderPassContextPtr();
+    if (!global)
+        return;
+    const Texture2D* own = m_HaloTexture ? dynamic_object_cast<Texture2D>(InstanceIDToObject(m_HaloTexture)) : nullptr;
+    SetGlobalTexture(global->properties, "_HaloFalloff", own ? own : GetHaloTexture());
 }
 
 bool RenderSettings::HasSkybox() const

@@ -62,6 +62,8 @@ public:
     void Apply();
     void UpdateAmbientProbe();
     void UpdateFog();
+    // "_HaloFalloff" of the global sheet: the scene's halo texture, else the builtin one.
+    void UpdateHaloTexture();
     void UpdateIndirectSpecularColor();
     void SetUseFog(bool fog);
     // The ambient builtin vectors of `device`: the light-model ambient, the

@@ -1,5 +1,8 @@
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
 
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -296,6 +299,27 @@ float ComputeCascadeEndFraction(int32_t shadowProjection, const Matrix4x4f& came
         return 0.0f;
     const float e = (shadowDistance * a - nearDistance) / range;
     return e <= 0.00001f || !std::isfinite(e) ? 0.0f : e;
+}
+
+int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps)
+{
+    if (caps.pointShadowsInARGB32)
+        return caps.SupportsRenderTextureFormat(kRTFormatARGB32) ? kRTFormatARGB32 : -1;
+    for (int32_t format : {kRTFormatRFloat, kRTFormatRGFloat, kRTFormatRHalf})
+        if (caps.SupportsRenderTextureFormat(format))
+            return format;
+    return -1;
+}
+
+void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
+                           float fovYDegrees)
+{
+    const ShadowCullSphere sphere =
+        ComputeShadowCullSphere(shadowProjection, parameters.eyePosition, parameters.viewDirection, orthographic,
+                                fovYDegrees, parameters.shadowDistance);
+    parameters.shadowCullingSphereCenter = sphere.center;
+    parameters.shadowCullingSphereRadius = sphere.radius;
+    parameters.shadowCullingSphereEnabled = sphere.used;
 }
 
 ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,

@@ -130,3 +130,18 @@ struct ShadowCullSphere
 ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3f& cameraPosition,
                                          const Vector3f& cameraForward, bool orthographic, float fovYDegrees,
                                          float shadowDistance);
+
+struct GraphicsCaps;
+// The render-texture format of a point light's shadow cube: 8-bit ARGB (0)
+// where the device keeps point shadows in it, else the first it draws into
+// of single float (14), two floats (12) and single half (15); -1 when none
+// is usable (the light then gets no shadow map).
+int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps);
+
+struct LightCullingParameters;
+// A camera's shadow-culling sphere for its light culling, from the eye
+// position, view direction and shadow distance already in `parameters`:
+// stable fit sets the sphere and its flag, close fit gives radius 1e15 and
+// clears the flag (local lights' shadows then follow the planes).
+void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
+                           float fovYDegrees);

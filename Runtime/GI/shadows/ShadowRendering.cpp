@@ -346,9 +346,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     if (!pool || !DeviceSupportsShadows() || light.type == kLightArea)
         return false;
     const bool point = light.type == kLightPoint;
-    // Point lights keep distances in colour: 8-bit channels, the one
-    // render-texture format every device here draws into.
-    if (point && (!caps.hasRenderToCubemap || !caps.SupportsRenderTextureFormat(kRTFormatARGB32)))
+    // Point lights keep distances in colour: plain floats where the device
+    // draws into them, else spread over 8-bit channels.
+    const int32_t cubeFormat = point ? ChoosePointLightShadowFormat(caps) : -1;
+    if (point && (!caps.hasRenderToCubemap || cubeFormat < 0))
         return false;
 
     // Size and cascades.
@@ -481,9 +482,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    RenderTexture* map = point
-                             ? pool->GetTempBuffer(width, height, kDepth16, kRTFormatARGB32, kCubeCreation, 1, 1, 1, 0)
-                             : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    RenderTexture* map = point ? pool->GetTempBuffer(width, height, kDepth16, cubeFormat, kCubeCreation, 1, 1, 1, 0)
+                               : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
@@ -521,7 +521,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         if (point)
         {
             device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
-            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f, 0.0f);
+            // w tells the caster pass the cube holds plain float distances.
+            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f,
+                                cubeFormat == kRTFormatARGB32 ? 0.0f : 1.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
             for (ShadowMapDrawData::View& v : draw->views)
                 v.bias = bias;
@@ -670,6 +672,26 @@ int32_t FindFilterPass(Material& material, const char* value)
     return -1;
 }
 
+} // namespace
+
+int32_t ChooseScreenSpaceShadowPass(Material& material, bool soft, bool inverseProjection)
+{
+    int32_t pass = 0;
+    if (soft && inverseProjection)
+    {
+        pass = FindFilterPass(material, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS");
+        if (pass < 0)
+            pass = FindFilterPass(material, "PCF_SOFT");
+    }
+    else if (soft)
+        pass = FindFilterPass(material, "PCF_SOFT");
+    else if (inverseProjection)
+        pass = FindFilterPass(material, "HardShadow_FORCE_INV_PROJECTION_IN_PS");
+    return pass < 0 ? 0 : pass;
+}
+
+namespace
+{
 RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight* light,
                                                const ShadowTextureBinding& shadowMap, int32_t shadowType,
                                                int32_t shadowProjection, ShaderPassContext& passContext,
@@ -746,10 +768,14 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
         lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
 
     const bool soft = shadowType == 2 && SoftShadowsAllowed();
-    int32_t pass = soft ? FindFilterPass(*material, "PCF_SOFT") : 0;
-    if (pass < 0)
-        pass = 0;
-    material->SetPassOfSubShader(pass, passContext, 0);
+    // A projection the camera does not compute itself and that is not
+    // affine cannot be undone from the far corners alone: the pixel shader
+    // takes the inverse projection then.
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    const bool inverse =
+        !camera.HasImplicitProjectionMatrix() && (projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f ||
+                                                  projection.Get(3, 2) != 0.0f || projection.Get(3, 3) != 1.0f);
+    material->SetPassOfSubShader(ChooseScreenSpaceShadowPass(*material, soft, inverse), passContext, 0);
 
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix(),
                      savedWorld = device.GetWorldMatrix();

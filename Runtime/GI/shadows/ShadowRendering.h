@@ -50,3 +50,11 @@ bool DeviceSupportsShadows();
 // collection's material go.
 void RegisterShadowServices();
 void CleanupShadowRendering();
+
+class Material;
+// The screen-space shadow pass by its "ShadowmapFilter" tag: soft with an
+// inverse projection "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" (else "PCF_SOFT"),
+// soft "PCF_SOFT", hard with an inverse projection
+// "HardShadow_FORCE_INV_PROJECTION_IN_PS", otherwise pass 0; a tag no pass
+// carries gives pass 0.
+int32_t ChooseScreenSpaceShadowPass(Material& material, bool soft, bool inverseProjection);

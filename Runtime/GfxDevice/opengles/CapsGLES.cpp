@@ -566,6 +566,8 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     caps.renderTexturesHaveScreenOrientation = true;
     caps.hasMipMappedRenderTextures = level != 1 || E("GL_OES_fbo_render_mipmap");
     caps.hasRenderToCubemap = true;
+    // OpenGL ES 2 has no float render targets to spare for point shadows.
+    caps.pointShadowsInARGB32 = caps.isOpenGLES2;
     caps.hasRenderTo3D = level != 1 && caps.has3DTextures;
     caps.hasCubeArrayTextures = level >= 4 || E("GL_EXT_texture_cube_map_array") || E("GL_OES_texture_cube_map_array");
     caps.hasNativeDepthTexture = caps.hasDepthTextures && level != 1;

@@ -15,6 +15,7 @@ struct ActiveLight;
 struct ActiveLights;
 struct DrawLightmapData;
 struct ObjectLightBlock;
+struct RenderNode;
 struct SceneLightingEnvironment;
 struct ShaderPassContext;
 
@@ -46,6 +47,10 @@ struct ObjectLightingInput
 {
     uint32_t layer = 0;
     AABB bounds;
+    // The object's render node: lighting takes the node's per-object light
+    // list when it built one for the camera's nodes, else ranks the lights
+    // here.
+    const RenderNode* node = nullptr;
     // The harmonics every object starts from (27 floats).
     const float* ambientSH = nullptr;
     bool vertexLit = false;

@@ -754,6 +754,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             ObjectLightingInput input;
             input.layer = node.layer;
             input.bounds = node.worldAABB;
+            input.node = &node;
             input.ambientSH = loop->lighting.ambientSH;
             input.vertexLit = vertexLit;
             input.leaveOutOffscreen = !vertexLit;

@@ -44,15 +44,32 @@ RendererScene::RendererScene()
 RendererScene::~RendererScene()
 {
     for (SceneNode& node : m_Nodes)
-        if ((node.flags & SceneNodeFlags::kPendingRemoval) == 0)
+        if (node.renderer != nullptr && (node.flags & SceneNodeFlags::kPendingRemoval) == 0)
             node.renderer->SetSceneHandle(-1);
 }
 
-int32_t RendererScene::AddRenderer(BaseRenderer* renderer, bool addBeforeRemovals)
+int32_t RendererScene::AddRenderer(BaseRenderer* renderer)
 {
     if (IsLocked())
     {
-        m_PendingAdditions.push_back({renderer, uint8_t(addBeforeRemovals ? 1 : 0)});
+        // One entry per renderer (its last); it may join before the recorded
+        // removals unless one of them is its own old node, which must leave first.
+        PendingAddition* entry = nullptr;
+        for (size_t i = m_PendingAdditions.size(); i-- > 0;)
+            if (m_PendingAdditions[i].renderer == renderer)
+            {
+                entry = &m_PendingAdditions[i];
+                break;
+            }
+        if (entry == nullptr)
+        {
+            m_PendingAdditions.push_back({renderer, 1});
+            entry = &m_PendingAdditions.back();
+        }
+        entry->beforeRemovals = 1;
+        for (int32_t handle : m_PendingRemovals)
+            if (m_Nodes[size_t(handle)].renderer == renderer)
+                entry->beforeRemovals = 0;
         return -1;
     }
     AddNow(renderer);
@@ -66,6 +83,7 @@ void RendererScene::AddNow(BaseRenderer* renderer)
     node.layer = uint32_t(renderer->GetLayer());
     // An occludee until its renderer says otherwise.
     node.dynamicOccludee = 1;
+    node.order = m_NextOrder++;
     m_Nodes.push_back(node);
     m_Bounds.push_back(renderer->GetTransformInfoRaw().worldAABB);
     renderer->SetSceneHandle(int32_t(m_Nodes.size() - 1));
@@ -84,6 +102,11 @@ void RendererScene::RemoveRenderer(int32_t handle)
         // renderer let go of it then and may be gone since.
         if ((m_Nodes[size_t(handle)].flags & SceneNodeFlags::kPendingRemoval) != 0)
             return;
+        // A queued addition of the renderer that holds this node is void:
+        // the renderer is leaving.
+        for (PendingAddition& p : m_PendingAdditions)
+            if (p.renderer != nullptr && p.renderer->GetSceneHandle() == handle)
+                p.renderer = nullptr;
         // The node keeps its slot until the scene is unlocked; its renderer
         // no longer owns it.
         m_Nodes[size_t(handle)].renderer->SetSceneHandle(-1);
@@ -91,7 +114,7 @@ void RendererScene::RemoveRenderer(int32_t handle)
         m_PendingRemovals.push_back(handle);
         return;
     }
-    // Removals recorded while locked go first, so that the swaps below never
+    // Removals recorded while locked go first, so that the moves below never
     // move a node that a recorded removal still names by index.
     BaseRenderer* renderer = m_Nodes[size_t(handle)].renderer;
     ApplyPendingRemovals();
@@ -102,13 +125,19 @@ void RendererScene::RemoveRenderer(int32_t handle)
 
 void RendererScene::RemoveNow(int32_t handle)
 {
-    // The nodes after it move down one place each, keeping their order: the
-    // scene's order is the order in which equal draws are made (the last
-    // key of the render loops' sorts), so hiding one renderer must not move
-    // another in front of its neighbours.
-    const size_t count = m_Nodes.size();
-    for (size_t i = size_t(handle) + 1; i < count; ++i)
-        MoveNode(i, i - 1);
+    // A static slot stays (the occlusion data names it by index); it only
+    // loses its renderer and its visibility until the static part is rebuilt.
+    if (uint32_t(handle) < StaticCount())
+    {
+        m_Nodes[size_t(handle)].visibility = 0;
+        m_Nodes[size_t(handle)].renderer = nullptr;
+        return;
+    }
+    // The last node fills the slot; the order of equal draws is kept by the
+    // nodes' registration order, not by their place.
+    const size_t last = m_Nodes.size() - 1;
+    if (size_t(handle) != last)
+        MoveNode(last, size_t(handle));
     m_Nodes.pop_back();
     m_Bounds.pop_back();
 }
@@ -118,7 +147,7 @@ void RendererScene::MoveNode(size_t from, size_t to)
     m_Nodes[to] = m_Nodes[from];
     m_Bounds[to] = m_Bounds[from];
     // The moved node's renderer may already have let go of it (a pending removal).
-    if ((m_Nodes[to].flags & SceneNodeFlags::kPendingRemoval) == 0)
+    if (m_Nodes[to].renderer != nullptr && (m_Nodes[to].flags & SceneNodeFlags::kPendingRemoval) == 0)
         m_Nodes[to].renderer->SetSceneHandle(int32_t(to));
 }
 
@@ -139,10 +168,10 @@ void RendererScene::ApplyAdditions(bool beforeRemovals)
     dynamic_array<BaseRenderer*> apply(kMemTempAlloc);
     for (const PendingAddition& p : m_PendingAdditions)
     {
-        if ((p.beforeRemovals != 0) == beforeRemovals)
-            apply.push_back(p.renderer);
-        else
+        if ((p.beforeRemovals != 0) != beforeRemovals)
             keep.push_back(p);
+        else if (p.renderer != nullptr)
+            apply.push_back(p.renderer);
     }
     m_PendingAdditions.swap(keep);
     // Renderers decide again whether they still belong in the scene.
@@ -189,24 +218,19 @@ void RendererScene::ApplyPendingRemovals()
 {
     if (m_PendingRemovals.empty())
         return;
-    // One pass over the nodes: the removed ones drop out, the others close
-    // up in their order.
+    // From the highest handle down: each removal moves the last node, which
+    // is never one still waiting (those above were removed already).
     std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
-    const size_t count = m_Nodes.size();
-    size_t next = 0, kept = size_t(m_PendingRemovals[0]);
-    for (size_t i = kept; i < count; ++i)
-    {
-        while (next < m_PendingRemovals.size() && size_t(m_PendingRemovals[next]) < i)
-            ++next;
-        if (next < m_PendingRemovals.size() && size_t(m_PendingRemovals[next]) == i)
-            continue;
-        if (i != kept)
-            MoveNode(i, kept);
-        ++kept;
-    }
-    m_Nodes.resize_uninitialized(kept);
-    m_Bounds.resize_uninitialized(kept);
+    for (size_t i = m_PendingRemovals.size(); i-- > 0;)
+        RemoveNow(m_PendingRemovals[i]);
     m_PendingRemovals.clear();
+}
+
+void SortVisibleByRegistrationOrder(const SceneNode* nodes, int32_t* indices, uint32_t count)
+{
+    auto before = [nodes](int32_t a, int32_t b) { return nodes[a].order < nodes[b].order; };
+    if (!std::is_sorted(indices, indices + count, before))
+        std::sort(indices, indices + count, before);
 }
 
 bool RendererScene::MarkVisibleWithoutNotifying(SceneNode& node)
@@ -243,6 +267,7 @@ void RendererScene::UpdateVisibilityHistory()
 void RendererScene::ResetPreviousMatrices(int32_t frame)
 {
     for (SceneNode& node : m_Nodes)
-        if ((node.flags & SceneNodeFlags::kPendingRemoval) == 0 && node.renderer->GetTransformUpdateFrame() == frame)
+        if (node.renderer != nullptr && (node.flags & SceneNodeFlags::kPendingRemoval) == 0 &&
+            node.renderer->GetTransformUpdateFrame() == frame)
             node.renderer->UpdatePreviousMatrix();
 }

@@ -2,8 +2,9 @@
 // The global array of scene nodes of every renderer in the loaded scenes, with
 // a parallel array of world bounds that culling reads. While the scene is
 // locked (a camera walks it, scripts hear visibility messages) additions and
-// removals are recorded and applied afterwards, removals first. A removal
-// keeps the order of the other nodes: it is the order of equal draws.
+// removals are recorded and applied afterwards. A removal moves the last node
+// into the freed slot; the order of equal draws is the nodes' registration
+// order (`order`), which cameras restore in their visible lists.
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
@@ -40,6 +41,9 @@ struct SceneNode
     uint16_t dynamicOccludee;
     uint8_t lodMask;
     uint8_t visibility;
+    // Registration order: later registrations draw after earlier ones when
+    // every other key is equal, wherever removals moved their nodes.
+    uint32_t order;
 };
 
 class RendererScene
@@ -49,9 +53,11 @@ public:
     ~RendererScene();
 
     // The node handle, or -1 when the scene is locked and the renderer was
-    // queued; the scene then calls the renderer's OnSceneAdditionApplied.
-    int32_t AddRenderer(BaseRenderer* renderer, bool addBeforeRemovals = false);
-    // Removes now, or records the removal while locked (the node stays until then).
+    // queued; the scene then calls the renderer's OnSceneAdditionApplied,
+    // before the recorded removals unless one of them is this renderer's.
+    int32_t AddRenderer(BaseRenderer* renderer);
+    // Removes now (the last node moves into the slot), or records the removal
+    // while locked (the node stays until then).
     void RemoveRenderer(int32_t handle);
     void RemovePendingAddition(BaseRenderer* renderer);
     // The recorded changes; the full variant also rebuilds the static part
@@ -119,7 +125,12 @@ private:
     bool m_HasOcclusionData = false;
     uint32_t m_OcclusionObjectCount = 0;
     uint8_t m_StaticDirty = 0;
+    uint32_t m_NextOrder = 0;
 };
+
+// Puts visible node indices back into the nodes' registration order (the
+// order of equal draws); a list already in order is left as it is.
+void SortVisibleByRegistrationOrder(const SceneNode* nodes, int32_t* indices, uint32_t count);
 
 // The process-wide scene (created at runtime initialisation; made on first
 // use before it, for tools and tests).

@@ -580,10 +580,13 @@ void RegisterCanvasInternalCalls()
     UTILITY_CALL("INTERNAL_CALL_PixelAdjustPoint", Utility_PixelAdjustPoint);
     UTILITY_CALL("INTERNAL_CALL_PixelAdjustRect", Utility_PixelAdjustRect);
 #undef UTILITY_CALL
-    // The profiler markers of the UI system do nothing here.
-    static void (*const s_Nothing)() = [] {};
-    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::BeginSample", Fn(s_Nothing));
-    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::EndSample", Fn(s_Nothing));
-    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::AddMarker", Fn(s_Nothing));
+    // The UI system's profiler samples and markers go to no profiler here
+    // (none is attached on this platform); they take their arguments as
+    // the library passes them.
+    static void (*const s_NoSample)(int32_t) = [](int32_t) {};
+    static void (*const s_NoMarker)(void*, void*) = [](void*, void*) {};
+    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::BeginSample", Fn(s_NoSample));
+    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::EndSample", Fn(s_NoSample));
+    RegisterInternalCall("OrvexEngine.UISystemProfilerApi::AddMarker", Fn(s_NoMarker));
 }
 } // namespace UI

@@ -187,6 +187,7 @@ float UnscaledTime()
     return t += 1.0f / 60.0f;
 }
 void ProfilerMarker(System::String*, System::Object*) {}
+void ProfilerSample(int32_t) {}
 
 bool KeyDown(int32_t key)
 {
@@ -313,6 +314,8 @@ void RegisterStandIns()
     add("OrvexEngine.SystemInfo::get_operatingSystemFamily", &Zero);
     add("OrvexEngine.Time::get_unscaledTime", &UnscaledTime);
     add("OrvexEngine.UISystemProfilerApi::AddMarker", &ProfilerMarker);
+    add("OrvexEngine.UISystemProfilerApi::BeginSample", &ProfilerSample);
+    add("OrvexEngine.UISystemProfilerApi::EndSample", &ProfilerSample);
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);
     add("OrvexEngine.Animator::SetBoolString", &SetBool);

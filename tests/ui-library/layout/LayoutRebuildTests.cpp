@@ -31,6 +31,7 @@ public:
     bool throwInLayout;
     Ref<QueueProbe> addDuringLayout;
     Ref<QueueProbe> addDuringGraphics;
+    bool destroyed;
     void ctor() {}
     void PerformStage(RebuildStage stage) override
     {
@@ -48,7 +49,7 @@ public:
     Ref<Transform> GetTransform() override { return place; }
     void LayoutPassDone() override { Heard().push_back(tag->ToUtf8() + " layout done"); }
     void GraphicPassDone() override { Heard().push_back(tag->ToUtf8() + " graphic done"); }
-    bool IsDestroyedElement() override { return false; }
+    bool IsDestroyedElement() override { return destroyed; }
 };
 
 // A layout group stand-in: reports fixed totals and logs every pass.
@@ -93,6 +94,7 @@ ZALTRO_CLASS_NAMED(QueueProbe, "UiTests", "QueueProbe", "UiLibraryTests.dll", za
     c.Field("throwInLayout", &QueueProbe::throwInLayout);
     c.Field("addDuringLayout", &QueueProbe::addDuringLayout);
     c.Field("addDuringGraphics", &QueueProbe::addDuringGraphics);
+    c.Field("destroyed", &QueueProbe::destroyed);
     c.Ctor<&QueueProbe::ctor>();
 }
 ZALTRO_CLASS_NAMED(GroupProbe, "UiTests", "GroupProbe", "UiLibraryTests.dll", zaltro::TypeAttr::Public)
@@ -186,6 +188,30 @@ TEST(UIRebuildQueue, JoiningRefusalsAndFailuresDuringAPass)
     Heard().clear();
     UIRebuildQueue::Unregister(AsElement(late));
     EXPECT_EQ(Heard(), (std::vector<std::string>{"late layout done", "late graphic done"}));
+}
+
+// The frame's rebuild is one UI profiler sample of type 0 around both
+// passes; removing a queued element moves the last one into its place, and
+// the pass runs in that order; an element destroyed while queued is dropped
+// (told its pass is done) without an error.
+TEST(UIRebuildQueue, OneProfilerSampleRemovalsMoveTheLastAndDestroyedElementsAreDropped)
+{
+    Heard().clear();
+    ProfilerSamples().clear();
+    LogCapture log;
+    Ref<QueueProbe> a = Probe("a"), b = Probe("b"), c = Probe("c"), gone = Probe("gone");
+    for (const Ref<QueueProbe>& p : {a, b, c, gone})
+        UIRebuildQueue::RegisterForGraphicRebuild(AsElement(p));
+    UIRebuildQueue::Unregister(AsElement(a));
+    gone->destroyed = true;
+    UIRebuildQueue::PerformUpdate();
+    // a's removal moved the last one (gone) into its place: gone, b, c. At
+    // the start of the update gone is dropped the same way (c takes its
+    // place), so the pass runs c before b.
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"a layout done", "a graphic done", "gone graphic done", "c 3", "b 3",
+                                                 "c 4", "b 4", "c graphic done", "b graphic done"}));
+    EXPECT_EQ(ProfilerSamples(), (std::vector<int32_t>{1, -1}));
+    EXPECT_TRUE(log.entries.empty());
 }
 
 // outer (group) > middle (group) > inner (group) > leaf (layout element)

@@ -493,6 +493,45 @@ TEST_F(GIScenes, TheBudgetedLoadResumesUntilEverythingIsRead)
     EXPECT_EQ(m.GetUpdateCount(), 1);
 }
 
+// A system whose material data ("caw") is missing still loads and is
+// reported once; its materials are not drawn (nothing reaches the meta pass,
+// which would report the missing device here).
+TEST_F(GIScenes, ASystemWithoutMaterialDataIsReportedOnceAndDrawsNoMaterials)
+{
+    SceneData noMaterial;
+    noMaterial.withMaterial = false;
+    WriteSystem(m_Folder, 2, noMaterial);
+    MapSystem(2);
+    EnlightenRuntimeManager& m = Manager();
+    LogCapture log;
+    m.LoadSceneSystems(1, false, m_Folder.c_str(), false);
+    ASSERT_TRUE(m.HasSystem(SystemHash(2)));
+    int reports = 0;
+    for (const std::string& message : log.messages)
+        reports += message.rfind("Failed loading Enlighten system data for hash: 0x", 0) == 0;
+    EXPECT_EQ(reports, 1);
+    LogCapture drawing;
+    EXPECT_FALSE(m.RenderSystemMaterials(Hash128(2, 0x60), true));
+    EXPECT_EQ(drawing.Take(), "");
+}
+
+// Releasing what is not held: entries whose system the caller no longer
+// holds go, the others stay.
+TEST(GIDataCache, ReleaseNotHeldDropsTheEntriesNobodyHolds)
+{
+    TempDir dir;
+    const CoreString folder = dir.path.c_str();
+    WriteSystem(folder, 1);
+    WriteSystem(folder, 2);
+    GIDataCache cache;
+    cache.LoadRequestedSystems(folder, Keys({SystemHash(1), SystemHash(2)}), GIDataCache::kNoTimeLimit);
+    ASSERT_NE(cache.FindSystem(SystemHash(2)), nullptr);
+    static const Hash128 kHeld = SystemHash(1);
+    cache.ReleaseNotHeld([](void*, const Hash128& hash) { return hash == kHeld; }, nullptr);
+    EXPECT_NE(cache.FindSystem(SystemHash(1)), nullptr);
+    EXPECT_EQ(cache.FindSystem(SystemHash(2)), nullptr);
+}
+
 TEST_F(GIScenes, ProbeSetsWithoutDataOrAPlaceAreLeftOut)
 {
     MakeProbes();

@@ -7,7 +7,9 @@
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/lights/ForwardLightSelection.h"
 #include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/meta/GIMetaPass.h"
 #include "Runtime/GI/probes/LightProbeProxyVolume.h"
 #include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
@@ -16,7 +18,11 @@
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
+#include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
@@ -36,6 +42,7 @@
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
@@ -323,6 +330,57 @@ TEST_F(LitFrameTest, PointLightFadesWithDistanceThroughTheAttenuationTexture)
     point->GetGameObject().GetTransformPtr()->SetPosition({0, 0, -12});
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0, 255})) << ToString(PixelAt(0, 0));
+}
+
+// The camera's render nodes get their light lists in jobs before the
+// forward loop draws them: every lit object's block is built from its
+// node's list, which holds the lights the per-object ranking gives, most
+// important first.
+struct ListedLightsProbe
+{
+    static inline uint32_t (*s_Original)(dynamic_array<uint8_t>&, const ActiveLights&,
+                                         const ObjectLightingInput&) = nullptr;
+    static inline int s_Objects = 0, s_Listed = 0, s_Matching = 0;
+    static uint32_t Append(dynamic_array<uint8_t>& blocks, const ActiveLights& lights, const ObjectLightingInput& in)
+    {
+        ++s_Objects;
+        const RankedLight* first = nullptr;
+        int32_t count = 0;
+        bool offscreen = false;
+        if (lights.FindNodeLights(in.node, first, count, offscreen))
+        {
+            ++s_Listed;
+            dynamic_array<RankedLight> ranked(kMemTempAlloc);
+            RankLightsForObject(lights, in.layer, in.bounds, ranked);
+            bool same = int32_t(ranked.size()) == count;
+            for (int32_t i = 0; same && i < count; ++i)
+                same = ranked[size_t(i)].index == first[i].index && ranked[size_t(i)].importance == first[i].importance;
+            s_Matching += same ? 1 : 0;
+        }
+        return s_Original(blocks, lights, in);
+    }
+};
+
+TEST_F(LitFrameTest, TheForwardLoopTakesEachNodesLightsFromTheCamerasLists)
+{
+    MakeQuad("Left", {-2.5f, 0, 0});
+    MakeQuad("Right", {2.5f, 0, 0});
+    MakePoint({2.5f, 0, -2}, 10.0f);
+    MakePoint({-2.5f, 0, -3}, 4.0f);
+    MakeSun(60.0f, 0.5f);
+    ForwardLightingServices& services = GetForwardLightingServices();
+    ListedLightsProbe::s_Original = services.appendObjectLightBlock;
+    ASSERT_NE(ListedLightsProbe::s_Original, nullptr);
+    services.appendObjectLightBlock = &ListedLightsProbe::Append;
+    ListedLightsProbe::s_Objects = ListedLightsProbe::s_Listed = ListedLightsProbe::s_Matching = 0;
+    RenderFrame();
+    services.appendObjectLightBlock = ListedLightsProbe::s_Original;
+    EXPECT_GE(ListedLightsProbe::s_Objects, 2);
+    EXPECT_EQ(ListedLightsProbe::s_Listed, ListedLightsProbe::s_Objects);
+    EXPECT_EQ(ListedLightsProbe::s_Matching, ListedLightsProbe::s_Objects);
+    // And the picture is the one the loop drew before: the right quad's
+    // point light 2 in front (0.8 x 0.5 = 0.4, 102) over the sun's 51.
+    EXPECT_TRUE(Near(PixelAt(2.5f, 0), {153, 153, 153, 255}, 4)) << ToString(PixelAt(2.5f, 0));
 }
 
 TEST_F(LitFrameTest, PastThePixelLightCountALightGoesThroughTheVertexPath)
@@ -1630,6 +1688,8 @@ TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
     // 0.2711, 69; (2, 2): d^2 = 44, 0.2667 x 0.9045 = 0.2412, 62; (3.6, 0)
     // and (0, 3.6): d^2 = 48.96, 0.2463 x 0.8575 = 0.2112, 54.
     Light* point = MakePoint({0, 0, -6}, 20.0f);
+    // This device draws into single floats: the cube holds plain distances.
+    EXPECT_EQ(ChoosePointLightShadowFormat(GetGfxCaps()), kRTFormatRFloat);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(2, 0), {69, 69, 69, 255}, 3)) << ToString(PixelAt(2, 0));
     EXPECT_TRUE(Near(PixelAt(-2, 2), {62, 62, 62, 255}, 3)) << ToString(PixelAt(-2, 2));
@@ -1791,6 +1851,49 @@ TEST_F(ShadowFrameTest, ShadowsFadeOutTowardsTheShadowDistance)
             << c.what << ": " << ToString(PixelAt(0, -3));
         EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << c.what << ": " << ToString(PixelAt(2, -3));
     }
+}
+
+// The camera hands its light culling the shadow-culling sphere: with stable
+// fit a point light within the shadow distance but outside the sphere is
+// not in shadow range; with close fit there is no sphere and it is.
+TEST_F(ShadowFrameTest, ALocalLightOutsideTheCamerasShadowSphereIsNotInShadowRange)
+{
+    const ShadowQualityValues saved = s_ShadowQuality;
+    s_ShadowQuality.shadowDistance = 10.0f;
+    // The orthographic eye at z = -10 looks along +z. Stable fit: k = 0.4,
+    // the sphere 4 ahead (z = -6) with radius 6. The far light at (4, 0,
+    // -0.5), range 0.2: depth 9.5, nearest 9.3 < 10, but sqrt(5.5^2 + 4^2) =
+    // 6.80 from the centre, past 6 + 0.2. The near one sits at the centre.
+    Light* far = MakeLight(kLightPoint, {4, 0, -0.5f}, 0.2f);
+    Light* near = MakeLight(kLightPoint, {0, 0, -6}, 0.2f);
+    struct Case
+    {
+        int32_t projection;
+        uint8_t farInRange;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}})
+    {
+        s_ShadowQuality.shadowProjection = c.projection;
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        ASSERT_NE(results.activeLights, nullptr);
+        int found = 0;
+        for (const ActiveLight& a : results.activeLights->lights)
+        {
+            if (a.light == far->GetSharedDataPtr())
+            {
+                EXPECT_EQ(a.isInShadowRange, c.farInRange) << c.projection;
+                ++found;
+            }
+            if (a.light == near->GetSharedDataPtr())
+            {
+                EXPECT_EQ(a.isInShadowRange, 1) << c.projection;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2) << c.projection;
+    }
+    s_ShadowQuality = saved;
 }
 
 // Command buffers a light replays at its shadow steps, with the pass masks
@@ -2050,6 +2153,62 @@ TEST_F(LitFrameTest, TheLitShaderFadesTowardsTheFogColourOfEachMode)
         EXPECT_TRUE(Near(PixelAt(2.5f, 0), c.right, 3)) << c.what << ": " << ToString(PixelAt(2.5f, 0));
     }
     SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// The screen-space shadow pass is picked by the passes' "ShadowmapFilter"
+// tags: a shader with hard (pass 0), soft (1) and hard with the inverse
+// projection (2), but no soft one with it.
+TEST_F(LitFrameTest, TheScreenSpaceShadowPassFollowsItsFilterTag)
+{
+    std::string text = "#! shader \"LightTest/Collector\"\n";
+    for (const char* tag : {"HardShadow", "PCF_SOFT", "HardShadow_FORCE_INV_PROJECTION_IN_PS"})
+        text += std::string("#! pass \"P\"\n#! tag ShadowmapFilter ") + tag +
+                "\n" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT;
+    Shader* shader = LoadShader(text.c_str());
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = MakeMaterial(shader);
+    struct Case
+    {
+        bool soft, inverse;
+        int32_t pass;
+    };
+    // Soft with the inverse falls back to PCF_SOFT, which this shader has.
+    for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 1}})
+        EXPECT_EQ(ChooseScreenSpaceShadowPass(*material, c.soft, c.inverse), c.pass) << c.soft << " " << c.inverse;
+}
+
+// Applying a scene's render settings sets the light globals of draws
+// outside a light's pass (the builtin attenuation and white textures), puts
+// the builtin soft cookie in place of a spot cookie that does not resolve,
+// and names the halo falloff: the scene's halo texture, else the builtin one.
+TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFalloff)
+{
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SpotCookie = 0;
+    SetGameManager(kManagerRenderSettings, settings.get());
+    settings->Apply();
+    ShaderPropertySheet& sheet = GetGlobalShaderPassContext().properties;
+    auto textureOf = [&](const char* name)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        return sheet.GetTexture(FastPropertyName(name), &id, &dimension) ? id.m_ID : 0u;
+    };
+    ASSERT_NE(GetAttenuationTexture(), nullptr);
+    EXPECT_EQ(textureOf("_LightTextureB0"), GetAttenuationTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_LightTexture0"), GetWhiteTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_ShadowMapTexture"), GetWhiteTexture()->GetTextureID().m_ID);
+    EXPECT_EQ(textureOf("_HaloFalloff"), GetHaloTexture()->GetTextureID().m_ID);
+    ASSERT_NE(GetDefaultSpotCookie(), nullptr);
+    EXPECT_EQ(settings->m_SpotCookie, GetDefaultSpotCookie()->GetInstanceID());
+    // The scene's own halo texture takes over.
+    settings->m_HaloTexture = GetWhiteTexture()->GetInstanceID();
+    settings->Apply();
+    EXPECT_EQ(textureOf("_HaloFalloff"), GetWhiteTexture()->GetTextureID().m_ID);
+    SetGameManager(kManagerRenderSettings, nullptr);
+    settings->m_HaloTexture = 0;
+    settings->Apply();
 }
 
 // The lit shader's meta pass: the renderer's lightmap space filled with its

@@ -577,6 +577,40 @@ TEST_F(ProbeFrameTest, ACaptureDrawsWithItsProbesShadowDistanceAndGivesTheOldOne
     SetShadowQualityQuery(nullptr);
     host.swapShadowDistance = nullptr;
 }
+// A probe scheduled while the queue runs (here from inside a capture, as a
+// script of the capture's camera would) is refused with the warning about
+// recursive rendering, and nothing is queued for it.
+ReflectionProbe* s_ScheduledInside = nullptr;
+float ScheduleInsideCapture(float distance)
+{
+    if (s_ScheduledInside)
+        GetReflectionProbeManager().RenderProbe(*s_ScheduledInside, kProbeWholeInOneFrame, 0, false);
+    return distance;
+}
+
+TEST_F(ProbeFrameTest, AProbeScheduledWhileTheQueueRunsIsRefusedAsRecursive)
+{
+    BuildColouredRoom(5.0f);
+    ReflectionProbe* probe = MakeProbe({0, 0, 0}, kProbeRealtimeSource, 1.0f);
+    ReflectionProbe* inner = MakeProbe({1, 0, 0}, kProbeRealtimeSource, 1.0f);
+    inner->GetGameObject().SetName("Inner");
+    ReflectionProbeManager& m = GetReflectionProbeManager();
+    m.RenderProbe(*probe, kProbeWholeInOneFrame, 0, false);
+    ReflectionProbeHostServices& host = GetReflectionProbeHostServices();
+    host.swapShadowDistance = &ScheduleInsideCapture;
+    s_ScheduledInside = inner;
+    LogCapture log;
+    m.RunQueue();
+    host.swapShadowDistance = nullptr;
+    s_ScheduledInside = nullptr;
+    EXPECT_NE(log.Take().find("Reflection Probe 'Inner' cannot schedule a refresh at this point. Recursive rendering "
+                              "has been detected."),
+              std::string::npos);
+    EXPECT_TRUE(probe->rendered);
+    EXPECT_FALSE(inner->capturePending);
+    EXPECT_EQ(m.GetImmediateQueueSize(), 0u);
+}
+
 // The projector's texture on the receivers: 2 x 2 texels, point sampled,
 // texel (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) yellow; the shader
 // reads orvex_Projector over the object-space vertex and leaves what falls

@@ -235,6 +235,64 @@ TEST(ForwardLights, BaseLightPositionAndColour)
     main.light = nullptr;
 }
 
+// A directional light without a cookie binds no light texture and leaves
+// the light matrix as it was; with two vertex lights, lanes 2 and 3 keep
+// attenuation 1 and colour 0.
+TEST(ForwardLights, NoCookieNoTextureAndUnusedVertexLanes)
+{
+    auto owned = std::make_unique<GfxDevice>();
+    GfxDevice& device = *owned;
+    SharedLightData sun(kMemDefault);
+    sun.type = kLightDirectional;
+    sun.renderData.type = kLightDirectional;
+    sun.renderData.positionOrDirection = Vector4f(0, 0, 1, 0);
+    sun.renderData.color = {1, 1, 1, 1};
+    sun.hasCookie = false;
+    ActiveLight active;
+    active.light = &sun;
+    active.type = kLightDirectional;
+    Matrix4x4f sentinel;
+    sentinel.MakeScale(Vector3f(7, 7, 7));
+    const int32_t matrix = FindBuiltinMatrixParam("orvex_WorldToLight");
+    ASSERT_GE(matrix, 0);
+    device.SetBuiltinMatrixParam(matrix, sentinel);
+    ShaderPassContext context;
+    SetupForwardAddLight(active, 1.0f, device, context);
+    EXPECT_FALSE(context.properties.HasProperty(FastPropertyName("_LightTexture0")));
+    EXPECT_EQ(device.GetBuiltinMatrixParam(matrix).Get(0, 0), 7.0f);
+    active.light = nullptr;
+
+    SharedLightData a(kMemDefault), b(kMemDefault);
+    for (SharedLightData* d : {&a, &b})
+    {
+        d->type = kLightPoint;
+        d->range = 5.0f;
+        d->renderData.type = kLightPoint;
+        d->renderData.positionOrDirection = Vector4f(1, 2, 3, 1);
+        d->renderData.color = {0.5f, 0.5f, 0.5f, 1};
+    }
+    ActiveLight la, lb;
+    la.light = &a;
+    lb.light = &b;
+    alignas(ObjectLightBlock) uint8_t storage[sizeof(ObjectLightBlock) + 2 * (sizeof(void*) + sizeof(float))] = {};
+    auto* block = reinterpret_cast<ObjectLightBlock*>(storage);
+    block->vertexLightCount = 2;
+    block->lastPixelLightFade = 1.0f;
+    block->lastVertexLightFade = 1.0f;
+    const ActiveLight* pointers[2] = {&la, &lb};
+    const float fades[2] = {1.0f, 1.0f};
+    std::memcpy(storage + sizeof(ObjectLightBlock), pointers, sizeof pointers);
+    std::memcpy(storage + sizeof(ObjectLightBlock) + sizeof pointers, fades, sizeof fades);
+    SetupForwardBaseLights(*block, device);
+    // 25 / 5^2 = 1 for the two used lanes too.
+    ExpectVector(device, FindBuiltinVectorParam("orvex_4LightAtten0"), Vector4f(1, 1, 1, 1), "attenuation");
+    ExpectVector(device, FindBuiltinVectorParam("orvex_4LightPosX0"), Vector4f(1, 1, 0, 0), "x");
+    ExpectVector(device, FindBuiltinVectorParam("orvex_LightColor0") + 2, Vector4f(0, 0, 0, 0), "colour 2");
+    ExpectVector(device, FindBuiltinVectorParam("orvex_LightColor0") + 3, Vector4f(0, 0, 0, 0), "colour 3");
+    ExpectVector(device, FindBuiltinVectorParam("orvex_LightColor0") + 1, Vector4f(0.5f, 0.5f, 0.5f, 1), "colour 1");
+    la.light = lb.light = nullptr;
+}
+
 TEST(ForwardLights, LightScissorRectanglesInViewportPixels)
 {
     struct Case

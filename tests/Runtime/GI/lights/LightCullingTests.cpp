@@ -7,6 +7,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "tests/Runtime/GI/GITestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -434,6 +435,21 @@ TEST_F(LightFixture, InShadowRangeTakesTheShadowCullingSphere)
         ASSERT_EQ(out.lights.size(), 1u) << c.what;
         EXPECT_EQ(out.lights[0].isInShadowRange, c.want) << c.what;
     }
+}
+
+// A light whose type is none of the four is reported while the lights are
+// gathered, and becomes no record.
+TEST_F(LightFixture, ALightOfAnUnknownTypeIsReportedWhileGathering)
+{
+    Light* light = MakeLight(kLightPoint, {0, 0, 20});
+    light->SetRange(4.0f);
+    light->GetSharedDataPtr()->type = 5;
+    BoxView view;
+    LogCapture log;
+    ActiveLights out;
+    CullLights(view.Parameters(), out);
+    EXPECT_EQ(log.messages, std::vector<std::string>{"Unsupported light type"});
+    EXPECT_TRUE(out.lights.empty());
 }
 
 TEST(LightCulling, BoundsInTheShadowCullingVolume)

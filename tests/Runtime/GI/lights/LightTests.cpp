@@ -3,10 +3,12 @@
 // upgrades of older versions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/LightHaloList.h"
 #include "engine/camera/flares/Flare.h"
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/objects/GameManager.h"
@@ -321,6 +323,34 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
                   reported ? std::string("Spotlight cookies must be square (width and height must be equal)\n") : "")
             << c.type;
     }
+}
+
+// A light that draws a halo registers one with its colour scaled by the
+// scene's halo strength (sRGB-encoded) and a size of strength x range;
+// disabled, it gives the halo back (handle 0) and holds no flare (-1).
+TEST_F(LightFixture, AHaloFollowsTheLightAndGoesWhenItIsDisabled)
+{
+    Light* light = MakeLight(kLightPoint, {0, 0, 0});
+    light->SetRange(4.0f);
+    light->SetDrawHalo(true);
+    ASSERT_NE(light->GetHaloHandle(), 0);
+    const LightHalo* halo = GetLightHaloList().Find(light->GetHaloHandle());
+    ASSERT_NE(halo, nullptr);
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const float s = settings ? settings->m_HaloStrength : 0.5f;
+    // White at intensity 1 in gamma space, times the encoded strength.
+    const float encoded = s <= 0.0031308f ? 12.92f * s : 1.055f * std::pow(s, 1.0f / 2.4f) - 0.055f;
+    const int expected = int(encoded * 255.0f + 0.5f);
+    EXPECT_NEAR(halo->color.r, expected, 1);
+    EXPECT_NEAR(halo->color.g, expected, 1);
+    EXPECT_NEAR(halo->color.a, expected, 1);
+    EXPECT_FLOAT_EQ(halo->size, s * 4.0f);
+    EXPECT_EQ(halo->layerMask, 1u);
+    const int32_t handle = light->GetHaloHandle();
+    light->SetEnabled(false);
+    EXPECT_EQ(light->GetHaloHandle(), 0);
+    EXPECT_EQ(GetLightHaloList().Find(handle), nullptr);
+    EXPECT_EQ(light->GetFlareHandle(), -1);
 }
 
 // A light with a flare asset registers a flare while it is enabled: its

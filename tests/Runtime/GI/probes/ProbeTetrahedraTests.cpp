@@ -3,6 +3,10 @@
 // probes asset's checks, real-time coefficients and interpolation.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include <cmath>
 
 #include "Runtime/GI/probes/LightProbes.h"
@@ -294,6 +298,35 @@ TEST(LightProbesAsset, RealtimeCoefficientsAreTakenOnlyForEveryProbe)
     ObjectPtr<LightProbes> empty = MakeObject<LightProbes>();
     EXPECT_TRUE(empty->SetRealtimeProbeCoefficients(nullptr));
     EXPECT_FALSE(empty->SetRealtimeProbeCoefficients(&four));
+}
+
+// A device that counts its waits for render jobs.
+class WaitCountingDevice final : public GfxDevice
+{
+public:
+    int waits = 0;
+    void SyncAsyncCommands() override
+    {
+        ++waits;
+        GfxDevice::SyncAsyncCommands();
+    }
+};
+
+// New real-time coefficients wait for the render jobs that may read the old
+// ones; a refused call does not.
+TEST(LightProbesAsset, TakingRealtimeCoefficientsWaitsForTheRenderJobs)
+{
+    auto device = std::make_unique<WaitCountingDevice>();
+    SetThreadGfxDevice(device.get());
+    ObjectPtr<LightProbes> probes = FourProbes();
+    dynamic_array<SphericalHarmonicsL2> three(3, SphericalHarmonicsL2(), kMemTempAlloc);
+    dynamic_array<SphericalHarmonicsL2> four(4, SphericalHarmonicsL2(), kMemTempAlloc);
+    EXPECT_FALSE(probes->SetRealtimeProbeCoefficients(&three));
+    EXPECT_EQ(device->waits, 0);
+    EXPECT_TRUE(probes->SetRealtimeProbeCoefficients(&four));
+    EXPECT_EQ(device->waits, 1);
+    probes->ClearRealtimeProbeCoefficients();
+    SetThreadGfxDevice(nullptr);
 }
 
 TEST(LightProbesAsset, DamagedProbesAreRefused)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -109,6 +111,69 @@ TEST(ShadowCasterCullingTest, HandWorkedCastersOfALightFromAbove)
         EXPECT_EQ(out.CasterCount(), 2) << form;
         out.Free();
     }
+}
+
+// A shadows-only renderer (casting mode 3) is never visible to the camera's
+// filters, but its shadow is cast: the shadow caster test keeps it.
+TEST(ShadowCasterCullingTest, AShadowsOnlyRendererPassesOnlyTheShadowCasterTest)
+{
+    SceneNode nodes[] = {Node(0, 3u << SceneNodeFlags::kShadowCastingShift), Node(0, kCasts)};
+    // In every scene, as a renderer outside any scene is.
+    for (SceneNode& n : nodes)
+        n.sceneHandle = ~uint64_t(0);
+    const AABB bounds[] = {AABB({0, 0, 5}, {1, 1, 1}), AABB({0, 0, 5}, {1, 1, 1})};
+    SceneCullingParameters camera{};
+    LODParameters lod{};
+    camera.SetCameraParameters(lod, 0xFFFFFFFFu, kBox, 6);
+    EXPECT_FALSE(IsSceneNodeVisible(camera, nodes[0], bounds[0]));
+    EXPECT_TRUE(IsSceneNodeVisible(camera, nodes[1], bounds[1]));
+    int32_t kept[2];
+    dynamic_array<int32_t> second(kMemTempAlloc);
+    EXPECT_EQ(FilterVisibleRangeSplit(camera, nodes, 0, 2, false, kept, second), 1u);
+    EXPECT_EQ(kept[0], 1);
+
+    ShadowCasterCullInput input;
+    input.lists[0] = SceneNodeList{nodes, bounds, 2};
+    input.planes = BoxPlanes(true, {0, -1, 0});
+    input.lightType = 1;
+    ShadowCasterCullOutput out;
+    CullShadowCastersOnMainThread(input, out);
+    EXPECT_EQ(Indices(out.casters[0]), (std::vector<int32_t>{0, 1}));
+    out.Free();
+}
+
+// An empty list stays empty in both forms, and its bounds are the inverted
+// infinite box.
+TEST(ShadowCasterCullingTest, AnEmptyListStaysEmptyWithInvertedInfiniteBounds)
+{
+    ShadowCasterCullInput input;
+    input.lists[0] = SceneNodeList{nullptr, nullptr, 0};
+    input.planes = BoxPlanes(true, {0, -1, 0});
+    input.lightType = 1;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int form = 0; form < 2; ++form)
+    {
+        ShadowCasterCullOutput out;
+        if (form == 0)
+            CullShadowCastersOnMainThread(input, out);
+        else
+            RunJobs(input, out);
+        EXPECT_EQ(out.CasterCount(), 0) << form;
+        EXPECT_EQ(out.bounds.m_Min.x, inf) << form;
+        EXPECT_EQ(out.bounds.m_Min.z, inf) << form;
+        EXPECT_EQ(out.bounds.m_Max.y, -inf) << form;
+        EXPECT_EQ(out.bounds.m_Max.z, -inf) << form;
+        out.Free();
+    }
+    SceneCullingParameters camera{};
+    LODParameters lod{};
+    camera.SetCameraParameters(lod, 0xFFFFFFFFu, kBox, 6);
+    VisibleIndexList visible;
+    JobTicket ticket;
+    ScheduleSceneNodeCulling(camera, SceneNodeList{nullptr, nullptr, 0}, visible, ticket);
+    WaitForJobTicket(ticket);
+    EXPECT_EQ(visible.size, 0u);
+    visible.Free();
 }
 
 // A deterministic scatter of nodes: positions over [-30, 30]^3, sizes 0.1

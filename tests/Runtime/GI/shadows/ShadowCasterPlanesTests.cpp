@@ -90,6 +90,17 @@ TEST(ShadowCasterPlanesTest, HandWorkedBoxViews)
          -1,
          {Plane({1, 0, 0}, 1), Plane({-1, 0, 0}, 1), Plane({0, 1, 0}, 1), Plane({0, -1, 0}, 1.005f),
           Plane({0, 0, 1}, 0), Plane({0, 0, -1}, 10)}},
+        // Travelling up, a hair towards the far plane: the top and far planes
+        // face it. Side silhouettes right/top and top/left give the side
+        // planes; near/top gives the near plane and far/bottom the far plane
+        // again. The far plane's edges with left and right run along y, as
+        // the light does: their normals (1e-7 long) make no plane.
+        {"directional along the far side edges",
+         true,
+         {0, 1, 1e-7f},
+         -1,
+         {Plane({0, -1, 0}, 1), Plane({0, 0, -1}, 10), Plane({-1, 0, 0}, 1), Plane({1, 0, 0}, 1), Plane({0, 0, 1}, 0),
+          Plane({0, 0, -1}, 10)}},
     };
     for (const Case& c : cases)
     {

@@ -2,7 +2,12 @@
 // the fit of a cascade's light view, each against hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -369,6 +374,70 @@ TEST(ShadowMapSetupTest, ShadowCullSpheres)
         EXPECT_NEAR(s.center.z, c.center.z, 1e-4f);
         EXPECT_NEAR(s.radius, c.radius, c.radius * 1e-6f);
         EXPECT_EQ(s.used, c.used);
+    }
+}
+
+// What a camera hands its light culling: the sphere from its eye, view
+// direction and shadow distance, with the flag set for stable fit only.
+TEST(ShadowMapSetupTest, TheCamerasCullingParametersCarryTheShadowSphere)
+{
+    struct
+    {
+        const char* what;
+        int32_t projection;
+        bool orthographic;
+        float fov;
+        Vector3f center;
+        float radius;
+        bool enabled;
+    } const cases[] = {
+        // k = 0.4 x (1 - 60 / 180) = 0.26667 of 30: 8 along (0, 1, 0) from
+        // (1, 2, 3), radius 22.
+        {"stable, perspective", 1, false, 60.0f, {1, 10, 3}, 22.0f, true},
+        // k = 0.4: 12 ahead, radius 18.
+        {"stable, orthographic", 1, true, 60.0f, {1, 14, 3}, 18.0f, true},
+        {"close fit", 0, false, 60.0f, {1, 2, 3}, 1.0e15f, false},
+    };
+    for (const auto& c : cases)
+    {
+        LightCullingParameters p;
+        p.eyePosition = {1, 2, 3};
+        p.viewDirection = {0, 1, 0};
+        p.shadowDistance = 30.0f;
+        SetupShadowCullSphere(p, c.projection, c.orthographic, c.fov);
+        EXPECT_NEAR(p.shadowCullingSphereCenter.x, c.center.x, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereCenter.y, c.center.y, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereCenter.z, c.center.z, 1e-4f) << c.what;
+        EXPECT_NEAR(p.shadowCullingSphereRadius, c.radius, c.radius * 1e-6f) << c.what;
+        EXPECT_EQ(p.shadowCullingSphereEnabled, c.enabled) << c.what;
+    }
+}
+
+// A point light's cube format over recorded capabilities.
+TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
+{
+    struct
+    {
+        const char* what;
+        bool inARGB32;
+        std::vector<int32_t> renderable;
+        int32_t expected;
+    } const cases[] = {
+        {"ARGB32 device", true, {0, 14}, 0},
+        {"ARGB32 device without it", true, {14, 12, 15}, -1},
+        {"single float first", false, {0, 15, 12, 14}, 14},
+        {"two floats next", false, {0, 15, 12}, 12},
+        {"single half last", false, {0, 15}, 15},
+        {"no float format", false, {0, 2}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.pointShadowsInARGB32 = c.inARGB32;
+        std::fill(std::begin(caps.renderTextureFormatCaps), std::end(caps.renderTextureFormatCaps), 0u);
+        for (int32_t f : c.renderable)
+            caps.renderTextureFormatCaps[f] = kFormatUsageRender;
+        EXPECT_EQ(ChoosePointLightShadowFormat(caps), c.expected) << c.what;
     }
 }
 } // namespace
