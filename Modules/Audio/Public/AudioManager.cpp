@@ -460,7 +460,12 @@ void AudioManager::CloseSoundSystem()
         dynamic_array<Object*> live(kMemTempAlloc);
         Object::FindAllObjectsOfType(&AudioSource::s_TypeRecord, live, false);
         for (Object* o : live)
+        {
+            // A video's output plays on a channel of this layer: it stays
+            // with its source, silent, until the source goes.
+            static_cast<AudioSource*>(o)->ReleaseVideoAudioProviderUnits();
             static_cast<AudioSource*>(o)->ReleaseKitObjects();
+        }
         live.clear();
         Object::FindAllObjectsOfType(&AudioListener::s_TypeRecord, live, false);
         for (Object* o : live)
