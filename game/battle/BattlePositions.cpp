@@ -149,7 +149,8 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
 void BattleController::SpawnPositionObjects()
 {
     positionObjects = zaltro::New<Objects>();
-    if (Record()->storyStep == 9)
+    guidedLineup = Record()->storyStep == 9;
+    if (guidedLineup)
     {
         const int32_t tutorial[10] = {0, B(1), 0, B(2), 0, B(5), 0, B(3), 0, 0};
         for (int32_t x = 0; x < 10; ++x)

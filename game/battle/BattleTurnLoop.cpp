@@ -242,7 +242,12 @@ zaltro::Iterator BattleController::HazardRoundRoutine()
     int32_t low = 5;
     if (player->id == 2)
         low = 2;
-    if (player->HasTrait(264))
+    // The guided first dispatch must be won every time: its member has two
+    // hit points, and a status of the harmful group (a member that strikes
+    // himself, a countdown) would end the run and lose the money bags the
+    // guide's next step hands in. Its hazard keeps to the harmless group,
+    // as for a member who knows trait 264.
+    if (player->HasTrait(264) || guidedLineup)
         low = 0;
     const int32_t d = Random::RangeInteger(0, high + low);
     int32_t e;
