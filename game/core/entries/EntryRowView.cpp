@@ -206,10 +206,16 @@ void EntryRowView::FillEntry()
     titleText->SetText(String::Concat(name, Lit(EntryTexts::kTitleSeparator), Cell(row, L + 2)));
     descriptionText->SetText(Cell(row, L + 6));
     actionButton->SetInteractable(entry->available);
-    ShowReward(Cell(row, 14));
+    Ref<String> grower;
+    const int32_t member = RowValues::IntOr(row, 1, -1);
+    if (Ref<SaveTableRecord::Rows> members = GameState::saveSlot->record->state60;
+        members.get() != nullptr && member >= 0 && member < members->get_Length() &&
+        (*members)[member].get() != nullptr && (*members)[member]->Count() > 0)
+        grower = (*(*members)[member])[0];
+    ShowReward(Cell(row, 14), grower);
 }
 
-void EntryRowView::ShowReward(Ref<String> reward)
+void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
 {
     Ref<String> line = String::Empty();
     Ref<String> sep = Lit(EntryTexts::kRewardSeparator);
@@ -236,7 +242,13 @@ void EntryRowView::ShowReward(Ref<String> reward)
             break;
         }
         case u'I':
-            add(T(186));
+            // The member who grows is named, as the completion message
+            // names him; without one (an offer) the words stand alone.
+            add(grower.get() != nullptr
+                    ? String::Concat(grower,
+                                     GameState::languageIndex == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(),
+                                     T(186))
+                    : T(186));
             break;
         case u'D':
             add(T(284));

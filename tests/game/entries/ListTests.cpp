@@ -139,19 +139,28 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
         int language;
         int entry;
         const char *title, *description, *count, *reward;
+        bool member = false;
     };
     // Entry 43 (character 7, C10); entry 40 (character 3) with every reward
-    // letter: the named pieces in order, then 180, 184 and 185.
+    // letter: the named pieces in order, then 180, 184 and 185. With member 3
+    // in the party its growth names him, as the completion message does
+    // (English joins the words with a space).
     const Case cases[] = {
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5G"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
          "T183L0 5G, T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0"},
+        {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
+         "T183L0 5G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
+        {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
+         "T183L1 5G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
     };
     for (const Case& c : cases)
     {
         SetUp();
         GameState::languageIndex = c.language;
         Save()->money = 60;
+        if (c.member)
+            SetMember(3, {1, 1, 1, 1, 1, 1});
         Unlock({c.entry});
         list->ShowCategory(4);
         Ref<EntryRowView> row = Only();
