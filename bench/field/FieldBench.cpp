@@ -25,17 +25,19 @@
 #include <vector>
 
 #include "core/app/Application.h"
-#include "game/core/AchievementManager.h"
+#include "game/core/GameKeys.h"
 #include "game/core/data/SaveTables.h"
-#include "game/presentation/balloons/BalloonTexts.h"
-#include "game/presentation/balloons/SpeechBubble.h"
-#include "game/presentation/balloons/TypedBalloon.h"
-#include "game/presentation/effects/EffectAnimator.h"
-#include "game/presentation/effects/EffectNames.h"
-#include "game/presentation/effects/Movers.h"
-#include "game/presentation/effects/OrbitMover.h"
-#include "tests/game/gameplay/workshop/SlotFixture.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/effects/OrbitMover.h"
+#include "game/story/SpeechBubble.h"
+#include "game/story/TypedBalloon.h"
 #include "tests/support/game/GameEngineSetup.h"
+#include "tests/support/game/SlotFixture.h"
 
 namespace
 {
@@ -67,8 +69,8 @@ public:
         // A yard of a long-played game: every achievement is already
         // unlocked, so the counters its jobs raise show no pop-up (the
         // fixture has no pop-up window).
-        for (int32_t id = 0; id < AchievementManager::kCount; ++id)
-            OrvexEngine::PlayerPrefs::SetInt(AchievementManager::KeyOf(id), 0);
+        for (int32_t id = 0; id < PrefKeys::kAchievementCount; ++id)
+            OrvexEngine::PlayerPrefs::SetInt(PlatformServices::AchievementKey(id), 0);
         // The refining column's jobs each take a piece from a grid place of
         // their own (places 40 to 43, past the twelve where finished pieces wait), as a refining queue names them.
         for (int column = 0; column < 4; ++column)

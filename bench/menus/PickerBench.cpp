@@ -18,9 +18,9 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
-#include "tests/game/menus/MenuFixture.h"
-#include "tests/game/presentation/FieldFixture.h"
+#include "tests/support/game/FieldFixture.h"
 #include "tests/support/game/GameEngineSetup.h"
+#include "tests/support/game/MenuFixture.h"
 
 namespace
 {

@@ -28,6 +28,8 @@ inline constexpr const char* kResolution = "resolution";
 inline constexpr const char* kStartupNotice = "orvex.startupNotice";
 // int: an achievement is unlocked when this prefix followed by its decimal id exists.
 inline constexpr const char* kAchievementPrefix = "orvex.achievement.";
+// The number of achievement ids, 0 to 130.
+inline constexpr int32_t kAchievementCount = 131;
 // int: the five counters of the achievement ladders.
 inline constexpr const char* kCounterA = "orvex.counter.battlesWon";
 inline constexpr const char* kCounterB = "orvex.counter.coins";

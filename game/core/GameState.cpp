@@ -1,16 +1,17 @@
 #include "game/core/GameState.h"
 
-#include "game/core/AchievementManager.h"
-#include "game/core/GameSystem.h"
+#include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/gameplay/battle/BattlerFactory.h"
-#include "game/gameplay/battle/BattlerTraitRules.h"
-#include "game/gameplay/battle/GameFormula.h"
-#include "game/gameplay/story/StoryEventPlayer.h"
-#include "game/presentation/audio/SoundPlayer.h"
-#include "game/presentation/windows/UIManager.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/SoundPlayer.h"
+#include "game/scene/formulas/BattlerFactory.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/story/StoryEventPlayer.h"
 #include "zaltro/register.h"
 
 namespace
@@ -94,6 +95,37 @@ Ref<zaltro::Array<OrvexEngine::Color>> GameState::KindColours()
     if (!kindColours.get())
         InitStatics();
     return kindColours;
+}
+
+Ref<System::String> GameState::Text(int32_t id)
+{
+    const Ref<System::String> fallback = System::String::FromUtf8(GameLiterals::kMissingText);
+    if (!masterData.get() || !masterData->tables.get())
+        return fallback;
+    Ref<MasterTables::Table> table = masterData->GetTexts();
+    if (!table.get() || id < 0 || id >= table->get_Length())
+        return fallback;
+    Ref<MasterTables::TextList> row = (*table)[id];
+    const int32_t column = languageIndex;
+    if (!row.get() || column < 0 || column >= row->Count() || !(*row)[column].get())
+        return fallback;
+    return (*row)[column];
+}
+
+bool GameState::SceneRunning()
+{
+    return OrvexEngine::Object::IsAlive(gameSystem);
+}
+
+bool GameState::SceneQuitting()
+{
+    return SceneRunning() && gameSystem->quitting;
+}
+
+void GameState::QuitScene()
+{
+    if (SceneRunning())
+        gameSystem->Quit();
 }
 
 void GameState::ResetForTests()

@@ -83,6 +83,15 @@ class GameState final : public System::Object
     static Ref<Texts> KindNames();
     static Ref<Texts> LanguageNames();
     static Ref<zaltro::Array<OrvexEngine::Color>> KindColours();
+    // The text of an id in the current language, or the missing-text mark
+    // when the master data has no such row or column.
+    static Ref<System::String> Text(int32_t id);
+    // What the platform services ask of the game scene's facade, which they
+    // sit below: whether one is running, whether it is quitting, and quitting
+    // it (nothing happens without one).
+    static bool SceneRunning();
+    static bool SceneQuitting();
+    static void QuitScene();
     // Clears every scene reference and mode flag (tests start each case from
     // a process that has not run a game scene yet).
     static void ResetForTests();

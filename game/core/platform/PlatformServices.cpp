@@ -5,11 +5,9 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
 #include "core/objects/GameObject.h"
-#include "game/core/AchievementManager.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/platform/CrossPlatformServices.h"
 #include "game/core/platform/RailServices.h"
 #include "game/core/platform/SteamServices.h"
@@ -31,8 +29,7 @@ bool IsMobileKind(int32_t kind)
 }
 Ref<String> Text(int32_t id)
 {
-    Ref<GameSystem> system = GameState::gameSystem;
-    return OrvexEngine::Object::IsAlive(system) ? system->GetText(id) : String::FromUtf8(GameLiterals::kMissingText);
+    return GameState::SceneRunning() ? GameState::Text(id) : String::FromUtf8(GameLiterals::kMissingText);
 }
 } // namespace
 
@@ -74,12 +71,17 @@ void PlatformServices::SignIn()
     SyncAchievements();
 }
 
+Ref<String> PlatformServices::AchievementKey(int32_t id)
+{
+    return String::Concat(String::FromUtf8(PrefKeys::kAchievementPrefix), System::Int32::ToString(id));
+}
+
 void PlatformServices::SyncAchievements()
 {
     Ref<IntList> missing = zaltro::New<IntList>();
-    for (int32_t id = 0; id < AchievementManager::kCount; ++id)
+    for (int32_t id = 0; id < PrefKeys::kAchievementCount; ++id)
     {
-        Ref<String> key = AchievementManager::KeyOf(id);
+        Ref<String> key = AchievementKey(id);
         if (PlayerPrefs::HasKey(key) && PlayerPrefs::GetInt(key) == 0 && !IsAchievementUnlocked(id))
             missing->Add(id);
     }

@@ -66,6 +66,8 @@ class PlatformServices final : public OrvexEngine::NovaBehaviour
     static void OpenStorePage();
     // The share message: text 362, the separator and the store address (none off iPhone).
     static Ref<System::String> ShareMessage();
+    // The preference key of an achievement id: the prefix followed by the decimal id.
+    static Ref<System::String> AchievementKey(int32_t id);
 
     static constexpr int32_t kNotchWidth = 2436;
 };

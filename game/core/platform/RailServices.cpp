@@ -3,7 +3,6 @@
 #include "System/Number.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/data/SaveSlot.h"
 #include "zaltro/register.h"
 
@@ -142,8 +141,7 @@ void RailServices::OnRailEvent(int32_t eventId, Ref<RailEventData> data)
         Log(U("the client is leaving: saving and quitting"));
         if (Ref<SaveSlot> slot = GameState::saveSlot; slot.get())
             slot->Save();
-        if (Ref<GameSystem> system = GameState::gameSystem; OrvexEngine::Object::IsAlive(system))
-            system->Quit();
+        GameState::QuitScene();
     }
 }
 

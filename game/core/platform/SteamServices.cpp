@@ -4,7 +4,6 @@
 #include "core/objects/GameObject.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
-#include "game/core/GameSystem.h"
 #include "game/core/platform/StorefrontClients.h"
 #include "zaltro/register.h"
 
@@ -119,8 +118,7 @@ void SteamManager::ShutDown()
 
 void SteamManager::OnGameQuit()
 {
-    Ref<GameSystem> system = GameState::gameSystem;
-    if (OrvexEngine::Object::IsAlive(system) && system->quitting)
+    if (GameState::SceneQuitting())
         ShutDown();
 }
 

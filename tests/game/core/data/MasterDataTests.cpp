@@ -9,7 +9,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTableRecord.h"
-#include "game/gameplay/battle/GameFormula.h"
+#include "game/scene/formulas/GameFormula.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/MasterFixture.h"

@@ -1,0 +1,265 @@
+// A duel at an enemy position: the encounter (the enemy's battler, the
+// meeting records, the announcement), the rounds (initiative, one action a
+// side, knock-out checks, round end) and the enemy's defeat (records,
+// reward points, drops, kill achievements, the story's step).
+
+#include "System/Number.h"
+#include "core/math/Geometry.h"
+#include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/view/BattlerSprite.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/SoundPlayer.h"
+#include "game/scene/effects/Fades.h"
+#include "game/scene/effects/Movers.h"
+#include "game/scene/formulas/BattlerFactory.h"
+#include "game/scene/formulas/BattlerTraitRules.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "ui-library/drawables/UIDrawable.h"
+#include "zaltro/exception.h"
+
+using OrvexEngine::Color;
+using OrvexEngine::Object;
+using OrvexEngine::Quaternion;
+using OrvexEngine::Vector3;
+
+namespace
+{
+SaveTableRecord* Record()
+{
+    return GameState::saveSlot->record.get();
+}
+
+Ref<SaveTableRecord::TextList> Zeros(int32_t count)
+{
+    auto row = zaltro::New<SaveTableRecord::TextList>();
+    for (int32_t i = 0; i < count; ++i)
+        row->Add(System::String::FromUtf8("0"));
+    return row;
+}
+
+void CountCell(const Ref<SaveTableRecord::TextList>& row, int32_t cell)
+{
+    (*row)[cell] = System::Int32::ToString(RowValues::Int(row, cell) + 1);
+}
+
+bool In(int32_t x, std::initializer_list<int32_t> set)
+{
+    for (int32_t v : set)
+        if (v == x)
+            return true;
+    return false;
+}
+
+void SlowInitiative(const Ref<BattlerData>& copy, int32_t action)
+{
+    if (action == 17)
+        (*copy->stats)[2] = 0;
+    else if (action == 16)
+        (*copy->stats)[2] = int32_t(float((*copy->stats)[2]) * 0.5f + 0.5f);
+}
+} // namespace
+
+// A full copy with a stats array of its own: the factory's copy leaves the
+// name, the flags and the chosen action at their defaults (which would drop
+// the party-member flag), and shares the stats.
+Ref<BattlerData> BattleController::FullCopy(Ref<BattlerData> source)
+{
+    Ref<BattlerData> copy = zaltro::New<BattlerData>();
+    BattlerFactory::CopyFrom(copy, source);
+    copy->name = source->name;
+    copy->flagA = source->flagA;
+    copy->isPartyMember = source->isPartyMember;
+    copy->mainHandShield = source->mainHandShield;
+    copy->offHandShield = source->offHandShield;
+    copy->flagB = source->flagB;
+    copy->flagC = source->flagC;
+    copy->chosenAction = source->chosenAction;
+    copy->stats = BattlerData::Ints::New(6);
+    for (int32_t k = 0; k < 6; ++k)
+        (*copy->stats)[k] = (*source->stats)[k];
+    return copy;
+}
+
+int32_t BattleController::CurrentUnitId()
+{
+    return CurrentPositionObject()->GetComponent<BattlerSprite>()->kindId;
+}
+
+zaltro::Iterator BattleController::EncounterRoutine()
+{
+    DressPlayerSprite();
+    Ref<GameObject> object = CurrentPositionObject();
+    const int32_t u = CurrentUnitId();
+    Ref<TextList> meetings = (*Record()->state40)[areaId];
+    for (int32_t i = 0; i < 5; ++i)
+        if (u == RowValues::Int(areaRow, 5 + i))
+            CountCell(meetings, 15 + i);
+    for (int32_t j = 0; j < 2; ++j)
+        if (u == RowValues::Int(areaRow, 24 + j))
+            CountCell(meetings, 20 + j);
+
+    enemy = zaltro::New<BattlerData>();
+    BattlerFactory::FillEnemy(enemy, u);
+    const Color red{1.0f, 0.0f, 0.0f, 1.0f};
+    Ref<String> lineEnd = String::FromUtf8(kLineEnd);
+    if (u != 0 && u != 100)
+    {
+        if (position == 9)
+        {
+            int32_t text = 0;
+            if (u == RowValues::Int(areaRow, 24))
+                text = 277;
+            else if (u == RowValues::Int(areaRow, 25))
+                text = 278;
+            if (text != 0)
+            {
+                GameState::gameSystem->LogColoured(
+                    String::Concat(String::Concat(player->name, Text(text)), enemy->displayName, lineEnd), red);
+                (*menu->slotEntries)[slotIndex] = u;
+                enemy->flagB = true;
+                GameState::soundPlayer->UpdateForBattleSlots();
+                if (Ref<OrvexEngine::UI::UIDrawable> graphic = object->GetComponent<OrvexEngine::UI::UIDrawable>();
+                    graphic != nullptr)
+                    graphic->SetColor(Color{1.0f, 1.0f, 1.0f, 1.0f});
+            }
+        }
+    }
+    else
+        GameState::gameSystem->LogColoured(
+            String::Concat(String::Concat(player->name, Text(67)), enemy->displayName, lineEnd), red);
+
+    BattlerTraitRules::ApplyStartTraits(enemy);
+    SpawnStatusIcon(enemy, object);
+    Ref<GameObject> marker = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
+        GameState::assets->markerPrefab, object->get_transform()->get_position() + Vector3{0.0f, 40.0f, 0.0f},
+        Quaternion::get_identity()));
+    if (Ref<BattlerSprite> figure = object->GetComponent<BattlerSprite>(); figure != nullptr)
+        figure->Play(String::FromUtf8(BattlerSprite::kEffectVoice), 1.0f); // the newcomer's cry
+    spawnedObjects->Add(marker);
+    marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
+    UpdateGauges();
+
+    if ((*Record()->state300a)[u] == nullptr)
+        (*Record()->state300a)[u] = Zeros(4);
+    if ((*Record()->state300b)[u] == nullptr)
+    {
+        (*Record()->state300b)[u] = Zeros(58);
+        if (Ref<GameObject> indicator = GameState::uiManager->newEntryIndicator; Object::IsAlive(indicator))
+            indicator->SetActive(true);
+    }
+    if (player->HasTrait(308))
+    {
+        Ref<TextList> bestiary = (*Record()->state300a)[u];
+        for (int32_t cell = 1; cell <= 3; ++cell)
+            if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
+                (*bestiary)[cell] = String::FromUtf8("1");
+    }
+    co_yield Run(
+        MessageRoutine(String::Concat(String::Concat(player->displayName, Text(67)), enemy->displayName, lineEnd)));
+    co_yield Run(DuelRoundRoutine());
+}
+
+bool BattleController::MemberActsFirst(int32_t p, int32_t e)
+{
+    const std::initializer_list<int32_t> absolute = {415, 416};
+    const std::initializer_list<int32_t> quick = {419, 420, 421, 427, 428, 436};
+    bool first;
+    if (In(p, absolute))
+        first = true;
+    else if (In(e, absolute) || In(e, quick) || In(p, quick))
+        first = In(p, quick);
+    else if (p == 16 || p == 17 || e == 16 || e == 17)
+    {
+        Ref<BattlerData> mine = FullCopy(player);
+        Ref<BattlerData> theirs = FullCopy(enemy);
+        SlowInitiative(mine, p);
+        SlowInitiative(theirs, e);
+        first = GameFormula::RollContest(mine, theirs);
+    }
+    else
+        first = GameFormula::RollContest(player, enemy);
+    return first || player->HasTrait(206);
+}
+
+zaltro::Iterator BattleController::DuelRoundRoutine()
+{
+    Ref<GameObject> object = CurrentPositionObject();
+    const Vector3 stage = StageRoot()->get_transform()->get_position();
+    const Vector3 enemyOffset = object->get_transform()->get_position() - stage;
+    const Vector3 playerOffset = playerObject->get_transform()->get_position() - stage;
+    if (stopRequested)
+    {
+        StopAllCoroutines();
+        Run(ReturnRoutine());
+        co_return;
+    }
+    const int32_t p = ChooseAction(player);
+    const int32_t e = ChooseAction(enemy);
+    const bool memberFirst = MemberActsFirst(p, e);
+    for (int32_t turn = 0; turn < 2; ++turn)
+    {
+        const bool memberActs = memberFirst == (turn == 0);
+        co_yield Run(ActionRoutine(memberActs, memberActs ? p : e, false));
+        if (player->hp < 1 && player->HasTrait(269))
+            co_yield Run(ReviveRoutine(player, playerObject));
+        if (player->hp < 1)
+        {
+            OnDefeated();
+            co_return;
+        }
+        if (enemy->hp < 1 && enemy->HasTrait(269))
+            co_yield Run(ReviveRoutine(enemy, object));
+        if (enemy->hp < 1)
+        {
+            co_yield Run(EnemyDefeatedRoutine());
+            BattlerTraitRules::TickStatuses(player);
+            playerStatusIcon->GetComponent<StatusIconCycler>()->Restart();
+            co_yield Run(RegenerationRoutine(player, playerObject));
+            co_return;
+        }
+    }
+    co_yield Run(RegenerationRoutine(player, playerObject));
+    co_yield Run(RegenerationRoutine(enemy, object));
+    BattlerTraitRules::TickStatuses(player);
+    BattlerTraitRules::TickStatuses(enemy);
+    playerStatusIcon->GetComponent<StatusIconCycler>()->Restart();
+    object->get_transform()->set_position(StageRoot()->get_transform()->get_position() + enemyOffset);
+    playerObject->get_transform()->set_position(StageRoot()->get_transform()->get_position() + playerOffset);
+    co_yield Run(DuelRoundRoutine());
+}
+
+zaltro::Iterator BattleController::EnemyDefeatedRoutine()
+{
+    Ref<GameObject> object = CurrentPositionObject();
+    const int32_t u = CurrentUnitId();
+    Ref<TextList> bestiary = (*Record()->state300a)[u];
+    if (String::Equals((*bestiary)[0], String::FromUtf8("0")))
+        (*bestiary)[0] = String::FromUtf8("1");
+    CountCell((*Record()->state300b)[u], memberIndex);
+    if (Ref<BounceEffect> bounce = object->GetComponent<BounceEffect>(); bounce != nullptr)
+        bounce->Shake(50, 0.03f);
+    Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
+    rewardPoints += RowValues::Int(unitRow, kUnitRewardCell);
+    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(70), enemy->displayName)));
+    GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(276), enemy->displayName));
+    Object::Destroy(object);
+    co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(71))));
+    RollDrops(u);
+    UnlockKillAchievement(u);
+    if (u == 2 && Record()->storyStep == 9 && (*Record()->state300b)[2] != nullptr &&
+        RowValues::Int((*Record()->state300b)[2], 2) >= 3)
+    {
+        Record()->storyStep = 10;
+        GameState::gameSystem->StopAllCoroutines();
+        GameState::gameSystem->OpenPopup(32);
+        GameState::uiManager->SetGuidedMenuState(3);
+    }
+}

@@ -1,0 +1,218 @@
+// How a run ends: the cleared and defeated announcements with their result
+// labels and automatic repetition, the end of a run that removes what it
+// spawned and puts the lane back to idle, and the two achievement counters.
+
+#include "core/app/Debug.h"
+#include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleFigures.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/core/GameState.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/scene/AchievementManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/SoundPlayer.h"
+#include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/Fades.h"
+#include "game/yard/SlotGridController.h"
+#include "ui-library/text/MeshEffects.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/exception.h"
+
+using OrvexEngine::Color;
+using OrvexEngine::Object;
+using OrvexEngine::Vector3;
+
+namespace
+{
+SaveTableRecord* Record()
+{
+    return GameState::saveSlot->record.get();
+}
+
+void Show(const Ref<OrvexEngine::GameObject>& object, bool on)
+{
+    if (Object::IsAlive(object))
+        object->SetActive(on);
+}
+
+void Destroy(const Ref<OrvexEngine::GameObject>& object)
+{
+    if (Object::IsAlive(object))
+        Object::Destroy(object);
+}
+
+void DestroyAll(const Ref<BattleController::Objects>& list)
+{
+    if (list == nullptr)
+        return;
+    for (int32_t i = 0; i < list->Count(); ++i)
+        Destroy((*list)[i]);
+}
+
+// The lane's result label: its text, outline colour and a restarted pulse.
+void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System::String>& text, Color outline)
+{
+    label->get_gameObject()->SetActive(true);
+    label->SetText(text);
+    if (Ref<OrvexEngine::UI::UIShadow> shadow = label->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>();
+        shadow != nullptr)
+        shadow->SetShadowColor(outline);
+    if (Ref<ScalePulse> pulse = label->get_gameObject()->GetComponent<ScalePulse>(); pulse != nullptr)
+        pulse->Play();
+}
+} // namespace
+
+void BattleController::OnAreaCleared()
+{
+    Show((*menu->clearedBanners)[slotIndex], true);
+    Run(MessageRoutine(Text(116)));
+    PlayEffect(7);
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(116), Color{0.0f, 1.0f, 0.0f, 1.0f});
+    (*menu->statusLabels)[slotIndex]->SetText(Text(118));
+    (*menu->showResult)[slotIndex] = true;
+    slot->progress = 1.0f;
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(273)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->clearedIndicator, true);
+    if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
+        Run(ResultFlagRoutine());
+}
+
+void BattleController::OnDefeated()
+{
+    Show((*menu->defeatBanners)[slotIndex], true);
+    if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
+        tint->set_enabled(false);
+    Run(MessageRoutine(Text(117)));
+    if (player->HasTrait(266))
+    {
+        rewardPoints += 10;
+        Run(MessageRoutine(String::Concat(player->displayName, Text(120))));
+    }
+    PlayEffect(5);
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(117), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    // The lane is no longer on its way: its status line says so.
+    (*menu->statusLabels)[slotIndex]->SetText(Text(kTextKnockedOut));
+    StopAllCoroutines();
+    (*menu->keepAllRewards)[slotIndex] = false;
+    (*menu->showResult)[slotIndex] = true;
+    slot->progress = 1.0f;
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(272)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->defeatedIndicator, true);
+    if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
+        Run(ResultFlagRoutine());
+}
+
+// A run must always be endable: each step works on what the run got to
+// build, and a damaged area save row no longer stops the clean-up after it.
+void BattleController::EndRun()
+{
+    if (menu == nullptr)
+        return;
+    Show((*menu->clearedBanners)[slotIndex], false);
+    Show((*menu->defeatBanners)[slotIndex], false);
+    // The lane goes back to its idle look: no result label, no status, no
+    // stop button; only the run's last line stays as it was written.
+    Show((*menu->statusGraphics)[slotIndex]->get_gameObject(), false);
+    (*menu->statusLabels)[slotIndex]->SetText(String::Empty());
+    ShowStopButton(false);
+    try
+    {
+        Ref<TextList> row = (*Record()->state40)[areaId];
+        (*row)[0] = System::Int32::ToString(RowValues::Int(row, 0) + 1);
+    }
+    catch (const zaltro::ManagedException&)
+    {
+        OrvexEngine::Debug::LogError(String::FromUtf8(kRunCountError));
+    }
+    DestroyAll(spawnedObjects);
+    Destroy(playerStatusIcon);
+    Destroy(horizonObject);
+    DestroyAll(positionObjects);
+    isWalking = false;
+    isScrolling = false;
+    // A run stopped on its way out leaves nothing walking the figure.
+    isReturning = false;
+    DestroyAll(lootIcons);
+    // Whatever else the run left under the lane's pop-ups goes out of
+    // sight with them, and the member leaves the stage for its slot.
+    Show((*menu->popupParents)[slotIndex], false);
+    ReturnFigure();
+    for (Ref<Objects> gauges : {menu->playerGauges, menu->enemyGauges})
+        if (Ref<GameObject> bar = (*gauges)[slotIndex]; Object::IsAlive(bar))
+            bar->get_transform()->get_parent()->get_gameObject()->SetActive(false);
+    StopAllCoroutines();
+    (*menu->backgroundAnchors)[slotIndex]->get_transform()->set_position(StageRoot()->get_transform()->get_position() +
+                                                                         backgroundOffset);
+    if (backgroundTiles != nullptr)
+        for (int32_t i = 0; i < backgroundTiles->Count(); ++i)
+        {
+            Ref<GameObject> tile = (*backgroundTiles)[i];
+            if (!Object::IsAlive(tile))
+                continue;
+            if (Ref<OrvexEngine::NovaBehaviour> animation = tile->GetComponent<OrvexEngine::NovaBehaviour>();
+                animation != nullptr)
+                animation->StopAllCoroutines();
+            Object::Destroy(tile);
+        }
+    if (slot != nullptr)
+    {
+        // Nothing runs on the lane any more: it takes the next dispatch.
+        slot->progress = 0.0f;
+        slot->busy = false;
+    }
+    (*menu->slotEntries)[slotIndex] = 0;
+    GameState::soundPlayer->UpdateForBattleSlots();
+    if (slot != nullptr)
+    {
+        HideSlotButtons();
+        // A yard gate whose dispatch this lane ran gets its worker back.
+        slot->ReleaseGate();
+    }
+    Ref<TextList> settings = (*Record()->state4)[slotIndex];
+    if (settings != nullptr && settings->Count() > 11 &&
+        !System::String::Equals((*settings)[11], String::FromUtf8("0")))
+        (*settings)[11] = String::FromUtf8("0");
+}
+
+void BattleController::ShowStopButton(bool on)
+{
+    Show((*menu->slotButtons)[slotIndex], on);
+}
+
+// The figure keeps no pose of the run and stands at its slot's work spot,
+// out of the view, until the next run places it on the stage again.
+void BattleController::ReturnFigure()
+{
+    if (!Object::IsAlive(playerObject) || slot == nullptr)
+        return;
+    if (playerAnimator != nullptr)
+        playerAnimator->Stop();
+    Ref<OrvexEngine::Transform> figure = playerObject->get_transform();
+    figure->SetParent(get_transform(), true);
+    if (Object::IsAlive(slot->workSpot))
+        figure->set_position(slot->workSpot->get_transform()->get_position());
+}
+
+void BattleController::HideSlotButtons()
+{
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->defeatedIndicator, false);
+    Show(slot->clearedIndicator, false);
+}
+
+void BattleController::ResetView()
+{
+    slot->PlaySlotEffect();
+}
+
+void BattleController::CountReturn()
+{
+    AchievementManager::AddCounterD(1);
+}

@@ -1,0 +1,260 @@
+#include "game/menus/lists/RosterListView.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/menus/windows/RosterTabBar.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/formulas/BattlerData.h"
+#include "game/yard/SlotGridController.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+using namespace ListLinks;
+using OrvexEngine::GameObject;
+using RecordList = System::Collections::Generic::List<Ref<RosterEntry>>;
+
+Ref<RecordList> RosterListView::Records(int32_t mode)
+{
+    struct Assignment
+    {
+        int32_t member, category, column;
+    };
+    std::vector<Assignment> noted;
+    Ref<SaveTables::Rows> facilities = SaveTables::FacilityRows();
+    for (int32_t c = 0; c < 5; ++c)
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<TextList> row = (*facilities)[k];
+            // A cell that is not a number names nobody.
+            const int32_t member = IntOr(row, 6 + c, 0);
+            if (member != 0)
+                noted.push_back({member, c, k});
+        }
+    std::vector<Ref<RosterEntry>> list;
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    for (int32_t i = 0; i < members->get_Length(); ++i)
+    {
+        Ref<TextList> row = (*members)[i];
+        if (row == nullptr)
+            continue;
+        Ref<RosterEntry> r = zaltro::New<RosterEntry>();
+        r->memberIndex = i;
+        r->name = row->Count() > 0 ? (*row)[0] : String::Empty();
+        r->attackLevel = IntOr(row, 3, 0);
+        r->accuracyLevel = IntOr(row, 5, 0);
+        r->elementLevel = IntOr(row, 7, 0);
+        r->defenceLevel = IntOr(row, 9, 0);
+        for (const Assignment& a : noted)
+            if (a.member == i)
+            {
+                r->isAssigned = true;
+                r->assignedKind = a.category;
+                r->assignedPosition = a.column;
+            }
+        list.push_back(r);
+    }
+    auto by = [&](auto key)
+    { std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) { return key(a) > key(b); }); };
+    switch (mode)
+    {
+    case 0:
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Ref<RosterEntry>& a, const Ref<RosterEntry>& b)
+                         { return String::Compare(a->name, b->name) < 0; });
+        break;
+    case 1:
+        by([](const Ref<RosterEntry>& r) { return r->attackLevel; });
+        break;
+    case 2:
+        by([](const Ref<RosterEntry>& r) { return r->accuracyLevel; });
+        break;
+    case 3:
+        by([](const Ref<RosterEntry>& r) { return r->elementLevel; });
+        break;
+    case 4:
+        by([](const Ref<RosterEntry>& r) { return r->defenceLevel; });
+        break;
+    case 5:
+        by([](const Ref<RosterEntry>& r) { return r->assignedKind; });
+        break;
+    default:
+        break;
+    }
+    Ref<RecordList> out = zaltro::New<RecordList>();
+    for (const Ref<RosterEntry>& r : list)
+        out->Add(r);
+    return out;
+}
+
+void RosterListView::Rebuild(int32_t mode)
+{
+    DestroyAll(cells);
+    cells = zaltro::New<Objects>();
+    SetScrollbarValue(scrollbarObject, 1.0f);
+    Ref<RecordList> records = Records(mode);
+    for (int32_t i = 0; i < records->Count(); ++i)
+    {
+        Ref<GameObject> row = MakeRow(cellPrefab, rowParent->get_transform());
+        cells->Add(row);
+        Ref<PartyMemberView> view = row->GetComponent<PartyMemberView>();
+        view->record = (*records)[i];
+        view->Refresh();
+    }
+    scrollbarObject->SetActive(cells->Count() > kVisibleRows);
+}
+
+void RosterListView::RefreshRows()
+{
+    for (int32_t i = 0; cells != nullptr && i < cells->Count(); ++i)
+        if (OrvexEngine::Object::IsAlive((*cells)[i]))
+            (*cells)[i]->GetComponent<PartyMemberView>()->Refresh();
+}
+
+// ---- one row
+
+namespace
+{
+int32_t NameFontSize()
+{
+    return Language() == 0 ? 12 : 14;
+}
+
+// Whether a battle slot still runs with the member as its fighter.
+bool FightingNow(int32_t member)
+{
+    Ref<zaltro::Array<Ref<GameObject>>> slots = GameObject::FindGameObjectsWithTag(Lit(ListTexts::kTagWorkSlot4));
+    for (int32_t i = 0; i < slots->get_Length(); ++i)
+        if (Ref<SlotGridController> s = (*slots)[i]->GetComponent<SlotGridController>();
+            s != nullptr && s->busy && s->workerIndex == member)
+            return true;
+    return false;
+}
+} // namespace
+
+void PartyMemberView::Refresh()
+{
+    memberIndex = record->memberIndex;
+    if (GameState::assets != nullptr && GameState::assets->memberSprites != nullptr &&
+        memberIndex < GameState::assets->memberSprites->Count())
+        portrait->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
+    Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
+    Ref<OrvexEngine::UI::UIText> name = (*labels)[0];
+    name->SetText(row != nullptr && row->Count() > 0 ? (*row)[0] : record->name);
+    name->SetFontSize(NameFontSize());
+    if (OrvexEngine::Object::IsAlive(captionObject))
+        if (Ref<OrvexEngine::UI::UIText> caption = captionObject->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
+            caption != nullptr)
+            caption->SetText(Text(22));
+    const int32_t levels[4] = {record->attackLevel, record->accuracyLevel, record->elementLevel, record->defenceLevel};
+    for (int32_t k = 1; k <= 4; ++k)
+        SetText((*labels)[k], Dec(levels[k - 1]), kWhite);
+    (*labels)[5]->SetText(Text(92));
+    (*labels)[6]->SetText(Text(189));
+    isAssigned = record->isAssigned;
+    if (!record->isAssigned)
+        return;
+    assignedKind = record->assignedKind;
+    const int32_t k = assignedKind;
+    const int32_t level = IntOr((*SaveTables::FacilityRows())[record->assignedPosition], k, 0);
+    (*labels)[5]->SetText(Value(KindRow(level + 4 * k + 1100), Language() + 1));
+    (*labels)[5]->SetFontSize(NameFontSize());
+    (*labels)[6]->SetText(Text(188));
+    if (k == 4)
+        for (int32_t j = 1; j <= 4; ++j)
+            (*labels)[j]->SetColor(kYellow);
+    else if (k == 0)
+        (*labels)[4]->SetColor(kGreen);
+    else
+        (*labels)[k]->SetColor(kGreen);
+}
+
+void PartyMemberView::Setup()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    ui->statusWindow->SetActive(true);
+    Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+    panel->memberIndex = memberIndex;
+    panel->Refresh();
+}
+
+void PartyMemberView::HandleEvent()
+{
+    // From the gate's worker on to the dispatch the guide keeps every worker
+    // where it stands; an idle member may still take a free workshop, so a
+    // player whose task took the only blade can have another one made.
+    const int32_t step = SaveTables::StoryProgress();
+    if (step >= 7 && step <= 9 && GuideOn() && isAssigned)
+        return;
+    if (isAssigned)
+    {
+        if (assignedKind == 4 && FightingNow(memberIndex))
+            return;
+        GameSystem::RemoveFromGrid(memberIndex);
+        record->isAssigned = false;
+        record->assignedKind = -1;
+        record->assignedPosition = 0;
+        isAssigned = false;
+    }
+    else
+    {
+        // The game system places the member on the first free slot; where it
+        // went is read back from the facility rows.
+        const Ref<String> me = Dec(memberIndex);
+        bool before[4][5] = {};
+        Ref<SaveTables::Rows> facilities = SaveTables::FacilityRows();
+        for (int32_t k = 0; k < 4; ++k)
+            for (int32_t c = 0; c < 5; ++c)
+                before[k][c] = (*facilities)[k] != nullptr && String::Equals((*(*facilities)[k])[c + 6], me);
+        CoreLinks::System()->PlaceInGrid(memberIndex);
+        for (int32_t k = 0; k < 4 && !isAssigned; ++k)
+            for (int32_t c = 0; c < 5 && !isAssigned; ++c)
+                if ((*facilities)[k] != nullptr && !before[k][c] && String::Equals((*(*facilities)[k])[c + 6], me))
+                {
+                    record->isAssigned = true;
+                    record->assignedKind = c;
+                    record->assignedPosition = k;
+                    isAssigned = true;
+                }
+    }
+    CoreLinks::System()->CollectTaggedEntries();
+    Ref<UIManager> ui = CoreLinks::UI();
+    if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->rosterWindow))
+        if (Ref<RosterTabBar> bar = ui->rosterWindow->GetComponent<RosterTabBar>(); bar != nullptr)
+            bar->rosterList->Rebuild(bar->selectedTab);
+}
+
+ZALTRO_CLASS(RosterListView, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("cellPrefab", &RosterListView::cellPrefab);
+    c.Field("scrollbarObject", &RosterListView::scrollbarObject);
+    c.Field("rowParent", &RosterListView::rowParent);
+    c.Field("cells", &RosterListView::cells);
+    c.Method<&RosterListView::Rebuild>("Rebuild");
+    c.Method<&RosterListView::RefreshRows>("RefreshRows");
+}
+
+ZALTRO_CLASS(PartyMemberView, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("memberIndex", &PartyMemberView::memberIndex);
+    c.Field("portrait", &PartyMemberView::portrait);
+    c.Field("labels", &PartyMemberView::labels);
+    c.Field("record", &PartyMemberView::record);
+    c.Field("captionObject", &PartyMemberView::captionObject);
+    c.Field("isAssigned", &PartyMemberView::isAssigned);
+    c.Field("assignedKind", &PartyMemberView::assignedKind);
+    c.Method<&PartyMemberView::Refresh>("Refresh");
+    c.Method<&PartyMemberView::Setup>("Setup");
+    c.Method<&PartyMemberView::HandleEvent>("HandleEvent");
+}

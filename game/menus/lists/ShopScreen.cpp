@@ -1,0 +1,221 @@
+#include "game/menus/lists/ShopScreen.h"
+
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/yard/FieldObjectSpawner.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+using namespace ListLinks;
+
+namespace
+{
+// A facility row's value k; a row not written yet reads "0".
+int32_t FacilityValue(int32_t column, int32_t k)
+{
+    return IntOr((*SaveTables::FacilityRows())[column], k, 0);
+}
+
+Ref<String> OfferTitle(int32_t row)
+{
+    Ref<TextList> r = OfferRow(row);
+    return Join({Lit(ListTexts::kTextOfferHead), Value(r, Language()), Lit(ListTexts::kTextOfferBreak),
+                 Value(r, Language() + 4)});
+}
+
+int32_t OfferPrice(int32_t row)
+{
+    return IntValue(OfferRow(row), 8);
+}
+
+Ref<FieldObjectSpawner> Spawner()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->fieldSpawnerObject))
+        return nullptr;
+    return ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
+}
+} // namespace
+
+void ShopScreen::OnShown()
+{
+    Refresh();
+}
+
+void ShopScreen::SetPriceButton(int32_t offer, bool on)
+{
+    Ref<OrvexEngine::Transform> parent = (*offerPrices)[offer]->get_transform()->get_parent();
+    SetObjectInteractable(parent->get_gameObject(), on);
+}
+
+void ShopScreen::Refresh()
+{
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        (*offerButtons)[i]->SetInteractable(true);
+        Ref<OrvexEngine::UI::UIText> title = (*offerTitles)[i];
+        Ref<OrvexEngine::UI::UIText> price = (*offerPrices)[i];
+        if (i <= 4)
+        {
+            int32_t opened = 0;
+            for (int32_t k = 0; k < 4; ++k)
+                if (FacilityValue(k, i) != 0)
+                    ++opened;
+            if (opened == 4)
+            {
+                title->SetText(OfferTitle(7));
+                price->SetText(Value(OfferRow(7), Language()));
+                SetPriceButton(i, false);
+                (*offerButtons)[i]->SetInteractable(false);
+            }
+            else
+            {
+                title->SetText(OfferTitle(i));
+                price->SetText(Dec((opened + 1) * OfferPrice(i)));
+            }
+            continue;
+        }
+        const int32_t k = i - 5;
+        const int32_t level = FacilityValue(k, 5);
+        Ref<OrvexEngine::UI::UIImage> icon = (*columnIcons)[k];
+        if (level <= 0)
+        {
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite));
+            title->SetText(OfferTitle(5));
+            price->SetText(Value(OfferRow(5), 8));
+            SetPriceButton(i, true);
+        }
+        else if (level <= 4)
+        {
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
+            title->SetText(OfferTitle(6));
+            // The single step price, though a purchase takes level times it.
+            price->SetText(Value(OfferRow(6), 8));
+            SetPriceButton(i, true);
+        }
+        else
+        {
+            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + 4));
+            title->SetText(OfferTitle(7));
+            price->SetText(Value(OfferRow(7), Language()));
+            SetPriceButton(i, false);
+            (*offerButtons)[i]->SetInteractable(false);
+        }
+    }
+    const int32_t step = SaveTables::StoryProgress();
+    const int32_t guided = step == 0 ? 2 : step == 1 ? 5 : step == 5 ? 4 : -1;
+    if (guided >= 0)
+    {
+        for (int32_t i = 0; i < 9; ++i)
+            (*offerButtons)[i]->SetInteractable(false);
+        (*offerButtons)[guided]->SetInteractable(true);
+        if (FacilityValue(0, guided) != 0)
+            (*offerButtons)[guided]->SetInteractable(false);
+    }
+    SetScrollbarValue(scrollbarObject, 1.0f);
+}
+
+void ShopScreen::Buy(int32_t offer)
+{
+    if (offer < 0 || offer > 8)
+        return;
+    if (offer <= 4)
+    {
+        const int32_t c = offer;
+        int32_t t = 0;
+        for (int32_t n = 0; n < 4; ++n)
+            if (t < 4 && (*SaveTables::FacilityRows())[t] != nullptr && FacilityValue(t, c) != 0)
+                ++t;
+        if (t > 3)
+            return;
+        const int32_t price = (t + 1) * OfferPrice(c);
+        if (CoreLinks::GetMoney() < price)
+            return;
+        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        SaveTables::FacilityRow(t)->set_Item(c, Lit("1"));
+        if (Ref<FieldObjectSpawner> spawner = Spawner(); spawner != nullptr)
+            spawner->RebuildSlotObject(c, t, false);
+    }
+    else
+    {
+        const int32_t k = offer - 5;
+        const int32_t level = FacilityValue(k, 5);
+        int32_t price = 0;
+        int32_t next = 1;
+        if (level == 0)
+            price = OfferPrice(5);
+        else
+        {
+            if (level > 4)
+                return;
+            price = level * OfferPrice(6);
+            next = level + 1;
+        }
+        if (CoreLinks::GetMoney() < price)
+            return;
+        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        SaveTables::FacilityRow(k)->set_Item(5, Dec(next));
+        SaveTables::PartyLimit() += 10;
+        if (Ref<FieldObjectSpawner> spawner = Spawner(); spawner != nullptr)
+            spawner->RebuildSlotObject(5, k, false);
+        UIManager::RefreshGridCells();
+    }
+    GuidedStep();
+}
+
+void ShopScreen::GuidedStep()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    switch (SaveTables::StoryProgress())
+    {
+    case 0:
+        SaveTables::StoryProgress() = 1;
+        if (ui != nullptr)
+            ui->SetGuidedMenuState(0);
+        CoreLinks::OpenPopup(2);
+        Refresh();
+        break;
+    case 1:
+        SaveTables::StoryProgress() = 2;
+        if (ui != nullptr)
+            ui->SetGuidedMenuState(1);
+        CoreLinks::OpenPopup(3);
+        if (ui != nullptr)
+            ui->shopWindow->SetActive(false);
+        break;
+    case 5:
+        SaveTables::StoryProgress() = 6;
+        if (ui != nullptr)
+            ui->SetGuidedMenuState(4);
+        CoreLinks::OpenPopup(13);
+        if (ui != nullptr)
+            ui->shopWindow->SetActive(false);
+        break;
+    default:
+        break;
+    }
+    if (GameState::gameSystem != nullptr)
+        GameState::gameSystem->CollectTaggedEntries();
+    Refresh();
+}
+
+ZALTRO_CLASS(ShopScreen, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("offerTitles", &ShopScreen::offerTitles);
+    c.Field("offerPrices", &ShopScreen::offerPrices);
+    c.Field("offerButtons", &ShopScreen::offerButtons);
+    c.Field("columnIcons", &ShopScreen::columnIcons);
+    c.Field("scrollbarObject", &ShopScreen::scrollbarObject);
+    c.Method<&ShopScreen::OnShown>("OnShown");
+    c.Method<&ShopScreen::OnShown>("OnEnable"); // shown with its page
+    c.Method<&ShopScreen::Refresh>("Refresh");
+    c.Method<&ShopScreen::Buy>("Buy");
+}

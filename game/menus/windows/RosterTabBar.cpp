@@ -1,0 +1,106 @@
+#include "game/menus/windows/RosterTabBar.h"
+
+#include "core/objects/GameObject.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/SaveTables.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/menus/lists/RosterListView.h"
+#include "game/menus/windows/UIListController.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "ui-library/controls/Selectable.h"
+#include "zaltro/register.h"
+
+using namespace ListLinks;
+
+void RosterTabBar::SelectTab(int32_t index)
+{
+    selectedTab = index;
+    for (int32_t i = 0; i < tabButtons->Count(); ++i)
+        (*tabButtons)[i]->SetInteractable(true);
+    if (index >= 0 && index < tabButtons->Count())
+        (*tabButtons)[index]->SetInteractable(false);
+    rosterList->Rebuild(index);
+}
+
+void RosterTabBar::Close()
+{
+    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker4))
+        ui->guideMarker4->SetActive(false);
+    if (SaveTables::StoryProgress() == 9)
+        CoreLinks::OpenPopup(23);
+    get_gameObject()->SetActive(false);
+}
+
+// ---- technique places
+
+namespace
+{
+Ref<UIStatusPanel> StatusPanel()
+{
+    return CoreLinks::UI()->statusWindow->GetComponent<UIStatusPanel>();
+}
+} // namespace
+
+Ref<String> TechniquePlaceButton::Progress(int32_t member, int32_t technique)
+{
+    const int32_t points = IntOr((*SaveTables::TechniqueRows())[technique], member, 0);
+    if (points == 999)
+        return Join({Lit(ListTexts::kTextMarkHead), Text(28), Lit(ListTexts::kTextMarkTail)});
+    return Join({Lit(ListTexts::kTextMasteryPrefix), Dec(points), Lit(ListTexts::kTextOutOf),
+                 Value(TechniqueRow(technique), 8)});
+}
+
+void TechniquePlaceButton::OpenList()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    ui->listWindow->SetActive(true);
+    Ref<UIListController> list = ui->listWindow->GetComponent<UIListController>();
+    list->catalogueMode = false;
+    list->memberIndex = StatusPanel()->memberIndex;
+    list->techniquePlace = place;
+    list->Open();
+}
+
+void TechniquePlaceButton::Remove()
+{
+    Ref<UIStatusPanel> panel = StatusPanel();
+    CoreLinks::UI()->ClearTechnique(place, panel->memberIndex);
+    panel->Refresh();
+}
+
+void TechniquePlaceButton::ShowInfo()
+{
+    const int32_t m = StatusPanel()->memberIndex;
+    Ref<TextList> row = (*SaveTables::MemberRows())[m];
+    // A place whose cell is not a number counts as empty.
+    const int32_t t = IntOr(row, place + 13, 999);
+    if (t == 999 || t < 0 || t >= GameState::masterData->GetRows528()->get_Length())
+        return;
+    Ref<TextList> technique = TechniqueRow(t);
+    CoreLinks::System()->ShowMessageWindow(
+        Value(technique, Language()),
+        Join({Value(technique, Language() + 4), Lit(ListTexts::kTextLineBreak), Progress(m, t)}), Text(18));
+}
+
+ZALTRO_CLASS(RosterTabBar, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("rosterList", &RosterTabBar::rosterList);
+    c.Field("selectedTab", &RosterTabBar::selectedTab);
+    c.Field("tabButtons", &RosterTabBar::tabButtons);
+    c.Method<&RosterTabBar::SelectTab>("SelectTab");
+    c.Method<&RosterTabBar::Close>("Close");
+}
+
+ZALTRO_CLASS(TechniquePlaceButton, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("place", &TechniquePlaceButton::place);
+    c.Method<&TechniquePlaceButton::OpenList>("OpenList");
+    c.Method<&TechniquePlaceButton::Remove>("Remove");
+    c.Method<&TechniquePlaceButton::ShowInfo>("ShowInfo");
+}

@@ -1,0 +1,489 @@
+#include "game/menus/windows/UIManager.h"
+
+#include "core/app/Application.h"
+#include "core/app/Time.h"
+#include "core/coroutines/YieldInstruction.h"
+#include "core/objects/Transform.h"
+#include "game/battle/view/BattleResultPanel.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/workshop/EntryDetailPanel.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSpeedSelector.h"
+#include "game/story/SpeechBubble.h"
+#include "game/yard/FieldObjectSpawner.h"
+#include "game/yard/SlotGridController.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/layout/RectGeometry.h"
+#include "zaltro/register.h"
+
+using OrvexEngine::GameObject;
+using OrvexEngine::Input;
+using OrvexEngine::Time;
+using OrvexEngine::Vector2;
+using OrvexEngine::Vector3;
+using System::String;
+
+namespace
+{
+void SetActive(const Ref<GameObject>& go, bool on)
+{
+    go->SetActive(on);
+}
+} // namespace
+
+Vector2 AnimateButton::GetShownPosition() const
+{
+    return CoreLinks::IsNotchScreen() ? notchShownPosition : shownPosition;
+}
+
+Vector2 AnimateButton::GetHiddenPosition() const
+{
+    return CoreLinks::IsNotchScreen() ? notchHiddenPosition : hiddenPosition;
+}
+
+// ---- set-up and menu look
+
+void UIManager::Setup()
+{
+    // A scene that carries only part of the window layer (the game core's
+    // own scene before the field and the menus join it) sets up the parts
+    // it has.
+    for (const Ref<GameObject>& w : {menuWindow, rosterWindow, menuSubWindow, statusWindow, itemListWindow, listWindow})
+        if (OrvexEngine::Object::IsAlive(w))
+            SetActive(w, false);
+    if (OrvexEngine::Object::IsAlive(fieldSpawnerObject))
+        if (Ref<FieldObjectSpawner> spawner = fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
+            spawner != nullptr)
+            spawner->RebuildAll();
+    if (menuIcons != nullptr && GameState::assets != nullptr)
+        ApplyMenuLook();
+    balloonList = zaltro::New<Objects>();
+    for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
+        if (OrvexEngine::Object::IsAlive(m))
+            SetActive(m, false);
+    SlotGridController::CollectTaggedEntries();
+    StartCoroutine(ShowButtonsRoutine().AsEnumerator());
+}
+
+void UIManager::ApplyMenuLook()
+{
+    // Icon k shows entry look[k] of one of the asset holder's seven lists;
+    // icons 4 to 6 share list 5, icons 7 and 8 share look value 7.
+    static constexpr int32_t kLookIndex[9] = {0, 1, 2, 3, 4, 5, 6, 7, 7};
+    static constexpr int32_t kList[9] = {1, 2, 3, 4, 5, 5, 5, 6, 7};
+    Ref<SaveTables::Ints> looks = SaveTables::MenuLook();
+    SceneAssets* assets = GameState::assets.get();
+    const Ref<SceneAssets::Sprites> lists[7] = {assets->menuIcons1, assets->menuIcons2, assets->menuIcons3,
+                                                assets->menuIcons4, assets->menuIcons5, assets->menuIcons6,
+                                                assets->menuIcons7};
+    // A menu bar with fewer icons, or a look list the scene does not fill
+    // yet, keeps the icons it has as they are.
+    for (int32_t k = 0; k < 9 && k < menuIcons->Count(); ++k)
+    {
+        const Ref<SceneAssets::Sprites>& list = lists[kList[k] - 1];
+        const int32_t look = (*looks)[kLookIndex[k]];
+        if (list != nullptr && look >= 0 && look < list->Count())
+            (*menuIcons)[k]->SetSprite((*list)[look]);
+    }
+}
+
+// ---- per frame and the save routine
+
+bool UIManager::GuideOn()
+{
+    return !CoreLinks::GuideOff();
+}
+
+void UIManager::FrameUpdate()
+{
+    if (SaveTables::StoryProgress() <= 49 && GuideOn())
+        return; // no shortcut works during the guided start
+    if (CoreLinks::StoryRunning())
+        return;
+    // The battle-view key and the middle button come with the battle view.
+    if (Input::GetMouseButtonDown(1))
+        CloseTopWindow();
+    if (Input::GetKeyDown(27))
+        HandleEscape();
+    if (Input::GetKeyDown(286) && !pauseMenu->get_activeSelf())
+    {
+        if (GameState::saveSlot->IsSaving())
+            return;
+        StartCoroutine(SaveRoutine().AsEnumerator());
+    }
+    for (int32_t speed = 1; speed <= 3; ++speed)
+    {
+        if (!Input::GetKeyDown(48 + speed))
+            continue;
+        Time::set_timeScale(float(speed));
+        // The speed panel comes up to ring the speed the key chose (it hides
+        // itself again after a while), so a key press is seen.
+        if (Ref<GameObject> panel = speedIndicator->get_gameObject(); !panel->get_activeSelf())
+            panel->SetActive(true);
+        speedIndicator->RefreshButtons();
+        CoreLinks::GameSpeed() = speed;
+    }
+}
+
+zaltro::Iterator UIManager::SaveRoutine()
+{
+    // Runs to its end in its first step.
+    if (GameState::saveSlot->IsSaving())
+        co_return;
+    savingIndicator->SetActive(true);
+    GameState::saveSlot->Save();
+    savingIndicator->SetActive(false);
+}
+
+// ---- back and escape
+
+int32_t UIManager::LowestOpenWindow()
+{
+    for (int32_t i = 0; i < windows->Count(); ++i)
+        if ((*windows)[i]->get_activeSelf())
+            return i;
+    return -1;
+}
+
+void UIManager::CloseWindow(int32_t index)
+{
+    // The entry detail panel (window 2) and the battle result (window 8)
+    // close themselves, tidying what they show.
+    if (index == 2)
+        itemListWindow->GetComponent<EntryDetailPanel>()->Close();
+    else if (index == 8)
+        (*windows)[8]->GetComponent<BattleResultPanel>()->Dismiss();
+    else
+        (*windows)[index]->SetActive(false);
+}
+
+bool UIManager::NoWindowOpen()
+{
+    return LowestOpenWindow() < 0;
+}
+
+void UIManager::CloseTopWindow()
+{
+    const int32_t open = LowestOpenWindow();
+    if (open >= 0)
+        CloseWindow(open);
+}
+
+void UIManager::HandleEscape()
+{
+    const int32_t open = LowestOpenWindow();
+    if (open >= 0)
+    {
+        CloseWindow(open);
+        return;
+    }
+    if (!pauseMenu->get_activeSelf())
+        pauseMenu->SetActive(true);
+    else if (!pauseDialog->get_activeSelf())
+        CoreLinks::ResumePauseMenu(pauseMenu);
+}
+
+// ---- guided state and collapse
+
+void UIManager::SetButtonInteractable(Ref<GameObject> button, bool on)
+{
+    button->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(on);
+}
+
+void UIManager::SetGuidedMenuState(int32_t mode)
+{
+    if (!GuideOn())
+        mode = 8;
+    static constexpr int32_t kGuided[5] = {2, 3, 5, 6, 4};
+    for (int32_t entry : kGuided)
+        SetButtonInteractable((*menuButtons)[entry], false);
+    SetButtonInteractable(fieldButton, false);
+    for (const Ref<GameObject>& m :
+         {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5, guideMarker6})
+        m->SetActive(false);
+    auto all = [&]
+    {
+        for (int32_t entry : kGuided)
+            SetButtonInteractable((*menuButtons)[entry], true);
+        SetButtonInteractable(fieldButton, true);
+    };
+    switch (mode)
+    {
+    case 0:
+        SetButtonInteractable((*menuButtons)[4], true);
+        guideMarker1->SetActive(true);
+        break;
+    case 1:
+        SetButtonInteractable((*menuButtons)[2], true);
+        guideMarker4->SetActive(true);
+        break;
+    case 3:
+        SetButtonInteractable((*menuButtons)[5], true);
+        guideMarker2->SetActive(true);
+        break;
+    case 4:
+        SetButtonInteractable(fieldButton, true);
+        guideMarker5->SetActive(true);
+        break;
+    case 5:
+        SetButtonInteractable((*menuButtons)[6], true);
+        break;
+    case 6:
+        all();
+        guideMarker1->SetActive(true);
+        guideMarker2->SetActive(true);
+        guideMarker3->SetActive(true);
+        break;
+    case 7:
+        SetButtonInteractable((*menuButtons)[6], true);
+        guideMarker6->SetActive(true);
+        break;
+    case 8:
+        all();
+        break;
+    default: // 2 and unknown modes: everything guided stays off
+        break;
+    }
+}
+
+void UIManager::ToggleMenuCollapse()
+{
+    if (CoreLinks::MenuCollapsed())
+    {
+        if (SaveTables::StoryProgress() == 6)
+        {
+            Ref<String> blocker = (*SaveTables::FacilityRow(0))[10];
+            if (String::Equals(blocker, ZSTR(u"0")) && GuideOn())
+                return;
+            SaveTables::StoryProgress() = 7;
+            CoreLinks::OpenPopup(15);
+            SetGuidedMenuState(1);
+        }
+        CoreLinks::MenuCollapsed() = false;
+        collapseButtonImage->SetSprite((*collapseIcons)[0]);
+    }
+    else
+    {
+        if (SaveTables::StoryProgress() == 6)
+            CoreLinks::OpenPopup(14);
+        CoreLinks::MenuCollapsed() = true;
+        collapseButtonImage->SetSprite((*collapseIcons)[1]);
+    }
+    const bool shown = !CoreLinks::MenuCollapsed();
+    for (int32_t i = 0; i < collapsibleParts->Count(); ++i)
+        (*collapsibleParts)[i]->get_gameObject()->SetActive(shown);
+    for (int32_t i = 0; i < menuButtons->Count(); ++i)
+        (*menuButtons)[i]->SetActive(shown);
+}
+
+// ---- opening handlers and field characters
+
+void UIManager::ShowExtraPanelA()
+{
+    extraPanelA->SetActive(true);
+}
+
+void UIManager::ShowExtraPanelB()
+{
+    if (!CoreLinks::StoryRunning())
+        extraPanelB->SetActive(true);
+}
+
+void UIManager::ShowExtraPanelC()
+{
+    extraPanelC->SetActive(true);
+}
+
+void UIManager::ShowPauseMenu()
+{
+    pauseMenu->SetActive(true);
+}
+
+void UIManager::ShareScreenshot()
+{
+    PlatformServices::Instance->ShareScreenshot();
+}
+
+void UIManager::LeadTalk()
+{
+    if (CoreLinks::StoryRunning())
+        return;
+    Ref<SpeechBubble> bubble = CoreLinks::LeadCharacter()->GetComponent<SpeechBubble>();
+    bubble->Close();
+    bubble->Show(CoreLinks::GetText(OrvexEngine::Random::RangeInteger(226, 232)), true, 1.0f);
+}
+
+void UIManager::AddCoinCount(int32_t n)
+{
+    CoreLinks::AddCoinCounter(n);
+}
+
+void UIManager::CompanionTap()
+{
+    if (CoreLinks::StoryRunning())
+        return;
+    const bool smallKind = companionKind <= 3;
+    auto playSound = [](int32_t entry)
+    { CoreLinks::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
+    const int32_t r = OrvexEngine::Random::RangeInteger(0, 100);
+    if (r < 30)
+    {
+        const Vector3 at = CoreLinks::CompanionCharacter()->get_transform()->get_position() - Vector3{0, 5, 0};
+        Ref<GameObject> coin = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(coinPrefab));
+        coin->get_transform()->set_position(at);
+        CoreLinks::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
+        playSound(smallKind ? 4 : 6);
+        const bool bigPurse = (*SaveTables::MemberRows())[40] != nullptr;
+        const int32_t coins =
+            bigPurse ? OrvexEngine::Random::RangeInteger(2, 5) : OrvexEngine::Random::RangeInteger(1, 3);
+        AddCoinCount(coins);
+        CoreLinks::SetMoney(CoreLinks::GetMoney() + coins);
+    }
+    else
+    {
+        CoreLinks::CompanionCharacter()->GetComponent<SpeechBubble>()->Show(CoreLinks::GetText(smallKind ? 279 : 280),
+                                                                            true, 1.0f);
+        playSound(smallKind ? 3 : 5);
+    }
+}
+
+// ---- the animated buttons
+
+void UIManager::SetEventMode(bool eventRunning)
+{
+    StartCoroutine((eventRunning ? HideButtonsRoutine() : ShowButtonsRoutine()).AsEnumerator());
+}
+
+zaltro::Iterator UIManager::ShowButtonsRoutine()
+{
+    return SlideButtons(true);
+}
+
+zaltro::Iterator UIManager::HideButtonsRoutine()
+{
+    return SlideButtons(false);
+}
+
+zaltro::Iterator UIManager::SlideButtons(bool show)
+{
+    namespace Rects = OrvexEngine::UI::RectGeometry;
+    const int32_t n = animatedButtons == nullptr ? 0 : animatedButtons->get_Length();
+    float t = 0.0f;
+    do
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const AnimateButton& b = (*animatedButtons)[i];
+            const Vector2 from = show ? b.GetHiddenPosition() : b.GetShownPosition();
+            const Vector2 to = show ? b.GetShownPosition() : b.GetHiddenPosition();
+            float v = buttonCurve->Evaluate(t);
+            v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+            Rects::SetAnchoredPosition(b.buttonObj->get_transform(), from + (to - from) * v);
+        }
+        co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.02f);
+        t += 0.1f;
+    } while (t < 1.0f);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const AnimateButton& b = (*animatedButtons)[i];
+        Rects::SetAnchoredPosition(b.buttonObj->get_transform(), show ? b.GetShownPosition() : b.GetHiddenPosition());
+    }
+}
+
+ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
+{
+    c.Field("buttonObj", &AnimateButton::buttonObj);
+    c.Field("shownPosition", &AnimateButton::shownPosition);
+    c.Field("hiddenPosition", &AnimateButton::hiddenPosition);
+    c.Field("notchShownPosition", &AnimateButton::notchShownPosition);
+    c.Field("notchHiddenPosition", &AnimateButton::notchHiddenPosition);
+}
+
+ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = UIManager;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("extraPanelA", &T::extraPanelA);
+    c.Field("menuWindow", &T::menuWindow);
+    c.Field("menuSubWindow", &T::menuSubWindow);
+    c.Field("menuPartA", &T::menuPartA);
+    c.Field("menuPartB", &T::menuPartB);
+    c.Field("menuPartC", &T::menuPartC);
+    c.Field("rosterWindow", &T::rosterWindow);
+    c.Field("statusWindow", &T::statusWindow);
+    c.Field("itemListWindow", &T::itemListWindow);
+    c.Field("rewardWindow", &T::rewardWindow);
+    c.Field("fieldSpawnerObject", &T::fieldSpawnerObject);
+    c.Field("listWindow", &T::listWindow);
+    c.Field("guideWindow", &T::guideWindow);
+    c.Field("sceneRefA", &T::sceneRefA);
+    c.Field("shopWindow", &T::shopWindow);
+    c.Field("systemRefA", &T::systemRefA);
+    c.Field("systemRefB", &T::systemRefB);
+    c.Field("battleArea", &T::battleArea);
+    c.Field("pauseMenu", &T::pauseMenu);
+    c.Field("floatingIconPrefab", &T::floatingIconPrefab);
+    c.Field("menuButtons", &T::menuButtons);
+    c.Field("battleViewRoot", &T::battleViewRoot);
+    c.Field("battleResultWindow", &T::battleResultWindow);
+    c.Field("balloonList", &T::balloonList);
+    c.Field("balloonPrefab", &T::balloonPrefab);
+    c.Field("menuIcons", &T::menuIcons);
+    c.Field("collapsibleParts", &T::collapsibleParts);
+    c.Field("fieldButton", &T::fieldButton);
+    c.Field("guideMarker1", &T::guideMarker1);
+    c.Field("guideMarker2", &T::guideMarker2);
+    c.Field("guideMarker3", &T::guideMarker3);
+    c.Field("guideMarker4", &T::guideMarker4);
+    c.Field("guideMarker5", &T::guideMarker5);
+    c.Field("guideMarker6", &T::guideMarker6);
+    c.Field("collapseIcons", &T::collapseIcons);
+    c.Field("collapseButtonImage", &T::collapseButtonImage);
+    c.Field("coinPrefab", &T::coinPrefab);
+    c.Field("sceneRefD", &T::sceneRefD);
+    c.Field("sceneRefE", &T::sceneRefE);
+    c.Field("windows", &T::windows);
+    c.Field("extraPanelB", &T::extraPanelB);
+    c.Field("savingIndicator", &T::savingIndicator);
+    c.Field("speedIndicator", &T::speedIndicator);
+    c.Field("pauseDialog", &T::pauseDialog);
+    c.Field("extraPanelC", &T::extraPanelC);
+    c.Field("companionKind", &T::companionKind);
+    c.Field("buttonCurve", &T::buttonCurve);
+    c.Field("animatedButtons", &T::animatedButtons);
+    c.Field("uiObjects", &T::uiObjects);
+    c.Field("shownPrefabIndex", &T::shownPrefabIndex);
+    c.Field("storyStep2Object", &T::storyStep2Object);
+    c.Field("menuRoot", &T::menuRoot);
+    c.Field("newEntryIndicator", &T::newEntryIndicator);
+    c.Method<&T::Setup>("Start");
+    c.Method<&T::FrameUpdate>("Update");
+    c.Method<&T::SaveRoutine>("SaveRoutine");
+    c.Method<&T::NoWindowOpen>("NoWindowOpen");
+    c.Method<&T::CloseTopWindow>("CloseTopWindow");
+    c.Method<&T::HandleEscape>("HandleEscape");
+    c.Method<&T::ApplyMenuLook>("ApplyMenuLook");
+    c.Method<&T::SetGuidedMenuState>("SetGuidedMenuState");
+    c.Method<&T::ToggleMenuCollapse>("ToggleMenuCollapse");
+    c.Method<&T::ShowExtraPanelA>("ShowExtraPanelA");
+    c.Method<&T::ShowExtraPanelB>("ShowExtraPanelB");
+    c.Method<&T::ShowExtraPanelC>("ShowExtraPanelC");
+    c.Method<&T::ShowPauseMenu>("ShowPauseMenu");
+    c.Method<&T::ShareScreenshot>("ShareScreenshot");
+    c.Method<&T::OpenRoster>("OpenRoster");
+    c.Method<&T::OpenCatalogue>("OpenCatalogue");
+    c.Method<&T::OpenShop>("OpenShop");
+    c.Method<&T::LeadTalk>("LeadTalk");
+    c.Method<&T::CompanionTap>("CompanionTap");
+    c.StaticMethod<&T::AddCoinCount>("AddCoinCount");
+    c.Method<&T::SetEventMode>("SetEventMode");
+    c.Method<&T::ShowButtonsRoutine>("ShowButtonsRoutine");
+    c.Method<&T::HideButtonsRoutine>("HideButtonsRoutine");
+    // The battle view: the buttons of the menu bar and of the battle view open and close it.
+    c.Method<&T::OpenBattleView>("OpenBattleView");
+    c.Method<&T::CloseBattleView>("CloseBattleView");
+}

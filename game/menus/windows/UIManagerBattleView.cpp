@@ -1,0 +1,78 @@
+// The window stack's battle view: it slides in at the origin and out one
+// screen height up, switches the music set, and owns what the running
+// battles spawned while it was shown.
+
+#include <cstring>
+
+#include "System/Collections/Generic/List.h"
+#include "core/app/Application.h"
+#include "core/objects/Transform.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/core/GameState.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/SoundPlayer.h"
+#include "zaltro/metadata.h"
+
+using Objects = System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>;
+
+namespace
+{
+// The battle controller's list of spawned objects, found by its field name
+// so that the view works whichever form of the controller is built.
+Ref<Objects>* SpawnedList(const Ref<BattleController>& controller)
+{
+    for (zaltro::Class* k = zaltro::EnsureClass(controller->klass); k != nullptr; k = k->parent)
+        for (const zaltro::Field* f : k->fields)
+            if (!(f->flags & zaltro::FieldAttr::Static) && f->name == "spawnedObjects" && !f->type->byRef &&
+                f->type->klass == zaltro::ClassOf<Objects>())
+                return reinterpret_cast<Ref<Objects>*>(reinterpret_cast<char*>(controller.get()) + f->offset);
+    return nullptr;
+}
+
+template <class F> void ForEachBattle(const Ref<UIManager>& ui, F&& f)
+{
+    if (!OrvexEngine::Object::IsAlive(ui->battleArea))
+        return;
+    Ref<BattleSlotPanel> panel = ui->battleArea->GetComponent<BattleSlotPanel>();
+    if (panel == nullptr || panel->battleSlots == nullptr)
+        return;
+    for (int32_t i = 0; i < panel->battleSlots->Count(); ++i)
+        if (Ref<BattleController> c = (*panel->battleSlots)[i]; OrvexEngine::Object::IsAlive(c))
+            if (Ref<Objects>* list = SpawnedList(c); list != nullptr)
+                f(*list);
+}
+
+void RefreshMusic()
+{
+    if (Ref<SoundPlayer> music = zaltro::IsInst<SoundPlayer>(GameState::soundPlayer); music != nullptr)
+        music->PlayStateMusic();
+}
+} // namespace
+
+void UIManager::OpenBattleView()
+{
+    if (GameState::battleMode)
+        return;
+    battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, 0, 0});
+    GameState::battleMode = true;
+    ForEachBattle(this, [](Ref<Objects>& list) { list = zaltro::New<Objects>(); });
+    RefreshMusic();
+}
+
+void UIManager::CloseBattleView()
+{
+    if (!GameState::battleMode)
+        return;
+    battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
+    GameState::battleMode = false;
+    ForEachBattle(this,
+                  [](Ref<Objects>& list)
+                  {
+                      for (int32_t i = 0; list != nullptr && i < list->Count(); ++i)
+                          if (OrvexEngine::Object::IsAlive((*list)[i]))
+                              OrvexEngine::Object::Destroy((*list)[i]);
+                  });
+    RefreshMusic();
+}

@@ -1,0 +1,299 @@
+#include "game/menus/windows/UIStatusPanel.h"
+
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/EntryRecord.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/lists/ListLinks.h"
+#include "game/menus/lists/ListTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/Setters.h"
+#include "game/scene/formulas/BattlerData.h"
+#include "game/scene/formulas/BattlerFactory.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/yard/SlotGridController.h"
+#include "graphics/Sprite.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/input/UIInputField.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+using namespace ListLinks;
+using OrvexEngine::GameObject;
+
+namespace
+{
+Ref<BattlerData> FilledBattler(int32_t member)
+{
+    Ref<BattlerData> b = zaltro::New<BattlerData>();
+    BattlerFactory::Fill(b, member);
+    return b;
+}
+
+bool Mastered(int32_t member, int32_t technique)
+{
+    return IntOr((*SaveTables::TechniqueRows())[technique], member, 0) == 999;
+}
+
+void SetGlow(const Ref<OrvexEngine::SpriteRenderer>& slot, bool on, OrvexEngine::Color colour)
+{
+    Ref<MaterialColorSetter> glow = slot->get_gameObject()->GetComponent<MaterialColorSetter>();
+    if (glow == nullptr)
+        return;
+    if (on)
+        glow->color = colour;
+    glow->set_enabled(on);
+}
+} // namespace
+
+void UIStatusPanel::Setup()
+{
+    get_gameObject()->SetActive(false);
+}
+
+void UIStatusPanel::SetButtons(const Ref<Buttons>& buttons, bool on)
+{
+    for (int32_t i = 0; buttons != nullptr && i < buttons->Count(); ++i)
+        (*buttons)[i]->SetInteractable(on);
+}
+
+void UIStatusPanel::Refresh()
+{
+    for (int32_t k = 0; k < equipSlots->Count(); ++k)
+        (*equipSlots)[k]->get_gameObject()->SetActive(true);
+    const int32_t step = SaveTables::StoryProgress();
+    if (GuideOn() && step <= 7)
+    {
+        CoreLinks::OpenPopup(17);
+        SetButtons(guidedButtonsA, false);
+    }
+    else if (GuideOn() && step <= 8)
+    {
+        CoreLinks::OpenPopup(20);
+        SetButtons(guidedButtonsB, false);
+        SetButtons(guidedButtonsA, true);
+    }
+    else
+    {
+        SetButtons(guidedButtonsA, true);
+        SetButtons(guidedButtonsB, true);
+    }
+    Ref<zaltro::Array<Ref<GameObject>>> slots = GameObject::FindGameObjectsWithTag(Lit(ListTexts::kTagWorkSlot4));
+    for (int32_t i = 0; i < slots->get_Length(); ++i)
+        if (Ref<SlotGridController> s = (*slots)[i]->GetComponent<SlotGridController>();
+            s != nullptr && s->busy && s->workerIndex == memberIndex)
+        {
+            SetButtons(guidedButtonsA, false);
+            SetButtons(guidedButtonsB, false);
+        }
+    detailPanel->SetActive(false);
+
+    Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
+    Ref<String> name = (*row)[0];
+    if (Ref<OrvexEngine::Transform> label = nameInput->get_transform()->Find(Lit(ListTexts::kChildNameLabel));
+        label != nullptr)
+        if (Ref<OrvexEngine::UI::UIText> t = label->get_gameObject()->GetComponent<OrvexEngine::UI::UIText>();
+            t != nullptr)
+            t->SetText(name);
+    nameInput->SetText(name);
+    if (GameState::assets->memberSprites != nullptr && memberIndex < GameState::assets->memberSprites->Count())
+        portraitImage->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
+    Ref<BattlerData> battler = FilledBattler(memberIndex);
+    const int32_t language = Language();
+    // A character row without its descriptions shows none.
+    Ref<MasterTables::Table> characters = GameState::masterData->GetRows164();
+    descriptionText->SetText(
+        ValueOr(memberIndex < characters->get_Length() ? (*characters)[memberIndex] : nullptr, language + 22));
+    descriptionText->SetFontSize(language == 0 ? 10 : 12);
+    Ref<TextList> flags = (*SaveTables::FlagRows())[178];
+    badge->SetActive(flags != nullptr && IntOr(flags, memberIndex, 0) > 0);
+
+    for (int32_t j = 0; j < 6; ++j)
+    {
+        const int32_t b = (*battler->baseStats)[j];
+        const int32_t s = (*battler->stats)[j];
+        Ref<OrvexEngine::UI::UIText> bonus = (*bonusTexts)[j];
+        if (b < s)
+        {
+            bonus->get_gameObject()->SetActive(true);
+            SetText(bonus, Join({Lit(ListTexts::kTextLevelUpPrefix), Dec(s - b)}), kGreen);
+        }
+        else
+            bonus->get_gameObject()->SetActive(false);
+        SetText((*statTexts)[j + 2], Dec(b), kWhite);
+        const int32_t p = IntOr(row, 2 + 2 * j, 0);
+        const int32_t n = j == 0 ? GameFormula::QuadraticRewardFifth(b) : GameFormula::QuadraticReward(b);
+        Ref<OrvexEngine::UI::UIImage> bar = (*growthBars)[j];
+        bar->SetFillFraction(float(p) / float(n));
+        bar->SetColor(kGreen);
+    }
+
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        Ref<OrvexEngine::SpriteRenderer> slot = (*equipSlots)[k];
+        SetGlow(slot, false, kWhite);
+        const int32_t place = memberIndex * 5 + k;
+        Ref<TextList> r = (*SaveTables::EquipRows())[place];
+        if (r != nullptr)
+        {
+            const int32_t kind = IntValue(r, 0);
+            slot->set_sprite(SpriteAt(GameState::assets->sprites, kind));
+            const int32_t refine = IntValue(r, 5);
+            if (refine > 0)
+                SetGlow(slot, true, Colour255(refine - 1));
+            Ref<EntryRecord> e = zaltro::New<EntryRecord>();
+            UIManager::ReadEquipEntry(place, e);
+            (*equipTexts)[k]->SetText(GameFormula::GetEntryText(e));
+            const int32_t boosted = IntOr(KindRow(kind), 12, -1);
+            if (boosted >= 0 && boosted + 2 < statTexts->Count())
+                (*statTexts)[boosted + 2]->SetColor(kGreen);
+        }
+        else
+        {
+            slot->set_sprite(SpriteAt(emptySlotSprites, k));
+            (*equipTexts)[k]->SetText(Text(48));
+        }
+    }
+
+    Ref<System::Collections::Generic::List<int32_t>> learned = BattlerFactory::GetLearnedIds(memberIndex);
+    for (int32_t m = 0; m < techniqueRowObjects->Count(); ++m)
+        (*techniqueRowObjects)[m]->SetActive(false);
+    const int32_t open = IntOr(row, 18, 0);
+    for (int32_t m = 0; m < open && m < 5 && m < techniqueRowObjects->Count(); ++m)
+    {
+        (*techniqueRowObjects)[m]->SetActive(true);
+        const int32_t id = (*learned)[m];
+        if (id == 999)
+        {
+            (*techniqueIcons)[m]->SetSprite(SpriteAt(emptyTechniqueSprites, m));
+            (*techniqueTexts)[m]->SetText(Text(49));
+            continue;
+        }
+        (*techniqueIcons)[m]->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
+        Ref<String> techniqueName = Value(TechniqueRow(id), language);
+        if (Mastered(memberIndex, id))
+            techniqueName = Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
+        (*techniqueTexts)[m]->SetText(techniqueName);
+    }
+    const bool renaming = (*SaveTables::Counters6())[5] >= 0;
+    nameInput->SetInteractable(renaming);
+    renameButton->SetActive(renaming);
+}
+
+void UIStatusPanel::ToggleDetail()
+{
+    if (detailPanel->get_activeSelf())
+    {
+        detailPanel->SetActive(false);
+        detailToggleText->SetText(Text(22));
+        for (int32_t k = 0; k < equipSlots->Count(); ++k)
+            (*equipSlots)[k]->get_gameObject()->SetActive(true);
+        return;
+    }
+    for (int32_t k = 0; k < equipSlots->Count(); ++k)
+        (*equipSlots)[k]->get_gameObject()->SetActive(false);
+    Ref<BattlerData> b = FilledBattler(memberIndex);
+    detailPanel->SetActive(true);
+    detailToggleText->SetText(Text(18));
+    auto range = [](int32_t lo, int32_t hi) { return Join({Dec(lo), Lit(ListTexts::kTextValueSep), Dec(hi)}); };
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const int32_t e = i + 1;
+        SetText((*detailLabels)[i], Join({Text(5 + i), Text(320)}), Colour255(i));
+        const int32_t lo = (b->mainElement == e ? b->mainElementMin : 0) + (b->offElement == e ? b->offElementMin : 0);
+        const int32_t hi = (b->mainElement == e ? b->mainElementMax : 0) + (b->offElement == e ? b->offElementMax : 0);
+        (*detailValues)[i]->SetText(range(lo, hi));
+    }
+    for (int32_t r = 6; r < 12; ++r)
+    {
+        SetText((*detailLabels)[r], Join({Text(r - 1), Text(321)}), Colour255(r - 6));
+        (*detailValues)[r]->SetText(range((*b->resistMin)[r - 6], (*b->resistMax)[r - 6]));
+    }
+    (*detailLabels)[12]->SetText(Join({Text(322), Text(320)}));
+    (*detailValues)[12]->SetText(range(b->mainAttackMin + b->offAttackMin, b->mainAttackMax + b->offAttackMax));
+    (*detailLabels)[13]->SetText(Join({Text(322), Text(321)}));
+    (*detailValues)[13]->SetText(range(b->defenceMin, b->defenceMax));
+}
+
+void UIStatusPanel::StepMember(int32_t direction)
+{
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    const int32_t n = members->get_Length();
+    for (int32_t step = 1; step < n; ++step)
+    {
+        const int32_t i = ((memberIndex + direction * step) % n + n) % n;
+        if ((*members)[i] != nullptr)
+        {
+            memberIndex = i;
+            break;
+        }
+    }
+    Refresh();
+}
+
+void UIStatusPanel::NextMember()
+{
+    StepMember(1);
+}
+
+void UIStatusPanel::PreviousMember()
+{
+    StepMember(-1);
+}
+
+void UIStatusPanel::ApplyName()
+{
+    Ref<String> typed = nameInput->GetText();
+    if (typed == nullptr)
+        typed = String::Empty();
+    Ref<String> filtered =
+        PlatformServices::Instance != nullptr ? PlatformServices::Instance->FilterText(typed) : typed;
+    if (filtered == nullptr)
+        filtered = String::Empty();
+    (*SaveTables::MemberRows())[memberIndex]->set_Item(0, filtered);
+}
+
+void UIStatusPanel::ShowRenameHelp()
+{
+    CoreLinks::System()->ShowMessageWindow(Text(282), Text(283), Text(74));
+}
+
+ZALTRO_CLASS(UIStatusPanel, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = UIStatusPanel;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("memberIndex", &T::memberIndex);
+    c.Field("portraitImage", &T::portraitImage);
+    c.Field("statTexts", &T::statTexts);
+    c.Field("bonusTexts", &T::bonusTexts);
+    c.Field("growthBars", &T::growthBars);
+    c.Field("equipSlots", &T::equipSlots);
+    c.Field("equipTexts", &T::equipTexts);
+    c.Field("techniqueIcons", &T::techniqueIcons);
+    c.Field("techniqueTexts", &T::techniqueTexts);
+    c.Field("detailPanel", &T::detailPanel);
+    c.Field("detailToggleText", &T::detailToggleText);
+    c.Field("detailLabels", &T::detailLabels);
+    c.Field("detailValues", &T::detailValues);
+    c.Field("techniqueRowObjects", &T::techniqueRowObjects);
+    c.Field("guidedButtonsB", &T::guidedButtonsB);
+    c.Field("guidedButtonsA", &T::guidedButtonsA);
+    c.Field("renameButton", &T::renameButton);
+    c.Field("nameInput", &T::nameInput);
+    c.Field("badge", &T::badge);
+    c.Field("descriptionText", &T::descriptionText);
+    c.Field("emptySlotSprites", &T::emptySlotSprites);
+    c.Field("emptyTechniqueSprites", &T::emptyTechniqueSprites);
+    c.Method<&T::Setup>("Setup");
+    c.Method<&T::Refresh>("Refresh");
+    c.Method<&T::NextMember>("NextMember");
+    c.Method<&T::PreviousMember>("PreviousMember");
+    c.Method<&T::ToggleDetail>("ToggleDetail");
+    c.Method<&T::ApplyName>("ApplyName");
+    c.Method<&T::ShowRenameHelp>("ShowRenameHelp");
+}

@@ -1,0 +1,230 @@
+// The dispatch slot's panels: the area with its tier, the opponents met and
+// the kinds found there, the dispatch buttons, and the supply place with its
+// refill kind.
+
+#include "core/objects/Transform.h"
+#include "game/battle/view/BattleSlotPanel.h"
+#include "game/core/EngineApi.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/menus/workshop/EntryPickerWindow.h"
+#include "game/menus/workshop/MenuLinks.h"
+#include "game/menus/workshop/MenuScreen.h"
+#include "game/menus/workshop/MenuTexts.h"
+#include "game/scene/GameSystem.h"
+#include "game/scene/effects/Setters.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/story/GuidePager.h"
+#include "game/yard/SlotGridController.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/text/UIText.h"
+
+using namespace MenuTexts;
+using OrvexEngine::Object;
+using System::String;
+using TextList = RowValues::TextList;
+
+namespace
+{
+Ref<TextList> KindRow(int32_t k)
+{
+    return (*GameState::masterData->GetRows1130())[k];
+}
+bool IsZero(const Ref<String>& s)
+{
+    return String::Equals(s, ZSTR(u"0"));
+}
+// The opponent portrait of an id in place v: folded onto the base opponent,
+// except 178, which shows 79 in the first five places.
+int32_t OpponentIcon(int32_t id, int32_t v)
+{
+    if (id == 178)
+        return v < 5 ? 79 : 178;
+    if (id <= 100)
+        return id;
+    if (id <= 200)
+        return id - 100;
+    return id - 200;
+}
+void SetInfo(const Ref<OrvexEngine::UI::UIImage>& image, int32_t id)
+{
+    if (Ref<InfoButtonA> info = image->get_transform()->get_parent()->get_gameObject()->GetComponent<InfoButtonA>();
+        info != nullptr)
+        info->entryId = id;
+}
+} // namespace
+
+int32_t MenuScreen::AreaRow(int32_t area, int32_t tier)
+{
+    return tier < 4 ? 4 * area + tier : 32 + area;
+}
+
+void MenuScreen::ShowArea(int32_t a)
+{
+    Ref<SaveTables::Rows> saved = SaveTables::CategoryRows();
+    if (a < 0 || a > 7 || (*saved)[4 * a] == nullptr)
+        return;
+    HidePanels();
+    selectedEntry = a;
+    GameState::uiManager->menuPartC->SetActive(true);
+    Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
+    (*dispatchTexts)[2]->SetText((*(*areas)[4 * a])[GameState::languageIndex]);
+    const int32_t t = (*SaveTables::CategoryTiers())[a];
+    Ref<GameObject> seventh = (*areaOpponentImages)[6]->get_transform()->get_parent()->get_gameObject();
+    seventh->SetActive(true);
+    bool fresh = false;
+    for (int32_t k = t + 1; t < 4 && k <= 3; ++k)
+        if (Ref<TextList> row = (*saved)[4 * a + k]; row != nullptr && String::Equals((*row)[0], ZSTR(u"1")))
+            fresh = true;
+    areaNewBadge->SetActive(fresh);
+    (*dispatchTexts)[3]->SetText(Text(t < 4 ? 35 + t : 350));
+    const int32_t r = AreaRow(a, t);
+    Ref<TextList> area = (*areas)[r];
+    Ref<TextList> row = (*saved)[r];
+    auto savedValue = [&](int32_t k) { return row == nullptr ? 0 : RowValues::Int(row, k); };
+    for (int32_t v = 0; v < 7; ++v)
+    {
+        Ref<OrvexEngine::UI::UIImage> image = (*areaOpponentImages)[v];
+        const int32_t id = RowValues::Int(area, v < 5 ? 4 + v : 18 + v);
+        if (savedValue(15 + v) <= 0)
+        {
+            image->SetSprite(GameState::assets->emptySprite);
+            SetInfo(image, -1);
+        }
+        else
+        {
+            image->SetSprite((*GameState::assets->opponentIcons)[OpponentIcon(id, v)]);
+            SetInfo(image, id);
+        }
+    }
+    for (int32_t n = 0; n < 14; ++n)
+    {
+        Ref<OrvexEngine::UI::UIImage> image = (*areaKindImages)[n];
+        const int32_t kind = RowValues::Int(area, 9 + n);
+        if (savedValue(1 + n) <= 0)
+        {
+            image->SetSprite(GameState::assets->emptySprite);
+            SetInfo(image, -1);
+        }
+        else
+        {
+            image->SetSprite((*GameState::assets->sprites)[kind]);
+            SetInfo(image, kind);
+        }
+    }
+    (*dispatchTexts)[4]->SetText(Text(39));
+    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
+    if (t == 4)
+        seventh->SetActive(false);
+}
+
+void MenuScreen::Dispatch()
+{
+    RunDispatch(false);
+}
+
+void MenuScreen::DispatchAndRecord()
+{
+    RunDispatch(true);
+}
+
+void MenuScreen::RunDispatch(bool record)
+{
+    if (!Object::IsAlive(slot->workerObject))
+    {
+        GameState::gameSystem->ShowMessageWindow(Text(47), Text(66), Text(18));
+        return;
+    }
+    if (SaveTables::StoryProgress() <= 8)
+    {
+        if (!GameState::uiManager->guideWindow->GetComponent<GuidePager>()->guideOff)
+            return;
+    }
+    const int32_t cost = GameFormula::GetFee(slot->workerIndex, 0);
+    if (GameSystem::GetMoney() < cost)
+    {
+        GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
+        return;
+    }
+    if (selectedEntry < 0 || selectedEntry > 7)
+        return; // no area shown: nothing to send the worker to
+    const int32_t r = AreaRow(selectedEntry, (*SaveTables::CategoryTiers())[selectedEntry]);
+    // The fee buys a run that starts: a slot that cannot send its worker out
+    // (its lane in use, a run that does not set up) keeps the money and says
+    // why in the log.
+    if (!slot->Restart(r))
+    {
+        GameApi::LogError("menu: the dispatch did not start; no fee was taken");
+        return;
+    }
+    GameSystem::SetMoney(GameSystem::GetMoney() - cost);
+    if (record)
+        if (Ref<BattleSlotPanel> panel = GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>();
+            panel != nullptr)
+            (*panel->slotCodes)[column] = r;
+    HideObject(Ref<OrvexEngine::Component>(this));
+}
+
+void MenuScreen::ShowSupplyPanel()
+{
+    (*dispatchTexts)[0]->SetText(Text(31));
+    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
+    // Area a opens with its first stage's save row (row 4a); a press on a
+    // closed one does nothing, and its button says so before the press.
+    Ref<SaveTables::Rows> areas = SaveTables::CategoryRows();
+    for (int32_t a = 0; areaButtons != nullptr && a < areaButtons->Count(); ++a)
+        if (Ref<OrvexEngine::UI::UIButton> b = (*areaButtons)[a]; Object::IsAlive(b))
+            b->SetInteractable(4 * a < areas->get_Length() && (*areas)[4 * a] != nullptr);
+    ShowSupply();
+}
+
+void MenuScreen::ShowSupply()
+{
+    Ref<TextList> row = SaveTables::FacilityRow(column);
+    if (IsZero((*row)[11]))
+    {
+        const int32_t k = IsZero((*row)[12]) ? 0 : System::Int32::Parse((*row)[12]);
+        if (k != 0 && (*SaveTables::StockCounts())[k] >= 1)
+        {
+            (*SaveTables::StockCounts())[k] -= 1;
+            (*row)[11] = Dec(k);
+        }
+        else
+        {
+            (*supplyImages)[8]->SetSprite(GameState::assets->emptySprite);
+            (*dispatchTexts)[5]->SetText(Text(40));
+            return;
+        }
+    }
+    const int32_t loaded = System::Int32::Parse((*row)[11]);
+    (*supplyImages)[8]->SetSprite((*GameState::assets->sprites)[loaded]);
+    (*dispatchTexts)[5]->SetText((*KindRow(loaded))[GameState::languageIndex + 1]);
+}
+
+void MenuScreen::OpenSupplyPicker()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    ui->itemListWindow->SetActive(true);
+    ui->rewardWindow->SetActive(true);
+    Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
+    picker->mode = 8;
+    picker->Show(0);
+}
+
+void MenuScreen::ReturnSupply()
+{
+    Ref<TextList> row = SaveTables::FacilityRow(column);
+    if (IsZero((*row)[11]))
+        return;
+    const int32_t k = System::Int32::Parse((*row)[11]);
+    (*SaveTables::StockCounts())[k] += 1;
+    (*row)[11] = Lit("0");
+    if (String::Equals((*row)[12], Dec(k)))
+        (*row)[12] = Lit("0");
+    Open();
+}

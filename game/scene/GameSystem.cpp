@@ -1,0 +1,454 @@
+#include "game/scene/GameSystem.h"
+
+#include "System/Number.h"
+#include "audio/Audio.h"
+#include "core/app/Application.h"
+#include "core/app/Time.h"
+#include "core/coroutines/YieldInstruction.h"
+#include "core/objects/Transform.h"
+#include "game/core/EngineApi.h"
+#include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/AchievementManager.h"
+#include "game/story/GuidePager.h"
+#include "game/story/StoryEventPlayer.h"
+#include "game/yard/SlotGridController.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+using OrvexEngine::GameObject;
+using OrvexEngine::Object;
+using System::String;
+
+namespace
+{
+SaveTableRecord* Record()
+{
+    return GameState::saveSlot->record.get();
+}
+Ref<String> Decimal(int32_t v)
+{
+    return System::Int32::ToString(v);
+}
+
+// The window stack's objects the game system shows its state on. Scenes
+// without a window stack (the title, a bare test world) have none of them.
+Ref<GameObject> PopupRoot()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    return Object::IsAlive(ui) ? ui->guideWindow : nullptr;
+}
+Ref<OrvexEngine::UI::UIText> WindowText(Ref<GameObject> UIManager::*holder)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || !Object::IsAlive(ui.get()->*holder))
+        return nullptr;
+    return (ui.get()->*holder)->GetComponent<OrvexEngine::UI::UIText>();
+}
+// Element `index` of the window stack's UI objects; the scene may list fewer.
+Ref<GameObject> UiObject(int32_t index)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || ui->uiObjects.get() == nullptr || index >= ui->uiObjects->Count())
+        return nullptr;
+    return (*ui->uiObjects)[index];
+}
+} // namespace
+
+void GameSystem::ctor()
+{
+    keySequence = zaltro::New<IntList>();
+    logLines = zaltro::New<TextList>();
+    logColours = zaltro::New<ColourList>();
+    entries = zaltro::New<System::Collections::Generic::List<Ref<WorkSlotRecord>>>();
+    gameSpeed = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Texts, windows, the log and achievements
+
+Ref<String> GameSystem::GetText(int32_t id)
+{
+    return GameState::Text(id);
+}
+
+void GameSystem::ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer)
+{
+    messageWindow->SetActive(true);
+    Ref<MessageWindow> window = messageWindow->GetComponent<MessageWindow>();
+    window->titleText->SetText(title);
+    window->bodyText->SetText(body);
+    window->footerText->SetText(footer);
+}
+
+Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
+{
+    if (popupWindow->guideOff)
+        return popupWindow;
+    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
+        root->SetActive(true);
+    popupWindow->ShowPage(index);
+    return popupWindow;
+}
+
+void GameSystem::HideGuideWindow()
+{
+    HidePopupRoot();
+}
+
+void GameSystem::AddLogLine(Ref<String> text)
+{
+    AddLogLineColoured(text, kLogColour);
+}
+
+void GameSystem::AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour)
+{
+    if (logLines->Count() < kLogLength)
+    {
+        logLines->Add(text);
+        logColours->Add(colour);
+        return;
+    }
+    for (int32_t k = 1; k < kLogLength; ++k)
+    {
+        logLines->set_Item(k - 1, (*logLines)[k]);
+        logColours->set_Item(k - 1, (*logColours)[k]);
+    }
+    logLines->set_Item(kLogLength - 1, text);
+    logColours->set_Item(kLogLength - 1, colour);
+}
+
+void GameSystem::UnlockAchievement(int32_t id)
+{
+    achievementsRef->Unlock(id);
+}
+
+void GameSystem::StartValueRoutine(int32_t first, int32_t last)
+{
+    StartCoroutine(Routine3(first, last).AsEnumerator());
+}
+
+void GameSystem::StopRoutines()
+{
+    StopAllCoroutines();
+}
+
+void GameSystem::ShowPrefab()
+{
+    const int32_t v = Record()->valueD;
+    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui))
+        ui->shownPrefabIndex = v;
+    Ref<SceneAssets::Objects> prefabs = GameState::assets->companionPrefabs;
+    // The index comes from the save file: one outside the list shows no
+    // companion rather than stopping the scene's set-up half way.
+    if (!prefabs.get() || v < 0 || v >= prefabs->Count() || !Object::IsAlive((*prefabs)[v]))
+    {
+        GameApi::LogWarning(("The save's companion " + std::to_string(v) + " has no prefab; none is shown").c_str());
+        shownPrefab = nullptr;
+        return;
+    }
+    shownPrefab = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
+        Ref<Object>((*prefabs)[v].get()), OrvexEngine::Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
+}
+
+void GameSystem::ResumeStory()
+{
+    SaveTableRecord* r = Record();
+    auto close = [](int32_t code)
+    {
+        if (Object::IsAlive(GameState::uiManager))
+            GameState::uiManager->SetGuidedMenuState(code);
+    };
+    switch (r->storyStep)
+    {
+    case 0:
+        if (r->money > 0)
+        {
+            close(0);
+            OpenPopup(2);
+            return; // a started game: no fix-ups
+        }
+        if ((*r->counts350)[0] < 2)
+        {
+            (*r->counts350)[0] = 2;
+            GameState::storyPlayer->Begin(0);
+        }
+        else if ((*r->counts350)[0] != 2)
+            GameState::storyPlayer->Begin(0);
+        close(0);
+        break;
+    case 1:
+        close(0);
+        OpenPopup(2);
+        break;
+    case 2:
+        close(1);
+        OpenPopup(3);
+        break;
+    case 3:
+        close(2);
+        OpenPopup(5);
+        break;
+    case 4:
+        close(3);
+        OpenPopup(11);
+        OpenPopup(10);
+        break;
+    case 5:
+        close(0);
+        OpenPopup(12);
+        break;
+    case 6:
+        close(4);
+        OpenPopup(13);
+        break;
+    case 7:
+    case 8:
+        close(1);
+        OpenPopup(15);
+        break;
+    case 9:
+        close(5);
+        OpenPopup(23);
+        break;
+    case 10:
+        close(3);
+        OpenPopup(32);
+        break;
+    case 11:
+        StartValueRoutine(33, 34);
+        r->storyStep = 99;
+        break;
+    default:
+        HidePopupRoot();
+        break;
+    }
+    Ref<SaveTableRecord::Ints> counts = r->counts350;
+    if ((*counts)[4] == 2 && (*counts)[286] <= 1)
+        (*counts)[286] = 1;
+    if ((*counts)[5] == 2 && (*counts)[295] <= 1)
+        (*counts)[295] = 1;
+    if ((*counts)[17] == 2 && !(*r->state40)[32].get())
+        OpenArea(32);
+    if ((*r->flags1001)[687])
+        MarkObtainedOnce(688);
+    if ((*counts)[75] == 2 && (*counts)[8] == 2 && (*counts)[76] == 0)
+        (*counts)[76] = 1;
+}
+
+void GameSystem::Quit()
+{
+    quitting = true;
+    OrvexEngine::Application::Quit();
+}
+
+// ---------------------------------------------------------------------------
+// Static services
+
+void GameSystem::PlaySound(Ref<OrvexEngine::AudioSource> source)
+{
+    if (GameState::battleMode)
+        return;
+    source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(PrefKeys::kEffectsVolume)));
+    source->Play();
+}
+
+void GameSystem::PlaySoundWhenFlagged(Ref<OrvexEngine::AudioSource> source)
+{
+    if (!GameState::battleMode)
+        return;
+    source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(PrefKeys::kEffectsVolume)));
+    source->Play();
+}
+
+int32_t GameSystem::GetMoney()
+{
+    return Record()->money;
+}
+
+void GameSystem::SetMoney(int32_t amount)
+{
+    if (amount < 0)
+        amount = 0;
+    Record()->money = amount;
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
+        text->SetText(Decimal(amount));
+    AchievementManager::RecordMoneyScore(amount);
+}
+
+void GameSystem::HidePopupRoot()
+{
+    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
+        root->SetActive(false);
+}
+
+// ---------------------------------------------------------------------------
+// Engine messages
+
+void GameSystem::Setup()
+{
+    keyProgress = 0;
+    quitting = false;
+    logLines = zaltro::New<TextList>();
+    logColours = zaltro::New<ColourList>();
+    AddLogLine(GetText(90));
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
+        text->SetText(Decimal(GetMoney()));
+    ShowPrefab();
+    HidePopupRoot();
+    // A guide the player closed in an earlier session stays closed, and the
+    // menu bar stays free.
+    if (Record()->guideOff && Object::IsAlive(popupWindow))
+    {
+        popupWindow->guideOff = true;
+        if (Object::IsAlive(GameState::uiManager))
+            GameState::uiManager->SetGuidedMenuState(8);
+    }
+    ResumeStory();
+    RollOfferA();
+    RollOfferB();
+    Ref<PlatformServices> facade = PlatformServices::Instance;
+    Ref<SaveTableRecord::Flags> flags = Record()->achievementFlags;
+    // A record read from a file written without the flags has none to resend.
+    if (Object::IsAlive(facade) && facade->kind == 2 && flags.get())
+        for (int32_t i = 0; i < flags->get_Length(); ++i)
+            if ((*flags)[i])
+                UnlockAchievement(i);
+    autoRepeat = AchievementManager::IsPlatformAchievement29Unlocked();
+}
+
+void GameSystem::BeginSequence()
+{
+    if (Object::IsAlive(shownPrefab))
+        if (Ref<GameObject> marker = UiObject(25); Object::IsAlive(marker))
+            marker->get_transform()->set_position(shownPrefab->get_transform()->get_position() +
+                                                  OrvexEngine::Vector3{0.0f, 8.0f, 0.0f});
+    if (logLines->Count() == 0)
+        return;
+    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefB); Object::IsAlive(text))
+    {
+        text->SetText((*logLines)[logLines->Count() - 1]);
+        text->SetColor((*logColours)[logColours->Count() - 1]);
+    }
+    if (keyProgress > kKeySequenceLength - 1 || keyProgress >= keySequence->Count())
+        return;
+    if (!OrvexEngine::Input::GetKeyDown((*keySequence)[keyProgress]))
+        return;
+    keyProgress += 1;
+    if (keyProgress == kKeySequenceLength && AchievementManager::IsPlatformAchievement29Unlocked())
+    {
+        Ref<GameObject> sound = (*GameState::assets->soundObjects)[kKeySoundObject];
+        PlaySound(sound->GetComponent<OrvexEngine::AudioSource>());
+        autoRepeat = true;
+    }
+    StartCoroutine(Routine2().AsEnumerator());
+}
+
+void GameSystem::ToggleView()
+{
+    if (quitting)
+        return;
+    OrvexEngine::Application::CancelQuit();
+    quitPanel->SetActive(true);
+}
+
+// ---------------------------------------------------------------------------
+// Coroutines
+
+zaltro::Iterator GameSystem::Routine1()
+{
+    Ref<GameObject> indicator = Object::IsAlive(GameState::uiManager) ? GameState::uiManager->savingIndicator : nullptr;
+    if (Object::IsAlive(indicator))
+        indicator->SetActive(true);
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.2f);
+    if (!GameState::saveSlot->IsSaving())
+        GameState::saveSlot->Save();
+    if (Object::IsAlive(indicator))
+        indicator->SetActive(false);
+}
+
+zaltro::Iterator GameSystem::Routine2()
+{
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f * OrvexEngine::Time::get_timeScale());
+    keyProgress = 0;
+}
+
+zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
+{
+    for (int32_t c = first;; ++c)
+    {
+        if (c > last)
+        {
+            if (last == 34)
+                Record()->storyStep = 99;
+            co_return;
+        }
+        if (last == 34 || first == 7)
+        {
+            OpenPopup(c);
+            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(3.0f);
+        }
+        else
+        {
+            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
+            OpenPopup(c);
+        }
+    }
+}
+
+ZALTRO_CLASS(MessageWindow, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("titleText", &MessageWindow::titleText);
+    c.Field("bodyText", &MessageWindow::bodyText);
+    c.Field("footerText", &MessageWindow::footerText);
+}
+
+ZALTRO_CLASS(GameSystem, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("messageWindow", &GameSystem::messageWindow);
+    c.Field("logLines", &GameSystem::logLines).Private();
+    c.Field("logColours", &GameSystem::logColours).Private();
+    c.Field("popupWindow", &GameSystem::popupWindow);
+    c.Field("shownPrefab", &GameSystem::shownPrefab).Private();
+    c.Field("achievementsRef", &GameSystem::achievementsRef);
+    c.Field("quitting", &GameSystem::quitting).Private();
+    c.Field("quitPanel", &GameSystem::quitPanel);
+    c.Field("autoRepeat", &GameSystem::autoRepeat).Private();
+    c.Field("gameSpeed", &GameSystem::gameSpeed).Private();
+    c.Field("entries", &GameSystem::entries).Private();
+    c.Field("keySequence", &GameSystem::keySequence);
+    c.Field("keyProgress", &GameSystem::keyProgress).Private();
+    c.Field("variantFlag", &GameSystem::variantFlag);
+    c.Field("leadCharacter", &GameSystem::leadCharacter).Private();
+    c.Field("companionCharacter", &GameSystem::companionCharacter).Private();
+    c.Field("effectSpawner", &GameSystem::effectSpawner);
+    c.Field("dragging", &GameSystem::dragging).Private();
+    c.Ctor<&GameSystem::ctor>();
+    c.Method<&GameSystem::Setup>("Start").Private();
+    c.Method<&GameSystem::BeginSequence>("Update").Private();
+    c.Method<&GameSystem::ToggleView>("OnApplicationQuit").Private();
+    c.Method<&GameSystem::Setup>("Setup");
+    c.Method<&GameSystem::BeginSequence>("BeginSequence");
+    c.Method<&GameSystem::ToggleView>("ToggleView");
+    c.Method<&GameSystem::Quit>("Quit");
+    c.Method<&GameSystem::ShowPrefab>("ShowPrefab");
+    c.Method<&GameSystem::ResumeStory>("ResumeStory");
+    c.Method<&GameSystem::StopRoutines>("StopRoutines");
+    c.Method<&GameSystem::HideGuideWindow>("HideGuideWindow");
+    c.Method<&GameSystem::GetText>("GetText");
+    c.Method<&GameSystem::OpenPopup>("OpenPopup");
+    c.Method<&GameSystem::AddLogLine>("AddLogLine");
+    c.Method<&GameSystem::UnlockAchievement>("UnlockAchievement");
+    c.Method<&GameSystem::StartValueRoutine>("StartValueRoutine");
+    c.Method<&GameSystem::Routine1>("Routine1");
+    c.Method<&GameSystem::Routine2>("Routine2");
+    c.Method<&GameSystem::Routine3>("Routine3");
+    c.Method<&GameSystem::CompleteEntry>("CompleteEntry");
+}

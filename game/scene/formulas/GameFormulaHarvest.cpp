@@ -1,0 +1,307 @@
+// GameFormula: the values, grade, price and name of what a work slot
+// produces, the worker's luck factor and the extra stock of a job.
+
+#include "game/core/EngineApi.h"
+#include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/scene/formulas/FormulaMath.h"
+#include "game/scene/formulas/GameFormula.h"
+#include "game/yard/SlotGridController.h"
+
+using FormulaMath::Round;
+using FormulaMath::Trunc;
+using GameApi::RandomRange;
+using GameApi::RandomRangeInt;
+using RowValues::Int;
+using RowValues::TextList;
+using System::String;
+
+namespace
+{
+// The tables by tier 0 to 3.
+struct Tier
+{
+    float sizeA, sizeB, variantC, variantD, refinedVariant, stockChance, extraChance;
+};
+const Tier kTiers[4] = {
+    {0.5f, 0.5f, 0.05f, 0.05f, 0.15f, 0.1f, 0.05f},
+    {0.75f, 0.75f, 0.1f, 0.1f, 0.3f, 0.2f, 0.1f},
+    {0.75f, 1.0f, 0.2f, 0.1f, 0.5f, 0.4f, 0.1f},
+    {1.0f, 0.75f, 0.1f, 0.2f, 0.5f, 0.2f, 0.2f},
+};
+bool ValidTier(int32_t t)
+{
+    return t >= 0 && t <= 3;
+}
+Ref<TextList> ItemRow(int32_t kind)
+{
+    return (*GameState::masterData->GetRows1130())[kind];
+}
+Ref<TextList> MemberRow(int32_t m)
+{
+    return (*GameState::saveSlot->record->state60)[m];
+}
+// The level of stat k: entry 2k + 1 of the member row.
+int32_t Level(const Ref<TextList>& member, int32_t k)
+{
+    return Int(member, 2 * k + 1);
+}
+SaveTableRecord* Save()
+{
+    return GameState::saveSlot->record.get();
+}
+int32_t Bound(int32_t k)
+{
+    return (*GameState::IdBounds())[k];
+}
+bool IsSpecial(int32_t kind)
+{
+    return (Bound(10) <= kind && kind < Bound(11)) || (801 <= kind && kind <= 849);
+}
+// The category's own factor: categories 1 and 2 scale what they make.
+void ScaleByCategory(SlotGridController* slot, int32_t& value)
+{
+    if (slot->category == 1)
+        value = Trunc(float(value) * slot->bonus->kind1Factor);
+    else if (slot->category == 2)
+        value = Trunc(float(value) * slot->bonus->kind2Factor);
+}
+// The value the item's kind is driven by: the level of its stat, or entry 9
+// for stat 0.
+int32_t DrivingLevel(const Ref<TextList>& item, const Ref<TextList>& member)
+{
+    int32_t s = Int(item, 0);
+    return s == 0 ? Int(member, 9) : Int(member, 2 * s + 1);
+}
+float UpgradeFactor(int32_t level)
+{
+    return level == 1 ? 1.2f : level == 2 ? 1.3f : level == 3 ? 1.5f : 1.1f;
+}
+} // namespace
+
+float GameFormula::RollWorkerFactor(int32_t m)
+{
+    if (Save()->storyStep == 4)
+        return 1.0f;
+    int32_t a = Level(MemberRow(m), 5);
+    int32_t r = RandomRangeInt(0, 2000);
+    int32_t v = (*Save()->intsB)[2];
+    double g = 200.0, h = 25.5;
+    if (v >= 0)
+    {
+        g = 200.0 * (v + 2);
+        h = 20.0 * (v + 2) + 5.5;
+    }
+    if (r <= a / h)
+        return RandomRange(1.7f, 2.0f);
+    if (r <= a + g)
+        return RandomRange(1.3f, 1.5f);
+    if (r >= a / 5.5 + 1800.0)
+        return RandomRange(0.0f, 0.2f);
+    return RandomRange(0.85f, 1.15f);
+}
+
+void GameFormula::RollEntryValues(int32_t kindId, int32_t m, int32_t tier, int32_t& outA, int32_t& outB,
+                                  Ref<SlotGridController> slot, float x)
+{
+    if (!ValidTier(tier))
+        return;
+    const Tier& t = kTiers[tier];
+    Ref<TextList> item = ItemRow(kindId), member = MemberRow(m);
+    SlotBonus* bonus = slot->bonus.operator->();
+    int32_t l = DrivingLevel(item, member), b9 = Int(item, 9);
+    int32_t a = Trunc(float(b9) * x) + Trunc(float(l) * t.sizeA * x);
+    if (a >= bonus->capA * b9)
+        a = bonus->capA * b9;
+    int32_t b = Trunc(t.sizeB * float(Level(member, 5)) * x) + a;
+    if (b >= bonus->capB * b9)
+        b = bonus->capB * b9;
+    ScaleByCategory(slot.get(), a);
+    ScaleByCategory(slot.get(), b);
+    outA = a;
+    outB = b;
+}
+
+void GameFormula::RollVariantValues(int32_t kindId, int32_t m, int32_t tier, int32_t& outVariant, int32_t& outB,
+                                    Ref<SlotGridController> slot, float x)
+{
+    if (!ValidTier(tier))
+        return;
+    const Tier& t = kTiers[tier];
+    Ref<TextList> item = ItemRow(kindId), member = MemberRow(m);
+    int32_t l = DrivingLevel(item, member), b9 = Int(item, 9);
+    int32_t variant = RandomRangeInt(0, 6);
+    int32_t b = Trunc(float(l) * (t.variantC + t.variantD) * x / 2.5f) + Trunc(float(b9) * x);
+    ScaleByCategory(slot.operator->(), b);
+    outVariant = variant;
+    outB = b;
+}
+
+void GameFormula::RollRefinedValues(int32_t kindId, int32_t m, int32_t tier, int32_t& outC, int32_t& outD,
+                                    int32_t bonusLevel, Ref<SlotGridController> slot, float x)
+{
+    if (!ValidTier(tier))
+        return;
+    const Tier& t = kTiers[tier];
+    Ref<TextList> item = ItemRow(kindId), member = MemberRow(m);
+    SlotBonus* bonus = slot->bonus.operator->();
+    int32_t l = Level(member, 3), b10 = Int(item, 10);
+    float q = 0.2f * float(bonusLevel) + 0.8f;
+    int32_t c = Trunc(float(b10) * x) + Trunc(q * (float(l) * 0.7f * t.sizeA * x));
+    if (c >= b10 * bonus->capA)
+        c = b10 * bonus->capA;
+    int32_t d = Trunc(q * (t.sizeB * (float(Level(member, 5)) * 0.7f) * x)) + c;
+    if (d >= bonus->capB * b10)
+        d = bonus->capB * b10;
+    outC = Trunc(float(c) * bonus->refineFactor);
+    outD = Trunc(float(d) * bonus->refineFactor);
+}
+
+void GameFormula::RollRefinedVariant(int32_t kindId, int32_t m, int32_t tier, int32_t& outVariant, int32_t& outD,
+                                     Ref<SlotGridController> slot, float x)
+{
+    if (!ValidTier(tier))
+        return;
+    const Tier& t = kTiers[tier];
+    Ref<TextList> item = ItemRow(kindId), member = MemberRow(m);
+    int32_t l = Level(member, 3), b10 = Int(item, 10);
+    int32_t variant = RandomRangeInt(0, 4);
+    float perLevel = float(l / 500) * 2.0f * t.refinedVariant * x + x;
+    outVariant = variant;
+    outD = Trunc(perLevel * float(b10) * slot->bonus->refineFactor);
+}
+
+void GameFormula::RollStockYield(int32_t m, int32_t tier, int32_t& outCount, int32_t& outExtra,
+                                 Ref<SlotGridController> slot, float x)
+{
+    outCount = 1;
+    outExtra = 0;
+    if (!ValidTier(tier))
+        return;
+    const Tier& t = kTiers[tier];
+    SlotBonus* bonus = slot->bonus.operator->();
+    float l = float(Level(MemberRow(m), 4));
+    float p = l * (t.extraChance * x) / 400.0f * bonus->extraFactor;
+    float q = l * (t.stockChance * x) / 400.0f * bonus->stockFactor;
+    if (q > RandomRange(0.0f, 1.0f))
+        outCount += 1;
+    if (p > RandomRange(0.0f, 1.0f))
+        outExtra += 1;
+}
+
+void GameFormula::GradeEntry(Ref<EntryRecord> entry)
+{
+    EntryRecord* e = entry.operator->();
+    Ref<TextList> item = ItemRow(e->kindId);
+    int32_t b9 = Int(item, 9), b10 = Int(item, 10);
+    if (!IsSpecial(e->kindId))
+    {
+        float a = float(e->valueA) / float(b9), b = float(e->valueB) / float(b9);
+        if (a >= 2.0f)
+            e->grade = b >= 3.0f ? 0 : b >= 2.5f ? 1 : 2;
+        else if (a >= 1.5f)
+            e->grade = b >= 2.5f ? 3 : b >= 2.0f ? 4 : 5;
+        else if (e->valueA < b9)
+            e->grade = 9;
+        else
+            e->grade = b >= 2.0f ? 6 : b >= 1.5f ? 7 : 8;
+        if (e->refineLevel != 0)
+        {
+            if (e->valueC < b10)
+                e->refineLabel = 99;
+            else
+            {
+                float c = float(e->valueC) / float(b10);
+                e->refineLabel = e->refineLevel + (c > 2.0f ? 23 : c > 1.75f ? 17 : c > 1.5f ? 11 : c > 1.25f ? 5 : -1);
+            }
+        }
+        return;
+    }
+    int32_t h = e->valueB < 2 * b9 ? 0 : e->valueB < 3 * b9 ? 1 : e->valueB < 4 * b9 ? 2 : 3;
+    e->grade = e->valueB < b9 ? 9 : e->valueA + 6 * h + 30;
+    if (e->refineLevel != 0)
+    {
+        float d = float(e->valueD);
+        if (e->valueD < b10)
+            e->refineLabel = 99;
+        else
+            e->refineLabel = e->refineLevel + (d < 1.5f * float(b10)   ? -1
+                                               : d < 2.0f * float(b10) ? 5
+                                               : d < 2.5f * float(b10) ? 11
+                                               : d < 3.0f * float(b10) ? 17
+                                                                       : 23);
+    }
+}
+
+void GameFormula::ComputeEntryPrice(Ref<EntryRecord> entry)
+{
+    EntryRecord* e = entry.operator->();
+    Ref<TextList> item = ItemRow(e->kindId);
+    int32_t p = Int(item, 14), b9 = Int(item, 9), b10 = Int(item, 10);
+    int32_t upgrade = (*Save()->intsB)[3];
+    if (Bound(10) <= e->kindId && e->kindId < Bound(11))
+    {
+        int32_t price = p + (e->valueB - b9) * 4;
+        if (e->refineLevel != 0)
+            price += (e->valueD - b10) * 4;
+        if (price < 1)
+            price = 1;
+        if (upgrade >= 0)
+            price = Trunc(float(price) * UpgradeFactor(upgrade));
+        e->price = price;
+        return;
+    }
+    int32_t price = p + (e->valueB - b9) * 2;
+    if (price < 1)
+        price = 1;
+    if (e->refineLevel != 0)
+    {
+        price += (e->valueD - b10) * 2;
+        if (price < 1)
+            price = 1;
+    }
+    if (upgrade >= 0)
+        price = Round(float(price) * UpgradeFactor(upgrade));
+    if (e->producer == 16)
+        price = Round(float(price) * 1.1f);
+    else if (e->producer == 24 || e->producer == 49 || e->producer == 50)
+        price = Round(float(price) * 1.2f);
+    e->price = price;
+}
+
+Ref<String> GameFormula::GetEntryText(Ref<EntryRecord> entry)
+{
+    EntryRecord* e = entry.operator->();
+    Ref<MasterDataManager::Table> words = GameState::masterData->GetRows54();
+    int32_t language = GameState::languageIndex;
+    int32_t n = 0;
+    Ref<String> prefix = String::Empty();
+    if (e->refineLevel != 0)
+    {
+        prefix = e->refineLabel == 99 ? (*(*words)[10])[language] : (*(*words)[e->refineLabel])[language + 4];
+        n = (e->refineLabel - e->refineLevel + 1) / 6 + 1;
+    }
+    if (e->grade != 9)
+    {
+        if (IsSpecial(e->kindId))
+            n += (e->grade - e->valueA - 30) / 6 + 1;
+        else
+            n += Round(float(9 - e->grade) * 0.5f);
+    }
+    const char* stars = n > 7   ? kTextStars5
+                        : n > 5 ? kTextMarkHead
+                        : n > 3 ? kTextStars3
+                        : n > 1 ? kTextStars2
+                                : kTextStars1;
+    Ref<String> gradeWord = (*(*words)[e->grade])[language];
+    Ref<String> itemName = (*ItemRow(e->kindId))[language + 1];
+    auto parts = zaltro::Array<Ref<String>>::New(5);
+    parts->Data()[0] = String::FromUtf8(stars);
+    parts->Data()[1] = prefix;
+    parts->Data()[2] = gradeWord;
+    parts->Data()[3] = itemName;
+    parts->Data()[4] = String::FromUtf8(kTextMarkTail);
+    return String::Concat(parts);
+}

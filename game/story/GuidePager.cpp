@@ -1,0 +1,182 @@
+#include "game/story/GuidePager.h"
+
+#include <string>
+
+#include "core/math/Color.h"
+#include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTableRecord.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
+
+using System::String;
+
+namespace
+{
+std::u16string Units(const char* utf8)
+{
+    return std::u16string(String::FromUtf8(utf8)->View());
+}
+} // namespace
+
+Ref<String> GuidePager::Format(Ref<String> heading, Ref<String> page, int32_t width, bool breakAtSpaces)
+{
+    std::u16string out(heading->View());
+    const std::u16string lineBreak = Units(kTextLineBreak);
+    out += lineBreak;
+    std::u16string openTag, closeTag;
+    bool inOpenTag = false, afterEquals = false, inCloseTag = false, inTagRegion = false;
+    int32_t lineCount = 0;
+    bool counting = true;
+    const std::u16string_view chars = page == nullptr ? std::u16string_view() : page->View();
+    for (size_t i = 0; i < chars.size(); ++i)
+    {
+        const char16_t c = chars[i];
+        const bool hasNext = i + 1 < chars.size();
+        if (c == u'<' && !(hasNext && chars[i + 1] == u'/'))
+        {
+            openTag = u"<";
+            closeTag = u"<" + Units(kTextTagSlash);
+            inOpenTag = true;
+            afterEquals = false;
+            continue;
+        }
+        if (c == u'<')
+        {
+            inCloseTag = true;
+            continue;
+        }
+        if (inCloseTag)
+        {
+            if (c == u'>')
+                inCloseTag = inTagRegion = false;
+            continue;
+        }
+        if (inOpenTag)
+        {
+            if (afterEquals)
+            {
+                openTag += c;
+                if (c == u'>')
+                {
+                    inTagRegion = true;
+                    inOpenTag = false;
+                }
+            }
+            else if (c == u'=')
+            {
+                openTag += c;
+                closeTag += Units(kTextTagEnd);
+                afterEquals = true;
+            }
+            else
+            {
+                openTag += c;
+                closeTag += c;
+            }
+            continue;
+        }
+        if (c == u'@')
+            continue; // a pause mark of the balloons: the guide shows none
+        if (inTagRegion)
+            out += openTag + c + closeTag;
+        else
+            out += c;
+        if (i + 1 == chars.size())
+        {
+            out += Units(kTextPageEnd);
+            counting = false;
+        }
+        if (!counting)
+            continue;
+        if (lineCount + 1 < width)
+            ++lineCount;
+        else if (!breakAtSpaces || c == u' ')
+        {
+            out += lineBreak;
+            lineCount = 0;
+        }
+    }
+    return String::FromUtf16(out);
+}
+
+void GuidePager::ShowPage(int32_t page)
+{
+    if (guideOff)
+        return;
+    currentPage = page;
+    RaiseMaxPage(page);
+    const int32_t language = GameState::languageIndex;
+    Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
+    Ref<String> source = (*(*pages)[page])[language];
+    bodyText->SetText(Format(GameState::gameSystem->GetText(216), source, language == 0 ? 40 : 20, language == 0));
+    UpdateButtons();
+}
+
+void GuidePager::StepPage(int32_t delta)
+{
+    int32_t page = currentPage + delta;
+    if (page < 0)
+        page = 0;
+    if (page > maxPage)
+        page = maxPage;
+    ShowPage(page);
+}
+
+void GuidePager::RaiseMaxPage(int32_t page)
+{
+    if (page > maxPage)
+        maxPage = page;
+}
+
+void GuidePager::ShowExtra()
+{
+    extraObject->SetActive(true);
+}
+
+void GuidePager::HideExtra()
+{
+    extraObject->SetActive(false);
+}
+
+void GuidePager::Setup()
+{
+    guideOff = true;
+    // The slot keeps the choice: the guide stays closed in the next session.
+    if (Ref<SaveSlot> slot = GameState::saveSlot; slot != nullptr && slot->record != nullptr)
+        slot->record->guideOff = true;
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+        ui->SetGuidedMenuState(8);
+    get_gameObject()->SetActive(false);
+}
+
+void GuidePager::UpdateButtons()
+{
+    const OrvexEngine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
+    nextButtonGraphic->SetColor(currentPage < maxPage ? red : white);
+    prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
+}
+
+ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = GuidePager;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("bodyText", &T::bodyText);
+    c.Field("currentPage", &T::currentPage);
+    c.Field("maxPage", &T::maxPage);
+    c.Field("prevButtonGraphic", &T::prevButtonGraphic);
+    c.Field("nextButtonGraphic", &T::nextButtonGraphic);
+    c.Field("guideOff", &T::guideOff);
+    c.Field("extraObject", &T::extraObject);
+    c.Method<&T::ShowPage>("ShowPage");
+    c.Method<&T::StepPage>("StepPage");
+    c.Method<&T::RaiseMaxPage>("RaiseMaxPage");
+    c.Method<&T::ShowExtra>("ShowExtra");
+    c.Method<&T::HideExtra>("HideExtra");
+    c.Method<&T::Setup>("Setup");
+    c.Method<&T::UpdateButtons>("UpdateButtons");
+}

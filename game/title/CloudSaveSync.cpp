@@ -1,0 +1,250 @@
+#include "game/title/CloudSaveSync.h"
+
+#include "System/DateTime.h"
+#include "System/Number.h"
+#include "core/app/Application.h"
+#include "core/coroutines/YieldInstruction.h"
+#include "game/core/EngineApi.h"
+#include "game/core/GameKeys.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/core/platform/CloudStore.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/title/SceneLoader.h"
+#include "game/title/SettingsManager.h"
+#include "game/title/SlotDeletionConfirm.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/exception.h"
+#include "zaltro/register.h"
+
+using OrvexEngine::PlayerPrefs;
+using System::String;
+
+namespace
+{
+Ref<String> Literal(const char* text)
+{
+    return String::FromUtf8(text);
+}
+} // namespace
+
+Ref<String> CloudSaveSync::Text(int32_t n)
+{
+    return settingsManager->TitleText(n);
+}
+
+Ref<String> CloudSaveSync::DataKey(int32_t s)
+{
+    return System::Int32::ToString(s);
+}
+
+Ref<String> CloudSaveSync::TimeKey(int32_t s)
+{
+    return String::Concat(System::Int32::ToString(s), Literal(kTimeKeySuffix));
+}
+
+void CloudSaveSync::RefreshSlotLabels()
+{
+    for (int32_t s = 0; s < 3; ++s)
+    {
+        slot = zaltro::New<SaveSlot>(s);
+        Ref<OrvexEngine::UI::UIText> name = (*slotNameTexts)[s];
+        name->SetText(Text(344));
+        // A file that could not be read was set aside and the slot starts
+        // anew: its line keeps text 344 instead of the new-game name.
+        if (!slot->damagedFile.get())
+        {
+            try
+            {
+                Ref<String> label = slot->record->slotLabel;
+                name->SetText(String::IsNullOrEmpty(label) ? Text(203) : label);
+            }
+            catch (const zaltro::ManagedException&)
+            {
+                // The record could not be read: its line keeps text 344.
+            }
+        }
+        (*slotTextsA)[s]->SetText(Text(204));
+        (*slotTextsB)[s]->SetText(Text(205));
+    }
+    (*slotTextsA)[3]->SetText(Text(202));
+    Ref<PlatformServices> facade = PlatformServices::Instance;
+    if (OrvexEngine::Object::IsAlive(facade) && facade->kind == 2 && cloudButtons.get())
+        for (int32_t i = 0; i < cloudButtons->Count(); ++i)
+            (*cloudButtons)[i]->SetActive(true);
+}
+
+void CloudSaveSync::SelectSlot(int32_t s)
+{
+    slot = zaltro::New<SaveSlot>(s);
+    PlayerPrefs::SetInt(Literal(PrefKeys::kCurrentSlot), s);
+    loadingObject->SetActive(true);
+    slotListObject->SetActive(false);
+    const bool empty = String::IsNullOrEmpty(slot->record->slotLabel);
+    loadingObject->GetComponent<SceneLoader>()->LoadSceneAsync(
+        Literal(empty ? SceneNames::kNewGame : SceneNames::kGame));
+}
+
+void CloudSaveSync::AskDeleteSlot(int32_t s)
+{
+    deleteDialog->SetActive(true);
+    deleteDialog->GetComponent<SlotDeletionConfirm>()->Show(s, Text(206), Text(207), Text(208));
+}
+
+void CloudSaveSync::DeleteSlot(int32_t s)
+{
+    slot = zaltro::New<SaveSlot>(s);
+    slot->DeleteSlotFile(s);
+    RefreshSlotLabels();
+}
+
+void CloudSaveSync::ClosePanel()
+{
+    settingsManager->mainPanel->SetActive(true);
+    get_gameObject()->SetActive(false);
+}
+
+void CloudSaveSync::OpenUploadDialog(int32_t s)
+{
+    StartCoroutine(UploadDialogRoutine(s).AsEnumerator());
+}
+
+void CloudSaveSync::OpenDownloadDialog(int32_t s)
+{
+    StartCoroutine(DownloadDialogRoutine(s).AsEnumerator());
+}
+
+void CloudSaveSync::ConfirmTransfer()
+{
+    StartCoroutine(TransferRoutine().AsEnumerator());
+}
+
+void CloudSaveSync::SetConfirmInteractable(bool on)
+{
+    confirmText->get_transform()
+        ->get_parent()
+        ->get_gameObject()
+        ->GetComponent<OrvexEngine::UI::UIButton>()
+        ->SetInteractable(on);
+}
+
+void CloudSaveSync::OnCloudTimeReceived(bool error, Ref<String> text)
+{
+    CloudStore::RemoveStringAnswered(
+        zaltro::Bind<CloudStore::StringAnswer, &CloudSaveSync::OnCloudTimeReceived>(Ref<CloudSaveSync>(this)));
+    cloudTime = error ? nullptr : text;
+}
+
+zaltro::Iterator CloudSaveSync::UploadDialogRoutine(int32_t s)
+{
+    return DialogRoutine(s, true);
+}
+
+zaltro::Iterator CloudSaveSync::DownloadDialogRoutine(int32_t s)
+{
+    return DialogRoutine(s, false);
+}
+
+zaltro::Iterator CloudSaveSync::DialogRoutine(int32_t s, bool upload)
+{
+    transferSlot = s;
+    uploadMode = upload;
+    SetConfirmInteractable(true);
+    slot = zaltro::New<SaveSlot>(s);
+    Ref<String> localTime = slot->GetSaveTimestamp();
+    if (!localTime.get())
+    {
+        localTime = Text(203);
+        if (upload)
+            SetConfirmInteractable(false); // nothing to upload
+    }
+    CloudStore::AddStringAnswered(
+        zaltro::Bind<CloudStore::StringAnswer, &CloudSaveSync::OnCloudTimeReceived>(Ref<CloudSaveSync>(this)));
+    CloudStore::RequestString(TimeKey(s));
+    co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
+    if (!cloudTime.get())
+    {
+        // No cloud copy: the same word as a slot without a local one (the
+        // title's Quit label is no time).
+        cloudTime = Text(203);
+        if (!upload)
+            SetConfirmInteractable(false); // nothing to download
+    }
+    Ref<String> body = String::Concat(Text(368), Text(369), Literal(kSeparatorA), localTime);
+    body = String::Concat(body, Literal(kLineEnd));
+    body = String::Concat(body, Literal(kLineStart), Text(369), Literal(kSeparatorB));
+    body = String::Concat(body, cloudTime, Literal(kLineEnd));
+    body = String::Concat(body, Text(upload ? 366 : 367));
+    compareText->SetText(body);
+    confirmText->SetText(Text(328));
+    cancelText->SetText(Text(329));
+    compareDialog->SetActive(true);
+}
+
+void CloudSaveSync::OnDownloaded(bool error, Ref<zaltro::Array<uint8_t>> bytes)
+{
+    if (error || !downloadSlot.get())
+        return;
+    // Bytes that are not a complete record leave the slot as it was.
+    try
+    {
+        downloadSlot->ImportBytes(bytes);
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        GameApi::LogWarning(
+            ("The cloud copy is not a save record and was not taken: " + std::string(e.what())).c_str());
+    }
+}
+
+zaltro::Iterator CloudSaveSync::TransferRoutine()
+{
+    if (uploadMode)
+    {
+        Ref<SaveSlot> source = zaltro::New<SaveSlot>(transferSlot);
+        CloudStore::StoreData(DataKey(transferSlot), source->ExportBytes());
+        CloudStore::StoreString(TimeKey(transferSlot), System::DateTime::get_Now().ToString());
+        co_return;
+    }
+    downloadSlot = zaltro::New<SaveSlot>(transferSlot);
+    CloudStore::RequestData(DataKey(transferSlot), zaltro::Bind<CloudStore::DataAnswer, &CloudSaveSync::OnDownloaded>(
+                                                       Ref<CloudSaveSync>(this)));
+    co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
+    RefreshSlotLabels();
+}
+
+ZALTRO_CLASS(CloudSaveSync, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = CloudSaveSync;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("slot", &T::slot).Private();
+    c.Field("slotNameTexts", &T::slotNameTexts);
+    c.Field("slotTextsA", &T::slotTextsA);
+    c.Field("slotTextsB", &T::slotTextsB);
+    c.Field("settingsManager", &T::settingsManager);
+    c.Field("deleteDialog", &T::deleteDialog);
+    c.Field("loadingObject", &T::loadingObject);
+    c.Field("slotListObject", &T::slotListObject);
+    c.Field("cloudButtons", &T::cloudButtons);
+    c.Field("transferSlot", &T::transferSlot).Private();
+    c.Field("uploadMode", &T::uploadMode).Private();
+    c.Field("compareDialog", &T::compareDialog);
+    c.Field("compareText", &T::compareText);
+    c.Field("confirmText", &T::confirmText);
+    c.Field("cancelText", &T::cancelText);
+    c.Field("cloudTime", &T::cloudTime).Private();
+    c.Field("downloadSlot", &T::downloadSlot).Private();
+    c.Method<&T::RefreshSlotLabels>("RefreshSlotLabels");
+    c.Method<&T::SelectSlot>("SelectSlot");
+    c.Method<&T::AskDeleteSlot>("AskDeleteSlot");
+    c.Method<&T::DeleteSlot>("DeleteSlot");
+    c.Method<&T::ClosePanel>("ClosePanel");
+    c.Method<&T::OpenUploadDialog>("OpenUploadDialog");
+    c.Method<&T::OpenDownloadDialog>("OpenDownloadDialog");
+    c.Method<&T::ConfirmTransfer>("ConfirmTransfer");
+    c.Method<&T::OnCloudTimeReceived>("OnCloudTimeReceived");
+    c.Method<&T::OnDownloaded>("OnDownloaded").Private();
+    c.Method<&T::UploadDialogRoutine>("UploadDialogRoutine");
+    c.Method<&T::DownloadDialogRoutine>("DownloadDialogRoutine");
+    c.Method<&T::TransferRoutine>("TransferRoutine");
+}

@@ -1,0 +1,301 @@
+// The shop page's nine offers (work slots by column, the storehouse's
+// levels, the guided start's single offer) and the add-on window of the
+// menu screen's chosen slot. Offer prices in the fixture: categories 0 to 4
+// cost 100 to 500 a column, building a storehouse 700, a storehouse step 300.
+
+#include <gtest/gtest.h>
+
+#include "core/objects/Transform.h"
+#include "game/core/data/SaveTables.h"
+#include "game/menus/lists/ShopItemView.h"
+#include "game/menus/lists/ShopScreen.h"
+#include "game/menus/workshop/MenuScreen.h"
+#include "graphics/Sprite.h"
+#include "tests/support/game/ListsFixture.h"
+#include "zaltro/register.h"
+
+namespace liststest
+{
+namespace
+{
+class Shop : public ListsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ListsFixture::SetUp();
+        Ref<GameObject> page = Make("ShopPage", root);
+        shop = page->AddComponent<ShopScreen>();
+        shop->set_enabled(false);
+        shop->offerTitles = Texts(9, page);
+        shop->offerPrices = zaltro::New<List<UIText>>();
+        shop->offerButtons = zaltro::New<List<UIButton>>();
+        for (int i = 0; i < 9; ++i)
+        {
+            shop->offerPrices->Add(PricedText("Price", page));
+            shop->offerButtons->Add(NewButton("Offer", page));
+        }
+        shop->columnIcons = Images(4, page);
+        shop->scrollbarObject = ScrollbarObject(page);
+        ui->shopWindow->SetActive(true);
+    }
+    std::string Price(int i) { return U((*shop->offerPrices)[i]->GetText()); }
+    std::string Title(int i) { return U((*shop->offerTitles)[i]->GetText()); }
+    bool OfferOn(int i) { return (*shop->offerButtons)[i]->GetInteractable(); }
+    bool PriceOn(int i) { return ParentInteractable((*shop->offerPrices)[i]); }
+    std::string Offers()
+    {
+        std::string s;
+        for (int i = 0; i < 9; ++i)
+            s += OfferOn(i) ? char('0' + i) : '-';
+        return s;
+    }
+    Ref<ShopScreen> shop;
+};
+
+TEST_F(Shop, AWorkSlotCostsOneMoreTimesItsPriceThanTheColumnsItIsOpenIn)
+{
+    SetFacility(0, {1, 1, 1, 1, 1});
+    SetFacility(1, {1, 1, 1, 1, 1});
+    shop->Refresh();
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(Price(c), std::to_string(3 * 100 * (c + 1))) << c;
+    EXPECT_EQ(Title(0), "Offer0L0\nOfferDesc0L0");
+    EXPECT_FLOAT_EQ(ScrollbarValue(shop->scrollbarObject), 1.0f);
+
+    Save()->money = 1000;
+    shop->Buy(2); // 3 x 300
+    EXPECT_EQ(Save()->money, 100);
+    EXPECT_EQ(FacilityCell(2, 2), "1");
+    EXPECT_EQ(FacilityCell(2, 0), "0");
+    EXPECT_EQ(Price(2), "1200");
+}
+
+TEST_F(Shop, AGapInAnEarlierColumnIsFilledAtTheSinglePriceThoughTheDoubleWasShown)
+{
+    SetFacility(0, {1, 0});
+    SetFacility(1, {1, 1});
+    shop->Refresh();
+    EXPECT_EQ(Price(1), "400");
+    Save()->money = 1000;
+    shop->Buy(1);
+    EXPECT_EQ(Save()->money, 800);
+    EXPECT_EQ(FacilityCell(0, 1), "1");
+}
+
+TEST_F(Shop, ACategoryInAllFourColumnsIsSoldOut)
+{
+    for (int k = 0; k < 4; ++k)
+        SetFacility(k, {0, 0, 0, 1});
+    shop->Refresh();
+    EXPECT_EQ(Title(3), "Offer7L0\nOfferDesc7L0");
+    EXPECT_EQ(Price(3), "Offer7L0");
+    EXPECT_FALSE(OfferOn(3));
+    EXPECT_FALSE(PriceOn(3));
+    Save()->money = 5000;
+    shop->Buy(3);
+    EXPECT_EQ(Save()->money, 5000);
+}
+
+TEST_F(Shop, TheStorehouseShowsItsStepPriceAndChargesItsLevelTimesIt)
+{
+    struct Case
+    {
+        int level;
+        int sprite;
+        const char* price;
+        bool on;
+        int charged; // -1: refused
+    } cases[] = {
+        {0, 1121, "700", true, 700},  {1, 1122, "300", true, 300},      {3, 1124, "300", true, 900},
+        {4, 1125, "300", true, 1200}, {5, 1125, "Offer7L0", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SetFacility(1, {0, 0, 0, 0, 0, c.level});
+        Save()->money = 5000;
+        Save()->valueC = 20;
+        shop->Refresh();
+        EXPECT_EQ(KindShown((*shop->columnIcons)[1]), c.sprite) << c.level;
+        EXPECT_EQ(Price(6), c.price) << c.level;
+        EXPECT_EQ(OfferOn(6), c.on) << c.level;
+        EXPECT_EQ(PriceOn(6), c.on) << c.level;
+        shop->Buy(6);
+        if (c.charged < 0)
+        {
+            EXPECT_EQ(Save()->money, 5000);
+            EXPECT_EQ(FacilityCell(1, 5), "5");
+            EXPECT_EQ(Save()->valueC, 20);
+        }
+        else
+        {
+            EXPECT_EQ(Save()->money, 5000 - c.charged) << c.level;
+            EXPECT_EQ(FacilityCell(1, 5), std::to_string(c.level + 1));
+            EXPECT_EQ(Save()->valueC, 30);
+        }
+    }
+    // An absent row is built at level 1 and created with thirteen cells.
+    (*SaveTables::FacilityRows())[3] = nullptr;
+    shop->Buy(8);
+    EXPECT_EQ(FacilityCell(3, 5), "1");
+    EXPECT_EQ((*SaveTables::FacilityRows())[3]->Count(), 13);
+}
+
+TEST_F(Shop, APurchaseWithoutTheMoneyChangesNothing)
+{
+    Save()->money = 99;
+    shop->Buy(0);
+    shop->Buy(5);
+    EXPECT_EQ(Save()->money, 99);
+    EXPECT_EQ((*SaveTables::FacilityRows())[0], nullptr);
+    EXPECT_EQ(Save()->storyStep, 50);
+}
+
+TEST_F(Shop, TheGuidedStartLetsOnlyItsOfferBePressedAndAdvancesOnThePurchase)
+{
+    Save()->storyStep = 0;
+    shop->Refresh();
+    EXPECT_EQ(Offers(), "--2------");
+    SetFacility(0, {0, 0, 1});
+    shop->Refresh();
+    EXPECT_EQ(Offers(), "---------");
+
+    (*SaveTables::FacilityRows())[0] = nullptr;
+    Save()->money = 300;
+    shop->Buy(2);
+    EXPECT_EQ(Save()->money, 0);
+    EXPECT_EQ(Save()->storyStep, 1);
+    EXPECT_EQ(PagesOpened(), std::vector<int>{2});
+    // Guided mode 0 lights menu entry 4 and the first marker.
+    EXPECT_TRUE((*ui->menuButtons)[4]->GetComponent<UIButton>()->GetInteractable());
+    EXPECT_FALSE((*ui->menuButtons)[2]->GetComponent<UIButton>()->GetInteractable());
+    EXPECT_TRUE(ui->guideMarker1->get_activeSelf());
+    // Step 1 offers the storehouse of column 0 only.
+    EXPECT_EQ(Offers(), "-----5---");
+
+    Save()->money = 700;
+    shop->Buy(5);
+    EXPECT_EQ(Save()->storyStep, 2);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{2, 3}));
+    EXPECT_FALSE(ui->shopWindow->get_activeSelf());
+    EXPECT_EQ(FacilityCell(0, 5), "1");
+}
+
+TEST_F(Shop, TheCategoryFourOfferOfStepFiveEndsTheShopsPartOfTheGuide)
+{
+    Save()->storyStep = 5;
+    SetFacility(0, {0, 0, 1, 0, 0, 1});
+    shop->Refresh();
+    EXPECT_EQ(Offers(), "----4----");
+    Save()->money = 500;
+    shop->Buy(4);
+    EXPECT_EQ(Save()->storyStep, 6);
+    EXPECT_EQ(PagesOpened(), std::vector<int>{13});
+    EXPECT_FALSE(ui->shopWindow->get_activeSelf());
+    EXPECT_TRUE(ui->guideMarker5->get_activeSelf());
+}
+
+// ---- the add-on window
+
+class AddOns : public ListsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ListsFixture::SetUp();
+        menu = ui->menuWindow->AddComponent<MenuScreen>();
+        menu->set_enabled(false);
+        ui->menuWindow->SetActive(true);
+        view = ui->menuSubWindow->AddComponent<ShopItemView>();
+        view->set_enabled(false);
+        ui->menuSubWindow->SetActive(true);
+        view->optionPanels = zaltro::New<List<GameObject>>();
+        view->optionSprites = zaltro::New<List<OrvexEngine::SpriteRenderer>>();
+        view->optionButtons = zaltro::New<List<GameObject>>();
+        for (int i = 0; i < 3; ++i)
+        {
+            Ref<GameObject> panel = Make("Option", ui->menuSubWindow);
+            view->optionPanels->Add(panel);
+            view->optionSprites->Add(Make("Picture", panel)->AddComponent<OrvexEngine::SpriteRenderer>());
+            Ref<GameObject> button = NewButton("Choose", panel)->get_gameObject();
+            button->AddComponent<ShopItemSelector>()->levelIndex = i + 1;
+            view->optionButtons->Add(button);
+        }
+        view->optionTexts = Texts(18, ui->menuSubWindow);
+        view->optionImages = Images(12, ui->menuSubWindow);
+    }
+    std::string Panels()
+    {
+        std::string s;
+        for (int i = 0; i < 3; ++i)
+            s += (*view->optionPanels)[i]->get_activeSelf() ? char('0' + i) : '-';
+        return s;
+    }
+    std::string OptionText(int i) { return U((*view->optionTexts)[i]->GetText()); }
+    Ref<MenuScreen> menu;
+    Ref<ShopItemView> view;
+};
+
+TEST_F(AddOns, ASlotAtLevelOneOffersOneAddOnAtLevelTwoTwoAndOtherwiseNone)
+{
+    menu->category = 1;
+    menu->column = 2;
+    for (auto [level, panels] :
+         std::vector<std::pair<int, const char*>>{{0, "---"}, {1, "0--"}, {2, "-12"}, {3, "---"}, {4, "---"}})
+    {
+        SetFacility(2, {0, level});
+        view->Refresh();
+        EXPECT_EQ(Panels(), panels) << level;
+    }
+}
+
+TEST_F(AddOns, AnOptionShowsItsKindMaterialsHeldOfNeededAndThePrice)
+{
+    menu->category = 1;
+    menu->column = 0;
+    SetFacility(0, {0, 1});
+    (*Save()->counts1002)[40] = 3;
+    (*Save()->counts1002)[41] = 4;
+    Save()->money = 100;
+    view->Refresh();
+    // Option 0 of category 1 is kind 1106, priced 206.
+    EXPECT_EQ(OptionText(0), "Kind1106L0");
+    EXPECT_EQ(OptionText(1), "KindDesc1106L0");
+    EXPECT_EQ(OptionText(2), "Kind40L0 3/3");
+    EXPECT_TRUE(Same((*view->optionTexts)[2]->GetColor(), {1, 1, 1, 1}));
+    EXPECT_EQ(OptionText(3), "Kind41L0 4/5");
+    EXPECT_TRUE(Same((*view->optionTexts)[3]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(OptionText(5), "206");
+    EXPECT_TRUE(Same((*view->optionTexts)[5]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(KindShown((*view->optionImages)[0]), 40);
+    EXPECT_EQ(KindShown((*view->optionImages)[1]), 41);
+    EXPECT_EQ((*view->optionImages)[3]->GetSprite().get(), assets->moneyIcon.get());
+    EXPECT_EQ((*view->optionButtons)[0]->GetComponent<ShopItemSelector>()->kindId, 1106);
+}
+
+TEST_F(AddOns, BuyingTakesBothMaterialsAndTheMoneyOrNothingAtAll)
+{
+    menu->category = 1;
+    menu->column = 0;
+    SetFacility(0, {0, 2});
+    (*Save()->counts1002)[40] = 3;
+    (*Save()->counts1002)[41] = 5;
+    Save()->money = 206; // kind 1107 costs 207
+    view->Refresh();
+    (*view->optionButtons)[1]->GetComponent<ShopItemSelector>()->OnPressed();
+    EXPECT_EQ(Save()->money, 206);
+    EXPECT_EQ((*Save()->counts1002)[40], 3);
+    EXPECT_EQ(FacilityCell(0, 1), "2");
+    EXPECT_TRUE(ui->menuSubWindow->get_activeSelf());
+
+    Save()->money = 300;
+    (*view->optionButtons)[1]->GetComponent<ShopItemSelector>()->OnPressed();
+    EXPECT_EQ(Save()->money, 93);
+    EXPECT_EQ((*Save()->counts1002)[40], 0);
+    EXPECT_EQ((*Save()->counts1002)[41], 0);
+    EXPECT_EQ(FacilityCell(0, 1), "3"); // the selector's level index 2, plus one
+    EXPECT_FALSE(ui->menuSubWindow->get_activeSelf());
+    EXPECT_FALSE(ui->menuWindow->get_activeSelf());
+}
+} // namespace
+} // namespace liststest

@@ -1,0 +1,310 @@
+// The window layer on the virtual clock: the guided menu bar's modes, back
+// and escape over the window stack and the pause menu, the speed keys and
+// the guided start that blocks them, the collapse toggle and the slide of
+// the animated menu buttons.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "core/objects/Transform.h"
+#include "engine/objects/GameObject.h"
+#include "game/core/GameState.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSpeedSelector.h"
+#include "tests/support/game/FieldFixture.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/layout/RectGeometry.h"
+#include "ui-library/text/MeshEffects.h"
+
+namespace
+{
+using namespace fieldtest;
+using OrvexEngine::Vector2;
+using OrvexEngine::UI::UIButton;
+namespace Rects = OrvexEngine::UI::RectGeometry;
+
+class WindowLayer : public FieldFixture
+{
+protected:
+    void SetUp() override
+    {
+        FieldFixture::SetUp();
+        Ref<GameObject> root = Make("UI");
+        ui = root->AddComponent<UIManager>();
+        ui->set_enabled(false); // the tests call its entry points
+        ui->menuButtons = zaltro::New<UIManager::Objects>();
+        for (int i = 0; i < 9; ++i)
+        {
+            Ref<GameObject> b = Make("MenuButton", root);
+            b->AddComponent<UIButton>();
+            ui->menuButtons->Add(b);
+        }
+        ui->fieldButton = Make("FieldButton", root);
+        ui->fieldButton->AddComponent<UIButton>();
+        for (Ref<GameObject>* m : {&ui->guideMarker1, &ui->guideMarker2, &ui->guideMarker3, &ui->guideMarker4,
+                                   &ui->guideMarker5, &ui->guideMarker6})
+            *m = Make("Marker", root);
+        ui->windows = zaltro::New<UIManager::Objects>();
+        for (int i = 0; i < 9; ++i)
+        {
+            Ref<GameObject> w = Make("Window", root);
+            w->SetActive(false);
+            ui->windows->Add(w);
+        }
+        ui->itemListWindow = (*ui->windows)[2];
+        ui->pauseMenu = Make("Pause", root);
+        ui->pauseMenu->SetActive(false);
+        ui->pauseDialog = Make("PauseDialog", ui->pauseMenu);
+        ui->pauseDialog->SetActive(false);
+        ui->savingIndicator = Make("Saving", root);
+        ui->speedIndicator = Make("Speed", root)->AddComponent<GameSpeedSelector>();
+        ui->speedIndicator->set_enabled(false);
+        ui->speedIndicator->speedButtons = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+        ui->collapseIcons = zaltro::New<Sprites>();
+        Ref<Sprites> icons = SpriteList(2);
+        ui->collapseIcons->Add((*icons)[0]);
+        ui->collapseIcons->Add((*icons)[1]);
+        ui->collapseButtonImage = Make("Collapse", root)->AddComponent<OrvexEngine::UI::UIImage>();
+        ui->collapsibleParts = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Component>>>();
+        for (int i = 0; i < 3; ++i)
+            ui->collapsibleParts->Add(Make("Part", root)->get_transform());
+        GameState::uiManager = ui;
+        CoreLinks::GameSpeed() = 1;
+        SaveTables::StoryProgress() = 50;
+    }
+    bool Interactable(const Ref<GameObject>& button) { return button->GetComponent<UIButton>()->GetInteractable(); }
+    // Interactable guided entries 2..6 and the field button, as a word.
+    std::string Buttons()
+    {
+        std::string s;
+        for (int e : {2, 3, 4, 5, 6})
+            s += Interactable((*ui->menuButtons)[e]) ? char('0' + e) : '-';
+        return s + (Interactable(ui->fieldButton) ? "F" : "-");
+    }
+    std::string Markers()
+    {
+        std::string s;
+        int n = 1;
+        for (const Ref<GameObject>& m : {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4,
+                                         ui->guideMarker5, ui->guideMarker6})
+            s += m->get_activeSelf() ? char('0' + n++) : (n++, '-');
+        return s;
+    }
+    std::vector<int> OpenWindows()
+    {
+        std::vector<int> open;
+        for (int i = 0; i < ui->windows->Count(); ++i)
+            if ((*ui->windows)[i]->get_activeSelf())
+                open.push_back(i);
+        return open;
+    }
+
+    Ref<UIManager> ui;
+};
+
+TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
+{
+    struct Case
+    {
+        int mode;
+        const char* buttons;
+        const char* markers;
+    } cases[] = {
+        {0, "--4---", "1-----"}, {1, "2-----", "---4--"}, {2, "------", "------"},  {3, "---5--", "-2----"},
+        {4, "-----F", "----5-"}, {5, "----6-", "------"}, {6, "23456F", "123---"},  {7, "----6-", "-----6"},
+        {8, "23456F", "------"}, {9, "------", "------"}, {-1, "------", "------"},
+    };
+    for (bool guideOff : {false, true})
+        for (const Case& c : cases)
+        {
+            SetGuideOff(guideOff);
+            ui->SetGuidedMenuState(c.mode);
+            // With the guide off every mode acts as 8.
+            EXPECT_EQ(Buttons(), guideOff ? "23456F" : c.buttons) << c.mode << " " << guideOff;
+            EXPECT_EQ(Markers(), guideOff ? "------" : c.markers) << c.mode << " " << guideOff;
+        }
+}
+
+TEST_F(WindowLayer, BackClosesTheLowestOpenWindowFirst)
+{
+    (*ui->windows)[1]->SetActive(true);
+    (*ui->windows)[4]->SetActive(true);
+    ui->CloseTopWindow();
+    EXPECT_EQ(OpenWindows(), (std::vector<int>{4}));
+    ui->CloseTopWindow();
+    EXPECT_EQ(OpenWindows(), (std::vector<int>{}));
+    EXPECT_TRUE(ui->NoWindowOpen());
+    ui->CloseTopWindow();
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "back with nothing open does nothing";
+}
+
+TEST_F(WindowLayer, EscapeClosesAWindowElseOpensThePauseMenuThenResumesIt)
+{
+    (*ui->windows)[3]->SetActive(true);
+    ui->HandleEscape();
+    EXPECT_EQ(OpenWindows(), (std::vector<int>{}));
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf());
+    ui->HandleEscape();
+    EXPECT_TRUE(ui->pauseMenu->get_activeSelf());
+    TimeScale() = 0.0f;
+    CoreLinks::GameSpeed() = 2;
+    ui->pauseDialog->SetActive(true);
+    ui->HandleEscape();
+    EXPECT_TRUE(ui->pauseMenu->get_activeSelf()) << "its dialog is open";
+    ui->pauseDialog->SetActive(false);
+    ui->HandleEscape();
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf());
+    EXPECT_EQ(TimeScale(), 2.0f);
+}
+
+TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
+{
+    struct Case
+    {
+        int step;
+        bool guideOff;
+        bool works;
+    } cases[] = {{49, false, false}, {50, false, true}, {10, true, true}, {49, true, true}};
+    for (const Case& c : cases)
+    {
+        SaveTables::StoryProgress() = c.step;
+        SetGuideOff(c.guideOff);
+        CoreLinks::GameSpeed() = 1;
+        TimeScale() = 1.0f;
+        (*ui->windows)[1]->SetActive(true);
+        Input().keysDown = {49, 50, 51};
+        Input().buttonsDown = {1};
+        ui->FrameUpdate();
+        // Keys 1, 2 and 3 in one frame end at speed 3.
+        EXPECT_EQ(CoreLinks::GameSpeed(), c.works ? 3 : 1) << c.step;
+        EXPECT_EQ(TimeScale(), c.works ? 3.0f : 1.0f) << c.step;
+        EXPECT_EQ((*ui->windows)[1]->get_activeSelf(), !c.works) << "the right button is back";
+        Input() = ScriptedInput{};
+        (*ui->windows)[1]->SetActive(false);
+    }
+    SetStoryRunning(true);
+    Input().keysDown = {27};
+    ui->FrameUpdate();
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "no shortcut while a story runs";
+}
+
+TEST_F(WindowLayer, ASpeedKeyBringsUpTheSpeedPanelRingingTheChosenSpeed)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<GameObject> b = Make("SpeedButton", ui->speedIndicator->get_gameObject());
+        b->AddComponent<OrvexEngine::UI::UIOutline>()->set_enabled(false);
+        ui->speedIndicator->speedButtons->Add(b);
+    }
+    ui->speedIndicator->get_gameObject()->SetActive(false);
+    auto rung = [&]
+    {
+        std::string s;
+        for (int i = 0; i < 3; ++i)
+            s += (*ui->speedIndicator->speedButtons)[i]->GetComponent<OrvexEngine::UI::UIOutline>()->get_enabled()
+                     ? char('1' + i)
+                     : '-';
+        return s;
+    };
+    struct Case
+    {
+        int key;
+        const char* rung;
+    } cases[] = {{50, "-2-"}, {51, "--3"}, {49, "1--"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        Input().keysDown = {c.key};
+        ui->FrameUpdate();
+        Input() = ScriptedInput{};
+        EXPECT_TRUE(ui->speedIndicator->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(rung(), c.rung);
+    }
+}
+
+TEST_F(WindowLayer, TheSaveKeyWritesTheSlot)
+{
+    const int before = SaveTables::Money();
+    SaveTables::Money() = before + 7;
+    Input().keysDown = {286};
+    ui->FrameUpdate();
+    EXPECT_FALSE(ui->savingIndicator->get_activeSelf()) << "the routine runs to its end at once";
+    Ref<SaveSlot> reloaded = zaltro::New<SaveSlot>(0);
+    EXPECT_EQ(reloaded->record->money, before + 7);
+}
+
+TEST_F(WindowLayer, CollapsingHidesTheBarAndTheGuideCanBlockExpanding)
+{
+    ui->ToggleMenuCollapse();
+    EXPECT_TRUE(CoreLinks::MenuCollapsed());
+    EXPECT_FALSE((*ui->menuButtons)[0]->get_activeSelf());
+    EXPECT_FALSE((*ui->collapsibleParts)[2]->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[1].get());
+    // Step 6, the blocking cell "0" and the guide on: expanding does nothing.
+    SaveTables::StoryProgress() = 6;
+    ui->ToggleMenuCollapse();
+    EXPECT_TRUE(CoreLinks::MenuCollapsed());
+    EXPECT_EQ(SaveTables::StoryProgress(), 6);
+    // With the cell set, expanding moves the guide on to step 7.
+    (*SaveTables::FacilityRow(0))[10] = S("1");
+    ui->ToggleMenuCollapse();
+    EXPECT_FALSE(CoreLinks::MenuCollapsed());
+    EXPECT_EQ(SaveTables::StoryProgress(), 7);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{15}));
+    EXPECT_EQ(Buttons(), "2-----") << "guided mode 1";
+    EXPECT_TRUE((*ui->menuButtons)[8]->get_activeSelf());
+    EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[0].get());
+}
+
+TEST_F(WindowLayer, TheButtonsSlideInTenEasedStepsAndEndOnTheShownPair)
+{
+    Ref<PlatformServices> platform = Make("Platform")->AddComponent<PlatformServices>();
+    platform->set_enabled(false);
+    PlatformServices::Instance = platform;
+    for (bool notch : {false, true})
+    {
+        platform->isNotchScreen = notch;
+        ::GameObject* native = CreateGameObject("Slider", "RectTransform", nullptr);
+        Ref<GameObject> button = Ref<GameObject>(
+            reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
+        ui->animatedButtons = zaltro::Array<AnimateButton>::New(1);
+        AnimateButton& b = (*ui->animatedButtons)[0];
+        b.buttonObj = button;
+        b.shownPosition = Vector2{100, 0};
+        b.hiddenPosition = Vector2{0, 0};
+        b.notchShownPosition = Vector2{0, 200};
+        b.notchHiddenPosition = Vector2{0, 100};
+        // A straight curve: the value is t.
+        auto keys = zaltro::Array<OrvexEngine::Keyframe>::New(2);
+        (*keys)[0].ctor(0, 0);
+        (*keys)[1].ctor(1, 1);
+        (*keys)[0].m_OutTangent = (*keys)[1].m_InTangent = 1;
+        ui->buttonCurve = zaltro::New<OrvexEngine::AnimationCurve>(keys);
+        ui->StartCoroutine(ui->ShowButtonsRoutine().AsEnumerator());
+        DeltaTime() = 0.02f;
+        std::vector<float> seen;
+        for (int i = 0; i < 12; ++i)
+        {
+            const Vector2 p = Rects::AnchoredPosition(button->get_transform());
+            seen.push_back(notch ? p.y : p.x);
+            Frame();
+        }
+        const std::vector<float> expected =
+            notch ? std::vector<float>{100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 200}
+                  : std::vector<float>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100};
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_NEAR(seen[i], expected[i], 1e-3) << i << " " << notch;
+        const Vector2 end = Rects::AnchoredPosition(button->get_transform());
+        EXPECT_EQ(end.x, notch ? 0.0f : 100.0f) << "exactly the shown pair";
+        EXPECT_EQ(end.y, notch ? 200.0f : 0.0f);
+        OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(button.get()));
+    }
+}
+} // namespace

@@ -1,0 +1,198 @@
+// The dispatch slot: area rows, the area panel at each tier with its folded
+// opponent portraits, the tier arrows, the dispatch and the supply place.
+
+#include "game/battle/BattleController.h"
+#include "tests/support/game/MenuFixture.h"
+
+namespace
+{
+using namespace menutest;
+
+class Dispatch : public MenuFixture
+{
+protected:
+    // Opens save row r of the area table with every count at `count`.
+    void Reach(int r, int runs = 2, int count = 1)
+    {
+        Ref<SaveTables::TextList> row = SaveTables::PaddedRow(SaveTables::CategoryRows(), r, 22);
+        row->set_Item(0, S(std::to_string(runs).c_str()));
+        for (int k = 1; k <= 21; ++k)
+            row->set_Item(k, S(std::to_string(count).c_str()));
+    }
+    Ref<SlotGridController> OpenGate(int worker = 5)
+    {
+        Ref<SlotGridController> slot = MakeSlot(4, 1, 0, worker, 1);
+        SetMember(5, {1, 2, 3, 4, 5, 6}); // fee 4
+        OpenMenu(slot);
+        return slot;
+    }
+    bool SeventhShown()
+    {
+        return (*menu->areaOpponentImages)[6]->get_transform()->get_parent()->get_gameObject()->get_activeSelf();
+    }
+    int InfoId(const Ref<UIImage>& image)
+    {
+        return image->get_transform()->get_parent()->get_gameObject()->GetComponent<InfoButtonA>()->entryId;
+    }
+};
+
+TEST_F(Dispatch, AreaRowsRunFourATiersThenTheFinalStages)
+{
+    const int cases[][3] = {{2, 3, 11}, {2, 4, 34}, {0, 0, 0}, {7, 4, 39}, {5, 1, 21}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MenuScreen::AreaRow(c[0], c[1]), c[2]) << c[0] << "," << c[1];
+}
+
+TEST_F(Dispatch, TheAreaPanelShowsTheTierAndFoldsOpponentPortraits)
+{
+    Reach(8);
+    Reach(34);
+    OpenGate();
+    (*SaveTables::CategoryTiers())[2] = 4;
+    menu->ShowArea(2);
+    EXPECT_TRUE(ui->menuPartC->get_activeSelf());
+    EXPECT_EQ(menu->selectedEntry, 2);
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[2]), "Area8");
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[3]), "T350L0");
+    EXPECT_FALSE(SeventhShown());
+    // Row 34's opponents 178, 205, 200, 10, 11, then 178 and 12.
+    const int icons[] = {79, 5, 100, 10, 11, 178};
+    const int ids[] = {178, 205, 200, 10, 11, 178};
+    for (int v = 0; v < 6; ++v)
+    {
+        EXPECT_EQ(Sprite((*menu->areaOpponentImages)[v], opponents), icons[v]) << v;
+        EXPECT_EQ(InfoId((*menu->areaOpponentImages)[v]), ids[v]) << v;
+    }
+    EXPECT_EQ(Sprite((*menu->areaKindImages)[0], kinds), 31);
+    EXPECT_EQ(InfoId((*menu->areaKindImages)[0]), 31);
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[4]), "T39L0");
+
+    // Tier 0 of an area met nothing yet: empty places, seven of them.
+    Reach(9, 1, 0);
+    Reach(8, 2, 0);
+    (*SaveTables::CategoryTiers())[2] = 0;
+    menu->ShowArea(2);
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[3]), "T35L0");
+    EXPECT_TRUE(SeventhShown());
+    EXPECT_TRUE((*menu->areaOpponentImages)[0]->GetSprite().get() == assets->emptySprite.get());
+    EXPECT_EQ(InfoId((*menu->areaOpponentImages)[0]), -1);
+    EXPECT_TRUE(menu->areaNewBadge->get_activeSelf()); // row 9 was run exactly once
+}
+
+TEST_F(Dispatch, AnAreaNotOpenYetKeepsThePanelAsItWas)
+{
+    OpenGate();
+    menu->selectedEntry = 5;
+    menu->ShowArea(3);
+    EXPECT_EQ(menu->selectedEntry, 5);
+    EXPECT_FALSE(ui->menuPartC->get_activeSelf());
+}
+
+// The area buttons show which areas can be entered: area a opens with save
+// row 4a, so with rows 0 (area 0), 4 (area 1) and 29 (a later tier of area
+// 7, its first stage still closed) only the first two take a press.
+TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
+{
+    Reach(0);
+    Reach(4);
+    Reach(29);
+    OpenGate();
+    std::string open;
+    for (int a = 0; a < 8; ++a)
+        open += (*menu->areaButtons)[a]->GetInteractable() ? 'o' : '-';
+    EXPECT_EQ(open, "oo------");
+}
+
+TEST_F(Dispatch, TierArrowsStopAtTheNumberOfReachedRows)
+{
+    struct Case
+    {
+        std::vector<int> rows;
+        int from, step, to;
+    } cases[] = {{{9, 10}, 2, 1, 2}, {{9, 10}, 0, -1, 0}, {{9, 10, 11, 34}, 3, 1, 4},
+                 {{11}, 0, 1, 1},    {{11}, 1, 1, 1},     {{9, 10, 11, 34}, 4, 1, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rows.size()) + ":" + std::to_string(c.from));
+        for (int r : {9, 10, 11, 34})
+            (*SaveTables::CategoryRows())[r] = nullptr;
+        Reach(8);
+        for (int r : c.rows)
+            Reach(r);
+        OpenGate();
+        (*SaveTables::CategoryTiers())[2] = c.from;
+        menu->ShowArea(2);
+        Ref<MenuButtonA> arrow = Rect("Arrow")->AddComponent<MenuButtonA>();
+        arrow->step = c.step;
+        arrow->OnPressed();
+        EXPECT_EQ((*SaveTables::CategoryTiers())[2], c.to);
+    }
+}
+
+TEST_F(Dispatch, ADispatchPaysTheFeeRecordsTheRowAndClosesTheMenu)
+{
+    Reach(8);
+    Reach(9);
+    SaveTables::StoryProgress() = 20;
+    SaveTables::Money() = 10;
+    // A slot with its battle controller on its own object takes the run there.
+    Ref<BattleController> run = OpenGate()->get_gameObject()->AddComponent<BattleController>();
+    (*SaveTables::CategoryTiers())[2] = 1;
+    menu->ShowArea(2);
+    menu->DispatchAndRecord();
+    EXPECT_EQ(SaveTables::Money(), 6);
+    EXPECT_EQ(run->areaId, 9);
+    EXPECT_EQ((*battlePanel->slotCodes)[1], 9);
+    EXPECT_FALSE(ui->menuWindow->get_activeSelf());
+}
+
+TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)
+{
+    struct Case
+    {
+        const char* name;
+        int worker, step, money;
+        const char* message;
+    } cases[] = {{"no worker", 0, 20, 10, "T47L0|T66L0|T18L0"},
+                 {"guide running", 5, 8, 10, ""},
+                 {"money short", 5, 20, 3, "T45L0|T174L0|T18L0"},
+                 // A yard gate whose column has no battle lane starts nothing
+                 // and so pays nothing (the panel here runs no lanes).
+                 {"no lane", 5, 20, 10, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        message->get_gameObject()->SetActive(false);
+        Reach(8);
+        SaveTables::StoryProgress() = c.step;
+        SaveTables::Money() = c.money;
+        OpenGate(c.worker);
+        menu->ShowArea(2);
+        menu->Dispatch();
+        EXPECT_EQ(SaveTables::Money(), c.money);
+        EXPECT_TRUE(ui->menuWindow->get_activeSelf());
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), c.message);
+    }
+}
+
+TEST_F(Dispatch, TheSupplyPlaceRefillsFromStockAndGivesBack)
+{
+    Ref<SaveTables::TextList> facility = SaveTables::FacilityRow(1);
+    facility->set_Item(12, S("950"));
+    OpenGate();
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[5]), "T40L0");
+    EXPECT_TRUE((*menu->supplyImages)[8]->GetSprite().get() == assets->emptySprite.get());
+    (*SaveTables::StockCounts())[950] = 3;
+    menu->ShowSupply();
+    EXPECT_EQ((*SaveTables::StockCounts())[950], 2);
+    EXPECT_EQ(U((*facility)[11]), "950");
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[5]), "Kind950");
+    EXPECT_EQ(Sprite((*menu->supplyImages)[8], kinds), 950);
+    // Giving back the refill kind clears both; the stock grows by one (and
+    // the reopened menu does not reload it, the refill kind being gone).
+    menu->ReturnSupply();
+    EXPECT_EQ(U((*facility)[11]), "0");
+    EXPECT_EQ(U((*facility)[12]), "0");
+    EXPECT_EQ((*SaveTables::StockCounts())[950], 3);
+}
+} // namespace

@@ -1,0 +1,385 @@
+// The game system's services: the message log, money, texts, sounds by the
+// battle mode, the story's resumption at every saved step with its fix-ups,
+// the timed pop-up runs and the ten-key sequence.
+
+#include <gtest/gtest.h>
+
+#include "audio/Audio.h"
+#include "core/objects/Transform.h"
+#include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/core/platform/PlatformServices.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
+#include "tests/support/game/GameWorld.h"
+#include "ui-library/text/UIText.h"
+
+namespace
+{
+using gametest::FakeEngine;
+using gameworld::E;
+using gameworld::EventsBegun;
+using gameworld::PopupsShown;
+using gameworld::S;
+using gameworld::U;
+
+class GameSystemServices : public gameworld::GameWorld
+{
+protected:
+    void SetUp() override
+    {
+        GameWorld::SetUp();
+        BuildGameScene();
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < system->logLines->Count(); ++i)
+            lines.push_back(U((*system->logLines)[i]));
+        return lines;
+    }
+};
+
+TEST_F(GameSystemServices, TheLogKeepsTheTwentyNewestLinesAndShowsTheLastInItsColour)
+{
+    StartGameSystem();
+    EXPECT_EQ(Log(), std::vector<std::string>{"T90L0"});
+    const OrvexEngine::Color red{1, 0, 0, 1};
+    for (int i = 1; i <= 19; ++i)
+        system->AddLogLine(S(("line " + std::to_string(i)).c_str()));
+    system->AddLogLineColoured(S("line 20"), red); // the 21st line
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 20; ++i)
+        expected.push_back("line " + std::to_string(i));
+    EXPECT_EQ(Log(), expected);
+    ASSERT_EQ(system->logColours->Count(), 20);
+    Frame();
+    EXPECT_EQ(LogText(), "line 20");
+    const OrvexEngine::Color shown = TextOf(logObject)->GetColor();
+    EXPECT_EQ(shown.r, 1.0f);
+    EXPECT_EQ(shown.g, 0.0f);
+    // The older lines keep the ordinary colour (53, 65, 73) / 255.
+    EXPECT_FLOAT_EQ((*system->logColours)[0].g, 65.0f / 255.0f);
+}
+
+TEST_F(GameSystemServices, MoneyIsNeverNegativeAndShownInDecimal)
+{
+    StartGameSystem();
+    GameSystem::SetMoney(-5);
+    EXPECT_EQ(Save()->money, 0);
+    EXPECT_EQ(MoneyText(), "0");
+    GameSystem::SetMoney(1234);
+    EXPECT_EQ(GameSystem::GetMoney(), 1234);
+    EXPECT_EQ(MoneyText(), "1234");
+}
+
+TEST_F(GameSystemServices, TextsFallBackOnAnyFailure)
+{
+    struct Case
+    {
+        int id;
+        int language;
+        bool withMasterData;
+        const char* expected;
+    };
+    const Case cases[] = {{90, 2, true, "T90L2"}, {369, 3, true, "T369L3"}, {370, 0, true, "..."},
+                          {-1, 0, true, "..."},   {5, 4, true, "..."},      {90, 0, false, "..."}};
+    const auto master = GameState::masterData;
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        GameState::masterData = c.withMasterData ? master : nullptr;
+        EXPECT_EQ(U(system->GetText(c.id)), c.expected) << c.id << " in language " << c.language;
+    }
+    GameState::masterData = master;
+    GameState::languageIndex = 0;
+}
+
+TEST_F(GameSystemServices, SoundsFollowTheBattleMode)
+{
+    E().floatPrefs[PrefKeys::kEffectsVolume] = 0.4f;
+    Ref<OrvexEngine::AudioSource> source = (*assets->soundObjects)[0]->GetComponent<OrvexEngine::AudioSource>();
+    // Battle mode, then whether PlaySound and PlaySoundWhenFlagged play.
+    const std::tuple<bool, bool, bool> cases[] = {{false, true, false}, {true, false, true}};
+    for (const auto& [battle, plain, flagged] : cases)
+    {
+        GameState::battleMode = battle;
+        E().soundsPlayed = 0;
+        GameSystem::PlaySound(source);
+        EXPECT_EQ(E().soundsPlayed, plain ? 1 : 0) << battle;
+        E().soundsPlayed = 0;
+        E().lastVolume = -1;
+        GameSystem::PlaySoundWhenFlagged(source);
+        EXPECT_EQ(E().soundsPlayed, flagged ? 1 : 0) << battle;
+        if (flagged)
+        {
+            EXPECT_EQ(E().lastVolume, 0.4f);
+        }
+    }
+    GameState::battleMode = false;
+}
+
+TEST_F(GameSystemServices, TheStoryResumesAtEverySavedStep)
+{
+    StartGameSystem();
+    // Step (and money, and counts350[0]), the screen code shown (8: left as it
+    // was), the pop-ups opened at once, the events begun, the step stored
+    // after, and whether the fix-ups ran.
+    struct Case
+    {
+        int step;
+        int money;
+        int first;
+        int screen;
+        std::vector<int> popups;
+        std::vector<int> events;
+        int stepAfter;
+        bool fixUps;
+    };
+    const Case cases[] = {
+        {0, 5, 0, 0, {2}, {}, 0, false}, {0, 0, 0, 0, {}, {0}, 0, true},      {0, 0, 2, 0, {}, {}, 0, true},
+        {0, 0, 3, 0, {}, {0}, 0, true},  {1, 0, 0, 0, {2}, {}, 1, true},      {2, 0, 0, 1, {3}, {}, 2, true},
+        {3, 0, 0, 2, {5}, {}, 3, true},  {4, 0, 0, 3, {11, 10}, {}, 4, true}, {5, 0, 0, 0, {12}, {}, 5, true},
+        {6, 0, 0, 4, {13}, {}, 6, true}, {7, 0, 0, 1, {15}, {}, 7, true},     {8, 0, 0, 1, {15}, {}, 8, true},
+        {9, 0, 0, 5, {23}, {}, 9, true}, {10, 0, 0, 3, {32}, {}, 10, true},   {11, 0, 0, 8, {33}, {}, 99, true},
+        {12, 0, 0, 8, {}, {}, 12, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " money " + std::to_string(c.money) + " event count " +
+                     std::to_string(c.first));
+        system->StopRoutines();
+        ui->SetGuidedMenuState(8);
+        PopupsShown().clear();
+        EventsBegun().clear();
+        guideWindow->SetActive(false);
+        Save()->storyStep = c.step;
+        Save()->money = c.money;
+        (*Save()->counts350)[0] = c.first;
+        // The first fix-up's condition holds in every case.
+        (*Save()->counts350)[4] = 2;
+        (*Save()->counts350)[286] = 0;
+        system->ResumeStory();
+        EXPECT_EQ(ScreenCode(), c.screen);
+        EXPECT_EQ(PopupsShown(), c.popups);
+        EXPECT_EQ(EventsBegun(), c.events);
+        EXPECT_EQ(Save()->storyStep, c.stepAfter);
+        EXPECT_EQ((*Save()->counts350)[286], c.fixUps ? 1 : 0);
+        EXPECT_EQ((*Save()->counts350)[0], c.step == 0 && c.money == 0 && c.first < 2 ? 2 : c.first);
+        if (c.step == 12)
+        {
+            EXPECT_FALSE(guideWindow->get_activeSelf());
+        }
+        else if (!c.popups.empty())
+        {
+            EXPECT_TRUE(guideWindow->get_activeSelf());
+        }
+    }
+}
+
+TEST_F(GameSystemServices, EachFixUpRepairsItsOwnRecordOnly)
+{
+    StartGameSystem();
+    // Item 688 is of category 7 (ids 660 to 799), collection column 1.
+    (*Save()->state15)[7] = zaltro::New<SaveTableRecord::TextList>();
+    for (int i = 0; i < 4; ++i)
+        (*Save()->state15)[7]->Add(S("0"));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<bool()> repaired;
+    };
+    auto& counts = *Save()->counts350;
+    const Case cases[] = {
+        {"entry 4 done, 286 at most 1", [&] { counts[4] = 2, counts[286] = 1; }, [&] { return counts[286] == 1; }},
+        {"entry 4 done, 286 beyond", [&] { counts[4] = 2, counts[286] = 2; }, [&] { return counts[286] == 2; }},
+        {"entry 5 done", [&] { counts[5] = 2, counts[295] = 0; }, [&] { return counts[295] == 1; }},
+        {"entry 5 not done", [&] { counts[5] = 1, counts[295] = 0; }, [&] { return counts[295] == 0; }},
+        {"entry 17 done, area 32 closed", [&] { counts[17] = 2; },
+         [&] { return (*Save()->state40)[32].get() && (*Save()->state40)[32]->Count() == 22; }},
+        {"item 687 obtained", [&] { (*Save()->flags1001)[687] = true; },
+         [&] { return (*Save()->flags1001)[688] && U((*(*Save()->state15)[7])[1]) == "1"; }},
+        {"entries 75 and 8 done", [&] { counts[75] = 2, counts[8] = 2, counts[76] = 0; },
+         [&] { return counts[76] == 1; }},
+        {"entry 8 not done", [&] { counts[75] = 2, counts[8] = 1, counts[76] = 0; }, [&] { return counts[76] == 0; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        Save()->storyStep = 1;
+        system->ResumeStory();
+        EXPECT_TRUE(c.repaired());
+    }
+}
+
+TEST_F(GameSystemServices, TimedPopUpRunsKeepTheirSchedule)
+{
+    StartGameSystem();
+    // First and last, then (seconds after the start, pop-ups shown by then).
+    struct Case
+    {
+        int first, last;
+        std::vector<std::pair<double, std::vector<int>>> timeline;
+        int stepAfter;
+    };
+    const Case cases[] = {
+        {5, 6, {{0.0, {}}, {4.95, {}}, {5.05, {5}}, {9.95, {5}}, {10.05, {5, 6}}, {20.0, {5, 6}}}, 1},
+        {7, 9, {{0.0, {7}}, {2.95, {7}}, {3.05, {7, 8}}, {6.05, {7, 8, 9}}, {12.0, {7, 8, 9}}}, 1},
+        {33, 34, {{0.0, {33}}, {3.05, {33, 34}}, {5.95, {33, 34}}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+        system->StopRoutines();
+        PopupsShown().clear();
+        Save()->storyStep = 1;
+        const double start = gameTime;
+        system->StartValueRoutine(c.first, c.last);
+        for (const auto& [at, shown] : c.timeline)
+        {
+            RunFor(start + at - gameTime);
+            EXPECT_EQ(PopupsShown(), shown) << "at " << at << " s";
+        }
+        EXPECT_EQ(Save()->storyStep, c.stepAfter);
+    }
+    // The run of 33 and 34 stores step 99 once it has passed its last pop-up.
+    RunFor(0.2);
+    EXPECT_EQ(Save()->storyStep, 99);
+}
+
+TEST_F(GameSystemServices, TheTenKeysSetTheBonusOnlyWhenThePlatformHasItsAchievement)
+{
+    // The platform's progress of achievement 29, the time scale, the pause
+    // (scaled seconds) before the sixth key, and whether the bonus is set.
+    struct Case
+    {
+        double progress;
+        float scale;
+        double pause;
+        bool bonus;
+    };
+    // Each correct key starts its own reset, so the first key's, 5 x scale
+    // seconds after it, is the one a slow sixth key meets.
+    const Case cases[] = {{100, 1, 0.2, true}, {0, 1, 0.2, false}, {100, 1, 6.0, false}, {100, 2, 6.0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("progress " + std::to_string(c.progress) + " scale " + std::to_string(c.scale) + " pause " +
+                     std::to_string(c.pause));
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        BuildGameScene();
+        MakeFacade(2);
+        StartGameSystem();
+        E().platformHas = {{"29", c.progress}};
+        SignInGameCenter();
+        EXPECT_FALSE(system->autoRepeat);
+        E().timeScale = c.scale;
+        E().soundsPlayed = 0;
+        for (int k = 0; k < 10; ++k)
+        {
+            RunFor(k == 5 ? c.pause : 0.2);
+            E().keysDown = {97 + k};
+            Frame();
+        }
+        EXPECT_EQ(system->autoRepeat, c.bonus);
+        EXPECT_EQ(E().soundsPlayed, c.bonus ? 1 : 0);
+        E().timeScale = 1;
+    }
+}
+
+// The quick-result flag follows the platform when achievement 29 unlocks in
+// the game, not only at the set-up.
+TEST_F(GameSystemServices, UnlockingAchievement29SetsTheQuickResultFlagWhenThePlatformHoldsIt)
+{
+    for (double progress : {100.0, 0.0})
+    {
+        SCOPED_TRACE(progress);
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        BuildGameScene();
+        MakeFacade(2);
+        StartGameSystem();
+        EXPECT_FALSE(system->achievement29Unlocked());
+        E().platformHas = {{"29", progress}};
+        SignInGameCenter();
+        system->UnlockAchievement(28);
+        EXPECT_FALSE(system->achievement29Unlocked());
+        system->UnlockAchievement(29);
+        EXPECT_EQ(system->achievement29Unlocked(), progress == 100.0);
+    }
+}
+
+TEST_F(GameSystemServices, TheSetUpShowsTheSavedGame)
+{
+    Save()->money = 250;
+    Save()->valueD = 2;
+    Save()->storyStep = 1;
+    (*Save()->achievementFlags)[12] = true;
+    (*Save()->achievementFlags)[40] = true;
+    // The window stack's UI object 25 follows the companion shown.
+    ui->uiObjects = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+    for (int i = 0; i < 26; ++i)
+        ui->uiObjects->Add(Make("UI Object"));
+    MakeFacade(2);
+    E().reported.clear();
+    StartGameSystem();
+    EXPECT_EQ(MoneyText(), "250");
+    EXPECT_EQ(LogText(), "T90L0");
+    ASSERT_TRUE(OrvexEngine::Object::IsAlive(system->shownPrefab));
+    EXPECT_EQ(U(system->shownPrefab->get_name()), "Companion 2(Clone)");
+    EXPECT_EQ(ui->shownPrefabIndex, 2);
+    const OrvexEngine::Vector3 at = system->shownPrefab->get_transform()->get_position();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    system->shownPrefab->get_transform()->set_position({30, 40, 0});
+    Frame();
+    const OrvexEngine::Vector3 marker = (*ui->uiObjects)[25]->get_transform()->get_position();
+    EXPECT_EQ(marker.x, 30.0f);
+    EXPECT_EQ(marker.y, 48.0f);
+    EXPECT_EQ((*ui->uiObjects)[24]->get_transform()->get_position().y, 0.0f);
+    // Step 1 opens pop-up 2; the record's flags are sent again on the phone kind.
+    EXPECT_EQ(PopupsShown(), std::vector<int>{2});
+    EXPECT_EQ(E().reported, (std::vector<std::string>{"12", "40"}));
+}
+
+// A guide the player closed in an earlier session stays closed: step 10's
+// pop-up (32, as the resumed story opens it with the guide on) is not
+// shown, and the guide refuses later pages too.
+TEST_F(GameSystemServices, AGuideClosedBeforeStaysClosedWhenTheSlotIsLoaded)
+{
+    PopupsShown().clear();
+    Save()->storyStep = 10;
+    Save()->guideOff = true;
+    StartGameSystem();
+    EXPECT_TRUE(system->popupWindow->guideOff);
+    system->OpenPopup(33);
+    EXPECT_EQ(PopupsShown(), std::vector<int>{});
+}
+
+TEST_F(GameSystemServices, ASavedCompanionWithoutPrefabShowsNoneAndTheSceneGoesOn)
+{
+    Save()->valueD = 7;
+    Save()->storyStep = 2;
+    StartGameSystem();
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(system->shownPrefab));
+    EXPECT_TRUE(FakeEngine::Logged("has no prefab", 2));
+    EXPECT_EQ(PopupsShown(), std::vector<int>{3});
+}
+
+TEST_F(GameSystemServices, TheQuitRequestAsksFirstUnlessTheGameQuitsItself)
+{
+    StartGameSystem();
+    system->ToggleView();
+    EXPECT_EQ(E().quitsCancelled, 1);
+    EXPECT_TRUE(quitPanel->get_activeSelf());
+    system->Quit();
+    EXPECT_EQ(E().quits, 1);
+    system->ToggleView();
+    EXPECT_EQ(E().quitsCancelled, 1);
+}
+} // namespace

@@ -1,0 +1,138 @@
+// The guide pager: word wrap by language, colour tags repeated around every
+// character they cover, at signs dropped, paging clamped to the pages opened,
+// and nothing shown once the guide is closed, which the slot keeps.
+// Expected pages are written out by hand from the wrapping rule (a line is
+// full at its 40th or 20th character; language 0 then waits for a space).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/core/GameState.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
+#include "tests/support/game/StageFixture.h"
+#include "ui-library/text/UIText.h"
+
+namespace
+{
+using namespace stagetest;
+using fieldtest::S;
+using fieldtest::U;
+
+const std::string kEnd = GuidePager::kTextPageEnd;
+
+class Guide : public StageFixture
+{
+protected:
+    void AddMasterRows(std::vector<masterdb::Table>& tables) override
+    {
+        StageFixture::AddMasterRows(tables);
+        masterdb::Table* labels = gametest::FindTable(tables, "labels");
+        labels->columns = {"id", "l0", "l1", "l2", "l3"};
+        labels->rows.clear();
+        for (int id = 0; id < 4; ++id)
+            labels->rows.push_back(
+                {std::to_string(id), "Page " + std::to_string(id), "P" + std::to_string(id), "x", "x"});
+    }
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        Ref<OrvexEngine::GameObject> core = Make("Core");
+        system = core->AddComponent<GameSystem>();
+        system->set_enabled(false);
+        GameState::gameSystem = system;
+        window = Make("Guide");
+        pager = window->AddComponent<GuidePager>();
+        pager->bodyText = Make("Body")->AddComponent<OrvexEngine::UI::UIText>();
+        prev = Make("Prev")->AddComponent<OrvexEngine::UI::UIText>();
+        next = Make("Next")->AddComponent<OrvexEngine::UI::UIText>();
+        pager->prevButtonGraphic = prev;
+        pager->nextButtonGraphic = next;
+    }
+    void TearDown() override
+    {
+        GameState::gameSystem = nullptr;
+        StageFixture::TearDown();
+    }
+    static bool Red(Ref<OrvexEngine::UI::UIText> g)
+    {
+        const OrvexEngine::Color c = g->GetColor();
+        return c.r == 1 && c.g == 0 && c.b == 0;
+    }
+    Ref<GameSystem> system;
+    Ref<OrvexEngine::GameObject> window;
+    Ref<GuidePager> pager;
+    Ref<OrvexEngine::UI::UIText> prev, next;
+};
+
+TEST_F(Guide, PagesWrapByLanguageAndKeepTagsWhole)
+{
+    const std::string a42(42, 'a'), a45(45, 'a'), b20(20, 'b'), b25(25, 'b');
+    struct Case
+    {
+        std::string page;
+        int width;
+        bool spaces;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {a45, 40, true, "H\n" + a45 + kEnd}, // no space: one line
+        {a42 + " bb", 40, true, "H\n" + a42 + " \nbb" + kEnd},
+        {std::string(39, 'a') + " cd", 40, true, "H\n" + std::string(39, 'a') + " \ncd" + kEnd},
+        {b25, 20, false, "H\n" + b20 + "\nbbbbb" + kEnd},
+        {b20, 20, false, "H\n" + b20 + kEnd}, // the page end comes before a break
+        {"<color=#f00>Hi</color> all", 40, true, "H\n<color=#f00>H</color><color=#f00>i</color> all" + kEnd},
+        {"a@b@c", 40, true, "H\nabc" + kEnd},
+        {"", 40, true, "H\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U(GuidePager::Format(S("H"), S(c.page.c_str()), c.width, c.spaces)), c.shown) << c.page;
+}
+
+TEST_F(Guide, TagsAcrossALineBreakStayWhole)
+{
+    // 19 plain characters, then a tagged "xyz": the line is full at x, the
+    // 20th, and the break falls between two whole tags. The page's last
+    // character closes a tag, so no page-end mark follows.
+    const char* page = "ppppppppppppppppppp<size=9>xyz</size>";
+    const std::string shown = "H\nppppppppppppppppppp<size=9>x</size>\n<size=9>y</size><size=9>z</size>";
+    EXPECT_EQ(U(GuidePager::Format(S("H"), S(page), 20, false)), shown);
+}
+
+TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)
+{
+    pager->ShowPage(2);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 2" + kEnd);
+    EXPECT_EQ(pager->maxPage, 2);
+    EXPECT_TRUE(Red(prev));
+    EXPECT_FALSE(Red(next)) << "no page beyond the highest opened";
+    pager->StepPage(1);
+    EXPECT_EQ(pager->currentPage, 2);
+    pager->StepPage(-1);
+    EXPECT_EQ(pager->currentPage, 1);
+    EXPECT_TRUE(Red(next));
+    pager->StepPage(-5);
+    EXPECT_EQ(pager->currentPage, 0);
+    EXPECT_FALSE(Red(prev));
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 0" + kEnd);
+    GameState::languageIndex = 1;
+    pager->ShowPage(1);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L1\nP1" + kEnd);
+    GameState::languageIndex = 0;
+}
+
+TEST_F(Guide, AfterTheCloseNothingShows)
+{
+    pager->ShowPage(1);
+    EXPECT_FALSE(Save()->guideOff);
+    pager->Setup();
+    EXPECT_TRUE(pager->guideOff);
+    EXPECT_TRUE(Save()->guideOff) << "the slot keeps the close";
+    EXPECT_FALSE(window->get_activeSelf());
+    pager->ShowPage(3);
+    EXPECT_EQ(pager->currentPage, 1);
+    EXPECT_EQ(pager->maxPage, 1);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 1" + kEnd);
+}
+} // namespace

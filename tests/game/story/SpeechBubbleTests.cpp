@@ -1,0 +1,220 @@
+// Speech balloons typed on the virtual clock: the time a text takes (a
+// twentieth or a tenth of the delay per printed character, the whole delay
+// at a pause mark, nothing after the last), automatic closing, line breaks
+// by language, completing at once, and rich-text tags that never show.
+
+#include <gtest/gtest.h>
+
+#include "audio/Audio.h"
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/CoreLinks.h"
+#include "game/scene/effects/Movers.h"
+#include "game/story/SpeechBubble.h"
+#include "tests/support/game/FieldFixture.h"
+#include "ui-library/text/UIText.h"
+
+namespace
+{
+using namespace fieldtest;
+using OrvexEngine::Vector3;
+
+class SpeechBubbles : public FieldFixture
+{
+protected:
+    void SetUp() override
+    {
+        FieldFixture::SetUp();
+        Ref<GameObject> uiObject = Make("UI");
+        ui = uiObject->AddComponent<UIManager>();
+        ui->set_enabled(false); // only its balloon fields take part here
+        ui->balloonList = zaltro::New<UIManager::Objects>();
+        GameState::uiManager = ui;
+        // The balloon prefab: its content holder, the text object with the
+        // blip, and the next-marker with its bouncing behaviour.
+        prefab = Make("Balloon");
+        Ref<GameObject> textObject = Make("Text", prefab);
+        textObject->AddComponent<OrvexEngine::UI::UIText>();
+        textObject->AddComponent<OrvexEngine::AudioSource>();
+        prefab->AddComponent<BalloonContent>()->textObject = textObject;
+        Ref<GameObject> next = Make(BalloonTexts::kChildBalloonNext, prefab);
+        next->AddComponent<HopEffect>()->set_enabled(false);
+        ui->balloonPrefab = prefab;
+        owner = Make("Speaker");
+        owner->get_transform()->set_position(Vector3{10, 20, 0});
+        bubble = owner->AddComponent<SpeechBubble>();
+        // Frames of 1/256 s: a wait ends on the first frame at or after its
+        // end, so a text of n waits may run up to n frames long.
+        DeltaTime() = 1.0f / 256.0f;
+    }
+    std::string Label() { return U(bubble->textLabel->GetText()); }
+    Ref<GameObject> Next()
+    {
+        return bubble->balloon->get_transform()->Find(S(BalloonTexts::kChildBalloonNext))->get_gameObject();
+    }
+    // Seconds of game time until the balloon reports its text complete.
+    double TimeToDone(double limit = 20)
+    {
+        const double start = gameTime;
+        while (!bubble->done && gameTime - start < limit)
+            Frame();
+        return gameTime - start;
+    }
+
+    Ref<UIManager> ui;
+    Ref<GameObject> prefab;
+    Ref<GameObject> owner;
+    Ref<SpeechBubble> bubble;
+};
+
+TEST_F(SpeechBubbles, ATextTypesInItsDelayTimesAndWaitsAtThePauseMark)
+{
+    // "Hi@ all": six characters with a wait after them (the last has none)
+    // and one pause of the whole delay.
+    struct Case
+    {
+        int language;
+        double seconds;
+    } cases[] = {{0, 6 * 0.05 + 1.0}, {1, 6 * 0.1 + 1.0}, {3, 6 * 0.1 + 1.0}};
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        bubble->Show(S("Hi@ all"), false, 1.0f);
+        EXPECT_EQ(Label(), "H") << "the first piece shows at once";
+        const double took = TimeToDone();
+        EXPECT_GE(took, c.seconds - 1e-6) << c.language;
+        EXPECT_LE(took, c.seconds + 7.0 / 256) << c.language;
+        EXPECT_EQ(Label(), "Hi all ") << "the at sign prints nothing; the wrap point closes the text";
+        EXPECT_TRUE(Next()->get_activeSelf());
+        EXPECT_TRUE(Next()->GetComponent<HopEffect>()->get_enabled());
+    }
+    EXPECT_EQ(ui->balloonList->Count(), 3);
+}
+
+TEST_F(SpeechBubbles, TheBalloonStandsThirtyUnitsAboveItsOwnerAndFollowsIt)
+{
+    bubble->offset = Vector3{2, 0, 0};
+    bubble->Show(S("Hello"), false, 1.0f);
+    Vector3 p = bubble->balloon->get_transform()->get_position();
+    EXPECT_EQ(p.x, 12.0f);
+    EXPECT_EQ(p.y, 50.0f);
+    EXPECT_EQ(bubble->balloon->get_transform()->get_parent().get(), ui->get_transform().get());
+    owner->get_transform()->set_position(Vector3{-5, 0, 0});
+    bubble->FrameUpdate();
+    p = bubble->balloon->get_transform()->get_position();
+    EXPECT_EQ(p.x, -3.0f);
+    EXPECT_EQ(p.y, 30.0f);
+}
+
+TEST_F(SpeechBubbles, AnAutoClosingBalloonIsGoneFourDelaysAfterItsLastPiece)
+{
+    GameState::languageIndex = 0;
+    bubble->Show(S("Hi@ all"), true, 1.0f);
+    Ref<GameObject> shown = bubble->balloon;
+    RunFor(1.30 + 3.99);
+    EXPECT_TRUE(OrvexEngine::Object::IsAlive(shown));
+    EXPECT_FALSE(bubble->done);
+    RunFor(0.01 + 8.0 / 256);
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(shown));
+    EXPECT_TRUE(bubble->done);
+}
+
+TEST_F(SpeechBubbles, LinesBreakAtAWrapPointInLanguageZeroAndEveryTwentyPiecesElsewhere)
+{
+    struct Case
+    {
+        int language;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        // The space is the twentieth piece: the break follows it.
+        {0, "abcdefghijklmnopqrs tuv", "abcdefghijklmnopqrs \ntuv "},
+        // No wrap point in the text: no break at all.
+        {0, "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy "},
+        // Other languages break after every twentieth piece.
+        {1, "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst\nuvwxy "},
+        {2, "abcdefghijklmnopqrs tuv", "abcdefghijklmnopqrs \ntuv "},
+    };
+    DeltaTime() = 0.125f;
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        bubble->Show(S(c.text), false, 1.0f);
+        TimeToDone();
+        EXPECT_EQ(Label(), c.shown) << c.language << " " << c.text;
+    }
+}
+
+TEST_F(SpeechBubbles, CompleteNowShowsEverythingAndLeavesAnAutoClosingBalloonStanding)
+{
+    GameState::languageIndex = 0;
+    bubble->Show(S("Good|morning@ to you"), true, 1.0f);
+    const int blipsBefore = SoundsPlayed();
+    bubble->CompleteNow();
+    EXPECT_EQ(Label(), "Goodmorning to you ") << "the split pattern and the at sign print nothing";
+    EXPECT_TRUE(bubble->done);
+    EXPECT_TRUE(Next()->get_activeSelf());
+    EXPECT_FALSE(Next()->GetComponent<HopEffect>()->get_enabled()) << "the marker's behaviour is not switched on";
+    // One blip of its own, one per piece (18 characters) and one for the wrap point.
+    EXPECT_EQ(SoundsPlayed() - blipsBefore, 1 + 18 + 1);
+    Ref<GameObject> shown = bubble->balloon;
+    RunFor(10);
+    EXPECT_TRUE(OrvexEngine::Object::IsAlive(shown));
+}
+
+TEST_F(SpeechBubbles, TagsNeverShowTakeNoTimeAndWrapEveryCharacterInside)
+{
+    GameState::languageIndex = 0;
+    bubble->Show(S("a<color=red>bc</color>d"), false, 1.0f);
+    // Four printed characters: three waits of 0.05 s.
+    const double took = TimeToDone();
+    EXPECT_GE(took, 0.15 - 1e-6);
+    EXPECT_LE(took, 0.15 + 3.0 / 256);
+    EXPECT_EQ(Label(), "a<color=red>b</color><color=red>c</color>d ");
+    bubble->CompleteNow();
+    EXPECT_EQ(Label(), "a<color=red>b</color><color=red>c</color>d ");
+}
+
+TEST_F(SpeechBubbles, ShowReplacesTheBalloonAndCloseDestroysIt)
+{
+    bubble->Show(S("First line"), false, 1.0f);
+    Ref<GameObject> first = bubble->balloon;
+    bubble->Show(S("Second"), false, 1.0f);
+    Frame();
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(first));
+    TimeToDone();
+    EXPECT_EQ(Label(), "Second ");
+    Ref<GameObject> second = bubble->balloon;
+    bubble->Close();
+    Frame();
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(second));
+    EXPECT_EQ(ui->balloonList->Count(), 2) << "closing does not take the balloon off the list";
+}
+// Neighbours speaking at once: a balloon climbs just above every balloon
+// shown before it that it would cover (boxes of 150 x 34, as in the yard).
+TEST(BalloonStacking, ABalloonClimbsAboveTheOnesItWouldCover)
+{
+    struct Case
+    {
+        const char* what;
+        BalloonBox wanted;
+        std::vector<BalloonBox> placed;
+        float lift;
+    } cases[] = {
+        {"alone", {0, 0, 150, 34}, {}, 0},
+        {"same place", {0, 0, 150, 34}, {{0, 0, 150, 34}}, 34},
+        {"side by side, edges touching", {0, 0, 150, 34}, {{150, 0, 150, 34}}, 0},
+        {"a neighbour 40 to the right", {0, 0, 150, 34}, {{40, 0, 150, 34}}, 34},
+        {"a neighbour lower down", {0, 10, 150, 34}, {{-60, 0, 150, 34}}, 24},
+        {"room below the one above", {0, 0, 150, 34}, {{0, 40, 150, 34}}, 0},
+        {"two in a stair", {0, 0, 150, 34}, {{0, 0, 150, 34}, {100, 34, 150, 34}}, 68},
+        {"the stair listed top first", {0, 0, 150, 34}, {{100, 34, 150, 34}, {0, 0, 150, 34}}, 68},
+        {"three speakers abreast", {80, 0, 150, 34}, {{0, 0, 150, 34}, {40, 34, 150, 34}}, 68},
+        {"a balloon with no room", {0, 0, 0, 0}, {{-10, -10, 20, 20}}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BalloonLift(c.wanted, c.placed), c.lift) << c.what;
+}
+} // namespace
