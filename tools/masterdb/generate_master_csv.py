@@ -296,7 +296,9 @@ ROLE_TEXTS = {
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
     56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
-    88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
+    # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
+    # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
+    88: [" × ", " × ", " × ", " × "],
     178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
           "Ein neues Mitglied kommt in die Werkstatt", "Un nuevo miembro se une al taller"],
     179: ["Task done", "Tâche accomplie", "Aufgabe erledigt", "Tarea cumplida"],
@@ -316,11 +318,12 @@ ROLE_TEXTS = {
     299: ["A trader asks for ", "Un marchand demande ", "Ein Händler sucht ", "Un mercader busca "],
     300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
     301: ["with strength at least ", "de force au moins ", "mit Stärke mindestens ", "con fuerza al menos "],
-    302: [" kind ", " de type ", " Art ", " de tipo "],
+    # After the element an offer asks for: "Ember kind".
+    302: [" kind", " (type)", "-Art", " (tipo)"],
     303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
     304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espíritu al menos "],
     305: ["Next offer in ", "Offre suivante dans ", "Nächstes Angebot in ", "Siguiente oferta en "],
-    306: ["one ", "un ", "einen ", "uno "],
+    306: ["1 × ", "1 × ", "1 × ", "1 × "],
     307: ["Claimed. Next in ", "Réclamée. Suivante dans ", "Erhalten. Nächstes in ", "Reclamado. Siguiente en "],
     308: ["This offer has been claimed.", "Cette offre a été réclamée.", "Dieses Angebot ist erhalten.",
           "Esta oferta ya se reclamó."],
@@ -814,10 +817,11 @@ GUIDE_PAGES = {
          "¡Bien luchado! Entrega la gran tarea para terminar."],
     33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
          "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
-    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it: a visitor pays.",
-         "Faites une pièce, puis touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ".",
-         "Fertige ein Stück, tippe dann aufs " + R % "Lagerhaus" + ", um es zu " + R % "verkaufen" + ".",
-         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + "."],
+    # The last page: past it the on arrow (▶) closes the guide.
+    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it. ▶ closes the guide.",
+         "Faites une pièce et touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ". ▶ ferme le guide.",
+         "Fertige ein Stück und " + R % "verkauf" + " es im " + R % "Lagerhaus" + ". ▶ schließt die Führung.",
+         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
 BATTLE_PAGES = [
