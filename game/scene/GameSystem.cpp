@@ -1,5 +1,7 @@
 #include "game/scene/GameSystem.h"
 
+#include <cmath>
+
 #include "System/Number.h"
 #include "audio/Audio.h"
 #include "core/app/Application.h"
@@ -104,6 +106,18 @@ void GameSystem::HideGuideWindow()
 void GameSystem::AddLogLine(Ref<String> text)
 {
     AddLogLineColoured(text, kLogColour);
+}
+
+OrvexEngine::Color GameSystem::LogInk(OrvexEngine::Color colour)
+{
+    // The log box is pale parchment: a line's colour (the red of a defeat,
+    // the green of a find) is drawn in a deeper shade of its own hue until
+    // it is dark enough to read there.
+    auto luminance = [](const OrvexEngine::Color& c)
+    { return 0.2126f * std::pow(c.r, 2.2f) + 0.7152f * std::pow(c.g, 2.2f) + 0.0722f * std::pow(c.b, 2.2f); };
+    for (int32_t i = 0; i < 12 && luminance(colour) > kLogInkLuminance; ++i)
+        colour = {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, colour.a};
+    return colour;
 }
 
 void GameSystem::AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour)
@@ -334,7 +348,7 @@ void GameSystem::BeginSequence()
     if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefB); Object::IsAlive(text))
     {
         text->SetText((*logLines)[logLines->Count() - 1]);
-        text->SetColor((*logColours)[logColours->Count() - 1]);
+        text->SetColor(LogInk((*logColours)[logColours->Count() - 1]));
     }
     if (keyProgress > kKeySequenceLength - 1 || keyProgress >= keySequence->Count())
         return;

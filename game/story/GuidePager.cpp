@@ -116,8 +116,21 @@ void GuidePager::ShowPage(int32_t page)
     UpdateButtons();
 }
 
+bool GuidePager::RoadDone()
+{
+    Ref<SaveSlot> slot = GameState::saveSlot;
+    return slot != nullptr && slot->record != nullptr && slot->record->storyStep >= kRoadDoneStep;
+}
+
 void GuidePager::StepPage(int32_t delta)
 {
+    // Once the guided start is over, the on arrow past the last page closes
+    // the guide: the guide ends with a tap on the arrow it has shown all along.
+    if (delta > 0 && currentPage >= maxPage && RoadDone())
+    {
+        Setup();
+        return;
+    }
     int32_t page = currentPage + delta;
     if (page < 0)
         page = 0;
@@ -156,7 +169,7 @@ void GuidePager::Setup()
 void GuidePager::UpdateButtons()
 {
     const OrvexEngine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
-    nextButtonGraphic->SetColor(currentPage < maxPage ? red : white);
+    nextButtonGraphic->SetColor(currentPage < maxPage || RoadDone() ? red : white);
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 

@@ -151,7 +151,11 @@ void EntryRowView::FillOffer()
     const bool multi = id == -2;
     const int32_t need = multi ? EntryRules::Number((*tokens)[1]) : 1;
     const bool low = u < (*GameState::IdBounds())[7];
+    // The piece's name comes right after the amount, each condition after
+    // it behind a comma: "A trader asks for 7 × "Riquilsa Blade", Ember
+    // kind, with skill at least 4" (conditions before the name ran into it).
     Ref<String> text = multi ? String::Concat(T(299), Dec(need), T(88)) : Cat(T(299), T(306));
+    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
     for (int32_t t = 2; t < tokens->get_Length(); ++t)
     {
         const Ref<String>& token = (*tokens)[t];
@@ -159,6 +163,7 @@ void EntryRowView::FillOffer()
         if (letter != u'A' && letter != u'M' && letter != u'I')
             continue;
         const int32_t n = EntryRules::Number(token);
+        text = Cat(text, Lit(EntryTexts::kOfferConditionJoin));
         if (letter == u'M')
         {
             text = String::Concat(text, T(n + 4), T(302));
@@ -175,7 +180,6 @@ void EntryRowView::FillOffer()
     }
     if (L == 0)
         text = Cat(text, Lit(EntryTexts::kOfferEnglishTail));
-    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
     descriptionText->SetText(text);
     const int32_t have = EntryRules::CountUnits(u, tokens, 2);
     entry->available = multi ? have >= need : have > 0;
@@ -206,10 +210,16 @@ void EntryRowView::FillEntry()
     titleText->SetText(String::Concat(name, Lit(EntryTexts::kTitleSeparator), Cell(row, L + 2)));
     descriptionText->SetText(Cell(row, L + 6));
     actionButton->SetInteractable(entry->available);
-    ShowReward(Cell(row, 14));
+    Ref<String> grower;
+    const int32_t member = RowValues::IntOr(row, 1, -1);
+    if (Ref<SaveTableRecord::Rows> members = GameState::saveSlot->record->state60;
+        members.get() != nullptr && member >= 0 && member < members->get_Length() &&
+        (*members)[member].get() != nullptr && (*members)[member]->Count() > 0)
+        grower = (*(*members)[member])[0];
+    ShowReward(Cell(row, 14), grower);
 }
 
-void EntryRowView::ShowReward(Ref<String> reward)
+void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
 {
     Ref<String> line = String::Empty();
     Ref<String> sep = Lit(EntryTexts::kRewardSeparator);
@@ -236,7 +246,13 @@ void EntryRowView::ShowReward(Ref<String> reward)
             break;
         }
         case u'I':
-            add(T(186));
+            // The member who grows is named, as the completion message
+            // names him; without one (an offer) the words stand alone.
+            add(grower.get() != nullptr
+                    ? String::Concat(grower,
+                                     GameState::languageIndex == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(),
+                                     T(186))
+                    : T(186));
             break;
         case u'D':
             add(T(284));

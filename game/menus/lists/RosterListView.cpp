@@ -198,8 +198,11 @@ void PartyMemberView::Setup()
 
 void PartyMemberView::HandleEvent()
 {
+    // From the gate's worker on to the dispatch the guide keeps every worker
+    // where it stands; an idle member may still take a free workshop, so a
+    // player whose task took the only blade can have another one made.
     const int32_t step = SaveTables::StoryProgress();
-    if (step >= 7 && step <= 9 && !GuidePager::SwitchedOff())
+    if (step >= 7 && step <= 9 && !GuidePager::SwitchedOff() && isAssigned)
         return;
     if (isAssigned)
     {

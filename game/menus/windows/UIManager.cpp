@@ -126,8 +126,11 @@ void UIManager::FrameUpdate()
         if (!Input::GetKeyDown(48 + speed))
             continue;
         Time::set_timeScale(float(speed));
-        if (speedIndicator->get_gameObject()->get_activeSelf())
-            speedIndicator->RefreshButtons();
+        // The speed panel comes up to ring the speed the key chose (it hides
+        // itself again after a while), so a key press is seen.
+        if (Ref<GameObject> panel = speedIndicator->get_gameObject(); !panel->get_activeSelf())
+            panel->SetActive(true);
+        speedIndicator->RefreshButtons();
         GameState::gameSystem->gameSpeed = speed;
     }
 }

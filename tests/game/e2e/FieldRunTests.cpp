@@ -219,8 +219,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
     EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
     // The job's kind comes first; a rare by-product may follow it (" and 1
-    // of them, Mimon Ore.").
-    EXPECT_NE(log[1].value.find(" of them, Lowen Ore"), std::string::npos) << log[1].value;
+    // × Mimon Ore.").
+    EXPECT_NE(log[1].value.find(" × Lowen Ore"), std::string::npos) << log[1].value;
     EXPECT_EQ(log[1].value.back(), '.') << log[1].value;
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
@@ -380,7 +380,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     EXPECT_EQ(points[0].value, "0");
     const auto log = run.Of("log");
     ASSERT_EQ(log.size(), 2u) << run.log;
-    EXPECT_EQ(log[1].value, "Brin made 1 of them, Lowen Ore.");
+    EXPECT_EQ(log[1].value, "Brin made 1 × Lowen Ore.");
 
     // At tick 300 of the job (frame 150 after its start) the bar over the
     // plot, screen (327..407, 649..666), is green on its left half and not

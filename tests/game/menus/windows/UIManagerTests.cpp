@@ -20,6 +20,7 @@
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui-library/text/MeshEffects.h"
 
 namespace
 {
@@ -191,6 +192,40 @@ TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
     Input().keysDown = {27};
     ui->FrameUpdate();
     EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "no shortcut while a story runs";
+}
+
+TEST_F(WindowLayer, ASpeedKeyBringsUpTheSpeedPanelRingingTheChosenSpeed)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<GameObject> b = Make("SpeedButton", ui->speedIndicator->get_gameObject());
+        b->AddComponent<OrvexEngine::UI::UIOutline>()->set_enabled(false);
+        ui->speedIndicator->speedButtons->Add(b);
+    }
+    ui->speedIndicator->get_gameObject()->SetActive(false);
+    auto rung = [&]
+    {
+        std::string s;
+        for (int i = 0; i < 3; ++i)
+            s += (*ui->speedIndicator->speedButtons)[i]->GetComponent<OrvexEngine::UI::UIOutline>()->get_enabled()
+                     ? char('1' + i)
+                     : '-';
+        return s;
+    };
+    struct Case
+    {
+        int key;
+        const char* rung;
+    } cases[] = {{50, "-2-"}, {51, "--3"}, {49, "1--"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        Input().keysDown = {c.key};
+        ui->FrameUpdate();
+        Input() = ScriptedInput{};
+        EXPECT_TRUE(ui->speedIndicator->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(rung(), c.rung);
+    }
 }
 
 TEST_F(WindowLayer, TheSaveKeyWritesTheSlot)
