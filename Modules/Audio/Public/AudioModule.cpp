@@ -20,7 +20,6 @@
 #include <cctype>
 #include <string>
 
-void AddNativeClassRegistration(void (*registerClasses)());
 void InstallAudioScriptFilterHooks();
 
 namespace
