@@ -39,6 +39,7 @@ enum ShellRenderingAPI
 };
 
 struct OrvexDisplaySurfaceBase;
+struct RenderSurfaceBase;
 
 extern "C"
 {
@@ -81,6 +82,13 @@ extern "C"
     plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase* surface);
     // The command queue of the main display's Metal surface; null without one.
     plat::mtl::CommandQueue* ShellGetMainSurfaceCommandQueue(void);
+    // The main display's Metal surface's second (drawable) queue; null without one.
+    plat::mtl::CommandQueue* ShellGetMainSurfaceSecondCommandQueue(void);
+    // The main display surface's render colour and depth surfaces; null without a surface.
+    RenderSurfaceBase* ShellGetMainSurface(void);
+    RenderSurfaceBase* ShellGetMainSurfaceLayer(void);
+    // Makes those two the engine's current render targets.
+    void ShellAcquireDrawableMetal(void);
 
     // ---- orientation
     void ShellAttemptRotationToDeviceOrientation(void);

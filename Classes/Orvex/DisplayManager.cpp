@@ -495,6 +495,30 @@ extern "C" plat::mtl::CommandQueue* ShellGetMainSurfaceCommandQueue(void)
     return s && IsMetal(s) ? static_cast<OrvexDisplaySurfaceMTL*>(s)->renderQueue.get() : nullptr;
 }
 
+extern "C" plat::mtl::CommandQueue* ShellGetMainSurfaceSecondCommandQueue(void)
+{
+    OrvexDisplaySurfaceBase* s = ShellGetMainDisplaySurface();
+    return s && IsMetal(s) ? static_cast<OrvexDisplaySurfaceMTL*>(s)->presentQueue.get() : nullptr;
+}
+
+extern "C" RenderSurfaceBase* ShellGetMainSurface(void)
+{
+    OrvexDisplaySurfaceBase* s = ShellGetMainDisplaySurface();
+    return s ? s->renderColorBuffer : nullptr;
+}
+
+extern "C" RenderSurfaceBase* ShellGetMainSurfaceLayer(void)
+{
+    OrvexDisplaySurfaceBase* s = ShellGetMainDisplaySurface();
+    return s ? s->renderDepthBuffer : nullptr;
+}
+
+extern "C" void ShellAcquireDrawableMetal(void)
+{
+    if (OrvexDisplaySurfaceBase* s = ShellGetMainDisplaySurface())
+        EngineSetRenderTargets(s->renderColorBuffer, s->renderDepthBuffer);
+}
+
 extern "C" int ShellGetDisplayCount(void)
 {
     return int(DisplayManager::Instance().displayCount());

@@ -31,6 +31,7 @@ bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
 int32_t (*s_PhysicalMemoryQuery)() = nullptr;
 std::atomic<int32_t> s_TextureIdCounter{10};
+std::atomic<uint32_t> s_ComputeBufferIdCounter{0};
 Mutex s_DynamicVBOMutex;
 
 template <typename TObject, typename TDesc>
@@ -733,6 +734,11 @@ TextureID GfxDevice::CreateTextureID()
     return id;
 }
 
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return ComputeBufferID(s_ComputeBufferIdCounter.fetch_add(1) + 1);
+}
+
 // ---------------------------------------------------------------- render surfaces
 
 RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool color)
@@ -745,6 +751,17 @@ RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool color)
 void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
     DeleteWithLabel(surface, m_Label);
+}
+
+// A memoryless surface is never loaded nor stored: its contents live only
+// in tile memory while it is bound.
+static void ApplyMemorylessHints(RenderSurfaceBase& s)
+{
+    if ((s.flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+    {
+        s.loadAction = 2;
+        s.storeAction = 3;
+    }
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
@@ -761,11 +778,11 @@ RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int wi
     s->dimension = dimension;
     s->format = format;
     s->flags = createFlags;
+    ApplyMemorylessHints(*s);
+    // A surface the back-end cannot make is still handed out, flagged as
+    // having no storage; its owner checks the flag.
     if (!CreateColorSurfacePlatform(s, createFlags))
-    {
-        DeallocRenderSurface(s);
-        return nullptr;
-    }
+        s->flags |= kSurfaceCreateNeverUsed;
     return s;
 }
 
@@ -782,11 +799,9 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int wi
     s->dimension = dimension;
     s->format = depthFormat;
     s->flags = createFlags;
+    ApplyMemorylessHints(*s);
     if (!CreateDepthSurfacePlatform(s, createFlags))
-    {
-        DeallocRenderSurface(s);
-        return nullptr;
-    }
+        s->flags |= kSurfaceCreateNeverUsed;
     return s;
 }
 

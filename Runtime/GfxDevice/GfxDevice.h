@@ -557,6 +557,9 @@ public:
     // ---- textures
     // Process-wide, first id 11, never reused; any thread.
     static TextureID CreateTextureID();
+    // Compute buffer ids: process-wide, first id 1, never reused; any thread.
+    static ComputeBufferID CreateComputeBufferID();
+    static void FreeComputeBufferID(ComputeBufferID) {}
     virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
                                  int height, int format, int mipCount, uint32_t uploadFlags)
     {

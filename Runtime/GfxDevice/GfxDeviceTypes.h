@@ -390,6 +390,8 @@ enum RenderSurfaceFlags : uint32_t
     kSurfaceCreateAutoGenMips = 0x80,
     // Kernels write the texture as an image: its storage is made immutable.
     kSurfaceCreateRandomWrite = 0x100,
+    // Lives only in tile memory while bound, where the GPU allows it.
+    kSurfaceCreateMemoryless = 0x2000,
 };
 
 // Pixels in CPU memory that a readback writes: rows bottom-up, `rowBytes` apart.

@@ -162,6 +162,7 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
     // The LOD groups' active levels as this camera sees them.
     if (LODGroupManager* lods = GetLODGroupManager(); lods && lods->GetRecordCount() > 1)
     {
+        lods->UpdateTransforms();
         LODCameraParameters camera;
         camera.position = lod.cameraPosition;
         camera.orthographic = m_Orthographic != 0;

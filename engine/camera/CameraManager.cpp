@@ -4,6 +4,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/IParticleSystem.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
@@ -251,6 +252,8 @@ void CameraManager::RefreshCameraAspects()
 
 void PrepareSceneForRender()
 {
+    if (IParticleSystem* particles = GetParticleSystemInterface())
+        particles->SyncAllParticleUpdates();
     RendererScene& scene = GetRendererScene();
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
     {

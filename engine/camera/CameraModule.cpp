@@ -8,6 +8,7 @@
 #include "engine/camera/customtextures/CustomRenderTexture.h"
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
+#include "engine/camera/lod/LODGroupManager.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -133,6 +134,7 @@ void StartCameraModule()
     CreateCameraManager();
     CreateLightHaloList();
     CreateCustomRenderTextureManager();
+    InitializeLODGroupManager();
     RendererUpdateManager::Create();
     // Mesh renderers' world bounds follow their transforms from the mesh's local bounds.
     GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &UpdateRendererTransformsWithOwnBounds,
@@ -171,6 +173,7 @@ void StopCameraModule()
     SetRenderTextureReleaseHooks(nullptr, nullptr);
     SetTempRenderTextureCameraViewportQuery(nullptr);
     DestroyCustomRenderTextureManager();
+    CleanupLODGroupManager();
     DestroyLightHaloList();
     FlareManager::Destroy();
     DestroyCameraManager();

@@ -406,13 +406,17 @@ void RuntimeSceneManager::UnloadContents(SceneRecord& scene)
 {
     if (m_Active == &scene)
     {
-        m_Active = nullptr;
+        // The scripts hear which scene they are leaving: the record stays
+        // active until its successor takes over.
+        SceneRecord* successor = nullptr;
         for (SceneRecord* other : m_Scenes)
             if (other != &scene && other->GetState() == SceneRecord::kLoaded)
             {
-                SetActiveScene(other);
+                successor = other;
                 break;
             }
+        if (successor == nullptr || !SetActiveScene(successor))
+            m_Active = nullptr;
     }
     while (Transform* root = scene.GetFirstRoot())
     {

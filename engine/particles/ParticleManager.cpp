@@ -340,19 +340,36 @@ void CollectParticleJobOrder(ParticleSystem& root, std::vector<ParticleSystem*>&
 
 // ---------------------------------------------------------------- frame steps
 
-void ParticleSystemsBeginUpdate()
+void ParticleSystemsUpdateEmitterTransforms()
 {
-    ParticleManager& manager = GetParticleManager();
-    const ParticleHostServices& h = GetParticleHostServices();
-    manager.SetDeltaTimes(h.deltaTime ? h.deltaTime() : 0.0f, h.unscaledDeltaTime ? h.unscaledDeltaTime() : 0.0f);
-    // Emitter transforms: every listed system takes its transform again, so a
-    // moved emitter is seen the frame it moved.
-    for (ParticleSystem* ps : manager.Systems())
+    ParticleManager* manager = GetParticleManagerPtr();
+    if (!manager)
+        return;
+    for (ParticleSystem* ps : manager->Systems())
     {
+        // A job still in flight reads the matrices; it keeps the ones it started with.
+        if (ps->IsJobScheduled())
+            continue;
         ParticleSystemState& st = ps->GetState();
         st.previousEmitterPosition = st.emitterMatrix.GetPosition();
         st.transformDirty = 0;
         ps->UpdateEmitterTransform();
+        if (st.culled && (ps->IsPlaying() || !ps->GetStorage().Empty()))
+            manager->HandToRenderer(*ps);
+    }
+}
+
+void ParticleSystemsBeginUpdate()
+{
+    ParticleManager& manager = GetParticleManager();
+    const ParticleHostServices& h = GetParticleHostServices();
+    // Every listed system takes its transform again, so a moved emitter is
+    // seen the frame it moved.
+    ParticleSystemsUpdateEmitterTransforms();
+    manager.SetDeltaTimes(h.deltaTime ? h.deltaTime() : 0.0f, h.unscaledDeltaTime ? h.unscaledDeltaTime() : 0.0f);
+    for (ParticleSystem* ps : manager.Systems())
+    {
+        ParticleSystemState& st = ps->GetState();
         // The wind sources are read here, on the main thread, while no job of
         // the system runs; the job sees only the copies.
         if (ps->GetModules().externalForces.enabled)
@@ -376,6 +393,9 @@ void ParticleSystemsBeginUpdate()
             roots.push_back(ps);
     JobBatchSubmitter submitter(0, 100);
     std::vector<ParticleJobEntry> entries;
+    // Trigger callbacks and world collision use what their jobs found before
+    // script LateUpdate runs: those jobs are finished here.
+    std::vector<ParticleSystem*> waitList;
     for (ParticleSystem* root : roots)
     {
         entries.clear();
@@ -384,10 +404,17 @@ void ParticleSystemsBeginUpdate()
         std::vector<ParticleSystem*> path{root};
         ExpandJobList(root, 0, entries, path);
         for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].system)
+            if (ParticleSystem* ps = entries[i].system)
+            {
                 ScheduleParticleJob(manager, submitter, entries[i], i > 0);
+                const ParticleModuleSet& m = ps->GetModules();
+                if (m.trigger.enabled || (m.collision.enabled && m.collision.type == CollisionModule::kWorld))
+                    waitList.push_back(ps);
+            }
     }
     submitter.Kick();
+    for (size_t i = waitList.size(); i-- > 0;)
+        WaitForJobTicket(waitList[i]->GetUpdateJob());
 }
 
 void ParticleSystemsEndUpdate()
@@ -418,6 +445,12 @@ void ParticleSystemsEndUpdate()
         }
         ++i;
     }
+}
+
+void ParticleSystemsAfterSceneLoad()
+{
+    ParticleSystemsBeginUpdate();
+    ParticleSystemsEndUpdate();
 }
 
 void ParticleSystemsSyncAll()

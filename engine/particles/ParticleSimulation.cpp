@@ -142,22 +142,7 @@ void ParticleSystem::StepLoop(float step, bool analytic)
     const float startTime = st.time;
     float s_prev = 0.0f;
     float used = step;
-    auto advance = [&](float by)
-    {
-        st.time += by;
-        if (s.looping)
-        {
-            if (st.time > duration)
-            {
-                st.time -= duration;
-                // A step longer than a cycle (coarse catch-up) still lands inside it.
-                st.time = std::fmod(st.time, duration);
-                st.loopCount += 1;
-            }
-        }
-        else
-            st.time = std::min(st.time, duration);
-    };
+    auto advance = [&](float by) { st.AdvanceTime(s, by); };
     do
     {
         float sv = step;

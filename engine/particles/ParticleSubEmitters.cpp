@@ -150,7 +150,12 @@ void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
     const Vector3f velocity = world ? params.velocity : st.emitterInverseMatrix.MultiplyVector3(params.velocity);
     M.SetPosition(position);
     const float u = st.time / s.lengthInSec;
+    // What the parent particle hands down reaches the start values through
+    // the main module, for this emission only.
+    m_Modules->initial.SetInheritedValues(params.color, params.size, params.rotation, params.axisOfRotation,
+                                          params.lifetime);
     m_Modules->initial.Start(p, M, first, u);
+    m_Modules->initial.ResetInheritedValues();
     if (m_Modules->shape.enabled)
     {
         const bool setAxis = SqrMagnitude(params.axisOfRotation) < 1e-5f;
@@ -167,31 +172,8 @@ void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
     }
     if (m_Modules->inheritVelocity.enabled)
         m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, velocity, u);
-    // What the parent particle hands down: colour and size multiply, rotation adds, lifetime scales.
-    const bool rotation3D = p.Uses(kParticleGroupRotation3D);
-    const bool size3D = p.Uses(kParticleGroupSize3D);
     for (size_t i = first; i < end; ++i)
     {
-        p.Colors()[i] = MultiplyColorBytes(p.Colors()[i], params.color);
-        p.Get(kParticleSizeX)[i] *= params.size.x;
-        if (size3D)
-        {
-            p.Get(kParticleSizeY)[i] *= params.size.y;
-            p.Get(kParticleSizeZ)[i] *= params.size.z;
-        }
-        if (p.Uses(kParticleGroupCurrentSize))
-            p.Get(kParticleCurrentSizeX)[i] = p.Get(kParticleSizeX)[i];
-        p.Get(kParticleRotationZ)[i] += params.rotation.z;
-        if (rotation3D)
-        {
-            p.Get(kParticleRotationX)[i] += params.rotation.x;
-            p.Get(kParticleRotationY)[i] += params.rotation.y;
-        }
-        if (params.lifetime != 1.0f)
-        {
-            const float lifetime = std::max(1e-5f, params.lifetime / p.Get(kParticleInvStartLifetime)[i]);
-            p.Get(kParticleInvStartLifetime)[i] = 1.0f / lifetime;
-        }
         if (p.Has(kParticleGroupTriggerInside))
             p.Get(kParticleTriggerInside)[i] = 0.0f;
         if (p.Has(kParticleGroupSubEmitterAccumulator))

@@ -12,7 +12,9 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/IParticleSystem.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -379,6 +381,19 @@ void ParticleSystem::Play(bool withChildren)
         st.accumulatedTime = 0.0f;
         st.emissionState.Reset(s.randomSeed);
         m_Modules->ResetRandom(s.randomSeed);
+        // The systems it spawns into replay with it: each takes its own seed again.
+        if (m_Modules->sub.enabled)
+        {
+            dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+            int32_t births = 0, collisions = 0, deaths = 0;
+            m_Modules->sub.CollectSubEmitters(targets, nullptr, births, collisions, deaths);
+            for (ParticleSystem* target : targets)
+                if (target && target != this)
+                {
+                    target->SyncJobs();
+                    target->m_Modules->ResetRandom(target->m_Settings->randomSeed);
+                }
+        }
         m_Modules->CheckConsistency(s);
         if (!s.prewarm)
             st.delayRemaining = s.startDelay.Evaluate(0.0f, XorShiftRandom::FirstFloat(s.randomSeed));
@@ -413,12 +428,39 @@ void ParticleSystem::Stop(int behaviour)
 
 void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
 {
+    // The systems a stopped system spawns into stop with it (at once when the
+    // particles go at once), and a system met again as such a target is not
+    // stopped a second time with the softer behaviour.
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    visited.reserve(32);
+    auto stop = [&](ParticleSystem& ps)
+    {
+        ps.SyncJobs();
+        if (ps.m_Modules->sub.enabled)
+        {
+            dynamic_array<ParticleSystem*> targets(kMemTempAlloc);
+            int32_t births = 0, collisions = 0, deaths = 0;
+            ps.m_Modules->sub.CollectSubEmitters(targets, nullptr, births, collisions, deaths);
+            for (ParticleSystem* target : targets)
+            {
+                if (!target)
+                    continue;
+                visited.push_back(target);
+                if (behaviour == 0)
+                {
+                    target->SyncJobs();
+                    target->Stop(0);
+                }
+            }
+        }
+        if (std::find(visited.begin(), visited.end(), &ps) == visited.end())
+            ps.Stop(behaviour);
+    };
     GameObject* go = GetGameObjectPtr();
     Transform* root = go ? go->GetTransformPtr() : nullptr;
     if (!root)
     {
-        SyncJobs();
-        Stop(behaviour);
+        stop(*this);
         return;
     }
     // Depth first: the system itself, then its children's systems.
@@ -430,10 +472,7 @@ void ParticleSystem::StopWithChildren(bool withChildren, int behaviour)
         pending.pop_back();
         GameObject* owner = t->GetGameObjectPtr();
         if (ParticleSystem* ps = owner ? owner->QueryComponent<ParticleSystem>() : nullptr)
-        {
-            ps->SyncJobs();
-            ps->Stop(behaviour);
-        }
+            stop(*ps);
         if (!withChildren)
             break;
         for (size_t i = t->GetChildrenCount(); i-- > 0;)
@@ -594,6 +633,16 @@ Matrix4x4f ParticleSystem::GetEmitterWorldToLocal() const
 
 // ---------------------------------------------------------------- registration
 
+namespace
+{
+class ParticlesModuleInterface final : public IParticleSystem
+{
+public:
+    void SyncAllParticleUpdates() override { ParticleSystemsSyncAll(); }
+};
+ParticlesModuleInterface s_ParticlesInterface;
+} // namespace
+
 void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
@@ -601,10 +650,18 @@ void ParticleSystem::InitializeClass()
     gFrameSteps.particleUpdateFirstHalf = &ParticleSystemsBeginUpdate;
     gFrameSteps.particleUpdateSecondHalf = &ParticleSystemsEndUpdate;
     gFrameSteps.windZoneUpdate = &WindZoneFrameStep;
+    // The first frame after a load is due its step as the load completes.
+    CallbackArray& loaded = GetEngineEventCallbacks().levelLoaded();
+    if (!loaded.Contains(&ParticleSystemsAfterSceneLoad))
+        loaded.Register(&ParticleSystemsAfterSceneLoad);
+    SetParticleSystemInterface(&s_ParticlesInterface);
 }
 
 void ParticleSystem::CleanupClass()
 {
+    if (GetParticleSystemInterface() == &s_ParticlesInterface)
+        SetParticleSystemInterface(nullptr);
+    GetEngineEventCallbacks().levelLoaded().Unregister(&ParticleSystemsAfterSceneLoad);
     if (gFrameSteps.particleUpdateFirstHalf == &ParticleSystemsBeginUpdate)
         gFrameSteps.particleUpdateFirstHalf = nullptr;
     if (gFrameSteps.particleUpdateSecondHalf == &ParticleSystemsEndUpdate)

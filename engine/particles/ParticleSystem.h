@@ -149,6 +149,11 @@ private:
 // The frame steps, run by the player loop (and back to back after a scene load).
 void ParticleSystemsBeginUpdate();
 void ParticleSystemsEndUpdate();
+void ParticleSystemsAfterSceneLoad();
+// The begin step's emitter pass alone: every listed system takes its
+// emitter matrix again (the render hook runs it before building geometry, so
+// an emitter moved after the update draws where it is now).
+void ParticleSystemsUpdateEmitterTransforms();
 // Completes every listed system's update (other modules, before reading particles).
 void ParticleSystemsSyncAll();
 size_t GetListedParticleSystemCount();

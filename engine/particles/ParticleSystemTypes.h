@@ -128,4 +128,22 @@ struct ParticleSystemState
     int32_t raycastBudget = 0;
     // Collision, trigger and sub-emitter data of the update.
     ParticleUpdateContext context;
+
+    // Playback time forward by dt: past the end of a looping cycle the
+    // duration is taken off once and the loop count grows; a system that
+    // does not loop stops at its duration.
+    void AdvanceTime(const ParticleSystemSettings& s, float dt)
+    {
+        time += dt;
+        if (s.looping)
+        {
+            if (time > s.lengthInSec)
+            {
+                time -= s.lengthInSec;
+                loopCount += 1;
+            }
+        }
+        else if (time > s.lengthInSec)
+            time = s.lengthInSec;
+    }
 };

@@ -711,9 +711,13 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
                                                          m_DepthFormat, depthFlags);
     }
 
+    // The device hands out a surface it could not make, flagged as having no
+    // storage; one that was not asked to be storage-less has failed.
+    auto made = [](const RenderSurfaceBase* surface, uint32_t requested)
+    { return surface && ((surface->flags & kSurfaceCreateNeverUsed) == 0 || (requested & kSurfaceCreateNeverUsed)); };
     const bool resolvedOk = samples <= 1 || sampledDirectly || depthOnly || (m_Flags & kRTFlagNoAutoResolve) ||
-                            m_ResolvedSurface != nullptr;
-    if (m_ColorSurface && m_DepthSurface && resolvedOk)
+                            (m_ResolvedSurface != nullptr && made(m_ResolvedSurface, colorFlags));
+    if (made(m_ColorSurface, colorFlags) && made(m_DepthSurface, depthFlags) && resolvedOk)
     {
         m_MemoryEstimate = int64_t(GetMemoryFootprint());
         s_RenderTextureMemory += m_MemoryEstimate;

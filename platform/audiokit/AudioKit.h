@@ -489,5 +489,12 @@ Result Memory_Initialize(void* poolmem, int poollen, MemoryAllocCallback userall
 void SetDefaultOutput(OutputType output, const char* wavPath);
 OutputType GetDefaultOutput();
 const char* GetDefaultWavPath();
+// A device that goes away or refuses to open makes a driver switch fail; a
+// host (or a test) that knows its device is gone sets the result the next
+// switches to a present driver return (kOK clears it).
+void SetDriverSwitchResult(Result result);
+// The host saw its output device list change (a device plugged in or gone):
+// the next update of every system calls its system callback with type 0.
+void NotifyDeviceListChanged();
 
 } // namespace AudioKit

@@ -195,6 +195,7 @@ struct SystemImpl final : System
     FileReadCallback fileRead = nullptr;
     FileSeekCallback fileSeek = nullptr;
     SystemCallback callback = nullptr;
+    unsigned deviceListSeen = 0; // the device-list generation last reported
     RolloffCallback rolloff = nullptr;
     float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
     Vector listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};

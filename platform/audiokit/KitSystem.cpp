@@ -21,6 +21,8 @@ uint32_t gMemTypes = kMemTypeAll;
 std::mutex gDefaultsLock;
 OutputType gDefaultOutput = kOutputAutodetect;
 std::string gDefaultWavPath = "audio-output.wav";
+Result gDriverSwitchResult = kOK;
+unsigned gDeviceListGeneration = 0;
 
 const char* const kErrorTexts[96] = {
     "No errors.",
@@ -173,6 +175,16 @@ OutputType GetDefaultOutput()
     std::lock_guard<std::mutex> g(gDefaultsLock);
     return gDefaultOutput;
 }
+void NotifyDeviceListChanged()
+{
+    std::lock_guard<std::mutex> g(gDefaultsLock);
+    ++gDeviceListGeneration;
+}
+void SetDriverSwitchResult(Result result)
+{
+    std::lock_guard<std::mutex> g(gDefaultsLock);
+    gDriverSwitchResult = result;
+}
 const char* GetDefaultWavPath()
 {
     std::lock_guard<std::mutex> g(gDefaultsLock);
@@ -188,6 +200,7 @@ Result System_Create(System** system)
         std::lock_guard<std::mutex> g(gDefaultsLock);
         s->output = gDefaultOutput;
         s->wavPath = gDefaultWavPath;
+        s->deviceListSeen = gDeviceListGeneration;
     }
     *system = s;
     return kOK;
@@ -272,6 +285,11 @@ Result System::setDriver(int driver)
     getNumDrivers(&count);
     if (driver < 0 || (driver >= count && driver != 0))
         return kErrInvalidParam;
+    {
+        std::lock_guard<std::mutex> g(gDefaultsLock);
+        if (gDriverSwitchResult != kOK)
+            return gDriverSwitchResult;
+    }
     s->driver = driver;
     return kOK;
 }
@@ -615,6 +633,17 @@ Result System::update()
             s->FreeChannel(c.get(), true);
     if (s->out)
         s->out->Flush();
+    unsigned generation = 0;
+    {
+        std::lock_guard<std::mutex> g(gDefaultsLock);
+        generation = gDeviceListGeneration;
+    }
+    if (generation != s->deviceListSeen)
+    {
+        s->deviceListSeen = generation;
+        if (s->callback)
+            s->callback(this, 0, nullptr, nullptr);
+    }
     return kOK;
 }
 

@@ -1,6 +1,9 @@
 // The rendering side of the delegate: the frame interval the display link is
 // created with, the rendering-API choice with its fall-backs, and the fixed
 // assertion texts of misuse.
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/GlesHelper.h"
+#include "Classes/Orvex/MetalSurface.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +118,74 @@ TEST_P(RenderingApiChoice, FirstThatInitialisesWins)
 
 INSTANTIATE_TEST_SUITE_P(Table, RenderingApiChoice, ::testing::ValuesIn(kApiCases),
                          [](const ::testing::TestParamInfo<ApiCase>& info) { return info.param.name; });
+
+TEST(Presenting, WhileSkipPresentIsSetFramesRenderButNothingIsPresented)
+{
+    auto host = MakeShellHost();
+    fake_engine::Get().allowedApis = {3, 2};
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    const auto frames = []
+    {
+        const auto& calls = fake_engine::Calls();
+        return std::count(calls.begin(), calls.end(), std::string("EngineRunFrame"));
+    };
+    const auto framesBefore = frames();
+    const int64_t presentsBefore = host->presents();
+    g_ShellFlags.skipPresent = true;
+    host->runTicks(4);
+    g_ShellFlags.skipPresent = false;
+    EXPECT_EQ(frames() - framesBefore, 4);
+    EXPECT_EQ(host->presents(), presentsBefore);
+    host->runTicks(1);
+    EXPECT_EQ(frames() - framesBefore, 5);
+    EXPECT_EQ(host->presents(), presentsBefore + 1);
+    host->terminate();
+}
+
+TEST(MainSurfaceEntryPoints, EachAnswersTheMainSurfacesObject)
+{
+    auto host = MakeShellHost();
+    ASSERT_TRUE(plat::frameworks::ApplyList("+Metal"));
+    fake_engine::Get().allowedApis = {4};
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    ASSERT_EQ(OrvexSelectedRenderingAPI(), apiMetal);
+    OrvexDisplaySurfaceMTL* surface = DisplayManager::Instance().mainDisplay()->surfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->renderColorBuffer, nullptr);
+    ASSERT_NE(surface->renderDepthBuffer, nullptr);
+    ASSERT_NE(surface->presentQueue, nullptr);
+    ASSERT_NE(surface->presentQueue, surface->renderQueue);
+    fake_engine::Observed().renderTargetColor = nullptr;
+    fake_engine::Observed().renderTargetDepth = nullptr;
+
+    struct Row
+    {
+        const char* name;
+        std::function<const void*()> answer;
+        const void* expected;
+    };
+    const Row rows[] = {
+        {"second command queue", [] { return static_cast<const void*>(ShellGetMainSurfaceSecondCommandQueue()); },
+         surface->presentQueue.get()},
+        {"render colour surface", [] { return static_cast<const void*>(ShellGetMainSurface()); },
+         surface->renderColorBuffer},
+        {"render depth surface", [] { return static_cast<const void*>(ShellGetMainSurfaceLayer()); },
+         surface->renderDepthBuffer},
+        {"acquired drawable: colour target",
+         []
+         {
+             ShellAcquireDrawableMetal();
+             return static_cast<const void*>(fake_engine::Observed().renderTargetColor);
+         },
+         surface->renderColorBuffer},
+        {"acquired drawable: depth target",
+         [] { return static_cast<const void*>(fake_engine::Observed().renderTargetDepth); },
+         surface->renderDepthBuffer},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.answer(), row.expected) << row.name;
+    host->terminate();
+}
 
 TEST(RenderingMisuse, AssertionTexts)
 {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/lod/LODGroupManager.h"
+#include "engine/meshes/renderers/LODGroup.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -261,6 +263,52 @@ TEST_F(RendererTest, PropertyBlockIsCopiedUnlessItsHashMatchesAndNodesKeepTheirS
     }
     r->ClearPropertyBlock();
     EXPECT_EQ(r->GetPropertySheet(), nullptr);
+}
+
+TEST_F(RendererTest, TheNodeCarriesTheLODGroupIndexAndTheRenderersLevels)
+{
+    GameObject* go = MakeObject("LOD", {0, 0, 0});
+    TestRenderer* listed = AddRenderer(*go, AABB());
+    TestRenderer* other = AddRenderer(*go, AABB());
+    TestRenderer* alone = AddRenderer(*go, AABB());
+    LODGroupManager manager;
+    for (int i = 0; i < 4; ++i)
+        manager.AddLODGroup(); // the group below gets record 5
+    LODGroup group;
+    group.m_LODs.resize(3);
+    group.AddRendererToLevel(1, *listed);
+    group.AddRendererToLevel(0, *other);
+    group.AddRendererToLevel(2, *other);
+    EXPECT_EQ(manager.AddLODGroup(group), 5);
+
+    struct Expect
+    {
+        TestRenderer* renderer;
+        uint32_t word;
+        uint8_t mask;
+    };
+    const Expect expected[] = {{listed, 5, 0b10}, {other, 5, 0b101}, {alone, 0, 0}};
+    for (const Expect& e : expected)
+    {
+        const SceneNode& node = GetRendererScene().GetNode(e.renderer->GetSceneHandle());
+        EXPECT_EQ(node.flags & SceneNodeFlags::kLODMask, e.word);
+        EXPECT_EQ(node.lodMask, e.mask);
+    }
+    // Leaving and re-entering the scene keeps the group's data on the node.
+    listed->SetEnabled(false);
+    listed->SetEnabled(true);
+    EXPECT_EQ(GetRendererScene().GetNode(listed->GetSceneHandle()).flags & SceneNodeFlags::kLODMask, 5u);
+    EXPECT_EQ(GetRendererScene().GetNode(listed->GetSceneHandle()).lodMask, 0b10);
+
+    // Destroying a renderer takes it out of the group's list; the last one moves up.
+    ASSERT_EQ(group.GetCachedRendererCount(), 2u);
+    ASSERT_TRUE(DestroyObjectWithChecks(listed));
+    ASSERT_EQ(group.GetCachedRendererCount(), 1u);
+    EXPECT_EQ(group.GetCachedRenderer(0), other);
+
+    // Without its group the node says no group.
+    manager.RemoveLODGroup(group);
+    EXPECT_EQ(GetRendererScene().GetNode(other->GetSceneHandle()).flags & SceneNodeFlags::kLODMask, 0u);
 }
 
 TEST(RenderNodeQueue, CustomDataPages)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "data/SampleBundle.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/LoadSceneOperation.h"
@@ -266,6 +269,137 @@ TEST_F(SceneManagerTest, BatchLoadProgressNeverGoesBackAndReachesOneExactlyOnce)
     EXPECT_EQ(samples.seen.back(), 1.0f);
     EXPECT_EQ(std::count(samples.seen.begin(), samples.seen.end(), 1.0f), 1);
     pm.IntegratePending();
+}
+
+struct ActiveSceneChanges
+{
+    static std::vector<std::pair<int32_t, int32_t>> s_Seen;
+    static void Record(SceneRecord* previous, SceneRecord* next)
+    {
+        s_Seen.emplace_back(previous ? previous->GetHandle() : 0, next ? next->GetHandle() : 0);
+    }
+};
+std::vector<std::pair<int32_t, int32_t>> ActiveSceneChanges::s_Seen;
+
+TEST_F(SceneManagerTest, UnloadingTheActiveSceneHandsItOnAsThePreviousScene)
+{
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    manager.CreateFirstScene();
+    SceneRecord* title = manager.LoadSceneSync(CoreString("Assets/Scenes/Title.orvex"), CoreString("level0"),
+                                               CoreString("sharedassets0.assets"), nullptr, 0, kSceneLoadFirstScene);
+    ASSERT_NE(title, nullptr);
+    LoadSceneOperation* additive = manager.LoadSceneAsync("Field", -1, true, false);
+    ASSERT_TRUE(RunFramesUntilDone(*additive));
+    SceneRecord* field = additive->GetScene();
+    additive->Release();
+    ASSERT_EQ(manager.GetActiveScene(), title);
+    const int32_t titleHandle = title->GetHandle();
+    const int32_t fieldHandle = field->GetHandle();
+    ASSERT_NE(titleHandle, 0);
+
+    ActiveSceneChanges::s_Seen.clear();
+    GetEngineEventCallbacks().activeSceneChanged().Register(&ActiveSceneChanges::Record);
+    EXPECT_TRUE(manager.UnloadScene(title));
+    GetEngineEventCallbacks().activeSceneChanged().Unregister(&ActiveSceneChanges::Record);
+    EXPECT_EQ(manager.GetActiveScene(), field);
+    EXPECT_EQ(ActiveSceneChanges::s_Seen, (std::vector<std::pair<int32_t, int32_t>>{{titleHandle, fieldHandle}}));
+}
+
+struct ActivationWatch
+{
+    static int32_t s_Awaking;
+    static int32_t s_ActiveWhileAwaking;
+    static void Record(int32_t handle, AwakeAfterLoadQueue*, uint32_t)
+    {
+        s_Awaking = handle;
+        SceneRecord* active = GetRuntimeSceneManager().GetActiveScene();
+        s_ActiveWhileAwaking = active ? active->GetHandle() : 0;
+    }
+};
+int32_t ActivationWatch::s_Awaking = 0;
+int32_t ActivationWatch::s_ActiveWhileAwaking = 0;
+
+TEST_F(SceneManagerTest, ALoadingSceneIsNotUnloadedAndItsActivationStandsInForTheActiveScene)
+{
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    ASSERT_EQ(manager.GetActiveScene(), nullptr);
+    LoadSceneOperation* op = manager.LoadSceneAsync("Title", -1, true, false);
+    ASSERT_NE(op, nullptr);
+    SceneRecord* scene = op->GetScene();
+    ASSERT_EQ(scene->GetState(), SceneRecord::kLoading);
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.UnloadScene(scene));
+        EXPECT_EQ(log.Take(), "") << "refused without a word";
+        EXPECT_EQ(scene->GetState(), SceneRecord::kLoading);
+    }
+
+    ActivationWatch::s_Awaking = 0;
+    ActivationWatch::s_ActiveWhileAwaking = 0;
+    GetEngineEventCallbacks().beforeSceneAwake().Register(&ActivationWatch::Record);
+    const bool done = RunFramesUntilDone(*op);
+    GetEngineEventCallbacks().beforeSceneAwake().Unregister(&ActivationWatch::Record);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(ActivationWatch::s_Awaking, scene->GetHandle());
+    EXPECT_EQ(ActivationWatch::s_ActiveWhileAwaking, scene->GetHandle()) << "the top of the activation stack";
+    op->Release();
+}
+
+TEST_F(SceneManagerTest, AnAdditiveLoadKeepsTheOtherScenesAndTheActiveOne)
+{
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    manager.CreateFirstScene();
+    SceneRecord* title = manager.LoadSceneSync(CoreString("Assets/Scenes/Title.orvex"), CoreString("level0"),
+                                               CoreString("sharedassets0.assets"), nullptr, 0, kSceneLoadFirstScene);
+    ASSERT_NE(title, nullptr);
+    auto* hero = FindLiveByName(&GameObject::s_TypeRecord, "Hero");
+    ASSERT_NE(hero, nullptr);
+
+    LoadSceneOperation* additive = manager.LoadSceneAsync("Field", -1, true, false);
+    ASSERT_TRUE(RunFramesUntilDone(*additive));
+    additive->Release();
+    EXPECT_EQ(manager.GetSceneCount(), 2u);
+    EXPECT_EQ(title->GetState(), SceneRecord::kLoaded);
+    EXPECT_EQ(RootNames(*title), (std::vector<std::string>{"Camera", "World"}));
+    EXPECT_EQ(FindLiveByName(&GameObject::s_TypeRecord, "Hero"), hero) << "the title's objects live on";
+    EXPECT_EQ(manager.GetActiveScene(), title);
+}
+
+// Holds the loading thread before its next operation until the test lets it go.
+struct PreloadGate
+{
+    static std::atomic<bool> s_Open;
+    static void Wait()
+    {
+        while (!s_Open.load())
+            ThreadSleep(0.0005);
+    }
+};
+std::atomic<bool> PreloadGate::s_Open{false};
+
+TEST_F(SceneManagerTest, TimeSlicedIntegrationWaitsOneCallAfterTheReadIsPerformed)
+{
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    manager.CreateFirstScene();
+    PreloadGate::s_Open = false;
+    GetEngineEventCallbacks().preloadThreadIteration().Register(&PreloadGate::Wait);
+    LoadSceneOperation* op = manager.LoadSceneAsync("Field", -1, true, false);
+    ASSERT_NE(op, nullptr);
+    // Starts the thread, which waits at the gate; the read is not performed yet.
+    GetPreloadOperationQueue().UpdateOnMainThread();
+    EXPECT_NE(op->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    PreloadGate::s_Open = true;
+    for (int i = 0; i < 20000 && op->GetStatus() != PreloadManagerOperation::kStatusPerformed; ++i)
+        ThreadSleep(0.0005);
+    GetEngineEventCallbacks().preloadThreadIteration().Unregister(&PreloadGate::Wait);
+    ASSERT_EQ(op->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    EXPECT_FALSE(op->IntegrateTimeSliced(1000)) << "the call that first sees the read performed";
+    bool finished = false;
+    for (int i = 0; i < 100 && !finished; ++i)
+        finished = op->IntegrateTimeSliced(1000);
+    EXPECT_TRUE(finished);
+    ASSERT_TRUE(RunFramesUntilDone(*op));
+    op->Release();
 }
 
 TEST(SampleBundleTest, TheScriptFreeSecondSceneLoadsByPath)

@@ -3,6 +3,7 @@
 // and the frame steps around the update jobs.
 #include <gtest/gtest.h>
 
+#include "engine/particles/modules/ModuleSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 using namespace particle_test;
@@ -259,4 +260,39 @@ TEST(ParticleSimulation, WithoutThePhysicsModuleGravityIsTheStandardValue)
     // A quarter second at twice 9.81 down.
     ASSERT_EQ(ps.GetParticleCount(), 1u);
     EXPECT_NEAR(ps.GetStorage().Get(kParticleVelocityY)[0], -2.0f * 9.81f * 0.25f, 1e-4f);
+}
+
+// The shared helpers: a speed range (2, 6) maps speed 2 to 0 and 6 to 1; the
+// playback time of a 5 s cycle goes forward with the duration taken off once
+// past its end, however long the step.
+TEST(ParticleSimulation, SpeedRangeAndPlaybackTimeHelpers)
+{
+    float scale = 0.0f, offset = 0.0f;
+    SpeedRangeToScaleOffset(2.0f, 6.0f, scale, offset);
+    EXPECT_FLOAT_EQ(scale, 0.25f);
+    EXPECT_FLOAT_EQ(offset, -0.5f);
+
+    const struct
+    {
+        bool looping;
+        float time, dt, wantTime;
+        int32_t wantLoops;
+    } rows[] = {
+        {true, 4.9f, 0.2f, 0.1f, 1},
+        {false, 4.9f, 0.2f, 5.0f, 0},
+        {true, 1.0f, 2.0f, 3.0f, 0},
+        // A step longer than the cycle: 4 + 12 - 5 = 11, one loop.
+        {true, 4.0f, 12.0f, 11.0f, 1},
+    };
+    for (const auto& row : rows)
+    {
+        ParticleSystemSettings s;
+        s.lengthInSec = 5.0f;
+        s.looping = row.looping;
+        ParticleSystemState st;
+        st.time = row.time;
+        st.AdvanceTime(s, row.dt);
+        EXPECT_NEAR(st.time, row.wantTime, 1e-5f) << row.looping << " " << row.time << " " << row.dt;
+        EXPECT_EQ(st.loopCount, row.wantLoops) << row.looping << " " << row.time << " " << row.dt;
+    }
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/GameObject.h"
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleSystemRenderer.h"
@@ -239,4 +241,89 @@ TEST(ParticleThreading, TheNextUpdateWaitsForTheCamerasGeometryJobsAndTheirFence
     renderer->SetFrameGeometry(nullptr);
     SetThreadGfxDevice(nullptr);
     DeleteWithLabel(device, kMemGfxDevice);
+}
+
+namespace
+{
+// With no job workers a job runs only when somebody waits for it, so what a
+// step finished is what it waited for.
+struct NoWorkers
+{
+    NoWorkers()
+    {
+        ShutdownJobSystem();
+        InitializeJobSystem(0);
+        TestClock().dt = 0.02f;
+        TestClock().maximum = 0.03f;
+    }
+    ~NoWorkers()
+    {
+        ShutdownJobSystem();
+        InitializeJobSystem(2);
+    }
+};
+} // namespace
+
+// Trigger callbacks and world collision hand their results on before script
+// LateUpdate: the begin step returns with those jobs done, and leaves a plain
+// system's job to the workers.
+TEST(ParticleThreading, TheBeginStepFinishesTheJobsOfTriggerAndWorldCollisionSystems)
+{
+    NoWorkers noWorkers;
+    SystemHolder plain, trigger, world;
+    for (SystemHolder* h : {&plain, &trigger, &world})
+    {
+        MakePlain(h->ps());
+        h->ps().Play();
+    }
+    trigger.ps().GetModules().trigger.enabled = true;
+    world.ps().GetModules().collision.enabled = true;
+    world.ps().GetModules().collision.type = CollisionModule::kWorld;
+    ParticleSystemsBeginUpdate();
+    EXPECT_TRUE(IsJobTicketComplete(trigger.ps().GetUpdateJob()));
+    EXPECT_TRUE(IsJobTicketComplete(world.ps().GetUpdateJob()));
+    EXPECT_TRUE(plain.ps().IsJobScheduled());
+    ParticleSystemsEndUpdate();
+}
+
+// A completed scene load runs both steps at once, so a load followed by three
+// frames advances a playing system by four steps of 0.02 s.
+TEST(ParticleThreading, ASceneLoadIsFollowedByOneMoreUpdate)
+{
+    NoWorkers noWorkers;
+    SystemHolder h;
+    MakePlain(h.ps());
+    h.ps().Play();
+    ASSERT_FLOAT_EQ(h.ps().GetState().time, 0.0f);
+    GetEngineEventCallbacks().levelLoaded().Invoke<>();
+    EXPECT_FALSE(h.ps().IsJobScheduled());
+    EXPECT_NEAR(h.ps().GetState().time, 0.02f, 1e-6f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ParticleSystemsBeginUpdate();
+        ParticleSystemsEndUpdate();
+    }
+    EXPECT_NEAR(h.ps().GetState().time, 0.08f, 1e-5f);
+}
+
+// The camera render set-up waits for every particle update still in flight
+// before it reads a renderer.
+TEST(ParticleThreading, TheRenderSetUpCompletesEveryPendingUpdate)
+{
+    NoWorkers noWorkers;
+    SystemHolder a, b;
+    for (SystemHolder* h : {&a, &b})
+    {
+        MakePlain(h->ps());
+        h->ps().Play();
+    }
+    ParticleSystemsBeginUpdate();
+    ASSERT_TRUE(a.ps().IsJobScheduled());
+    ASSERT_TRUE(b.ps().IsJobScheduled());
+    PrepareSceneForRender();
+    EXPECT_FALSE(a.ps().IsJobScheduled());
+    EXPECT_FALSE(b.ps().IsJobScheduled());
+    EXPECT_NEAR(a.ps().GetState().time, 0.02f, 1e-6f);
+    EXPECT_NEAR(b.ps().GetState().time, 0.02f, 1e-6f);
+    ParticleSystemsEndUpdate();
 }

@@ -13,6 +13,9 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/platform-ios/LightAnimationBinding.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -27,6 +30,12 @@ struct Fixture
             RegisterAllNativeClasses();
         if (TypeRegistry::FindByClassID(Light::kClassID) == nullptr)
             RegisterGIModule();
+        // Cookies are textures.
+        if (TypeRegistry::FindByName("Texture2D", false) == nullptr)
+        {
+            RegisterTextureClasses();
+            RegisterAllNativeClasses();
+        }
         TypeRegistry::BuildRuntimeTypeIndices();
         cache.RegisterCustomBinding(&Light::s_TypeRecord, kLightAnimationBinding, &GetLightAnimationBinding());
         go = CreateGameObject("Lamp", "Transform", "Light", nullptr);
@@ -111,6 +120,34 @@ TEST(LightAnimationBinding, AnAreaLightsRangeReadsItsReachAndAHeldRecordIsNotWri
     EXPECT_EQ(held->intensity, 1.0f);
     EXPECT_EQ(f.light->GetIntensity(), 3.0f);
     held->Release();
+}
+
+// A curve on the spot angle or the cookie size checks the light as it
+// writes: a spot light's cookie that is not square is reported once and
+// dropped, and the light goes on without it.
+TEST(LightAnimationBinding, AngleAndCookieSizeCurvesDropACookieThatIsNotSquare)
+{
+    for (const char* name : {"m_SpotAngle", "m_CookieSize"})
+    {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.light->SetType(kLightSpot);
+        Texture2D* wide = CreateObjectFromCode<Texture2D>();
+        ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
+        f.light->GetSharedDataPtr()->cookie = wide->GetInstanceID();
+        f.light->UpdateDerivedData();
+        ASSERT_TRUE(f.light->GetSharedData().hasCookie);
+        BoundValue value;
+        ASSERT_TRUE(f.Bind(name, value));
+        LogCapture log;
+        SetBoundFloat(value, 45.0f);
+        SetBoundFloat(value, 50.0f);
+        EXPECT_EQ(log.Take(), "Spotlight cookies must be square (width and height must be equal)\n");
+        EXPECT_EQ(f.light->GetSharedData().cookie, 0);
+        EXPECT_FALSE(f.light->GetSharedData().hasCookie);
+        EXPECT_EQ(GetBoundFloat(value), 50.0f);
+        Object::DestroyObject(wide);
+    }
 }
 
 TEST(LightAnimationBinding, NamesNoPropertyAndReferenceCurvesBindNothing)

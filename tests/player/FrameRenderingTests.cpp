@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/FrameRendering.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
+#include "engine/textures/RenderTexture.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -130,6 +132,50 @@ TEST_F(FrameRenderingTest, EveryActiveDisplayGetsItsCamerasOverlaysAndGUIInOrder
     EXPECT_EQ(s_Events, std::vector<int>({-1, 100, 200, 300}));
     EXPECT_TRUE(device.GetSRGBWrite()) << "restored after the overlays";
     EXPECT_EQ(device.GetCurrentDisplay(), 0);
+}
+
+TEST_F(FrameRenderingTest, OffscreenCamerasLeaveTheBackBufferActiveForTheOverlaysAndTheFrameEnd)
+{
+    static RenderTexture* s_Target;
+    static int s_OverlayChecks;
+    // The test device renders into plain 8-bit textures.
+    const GraphicsCaps savedCaps = GetGfxCaps();
+    GetGfxCaps().renderTextureFormatCaps[kRTFormatARGB32] = kFormatUsageRender;
+    GetGfxCaps().renderTextureFormatCaps[kRTFormatDepth] = kFormatUsageRender;
+    s_Target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    s_Target->SetColorFormat(kRTFormatARGB32);
+    s_Target->SetWidth(16);
+    s_Target->SetHeight(16);
+    s_OverlayChecks = 0;
+    FrameStepServices& s = GetFrameStepServices();
+    // One camera that draws into a texture, none on screen.
+    s.renderOffscreenCameras = []
+    {
+        ASSERT_TRUE(RenderTexture::SetActiveTarget(s_Target, 0, -1, 0, 0));
+        ASSERT_EQ(RenderTexture::GetActiveTexture(0), s_Target);
+    };
+    s.hasOnscreenCameras = [] { return false; };
+    const auto backBufferActive = [](int)
+    {
+        ++s_OverlayChecks;
+        EXPECT_EQ(RenderTexture::GetActiveTexture(0), nullptr);
+    };
+    gFrameSteps.displayOverlayHook = backBufferActive;
+    gFrameSteps.displayGUIHook = backBufferActive;
+    RenderPlayerFrame(false);
+    EXPECT_EQ(s_OverlayChecks, 2);
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), nullptr) << "the frame ends on the back buffer";
+
+    // A texture made active at the very end of the frame (the dynamic-buffer
+    // advance's job wait may run render work) is left again as well.
+    gFrameSteps.displayOverlayHook = [](int) { RenderTexture::SetActiveTarget(s_Target, 0, -1, 0, 0); };
+    gFrameSteps.displayGUIHook = nullptr;
+    device.EndFrame();
+    RenderPlayerFrame(false);
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), nullptr);
+    device.EndFrame();
+    Object::DestroyObject(s_Target);
+    GetGfxCaps() = savedCaps;
 }
 
 TEST_F(FrameRenderingTest, TemporaryTexturesLiveFifteenPoolFramesAfterTheirLastUse)

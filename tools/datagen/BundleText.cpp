@@ -1615,6 +1615,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
 bool ReadBundleDescription(const std::string& path, BundleDescription& out, std::string& error)
 {
     LinkParticleDescriptions();
+    LinkLightDescriptions();
     auto d = std::make_shared<Description>();
     std::string text;
     if (!ReadWholeFile(path, text))

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/probes/LightProbes.h"
+#include "engine/animation/AnimationBindingCache.h"
+#include "engine/platform-ios/LightAnimationBinding.h"
 #include "tools/datagen/ProbeTetrahedralizer.h"
 
 namespace
@@ -70,4 +73,10 @@ bool FillLightProbes(LightProbes& probes, const JsonNode& description, std::stri
         baked.push_back(sh);
     }
     return true;
+}
+
+void LinkLightDescriptions()
+{
+    GetAnimationBindingCache().RegisterCustomBinding(&Light::s_TypeRecord, kLightAnimationBinding,
+                                                     &GetLightAnimationBinding());
 }

@@ -10,6 +10,10 @@
 
 class LightProbes;
 
+// Clips are built here into the bindings the player resolves: a float curve
+// on a light's value ("m_Intensity") takes the light's custom binding.
+void LinkLightDescriptions();
+
 // False with the reason (and the line) on a malformed entry, a count that
 // differs from the positions', or positions without volume.
 bool FillLightProbes(LightProbes& probes, const JsonNode& description, std::string& error);

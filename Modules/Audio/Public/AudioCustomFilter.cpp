@@ -160,3 +160,46 @@ void ReleaseAudioCustomFilterUnits()
     for (auto& entry : Filters())
         entry.second->Cleanup();
 }
+
+void SaveAudioCustomFilterBypassStates()
+{
+    for (auto& entry : Filters())
+    {
+        AudioKit::DSP* dsp = entry.second->GetDSPIfExists();
+        if (!dsp)
+            continue;
+        void* user = nullptr;
+        if (!ReportKitResult(dsp->getUserData(&user), kFile, __LINE__,
+                             "result = dsp->getUserData((void**)&customFilter)") ||
+            !user)
+            continue;
+        auto* customFilter = static_cast<AudioCustomFilter*>(user);
+        ReportKitResult(dsp->getBypass(&customFilter->m_SavedBypassState), kFile, __LINE__,
+                        "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
+    }
+}
+
+void RestoreAudioCustomFilterBypassStates()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Behaviour::s_TypeRecord, behaviours, false);
+    for (Object* o : behaviours)
+    {
+        auto* behaviour = static_cast<Behaviour*>(o);
+        bool existed = GetAudioCustomFilter(behaviour, false) != nullptr;
+        AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, true);
+        AudioKit::DSP* dsp = filter ? filter->GetDSP() : nullptr;
+        if (!dsp)
+            continue;
+        void* user = nullptr;
+        AudioKit::Result result = dsp->getUserData(&user);
+        auto* customFilter = static_cast<AudioCustomFilter*>(user);
+        if (!ReportKitResult(result, kFile, __LINE__, "result = dsp->getUserData((void**)&customFilter)") ||
+            !customFilter || !existed)
+            ReportKitResult(dsp->setBypass(!behaviour->GetEnabled()), kFile, __LINE__,
+                            "dsp->setBypass(!behaviour->GetEnabled())");
+        else
+            ReportKitResult(dsp->setBypass(customFilter->m_SavedBypassState), kFile, __LINE__,
+                            "dsp->setBypass(customFilter->m_SavedBypassState)");
+    }
+}

@@ -62,3 +62,8 @@ void DestroyAudioCustomFilter(Behaviour* behaviour);
 // Every filter gives up its unit before the sound layer closes; a filter
 // asked for its unit afterwards makes a new one.
 void ReleaseAudioCustomFilterUnits();
+// Before the sound layer closes, every filter that has a unit keeps its
+// bypass; after a reset every script behaviour's filter gets it back (a
+// filter made anew follows its behaviour's enabled state).
+void SaveAudioCustomFilterBypassStates();
+void RestoreAudioCustomFilterBypassStates();

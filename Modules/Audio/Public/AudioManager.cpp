@@ -453,11 +453,18 @@ void AudioManager::CloseSoundSystem()
 {
     if (!m_FMODSystem)
         return;
-    for (auto* n = m_ActiveSources.root.next; n != &m_ActiveSources.root;)
+    SaveAudioCustomFilterBypassStates();
+    // Every live source and listener, not only the registered ones: a source
+    // that never played still holds the groups this layer made for it.
     {
-        auto* next = n->next;
-        n->owner->ReleaseKitObjects();
-        n = next;
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&AudioSource::s_TypeRecord, live, false);
+        for (Object* o : live)
+            static_cast<AudioSource*>(o)->ReleaseKitObjects();
+        live.clear();
+        Object::FindAllObjectsOfType(&AudioListener::s_TypeRecord, live, false);
+        for (Object* o : live)
+            static_cast<AudioListener*>(o)->ReleaseFilterDSPs();
     }
     for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
         n->owner->DestroyRuntime();
@@ -545,9 +552,12 @@ AudioKit::Result AudioManager::SystemEventHandler(AudioKit::System* system, int 
                 m->m_ConfigurationChanged = m->m_DeviceChanged = true;
             else
             {
-                LogReport("Default audio device was changed, but the audio system failed to initialize it (No "
-                          "errors.). Attempting to reset sound system.",
-                          0, "", 0, kLogModeScriptingWarning);
+                char text[256];
+                std::snprintf(text, sizeof(text),
+                              "Default audio device was changed, but the audio system failed to initialize it (%s). "
+                              "Attempting to reset sound system.",
+                              AudioKit::ResultText(m->m_LastDeviceSwitchResult));
+                LogReport(text, 0, "", 0, kLogModeScriptingWarning);
                 m->m_ResetRequested = true;
             }
         }
@@ -728,6 +738,7 @@ void AudioManager::ResetSoundSystem()
         static_cast<AudioSource*>(o)->AwakeAfterLoad(AwakeFromLoadMode(0));
     for (auto* n = m_Listeners.root.next; n != &m_Listeners.root; n = n->next)
         n->owner->ApplyFilters();
+    RestoreAudioCustomFilterBypassStates();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -817,12 +828,14 @@ int AudioManager::GetDriverCount()
 bool AudioManager::SetOutputDevice(const uint8_t* identifier)
 {
     static const uint8_t kZero[16] = {};
+    m_LastDeviceSwitchResult = AudioKit::kOK;
     if (!m_FMODSystem)
         return false;
     if (!identifier || std::memcmp(identifier, kZero, 16) == 0)
     {
         std::memset(m_CurrentDevice, 0, 16);
-        return m_FMODSystem->setDriver(0) == AudioKit::kOK;
+        m_LastDeviceSwitchResult = m_FMODSystem->setDriver(0);
+        return m_LastDeviceSwitchResult == AudioKit::kOK;
     }
     int count = 0, current = -1;
     if (m_FMODSystem->getNumDrivers(&count) != AudioKit::kOK || m_FMODSystem->getDriver(&current) != AudioKit::kOK)
@@ -836,6 +849,7 @@ bool AudioManager::SetOutputDevice(const uint8_t* identifier)
         if (m_FMODSystem->getDriverInfo(i, name, 64, guid) != AudioKit::kOK || std::memcmp(guid, identifier, 16) != 0)
             continue;
         AudioKit::Result r = m_FMODSystem->setDriver(i);
+        m_LastDeviceSwitchResult = r;
         if (r == AudioKit::kOK)
         {
             m_ConfigurationChanged = m_DeviceChanged = true;

@@ -13,6 +13,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+#include <cstring>
+
 class AudioSource;
 class AudioListener;
 class AudioMixer;
@@ -102,7 +104,13 @@ public:
     int GetDriverCount();
 
     bool SetOutputDevice(const uint8_t* identifier);
+    // The kit's result of the last driver switch SetOutputDevice tried (kOK
+    // when it found no driver carrying the identifier), for the warning of a
+    // failed device change.
+    AudioKit::Result GetLastDeviceSwitchResult() const { return m_LastDeviceSwitchResult; }
     void StoreRequestedDevice(const uint8_t* identifier);
+    // Tests stand in for a device that was current and then went away.
+    void SetCurrentDeviceForTests(const uint8_t* identifier) { std::memcpy(m_CurrentDevice, identifier, 16); }
 
     AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
     AudioKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
@@ -173,6 +181,7 @@ private:
     AudioKit::DSP* m_MasterDSP = nullptr;
     uint8_t m_RequestedDevice[16] = {};
     uint8_t m_CurrentDevice[16] = {};
+    AudioKit::Result m_LastDeviceSwitchResult = AudioKit::kOK;
     double m_ClockOrigin = -1.0;
 
     static AudioKit::Result SystemEventHandler(AudioKit::System* system, int type, void* a, void* b);

@@ -422,7 +422,9 @@ void Light::SetSpotAngle(float angle)
 {
     EnsureUniqueSharedData();
     m_SharedData->spotAngle = angle;
-    m_SharedData->Validate();
+    // The whole check, cookie included: a new angle is when a spot light's
+    // cookie that is not square is reported and dropped.
+    CheckConsistency();
     UpdateDerivedData();
 }
 

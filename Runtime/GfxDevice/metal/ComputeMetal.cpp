@@ -33,14 +33,13 @@ ComputeBufferID GfxDeviceMetal::CreateComputeBuffer(uint32_t size, uint32_t stri
 {
     if (size == 0 || size_t(size) + kCounterBytes > mtl::Device::kMaxBufferLength)
         return 0;
-    const ComputeBufferID id = m_NextComputeBuffer;
+    const ComputeBufferID id = CreateComputeBufferID();
     BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, size, stride, flags, id, m_ScratchHost);
     if (!b->storage.buffer)
     {
         DeleteWithLabel(b, kMemGfxDevice);
         return 0;
     }
-    ++m_NextComputeBuffer;
     m_ComputeBuffers[id] = b;
     return id;
 }

@@ -596,7 +596,9 @@ bool GfxDeviceMetal::Init()
     const uint8_t white[4] = {255, 255, 255, 255};
     if (m_WhiteTexture)
         m_WhiteTexture->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, white, 4);
-    const float defaults[4] = {0, 0, 0, 1};
+    // What a program reads from a channel the mesh lacks: white, so an
+    // uncoloured mesh drawn by a colour-reading shader shows its texture.
+    const float defaults[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBuffer(defaults, sizeof defaults, 0);
     std::string error;
     m_BuiltinLibrary = m_Device->newLibraryWithSource(kBuiltinSource, &error);
@@ -1153,7 +1155,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
         if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount)
         {
-            // Channels the mesh lacks read (0, 0, 0, 1), as on OpenGL ES.
+            // Channels the mesh lacks read the default stream's (1, 1, 1, 1).
             vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
             vd->layouts[kDefaultAttributeBuffer] = {16, mtl::kStepConstant, 0};
             continue;

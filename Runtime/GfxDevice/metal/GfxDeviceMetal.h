@@ -392,7 +392,6 @@ private:
     plat::mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
     std::map<const plat::mtl::Function*, std::shared_ptr<plat::mtl::ComputePipelineState>> m_ComputePipelines;
     std::map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
-    ComputeBufferID m_NextComputeBuffer = 1;
     int32_t m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     int m_HighestRandomWrite = -1;

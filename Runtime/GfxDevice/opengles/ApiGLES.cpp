@@ -50,7 +50,9 @@ constexpr GLenum kGL_TEXTURE_LOD_BIAS = 0x8501;
 // Clip distances the cache resets: the least every context has.
 constexpr int kResetClipDistances = 8;
 
-const GLenum kBufferTargets[kGLBindingCount] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER};
+const GLenum kBufferTargets[kGLBindingCount] = {GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,
+                                                GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
+                                                GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER};
 } // namespace
 
 // ---------------------------------------------------------------- resolver and entry points
@@ -654,8 +656,6 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
             m_Buffers[b] = 0;
             glBindBuffer(kBufferTargets[b], 0);
         }
-    if (m_CopyReadBuffer == *buffer)
-        m_CopyReadBuffer = 0;
     for (GLuint& u : m_UniformBuffers)
         if (u == *buffer)
             u = 0;
@@ -730,12 +730,8 @@ void GLESApi::CopyBufferSubData(GLuint source, GLuint destination, GLintptr sour
 {
     if (!glCopyBufferSubData)
         return;
-    BindUploadBuffer(destination, kGLBindingCopyWrite);
-    if (!m_Valid || m_CopyReadBuffer != source)
-    {
-        m_CopyReadBuffer = source;
-        glBindBuffer(GL_COPY_READ_BUFFER, source);
-    }
+    BindBuffer(kGLBindingCopyWrite, destination);
+    BindBuffer(kGLBindingCopyRead, source);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
 }
 
@@ -1083,13 +1079,16 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
         for (int unit = 0; unit < m_TextureUnits; ++unit)
             BindSampler(unit, 0);
 
-    for (int b = 0; b < kGLBindingCount; ++b)
-        if (b != kGLBindingCopyWrite || m_Level >= kGLESApiLevelES30)
-            BindBuffer(GLESBufferBinding(b), 0);
-    if (m_Level >= kGLESApiLevelES30)
+    for (GLuint& b : m_Buffers)
+        b = GLuint(-1);
+    BindBuffer(kGLBindingArray, 0);
+    BindBuffer(kGLBindingElementArray, 0);
+    if (m_Features.indirectDraws)
+        BindBuffer(kGLBindingDrawIndirect, 0);
+    if (m_Features.copyBuffers || m_Level >= kGLESApiLevelES30)
     {
-        m_CopyReadBuffer = 0;
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        BindBuffer(kGLBindingCopyRead, 0);
+        BindBuffer(kGLBindingCopyWrite, 0);
     }
     // Indexed uniform bindings are sent again on their next use.
     for (GLuint& u : m_UniformBuffers)
@@ -1107,6 +1106,7 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
             BindShaderStorageBufferBase(i, 0);
         for (int i = 0; i < m_Features.atomicCounterBindings; ++i)
             BindAtomicCounterBufferBase(i, 0);
+        BindBuffer(kGLBindingDispatchIndirect, 0);
     }
     UseProgram(0);
     m_ActiveUnit = -1;

@@ -72,13 +72,18 @@ struct GLESSamplingSettings
 // Swizzle sources: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
 GLenum TranslateSwizzleGLES(int source);
 
-// Generic buffer binding points of the cache.
+// Generic buffer binding points of the cache. Every bind to one of these
+// targets goes through `GLESApi::BindBuffer`: a bind behind the shadow's back
+// makes a later upload to the shadowed buffer skip its bind and land nowhere.
 enum GLESBufferBinding : int32_t
 {
     kGLBindingElementArray = 0,
     kGLBindingArray = 1,
     kGLBindingCopyWrite = 2,
-    kGLBindingCount = 3,
+    kGLBindingCopyRead = 3,
+    kGLBindingDispatchIndirect = 4,
+    kGLBindingDrawIndirect = 5,
+    kGLBindingCount = 6,
 };
 
 struct GraphicsCaps;
@@ -175,6 +180,10 @@ public:
     // Unbinds it wherever bound, deletes it, and sets the name to -1 (0 and -1 are ignored).
     void DeleteTexture(GLuint* texture);
     void BindBuffer(GLESBufferBinding binding, GLuint buffer);
+    GLuint GetBufferBinding(GLESBufferBinding binding) const
+    {
+        return m_Buffers[binding];
+    }
     void DeleteBuffer(GLuint* buffer);
     // Buffer transfers bind through the given binding point and answer with
     // the GL target used.
@@ -352,7 +361,6 @@ private:
     GLenum m_TextureTargets[32] = {};
     int m_TextureUnits = 0;
     GLuint m_Buffers[kGLBindingCount] = {};
-    GLuint m_CopyReadBuffer = 0;
     GLuint m_UniformBuffers[64] = {};
     GLuint m_Framebuffer[2] = {};
     GLuint m_VertexArray = 0;

@@ -218,6 +218,8 @@ RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFrameb
     const int format = source->backBuffer ? int(kRTFormatARGB32) : source->format;
     RenderSurfaceBase* temporary =
         CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, format, 0);
+    if (temporary && (temporary->flags & kSurfaceCreateNeverUsed))
+        DestroyRenderSurface(temporary);
     if (!temporary)
         return nullptr;
     const GLuint resolved = m_ContextTable.GetFramebufferManager().GetFramebufferForColor(temporary);

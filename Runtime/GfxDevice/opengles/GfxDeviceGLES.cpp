@@ -774,9 +774,7 @@ void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32
     }
     const GLESBufferBinding binding =
         b->GetDesc().target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
-    m_Api.BindBuffer(binding, b->name);
-    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER,
-                          GLintptr(offset), GLsizeiptr(size), data);
+    m_Api.BufferSubData(b->name, binding, GLintptr(offset), GLsizeiptr(size), data);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -1716,9 +1714,8 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
             m_Api.DisableVertexAttrib(i);
     BufferGLES* args = static_cast<BufferGLES*>(argsBuffer);
     args->MarkUsed();
-    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->GetName());
+    m_Api.BindBuffer(kGLBindingDrawIndirect, args->GetName());
     m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
-    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     ++m_Stats.drawCalls;
 }
 
@@ -1741,7 +1738,7 @@ bool GfxDeviceGLES::BindIndirectArguments(ComputeBufferID arguments, uint32_t of
         LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
-    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, name);
+    m_Api.BindBuffer(kGLBindingDrawIndirect, name);
     return true;
 }
 
@@ -1756,7 +1753,6 @@ void GfxDeviceGLES::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferI
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
             m_Api.DisableVertexAttrib(i);
     m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(offset)));
-    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     ++m_Stats.drawCalls;
 }
 
@@ -1784,7 +1780,6 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     }
     else
         m_Api.glDrawArraysIndirect(PrimitiveToGL(range.topology), at);
-    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     ++m_Stats.drawCalls;
 }
 

@@ -413,6 +413,13 @@ void AnimationClip::ValidateMuscleClipAfterRead()
 
 ORVEX_IMPLEMENT_TRANSFERS(AnimationClip)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(AnimationClip)
+// The curve records travel on their own too (older clip forms, tools), so
+// every kind of their routine is made here and not left to the inliner.
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(QuaternionCurve)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Vector3Curve)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(FloatCurve)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(PPtrKeyframe)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(PPtrCurve)
 
 // ---- 5. compiling curves
 

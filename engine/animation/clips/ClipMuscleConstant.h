@@ -90,6 +90,7 @@ struct alignas(16) ClipMuscleConstant
     float m_CycleOffset = 0;
     float m_AverageAngularSpeed = 0;
     int32_t m_IndexArray[kMuscleClipIndexCount];
+    int32_t m_IndexCount = kMuscleClipIndexCount; // stored entries of m_IndexArray
     BlobArray<ValueDelta> m_ValueArrayDelta;
     BlobArray<float> m_ValueArrayReferencePose;
     bool m_Mirror = false;

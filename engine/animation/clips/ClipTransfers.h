@@ -94,19 +94,24 @@ template <typename T> struct SerializeTraits<StaticVectorProxy<T>>
     typedef T value_type;
 };
 
-// A fixed array of N: writers store N, readers cut a larger count to N.
+// A fixed array of N with its stored count beside it: writers store that
+// many entries, readers keep the stored count cut to N and take that many
+// entries; the entries past it keep their values. A stored count above N
+// still consumes every stored entry, so the fields after the array are read
+// where they were written.
 template <typename T, size_t N, class TransferFunction>
-void TransferStaticArray(TransferFunction& transfer, T (&array)[N], const char* name)
+void TransferStaticArray(TransferFunction& transfer, T (&array)[N], int32_t& count, const char* name)
 {
     StaticVectorProxy<T> proxy;
-    // Readers start from the current values: a stored count of fewer keeps the rest.
-    proxy.assign(array, array + N);
+    const size_t held = count < 0 || size_t(count) > N ? N : size_t(count);
+    proxy.assign(array, array + held);
     transfer.Transfer(proxy, name);
     if constexpr (TransferFunction::kIsReading)
     {
         const size_t n = proxy.size() < N ? proxy.size() : N;
         for (size_t i = 0; i < n; ++i)
             array[i] = proxy[i];
+        count = int32_t(n);
     }
 }
 
@@ -266,7 +271,7 @@ ORVEX_BLOB_TRAITS(HumanGoal, "HumanGoal")
 ORVEX_BLOB_TRAITS(HandPose, "HandPose")
 {
     transfer.Transfer(data.m_GrabX, "m_GrabX");
-    TransferStaticArray(transfer, data.m_DoFArray, "m_DoFArray");
+    TransferStaticArray(transfer, data.m_DoFArray, data.m_DoFCount, "m_DoFArray");
     transfer.Transfer(data.m_Override, "m_Override");
     transfer.Transfer(data.m_CloseOpen, "m_CloseOpen");
     transfer.Transfer(data.m_InOut, "m_InOut");
@@ -277,11 +282,11 @@ ORVEX_BLOB_TRAITS(HumanPose, "HumanPose")
     transfer.Transfer(data.m_RootX, "m_RootX");
     transfer.Transfer(data.m_LookAtPosition, "m_LookAtPosition");
     transfer.Transfer(data.m_LookAtWeight, "m_LookAtWeight");
-    TransferStaticArray(transfer, data.m_GoalArray, "m_GoalArray");
+    TransferStaticArray(transfer, data.m_GoalArray, data.m_GoalCount, "m_GoalArray");
     transfer.Transfer(data.m_LeftHandPose, "m_LeftHandPose");
     transfer.Transfer(data.m_RightHandPose, "m_RightHandPose");
-    TransferStaticArray(transfer, data.m_DoFArray, "m_DoFArray");
-    TransferStaticArray(transfer, data.m_TDoFArray, "m_TDoFArray");
+    TransferStaticArray(transfer, data.m_DoFArray, data.m_DoFCount, "m_DoFArray");
+    TransferStaticArray(transfer, data.m_TDoFArray, data.m_TDoFCount, "m_TDoFArray");
 }
 ORVEX_BLOB_TRAITS(ValueConstant, "ValueConstant")
 {
@@ -342,7 +347,7 @@ ORVEX_BLOB_TRAITS(ClipMuscleConstant, "ClipMuscleConstant")
     transfer.Transfer(data.m_Level, "m_Level");
     transfer.Transfer(data.m_CycleOffset, "m_CycleOffset");
     transfer.Transfer(data.m_AverageAngularSpeed, "m_AverageAngularSpeed");
-    TransferStaticArray(transfer, data.m_IndexArray, "m_IndexArray");
+    TransferStaticArray(transfer, data.m_IndexArray, data.m_IndexCount, "m_IndexArray");
     TransferBlobArray(transfer, data.m_ValueArrayDelta, "m_ValueArrayDelta");
     TransferBlobArray(transfer, data.m_ValueArrayReferencePose, "m_ValueArrayReferencePose");
     transfer.Transfer(data.m_Mirror, "m_Mirror");

@@ -33,6 +33,9 @@ struct HandPose
     xform m_GrabX;
     float m_DoFArray[20] = {};
     float m_Override = 0, m_CloseOpen = 0, m_InOut = 0, m_Grab = 0;
+    // How many of the fixed array's entries the stored data holds; the
+    // stored form writes this many back.
+    int32_t m_DoFCount = 20;
 };
 
 struct HumanPose
@@ -45,6 +48,10 @@ struct HumanPose
     HandPose m_RightHandPose;
     float m_DoFArray[55] = {};
     float3 m_TDoFArray[8];
+    // Stored entry counts of the fixed arrays above (see HandPose).
+    int32_t m_GoalCount = 4;
+    int32_t m_DoFCount = 55;
+    int32_t m_TDoFCount = 8;
 };
 
 // Which parts of a human pose an operation takes: bit 0 the body, 1 to 55

@@ -1,12 +1,16 @@
 // Sections: records, camera masks, selection, renderer fade.
 #include "engine/camera/lod/LODGroupManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/LODGroup.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -98,10 +102,15 @@ LODGroupManager::LODGroupManager()
 {
     // Record 0 is a placeholder: group indices start at 1.
     m_Records.emplace_back();
+    m_Groups.push_back(nullptr);
 }
 
 LODGroupManager::~LODGroupManager()
 {
+    UnregisterTransformInterests();
+    for (LODGroup* group : m_Groups)
+        if (group)
+            group->SetLODGroupIndex(0);
     for (CameraData* c : m_Cameras)
         DeleteWithLabel(c, kMemRenderer);
 }
@@ -109,7 +118,137 @@ LODGroupManager::~LODGroupManager()
 int32_t LODGroupManager::AddLODGroup()
 {
     m_Records.emplace_back();
+    m_Groups.push_back(nullptr);
     return int32_t(m_Records.size() - 1);
+}
+
+int32_t LODGroupManager::AddLODGroup(LODGroup& group)
+{
+    if (group.GetLODGroupIndex() > 0)
+        return group.GetLODGroupIndex();
+    const int32_t index = AddLODGroup();
+    m_Groups[size_t(index)] = &group;
+    if (group.m_Transform)
+    {
+        m_GroupByTransform[group.m_Transform] = index;
+        TransformChangeDispatch& changes = GetTransformChangeDispatch();
+        const TransformAccess access = group.m_Transform->GetTransformAccess();
+        if (m_MoveSystem >= 0)
+            changes.SetSystemInterested(access, m_MoveSystem, true);
+        if (m_ChangeSystem >= 0)
+            changes.SetSystemInterested(access, m_ChangeSystem, true);
+    }
+    group.SetLODGroupIndex(index);
+    UpdateLODGroup(group);
+    return index;
+}
+
+void LODGroupManager::RemoveLODGroup(LODGroup& group)
+{
+    const int32_t index = group.GetLODGroupIndex();
+    if (index <= 0 || size_t(index) >= m_Records.size() || m_Groups[size_t(index)] != &group)
+        return;
+    if (group.m_Transform)
+    {
+        m_GroupByTransform.erase(group.m_Transform);
+        TransformChangeDispatch& changes = GetTransformChangeDispatch();
+        const TransformAccess access = group.m_Transform->GetTransformAccess();
+        if (m_MoveSystem >= 0)
+            changes.SetSystemInterested(access, m_MoveSystem, false);
+        if (m_ChangeSystem >= 0)
+            changes.SetSystemInterested(access, m_ChangeSystem, false);
+    }
+    // The index stays taken (cameras keep one entry per record); the record
+    // describes nothing any more.
+    m_Records[size_t(index)] = LODGroupRecord();
+    m_Groups[size_t(index)] = nullptr;
+    group.SetLODGroupIndex(0);
+}
+
+void LODGroupManager::UpdateLODGroup(LODGroup& group)
+{
+    const int32_t index = group.GetLODGroupIndex();
+    if (index <= 0 || size_t(index) >= m_Records.size())
+        return;
+    LODGroupDesc desc;
+    for (const LODGroup::LOD& lod : group.m_LODs)
+    {
+        LODGroupDesc::Level level;
+        level.screenRelativeHeight = lod.screenRelativeHeight;
+        level.fadeTransitionWidth = lod.fadeTransitionWidth;
+        level.rendererCount = int32_t(lod.renderers.size());
+        desc.levels.push_back(level);
+    }
+    desc.fadeMode = group.m_FadeMode;
+    desc.animateCrossFading = group.m_AnimateCrossFading;
+    desc.instanceId = group.m_InstanceID;
+    Vector3f reference = group.m_LocalReferencePoint;
+    float worldSize = group.m_Size;
+    if (group.m_Transform)
+    {
+        reference = group.m_Transform->TransformPoint(group.m_LocalReferencePoint);
+        const Vector3f scale = group.m_Transform->GetLossyScale();
+        worldSize = group.m_Size * std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+    }
+    UpdateLODGroup(index, desc, reference, worldSize);
+}
+
+void LODGroupManager::MovedTransformsJob(const TransformAccess* transforms, size_t count, int, void* user)
+{
+    // Each changed transform belongs to at most one group, so parts write
+    // disjoint records.
+    auto* self = static_cast<LODGroupManager*>(user);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = transforms[i];
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        const Transform* t = access.hierarchy->transforms[size_t(access.index)];
+        auto found = self->m_GroupByTransform.find(t);
+        if (found == self->m_GroupByTransform.end())
+            continue;
+        LODGroup* group = self->m_Groups[size_t(found->second)];
+        if (group)
+            self->m_Records[size_t(found->second)].referencePoint = t->TransformPoint(group->m_LocalReferencePoint);
+    }
+}
+
+void LODGroupManager::UpdateTransforms()
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    if (m_MoveSystem >= 0)
+        changes.DispatchChangesAsJobs(uint64_t(1) << m_MoveSystem, &MovedTransformsJob, this);
+    if (m_ChangeSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    changes.GetChangedTransforms(m_ChangeSystem, changed);
+    for (const TransformAccess& access : changed)
+    {
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        auto found = m_GroupByTransform.find(access.hierarchy->transforms[size_t(access.index)]);
+        if (found != m_GroupByTransform.end() && m_Groups[size_t(found->second)])
+            UpdateLODGroup(*m_Groups[size_t(found->second)]);
+    }
+}
+
+void LODGroupManager::RegisterTransformInterests()
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    if (m_MoveSystem < 0)
+        m_MoveSystem = changes.RegisterSystem(kInterestPosition | kInterestRotation);
+    if (m_ChangeSystem < 0)
+        m_ChangeSystem = changes.RegisterSystem(kInterestScale | kInterestParent);
+}
+
+void LODGroupManager::UnregisterTransformInterests()
+{
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    if (m_MoveSystem >= 0)
+        changes.UnregisterSystem(m_MoveSystem);
+    if (m_ChangeSystem >= 0)
+        changes.UnregisterSystem(m_ChangeSystem);
+    m_MoveSystem = m_ChangeSystem = -1;
 }
 
 void LODGroupManager::UpdateLODGroup(int32_t index, const LODGroupDesc& group, const Vector3f& referencePoint,
@@ -331,13 +470,19 @@ void LODGroupManager::Select(const LODGroupRecord& r, float relative, float step
 void InitializeLODGroupManager()
 {
     if (!s_Manager)
+    {
         s_Manager = NewWithLabel(LODGroupManager, kMemRenderer);
+        s_Manager->RegisterTransformInterests();
+    }
 }
 
 void CleanupLODGroupManager()
 {
     if (s_Manager)
+    {
+        s_Manager->UnregisterTransformInterests();
         DeleteWithLabel(s_Manager, kMemRenderer);
+    }
     s_Manager = nullptr;
 }
 

@@ -6,8 +6,13 @@
 // advancing animated cross-fades by the time that passed.
 #include <cstdint>
 
+#include <unordered_map>
+
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Vector3f.h"
+
+class LODGroup;
+class Transform;
 
 constexpr int kMaximumLODLevels = 8;
 
@@ -59,6 +64,20 @@ public:
     // A new record (index from 1); removed records keep their index empty.
     int32_t AddLODGroup();
     void UpdateLODGroup(int32_t index, const LODGroupDesc& group, const Vector3f& referencePoint, float worldSize);
+
+    // A group with a transform: its record follows the transform from then on
+    // (UpdateTransforms), and its renderers' nodes carry its index.
+    int32_t AddLODGroup(LODGroup& group);
+    void RemoveLODGroup(LODGroup& group);
+    // Rebuilds the group's record from its transform now.
+    void UpdateLODGroup(LODGroup& group);
+    // Once per frame before culling: groups whose transforms moved get their
+    // reference point again, groups whose transforms changed otherwise (scale,
+    // parent) their whole record.
+    void UpdateTransforms();
+    // The two change interests; InitializeLODGroupManager registers them.
+    void RegisterTransformInterests();
+    void UnregisterTransformInterests();
     LODGroupRecord& GetRecord(int32_t index) { return m_Records[size_t(index)]; }
     size_t GetRecordCount() const { return m_Records.size(); }
 
@@ -85,7 +104,13 @@ private:
     };
     void Select(const LODGroupRecord& record, float relativeDistance, float step, uint8_t& m, float& f) const;
 
+    static void MovedTransformsJob(const struct TransformAccess* transforms, size_t count, int part, void* user);
+
     dynamic_array<LODGroupRecord> m_Records = dynamic_array<LODGroupRecord>(kMemRenderer);
+    dynamic_array<LODGroup*> m_Groups = dynamic_array<LODGroup*>(kMemRenderer); // one per record
+    std::unordered_map<const Transform*, int32_t> m_GroupByTransform;
+    int32_t m_MoveSystem = -1;
+    int32_t m_ChangeSystem = -1;
     dynamic_array<CameraData*> m_Cameras = dynamic_array<CameraData*>(kMemRenderer);
 };
 

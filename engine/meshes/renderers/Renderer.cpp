@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/HashMap.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/LODGroup.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
@@ -175,7 +176,8 @@ void Renderer::Reset()
 
 void Renderer::MainThreadCleanup()
 {
-    // LOD groups arrive with their module; the link is only cleared here.
+    if (m_LODGroup)
+        m_LODGroup->RemoveRenderer(*this);
     m_LODGroup = nullptr;
 }
 
@@ -338,6 +340,19 @@ void Renderer::WriteSceneNodeFlags()
     node.layer = uint32_t(GetLayer());
 }
 
+void Renderer::UpdateLODGroupInScene()
+{
+    if (!IsInScene())
+        return;
+    SceneNode& node = GetRendererScene().GetNode(m_SceneHandle);
+    int32_t index = 0;
+    uint8_t mask = 0;
+    if (m_LODGroup)
+        m_LODGroup->GetRendererLODMask(*this, &index, &mask);
+    node.flags = (node.flags & ~SceneNodeFlags::kLODMask) | (uint32_t(index) & SceneNodeFlags::kLODMask);
+    node.lodMask = mask;
+}
+
 void Renderer::AddToScene()
 {
     RendererScene& scene = GetRendererScene();
@@ -351,6 +366,7 @@ void Renderer::AddToScene()
     if (m_SceneHandle < 0)
         return;
     WriteSceneNodeFlags();
+    UpdateLODGroupInScene();
     m_TransformUpdateFrame = -1;
     GetRendererUpdateManager().AddRenderer(*this);
     GameObject* go = GetGameObjectPtr();

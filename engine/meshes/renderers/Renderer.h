@@ -9,6 +9,7 @@
 #include "engine/objects/Component.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+class LODGroup;
 class Transform;
 
 class Renderer : public Orvex::Component, public BaseRenderer
@@ -89,6 +90,17 @@ public:
     void ClearStaticBatchInfo();
     Transform* GetTransformForRendering() const;
 
+    // The LOD group that lists this renderer (set and cleared by the group).
+    void SetLODGroup(LODGroup* group)
+    {
+        m_LODGroup = group;
+        UpdateLODGroupInScene();
+    }
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    // The node carries the group's index and this renderer's level mask,
+    // both 0 without a group; culling compares them with the camera's levels.
+    void UpdateLODGroupInScene();
+
     // Stored flag bits; setters keep the scene node in step.
     void SetShadowCastingMode(uint32_t mode);
     void SetStaticBatchInfo(uint16_t first, uint16_t count)
@@ -114,7 +126,7 @@ private:
     dynamic_array<InstanceID> m_Materials;
     int32_t m_SceneHandle = -1;
     InstanceID m_StaticBatchRoot = 0;
-    void* m_LODGroup = nullptr;
+    LODGroup* m_LODGroup = nullptr;
     bool m_Enabled = true;
     bool m_RenderingAllowed = true;
     int32_t m_SortingLayerID = 0;

@@ -206,6 +206,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int count, con
 void PrepareParticleSystemsForRender(BaseRenderer* const* renderers, int count, const RendererCameraParameters* camera,
                                      const Matrix4x4f* view)
 {
+    ParticleSystemsUpdateEmitterTransforms();
     ScheduleParticleGeometryJobs(renderers, count, camera, view ? *view : Matrix4x4f::identity);
 }
 

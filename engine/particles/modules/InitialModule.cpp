@@ -9,6 +9,7 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ModuleSupport.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ void InitialModule::Reset()
     rotation3D = false;
     gravityModifier.SetMode(kMinMaxCurveConstant, 0.0f);
     legacyInheritVelocity = 0.0f;
+    ResetInheritedValues();
 }
 
 void InitialModule::CheckConsistency()
@@ -85,7 +87,7 @@ Vector3f InitialModule::GetGravity() const
 // sign, size, rotation, cleared velocities, colour and axis of the group of
 // four rows at g.
 void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const float T[4], const uint32_t seeds[4],
-                                            bool clearInheritedVelocity)
+                                            bool immediate)
 {
     float r[4], v[4];
     float sign[4];
@@ -93,21 +95,29 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
         sign[j] = XorShiftRandom::FirstFloat(seeds[j] + kParticleRandomRotationSign) > randomizeRotationDirection
                       ? 1.0f
                       : -1.0f;
+    // The batched form (catch-up of a restarted system) inherits nothing.
+    const Vector3f scale = immediate ? inheritedSizeScale : Vector3f(1, 1, 1);
+    const Vector3f offset = immediate ? inheritedRotationOffset : Vector3f(0, 0, 0);
     initialRandom.NextFloat(r);
     startSize.Evaluate4(T, r, v);
     float sx[4], sy[4], sz[4];
     for (int j = 0; j < 4; ++j)
-        sx[j] = sy[j] = sz[j] = std::max(0.0f, v[j]);
+    {
+        sx[j] = scale.x * std::max(0.0f, v[j]);
+        // Without per-axis sizes the other axes follow x, its scale included.
+        sy[j] = scale.y * std::max(0.0f, sx[j]);
+        sz[j] = scale.z * std::max(0.0f, sx[j]);
+    }
     if (p.Uses(kParticleGroupSize3D) && size3D)
     {
         initialRandom.NextFloat(r);
         startSizeY.Evaluate4(T, r, v);
         for (int j = 0; j < 4; ++j)
-            sy[j] = std::max(0.0f, v[j]);
+            sy[j] = scale.y * std::max(0.0f, v[j]);
         initialRandom.NextFloat(r);
         startSizeZ.Evaluate4(T, r, v);
         for (int j = 0; j < 4; ++j)
-            sz[j] = std::max(0.0f, v[j]);
+            sz[j] = scale.z * std::max(0.0f, v[j]);
     }
     for (int j = 0; j < 4; ++j)
     {
@@ -124,10 +134,11 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
             p.Get(kParticleCurrentSizeZ)[g + j] = sz[j];
         }
     }
+    // The sign turns the whole start rotation, offset included.
     initialRandom.NextFloat(r);
     startRotation.Evaluate4(T, r, v);
     for (int j = 0; j < 4; ++j)
-        p.Get(kParticleRotationZ)[g + j] = sign[j] * v[j];
+        p.Get(kParticleRotationZ)[g + j] = sign[j] * (offset.z + v[j]);
     if (p.Has(kParticleGroupRotation3D))
     {
         float rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
@@ -136,11 +147,11 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
             initialRandom.NextFloat(r);
             startRotationX.Evaluate4(T, r, v);
             for (int j = 0; j < 4; ++j)
-                rx[j] = sign[j] * v[j];
+                rx[j] = sign[j] * (offset.x + v[j]);
             initialRandom.NextFloat(r);
             startRotationY.Evaluate4(T, r, v);
             for (int j = 0; j < 4; ++j)
-                ry[j] = sign[j] * v[j];
+                ry[j] = sign[j] * (offset.y + v[j]);
         }
         for (int j = 0; j < 4; ++j)
         {
@@ -155,7 +166,7 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
             p.Get(kParticleAngularVelocityY)[g + j] = 0.0f;
             p.Get(kParticleAngularVelocityZ)[g + j] = 0.0f;
         }
-    if (clearInheritedVelocity && p.Has(kParticleGroupInheritedVelocity))
+    if (immediate && p.Has(kParticleGroupInheritedVelocity))
         for (int j = 0; j < 4; ++j)
         {
             p.Get(kParticleInheritedVelocityX)[g + j] = 0.0f;
@@ -166,7 +177,7 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
     ColorRGBA32 colors[4];
     startColor.Evaluate4(T, r, colors);
     for (int j = 0; j < 4; ++j)
-        p.Colors()[g + j] = PackColor(colors[j]);
+        p.Colors()[g + j] = immediate ? MultiplyColorBytes(PackColor(colors[j]), inheritedColor) : PackColor(colors[j]);
     // Custom data starts at 0 at birth; the module writes it from then on.
     for (int stream = 0; stream < 2; ++stream)
         if (p.Has(stream == 0 ? kParticleGroupCustomData0 : kParticleGroupCustomData1))
@@ -178,12 +189,18 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
                     out[g + j] = 0.0f;
             }
     if (p.Has(kParticleGroupAxisOfRotation))
+    {
+        // An inherited axis is taken as it is (not normalised) unless it is
+        // too short to mean a direction.
+        const Vector3f& a = inheritedAxisOfRotation;
+        const Vector3f axis = immediate && a.x * a.x + a.y * a.y + a.z * a.z > 1e-5f ? a : Vector3f(0, 0, 1);
         for (int j = 0; j < 4; ++j)
         {
-            p.Get(kParticleAxisOfRotationX)[g + j] = 0.0f;
-            p.Get(kParticleAxisOfRotationY)[g + j] = 0.0f;
-            p.Get(kParticleAxisOfRotationZ)[g + j] = 1.0f;
+            p.Get(kParticleAxisOfRotationX)[g + j] = axis.x;
+            p.Get(kParticleAxisOfRotationY)[g + j] = axis.y;
+            p.Get(kParticleAxisOfRotationZ)[g + j] = axis.z;
         }
+    }
 }
 
 void InitialModule::Start(ParticleStorage& p, const Matrix4x4f& m, size_t first, float normalizedTime)
@@ -217,7 +234,7 @@ void InitialModule::Start(ParticleStorage& p, const Matrix4x4f& m, size_t first,
         initialRandom.NextFloat(r);
         startLifetime.Evaluate4(T, r, v);
         for (int j = 0; j < 4; ++j)
-            p.Get(kParticleInvStartLifetime)[g + j] = 1.0f / std::max(1e-5f, v[j]);
+            p.Get(kParticleInvStartLifetime)[g + j] = 1.0f / std::max(1e-5f, inheritedLifetimeScale * v[j]);
         StartSizeRotationColour(p, g, T, seeds, true);
     }
 }

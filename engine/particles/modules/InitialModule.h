@@ -24,6 +24,20 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void ResetRandom(uint32_t seed) { initialRandom.Seed(seed); }
+    // What a parent particle hands down to the particles emitted for it:
+    // colour multiplier, start size scale, rotation offset (radians), axis of
+    // rotation (none when zero) and lifetime scale. Set just before such an
+    // emission and back to the defaults right after it.
+    void SetInheritedValues(uint32_t color, const Vector3f& sizeScale, const Vector3f& rotationOffset,
+                            const Vector3f& axisOfRotation, float lifetimeScale)
+    {
+        inheritedColor = color;
+        inheritedSizeScale = sizeScale;
+        inheritedRotationOffset = rotationOffset;
+        inheritedAxisOfRotation = axisOfRotation;
+        inheritedLifetimeScale = lifetimeScale;
+    }
+    void ResetInheritedValues() { SetInheritedValues(0xFFFFFFFFu, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 1.0f); }
     Vector3f GetGravity() const;
 
     // Writes the start values of rows [first, count) (groups of four) at the
@@ -53,8 +67,14 @@ public:
 
     XorShiftRandom4 initialRandom;
     float legacyInheritVelocity = 0.0f;
+    uint32_t inheritedColor = 0xFFFFFFFFu;
+    Vector3f inheritedSizeScale{1, 1, 1};
+    Vector3f inheritedRotationOffset{0, 0, 0};
+    Vector3f inheritedAxisOfRotation{0, 0, 0};
+    float inheritedLifetimeScale = 1.0f;
 
 private:
+    // `immediate`: the immediate form, which applies the inherited values.
     void StartSizeRotationColour(ParticleStorage& particles, size_t g, const float T[4], const uint32_t seeds[4],
-                                 bool clearInheritedVelocity);
+                                 bool immediate);
 };

@@ -7,6 +7,7 @@
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/textures/RenderTexture.h"
 
 namespace
 {
@@ -32,6 +33,14 @@ bool IsDisplayActive(int32_t display)
 {
     const FrameStepServices& s = GetFrameStepServices();
     return s.isDisplayActive ? s.isDisplayActive(display) : display == 0;
+}
+
+// Off-screen cameras (and late render work) leave their own texture bound;
+// the displays, the overlays and whoever runs after the frame draw to the
+// back buffer.
+void ActivateBackBuffer()
+{
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 } // namespace
 
@@ -61,8 +70,8 @@ void RenderPlayerFrame(bool present)
     const FrameStepServices& services = GetFrameStepServices();
     if (services.renderOffscreenCameras)
         services.renderOffscreenCameras();
-    // The back buffer is the render target from here on; the device starts
-    // its frame unless off-screen rendering already did.
+    ActivateBackBuffer();
+    // The device starts its frame unless off-screen rendering already did.
     if (!device.IsInsideFrame())
         device.BeginFrame();
     // Without cameras nothing else clears the back buffer: every frame starts
@@ -108,6 +117,7 @@ void RenderPlayerFrame(bool present)
         static uint32_t s_DynamicBufferFrame = 0;
         device.AdvanceDynamicVBOFrame(s_DynamicBufferFrame++);
     }
+    ActivateBackBuffer();
     GetPlayerFrameFlags().frameRendered = 1;
     if (present)
     {

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
-#include "engine/player/settings/DefaultCursor.h"
+#include "engine/player/screen/Cursor.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(PlayerSettings, "PlayerSettings", "", kClassID_PlayerSettings, false, true)
@@ -429,8 +430,8 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    // The cursor routine is present only once the screen side has a graphics device.
-    if ((mode == kAwakeLoadedFromFile || mode == kAwakeLoadedInBatch) && HasDefaultCursorInstaller())
+    // Before graphics exist the class graphics initialiser installs the cursor instead.
+    if ((mode == kAwakeLoadedFromFile || mode == kAwakeLoadedInBatch) && IsGfxDeviceCreated())
         InstallDefaultCursor();
     // Exactly six levels are applied, whatever the stored list held.
     if (m_StackTraceTypes.size() != kStackTraceCategories)
@@ -444,7 +445,7 @@ void PlayerSettings::InstallDefaultCursor() const
 {
     Object* texture = defaultCursor.id ? InstanceIDToObject(defaultCursor.id) : nullptr;
     if (texture)
-        InstallCursor(texture, cursorHotspot);
+        SetCursor(texture, cursorHotspot);
 }
 
 void PlayerSettings::InitializeClass()

@@ -2,13 +2,35 @@
 
 #include <algorithm>
 
+#include "engine/camera/lod/LODGroupManager.h"
+#include "engine/textures/Texture.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(QualitySettings, "QualitySettings", "", kClassID_QualitySettings, false, true)
 
 namespace
 {
-QualityLevelReceivers s_Receivers;
+// The engine's own texture and level-of-detail systems. The level-of-detail
+// manager exists only while the camera module runs.
+QualityLevelReceivers MakeEngineReceivers()
+{
+    QualityLevelReceivers r;
+    r.setAnisotropicFilteringMode = [](int32_t mode) { Texture::SetAnisotropicFilteringMode(mode); };
+    r.setTextureQuality = [](int32_t quality) { Texture::SetTextureQuality(quality, true); };
+    r.setLODBias = [](float bias)
+    {
+        if (LODGroupManager* manager = GetLODGroupManager())
+            manager->lodBias = bias;
+    };
+    r.setMaximumLODLevel = [](int32_t level)
+    {
+        if (LODGroupManager* manager = GetLODGroupManager())
+            manager->maximumLODLevel = level;
+    };
+    return r;
+}
+
+QualityLevelReceivers s_Receivers = MakeEngineReceivers();
 IntPreferenceReader s_PreferenceReader = nullptr;
 
 template <typename T> T ClampValue(T value, T low, T high)
@@ -25,6 +47,11 @@ void SetQualityLevelReceivers(const QualityLevelReceivers& receivers)
 const QualityLevelReceivers& GetQualityLevelReceivers()
 {
     return s_Receivers;
+}
+
+QualityLevelReceivers GetEngineQualityLevelReceivers()
+{
+    return MakeEngineReceivers();
 }
 
 void SetQualityPreferenceReader(IntPreferenceReader reader)

@@ -49,7 +49,8 @@ struct QualitySetting
 };
 
 // What applying a level hands to the texture and level-of-detail systems.
-// Each system installs its own receivers; an absent receiver is skipped.
+// The engine's own systems receive it unless other receivers are installed
+// in their place; an absent receiver is skipped.
 struct QualityLevelReceivers
 {
     void (*setAnisotropicFilteringMode)(int32_t mode) = nullptr;
@@ -59,6 +60,8 @@ struct QualityLevelReceivers
 };
 void SetQualityLevelReceivers(const QualityLevelReceivers& receivers);
 const QualityLevelReceivers& GetQualityLevelReceivers();
+// The receivers in force at start: the texture system and the level-of-detail manager.
+QualityLevelReceivers GetEngineQualityLevelReceivers();
 
 // Reads an integer player preference (key, default); the preference store
 // installs it. Without one every preference reads as its default.

@@ -85,6 +85,19 @@ TEST_F(GfxDeviceGLESTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     device().DeleteTexture(tex);
 }
 
+// A mesh without colours, drawn by a shader that reads them, shows white.
+TEST_F(GfxDeviceGLESTest, AnAbsentColourChannelReadsWhite)
+{
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    device().SetShaders(colored, Params(colored), nullptr);
+    const VertexChannelsLayout uncoloured = UncolouredTestVertexLayout();
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed), 1, &uncoloured);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << "right half untouched";
+}
+
 // Every format the capabilities accept, uploaded as one texel and sampled back.
 TEST_F(GfxDeviceGLESTest, EveryAcceptedTextureFormatUploadsAndSamplesBack)
 {

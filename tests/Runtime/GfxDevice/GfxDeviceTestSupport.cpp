@@ -122,7 +122,15 @@ std::array<TestVertex, 4> Quad(float x0, float y0, float x1, float y1, float z, 
             TestVertex{x1, y1, z, c[0], c[1], c[2], c[3], 1, 1}, TestVertex{x0, y1, z, c[0], c[1], c[2], c[3], 0, 1}};
 }
 
-void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t instances)
+VertexChannelsLayout UncolouredTestVertexLayout()
+{
+    VertexChannelsLayout layout = TestVertexLayout();
+    layout.channels[kShaderChannelColor] = ChannelInfo{};
+    return layout;
+}
+
+void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t instances,
+              const VertexChannelsLayout* layout)
 {
     static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
     GfxBufferDesc vbDesc{uint32_t(sizeof(TestVertex) * 4), kGfxBufferTargetVertex, kGfxBufferModeImmutable,
@@ -135,7 +143,7 @@ void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t
     range.indexCount = 6;
     range.vertexCount = 4;
     range.instanceCount = instances;
-    device.DrawBuffers(ib, &stream, 1, &range, 1, device.GetVertexDeclaration(TestVertexLayout()));
+    device.DrawBuffers(ib, &stream, 1, &range, 1, device.GetVertexDeclaration(layout ? *layout : TestVertexLayout()));
     device.DeleteBuffer(vb);
     device.DeleteBuffer(ib);
 }

@@ -35,8 +35,12 @@ VertexChannelsLayout TestVertexLayout();
 
 // A quad from (x0, y0) to (x1, y1) in clip space at depth z, one colour.
 std::array<TestVertex, 4> Quad(float x0, float y0, float x1, float y1, float z, const float color[4]);
-// Draws four vertices as two triangles through a vertex and an index buffer.
-void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t instances = 1);
+// Draws four vertices as two triangles through a vertex and an index buffer,
+// declared by `layout` (null: TestVertexLayout).
+void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t instances = 1,
+              const VertexChannelsLayout* layout = nullptr);
+// TestVertexLayout without its colour channel.
+VertexChannelsLayout UncolouredTestVertexLayout();
 
 // The current target's pixel at (x, y), bottom-up.
 std::array<int, 4> ReadPixel(GfxDevice& device, int x, int y);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -386,6 +387,76 @@ TEST(RenderPass, SurfacesAreAliasedAndDestroyedOnlyAfterRenderJobs)
     EXPECT_EQ(back, device.GetBackBufferColorSurface()) << "the handle is kept";
     EXPECT_TRUE(device.calls.empty());
     device.DestroyRenderSurface(source);
+}
+
+// A back-end whose platform creation answers as told.
+class SurfaceCreatingDevice : public GfxDevice
+{
+public:
+    bool platformSucceeds = true;
+
+protected:
+    bool CreateColorSurfacePlatform(RenderSurfaceBase*, uint32_t) override { return platformSucceeds; }
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase*, uint32_t) override { return platformSucceeds; }
+};
+
+TEST(RenderSurfaces, CreationFlagsFailuresAndGivesMemorylessSurfacesTheirHints)
+{
+    const bool memorylessBefore = GetGfxCaps().hasMemorylessSurfaces;
+    struct Row
+    {
+        const char* name;
+        bool color, platformSucceeds, memorylessCaps;
+        uint32_t flags;
+        uint32_t expectedFlags;
+        int32_t expectedLoad, expectedStore;
+    };
+    const Row rows[] = {
+        {"colour, platform fails", true, false, false, 0x4, 0x44, 0, 0},
+        {"depth, platform fails", false, false, false, 0x8, 0x48, 0, 0},
+        {"colour, made", true, true, false, 0x4, 0x4, 0, 0},
+        {"memoryless colour with memoryless caps", true, true, true, 0x2000, 0x2000, 2, 3},
+        {"memoryless depth with memoryless caps", false, true, true, 0x2000, 0x2000, 2, 3},
+        {"memoryless colour without memoryless caps", true, true, false, 0x2000, 0x2000, 0, 0},
+        {"memoryless depth that fails", false, false, true, 0x2000, 0x2040, 2, 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SurfaceCreatingDevice device;
+        device.platformSucceeds = row.platformSucceeds;
+        GetGfxCaps().hasMemorylessSurfaces = row.memorylessCaps;
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* s =
+            row.color
+                ? device.CreateRenderColorSurface(id, 16, 8, 1, 1, kTexDim2D, kRTFormatARGB32, row.flags)
+                : device.CreateRenderDepthSurface(id, 16, 8, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, row.flags);
+        ASSERT_NE(s, nullptr) << "the record is handed out either way";
+        EXPECT_EQ(s->colorSurface, row.color);
+        EXPECT_EQ(s->textureID, id.m_ID);
+        EXPECT_EQ(s->width, 16);
+        EXPECT_EQ(s->height, 8);
+        EXPECT_EQ(s->flags, row.expectedFlags);
+        EXPECT_EQ(s->loadAction, row.expectedLoad);
+        EXPECT_EQ(s->storeAction, row.expectedStore);
+        EXPECT_FALSE(s->backBuffer);
+        device.DestroyRenderSurface(s);
+    }
+    GetGfxCaps().hasMemorylessSurfaces = memorylessBefore;
+}
+
+TEST(RenderSurfaces, ComputeBufferIdsAreNeverHandedOutTwice)
+{
+    std::vector<ComputeBufferID> ids;
+    for (int i = 0; i < 64; ++i)
+    {
+        ids.push_back(GfxDevice::CreateComputeBufferID());
+        if (i % 2)
+            GfxDevice::FreeComputeBufferID(ids.back());
+    }
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1) << "one counter, in order";
+    EXPECT_NE(ids.front(), 0u);
 }
 
 // ---------------------------------------------------------------- on llvmpipe

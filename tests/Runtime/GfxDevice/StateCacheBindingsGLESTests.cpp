@@ -4,9 +4,11 @@
 // and the sampling parameters a texture's settings send.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
@@ -186,6 +188,80 @@ TEST_F(StateCacheBindingsGLESTest, PatchVerticesAndIndexedBindingsAreSentOnlyWhe
     api.BindShaderStorageBufferBase(2, again);
     EXPECT_EQ(g_Calls.bufferBases.size(), 1u);
     api.DeleteBuffer(&again);
+}
+
+// Reads a buffer's bytes back through a read mapping.
+std::vector<uint8_t> ReadBuffer(GLESApi& api, GLuint buffer, size_t size)
+{
+    std::vector<uint8_t> bytes(size, 0xEE);
+    if (const void* p = api.MapBufferRange(buffer, kGLBindingCopyWrite, 0, GLsizeiptr(size), GL_MAP_READ_BIT))
+    {
+        std::memcpy(bytes.data(), p, size);
+        api.UnmapBuffer(buffer, kGLBindingCopyWrite);
+    }
+    return bytes;
+}
+
+// Compute-buffer transfers bind the copy points too: an upload or a copy
+// after any of them must still reach its own buffer.
+TEST_F(StateCacheBindingsGLESTest, UploadsAndCopiesAfterComputeBufferWorkReachTheirBuffer)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x4000))
+        GTEST_SKIP() << "no compute on this context";
+    GLESApi& api = m_Device->GetApi();
+    GfxDevice& device = *m_Device;
+    struct Row
+    {
+        const char* name;
+        void (*operation)(GfxDevice&, ComputeBufferID plain, ComputeBufferID counted);
+    };
+    const Row rows[] = {
+        {"set data",
+         [](GfxDevice& d, ComputeBufferID plain, ComputeBufferID)
+         {
+             const uint32_t values[4] = {7, 7, 7, 7};
+             d.SetComputeBufferData(plain, values, sizeof values, 0);
+         }},
+        {"get data",
+         [](GfxDevice& d, ComputeBufferID plain, ComputeBufferID)
+         {
+             uint32_t values[4] = {};
+             d.GetComputeBufferData(plain, values, sizeof values, 0);
+         }},
+        {"counter value",
+         [](GfxDevice& d, ComputeBufferID, ComputeBufferID counted) { d.SetComputeBufferCounterValue(counted, 5); }},
+        {"copy count", [](GfxDevice& d, ComputeBufferID plain, ComputeBufferID counted)
+         { d.CopyComputeBufferCount(counted, plain, 0); }},
+    };
+    const std::vector<uint8_t> zeros(16, 0), ones(16, 1), twos(16, 2);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const ComputeBufferID plain = device.CreateComputeBuffer(16, 4, 0);
+        const ComputeBufferID counted = device.CreateComputeBuffer(16, 4, kComputeBufferCounter);
+        ASSERT_NE(plain, 0u);
+        ASSERT_NE(counted, 0u);
+        GLuint buffer = api.CreateBuffer(kGLBindingCopyWrite, 16, zeros.data(), GL_DYNAMIC_DRAW);
+        GLuint copy = api.CreateBuffer(kGLBindingCopyWrite, 16, zeros.data(), GL_DYNAMIC_DRAW);
+        // Both copy points now hold `buffer` in the shadow.
+        api.BufferSubData(buffer, kGLBindingCopyWrite, 0, 16, ones.data());
+        api.CopyBufferSubData(buffer, copy, 0, 0, 16);
+        api.BufferSubData(buffer, kGLBindingCopyWrite, 0, 16, ones.data());
+        row.operation(device, plain, counted);
+        api.BufferSubData(buffer, kGLBindingCopyWrite, 0, 16, twos.data());
+        EXPECT_EQ(api.glGetError(), GLenum(GL_NO_ERROR)) << "upload";
+        api.CopyBufferSubData(buffer, copy, 0, 0, 16);
+        EXPECT_EQ(api.glGetError(), GLenum(GL_NO_ERROR)) << "copy";
+        EXPECT_EQ(ReadBuffer(api, buffer, 16), twos);
+        EXPECT_EQ(ReadBuffer(api, copy, 16), twos);
+        api.DeleteBuffer(&buffer);
+        api.DeleteBuffer(&copy);
+        device.DestroyComputeBuffer(plain);
+        device.DestroyComputeBuffer(counted);
+        while (api.glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
 }
 
 TEST_F(StateCacheBindingsGLESTest, SamplerObjectsAreMadeOncePerKeyAndLargeKeysBindNone)

@@ -5,10 +5,29 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/clips/ClipTransfers.h"
 #include "engine/animation/clips/MuscleCurveTable.h"
 #include "engine/core/hash/Crc32.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
+
+// A hand pose as older or foreign data may store it: any number of entries
+// in its fixed array.
+struct StoredHandPose
+{
+    xform m_GrabX;
+    StaticVectorProxy<float> m_DoFArray;
+    float m_Override = 0, m_CloseOpen = 0, m_InOut = 0, m_Grab = 0;
+};
+ORVEX_BLOB_TRAITS(StoredHandPose, "HandPose")
+{
+    transfer.Transfer(data.m_GrabX, "m_GrabX");
+    transfer.Transfer(data.m_DoFArray, "m_DoFArray");
+    transfer.Transfer(data.m_Override, "m_Override");
+    transfer.Transfer(data.m_CloseOpen, "m_CloseOpen");
+    transfer.Transfer(data.m_InOut, "m_InOut");
+    transfer.Transfer(data.m_Grab, "m_Grab");
+}
 
 namespace
 {
@@ -169,6 +188,83 @@ TEST(AnimationClipTest, BinaryWriteThenReadGivesTheSameClip)
     EXPECT_EQ(back->m_ClipBindingConstant.genericBindings.size(), 4u);
     EXPECT_EQ(back->m_ClipBindingConstant.genericBindings[2].typeID, 114);
     // Written again, the same bytes.
+    EXPECT_EQ(WriteObject(*back), bytes);
+}
+
+template <typename T> std::vector<uint8_t> WriteValue(T& value)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetWriter().InitWrite(writer);
+    transfer.Transfer(value, "value");
+    transfer.GetWriter().CompleteWriting();
+    return WriterBytes(writer);
+}
+
+template <typename T> uint64_t ReadValue(T& value, const std::vector<uint8_t>& bytes)
+{
+    FlatCacher cacher(bytes);
+    BinaryReadTransfer transfer(0, kMemTempAlloc);
+    transfer.GetReader().InitRead(cacher.Get(), 0, bytes.size());
+    transfer.Transfer(value, "value");
+    return transfer.GetReader().EndRead();
+}
+
+TEST(AnimationClipTest, FixedArraysKeepTheirStoredCountCutToTheirCapacity)
+{
+    struct Row
+    {
+        int stored;
+        int kept;
+    };
+    const Row rows[] = {{12, 12}, {20, 20}, {25, 20}, {0, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.stored);
+        StoredHandPose stored;
+        for (int i = 0; i < row.stored; ++i)
+            stored.m_DoFArray.push_back(float(i + 1));
+        stored.m_Grab = 7.5f;
+        const std::vector<uint8_t> bytes = WriteValue(stored);
+
+        HandPose pose;
+        for (float& f : pose.m_DoFArray)
+            f = -1;
+        EXPECT_EQ(ReadValue(pose, bytes), bytes.size());
+        EXPECT_EQ(pose.m_DoFCount, row.kept);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(pose.m_DoFArray[i], i < row.kept ? float(i + 1) : -1.0f) << i;
+        // Every stored entry is consumed: the fields after the array are where they were written.
+        EXPECT_EQ(pose.m_Grab, 7.5f);
+
+        // Written back, the kept count and its entries; a count above 20 comes back as 20.
+        StoredHandPose again;
+        ReadValue(again, WriteValue(pose));
+        ASSERT_EQ(again.m_DoFArray.size(), size_t(row.kept));
+        for (int i = 0; i < row.kept; ++i)
+            EXPECT_EQ(again.m_DoFArray[i], float(i + 1));
+    }
+}
+
+TEST(AnimationClipTest, ReadingAClipAgainAllocatesItsArraysAgain)
+{
+    auto clip = MakeObject<AnimationClip>();
+    FillClip(*clip);
+    clip->BuildMuscleClipFromCurves(false);
+    const std::vector<uint8_t> bytes = WriteObject(*clip);
+    auto back = MakeObject<AnimationClip>();
+    ReadObject(*back, bytes);
+    ASSERT_NE(back->GetMuscleClip(), nullptr);
+    const ClipMuscleConstant* constant = back->GetMuscleClip();
+    EXPECT_EQ(constant->m_IndexCount, kMuscleClipIndexCount);
+    EXPECT_EQ(0, memcmp(constant->m_IndexArray, clip->GetMuscleClip()->m_IndexArray, sizeof(constant->m_IndexArray)));
+    const uint32_t* first = constant->m_Clip->m_StreamedClip.data.begin();
+    ReadObject(*back, bytes);
+    ASSERT_EQ(back->GetMuscleClip(), constant); // read in place
+    const BlobArray<uint32_t>& again = back->GetMuscleClip()->m_Clip->m_StreamedClip.data;
+    EXPECT_NE(again.begin(), first);
+    ASSERT_EQ(again.count, clip->GetMuscleClip()->m_Clip->m_StreamedClip.data.count);
+    EXPECT_EQ(0, memcmp(again.begin(), first, 4 * again.count));
     EXPECT_EQ(WriteObject(*back), bytes);
 }
 

@@ -3,6 +3,9 @@
 // a millisecond, animated cross-fades to a level and to culled, the eighth
 // level's warning, stale camera data, and the per-renderer fade values.
 #include "engine/camera/lod/LODGroupManager.h"
+#include "engine/meshes/renderers/LODGroup.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/camera/CameraTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -218,11 +221,64 @@ TEST(LODGroupManager, RendererFadeValues)
 
 TEST(LODGroupManager, TheModuleMakesOneManager)
 {
+    // The camera module's start made it; starting again keeps that one.
+    LODGroupManager* started = GetLODGroupManager();
+    ASSERT_NE(started, nullptr);
+    InitializeLODGroupManager();
+    EXPECT_EQ(GetLODGroupManager(), started);
+    CleanupLODGroupManager();
     EXPECT_EQ(GetLODGroupManager(), nullptr);
     InitializeLODGroupManager();
     ASSERT_NE(GetLODGroupManager(), nullptr);
     EXPECT_EQ(GetLODGroupManager()->GetRecordCount(), 1u) << "the placeholder record";
-    CleanupLODGroupManager();
-    EXPECT_EQ(GetLODGroupManager(), nullptr);
+}
+} // namespace
+
+namespace
+{
+class LODGroupTransforms : public cameratest::SceneFixture
+{
+};
+
+TEST_F(LODGroupTransforms, TheRecordFollowsItsGroupsTransform)
+{
+    GameObject* go = MakeObject("LOD group", {1, 0, 0});
+    Transform* t = go->GetTransformPtr();
+    LODGroupManager m;
+    m.RegisterTransformInterests();
+    LODGroup group;
+    group.m_LODs.resize(2);
+    group.m_LODs[0].screenRelativeHeight = 0.5f;
+    group.m_LODs[1].screenRelativeHeight = 0.25f;
+    group.m_Size = 2.0f;
+    group.m_LocalReferencePoint = {0, 1, 0};
+    group.m_Transform = t;
+    const int32_t g = m.AddLODGroup(group);
+    ASSERT_EQ(g, 1);
+    EXPECT_EQ(m.GetRecord(g).referencePoint, Vector3f(1, 1, 0));
+    EXPECT_FLOAT_EQ(m.GetRecord(g).worldSize, 2.0f);
+    EXPECT_FLOAT_EQ(m.GetRecord(g).distances[1], 8.0f);
+
+    // A move carries the local reference point along; the size stays.
+    t->SetPosition({4, 0, -2});
+    m.UpdateTransforms();
+    EXPECT_EQ(m.GetRecord(g).referencePoint, Vector3f(4, 1, -2));
+    EXPECT_FLOAT_EQ(m.GetRecord(g).worldSize, 2.0f);
+
+    // A scale of (1, 3, 2) makes the group three times as large: distances too,
+    // and the reference point is scaled before it is placed.
+    t->SetLocalScale({1, 3, 2});
+    m.UpdateTransforms();
+    EXPECT_FLOAT_EQ(m.GetRecord(g).worldSize, 6.0f);
+    EXPECT_FLOAT_EQ(m.GetRecord(g).distances[0], 12.0f);
+    EXPECT_FLOAT_EQ(m.GetRecord(g).maximumDistance, 24.0f);
+    EXPECT_EQ(m.GetRecord(g).referencePoint, Vector3f(4, 3, -2));
+
+    // A removed group no longer follows its transform.
+    m.RemoveLODGroup(group);
+    t->SetPosition({9, 9, 9});
+    m.UpdateTransforms();
+    EXPECT_FLOAT_EQ(m.GetRecord(g).worldSize, 0.0f);
+    EXPECT_EQ(group.GetLODGroupIndex(), 0);
 }
 } // namespace

@@ -298,3 +298,123 @@ TEST(SubEmitterStoredForm, VersionOneFieldsBecomeEntries)
     EXPECT_EQ(empty.subEmitters[0].emitter, 0);
     EXPECT_EQ(empty.SubEmitterCount(), 0);
 }
+
+// With autoRandomSeed off a restart replays the whole effect, the particles
+// the spawner hands its birth sub-emitter included: the restart reseeds the
+// target's generators from the target's own seed, and a stop at once empties
+// the target with its spawner.
+TEST(SubEmitters, ARestartReplaysTheSubEmittersParticles)
+{
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = [] { return 0.02f; };
+    host.unscaledDeltaTime = [] { return 0.02f; };
+    {
+        Emitter spawner("Spawner"), child("Child");
+        child.ps().GetSettings().randomSeed = 4321;
+        spawner.m().emission.enabled = true;
+        spawner.m().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 100.0f);
+        child.m().emission.enabled = true;
+        child.m().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 200.0f);
+        Link(spawner, child, 0);
+        auto run = [&]
+        {
+            spawner.ps().Play();
+            for (int frame = 0; frame < 6; ++frame)
+            {
+                ParticleSystemsBeginUpdate();
+                ParticleSystemsEndUpdate();
+            }
+            ParticleSystemsSyncAll();
+            const ParticleStorage& p = child.p();
+            std::vector<uint32_t> seeds(p.Seeds(), p.Seeds() + p.Count());
+            // Stopping at once takes the target's particles too.
+            spawner.ps().StopWithChildren(true, 0);
+            EXPECT_EQ(child.p().Count(), 0u);
+            return seeds;
+        };
+        const std::vector<uint32_t> first = run();
+        ASSERT_GT(first.size(), 4u);
+        // Something else draws from the target's generators in between.
+        child.m().initial.ResetRandom(99);
+        EXPECT_EQ(run(), first);
+        EXPECT_EQ(run(), first);
+    }
+    host = saved;
+}
+
+// The start values of particles emitted for a parent particle carry what it
+// hands down, through the main module's start: a size scale (a, b, c) on a
+// start size v without per-axis sizes gives (a v, b a v, c a v); the rotation
+// sign turns offset and start rotation together; an axis is taken unchanged
+// unless its squared length is at most 1e-5; the lifetime scales, the colour
+// multiplies.
+TEST(SubEmitters, TheChildsStartValuesCarryWhatItInherits)
+{
+    Emitter child("Child");
+    InitialModule& initial = child.m().initial;
+    initial.startSize.SetMode(kMinMaxCurveConstant, 2.0f);
+    initial.startRotation.SetMode(kMinMaxCurveConstant, 0.25f);
+    initial.startLifetime.SetMode(kMinMaxCurveConstant, 4.0f);
+    ParticleStorage& p = child.p();
+    p.Enable(kParticleGroupSize3D);
+    p.Enable(kParticleGroupCurrentSize);
+    p.Enable(kParticleGroupAxisOfRotation);
+    const struct
+    {
+        float randomize;
+        Vector3f axis, wantAxis;
+    } rows[] = {
+        {0.0f, {0, 0, 0.001f}, {0, 0, 1}}, // squared length 1e-6: no axis
+        {0.5f, {0, 2, 0}, {0, 2, 0}},      // not normalised
+        {1.0f, {0.002f, 0, 0.001f}, {0, 0, 1}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.randomize);
+        p.Clear();
+        initial.randomizeRotationDirection = row.randomize;
+        EmissionState emission;
+        SubEmitterEmitParams params;
+        params.emissionState = &emission;
+        params.position = {1, 2, 3};
+        params.count = 8;
+        params.color = 0x80402010u;
+        params.size = {0.5f, 2.0f, 3.0f};
+        params.rotation = {0, 0, 0.5f};
+        params.axisOfRotation = row.axis;
+        params.lifetime = 0.5f;
+        child.ps().EmitFromParent(params);
+        ASSERT_EQ(p.Count(), 8u);
+        int positive = 0, negative = 0;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_FLOAT_EQ(p.Get(kParticleSizeX)[i], 1.0f);
+            EXPECT_FLOAT_EQ(p.Get(kParticleSizeY)[i], 2.0f);
+            EXPECT_FLOAT_EQ(p.Get(kParticleSizeZ)[i], 3.0f);
+            EXPECT_FLOAT_EQ(p.Get(kParticleCurrentSizeY)[i], 2.0f);
+            EXPECT_FLOAT_EQ(p.Get(kParticleCurrentSizeZ)[i], 3.0f);
+            const float z = p.Get(kParticleRotationZ)[i];
+            EXPECT_FLOAT_EQ(std::fabs(z), 0.75f);
+            (z > 0 ? positive : negative) += 1;
+            EXPECT_EQ(p.Get(kParticleAxisOfRotationX)[i], row.wantAxis.x);
+            EXPECT_EQ(p.Get(kParticleAxisOfRotationY)[i], row.wantAxis.y);
+            EXPECT_EQ(p.Get(kParticleAxisOfRotationZ)[i], row.wantAxis.z);
+            // 0.5 x 4 s.
+            EXPECT_FLOAT_EQ(p.Get(kParticleInvStartLifetime)[i], 0.5f);
+            EXPECT_EQ(p.Colors()[i], 0x80402010u);
+        }
+        if (row.randomize == 0.0f)
+            EXPECT_EQ(negative, 0);
+        else if (row.randomize == 1.0f)
+            EXPECT_EQ(positive, 0);
+        else
+            EXPECT_TRUE(positive > 0 && negative > 0) << positive << " " << negative;
+    }
+    // Only that emission inherited: the module is back to its defaults.
+    EXPECT_EQ(initial.inheritedColor, 0xFFFFFFFFu);
+    EXPECT_EQ(initial.inheritedSizeScale.y, 1.0f);
+    EXPECT_EQ(initial.inheritedRotationOffset.z, 0.0f);
+    EXPECT_EQ(initial.inheritedAxisOfRotation.y, 0.0f);
+    EXPECT_EQ(initial.inheritedLifetimeScale, 1.0f);
+}

@@ -161,6 +161,25 @@ TEST_F(ParticleFrameTest, ABillboardCoversItsSizeAroundTheParticle)
     }
 }
 
+// An emitter in its own space moved after the particle update (by a script's
+// LateUpdate, say) draws where it stands when the camera renders: the quad
+// around x = -2 spans pixels 12.8 to 25.6 across, and nothing is left at x = 2.
+TEST_F(ParticleFrameTest, AnEmitterMovedAfterTheUpdateDrawsWhereItIsNow)
+{
+    ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    // A first frame makes the renderer visible (which starts the system again).
+    EXPECT_GE(Pixel(RenderFrame(), 44, 32)[0], 250);
+    ps.GetGameObject().GetTransformPtr()->SetPosition({-2, 0, 0});
+    const std::vector<uint8_t> f = RenderFrame();
+    for (const auto& [x, y] : {std::pair{19, 32}, std::pair{14, 27}, std::pair{24, 37}})
+    {
+        EXPECT_GE(Pixel(f, x, y)[0], 250) << x << "," << y;
+        EXPECT_LE(Pixel(f, x, y)[1], 5) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{44, 32}, std::pair{28, 32}})
+        EXPECT_LE(Pixel(f, x, y)[0] + Pixel(f, x, y)[1] + Pixel(f, x, y)[2], 3) << x << "," << y;
+}
+
 TEST_F(ParticleFrameTest, AMaterialWithoutATextureDrawsWithTheShadersDefault)
 {
     // The shader as the sample ships it, texture lookup included; the

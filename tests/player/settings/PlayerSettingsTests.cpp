@@ -2,8 +2,11 @@
 // data and the stack-trace levels applied on awakening.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/player/screen/Cursor.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/player/settings/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -169,6 +172,83 @@ TEST_F(PlayerSettingsTest, AwakeningAppliesSixStackTraceLevels)
         EXPECT_EQ(GetStackTraceLogType(i), expected[i]) << i;
     for (int i = 0; i < 6; ++i)
         SetStackTraceLogType(i, saved[i]);
+}
+
+TEST_F(PlayerSettingsTest, TheDefaultCursorIsInstalledOnceGraphicsExist)
+{
+    enum Path
+    {
+        kGraphicsInitialiser,
+        kAwake
+    };
+    enum Reference
+    {
+        kResolves,
+        kNull,
+        kMissing
+    };
+    struct Case
+    {
+        const char* name;
+        Path path;
+        int mode;
+        bool device;
+        Reference reference;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"graphics initialiser", kGraphicsInitialiser, 0, true, kResolves, true},
+        {"graphics initialiser, null reference", kGraphicsInitialiser, 0, true, kNull, false},
+        {"graphics initialiser, missing object", kGraphicsInitialiser, 0, true, kMissing, false},
+        {"awake from file with a device", kAwake, kAwakeLoadedFromFile, true, kResolves, true},
+        {"awake in a batch with a device", kAwake, kAwakeLoadedInBatch, true, kResolves, true},
+        {"awake mode 3 skips the step", kAwake, kAwakeAfterFileLoad, true, kResolves, false},
+        {"awake without a device", kAwake, kAwakeLoadedFromFile, false, kResolves, false},
+    };
+    Texture2D* earlier = CreateObjectFromCode<Texture2D>();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        Texture2D* gone = CreateObjectFromCode<Texture2D>();
+        const InstanceID missing = gone->GetInstanceID();
+        Object::DestroyObject(gone);
+        ASSERT_EQ(InstanceIDToObject(missing), nullptr);
+        DestroyCursorRecord();
+        SetCursor(earlier, Vector2f(9.0f, 9.0f));
+        ClearCursorChanged();
+
+        ScopedManager<PlayerSettings> settings(kManagerPlayerSettings);
+        settings->defaultCursor.id = c.reference == kResolves  ? texture->GetInstanceID()
+                                     : c.reference == kMissing ? missing
+                                                               : 0;
+        settings->cursorHotspot = Vector2f(3.0f, 5.0f);
+        if (c.device)
+        {
+            ASSERT_TRUE(CreateGfxDevice());
+        }
+        if (c.path == kGraphicsInitialiser)
+            PlayerSettings::InitializeClassGraphics();
+        else
+            settings->AwakeAfterLoad(static_cast<AwakeFromLoadMode>(c.mode));
+        if (c.device)
+            DestroyGfxDevice();
+
+        const CursorRecord* record = GetCursorRecord();
+        ASSERT_NE(record, nullptr);
+        const InstanceID expectedID = c.installs ? texture->GetInstanceID() : earlier->GetInstanceID();
+        const Vector2f expectedHotspot = c.installs ? Vector2f(3.0f, 5.0f) : Vector2f(9.0f, 9.0f);
+        EXPECT_EQ(record->kind, 0);
+        EXPECT_EQ(record->textureID, expectedID);
+        EXPECT_EQ(record->appliedTextureID, expectedID);
+        EXPECT_EQ(record->hotspot.x, expectedHotspot.x);
+        EXPECT_EQ(record->hotspot.y, expectedHotspot.y);
+        EXPECT_EQ(record->appliedHotspot.y, expectedHotspot.y);
+        EXPECT_EQ(record->changed, c.installs);
+        Object::DestroyObject(texture);
+    }
+    Object::DestroyObject(earlier);
+    DestroyCursorRecord();
 }
 
 // The fields an old build stored, under their names of that time.

@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
+#include "engine/camera/lod/LODGroupManager.h"
 #include "engine/player/settings/QualitySettings.h"
+#include "engine/textures/Texture.h"
 #include "tests/player/settings/SettingsTestSupport.h"
 
 namespace
@@ -42,7 +44,7 @@ protected:
     void TearDown() override
     {
         SetQualityPreferenceReader(nullptr);
-        SetQualityLevelReceivers(QualityLevelReceivers());
+        SetQualityLevelReceivers(GetEngineQualityLevelReceivers());
     }
 };
 
@@ -150,6 +152,42 @@ TEST_F(QualitySettingsTest, CurrentLevelComesFromThePreferenceAndIsApplied)
         // The stripped level is a floor for the applied maximum.
         EXPECT_EQ(s_Applied.maximumLOD, c.expected == 1 ? 1 : 2);
     }
+}
+
+// No receivers of the test's own: the level reaches the engine's texture
+// system and level-of-detail manager.
+TEST(QualityLevelTest, ALoadedLevelReachesTheTextureAndLevelOfDetailSystems)
+{
+    RegisterPlayerTestClasses();
+    const bool ownsLODManager = GetLODGroupManager() == nullptr;
+    if (ownsLODManager)
+        InitializeLODGroupManager();
+    LODGroupManager* lod = GetLODGroupManager();
+    ASSERT_NE(lod, nullptr);
+    const int32_t anisoBefore = gAnisoMode;
+    const int32_t qualityBefore = Texture::GetTextureQuality();
+
+    ObjectPtr<QualitySettings> q = MakeObject<QualitySettings>();
+    q->m_QualitySettings = QualitySettings::MakeDefaultLevels();
+    q->m_QualitySettings.resize(1);
+    QualitySetting& level = q->m_QualitySettings[0];
+    level.anisotropicTextures = 2;
+    level.textureQuality = 1;
+    level.lodBias = 0.4f;
+    level.maximumLODLevel = 1;
+    q->m_StrippedMaximumLODLevel = 2;
+    q->m_CurrentQuality = 0;
+    q->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    EXPECT_EQ(gAnisoMode, 2);
+    EXPECT_EQ(Texture::GetTextureQuality(), 1);
+    EXPECT_FLOAT_EQ(lod->lodBias, 0.4f);
+    EXPECT_EQ(lod->maximumLODLevel, 2) << "the stripped maximum is the floor";
+
+    Texture::SetAnisotropicFilteringMode(anisoBefore);
+    Texture::SetTextureQuality(qualityBefore, true);
+    if (ownsLODManager)
+        CleanupLODGroupManager();
 }
 
 TEST_F(QualitySettingsTest, ShadowDistanceOfTheCurrentLevel)

@@ -3,8 +3,10 @@
 #include <astcenc.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/core/log/Console.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/decoders/ETCDecoders.h"
 #include "engine/textures/decoders/TextureDecompression.h"
@@ -232,3 +234,43 @@ TEST(PVRTCDecoder, UniformAndPunchThroughBlocks)
         DecompressTextureData(kTexFormatPVRTC4bppRGB, kTexFormatRGBA32, 6, 4, shortData.data(), 24, 6, 4, out.data()));
 }
 } // namespace
+
+namespace
+{
+std::string gConsoleText;
+void KeepConsoleText(void*, const char* text, size_t length)
+{
+    gConsoleText.append(text, length);
+}
+} // namespace
+
+TEST(TextureDecompression, TheWarningNamesTheFormatsFamily)
+{
+    struct WarningCase
+    {
+        int format;
+        const char* text;
+    };
+    const WarningCase cases[] = {
+        {10, "WARNING: DXT texture format is not supported, decompressing texture\n"},
+        {33, "WARNING: PVRTC texture format is not supported, decompressing texture\n"},
+        {34, "WARNING: ETC texture format is not supported, decompressing texture\n"},
+        {36, "WARNING: ATC texture format is not supported, decompressing texture\n"},
+        {41, "WARNING: EAC texture format is not supported, decompressing texture\n"},
+        {47, "WARNING: ETC2 texture format is not supported, decompressing texture\n"},
+        {59, "WARNING: ASTC texture format is not supported, decompressing texture\n"},
+        {24, "WARNING: BC6H/BC7 texture format is not supported, decompressing texture\n"},
+        {27, "WARNING: BC4/BC5 texture format is not supported, decompressing texture\n"},
+        {28, "WARNING: Crunch texture format is not supported, decompressing texture\n"},
+        {60, "WARNING: Compressed texture format (60) is not supported, decompressing texture\n"},
+        {37, "WARNING: Compressed texture format (37) is not supported, decompressing texture\n"},
+    };
+    for (const WarningCase& c : cases)
+    {
+        gConsoleText.clear();
+        SetConsolePrintHook(&KeepConsoleText);
+        PrintDecompressionWarning(c.format);
+        SetConsolePrintHook(nullptr);
+        EXPECT_EQ(gConsoleText, c.text) << "format " << c.format;
+    }
+}

@@ -291,6 +291,22 @@ TEST_F(BundleTextTest, SceneAssetsAreCreatedAndReferredToByName)
     EXPECT_TRUE(Has(level, "\"m_PlayOnAwake\": true")) << level;
 }
 
+// A clip's float curve on a light's value binds through the light's own
+// binding (slot 25), as the player resolves it.
+TEST_F(BundleTextTest, ClipCurvesOnALightBindThroughTheLightsBinding)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "AnimationClip", "name": "Dim", "fields": {
+    "m_FloatCurves": [{"path": "", "attribute": "m_Intensity", "classID": 108,
+      "script": null, "curve": {"m_Curve": [
+      {"time": 0, "value": 1, "inSlope": 0, "outSlope": 0}, {"time": 1, "value": 0, "inSlope": 0, "outSlope": 0}
+    ], "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}}]}}],
+  "gameObjects": [{"name": "Lamp", "components": [{"class": "Light"}]}]}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    EXPECT_TRUE(Has(assets, "\"typeID\": 108, \"customType\": 25")) << assets;
+}
+
 // An audio clip over a whole data file takes its byte range, shape and
 // length from the file's own header; a scene's assets may stand in a file of
 // their own; a clip naming no data file, or one that is no sound, is refused.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 #include "engine/core/log/LogReport.h"
@@ -196,15 +197,13 @@ bool ComputeGLES::Supported()
 
 void ComputeGLES::Release()
 {
-    for (Buffer*& b : m_Buffers)
-        if (b)
-        {
-            m_Api.DeleteBuffer(&b->name);
-            if (b->counter)
-                m_Api.DeleteBuffer(&b->counter);
-            DeleteWithLabel(b, kMemGfxDevice);
-            b = nullptr;
-        }
+    for (auto& [id, b] : m_Buffers)
+    {
+        m_Api.DeleteBuffer(&b->name);
+        if (b->counter)
+            m_Api.DeleteBuffer(&b->counter);
+        DeleteWithLabel(b, kMemGfxDevice);
+    }
     m_Buffers.clear();
     for (GLuint& name : m_ConstantBuffers)
         if (name)
@@ -221,10 +220,8 @@ void ComputeGLES::Release()
 
 ComputeGLES::Buffer* ComputeGLES::Find(ComputeBufferID id)
 {
-    if (id == 0 || id > m_Buffers.size())
-        return nullptr;
-    Buffer* b = m_Buffers[id - 1];
-    return b && b->name ? b : nullptr;
+    auto it = m_Buffers.find(id);
+    return it != m_Buffers.end() && it->second->name ? it->second : nullptr;
 }
 
 ComputeBufferID ComputeGLES::CreateBuffer(uint32_t size, uint32_t, uint32_t flags)
@@ -245,9 +242,10 @@ ComputeBufferID ComputeGLES::CreateBuffer(uint32_t size, uint32_t, uint32_t flag
         m_Api.glBufferData(GL_SHADER_STORAGE_BUFFER, 4, &zero, GL_DYNAMIC_DRAW);
     }
     m_Api.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-    // Ids are never reused while the device lives.
-    m_Buffers.push_back(b);
-    return ComputeBufferID(m_Buffers.size());
+    // Ids are process-wide and never reused.
+    const ComputeBufferID id = GfxDevice::CreateComputeBufferID();
+    m_Buffers[id] = b;
+    return id;
 }
 
 void ComputeGLES::DestroyBuffer(ComputeBufferID id)
@@ -261,7 +259,7 @@ void ComputeGLES::DestroyBuffer(ComputeBufferID id)
     if (b->counter)
         m_Api.DeleteBuffer(&b->counter);
     DeleteWithLabel(b, kMemGfxDevice);
-    m_Buffers[id - 1] = nullptr;
+    m_Buffers.erase(id);
 }
 
 void ComputeGLES::SetBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset)
@@ -277,9 +275,8 @@ void ComputeGLES::SetBufferData(ComputeBufferID id, const void* data, uint32_t s
     if (offset > b->size || size > b->size - offset)
         return;
     IssuePendingBarriers();
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    m_Api.BindBuffer(kGLBindingCopyWrite, b->name);
     m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void ComputeGLES::GetBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
@@ -288,14 +285,13 @@ void ComputeGLES::GetBufferData(ComputeBufferID id, void* destination, uint32_t 
     if (!b || destination == nullptr || size == 0 || offset > b->size || size > b->size - offset)
         return;
     IssuePendingBarriers();
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, b->name);
+    m_Api.BindBuffer(kGLBindingCopyRead, b->name);
     if (const void* mapped =
             m_Api.glMapBufferRange(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(size), GL_MAP_READ_BIT))
     {
         std::memcpy(destination, mapped, size);
         m_Api.glUnmapBuffer(GL_COPY_READ_BUFFER);
     }
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
 }
 
 void ComputeGLES::SetCounterValue(ComputeBufferID id, uint32_t value)
@@ -304,14 +300,13 @@ void ComputeGLES::SetCounterValue(ComputeBufferID id, uint32_t value)
     if (!b || !b->counter)
         return;
     IssuePendingBarriers();
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, b->counter);
+    m_Api.BindBuffer(kGLBindingCopyWrite, b->counter);
     m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, 0, 4, &value);
     if (b->counterSlot >= 0 && m_SharedCounters)
     {
-        m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, m_SharedCounters);
+        m_Api.BindBuffer(kGLBindingCopyWrite, m_SharedCounters);
         m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(b->counterSlot) * 4, 4, &value);
     }
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void ComputeGLES::CopyCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
@@ -323,12 +318,10 @@ void ComputeGLES::CopyCount(ComputeBufferID source, ComputeBufferID destination,
     IssuePendingBarriers();
     // While a kernel holds the counter it lives in the shared buffer's slot.
     const bool inSlot = s->counterSlot >= 0 && m_SharedCounters && m_CounterOwners[s->counterSlot] == s;
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, inSlot ? m_SharedCounters : s->counter);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, d->name);
+    m_Api.BindBuffer(kGLBindingCopyRead, inSlot ? m_SharedCounters : s->counter);
+    m_Api.BindBuffer(kGLBindingCopyWrite, d->name);
     m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, inSlot ? GLintptr(s->counterSlot) * 4 : 0,
                               GLintptr(offset), 4);
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 uintptr_t ComputeGLES::NativeBuffer(ComputeBufferID id)
@@ -343,9 +336,8 @@ void ComputeGLES::EnsureSharedCounters()
         return;
     uint8_t zeros[kCounterSlots * 4] = {};
     m_Api.glGenBuffers(1, &m_SharedCounters);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, m_SharedCounters);
+    m_Api.BindBuffer(kGLBindingCopyWrite, m_SharedCounters);
     m_Api.glBufferData(GL_COPY_WRITE_BUFFER, sizeof(zeros), zeros, GL_DYNAMIC_DRAW);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Counter& counter)
@@ -363,8 +355,8 @@ void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Count
     // The slot's previous holder gets its value back into its own storage.
     if (owner)
     {
-        m_Api.glBindBuffer(GL_COPY_READ_BUFFER, m_SharedCounters);
-        m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, owner->counter);
+        m_Api.BindBuffer(kGLBindingCopyRead, m_SharedCounters);
+        m_Api.BindBuffer(kGLBindingCopyWrite, owner->counter);
         m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(slot) * 4, 0, 4);
         owner->counterSlot = -1;
     }
@@ -373,16 +365,14 @@ void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Count
     if (fromSlot)
     {
         // Read and written in one buffer: go through the buffer's own storage.
-        m_Api.glBindBuffer(GL_COPY_READ_BUFFER, m_SharedCounters);
-        m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, b.counter);
+        m_Api.BindBuffer(kGLBindingCopyRead, m_SharedCounters);
+        m_Api.BindBuffer(kGLBindingCopyWrite, b.counter);
         m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(b.counterSlot) * 4, 0, 4);
         m_CounterOwners[b.counterSlot] = nullptr;
     }
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, b.counter);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, m_SharedCounters);
+    m_Api.BindBuffer(kGLBindingCopyRead, b.counter);
+    m_Api.BindBuffer(kGLBindingCopyWrite, m_SharedCounters);
     m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, GLintptr(slot) * 4, 4);
-    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     m_CounterOwners[slot] = &b;
     b.counterSlot = slot;
 }
@@ -950,9 +940,8 @@ void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID 
     const GLbitfield pending = m_Pending;
     m_Pending = 0;
     IssueNow(pending);
-    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, b->name);
+    m_Api.BindBuffer(kGLBindingDispatchIndirect, b->name);
     m_Api.glDispatchComputeIndirect(GLintptr(offset));
-    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     Raise(kKernelWriteBarriers);
 }
 

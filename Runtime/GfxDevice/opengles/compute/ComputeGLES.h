@@ -4,6 +4,8 @@
 // buffer their counters live in while kernels run, compute programs and
 // their reflection, compute constant buffers, loose uniforms, resource
 // binding, memory barriers and dispatches. Runs on the device's thread.
+#include <map>
+
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -98,7 +100,8 @@ private:
     GLESApi& m_Api;
     TextureGLES* (*m_LookupTexture)(void*, TextureID);
     void* m_Device;
-    dynamic_array<Buffer*> m_Buffers = dynamic_array<Buffer*>(kMemGfxDevice); // id - 1
+    // By the process-wide compute buffer id.
+    std::map<ComputeBufferID, Buffer*> m_Buffers;
     GLuint m_SharedCounters = 0;
     static constexpr int kCounterSlots = 256;
     Buffer* m_CounterOwners[kCounterSlots] = {};

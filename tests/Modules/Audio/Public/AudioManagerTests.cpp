@@ -220,6 +220,49 @@ TEST_F(ManagerTest, SelectingTheCurrentDeviceOrTheDefaultSucceeds)
     EXPECT_FALSE(m->SetOutputDevice(unknown));
 }
 
+struct DeviceChangeCase
+{
+    const char* what;
+    bool currentDeviceGone;               // the current identifier names no driver any more
+    AudioKit::Result presentDriverSwitch; // what switching to a present driver returns
+    const char* expectedText;
+};
+
+class DeviceChange : public ::testing::TestWithParam<DeviceChangeCase>
+{
+    void TearDown() override
+    {
+        AudioKit::SetDriverSwitchResult(AudioKit::kOK);
+        StopManager();
+    }
+};
+
+TEST_P(DeviceChange, AFailedSwitchWarnsWithTheKitsTextAndAsksForAReset)
+{
+    const DeviceChangeCase dc = GetParam();
+    AudioManager* m = StartManager("device-change.wav");
+    if (dc.currentDeviceGone)
+    {
+        const uint8_t gone[16] = {0x7E, 0x7E};
+        m->SetCurrentDeviceForTests(gone);
+    }
+    AudioKit::SetDriverSwitchResult(dc.presentDriverSwitch);
+    LogCapture log;
+    AudioKit::NotifyDeviceListChanged();
+    m->Update(); // the kit reports the change from its own update, and the reset follows
+    const std::string expected = std::string("Default audio device was changed, but the audio system failed to "
+                                             "initialize it (") +
+                                 dc.expectedText + "). Attempting to reset sound system.";
+    EXPECT_NE(log.Take().find(expected), std::string::npos) << dc.what;
+    EXPECT_NE(m->GetFMODSystem(), nullptr) << dc.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceChange,
+    ::testing::Values(DeviceChangeCase{"the default driver refuses to open", false, AudioKit::kErrOutputInit,
+                                       "Error initializing output device. "},
+                      DeviceChangeCase{"no driver carries the current identifier", true, AudioKit::kOK, "No errors."}));
+
 TEST(AudioModuleSteps, InstallsItsThreeStepsAndGatesThem)
 {
     EXPECT_EQ(gFrameSteps.audioFixedUpdate, &AudioFixedUpdateStep);

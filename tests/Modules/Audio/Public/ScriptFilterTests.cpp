@@ -198,3 +198,52 @@ TEST_F(ScriptFilter, SourceWithoutClipPlaysItsFirstFilterAsTheSound)
     EXPECT_EQ(out[2000 * 2 + 1], To16(0.125f));
     EXPECT_EQ(out[6000 * 2], 0);
 }
+
+TEST_F(ScriptFilter, AResetKeepsEachFiltersBypass)
+{
+    struct BypassCase
+    {
+        const char* what;
+        bool enabled;
+        bool bypassSetByTheBehaviour;
+    };
+    const BypassCase cases[] = {
+        {"a disabled behaviour that let its filter run", false, false},
+        {"an enabled behaviour that bypassed its filter", true, true},
+        {"an enabled behaviour with its filter running", true, false},
+    };
+    for (const BypassCase& c : cases)
+    {
+        GameObject* go = MakeObject("filter host", Vector3f(0, 0, 0));
+        CoreString error;
+        auto* behaviour =
+            static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+        behaviour->SetEnabled(c.enabled);
+        AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, true);
+        ASSERT_NE(filter, nullptr) << c.what;
+        ASSERT_NE(filter->GetDSP(), nullptr) << c.what;
+        filter->GetDSP()->setBypass(c.bypassSetByTheBehaviour);
+        GetAudioManagerPtr()->ResetSoundSystem();
+        ASSERT_NE(filter->GetDSPIfExists(), nullptr) << c.what << ": the reset gives the filter its unit back";
+        bool bypass = !c.bypassSetByTheBehaviour;
+        filter->GetDSPIfExists()->getBypass(&bypass);
+        EXPECT_EQ(bypass, c.bypassSetByTheBehaviour) << c.what;
+        DestroyAll();
+    }
+}
+
+TEST_F(ScriptFilter, DestroyingAFilterThatASourcePlaysStopsTheSource)
+{
+    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    source->Reset();
+    source->m_PlayOnAwake = false;
+    source->m_PlayOnAwakePending = false;
+    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    source->Play(); // no clip: the filter is the sound
+    ASSERT_TRUE(source->IsPlaying());
+    DestroyAudioCustomFilter(behaviour);
+    EXPECT_FALSE(source->IsPlaying());
+    RunAudioTo(2048); // the mix goes on without the unit
+}

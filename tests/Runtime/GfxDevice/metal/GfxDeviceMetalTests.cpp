@@ -249,6 +249,18 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     device().DeleteTexture(tex);
 }
 
+// A mesh without colours, drawn by a shader that reads them, shows white
+// as on OpenGL ES: the channel comes from the default stream.
+TEST_F(GfxDeviceMetalTest, AnAbsentColourChannelReadsWhite)
+{
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    const VertexChannelsLayout uncoloured = UncolouredTestVertexLayout();
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed), 1, &uncoloured);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << "right half untouched";
+}
+
 TEST_F(GfxDeviceMetalTest, RenderTargetsSwitchWithADepthSurfaceAndResolve)
 {
     struct Case

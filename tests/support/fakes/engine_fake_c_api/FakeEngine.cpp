@@ -422,7 +422,12 @@ extern "C"
     {
         Record("EngineDetachSurfaces");
     }
-    void EngineSetRenderTargets(RenderSurfaceBase*, RenderSurfaceBase*) {}
+    void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        Record("EngineSetRenderTargets");
+        fake_engine::Observed().renderTargetColor = color;
+        fake_engine::Observed().renderTargetDepth = depth;
+    }
     void EngineRegisterFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) {}
     void EngineBindFramebufferGLES(int target, uint32_t framebuffer)
     {

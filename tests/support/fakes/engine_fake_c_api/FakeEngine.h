@@ -43,6 +43,8 @@ struct Seen
     int displayListUpdates = 0;
     void* backBufferColor = nullptr;
     void* backBufferDepth = nullptr;
+    void* renderTargetColor = nullptr; // the last EngineSetRenderTargets
+    void* renderTargetDepth = nullptr;
     int surfacesRecreated = 0;        // EngineSurfaceRecreated (main display)
     int displaySurfacesRecreated = 0; // EngineDisplaySurfaceRecreated (any display)
     int blits = 0;
