@@ -15,6 +15,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -24,7 +25,7 @@ using OrvexEngine::WaitForSeconds;
 void BattleController::StealFrom(Ref<BattlerData> defender)
 {
     Ref<TextList> row = MasterDataManager::GetRowWithId(defender->id, GameState::masterData->GetRows278());
-    Ref<TextList> record = (*GameState::saveSlot->record->state300a)[defender->id];
+    Ref<TextList> record = (*SaveTables::UnlockRows(GameState::saveSlot->record))[defender->id];
     Ref<IntList> items = zaltro::New<IntList>();
     items->Add(RowValues::Int(row, kUnitDropCell));
     if (player->id == 10)

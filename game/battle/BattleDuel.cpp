@@ -14,6 +14,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
@@ -98,7 +99,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     DressPlayerSprite();
     Ref<GameObject> object = CurrentPositionObject();
     const int32_t u = CurrentUnitId();
-    Ref<TextList> meetings = (*Record()->state40)[areaId];
+    Ref<TextList> meetings = (*SaveTables::CategoryRows(Record()))[areaId];
     for (int32_t i = 0; i < 5; ++i)
         if (u == RowValues::Int(areaRow, 5 + i))
             CountCell(meetings, 15 + i);
@@ -147,17 +148,17 @@ zaltro::Iterator BattleController::EncounterRoutine()
     marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
     UpdateGauges();
 
-    if ((*Record()->state300a)[u] == nullptr)
-        (*Record()->state300a)[u] = Zeros(4);
-    if ((*Record()->state300b)[u] == nullptr)
+    if ((*SaveTables::UnlockRows(Record()))[u] == nullptr)
+        (*SaveTables::UnlockRows(Record()))[u] = Zeros(4);
+    if ((*SaveTables::FlagRows(Record()))[u] == nullptr)
     {
-        (*Record()->state300b)[u] = Zeros(58);
+        (*SaveTables::FlagRows(Record()))[u] = Zeros(58);
         if (Ref<GameObject> indicator = GameState::uiManager->newEntryIndicator; Object::IsAlive(indicator))
             indicator->SetActive(true);
     }
     if (player->HasTrait(308))
     {
-        Ref<TextList> bestiary = (*Record()->state300a)[u];
+        Ref<TextList> bestiary = (*SaveTables::UnlockRows(Record()))[u];
         for (int32_t cell = 1; cell <= 3; ++cell)
             if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
                 (*bestiary)[cell] = String::FromUtf8("1");
@@ -240,10 +241,10 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
 {
     Ref<GameObject> object = CurrentPositionObject();
     const int32_t u = CurrentUnitId();
-    Ref<TextList> bestiary = (*Record()->state300a)[u];
+    Ref<TextList> bestiary = (*SaveTables::UnlockRows(Record()))[u];
     if (String::Equals((*bestiary)[0], String::FromUtf8("0")))
         (*bestiary)[0] = String::FromUtf8("1");
-    CountCell((*Record()->state300b)[u], memberIndex);
+    CountCell((*SaveTables::FlagRows(Record()))[u], memberIndex);
     if (Ref<BounceEffect> bounce = object->GetComponent<BounceEffect>(); bounce != nullptr)
         bounce->Shake(50, 0.03f);
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
@@ -254,10 +255,10 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
     co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(71))));
     RollDrops(u);
     UnlockKillAchievement(u);
-    if (u == 2 && Record()->storyStep == 9 && (*Record()->state300b)[2] != nullptr &&
-        RowValues::Int((*Record()->state300b)[2], 2) >= 3)
+    if (u == 2 && SaveTables::StoryProgress(Record()) == 9 && (*SaveTables::FlagRows(Record()))[2] != nullptr &&
+        RowValues::Int((*SaveTables::FlagRows(Record()))[2], 2) >= 3)
     {
-        Record()->storyStep = 10;
+        SaveTables::StoryProgress(Record()) = 10;
         GameState::gameSystem->StopAllCoroutines();
         GameState::gameSystem->OpenPopup(32);
         GameState::uiManager->SetGuidedMenuState(3);

@@ -10,6 +10,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
@@ -123,7 +124,7 @@ void BattleController::EndRun()
     ShowStopButton(false);
     try
     {
-        Ref<TextList> row = (*Record()->state40)[areaId];
+        Ref<TextList> row = (*SaveTables::CategoryRows(Record()))[areaId];
         (*row)[0] = System::Int32::ToString(RowValues::Int(row, 0) + 1);
     }
     catch (const zaltro::ManagedException&)
@@ -174,7 +175,7 @@ void BattleController::EndRun()
         // A yard gate whose dispatch this lane ran gets its worker back.
         slot->ReleaseGate();
     }
-    Ref<TextList> settings = (*Record()->state4)[slotIndex];
+    Ref<TextList> settings = (*SaveTables::FacilityRows(Record()))[slotIndex];
     if (settings != nullptr && settings->Count() > 11 &&
         !System::String::Equals((*settings)[11], String::FromUtf8("0")))
         (*settings)[11] = String::FromUtf8("0");

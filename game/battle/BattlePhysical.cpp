@@ -13,6 +13,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -41,7 +42,7 @@ int32_t R()
 
 bool BattleController::HandUsable(int32_t hand)
 {
-    Ref<SaveTableRecord::Rows> rows = GameState::saveSlot->record->state290;
+    Ref<SaveTableRecord::Rows> rows = SaveTables::EquipRows(GameState::saveSlot->record);
     const int32_t index = memberIndex * 5 + hand;
     if (index < 0 || index >= rows->get_Length() || (*rows)[index] == nullptr)
         return false;

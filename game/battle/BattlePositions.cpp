@@ -13,6 +13,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -108,7 +109,7 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
     for (int32_t i = 0; i < 9; ++i)
         PickPositionKind(kinds);
 
-    if (Record()->storyStep == 99 && areaId == 29)
+    if (SaveTables::StoryProgress(Record()) == 99 && areaId == 29)
     {
         kinds->Add(5);
         return;
@@ -149,7 +150,7 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
 void BattleController::SpawnPositionObjects()
 {
     positionObjects = zaltro::New<Objects>();
-    guidedLineup = Record()->storyStep == 9;
+    guidedLineup = SaveTables::StoryProgress(Record()) == 9;
     if (guidedLineup)
     {
         const int32_t tutorial[10] = {0, B(1), 0, B(2), 0, B(5), 0, B(3), 0, 0};

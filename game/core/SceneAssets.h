@@ -36,7 +36,7 @@ class SceneAssets final : public OrvexEngine::NovaBehaviour
     // Objects whose audio source is played: 0 the block sound, 3 and 4
     // gathering sounds, 4 also the key-sequence sound.
     Ref<Objects> soundObjects;
-    // The companions, instantiated by the save record's `valueD`.
+    // The companions, instantiated by the save record's partner kind (`SaveTables::PartnerKind`).
     Ref<Objects> companionPrefabs;
 
     // ---- the field, the menus and the lists

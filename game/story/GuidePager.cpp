@@ -7,6 +7,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTableRecord.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
@@ -160,7 +161,7 @@ void GuidePager::Setup()
     guideOff = true;
     // The slot keeps the choice: the guide stays closed in the next session.
     if (Ref<SaveSlot> slot = GameState::saveSlot; slot != nullptr && slot->record != nullptr)
-        slot->record->guideOff = true;
+        SaveTables::GuideClosed(slot->record) = true;
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetGuidedMenuState(8);
     get_gameObject()->SetActive(false);

@@ -1,3 +1,4 @@
+// Sections: 1. reading the text  2. building the content  3. writing whole bundles
 #include "tools/datagen/BundleText.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "tools/datagen/ShaderSource.h"
@@ -52,8 +53,6 @@
 #include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
 #include "tools/datagen/ToneVoices.h"
-
-// Sections: 1. reading the text  2. building the content  3. writing whole bundles
 
 namespace
 {

@@ -21,7 +21,6 @@
 #include <cctype>
 #include <string>
 
-void AddNativeClassRegistration(void (*registerClasses)());
 void InstallAudioScriptFilterHooks();
 
 namespace

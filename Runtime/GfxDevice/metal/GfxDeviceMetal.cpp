@@ -1,3 +1,6 @@
+// Sections: translation tables and upload formats, the built-in programs,
+// creation, caps and frame, render state and passes, buffers and draws,
+// textures and surfaces.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/metal/BufferMetal.h"

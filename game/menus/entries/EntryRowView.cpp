@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/entries/EntryListView.h"
@@ -201,7 +202,7 @@ void EntryRowView::FillEntry()
     if (Object::IsAlive(timerText))
         timerText->get_gameObject()->SetActive(false);
     if (a == 0)
-        a = GameState::saveSlot->record->valueE != 1 ? 1 : 0;
+        a = SaveTables::LeadKind(GameState::saveSlot->record) != 1 ? 1 : 0;
     ShowIcon(a);
     countText->SetText(entry->counted
                            ? String::Concat(entry->haveText, Lit(EntryTexts::kCountSeparator), entry->needText)
@@ -390,7 +391,7 @@ void EntryRowView::ShowDetails()
             Ref<String> text = KindText(a, kind);
             body = String::Concat(body, join, text.get() ? text : String::Empty());
         }
-        Ref<SaveTableRecord::Flags> flags = GameState::saveSlot->record->flags1001;
+        Ref<SaveTableRecord::Flags> flags = SaveTables::KindKnown(GameState::saveSlot->record);
         const bool obtained = a >= 0 && a < flags->get_Length() && (*flags)[a];
         body = String::Concat(body, Lit(obtained ? EntryTexts::kObtainedOpen : EntryTexts::kNotObtainedOpen),
                               T(obtained ? 355 : 356), Lit(EntryTexts::kObtainedClose));

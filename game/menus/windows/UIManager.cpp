@@ -6,6 +6,7 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/battle/view/BattleResultPanel.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
@@ -113,9 +114,9 @@ void UIManager::FrameUpdate()
     // The battle-view key and the middle button come with the battle view.
     if (Input::GetMouseButtonDown(1))
         CloseTopWindow();
-    if (Input::GetKeyDown(27))
+    if (Input::GetKeyDown(KeyCodes::kEscape))
         HandleEscape();
-    if (Input::GetKeyDown(286) && !pauseMenu->get_activeSelf())
+    if (Input::GetKeyDown(KeyCodes::kF5) && !pauseMenu->get_activeSelf())
     {
         if (GameState::saveSlot->IsSaving())
             return;
@@ -123,7 +124,7 @@ void UIManager::FrameUpdate()
     }
     for (int32_t speed = 1; speed <= 3; ++speed)
     {
-        if (!Input::GetKeyDown(48 + speed))
+        if (!Input::GetKeyDown(KeyCodes::kDigit0 + speed))
             continue;
         Time::set_timeScale(float(speed));
         // The speed panel comes up to ring the speed the key chose (it hides

@@ -4,6 +4,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "zaltro/register.h"
 
@@ -30,7 +31,7 @@ bool IsWeapon(int32_t id)
 // The equipment row of a member's place 0 to 4, null when the place is empty.
 Ref<TextList> EquipRow(int32_t member, int32_t place)
 {
-    return (*Save()->state290)[member * 5 + place];
+    return (*SaveTables::EquipRows(Save()))[member * 5 + place];
 }
 // Entry 16 of the item's master row: the weapon kind of what a hand holds, 0 for an empty hand.
 int32_t HandKind(const Ref<TextList>& row)
@@ -52,7 +53,7 @@ void BattlerFactory::Fill(Ref<BattlerData>& battler, int32_t m)
     battler->id = m;
     battler->isPartyMember = true;
     battler->flagA = false;
-    Ref<TextList> row = (*Save()->state60)[m];
+    Ref<TextList> row = (*SaveTables::MemberRows(Save()))[m];
     battler->displayName = String::Concat(String::FromUtf8(kTextNameOpen), (*row)[0], String::FromUtf8(kTextMarkTail));
     battler->name = (*row)[0];
     battler->hp = Int(row, 1);
@@ -73,7 +74,7 @@ void BattlerFactory::Fill(Ref<BattlerData>& battler, int32_t m)
 
 Ref<BattlerFactory::IntList> BattlerFactory::GetLearnedIds(int32_t m)
 {
-    Ref<TextList> row = (*Save()->state60)[m];
+    Ref<TextList> row = (*SaveTables::MemberRows(Save()))[m];
     auto ids = zaltro::New<IntList>(5);
     for (int32_t k = 13; k <= 17; ++k)
         ids->Add(Int(row, k));

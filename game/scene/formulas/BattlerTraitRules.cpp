@@ -6,6 +6,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/yard/SlotGridController.h"
 #include "zaltro/register.h"
@@ -182,7 +183,7 @@ void BattlerTraitRules::AddRewardWeights(Ref<BattleController> controller, Ref<B
     SlotGridController* slot = controller->slot.get();
     if (!slot)
         return;
-    Ref<RowValues::TextList> facility = (*GameState::saveSlot->record->state4)[slot->column];
+    Ref<RowValues::TextList> facility = (*SaveTables::FacilityRows(GameState::saveSlot->record))[slot->column];
     if (facility.get() && RowValues::Int(facility, slot->category) == 3)
         w[3] += 3.0f;
 }
