@@ -248,6 +248,21 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatRHalf:
         *out = {mtl::kPixelFormatR16Float, 0, 2};
         return true;
+    case kTexFormatRGHalf:
+        *out = {mtl::kPixelFormatRG16Float, 0, 4};
+        return true;
+    case kTexFormatRGFloat:
+        *out = {mtl::kPixelFormatRG32Float, 0, 8};
+        return true;
+    case kTexFormatRGB565:
+        *out = {mtl::kPixelFormatB5G6R5Unorm, 0, 2};
+        return true;
+    case kTexFormatRGBA4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        return true;
+    case kTexFormatRG16:
+        *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
+        return true;
     case kTexFormatRFloat:
         *out = {mtl::kPixelFormatR32Float, 0, 4};
         return true;

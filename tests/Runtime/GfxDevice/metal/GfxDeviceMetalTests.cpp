@@ -1348,6 +1348,63 @@ TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
     }
 }
 
+// The two-channel, 5-6-5 and 4-4-4-4 texture formats upload as their
+// table's pixel formats and sample back as their values (the texel data of
+// the OpenGL ES device's table).
+TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
+{
+    auto half = [](float f) -> std::vector<uint8_t>
+    {
+        const uint16_t h = f == 1.0f ? 0x3C00 : f == 0.5f ? 0x3800 : f == 0.25f ? 0x3400 : 0;
+        return {uint8_t(h & 0xFF), uint8_t(h >> 8)};
+    };
+    auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.begin(), out.size());
+        return out;
+    };
+    std::vector<uint8_t> rgHalf = half(0.25f);
+    const std::vector<uint8_t> one = half(1.0f);
+    rgHalf.insert(rgHalf.end(), one.begin(), one.end());
+    struct Row
+    {
+        int format;
+        std::vector<uint8_t> texel;
+        std::array<int, 4> expected;
+        int tolerance;
+    };
+    const Row rows[] = {
+        // 5-6-5: red 31, green 32, blue 0.
+        {kTexFormatRGB565, {0x00, 0xFC}, {255, 130, 0, 255}, 3},
+        // 4-4-4-4 as one 16-bit value: r 15, g 8, b 0, a 15.
+        {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
+        {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
+        {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
+    };
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(row.format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1, row.format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), row.expected, row.tolerance))
+            << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+}
+
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
 {
     // Offset word 12, "vs_main" and its NUL at 4..11, source from 12 on.
