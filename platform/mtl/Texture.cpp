@@ -15,13 +15,15 @@ namespace
 {
 // Extension formats the OpenGL ES 3.2 header leaves out: sRGB one- and
 // two-channel bytes, 16-bit normalised channels.
-constexpr uint32_t GL_SR8_EXT = 0x8FBD, GL_SRG8_EXT = 0x8FBE, GL_RG16_EXT = 0x822C, GL_RGBA16_EXT = 0x805B;
+constexpr uint32_t GL_SR8_EXT = 0x8FBD, GL_SRG8_EXT = 0x8FBE, GL_R16_EXT = 0x822A, GL_RG16_EXT = 0x822C,
+                   GL_RGBA16_EXT = 0x805B;
 
 constexpr FormatInfo kFormats[] = {
     // format, bytes, bw, bh, depth, stencil, renderable, srgb, swapRB, internal, format, type
     {kPixelFormatA8Unorm, 1, 1, 1, false, false, false, false, false, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
     {kPixelFormatR8Unorm, 1, 1, 1, false, false, true, false, false, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
     {kPixelFormatR8Unorm_sRGB, 1, 1, 1, false, false, false, true, false, GL_SR8_EXT, GL_RED, GL_UNSIGNED_BYTE},
+    {kPixelFormatR16Unorm, 2, 1, 1, false, false, true, false, false, GL_R16_EXT, GL_RED, GL_UNSIGNED_SHORT},
     {kPixelFormatR16Float, 2, 1, 1, false, false, true, false, false, GL_R16F, GL_RED, GL_HALF_FLOAT},
     {kPixelFormatRG8Unorm, 2, 1, 1, false, false, true, false, false, GL_RG8, GL_RG, GL_UNSIGNED_BYTE},
     {kPixelFormatRG8Unorm_sRGB, 2, 1, 1, false, false, false, true, false, GL_SRG8_EXT, GL_RG, GL_UNSIGNED_BYTE},
@@ -41,6 +43,8 @@ constexpr FormatInfo kFormats[] = {
      GL_UNSIGNED_INT_2_10_10_10_REV},
     {kPixelFormatRG11B10Float, 4, 1, 1, false, false, true, false, false, GL_R11F_G11F_B10F, GL_RGB,
      GL_UNSIGNED_INT_10F_11F_11F_REV},
+    {kPixelFormatRGB9E5Float, 4, 1, 1, false, false, false, false, false, GL_RGB9_E5, GL_RGB,
+     GL_UNSIGNED_INT_5_9_9_9_REV},
     {kPixelFormatRG32Sint, 8, 1, 1, false, false, true, false, false, GL_RG32I, GL_RG_INTEGER, GL_INT},
     {kPixelFormatRG32Float, 8, 1, 1, false, false, true, false, false, GL_RG32F, GL_RG, GL_FLOAT},
     {kPixelFormatRGBA16Unorm, 8, 1, 1, false, false, true, false, false, GL_RGBA16_EXT, GL_RGBA, GL_UNSIGNED_SHORT},
@@ -49,6 +53,10 @@ constexpr FormatInfo kFormats[] = {
     {kPixelFormatRGBA16Float, 8, 1, 1, false, false, true, false, false, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
     {kPixelFormatRGBA32Sint, 16, 1, 1, false, false, true, false, false, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT},
     {kPixelFormatRGBA32Float, 16, 1, 1, false, false, true, false, false, GL_RGBA32F, GL_RGBA, GL_FLOAT},
+    {kPixelFormatEAC_R11Unorm, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_R11_EAC, 0, 0},
+    {kPixelFormatEAC_R11Snorm, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_SIGNED_R11_EAC, 0, 0},
+    {kPixelFormatEAC_RG11Unorm, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RG11_EAC, 0, 0},
+    {kPixelFormatEAC_RG11Snorm, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0},
     {kPixelFormatEAC_RGBA8, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0},
     {kPixelFormatETC2_RGB8, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_ETC2, 0, 0},
     {kPixelFormatETC2_RGB8A1, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2,

@@ -210,7 +210,7 @@ uint32_t MetalVertexFormat(const ChannelInfo& c)
 struct UploadFormat
 {
     uint32_t pixelFormat;
-    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA
+    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA, 4 ARGB4444 -> RGBA4444
     uint32_t bytesPerPixel;
 };
 
@@ -259,6 +259,27 @@ bool GetUploadFormat(int format, UploadFormat* out)
         return true;
     case kTexFormatRGBA4444:
         *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        return true;
+    case kTexFormatARGB4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 4, 2};
+        return true;
+    case kTexFormatR16:
+        *out = {mtl::kPixelFormatR16Unorm, 0, 2};
+        return true;
+    case kTexFormatRGB9e5Float:
+        *out = {mtl::kPixelFormatRGB9E5Float, 0, 4};
+        return true;
+    case kTexFormatEACFormat41:
+        *out = {mtl::kPixelFormatEAC_R11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat42:
+        *out = {mtl::kPixelFormatEAC_R11Snorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat43:
+        *out = {mtl::kPixelFormatEAC_RG11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat44:
+        *out = {mtl::kPixelFormatEAC_RG11Snorm, 0, 0};
         return true;
     case kTexFormatRG16:
         *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
@@ -310,6 +331,19 @@ std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, siz
 {
     if (f.convert == 0)
         return {};
+    if (f.convert == 4)
+    {
+        // Alpha moves from the top nibble to the bottom one.
+        std::vector<uint8_t> out(pixels * 2);
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            uint16_t v;
+            std::memcpy(&v, src + i * 2, 2);
+            v = uint16_t((v << 4) | (v >> 12));
+            std::memcpy(&out[i * 2], &v, 2);
+        }
+        return out;
+    }
     std::vector<uint8_t> out(pixels * 4);
     for (size_t i = 0; i < pixels; ++i)
     {

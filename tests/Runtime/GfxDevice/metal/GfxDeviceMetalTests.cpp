@@ -1348,9 +1348,9 @@ TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
     }
 }
 
-// The two-channel, 5-6-5 and 4-4-4-4 texture formats upload as their
-// table's pixel formats and sample back as their values (the texel data of
-// the OpenGL ES device's table).
+// The two-channel, packed, 16-bit, shared-exponent and EAC texture formats
+// upload as their table's pixel formats and sample back as their values
+// (the texel data of the OpenGL ES device's table).
 TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
 {
     auto half = [](float f) -> std::vector<uint8_t>
@@ -1363,6 +1363,13 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         std::vector<uint8_t> out(values.size() * 4);
         std::memcpy(out.data(), values.begin(), out.size());
         return out;
+    };
+    auto eac = [](uint8_t base) { return std::vector<uint8_t>{base, 0x00, 0x92, 0x49, 0x24, 0x92, 0x49, 0x24}; };
+    auto twice = [](std::vector<uint8_t> block)
+    {
+        std::vector<uint8_t> both = block;
+        both.insert(both.end(), block.begin(), block.end());
+        return both;
     };
     std::vector<uint8_t> rgHalf = half(0.25f);
     const std::vector<uint8_t> one = half(1.0f);
@@ -1382,6 +1389,17 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
         {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
         {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
+        // Alpha in the top nibble: a 15, r 0, g 8, b 15.
+        {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
+        {kTexFormatR16, {0x00, 0x80}, {128, 0, 0, 255}, 2},
+        // 9-9-9-5: shared exponent 15, red mantissa 256 -> 0.5.
+        {kTexFormatRGB9e5Float, {0x00, 0x01, 0x00, 0x78}, {128, 0, 0, 255}, 2},
+        // EAC blocks of 4 x 4 texels: base 255 (signed 127), multiplier 0,
+        // table 0, every index 4 (modifier +2): full red (and green).
+        {kTexFormatEACFormat41, eac(0xFF), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat42, eac(0x7F), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat43, twice(eac(0xFF)), {255, 255, 0, 255}, 2},
+        {kTexFormatEACFormat44, twice(eac(0x7F)), {255, 255, 0, 255}, 2},
     };
     GfxTextureSamplingParams nearest;
     nearest.filterMode = kTexFilterNearest;
@@ -1391,7 +1409,8 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         SCOPED_TRACE(row.format);
         EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(row.format));
         const TextureID tex = GfxDevice::CreateTextureID();
-        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1, row.format, 1, 0);
+        const int size = row.format >= kTexFormatEACFormat41 && row.format <= kTexFormatEACFormat44 ? 4 : 1;
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), size, size, row.format, 1, 0);
         device().SetTextureParams(tex, kTexDim2D, nearest);
         ClearTo(kBlack);
         ShaderPropertySheet sheet;
