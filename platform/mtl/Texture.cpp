@@ -1,6 +1,7 @@
 #include "platform/mtl/Texture.h"
 
 #include "platform/core/Log.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/mtl/GlQueue.h"
 #include "platform/mtl/GlUtil.h"
 
@@ -167,7 +168,8 @@ bool Texture::DeclaresMethod(const std::string& selector)
                                            "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
                                            "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
                                            "getBytes:bytesPerRow:fromRegion:mipmapLevel:",
-                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:"};
+                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:",
+                                           "newTextureViewWithPixelFormat:textureType:levels:slices:"};
     return std::any_of(std::begin(kMethods), std::end(kMethods), [&](const char* m) { return selector == m; });
 }
 
@@ -215,6 +217,33 @@ uint32_t Texture::glTarget() const
     }
 }
 
+std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                        uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                        uint32_t firstSlice, uint32_t sliceCount)
+{
+    const FormatInfo* from = parent ? GetFormatInfo(parent->pixelFormat()) : nullptr;
+    const FormatInfo* to = GetFormatInfo(pixelFormat);
+    // Views keep the texel size and the block shape; multisampled and
+    // 3D textures are not viewed slice by slice.
+    if (!from || !to || from->blockBytes != to->blockBytes || from->blockWidth != to->blockWidth ||
+        parent->sampleCount() > 1 || levelCount == 0 || sliceCount == 0 ||
+        firstLevel + levelCount > parent->mipmapLevelCount() || firstSlice + sliceCount > parent->sliceCount() ||
+        (textureType != kTextureType2D && textureType != kTextureType2DArray))
+        return nullptr;
+    TextureDescriptor d = parent->descriptor();
+    d.pixelFormat = pixelFormat;
+    d.textureType = textureType;
+    d.width = std::max(1u, d.width >> firstLevel);
+    d.height = std::max(1u, d.height >> firstLevel);
+    d.mipmapLevelCount = levelCount;
+    d.arrayLength = sliceCount;
+    auto view = std::make_shared<Texture>(d);
+    view->m_Parent = parent;
+    view->m_ViewLevel = firstLevel;
+    view->m_ViewSlice = firstSlice;
+    return view;
+}
+
 uint32_t Texture::glName()
 {
     if (m_Gl)
@@ -225,6 +254,31 @@ uint32_t Texture::glName()
     GLuint name = 0;
     glGenTextures(1, &name);
     const GLenum target = glTarget();
+    if (m_Parent)
+    {
+        // The driver's texture views (OES or EXT) over the parent's immutable storage.
+        using TextureView = void(GL_APIENTRYP)(GLuint, GLenum, GLuint, GLenum, GLuint, GLuint, GLuint, GLuint);
+        static const auto view = []
+        {
+            void* p = eagl::CurrentGlHost().getProcAddress("glTextureViewOES");
+            if (!p)
+                p = eagl::CurrentGlHost().getProcAddress("glTextureViewEXT");
+            return reinterpret_cast<TextureView>(p);
+        }();
+        const GLuint parent = m_Parent->glName();
+        if (!view || !parent)
+        {
+            glDeleteTextures(1, &name);
+            return 0;
+        }
+        view(name, target, parent, f->glInternal, m_ViewLevel, m_Desc.mipmapLevelCount, m_ViewSlice,
+             m_Desc.textureType == kTextureType2DArray ? m_Desc.arrayLength : 1);
+        glBindTexture(target, name);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_Gl = name;
+        return m_Gl;
+    }
     glBindTexture(target, name);
     const GLsizei w = GLsizei(m_Desc.width), h = GLsizei(m_Desc.height), levels = GLsizei(m_Desc.mipmapLevelCount);
     switch (target)

@@ -197,11 +197,25 @@ public:
     // GL thread only: uploads outside storage before a draw samples it.
     void syncOutsideStorage();
 
+    // A view of `parent`'s levels and slices (null when the parent's format,
+    // type or ranges do not allow one): a texture of its own over the same
+    // storage, in `pixelFormat` (of the parent's size class) and
+    // `textureType`.
+    friend std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                                   uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                                   uint32_t firstSlice, uint32_t sliceCount);
+    bool isView() const { return m_Parent != nullptr; }
+
 private:
+    std::shared_ptr<Texture> m_Parent;
+    uint32_t m_ViewLevel = 0, m_ViewSlice = 0;
     TextureDescriptor m_Desc;
     std::string m_Label;
     std::shared_ptr<std::vector<uint8_t>> m_Storage;
     bool m_OutsideStorage = false;
     uint32_t m_Gl = 0;
 };
+std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                        uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                        uint32_t firstSlice, uint32_t sliceCount);
 } // namespace plat::mtl

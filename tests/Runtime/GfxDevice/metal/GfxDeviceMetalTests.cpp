@@ -887,16 +887,32 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
     for (size_t i = 0; i < halves.size(); ++i)
         ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(top[i]), 1.0f) << i / 4 << " channel " << i % 4;
 
-    // Another level across formats needs a view the stand-in cannot make.
+    // Another level across formats is drawn from a view of that level: level
+    // 1 of the source into a 4 x 4 target of half floats.
+    const TextureID small = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* smallSurface =
+        device().CreateRenderColorSurface(small, 4, 4, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(smallSurface, nullptr);
+    ASSERT_TRUE(GetGfxCaps().metalHasTextureViewLevelsSlices);
+    EXPECT_TRUE(device().CopyTextureElement(source, 0, 1, small, 0, 0));
+    device().FinishCommands();
+    std::vector<uint16_t> smallHalves(16 * 4);
+    ASSERT_TRUE(texture(small)->getBytes(smallHalves.data(), 4 * 8, mtl::Region::Make2D(0, 0, 4, 4), 0));
+    for (size_t i = 0; i < smallHalves.size(); ++i)
+        ASSERT_NEAR(toFloat(smallHalves[i]) * 255.0f, float(mip[i]), 1.0f) << i / 4 << " channel " << i % 4;
+    // A device without views says so and skips the copy.
+    GetGfxCaps().metalHasTextureViewLevelsSlices = false;
     std::string console;
     SetConsolePrintHook(
         [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 1, other, 0, 0));
     SetConsolePrintHook(nullptr);
+    GetGfxCaps().metalHasTextureViewLevelsSlices = true;
     EXPECT_NE(console.find("Metal: device doesn't support creating texture view with specific slice and level, "
                            "skipping blit\n"),
               std::string::npos)
         << console;
+    device().DestroyRenderSurface(smallSurface);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 0, GfxDevice::CreateTextureID(), 0, 0)) << "no destination";
     for (TextureID t : {source, whole, level, region})
         device().DeleteTexture(t);
@@ -1192,7 +1208,7 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         const uint32_t dims[13] = {15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 15};
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ(caps->vertexFormatDimensionMasks[i], dims[i]) << "vertex format " << i;
-        EXPECT_FALSE(caps->metalHasTextureViewLevelsSlices) << "the stand-in has no texture views";
+        EXPECT_TRUE(caps->metalHasTextureViewLevelsSlices) << "the stand-in makes texture views";
         EXPECT_TRUE(caps->metalHasTextureUsage);
 
         // What the feature sets and the system version decide.
