@@ -226,7 +226,7 @@ std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, 
     // Views keep the texel size and the block shape; multisampled and
     // 3D textures are not viewed slice by slice.
     if (!from || !to || from->blockBytes != to->blockBytes || from->blockWidth != to->blockWidth ||
-        parent->sampleCount() > 1 || levelCount == 0 || sliceCount == 0 ||
+        parent->sampleCount() > 1 || parent->textureType() == kTextureType3D || levelCount == 0 || sliceCount == 0 ||
         firstLevel + levelCount > parent->mipmapLevelCount() || firstSlice + sliceCount > parent->sliceCount() ||
         (textureType != kTextureType2D && textureType != kTextureType2DArray))
         return nullptr;

@@ -1879,6 +1879,92 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
         record.sampler = Sampler(GfxTextureSamplingParams{});
 }
 
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0);
+}
+
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                          int height, int elementCount, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
+                       0);
+}
+
+void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
+                                        int width, int height, int slices, int format, int mipCount, size_t faceStride)
+{
+    UploadFormat f;
+    if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
+        return;
+    if (!GetUploadFormat(format, &f))
+    {
+        ConsolePrintf("Metal: texture format %d is not supported\n", format);
+        return;
+    }
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return;
+    const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
+    uint32_t maxLevels = 1;
+    for (int s = std::max({width, height, volume ? slices : 1}); s > 1; s >>= 1)
+        ++maxLevels;
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.textureType = textureType;
+    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    if (volume)
+        d.depth = uint32_t(slices);
+    else if (!cube)
+        d.arrayLength = uint32_t(slices);
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return;
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+    // One level of one slice (or, for 3D, all of a level's images) at `at`.
+    auto levelBytes = [&](uint32_t w, uint32_t h)
+    { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };
+    auto upload = [&](const uint8_t* src, uint32_t level, uint32_t slice, uint32_t w, uint32_t h, uint32_t images)
+    {
+        std::vector<uint8_t> converted = ConvertLevel(f, src, size_t(w) * h * images);
+        const uint8_t* bytes = converted.empty() ? src : converted.data();
+        const size_t rowBytes = info->blockWidth > 1
+                                    ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
+                                    : size_t(w) * info->blockBytes;
+        t->replaceRegion(mtl::Region{{0, 0, 0}, {w, h, images}}, level, slice, bytes, rowBytes);
+    };
+    const uint32_t faces = cube ? 6 : 1;
+    for (uint32_t face = 0; face < faces && data; ++face)
+    {
+        size_t at = cube ? face * faceStride : 0;
+        for (uint32_t level = 0; level < d.mipmapLevelCount; ++level)
+        {
+            const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
+            const uint32_t images = volume ? std::max(1u, uint32_t(slices) >> level) : 1;
+            const uint32_t layers = cube || volume ? 1 : uint32_t(slices);
+            const size_t bytes = levelBytes(w, h) * images;
+            for (uint32_t layer = 0; layer < layers; ++layer)
+            {
+                if (at + bytes > dataSize)
+                    break;
+                upload(data + at, level, cube ? face : layer, w, h, images);
+                at += bytes;
+            }
+        }
+    }
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = t;
+    record.owned = true;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                             int x, int y, int width, int height, int format)
 {

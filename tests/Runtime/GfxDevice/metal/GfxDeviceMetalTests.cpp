@@ -1440,6 +1440,76 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
     }
 }
 
+// A cross-format copy of a two-level, two-slice array and of a cube face
+// reaches every level and slice: each (slice, level) holds its own colour
+// and is drawn, through a view of it, into a half-float target of its size.
+TEST_F(GfxDeviceMetalTest, CrossFormatCopiesReachEveryLevelAndSliceOfArraysAndCubes)
+{
+    auto colour = [](uint32_t slice, uint32_t level) {
+        return std::array<uint8_t, 4>{uint8_t(40 + 100 * slice), uint8_t(60 * level + 30), uint8_t(200 - 50 * slice),
+                                      255};
+    };
+    auto fill = [&](std::vector<uint8_t>& data, uint32_t slice, uint32_t level, uint32_t texels)
+    {
+        for (uint32_t i = 0; i < texels; ++i)
+            for (uint8_t c : colour(slice, level))
+                data.push_back(c);
+    };
+    // The array: levels one after the other, each with both layers.
+    std::vector<uint8_t> array;
+    for (uint32_t level = 0; level < 2; ++level)
+        for (uint32_t slice = 0; slice < 2; ++slice)
+            fill(array, slice, level, (4 >> level) * (4 >> level));
+    // The cube: six faces one after the other, each with its two levels.
+    std::vector<uint8_t> cube;
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 2; ++level)
+            fill(cube, face, level, (4 >> level) * (4 >> level));
+    const size_t faceBytes = (16 + 4) * 4;
+    const TextureID arrayTex = GfxDevice::CreateTextureID(), cubeTex = GfxDevice::CreateTextureID();
+    device().UploadTexture2DArray(arrayTex, array.data(), array.size(), 4, 4, 2, kTexFormatRGBA32, 2, 0);
+    device().UploadTextureCube(cubeTex, cube.data(), cube.size(), faceBytes, 4, kTexFormatRGBA32, 2, 0);
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    ASSERT_TRUE(texture(arrayTex) && texture(cubeTex));
+    EXPECT_EQ(texture(arrayTex)->textureType(), mtl::kTextureType2DArray);
+    EXPECT_EQ(texture(cubeTex)->textureType(), mtl::kTextureTypeCube);
+    struct Row
+    {
+        const char* name;
+        TextureID source;
+        uint32_t slice, level;
+    };
+    const Row rows[] = {
+        {"array slice 0 level 0", arrayTex, 0, 0}, {"array slice 1 level 0", arrayTex, 1, 0},
+        {"array slice 0 level 1", arrayTex, 0, 1}, {"array slice 1 level 1", arrayTex, 1, 1},
+        {"cube face 3 level 0", cubeTex, 3, 0},    {"cube face 5 level 1", cubeTex, 5, 1},
+    };
+    auto toFloat = [](uint16_t h)
+    {
+        const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+        return exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const uint32_t size = 4 >> row.level;
+        const TextureID target = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface =
+            device().CreateRenderColorSurface(target, int(size), int(size), 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(device().CopyTextureElement(row.source, int(row.slice), int(row.level), target, 0, 0));
+        device().FinishCommands();
+        std::vector<uint16_t> halves(size_t(size) * size * 4);
+        ASSERT_TRUE(texture(target)->getBytes(halves.data(), size * 8, mtl::Region::Make2D(0, 0, size, size), 0));
+        const std::array<uint8_t, 4> expected = colour(row.slice, row.level);
+        for (size_t i = 0; i < halves.size(); ++i)
+            ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(expected[i % 4]), 1.0f) << "texel " << i / 4;
+        device().DestroyRenderSurface(surface);
+    }
+    device().DeleteTexture(arrayTex);
+    device().DeleteTexture(cubeTex);
+}
+
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
 {
     // Offset word 12, "vs_main" and its NUL at 4..11, source from 12 on.
