@@ -213,7 +213,7 @@ uint32_t MetalVertexFormat(const ChannelInfo& c)
 struct UploadFormat
 {
     uint32_t pixelFormat;
-    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA
+    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA, 4 ARGB4444 -> RGBA4444
     uint32_t bytesPerPixel;
 };
 
@@ -250,6 +250,42 @@ bool GetUploadFormat(int format, UploadFormat* out)
         return true;
     case kTexFormatRHalf:
         *out = {mtl::kPixelFormatR16Float, 0, 2};
+        return true;
+    case kTexFormatRGHalf:
+        *out = {mtl::kPixelFormatRG16Float, 0, 4};
+        return true;
+    case kTexFormatRGFloat:
+        *out = {mtl::kPixelFormatRG32Float, 0, 8};
+        return true;
+    case kTexFormatRGB565:
+        *out = {mtl::kPixelFormatB5G6R5Unorm, 0, 2};
+        return true;
+    case kTexFormatRGBA4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        return true;
+    case kTexFormatARGB4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 4, 2};
+        return true;
+    case kTexFormatR16:
+        *out = {mtl::kPixelFormatR16Unorm, 0, 2};
+        return true;
+    case kTexFormatRGB9e5Float:
+        *out = {mtl::kPixelFormatRGB9E5Float, 0, 4};
+        return true;
+    case kTexFormatEACFormat41:
+        *out = {mtl::kPixelFormatEAC_R11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat42:
+        *out = {mtl::kPixelFormatEAC_R11Snorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat43:
+        *out = {mtl::kPixelFormatEAC_RG11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat44:
+        *out = {mtl::kPixelFormatEAC_RG11Snorm, 0, 0};
+        return true;
+    case kTexFormatRG16:
+        *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
         return true;
     case kTexFormatRFloat:
         *out = {mtl::kPixelFormatR32Float, 0, 4};
@@ -298,6 +334,19 @@ std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, siz
 {
     if (f.convert == 0)
         return {};
+    if (f.convert == 4)
+    {
+        // Alpha moves from the top nibble to the bottom one.
+        std::vector<uint8_t> out(pixels * 2);
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            uint16_t v;
+            std::memcpy(&v, src + i * 2, 2);
+            v = uint16_t((v << 4) | (v >> 12));
+            std::memcpy(&out[i * 2], &v, 2);
+        }
+        return out;
+    }
     std::vector<uint8_t> out(pixels * 4);
     for (size_t i = 0; i < pixels; ++i)
     {
@@ -1825,6 +1874,92 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
                                     : size_t(w) * info->blockBytes;
         t->replaceRegion(mtl::Region::Make2D(0, 0, w, h), level, src, rowBytes);
         at += bytes;
+    }
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = t;
+    record.owned = true;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0);
+}
+
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                          int height, int elementCount, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
+                       0);
+}
+
+void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
+                                        int width, int height, int slices, int format, int mipCount, size_t faceStride)
+{
+    UploadFormat f;
+    if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
+        return;
+    if (!GetUploadFormat(format, &f))
+    {
+        ConsolePrintf("Metal: texture format %d is not supported\n", format);
+        return;
+    }
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return;
+    const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
+    uint32_t maxLevels = 1;
+    for (int s = std::max({width, height, volume ? slices : 1}); s > 1; s >>= 1)
+        ++maxLevels;
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.textureType = textureType;
+    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    if (volume)
+        d.depth = uint32_t(slices);
+    else if (!cube)
+        d.arrayLength = uint32_t(slices);
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return;
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+    // One level of one slice (or, for 3D, all of a level's images) at `at`.
+    auto levelBytes = [&](uint32_t w, uint32_t h)
+    { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };
+    auto upload = [&](const uint8_t* src, uint32_t level, uint32_t slice, uint32_t w, uint32_t h, uint32_t images)
+    {
+        std::vector<uint8_t> converted = ConvertLevel(f, src, size_t(w) * h * images);
+        const uint8_t* bytes = converted.empty() ? src : converted.data();
+        const size_t rowBytes = info->blockWidth > 1
+                                    ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
+                                    : size_t(w) * info->blockBytes;
+        t->replaceRegion(mtl::Region{{0, 0, 0}, {w, h, images}}, level, slice, bytes, rowBytes);
+    };
+    const uint32_t faces = cube ? 6 : 1;
+    for (uint32_t face = 0; face < faces && data; ++face)
+    {
+        size_t at = cube ? face * faceStride : 0;
+        for (uint32_t level = 0; level < d.mipmapLevelCount; ++level)
+        {
+            const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
+            const uint32_t images = volume ? std::max(1u, uint32_t(slices) >> level) : 1;
+            const uint32_t layers = cube || volume ? 1 : uint32_t(slices);
+            const size_t bytes = levelBytes(w, h) * images;
+            for (uint32_t layer = 0; layer < layers; ++layer)
+            {
+                if (at + bytes > dataSize)
+                    break;
+                upload(data + at, level, cube ? face : layer, w, h, images);
+                at += bytes;
+            }
+        }
     }
     TextureMetal& record = m_Textures[texture.m_ID];
     record.texture = t;

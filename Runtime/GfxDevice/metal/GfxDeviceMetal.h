@@ -148,6 +148,12 @@ public:
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
@@ -374,6 +380,11 @@ private:
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
     plat::mtl::Texture* PassTargetTexture();
     std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
+    // Makes and fills a texture of any type: `slices` faces (cube), layers
+    // (array) or images (3D); cube faces lie `faceStride` apart each with its
+    // levels, the other types hold each level's slices one after the other.
+    void UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize, int width,
+                            int height, int slices, int format, int mipCount, size_t faceStride);
 
     std::shared_ptr<plat::mtl::Device> m_Device;
     // The queue of a host without a shell (no queue hook installed).

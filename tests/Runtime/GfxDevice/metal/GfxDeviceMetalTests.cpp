@@ -887,16 +887,32 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
     for (size_t i = 0; i < halves.size(); ++i)
         ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(top[i]), 1.0f) << i / 4 << " channel " << i % 4;
 
-    // Another level across formats needs a view the stand-in cannot make.
+    // Another level across formats is drawn from a view of that level: level
+    // 1 of the source into a 4 x 4 target of half floats.
+    const TextureID small = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* smallSurface =
+        device().CreateRenderColorSurface(small, 4, 4, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(smallSurface, nullptr);
+    ASSERT_TRUE(GetGfxCaps().metalHasTextureViewLevelsSlices);
+    EXPECT_TRUE(device().CopyTextureElement(source, 0, 1, small, 0, 0));
+    device().FinishCommands();
+    std::vector<uint16_t> smallHalves(16 * 4);
+    ASSERT_TRUE(texture(small)->getBytes(smallHalves.data(), 4 * 8, mtl::Region::Make2D(0, 0, 4, 4), 0));
+    for (size_t i = 0; i < smallHalves.size(); ++i)
+        ASSERT_NEAR(toFloat(smallHalves[i]) * 255.0f, float(mip[i]), 1.0f) << i / 4 << " channel " << i % 4;
+    // A device without views says so and skips the copy.
+    GetGfxCaps().metalHasTextureViewLevelsSlices = false;
     std::string console;
     SetConsolePrintHook(
         [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 1, other, 0, 0));
     SetConsolePrintHook(nullptr);
+    GetGfxCaps().metalHasTextureViewLevelsSlices = true;
     EXPECT_NE(console.find("Metal: device doesn't support creating texture view with specific slice and level, "
                            "skipping blit\n"),
               std::string::npos)
         << console;
+    device().DestroyRenderSurface(smallSurface);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 0, GfxDevice::CreateTextureID(), 0, 0)) << "no destination";
     for (TextureID t : {source, whole, level, region})
         device().DeleteTexture(t);
@@ -1192,7 +1208,7 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         const uint32_t dims[13] = {15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 15};
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ(caps->vertexFormatDimensionMasks[i], dims[i]) << "vertex format " << i;
-        EXPECT_FALSE(caps->metalHasTextureViewLevelsSlices) << "the stand-in has no texture views";
+        EXPECT_TRUE(caps->metalHasTextureViewLevelsSlices) << "the stand-in makes texture views";
         EXPECT_TRUE(caps->metalHasTextureUsage);
 
         // What the feature sets and the system version decide.
@@ -1346,6 +1362,152 @@ TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
         device().SetRenderTargets(back);
         device().DestroyRenderSurface(surface);
     }
+}
+
+// The two-channel, packed, 16-bit, shared-exponent and EAC texture formats
+// upload as their table's pixel formats and sample back as their values
+// (the texel data of the OpenGL ES device's table).
+TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
+{
+    auto half = [](float f) -> std::vector<uint8_t>
+    {
+        const uint16_t h = f == 1.0f ? 0x3C00 : f == 0.5f ? 0x3800 : f == 0.25f ? 0x3400 : 0;
+        return {uint8_t(h & 0xFF), uint8_t(h >> 8)};
+    };
+    auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.begin(), out.size());
+        return out;
+    };
+    auto eac = [](uint8_t base) { return std::vector<uint8_t>{base, 0x00, 0x92, 0x49, 0x24, 0x92, 0x49, 0x24}; };
+    auto twice = [](std::vector<uint8_t> block)
+    {
+        std::vector<uint8_t> both = block;
+        both.insert(both.end(), block.begin(), block.end());
+        return both;
+    };
+    std::vector<uint8_t> rgHalf = half(0.25f);
+    const std::vector<uint8_t> one = half(1.0f);
+    rgHalf.insert(rgHalf.end(), one.begin(), one.end());
+    struct Row
+    {
+        int format;
+        std::vector<uint8_t> texel;
+        std::array<int, 4> expected;
+        int tolerance;
+    };
+    const Row rows[] = {
+        // 5-6-5: red 31, green 32, blue 0.
+        {kTexFormatRGB565, {0x00, 0xFC}, {255, 130, 0, 255}, 3},
+        // 4-4-4-4 as one 16-bit value: r 15, g 8, b 0, a 15.
+        {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
+        {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
+        {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
+        // Alpha in the top nibble: a 15, r 0, g 8, b 15.
+        {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
+        {kTexFormatR16, {0x00, 0x80}, {128, 0, 0, 255}, 2},
+        // 9-9-9-5: shared exponent 15, red mantissa 256 -> 0.5.
+        {kTexFormatRGB9e5Float, {0x00, 0x01, 0x00, 0x78}, {128, 0, 0, 255}, 2},
+        // EAC blocks of 4 x 4 texels: base 255 (signed 127), multiplier 0,
+        // table 0, every index 4 (modifier +2): full red (and green).
+        {kTexFormatEACFormat41, eac(0xFF), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat42, eac(0x7F), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat43, twice(eac(0xFF)), {255, 255, 0, 255}, 2},
+        {kTexFormatEACFormat44, twice(eac(0x7F)), {255, 255, 0, 255}, 2},
+    };
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(row.format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        const int size = row.format >= kTexFormatEACFormat41 && row.format <= kTexFormatEACFormat44 ? 4 : 1;
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), size, size, row.format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), row.expected, row.tolerance))
+            << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+}
+
+// A cross-format copy of a two-level, two-slice array and of a cube face
+// reaches every level and slice: each (slice, level) holds its own colour
+// and is drawn, through a view of it, into a half-float target of its size.
+TEST_F(GfxDeviceMetalTest, CrossFormatCopiesReachEveryLevelAndSliceOfArraysAndCubes)
+{
+    auto colour = [](uint32_t slice, uint32_t level) {
+        return std::array<uint8_t, 4>{uint8_t(40 + 100 * slice), uint8_t(60 * level + 30), uint8_t(200 - 50 * slice),
+                                      255};
+    };
+    auto fill = [&](std::vector<uint8_t>& data, uint32_t slice, uint32_t level, uint32_t texels)
+    {
+        for (uint32_t i = 0; i < texels; ++i)
+            for (uint8_t c : colour(slice, level))
+                data.push_back(c);
+    };
+    // The array: levels one after the other, each with both layers.
+    std::vector<uint8_t> array;
+    for (uint32_t level = 0; level < 2; ++level)
+        for (uint32_t slice = 0; slice < 2; ++slice)
+            fill(array, slice, level, (4 >> level) * (4 >> level));
+    // The cube: six faces one after the other, each with its two levels.
+    std::vector<uint8_t> cube;
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 2; ++level)
+            fill(cube, face, level, (4 >> level) * (4 >> level));
+    const size_t faceBytes = (16 + 4) * 4;
+    const TextureID arrayTex = GfxDevice::CreateTextureID(), cubeTex = GfxDevice::CreateTextureID();
+    device().UploadTexture2DArray(arrayTex, array.data(), array.size(), 4, 4, 2, kTexFormatRGBA32, 2, 0);
+    device().UploadTextureCube(cubeTex, cube.data(), cube.size(), faceBytes, 4, kTexFormatRGBA32, 2, 0);
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    ASSERT_TRUE(texture(arrayTex) && texture(cubeTex));
+    EXPECT_EQ(texture(arrayTex)->textureType(), mtl::kTextureType2DArray);
+    EXPECT_EQ(texture(cubeTex)->textureType(), mtl::kTextureTypeCube);
+    struct Row
+    {
+        const char* name;
+        TextureID source;
+        uint32_t slice, level;
+    };
+    const Row rows[] = {
+        {"array slice 0 level 0", arrayTex, 0, 0}, {"array slice 1 level 0", arrayTex, 1, 0},
+        {"array slice 0 level 1", arrayTex, 0, 1}, {"array slice 1 level 1", arrayTex, 1, 1},
+        {"cube face 3 level 0", cubeTex, 3, 0},    {"cube face 5 level 1", cubeTex, 5, 1},
+    };
+    auto toFloat = [](uint16_t h)
+    {
+        const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+        return exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const uint32_t size = 4 >> row.level;
+        const TextureID target = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface =
+            device().CreateRenderColorSurface(target, int(size), int(size), 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(device().CopyTextureElement(row.source, int(row.slice), int(row.level), target, 0, 0));
+        device().FinishCommands();
+        std::vector<uint16_t> halves(size_t(size) * size * 4);
+        ASSERT_TRUE(texture(target)->getBytes(halves.data(), size * 8, mtl::Region::Make2D(0, 0, size, size), 0));
+        const std::array<uint8_t, 4> expected = colour(row.slice, row.level);
+        for (size_t i = 0; i < halves.size(); ++i)
+            ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(expected[i % 4]), 1.0f) << "texel " << i / 4;
+        device().DestroyRenderSurface(surface);
+    }
+    device().DeleteTexture(arrayTex);
+    device().DeleteTexture(cubeTex);
 }
 
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
