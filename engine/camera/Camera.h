@@ -300,6 +300,7 @@ public:
     // from the render's prepared nodes.
     void UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags);
     void RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
+    void RenderDepthNormalsTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
     void ReleaseDepthTextures();
     void ReleaseTemporaries();
     // With an enabled GUILayer on the game object: its elements, in the

@@ -75,7 +75,7 @@ Material* GetBlitMaterial(int32_t index)
 
 void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination,
                              int32_t depthSlice, Material& material, int32_t pass, uint32_t flags, int32_t cubeFace,
-                             const float scale[2], const float offset[2])
+                             const float scale[2], const float offset[2], const char* label)
 {
     Shader* shader = material.GetShader();
     ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
@@ -93,7 +93,7 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
             char message[256];
             std::snprintf(message, sizeof message,
                           "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass,
-                          material.GetName(), passCount);
+                          label ? label : material.GetName(), passCount);
             ErrorString(message);
             return;
         }

@@ -39,9 +39,10 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
 // Draws `pass` of the material (-1: every pass) over the destination with
 // the source as "_MainTex" when asked. Flags: bit 0 set the destination as
 // the target, bit 1 set "_MainTex", bit 2 keep the viewport.
+// `label` names the material in its messages (null: the material's name).
 void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination,
                              int32_t depthSlice, Material& material, int32_t pass, uint32_t flags, int32_t cubeFace,
-                             const float scale[2], const float offset[2]);
+                             const float scale[2], const float offset[2], const char* label = nullptr);
 
 // One image effect: the behaviour that implements it and its callback.
 typedef void (*ImageEffectCallback)(Orvex::Component* component, RenderTexture* source, RenderTexture* destination);
