@@ -120,7 +120,7 @@ void GuidePager::ShowPage(int32_t page)
 bool GuidePager::RoadDone()
 {
     Ref<SaveSlot> slot = GameState::saveSlot;
-    return slot != nullptr && slot->record != nullptr && slot->record->storyStep >= kRoadDoneStep;
+    return slot != nullptr && slot->record != nullptr && SaveTables::StoryProgress(slot->record) >= kRoadDoneStep;
 }
 
 void GuidePager::StepPage(int32_t delta)

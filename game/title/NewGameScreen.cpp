@@ -106,11 +106,22 @@ void NewGameScreen::PlayEffect(Ref<OrvexEngine::AudioSource> source)
     source->Play();
 }
 
+void NewGameScreen::AskForName()
+{
+    // Confirm without a name answers: the field's prompt ("Your name") turns
+    // red, so the player sees what is missing.
+    if (Ref<OrvexEngine::UI::UIDrawable> prompt = nameField->GetPlaceholder(); OrvexEngine::Object::IsAlive(prompt))
+        prompt->SetColor(kNameWantedColour);
+}
+
 void NewGameScreen::ToggleView()
 {
     Ref<String> name = nameField->GetText();
     if (!name.get() || name->get_Length() == 0)
+    {
+        AskForName();
         return;
+    }
     // Control characters are left out of the name (a name of nothing else
     // is no name), and the log says so.
     const std::string typed = zaltro::ToUtf8(name);
@@ -119,7 +130,10 @@ void NewGameScreen::ToggleView()
         GameApi::LogWarning("The name's control characters were left out");
         name = String::FromUtf8(kept);
         if (kept.empty())
+        {
+            AskForName();
             return;
+        }
     }
     SaveTableRecord* r = saveSlot->record.get();
     if ((*heroToggles)[0]->get_activeSelf())
@@ -133,7 +147,10 @@ void NewGameScreen::ToggleView()
     // A filter that leaves nothing keeps the name panel up: the slot must
     // not start without a name, or it would read as empty on the title.
     if (!name.get() || name->get_Length() == 0)
+    {
+        AskForName();
         return;
+    }
     SaveTables::Money(r) = 0;
     SaveTables::StoryProgress(r) = 0;
     (*panels)[0]->SetActive(false);

@@ -391,7 +391,9 @@ ROLE_TEXTS = {
     366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
           "¿Subir esta partida?"],
     367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "¿Tomar la copia en línea?"],
-    368: ["Compare the copies.\n", "Comparez les copies.\n", "Vergleiche die Kopien.\n", "Compara las copias.\n"],
+    # Over the two copies' lines: this device's, then the cloud's (☁).
+    368: ["This device's copy, then the cloud's (☁):\n", "La copie de l'appareil, puis celle du nuage (☁) :\n",
+          "Die Kopie des Geräts, dann die der Cloud (☁):\n", "La copia del dispositivo y luego la de la nube (☁):\n"],
     369: ["Saved", "Sauvé", "Gespeichert", "Guardado"],
     # the battle lanes: the status of a lane whose member was knocked out
     29: ["Knocked out", "K.-O.", "K. o.", "Fuera de combate"],

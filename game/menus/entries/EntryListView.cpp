@@ -260,13 +260,22 @@ void EntryListView::ShowCategory(int32_t shown)
     }
     for (int32_t i = 0; i < available->Count(); ++i)
         count += AddRow((*available)[i]) ? 1 : 0;
+    auto note = [&]
+    {
+        if (Object::IsAlive(emptyNote))
+            emptyNote->SetActive(count == 0);
+    };
     for (int32_t i = 0; i < unavailable->Count(); ++i)
     {
         Ref<ListEntry> entry = (*unavailable)[i];
         if (String::Equals(entry->needText, Lit(EntryTexts::kNoRequirement)))
+        {
+            note();
             return;
+        }
         count += AddRow(entry) ? 1 : 0;
     }
+    note();
     if (Object::IsAlive(scrollbarObject))
         scrollbarObject->SetActive(count >= 2);
 }
@@ -311,6 +320,7 @@ ZALTRO_CLASS(EntryListView, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("rows", &V::rows);
     c.Field("tabButtons", &V::tabButtons);
     c.Field("category", &V::category);
+    c.Field("emptyNote", &V::emptyNote);
     c.Ctor<&V::ctor>();
     c.Method<&V::Setup>("Start").Private();
     c.Method<&V::ShowCategory>("ShowCategory");

@@ -213,7 +213,7 @@ void EntryRowView::FillEntry()
     actionButton->SetInteractable(entry->available);
     Ref<String> grower;
     const int32_t member = RowValues::IntOr(row, 1, -1);
-    if (Ref<SaveTableRecord::Rows> members = GameState::saveSlot->record->state60;
+    if (Ref<SaveTableRecord::Rows> members = SaveTables::MemberRows(GameState::saveSlot->record);
         members.get() != nullptr && member >= 0 && member < members->get_Length() &&
         (*members)[member].get() != nullptr && (*members)[member]->Count() > 0)
         grower = (*(*members)[member])[0];

@@ -72,8 +72,10 @@ TEST_F(EntryList, ATabListsAvailableEntriesFirstAndStopsAtOneWithoutRequirement)
     scrollbarObject->GetComponent<OrvexEngine::UI::UIScrollbar>()->SetValue(0.25f);
     list->ShowCategory(4);
     EXPECT_EQ(Ids(), (std::vector<int>{40, 43, 41}));
-    // The list ended early: the scrollbar keeps its state.
+    // The list ended early: the scrollbar keeps its state; rows were shown,
+    // so the empty tab's note stays hidden.
     EXPECT_FALSE(scrollbarObject->get_activeSelf());
+    EXPECT_FALSE(emptyNote->get_activeSelf());
     EXPECT_EQ(scrollbarObject->GetComponent<OrvexEngine::UI::UIScrollbar>()->GetValue(), 1.0f);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Interactable((*list->tabButtons)[i]), i != 4) << i;
@@ -81,7 +83,7 @@ TEST_F(EntryList, ATabListsAvailableEntriesFirstAndStopsAtOneWithoutRequirement)
     EXPECT_FALSE(Interactable(Rows()[2]->actionButton));
 }
 
-TEST_F(EntryList, TheScrollbarShowsFromTwoRows)
+TEST_F(EntryList, TheScrollbarShowsFromTwoRowsAndAnEmptyTabSaysSo)
 {
     struct Case
     {
@@ -99,6 +101,8 @@ TEST_F(EntryList, TheScrollbarShowsFromTwoRows)
         list->ShowCategory(c.category);
         EXPECT_EQ(Ids(), c.ids) << c.category;
         EXPECT_EQ(scrollbarObject->get_activeSelf(), c.scrollbar) << c.category;
+        // A tab with no task says so.
+        EXPECT_EQ(emptyNote->get_activeSelf(), c.ids.empty()) << c.category;
         TearDown();
     }
 }
