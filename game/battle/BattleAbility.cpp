@@ -12,6 +12,7 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -73,7 +74,7 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
         co_yield show(57, actorObject);
         if (ability == 404 && (*actor->statusCounters)[0] > 0)
         {
-            if (actor->HasTrait(293))
+            if (actor->HasTrait(TraitIds::kPermanentStatus0))
                 co_yield Run(MessageRoutine(Text(157)));
             else
             {

@@ -11,6 +11,7 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -156,7 +157,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
         if (Ref<GameObject> indicator = GameState::uiManager->newEntryIndicator; Object::IsAlive(indicator))
             indicator->SetActive(true);
     }
-    if (player->HasTrait(308))
+    if (player->HasTrait(TraitIds::kRecordsBestiary))
     {
         Ref<TextList> bestiary = (*SaveTables::UnlockRows(Record()))[u];
         for (int32_t cell = 1; cell <= 3; ++cell)
@@ -187,7 +188,7 @@ bool BattleController::MemberActsFirst(int32_t p, int32_t e)
     }
     else
         first = GameFormula::RollContest(player, enemy);
-    return first || player->HasTrait(206);
+    return first || player->HasTrait(TraitIds::kAlwaysActsFirst);
 }
 
 zaltro::Iterator BattleController::DuelRoundRoutine()
@@ -209,14 +210,14 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
     {
         const bool memberActs = memberFirst == (turn == 0);
         co_yield Run(ActionRoutine(memberActs, memberActs ? p : e, false));
-        if (player->hp < 1 && player->HasTrait(269))
+        if (player->hp < 1 && player->HasTrait(TraitIds::kRevive))
             co_yield Run(ReviveRoutine(player, playerObject));
         if (player->hp < 1)
         {
             OnDefeated();
             co_return;
         }
-        if (enemy->hp < 1 && enemy->HasTrait(269))
+        if (enemy->hp < 1 && enemy->HasTrait(TraitIds::kRevive))
             co_yield Run(ReviveRoutine(enemy, object));
         if (enemy->hp < 1)
         {

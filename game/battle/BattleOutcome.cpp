@@ -8,6 +8,7 @@
 #include "game/battle/view/BattleFigures.h"
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
@@ -88,7 +89,7 @@ void BattleController::OnDefeated()
     if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
         tint->set_enabled(false);
     Run(MessageRoutine(Text(117)));
-    if (player->HasTrait(266))
+    if (player->HasTrait(TraitIds::kBonusRewardPoints))
     {
         rewardPoints += 10;
         Run(MessageRoutine(String::Concat(player->displayName, Text(120))));

@@ -11,6 +11,7 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
@@ -104,8 +105,8 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
     const int32_t chanceB = RowValues::Int(areaRow, 27);
     const int32_t idA = RowValues::Int(areaRow, 24);
     const int32_t idB = RowValues::Int(areaRow, 25);
-    const bool lureA = player->HasTrait(309);
-    const bool lureB = player->HasTrait(310);
+    const bool lureA = player->HasTrait(TraitIds::kLureA);
+    const bool lureB = player->HasTrait(TraitIds::kLureB);
     for (int32_t i = 0; i < 9; ++i)
         PickPositionKind(kinds);
 

@@ -1,6 +1,7 @@
 #include "game/scene/formulas/BattlerFactory.h"
 
 #include "game/core/GameState.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -191,7 +192,8 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     int32_t offKind = party ? HandKind(off) : 0;
 
     // 1. A lone main-hand weapon of kind 1.
-    if (party && b->HasTrait(203) && main.get() && Int(main, 0) < Bound(7) && mainKind == 1 && !off.get())
+    if (party && b->HasTrait(TraitIds::kSoleMainWeaponBoost) && main.get() && Int(main, 0) < Bound(7) &&
+        mainKind == 1 && !off.get())
         ScaleRange(b->mainAttackMin, b->mainAttackMax, 1.5f);
     // 2, 3. Members with a favoured weapon kind.
     auto favoured = [&](int32_t kind, float f)
@@ -206,13 +208,13 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     if (party && b->id == 57)
         favoured(1, 1.1f);
     // 4. Action weights.
-    if (b->HasTrait(207))
+    if (b->HasTrait(TraitIds::kLeansToSkills))
         b->skillWeight += 1.0f;
-    if (b->HasTrait(208))
+    if (b->HasTrait(TraitIds::kLeansToAttacks))
         b->attackWeight += 2.0f;
-    if (b->HasTrait(209))
+    if (b->HasTrait(TraitIds::kLeansStronglyToSkills))
         b->skillWeight += 2.0f;
-    if (b->HasTrait(210))
+    if (b->HasTrait(TraitIds::kNeverAttacks))
         b->attackWeight = 0.0f;
     // 5. Every attack bound, rounded.
     const float allBounds[3] = {1.1f, 1.2f, 1.3f};
@@ -225,7 +227,7 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
         if (party && b->HasTrait(214 + i))
             favoured(2, allBounds[i]);
     // 7. Guard down, aim and attack up.
-    if (b->HasTrait(226))
+    if (b->HasTrait(TraitIds::kDefenceForStat2))
     {
         ScaleRange(b->defenceMin, b->defenceMax, 0.5f);
         (*b->stats)[2] = Times((*b->stats)[2], 1.25f);
@@ -234,7 +236,9 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     // 8. Guards held in the hands count towards defence and affinity.
     if (party)
     {
-        const bool apply[4] = {b->id == 38, b->HasTrait(252), b->HasTrait(253), b->HasTrait(254)};
+        const bool apply[4] = {b->id == 38, b->HasTrait(TraitIds::kGuardsCountHalf),
+                               b->HasTrait(TraitIds::kGuardsCountThreeQuarters),
+                               b->HasTrait(TraitIds::kGuardsCountFully)};
         const float q[4] = {0.1f, 0.5f, 0.75f, 1.0f};
         for (int32_t i = 0; i < 4; ++i)
         {
@@ -268,7 +272,7 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
             stat += Times(stat, 0.3f);
     }
     // 10. Every stat +30 %.
-    if (b->HasTrait(345))
+    if (b->HasTrait(TraitIds::kStatsUpThirtyPercent))
         for (int32_t k = 1; k <= 5; ++k)
             (*b->stats)[k] += Times((*b->stats)[k], 0.3f);
 }
