@@ -24,7 +24,7 @@ constexpr int kMaxSide = 16384;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 constexpr int kIOBufferSize = 65536;
-// Movies are QuickTime-family files (.mov, .mp4, .m4v): only that demuxer
+// Movies are ISO base media files (.mov, .mp4, .m4v): only that demuxer
 // reads them, and probing looks at a bounded head of the file. Data of any
 // other kind is refused rather than handed to a demuxer nobody needs.
 constexpr const char* kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
