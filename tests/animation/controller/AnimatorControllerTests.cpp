@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/ControllerTransfers.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -254,6 +257,23 @@ TEST(AnimatorControllerTest, OlderStoredStateDataIsUpgraded)
 // (reflected 0xEDB88320, worked out bit by bit here): the first, the gravity
 // weight the clip builder looks up, a dotted foot weight and the last; the
 // table is the same one on every call.
+// The controller's and the avatar's change messages are in the message
+// registry from start-up, without a parameter.
+TEST(AnimatorControllerTest, TheChangeMessagesAreDeclared)
+{
+    for (const char* name : {"OnDidModifyAnimatorController", "OnDidModifyOverrideClip", "OnDidModifyAvatar"})
+    {
+        const MessageDescriptor* found = nullptr;
+        for (int32_t id = 0; id < MessageDescriptor::GetMessageCount(); ++id)
+            if (const MessageDescriptor* m = MessageDescriptor::GetMessage(id))
+                if (std::strcmp(m->name, name) == 0)
+                    found = m;
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->options, 0) << name;
+        EXPECT_EQ(found->parameterType, nullptr) << name;
+    }
+}
+
 TEST(ConstantIdTable, WellKnownNamesHaveTheirIdsByIndex)
 {
     auto crc = [](const char* text)
