@@ -51,8 +51,7 @@ public:
 };
 } // namespace UiCanvasTests
 
-ZALTRO_CLASS_NAMED(UiCanvasTests::StateProbe, "UiTests", "StateProbe", "GraphicsApiTests.dll",
-                   zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(UiCanvasTests::StateProbe, "UiTests", "StateProbe", "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::UI::UISelectable>();
     c.Field("shown", &UiCanvasTests::StateProbe::shown);
@@ -349,10 +348,9 @@ TEST_F(UiButtonTap, TheGroupsAboveAControlCountUpToOneThatIgnoresItsParentsOrFor
         bool allowed;
     };
     const Case cases[] = {
-        {true, true, false, true},
-        {false, true, false, false}, // a forbidding group anywhere above
-        {false, true, true, true},   // the inner group ignores the groups above it
-        {true, false, true, false},  // the group that stops the walk still counts itself
+        {true, true, false, true},   {false, true, false, false}, // a forbidding group anywhere above
+        {false, true, true, true},                                // the inner group ignores the groups above it
+        {true, false, true, false},                               // the group that stops the walk still counts itself
         {true, false, false, false},
     };
     for (const Case& c : cases)
