@@ -89,8 +89,8 @@ TEST(VertexHelperMesh, AHelperReadFromAMeshTakesEveryChannelAndTheFirstSubMeshsI
         EXPECT_EQ((std::vector<float>{p.x, p.y, p.z}), (std::vector<float>{f, 10 + f, 20 + f})) << i;
         const Color32 c = read->colorStream->get_Item(i);
         EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{10 * i, 1, 2, 200})) << i;
-        const Vector2 uv[4] = {read->uv0Stream->get_Item(i), read->uv1Stream->get_Item(i),
-                               read->uv2Stream->get_Item(i), read->uv3Stream->get_Item(i)};
+        const Vector2 uv[4] = {read->uv0Stream->get_Item(i), read->uv1Stream->get_Item(i), read->uv2Stream->get_Item(i),
+                               read->uv3Stream->get_Item(i)};
         EXPECT_EQ((std::vector<float>{uv[0].x, uv[0].y, uv[1].x, uv[1].y, uv[2].x, uv[2].y, uv[3].x, uv[3].y}),
                   (std::vector<float>{0.25f * f, 1, 2, f, 3, f, 4, f}))
             << i;
