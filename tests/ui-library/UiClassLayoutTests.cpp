@@ -12,7 +12,9 @@
 
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/Selectable.h"
+#include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/layout/LayoutGroups.h"
 
 #include "zaltro/metadata.h"
 #include "zaltro/string.h"
@@ -130,6 +132,10 @@ TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
     const Case cases[] = {
         {OrvexEngine::UI::UIDrawable::StaticClass(), "customMaterial", {"m_Mat"}},
         {OrvexEngine::UI::UISelectable::StaticClass(), "stateDrawable", {"highlightGraphic", "m_HighlightGraphic"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "ignoreReversed", {"ignoreReversedGraphics"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMode", {"blockingObjects"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
+        {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
     };
     for (const Case& c : cases)
     {
