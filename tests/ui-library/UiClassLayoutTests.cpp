@@ -7,7 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/Selectable.h"
+#include "ui-library/drawables/GraphicRaycaster.h"
+#include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/layout/LayoutGroups.h"
 
 #include "zaltro/metadata.h"
 #include "zaltro/string.h"
@@ -111,4 +118,36 @@ TEST(UiLibraryClasses, MetadataCoversTheLayout)
         }
     }
     EXPECT_GE(checked, 40);
+}
+
+// Stored fields that were renamed name the keys older data stores them under.
+TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
+{
+    struct Case
+    {
+        zaltro::Class* klass;
+        const char* field;
+        std::vector<std::string> olderKeys;
+    };
+    const Case cases[] = {
+        {OrvexEngine::UI::UIDrawable::StaticClass(), "customMaterial", {"m_Mat"}},
+        {OrvexEngine::UI::UISelectable::StaticClass(), "stateDrawable", {"highlightGraphic", "m_HighlightGraphic"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "ignoreReversed", {"ignoreReversedGraphics"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMode", {"blockingObjects"}},
+        {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
+        {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
+    };
+    for (const Case& c : cases)
+    {
+        zaltro::EnsureClass(c.klass);
+        zaltro::Field* field = zaltro::ClassGetField(c.klass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        std::vector<std::string> keys;
+        for (zaltro::Attribute* a : field->attributes)
+            if (a->attributeClass == OrvexEngine::Serialization::FormerlySerializedAsAttribute::StaticClass())
+                keys.push_back(static_cast<OrvexEngine::Serialization::FormerlySerializedAsAttribute*>(
+                                   zaltro::AttributeInstance(a))
+                                   ->m_oldName->ToUtf8());
+        EXPECT_EQ(keys, c.olderKeys) << c.field;
+    }
 }

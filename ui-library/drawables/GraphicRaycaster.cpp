@@ -241,8 +241,15 @@ ZALTRO_CLASS_NAMED(GraphicRaycaster, "OrvexEngine.UI", "GraphicRaycaster", "Orve
     using T = GraphicRaycaster;
     using OrvexEngine::SerializeField;
     c.Base<OrvexEngine::EventSystems::RaycasterBase>();
-    c.Field("ignoreReversed", &T::ignoreReversed).Private().Attr<SerializeField>();
-    c.Field("blockingMode", &T::blockingMode).Private().Attr<SerializeField>();
+    using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
+    c.Field("ignoreReversed", &T::ignoreReversed)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("ignoreReversedGraphics");
+    c.Field("blockingMode", &T::blockingMode)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("blockingObjects");
     c.Field("blockingMask", &T::blockingMask).Private().Attr<SerializeField>();
     c.Field("cachedCanvas", &T::cachedCanvas).Private();
     c.Field("candidateList", &T::candidateList).Private();

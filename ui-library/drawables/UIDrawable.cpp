@@ -550,7 +550,10 @@ ZALTRO_CLASS_NAMED(UIDrawable, "OrvexEngine.UI", "UIDrawable", "OrvexEngine.UI.d
     using OrvexEngine::SerializeField;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Implements<RebuildableElement>();
-    c.Field("customMaterial", &T::customMaterial).Private().Attr<SerializeField>();
+    c.Field("customMaterial", &T::customMaterial)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Mat");
     c.Field("tintColor", &T::tintColor).Private().Attr<SerializeField>();
     c.Field("receivesRaycasts", &T::receivesRaycasts).Private().Attr<SerializeField>();
     c.Field("cachedRectTransform", &T::cachedRectTransform).Private();

@@ -293,7 +293,10 @@ ZALTRO_CLASS_NAMED(LayoutGroupBase, "OrvexEngine.UI", "LayoutGroupBase", "OrvexE
     c.Implements<ILayoutDriver>();
     c.Implements<ILayoutGroupDriver>();
     c.Field("innerMargin", &T::innerMargin).Family().Attr<SerializeField>();
-    c.Field("childAnchor", &T::childAnchor).Family().Attr<SerializeField>();
+    c.Field("childAnchor", &T::childAnchor)
+        .Family()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Alignment");
     c.Field("cachedRectTransform", &T::cachedRectTransform).Private().NotSerialized();
     c.Field("totalMin", &T::totalMin).Private();
     c.Field("totalPreferred", &T::totalPreferred).Private();

@@ -14,6 +14,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
+#include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/ui-library/canvas/ScriptedTouchInput.h"
 #include "ui-library/controls/Button.h"
@@ -30,7 +31,32 @@ std::vector<std::string>& Clicks()
     static std::vector<std::string> clicks;
     return clicks;
 }
+
+// A plain selectable that notes the last state it was asked to show.
+class StateProbe : public OrvexEngine::UI::UISelectable
+{
+    ZALTRO_DECLARE(StateProbe)
+public:
+    int32_t shown;
+    void ctor()
+    {
+        UISelectable::ctor();
+        shown = -1;
+    }
+    void ApplyStateVisuals(OrvexEngine::UI::SelectionVisualState state, bool instant) override
+    {
+        shown = int32_t(state);
+        UISelectable::ApplyStateVisuals(state, instant);
+    }
+};
 } // namespace UiCanvasTests
+
+ZALTRO_CLASS_NAMED(UiCanvasTests::StateProbe, "UiTests", "StateProbe", "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::UI::UISelectable>();
+    c.Field("shown", &UiCanvasTests::StateProbe::shown);
+    c.Ctor<&UiCanvasTests::StateProbe::ctor>();
+}
 
 namespace
 {
@@ -292,6 +318,80 @@ TEST_F(UiButtonTap, MovesGoToTheNearestControlInTheirDirection)
     move->axisDirection = AxisDirection::None;
     east->HandleMove(move);
     EXPECT_EQ(system->get_currentSelection().get(), east->get_gameObject().get());
+}
+
+TEST_F(UiButtonTap, TheGroupsAboveAControlCountUpToOneThatIgnoresItsParentsOrForbids)
+{
+    // root > outer (group) > inner (group) > control
+    auto rect = [this](const char* name, Ref<OrvexEngine::GameObject> parent)
+    {
+        Ref<OrvexEngine::GameObject> g =
+            Wrap<OrvexEngine::GameObject>(CreateGameObject(name, "RectTransform", nullptr));
+        g->get_transform()->SetParent(parent->get_transform(), false);
+        return g;
+    };
+    auto group = [](Ref<OrvexEngine::GameObject> g)
+    {
+        return static_cast<UI::CanvasGroup*>(AddComponent(
+            *static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(g.get()))),
+            &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+    };
+    Ref<OrvexEngine::GameObject> outerObject = rect("outer", root);
+    Ref<OrvexEngine::GameObject> innerObject = rect("inner", outerObject);
+    UI::CanvasGroup* outer = group(outerObject);
+    UI::CanvasGroup* inner = group(innerObject);
+    Ref<UiCanvasTests::StateProbe> control = rect("control", innerObject)->AddComponent<UiCanvasTests::StateProbe>();
+
+    struct Case
+    {
+        bool outerInteractable, innerInteractable, innerIgnoresParents;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {true, true, false, true},   {false, true, false, false}, // a forbidding group anywhere above
+        {false, true, true, true},                                // the inner group ignores the groups above it
+        {true, false, true, false},                               // the group that stops the walk still counts itself
+        {true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        outer->SetInteractable(c.outerInteractable);
+        inner->SetInteractable(c.innerInteractable);
+        inner->SetIgnoreParentGroups(c.innerIgnoresParents);
+        control->OnCanvasGroupChanged();
+        EXPECT_EQ(control->groupsAllowInteraction, c.allowed)
+            << c.outerInteractable << c.innerInteractable << c.innerIgnoresParents;
+        EXPECT_EQ(control->shown, int32_t(c.allowed ? SelectionVisualState::Normal : SelectionVisualState::Disabled))
+            << c.outerInteractable << c.innerInteractable << c.innerIgnoresParents;
+    }
+}
+
+TEST_F(UiButtonTap, AControlThatIsNotInteractableShowsDisabledOnEnable)
+{
+    Ref<OrvexEngine::GameObject> g = Wrap<OrvexEngine::GameObject>(CreateGameObject("c", "RectTransform", nullptr));
+    g->get_transform()->SetParent(root->get_transform(), false);
+    Ref<UiCanvasTests::StateProbe> control = g->AddComponent<UiCanvasTests::StateProbe>();
+    EXPECT_EQ(control->shown, int32_t(SelectionVisualState::Normal));
+    control->set_enabled(false);
+    control->SetInteractable(false);
+    control->shown = -1;
+    control->set_enabled(true);
+    EXPECT_EQ(control->currentState, SelectionVisualState::Normal);
+    EXPECT_EQ(control->shown, int32_t(SelectionVisualState::Disabled));
+}
+
+TEST_F(UiButtonTap, OfTwoEqualCandidatesTheOneEnabledEarlierIsChosen)
+{
+    // Both lie 50 to a side of straight up from "mid" (100 x 40): from the
+    // top edge's middle (0, 20) each is at (+-50, 80), equal in score.
+    Ref<UIButton> mid = Button("mid", 0, 0);
+    Ref<UIButton> left = Button("left", -50, 100);
+    Ref<UIButton> right = Button("right", 50, 100);
+    EXPECT_EQ(mid->NeighbourUp().get(), left.get());
+    // Enabled again, "left" now comes after "right".
+    left->set_enabled(false);
+    left->set_enabled(true);
+    EXPECT_EQ(mid->NeighbourUp().get(), right.get());
 }
 
 TEST(UiNavigationRecord, EqualityComparesModeAndEveryTarget)

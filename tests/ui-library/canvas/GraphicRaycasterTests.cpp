@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,61 @@ public:
         return accepts;
     }
 };
+
+// A drawable on the vertex-helper path.
+class HelperPanel : public UIDrawable
+{
+    ZALTRO_DECLARE(HelperPanel)
+public:
+    void ctor()
+    {
+        UIDrawable::ctor();
+        SetLegacyMeshPath(false);
+    }
+};
+
+// A mesh modifier that notes how many vertices each call hands it.
+class VertexCountModifier : public OrvexEngine::NovaBehaviour, public IMeshModifier
+{
+    ZALTRO_DECLARE(VertexCountModifier)
+public:
+    int32_t calls;
+    int32_t lastVertexCount;
+    void ctor() { NovaBehaviour::ctor(); }
+    void ModifyMesh(Ref<OrvexEngine::Mesh>) override { ++calls; }
+    void ModifyMesh(Ref<VertexHelper> vh) override
+    {
+        ++calls;
+        lastVertexCount = vh->VertexCount();
+    }
+};
+
+// A queued layout element that resizes another rect while the layout pass
+// runs, and notes what that resize marked on the drawable there.
+class ResizeDuringLayout : public System::Object, public RebuildableElement
+{
+    ZALTRO_DECLARE(ResizeDuringLayout)
+public:
+    Ref<OrvexEngine::Transform> place;
+    Ref<UIDrawable> drawable;
+    int32_t layoutMarks;
+    bool verticesMarked;
+    int32_t layoutMarksDuringPass;
+    void ctor() {}
+    void HeardLayoutMark() { ++layoutMarks; }
+    void PerformStage(RebuildStage stage) override
+    {
+        if (stage != RebuildStage::Layout)
+            return;
+        RectGeometry::SetSizeDelta(drawable->get_transform(), Vector2{64, 32});
+        verticesMarked = drawable->verticesDirty;
+        layoutMarksDuringPass = layoutMarks;
+    }
+    Ref<OrvexEngine::Transform> GetTransform() override { return place; }
+    void LayoutPassDone() override {}
+    void GraphicPassDone() override {}
+    bool IsDestroyedElement() override { return false; }
+};
 } // namespace UiCanvasTests
 
 ZALTRO_CLASS_NAMED(UiCanvasTests::PlainPanel, "UiTests", "PlainPanel", "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
@@ -65,6 +121,31 @@ ZALTRO_CLASS_NAMED(UiCanvasTests::FixedFilter, "UiTests", "FixedFilter", "Graphi
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Field("accepts", &T::accepts);
     c.Field("asked", &T::asked);
+    c.Ctor<&T::ctor>();
+}
+ZALTRO_CLASS_NAMED(UiCanvasTests::HelperPanel, "UiTests", "HelperPanel", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::UI::UIDrawable>();
+    c.Ctor<&UiCanvasTests::HelperPanel::ctor>();
+}
+ZALTRO_CLASS_NAMED(UiCanvasTests::VertexCountModifier, "UiTests", "VertexCountModifier", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = UiCanvasTests::VertexCountModifier;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Implements<OrvexEngine::UI::IMeshModifier>();
+    c.Field("calls", &T::calls);
+    c.Field("lastVertexCount", &T::lastVertexCount);
+    c.Ctor<&T::ctor>();
+}
+ZALTRO_CLASS_NAMED(UiCanvasTests::ResizeDuringLayout, "UiTests", "ResizeDuringLayout", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = UiCanvasTests::ResizeDuringLayout;
+    c.Implements<OrvexEngine::UI::RebuildableElement>();
+    c.Field("place", &T::place);
+    c.Field("drawable", &T::drawable);
     c.Ctor<&T::ctor>();
 }
 
@@ -97,7 +178,10 @@ using RelativeMouseAtCall =
 using graphicsapitest::Wrap;
 using OrvexEngine::Vector2;
 using UiCanvasTests::FixedFilter;
+using UiCanvasTests::HelperPanel;
 using UiCanvasTests::PlainPanel;
+using UiCanvasTests::ResizeDuringLayout;
+using UiCanvasTests::VertexCountModifier;
 
 class UiGraphicRaycast : public ::testing::Test
 {
@@ -404,5 +488,128 @@ TEST_F(UiGraphicRaycast, CanvasGroupsThatDoNotBlockLetThePointerThrough)
         inner->SetIgnoreParentGroups(c.innerIgnoresParents);
         EXPECT_EQ(!Cast(512, 384).empty(), c.hit) << c.outerBlocks << c.innerBlocks << c.innerIgnoresParents;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(UiGraphicRaycast, PixelSnappingAppliesOnlyOnAPixelPerfectScreenSpaceCanvas)
+{
+    // The panel's rect is 10.25 x 10.25 about a centred pivot at the canvas
+    // centre: corners at -5.125 and 5.125. Snapped, its corners land on whole
+    // screen pixels (the canvas centre 512, 384 is one): -5 and 5, or -6 and 6
+    // depending on rounding, but never the fractional input.
+    Ref<PlainPanel> panel = Panel("p", root, 0, 0, 10.25f, 10.25f);
+    const Vector2 point{3.3f, 4.6f};
+    struct Case
+    {
+        int32_t renderMode;
+        bool pixelPerfect;
+        bool snaps;
+    };
+    const Case cases[] = {
+        {UI::kRenderModeScreenSpaceOverlay, true, true},
+        {UI::kRenderModeWorldSpace, true, false},
+        {UI::kRenderModeScreenSpaceOverlay, false, false},
+        {UI::kRenderModeScreenSpaceOverlay, true, true},
+    };
+    // (A native canvas keeps its scale factor above a small minimum, so the
+    // scale-0 rule is not reachable from here.)
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetRenderMode(c.renderMode);
+        m_Canvas->SetPixelPerfect(c.pixelPerfect);
+        const Vector2 p = panel->SnapPointToPixels(point);
+        const OrvexEngine::Rect r = panel->GetPixelSnappedRect();
+        if (c.snaps)
+        {
+            EXPECT_EQ(p.x, 3.0f) << c.renderMode;
+            EXPECT_EQ(p.y, 5.0f) << c.renderMode;
+            EXPECT_EQ(r.m_XMin, std::round(r.m_XMin)) << c.renderMode;
+            EXPECT_NE(r.m_XMin, -5.125f) << c.renderMode;
+        }
+        else
+        {
+            EXPECT_EQ(p.x, 3.3f) << c.renderMode << c.pixelPerfect;
+            EXPECT_EQ(p.y, 4.6f) << c.renderMode << c.pixelPerfect;
+            EXPECT_EQ((std::vector<float>{r.m_XMin, r.m_YMin, r.m_Width, r.m_Height}),
+                      (std::vector<float>{-5.125f, -5.125f, 10.25f, 10.25f}))
+                << c.renderMode << c.pixelPerfect;
+        }
+    }
+}
+
+TEST_F(UiGraphicRaycast, ANegativeRectGivesAnEmptyHelperThatTheModifiersStillSee)
+{
+    struct Case
+    {
+        float w, h;
+        int32_t vertices;
+    };
+    const Case cases[] = {{20, 10, 4}, {-1, 10, 0}, {20, -1, 0}, {0, 0, 4}};
+    for (const Case& c : cases)
+    {
+        Ref<OrvexEngine::GameObject> g = Child("p", root, 0, 0, c.w, c.h);
+        g->AddComponent<OrvexEngine::CanvasRenderer>();
+        Ref<HelperPanel> panel = g->AddComponent<HelperPanel>();
+        Ref<VertexCountModifier> modifier = g->AddComponent<VertexCountModifier>();
+        // Fill the shared helper first, so an empty one is emptied by this push.
+        Panel("full", root, 0, 0, 5, 5)->OnPopulateMesh(UIDrawable::GetSharedVertexHelper());
+        modifier->lastVertexCount = -1;
+        panel->PushGeometry();
+        EXPECT_EQ(modifier->calls, 1) << c.w << "x" << c.h;
+        EXPECT_EQ(modifier->lastVertexCount, c.vertices) << c.w << "x" << c.h;
+        EXPECT_EQ(UIDrawable::GetWorkMesh()->get_vertexCount(), c.vertices) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(UiGraphicRaycast, AResizeDuringTheLayoutPassMarksVerticesButAsksForNoLayout)
+{
+    Ref<PlainPanel> panel = Panel("p", root, 0, 0, 10, 10);
+    Frame();
+    Ref<ResizeDuringLayout> resizer = zaltro::New<ResizeDuringLayout>();
+    resizer->place = root->get_transform();
+    resizer->drawable = panel;
+    panel->AddLayoutDirtyCallback(zaltro::Bind<System::Action<>, &ResizeDuringLayout::HeardLayoutMark>(resizer));
+
+    // Outside a layout pass a resize marks both.
+    RectGeometry::SetSizeDelta(panel->get_transform(), Vector2{20, 20});
+    EXPECT_TRUE(panel->verticesDirty);
+    EXPECT_EQ(resizer->layoutMarks, 1);
+    Frame();
+    ASSERT_FALSE(panel->verticesDirty);
+
+    UIRebuildQueue::RegisterForLayoutRebuild(Ref<RebuildableElement>(resizer.get()));
+    Frame();
+    EXPECT_TRUE(resizer->verticesMarked);
+    EXPECT_EQ(resizer->layoutMarksDuringPass, 1);
+    EXPECT_EQ(resizer->layoutMarks, 1);
+    EXPECT_EQ(RectGeometry::GetRect(panel->get_transform()).m_Width, 64.0f);
+}
+
+// A running fade advances by a tenth of a second a step.
+float TenthOfASecond()
+{
+    return 0.1f;
+}
+using UnscaledDeltaCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Time::get_unscaledDeltaTime()"), float (*)()>;
+
+TEST_F(UiGraphicRaycast, FadingToTheRenderersCurrentColourStopsTheRunningFade)
+{
+    zaltro::AddInternalCall("OrvexEngine.Time::get_unscaledDeltaTime", reinterpret_cast<void*>(&TenthOfASecond));
+    UnscaledDeltaCall::slot.store(nullptr);
+    Ref<PlainPanel> panel = Panel("p", root, 0, 0, 10, 10);
+    Ref<OrvexEngine::CanvasRenderer> renderer = panel->GetCanvasRenderer();
+    renderer->SetColor(OrvexEngine::Color{1, 1, 1, 1});
+    panel->FadeColor(OrvexEngine::Color{1, 0, 0, 1}, 10, true, true);
+    ASSERT_NE(panel->colorTweenRunner->m_Tween.get(), nullptr); // a fade runs on an active object
+    // Its first step, 0.1 s of 10: green and blue 1 - 0.01.
+    EXPECT_FLOAT_EQ(renderer->GetColor().g, 0.99f);
+    renderer->SetColor(OrvexEngine::Color{1, 1, 1, 1});
+    panel->FadeColor(OrvexEngine::Color{1, 1, 1, 1}, 10, true, true);
+    EXPECT_EQ(panel->colorTweenRunner->m_Tween.get(), nullptr);
+    const OrvexEngine::Color c = renderer->GetColor();
+    EXPECT_EQ((std::vector<float>{c.r, c.g, c.b, c.a}), (std::vector<float>{1, 1, 1, 1}));
+    UnscaledDeltaCall::slot.store(nullptr);
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/ui-library/canvas/OverlayCanvasFixture.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/drawing/UIClipperRegistry.h"
 #include "ui-library/masking/MaskHelpers.h"
 #include "ui-library/masking/StencilMaterialCache.h"
 #include "ui-library/masking/UIMask.h"
@@ -252,6 +253,43 @@ TEST_F(UiMasking, ARectMaskClipsToTheIntersectionOfTheMasksAboveAndCullsWhatLies
     inner->set_enabled(false);
     EXPECT_TRUE(inner->AcceptsRaycastAt(Vector2{512 - 50, 384}, nullptr));
     EXPECT_EQ(outer->clipTargets->get_Count(), 2) << "the elements moved on to the outer mask";
+}
+
+TEST_F(UiMasking, TheCommonClipOfMasksIsValidOnlyWithAnAreaLeft)
+{
+    // Canvas rects: left x -100..0, y -50..50; right x 0..100 (touches left
+    // along x = 0); above y 50..90 over x -100..0 (touches left along y = 50);
+    // middle x -40..60, y -20..20 (overlaps left in x -40..0).
+    Ref<UIRectMask2D> left = Element("left", root, -100, -50, 100, 100)->AddComponent<UIRectMask2D>();
+    Ref<UIRectMask2D> right = Element("right", root, 0, -50, 100, 100)->AddComponent<UIRectMask2D>();
+    Ref<UIRectMask2D> above = Element("above", root, -100, 50, 100, 40)->AddComponent<UIRectMask2D>();
+    Ref<UIRectMask2D> middle = Element("middle", root, -40, -20, 100, 40)->AddComponent<UIRectMask2D>();
+    struct Case
+    {
+        const char* what;
+        std::vector<Ref<UIRectMask2D>> masks;
+        bool valid;
+        OrvexEngine::Rect expected;
+    };
+    const Case cases[] = {
+        {"no masks", {}, false, {0, 0, 0, 0}},
+        {"one mask", {left}, true, {-100, -50, 100, 100}},
+        {"overlapping", {left, middle}, true, {-40, -20, 40, 40}},
+        {"touching along a vertical edge", {left, right}, false, {0, 0, 0, 0}},
+        {"touching along a horizontal edge", {left, above}, false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        auto list = zaltro::New<System::Collections::Generic::List<Ref<UIRectMask2D>>>();
+        for (const Ref<UIRectMask2D>& m : c.masks)
+            list->Add(m);
+        bool valid = !c.valid;
+        const OrvexEngine::Rect r = ClipRectUtility::FindCullAndClipWorldRect(list, valid);
+        EXPECT_EQ(valid, c.valid) << c.what;
+        EXPECT_EQ((std::vector<float>{r.m_XMin, r.m_YMin, r.m_Width, r.m_Height}),
+                  (std::vector<float>{c.expected.m_XMin, c.expected.m_YMin, c.expected.m_Width, c.expected.m_Height}))
+            << c.what;
+    }
 }
 
 TEST_F(UiMasking, AClipperAboveACanvasThatSortsOnItsOwnDoesNotClipBelowIt)

@@ -14,6 +14,7 @@
 #include "Runtime/GI/probes/LightProbeProxyVolume.h"
 #include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
 #include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GI/scene/Skybox.h"
@@ -609,6 +610,133 @@ TEST_F(LitFrameTest, TheSkyDrawsItsEligiblePassesFromBuffersMadeOnce)
     EXPECT_NEAR(colour.z, 0.214041f, 1e-5f);
     EXPECT_NEAR(colour.w, 0.5f, 1e-5f);
     DestroyLight(sun);
+}
+
+// The sky's infinite projection: the camera's (identity when orthographic)
+// with its depth row rewritten from e = 1e-6 x the device's projection
+// epsilon and the near plane at 0.01 x near: (2,2) = e - 1, (2,3) = near' x
+// (e - 2), (3,2) = -1. A perspective camera of 90 degrees and aspect 1 keeps
+// 1 in (0,0) and (1,1).
+TEST_F(LitFrameTest, TheSkysProjectionIsMadeInfiniteWithTheDevicesEpsilon)
+{
+    Matrix4x4f perspective;
+    perspective.MakePerspective(90.0f, 1.0f, 2.0f, 100.0f);
+    struct Case
+    {
+        bool orthographic;
+        float epsilon;
+        float m00, m22, m23, m32, m33;
+    };
+    const Case cases[] = {
+        {false, 1.0f, 1.0f, 1e-6f - 1.0f, 0.02f * (1e-6f - 2.0f), -1.0f, 0.0f},
+        {false, 1000.0f, 1.0f, -0.999f, 0.02f * -1.999f, -1.0f, 0.0f},
+        {true, 1.0f, 1.0f, 1e-6f - 1.0f, 0.02f * (1e-6f - 2.0f), -1.0f, 1.0f},
+        {true, 1000.0f, 1.0f, -0.999f, 0.02f * -1.999f, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const Matrix4x4f m = ComputeSkyboxProjection(perspective, c.orthographic, 2.0f, 100.0f, c.epsilon);
+        EXPECT_NEAR(m.Get(0, 0), c.m00, 1e-5f) << c.orthographic << " " << c.epsilon;
+        EXPECT_NEAR(m.Get(2, 2), c.m22, 1e-6f) << c.orthographic << " " << c.epsilon;
+        EXPECT_NEAR(m.Get(2, 3), c.m23, 1e-6f) << c.orthographic << " " << c.epsilon;
+        EXPECT_EQ(m.Get(3, 2), c.m32) << c.orthographic << " " << c.epsilon;
+        EXPECT_EQ(m.Get(3, 3), c.m33) << c.orthographic << " " << c.epsilon;
+    }
+
+    // The device's epsilon reaches the camera's sky: at 3e6 (e = 3) every
+    // point of the sky has depth -2 - near'/d, in front of the near plane,
+    // and the view keeps its background.
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    ASSERT_TRUE(six && six->IsSupported());
+    Material* faces = Material::CreateMaterial(six, 0);
+    m_Materials.push_back(faces);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    SetGameManager(kManagerRenderSettings, settings.get());
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    m_Camera->GetGameObject().GetTransformPtr()->SetPositionAndRotation({0, 0, 0}, Quaternionf::Identity());
+    const float saved = GetGfxCaps().projectionEpsilon;
+    const int* front = kSkyColors[0];
+    struct Sky
+    {
+        float epsilon;
+        std::vector<int> centre;
+    };
+    const Sky skies[] = {{1.0f, {front[0], front[1], front[2], 255}}, {3e6f, {0, 0, 0, 255}}};
+    for (const Sky& sky : skies)
+    {
+        GetGfxCaps().projectionEpsilon = sky.epsilon;
+        RenderFrame();
+        const std::vector<int>& c = sky.centre;
+        EXPECT_TRUE(Near(PixelAt(0, 0), {c[0], c[1], c[2], c[3]})) << sky.epsilon << ": " << ToString(PixelAt(0, 0));
+    }
+    GetGfxCaps().projectionEpsilon = saved;
+    SetGameManager(kManagerRenderSettings, nullptr);
+}
+
+// While a reflection probe captures, the sky's sun gives no colour (its
+// direction stays); after the sky, the eyes' own stereo matrices are back.
+TEST_F(LitFrameTest, ACapturedSkyHasABlackSunAndTheSkyKeepsTheEyesStereoMatrices)
+{
+    Shader* six = LoadShader(SkyShader(6).c_str());
+    ASSERT_TRUE(six && six->IsSupported());
+    Material* faces = Material::CreateMaterial(six, 0);
+    m_Materials.push_back(faces);
+    ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
+    settings->Reset();
+    settings->m_SkyboxMaterial = faces->GetInstanceID();
+    SetGameManager(kManagerRenderSettings, settings.get());
+    CreateTempRenderTexturePool();
+    Light* sun = MakeSun(60.0f, 0.5f);
+    m_Camera->SetOrthographic(false);
+    GfxDevice& device = GetGfxDevice();
+
+    // Colour as worked out for this sun above: 0.5 from gamma to linear.
+    struct Case
+    {
+        const char* what;
+        bool capture;
+        float colour;
+    };
+    const Case cases[] = {{"a camera's sky", false, 0.214041f}, {"a probe's capture of the sky", true, 0.0f}};
+    for (const Case& c : cases)
+    {
+        device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0, Vector4f(9, 9, 9, 9));
+        if (c.capture)
+            ASSERT_NE(GetReflectionProbeManager().RenderSkyReflection(16), 0) << c.what;
+        else
+            DrawSkybox(faces, *m_Camera);
+        const Vector4f direction = device.GetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0);
+        const Vector4f colour = device.GetBuiltinVectorParam(BuiltinIndex::kLightColor0);
+        EXPECT_NEAR(direction.y, 0.8660254f, 1e-5f) << c.what;
+        EXPECT_NEAR(direction.z, -0.5f, 1e-5f) << c.what;
+        EXPECT_NEAR(colour.x, c.colour, 1e-5f) << c.what;
+        EXPECT_NEAR(colour.w, c.capture ? 0.0f : 0.5f, 1e-5f) << c.what;
+    }
+    DestroyLight(sun);
+
+    // Stereo on: the monoscopic projection also reaches both eyes' constant
+    // block, so the sky's own projection would stay in it unless the block
+    // is kept.
+    device.SetStereoEnabled(true);
+    Matrix4x4f left, right;
+    left.MakePerspective(70.0f, 1.0f, 0.5f, 50.0f);
+    right.MakePerspective(80.0f, 1.0f, 0.5f, 50.0f);
+    device.SetStereoMatrix(0, kStereoMatrixProjection, left);
+    device.SetStereoMatrix(1, kStereoMatrixProjection, right);
+    const StereoGlobalsBlock before = device.GetStereoSupport().block[1];
+    DrawSkybox(faces, *m_Camera);
+    const StereoGlobalsBlock& after = device.GetStereoSupport().block[1];
+    device.SetStereoEnabled(false);
+    for (int eye = 0; eye < 2; ++eye)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(after.projection[eye][i], before.projection[eye][i]) << eye << " " << i;
+    // Those are the eyes' own: the left's (0,0) is cot(35 degrees).
+    EXPECT_NEAR(before.projection[0][0], 1.0f / std::tan(35.0f * 3.14159265f / 180.0f), 1e-5f);
+    SetGameManager(kManagerRenderSettings, nullptr);
 }
 
 // The GI environment from the skybox: each of the six faces (+X, -X, +Y,
