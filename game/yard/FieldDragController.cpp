@@ -169,7 +169,9 @@ void FieldDragController::OnPointerUp()
 
 void FieldDragController::DragUpdate()
 {
-    if (!GameState::initialised || !canDrag)
+    // A character without a home workshop (the lead, who works at none) is
+    // never carried: a carry starts by cancelling its workshop's job.
+    if (!GameState::initialised || !canDrag || !OrvexEngine::Object::IsAlive(homeSlot))
         return;
     if (!dragging)
     {
