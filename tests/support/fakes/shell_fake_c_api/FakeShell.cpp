@@ -171,6 +171,22 @@ extern "C"
     {
         return nullptr;
     }
+    plat::mtl::CommandQueue* ShellGetMainSurfaceSecondCommandQueue(void)
+    {
+        return nullptr;
+    }
+    RenderSurfaceBase* ShellGetMainSurface(void)
+    {
+        return nullptr;
+    }
+    RenderSurfaceBase* ShellGetMainSurfaceLayer(void)
+    {
+        return nullptr;
+    }
+    void ShellAcquireDrawableMetal(void)
+    {
+        Record("ShellAcquireDrawableMetal");
+    }
     plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase*)
     {
         Record("ShellGetNextDrawableTexture");
