@@ -79,13 +79,6 @@ void Object_DontDestroyOnLoad(ScriptingObjectPtr target)
         scenes->DontDestroyOnLoad(go);
 }
 
-// The engine class a managed class stands for, or null for script classes.
-const TypeRecord* NativeTypeOfClass(ScriptingClassPtr klass)
-{
-    NovaManager* manager = GetNovaManagerIfLoaded();
-    return manager ? manager->FindNativeTypeForClass(klass) : nullptr;
-}
-
 } // namespace
 
 // Wrappers of the live objects of a class, in ascending instance-id order.
@@ -100,15 +93,7 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr type, int mode)
         LogReport("FindAllObjectsOfType: Invalid Type", 0, "", 0, kLogModeScriptingError);
         return nullptr;
     }
-    const TypeRecord* native = NativeTypeOfClass(klass);
-    if (native == nullptr)
-    {
-        // Script classes live on the script behaviours that host them.
-        const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
-        if ((core.novaBehaviour && ScriptingClassIsSubclassOf(klass, core.novaBehaviour)) ||
-            (core.scriptableObject && ScriptingClassIsSubclassOf(klass, core.scriptableObject)))
-            native = &NovaBehaviour::s_TypeRecord;
-    }
+    const TypeRecord* native = GetNativeTypeForScriptClass(klass);
     if (native == nullptr)
     {
         const CoreString message = CoreString("FindAllObjectsOfType: The type has to be derived from "

@@ -57,9 +57,9 @@ TEST_F(CameraDrawTest, OnRenderObjectListenersDrawOverTheSceneOfEachCamera)
     RenderFrame();
     EXPECT_EQ(blue.calls, 2);
     EXPECT_EQ(green.calls, 1) << "no longer listed";
-    ExpectPixels({{"the blue square again", -2.5f, 2.5f, {0, 0, 255, 255}},
-                  {"no green square", 2.5f, -2.5f, {0, 0, 0, 255}}},
-                 &PixelAt);
+    ExpectPixels(
+        {{"the blue square again", -2.5f, 2.5f, {0, 0, 255, 255}}, {"no green square", 2.5f, -2.5f, {0, 0, 0, 255}}},
+        &PixelAt);
     listeners.Clear();
 }
 } // namespace cameradraw
