@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
@@ -588,4 +590,25 @@ TEST(GameObjects, ManagedClassesMapToTheEngineClassThatHostsThem)
             EXPECT_STREQ(native->className, c.native) << c.what;
         }
     }
+}
+
+// A script object made from its type: the instance's constructor runs, and
+// the creation is finished (its awake) only when asked.
+TEST(ScriptableObjects, MadeFromTheirTypeAwakeOnlyWhenTheCreationIsFinished)
+{
+    for (bool finish : {false, true})
+    {
+        SCOPED_TRACE(finish ? "finished" : "not finished");
+        auto* type = reinterpret_cast<ScriptingObjectPtr>(
+            System::Type::GetTypeFromClass(ApiTests::Settings::StaticClass()).get());
+        ScriptingObjectPtr made = CreateScriptableObjectFromType(type, finish);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(reinterpret_cast<ApiTests::Settings*>(made)->volume, 7) << "the constructor ran";
+        auto* host = static_cast<::NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(made));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->GetGameObjectPtr(), nullptr);
+        EXPECT_EQ(host->IsAwakeCalled(), finish);
+        DestroyObjectWithChecks(host);
+    }
+    EXPECT_EQ(CreateScriptableObjectFromType(nullptr, true), nullptr);
 }
