@@ -95,6 +95,7 @@ NovaBehaviour::NovaBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(label), m_Coroutines(this)
 {
     m_GUINode.owner = this;
+    m_RenderObjectNode.owner = this;
 }
 
 void NovaBehaviour::Deactivate(DeactivateKind kind)
@@ -106,6 +107,7 @@ void NovaBehaviour::Deactivate(DeactivateKind kind)
 NovaBehaviour::~NovaBehaviour()
 {
     m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     if (m_GUIIDList)
         DeleteWithLabel(m_GUIIDList, kMemDynamicArray);
 }
@@ -533,6 +535,17 @@ void NovaBehaviour::RenderImageFilter(Object* source, Object* destination)
     call.Invoke(&exception);
 }
 
+void NovaBehaviour::CallOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    if (!IsInstanceAlive())
+        return;
+    if (ScriptingMethodPtr method = GetMethod(kSlotOnRenderObject); method && IsHostActive())
+        CallScriptMethod(method);
+}
+
 void NovaBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr || IsSuppressed())
@@ -547,6 +560,8 @@ void NovaBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnRenderObject))
+        GetRenderObjectListeners().PushBack(m_RenderObjectNode);
     if (GetMethod(kSlotOnGUI))
     {
         if (IIMGUI* imgui = GetIMGUIInterface())
@@ -582,6 +597,7 @@ void NovaBehaviour::AddToManager()
 void NovaBehaviour::RemoveFromManager()
 {
     m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     LeaveList(m_UpdateNode);
     LeaveList(m_FixedUpdateNode);
     LeaveList(m_LateUpdateNode);
@@ -668,6 +684,7 @@ void NovaBehaviour::CleanupBeforeDestroy()
     LeaveList(m_FixedUpdateNode);
     LeaveList(m_LateUpdateNode);
     m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     // A pending start call is dropped with its target.
     ReleaseCacheReference();
     Super::CleanupBeforeDestroy();

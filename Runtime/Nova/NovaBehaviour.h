@@ -10,6 +10,7 @@
 #include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "Runtime/Nova/coroutines/Coroutine.h"
 #include "engine/core/registration/IMGUIInterface.h"
+#include "engine/core/registration/RenderObjectListeners.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Behaviour.h"
 
@@ -32,7 +33,7 @@ struct NovaImageFilterHooks
 };
 void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks);
 
-class NovaBehaviour : public Behaviour, public IGUIBehaviour
+class NovaBehaviour : public Behaviour, public IGUIBehaviour, public IRenderObjectListener
 {
     ORVEX_DECLARE_OBJECT_CLASS(NovaBehaviour, Behaviour)
     ORVEX_DECLARE_TRANSFERS()
@@ -86,6 +87,10 @@ public:
     // The camera's call of the behaviour's image filter: OnRenderImage with
     // the scripts' wrappers of the two render textures.
     void RenderImageFilter(Object* source, Object* destination);
+    // The camera's call after each scene it draws: Start first when it is
+    // still due, then OnRenderObject while the game object is active.
+    void CallOnRenderObject() override;
+    bool IsRenderObjectListener() const { return m_RenderObjectNode.IsInList(); }
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     bool IsStartCalled() const { return m_StartCalled; }
     // Whether the managed instance still points at this engine object.
@@ -135,6 +140,7 @@ private:
     bool m_BeingDestroyed = false;
     CoroutineList m_Coroutines;
     GUIBehaviourListNode m_GUINode;
+    RenderObjectListenerNode m_RenderObjectNode;
     int32_t m_GUIDisplayMask = 1;
     bool m_UseGUILayout = true;
     IDList* m_GUIIDList = nullptr; // made on first request

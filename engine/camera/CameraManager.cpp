@@ -5,6 +5,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/IParticleSystem.h"
+#include "engine/core/registration/RenderObjectListeners.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
@@ -52,6 +53,7 @@ void CreateCameraManager()
 
 void DestroyCameraManager()
 {
+    GetRenderObjectListeners().Clear();
     DeleteWithLabel(s_Manager, kMemCamera);
     s_Manager = nullptr;
 }
@@ -71,6 +73,11 @@ CameraManager* GetCameraManagerPtr()
 CameraManager::CameraManager()
     : m_Onscreen(kMemCamera), m_Offscreen(kMemCamera), m_CamerasToAdd(kMemCamera), m_CamerasToRemove(kMemCamera)
 {
+}
+
+void CameraManager::InvokeOnRenderObjectCallbacks()
+{
+    GetRenderObjectListeners().InvokeAll();
 }
 
 Camera* CameraManager::GetCurrentCamera() const

@@ -36,6 +36,8 @@ public:
     bool AnyCameraWantsMotionVectors() const;
     void SavePreviousCameraMatrices();
     void RefreshCameraAspects();
+    // OnRenderObject to the listening behaviours, after a camera's scene.
+    void InvokeOnRenderObjectCallbacks();
 
     // The scripting API's view: on-screen cameras first, then off-screen ones.
     size_t GetCameraCount() const { return m_Onscreen.size() + m_Offscreen.size(); }

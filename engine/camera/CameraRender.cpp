@@ -230,6 +230,8 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
             // Lens flares go over the scene when the camera carries an enabled flare layer.
             if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
                 FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
+            // Scripts draw their own geometry over the finished scene.
+            GetCameraManager().InvokeOnRenderObjectCallbacks();
             // The camera's draws go to the device now: it works on them while
             // this thread gives the render's nodes back and carries on with
             // the frame, instead of only when the frame ends.

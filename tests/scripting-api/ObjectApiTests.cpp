@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
@@ -50,7 +52,28 @@ public:
         volume = 7;
     }
 };
+// A behaviour script that shares an engine class's name.
+class Transform : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(Transform)
+};
+
+// A managed class of engine objects that no engine class hosts by its name.
+class Handle : public OrvexEngine::Object
+{
+    ZALTRO_DECLARE(Handle)
+};
 } // namespace ApiTests
+
+ZALTRO_CLASS_NAMED(ApiTests::Transform, "ApiTests", "Transform", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+}
+
+ZALTRO_CLASS_NAMED(ApiTests::Handle, "ApiTests", "Handle", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::Object>();
+}
 
 ZALTRO_CLASS_NAMED(ApiTests::Settings, "ApiTests", "Settings", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
 {
@@ -534,3 +557,58 @@ TEST(RectTransformCalls, WrittenValuesAreSeenByTheNextRead)
     DestroyObjectWithChecks(go);
 }
 } // namespace
+
+// The engine class that hosts a managed class: by name up the parents, script
+// classes on the script behaviour whatever their own name.
+TEST(GameObjects, ManagedClassesMapToTheEngineClassThatHostsThem)
+{
+    struct Case
+    {
+        const char* what;
+        zaltro::Class* klass;
+        const char* native; // null: none
+    };
+    const Case cases[] = {
+        {"an engine class", OrvexEngine::Transform::StaticClass(), "Transform"},
+        {"the game object", OrvexEngine::GameObject::StaticClass(), "GameObject"},
+        {"an abstract engine class", OrvexEngine::Component::StaticClass(), "Component"},
+        {"the script-object base", OrvexEngine::ScriptableObject::StaticClass(), "NovaBehaviour"},
+        {"a script object", ApiTests::Settings::StaticClass(), "NovaBehaviour"},
+        {"a behaviour script", Mover::StaticClass(), "NovaBehaviour"},
+        {"a script named like an engine class", ApiTests::Transform::StaticClass(), "NovaBehaviour"},
+        {"no engine class of its name: its parent's", ApiTests::Handle::StaticClass(), "Object"},
+        {"no engine object", System::String::StaticClass(), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeRecord* native = GetNativeTypeForScriptClass(reinterpret_cast<ScriptingClassPtr>(c.klass));
+        if (c.native == nullptr)
+            EXPECT_EQ(native, nullptr) << c.what;
+        else
+        {
+            ASSERT_NE(native, nullptr) << c.what;
+            EXPECT_STREQ(native->className, c.native) << c.what;
+        }
+    }
+}
+
+// A script object made from its type: the instance's constructor runs, and
+// the creation is finished (its awake) only when asked.
+TEST(ScriptableObjects, MadeFromTheirTypeAwakeOnlyWhenTheCreationIsFinished)
+{
+    for (bool finish : {false, true})
+    {
+        SCOPED_TRACE(finish ? "finished" : "not finished");
+        auto* type = reinterpret_cast<ScriptingObjectPtr>(
+            System::Type::GetTypeFromClass(ApiTests::Settings::StaticClass()).get());
+        ScriptingObjectPtr made = CreateScriptableObjectFromType(type, finish);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(reinterpret_cast<ApiTests::Settings*>(made)->volume, 7) << "the constructor ran";
+        auto* host = static_cast<::NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(made));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->GetGameObjectPtr(), nullptr);
+        EXPECT_EQ(host->IsAwakeCalled(), finish);
+        DestroyObjectWithChecks(host);
+    }
+    EXPECT_EQ(CreateScriptableObjectFromType(nullptr, true), nullptr);
+}

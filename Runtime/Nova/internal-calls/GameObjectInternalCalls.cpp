@@ -15,6 +15,7 @@
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "Runtime/Nova/objects/ComponentSearch.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/loading/RuntimeSceneManager.h"
@@ -79,13 +80,6 @@ void Object_DontDestroyOnLoad(ScriptingObjectPtr target)
         scenes->DontDestroyOnLoad(go);
 }
 
-// The engine class a managed class stands for, or null for script classes.
-const TypeRecord* NativeTypeOfClass(ScriptingClassPtr klass)
-{
-    NovaManager* manager = GetNovaManagerIfLoaded();
-    return manager ? manager->FindNativeTypeForClass(klass) : nullptr;
-}
-
 } // namespace
 
 // Wrappers of the live objects of a class, in ascending instance-id order.
@@ -100,15 +94,7 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr type, int mode)
         LogReport("FindAllObjectsOfType: Invalid Type", 0, "", 0, kLogModeScriptingError);
         return nullptr;
     }
-    const TypeRecord* native = NativeTypeOfClass(klass);
-    if (native == nullptr)
-    {
-        // Script classes live on the script behaviours that host them.
-        const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
-        if ((core.novaBehaviour && ScriptingClassIsSubclassOf(klass, core.novaBehaviour)) ||
-            (core.scriptableObject && ScriptingClassIsSubclassOf(klass, core.scriptableObject)))
-            native = &NovaBehaviour::s_TypeRecord;
-    }
+    const TypeRecord* native = GetNativeTypeForScriptClass(klass);
     if (native == nullptr)
     {
         const CoreString message = CoreString("FindAllObjectsOfType: The type has to be derived from "
@@ -378,38 +364,14 @@ bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self)
 {
     return BehaviourOf(self).IsAddedToManager();
 }
-// A script data object: a script behaviour without a game object, with the
-// class's managed instance (the given one, or a new one whose constructor runs).
-NovaBehaviour* CreateScriptDataObject(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance)
-{
-    auto* object = CreateObjectFromCode<NovaBehaviour>();
-    object->SetScriptClass(klass, existingInstance);
-    object->AwakeAfterLoad(kAwakeCreatedFromCode);
-    return object;
-}
-
 void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self)
 {
-    if (self == nullptr || GetCachedPtrFromScriptingWrapper(self) != nullptr)
-        return;
-    ScriptingClassPtr klass = ScriptingObjectGetClass(self);
-    const char* ns = ScriptingClassGetNamespace(klass);
-    const char* name = ScriptingClassGetName(klass);
-    char text[768];
-    std::snprintf(text, sizeof(text),
-                  "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method "
-                  "instead of new %s.",
-                  ns, *ns ? "." : "", name, name);
-    LogReport(text, 0, "", 0, kLogModeScriptingWarning);
-    CreateScriptDataObject(klass, self);
+    CreateScriptableObjectForInstance(self);
 }
 
 ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type)
 {
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(RequireNonNull(type));
-    if (klass == nullptr)
-        return nullptr;
-    return GetLiveScriptingWrapper(CreateScriptDataObject(klass, nullptr));
+    return CreateScriptableObjectFromType(RequireNonNull(type), true);
 }
 } // namespace
 

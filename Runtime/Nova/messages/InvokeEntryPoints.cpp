@@ -76,6 +76,11 @@ bool SendMessageChecked(GameObject& gameObject, const char* methodName, Scriptin
     return called;
 }
 
+bool SendMessageCheckedString(GameObject& gameObject, const CoreString& methodName, ScriptingObjectPtr argument)
+{
+    return SendMessageChecked(gameObject, methodName.c_str(), argument);
+}
+
 void InvokeDelayed(CoroutineList& host, ScriptingStringPtr* methodName, float delay, float repeatRate)
 {
     // NaN fails both tests and is refused too.

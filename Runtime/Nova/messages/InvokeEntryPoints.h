@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "engine/core/strings/CoreString.h"
 
 class GameObject;
 class Object;
@@ -26,6 +27,8 @@ CoroutineList* GetScriptHost(Orvex::Component* component);
 
 // True when at least one script method was called.
 bool SendMessageChecked(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+// The same for native callers holding the name as an engine string.
+bool SendMessageCheckedString(GameObject& gameObject, const CoreString& methodName, ScriptingObjectPtr argument);
 
 // Raises the engine's managed exception for a repeat rate that is neither 0
 // nor above 0.00001; nothing is scheduled then.

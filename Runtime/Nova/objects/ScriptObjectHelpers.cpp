@@ -1,10 +1,13 @@
 #include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/TypeRegistry.h"
 
@@ -77,4 +80,33 @@ bool CompareExecutionOrder(int32_t a, int32_t b)
 CoreString ManagedStringToCoreString(ScriptingStringPtr managed)
 {
     return ScriptingStringToUTF8(managed);
+}
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool finishCreation)
+{
+    ScriptingClassPtr klass = systemType ? ScriptingClassFromSystemType(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    auto* object = CreateObjectFromCode<NovaBehaviour>();
+    object->SetScriptClass(klass, nullptr);
+    if (finishCreation)
+        object->FinishCreation(true);
+    return GetLiveScriptingWrapper(object);
+}
+
+void CreateScriptableObjectForInstance(ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || GetCachedPtrFromScriptingWrapper(instance) != nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(instance);
+    const char* ns = ScriptingClassGetNamespace(klass);
+    const char* name = ScriptingClassGetName(klass);
+    char text[768];
+    std::snprintf(text, sizeof(text),
+                  "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                  ns ? ns : "", ns && *ns ? "." : "", name, name);
+    LogReport(text, 0, "", 0, kLogModeScriptingWarning);
+    auto* object = CreateObjectFromCode<NovaBehaviour>();
+    object->SetScriptClass(klass, instance);
+    object->FinishCreation(true);
 }

@@ -28,3 +28,12 @@ bool CompareExecutionOrder(int32_t a, int32_t b);
 
 // The UTF-8 form of a managed string; null gives the empty string.
 CoreString ManagedStringToCoreString(ScriptingStringPtr managed);
+
+// Script objects: script behaviours without a game object. From a type: the
+// class's new instance (its constructor runs), finished as a creation from
+// code when asked; the new object's wrapper, null for a type without a class.
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool finishCreation);
+// The engine side of a script object constructed with `new` in a script:
+// warns that CreateInstance is the way, then hosts the instance itself.
+// Nothing for an instance that is already bound.
+void CreateScriptableObjectForInstance(ScriptingObjectPtr instance);

@@ -7,6 +7,7 @@
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
 #include "zaltro/api.h"
@@ -227,6 +228,31 @@ const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass)
         return nullptr;
     auto it = s_TypeIndexByClass.find(klass);
     return it == s_TypeIndexByClass.end() ? nullptr : TypeRegistry::FindByRuntimeTypeIndex(it->second);
+}
+
+const TypeRecord* GetNativeTypeForScriptClass(ScriptingClassPtr klass)
+{
+    const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    if (core.object == nullptr)
+        return nullptr;
+    auto derivesFrom = [](ScriptingClassPtr k, ScriptingClassPtr base)
+    { return base != nullptr && (k == base || ScriptingClassHasParent(k, base)); };
+    const bool script = derivesFrom(klass, core.novaBehaviour) || derivesFrom(klass, core.scriptableObject);
+    const TypeRecord* host = TypeRegistry::FindByName("NovaBehaviour", false);
+    for (ScriptingClassPtr k = klass; k && derivesFrom(k, core.object); k = ScriptingClassGetParent(k))
+    {
+        const char* name = ScriptingClassGetName(k);
+        const char* ns = ScriptingClassGetNamespace(k);
+        if (std::strcmp(name, "ScriptableObject") == 0 && ns && std::strcmp(ns, "OrvexEngine") == 0)
+            name = "NovaBehaviour";
+        const TypeRecord* record = TypeRegistry::FindByName(name, false);
+        if (record == nullptr)
+            continue;
+        const bool hostsScripts = host && record->IsDerivedFrom(host);
+        if (hostsScripts == script)
+            return record;
+    }
+    return nullptr;
 }
 
 void ClearScriptClassesForNativeTypes()

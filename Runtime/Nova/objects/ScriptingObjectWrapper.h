@@ -93,4 +93,9 @@ ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type);
 // The engine type whose managed class is `klass` (the lowest type index
 // when several share it), null for a script class.
 const TypeRecord* FindNativeTypeForScriptClass(ScriptingClassPtr klass);
+// The engine class that hosts objects of a managed class, by name up the
+// class's parents: script classes (behaviours, script objects) are hosted by
+// a script behaviour whatever their own name, engine classes by the engine
+// class of their name. Null for a class that is no engine object.
+const TypeRecord* GetNativeTypeForScriptClass(ScriptingClassPtr klass);
 void ClearScriptClassesForNativeTypes();

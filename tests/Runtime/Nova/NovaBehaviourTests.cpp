@@ -350,3 +350,72 @@ TEST_F(NovaBehaviourTest, TheCamerasFilterCallRunsOnRenderImageWithTheTwoTexture
     b->GetScriptCache()->suppressCallbacks = false;
     EXPECT_EQ(Trace(), "");
 }
+
+namespace
+{
+// The behaviours of the render-object test, so the hook can name them.
+struct RenderObjectPeers
+{
+    static std::vector<NovaBehaviour*>& All()
+    {
+        static std::vector<NovaBehaviour*> all;
+        return all;
+    }
+    static int32_t Index(System::Object* self)
+    {
+        for (size_t i = 0; i < All().size(); ++i)
+            if (reinterpret_cast<System::Object*>(All()[i]->GetInstance()) == self)
+                return int32_t(i);
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(NovaBehaviourTest, OnRenderObjectListenersAreCalledInJoinOrderAfterTheirStart)
+{
+    RenderObjectListenerList& listeners = GetRenderObjectListeners();
+    listeners.Clear();
+    RenderObjectPeers::All().clear();
+    RenderObjectScript::s_During = [](System::Object* self)
+    { Calls().back() += " " + std::to_string(RenderObjectPeers::Index(self)); };
+    NovaScript* script = Script("RenderObjectScript");
+    for (int i = 0; i < 3; ++i)
+        RenderObjectPeers::All().push_back(Attach(Host(), script));
+    NovaBehaviour* plain = Attach(Host(), Script("Recorder"));
+    NovaBehaviour* sleeping = Attach(Host(false), script);
+    EXPECT_FALSE(plain->IsRenderObjectListener()) << "no OnRenderObject: not listed";
+    EXPECT_FALSE(sleeping->IsRenderObjectListener()) << "inactive: not added to the managers";
+    Calls().clear();
+
+    listeners.InvokeAll();
+    EXPECT_EQ(Trace(), "Start OnRenderObject 0 Start OnRenderObject 1 Start OnRenderObject 2")
+        << "each one's Start is still due and runs first";
+    listeners.InvokeAll();
+    EXPECT_EQ(Trace(), "OnRenderObject 0 OnRenderObject 1 OnRenderObject 2");
+
+    // The first one disables the second during its call: the second is not
+    // visited again; enabled again it joins at the end.
+    RenderObjectScript::s_During = [](System::Object* self)
+    {
+        const int32_t index = RenderObjectPeers::Index(self);
+        Calls().back() += " " + std::to_string(index);
+        if (index == 0)
+            RenderObjectPeers::All()[1]->SetEnabled(false);
+    };
+    listeners.InvokeAll();
+    EXPECT_EQ(Trace(), "OnRenderObject 0 OnRenderObject 2");
+    RenderObjectScript::s_During = [](System::Object* self)
+    { Calls().back() += " " + std::to_string(RenderObjectPeers::Index(self)); };
+    RenderObjectPeers::All()[1]->SetEnabled(true);
+    listeners.InvokeAll();
+    EXPECT_EQ(Trace(), "OnRenderObject 0 OnRenderObject 2 OnRenderObject 1");
+
+    // Deactivating the game object and destroying the component both leave the list.
+    RenderObjectPeers::All()[0]->GetGameObject().SetActive(false);
+    DestroyObjectWithChecks(RenderObjectPeers::All()[2]);
+    RenderObjectPeers::All().erase(RenderObjectPeers::All().begin() + 2);
+    listeners.InvokeAll();
+    EXPECT_EQ(Trace(), "OnRenderObject 1");
+    RenderObjectScript::s_During = nullptr;
+    listeners.Clear();
+}

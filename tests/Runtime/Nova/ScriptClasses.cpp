@@ -23,6 +23,15 @@ void ImageFilterScript::OnRenderImage(Ref<OrvexEngine::RenderTexture> source,
     s_Destination = reinterpret_cast<System::Object*>(destination.get());
 }
 
+void (*RenderObjectScript::s_During)(System::Object* self) = nullptr;
+
+void RenderObjectScript::OnRenderObject()
+{
+    Calls().push_back("OnRenderObject");
+    if (s_During)
+        s_During(reinterpret_cast<System::Object*>(this));
+}
+
 void FailingAwake::Awake()
 {
     Calls().push_back("Awake");
@@ -118,4 +127,11 @@ ZALTRO_CLASS_NAMED(PlainClass, "NovaTests", "PlainClass", "NovaTests.dll", zaltr
 ZALTRO_CLASS_NAMED(Settings, "NovaTests", "Settings", "NovaTests.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::ScriptableObject>();
+}
+
+ZALTRO_CLASS_NAMED(RenderObjectScript, "NovaTests", "RenderObjectScript", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&RenderObjectScript::Start>("Start");
+    c.Method<&RenderObjectScript::OnRenderObject>("OnRenderObject");
 }

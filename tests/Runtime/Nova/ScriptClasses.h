@@ -87,6 +87,16 @@ class OpaqueLDRImageFilter : public ImageFilterScript
     ZALTRO_DECLARE(OpaqueLDRImageFilter)
 };
 
+// Draws after each camera's scene; the test's hook runs inside the call.
+class RenderObjectScript : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(RenderObjectScript)
+public:
+    void Start() { Calls().push_back("Start"); }
+    void OnRenderObject();
+    static void (*s_During)(System::Object* self);
+};
+
 // Native messages: one without an argument and one with a number.
 class MessageListener : public OrvexEngine::NovaBehaviour
 {

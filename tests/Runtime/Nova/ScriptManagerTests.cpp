@@ -291,3 +291,53 @@ TEST(ScriptCache, KindsAndSlotsOfUsableClasses)
     EXPECT_EQ(GetScriptKindErrorMessage(kScriptClassNotFound, ""), "The class named 'Unknown' does not exist!");
 }
 } // namespace
+
+// A script asset as the first stored version wrote it: an assembly
+// identifier in place of the assembly's file name.
+TEST(ScriptManager, AnOldScriptAssetsAssemblyIdentifierBecomesItsAssemblyName)
+{
+    struct Case
+    {
+        const char* identifier;
+        const char* assembly;
+        const char* nameSpace;
+    };
+    const Case cases[] = {
+        {"Orvex Engine Special", "OrvexEngine.dll", "OrvexEngine"},
+        {"Orvex Editor Special", "OrvexEditor.dll", "OrvexEditor"},
+        {"Game Scripts", "Assembly - Game Scripts.dll", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.identifier);
+        CoreString name("Old"), text("body"), className("Mover"), identifier(c.identifier);
+        auto fields = [&](auto& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(name, "m_Name", kAlignAfter);
+            transfer.Transfer(text, "m_Script", kAlignAfter);
+            transfer.Transfer(className, "m_ClassName", kAlignAfter);
+            transfer.Transfer(identifier, "m_AssemblyIdentifier", kAlignAfter);
+        };
+        TypeTree tree(kMemTypeTree);
+        {
+            TypeTreeBuildTransfer build(tree, 0);
+            build.BeginTransfer("Base", "NovaScript", nullptr, 0);
+            fields(build);
+            build.EndTransfer();
+        }
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        {
+            BinaryWriteTransfer write(0);
+            write.GetWriter().InitWrite(writer);
+            fields(write);
+            write.GetWriter().CompleteWriting();
+        }
+        NovaScript* loaded = CreateObjectFromCode<NovaScript>();
+        ConvertRead(*loaded, tree, WriterBytes(writer));
+        EXPECT_EQ(loaded->GetScriptClassName(), "Mover");
+        EXPECT_EQ(loaded->GetAssemblyName(), c.assembly);
+        EXPECT_EQ(loaded->GetNameSpace(), c.nameSpace);
+        Object::DestroyObject(loaded);
+    }
+}

@@ -93,6 +93,10 @@ TEST(ScriptMessages, SendMessageReachesEveryScriptUntilTheObjectGoes)
 
     EXPECT_TRUE(SendMessageChecked(*h.gameObject, "NoArg", nullptr));
     EXPECT_EQ(TakeScriptEvents(), "NoArg NoArg");
+    // Native callers name the message with an engine string.
+    EXPECT_TRUE(SendMessageCheckedString(*h.gameObject, CoreString("TakesInt"), zaltro::Box(4).get()));
+    EXPECT_EQ(TakeScriptEvents(), "TakesInt:4 TakesInt:4");
+    EXPECT_FALSE(SendMessageCheckedString(*h.gameObject, CoreString("Missing"), nullptr));
 
     // A method found by name that returns an enumerator starts a coroutine,
     // which stops by that name.
