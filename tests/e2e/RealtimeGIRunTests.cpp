@@ -42,6 +42,9 @@ struct GIScene
     std::string gameObjects;
 };
 
+// The engine's top quality level with anisotropic filtering left to each
+// texture: the wall faces the camera, and the values below are worked out for
+// a plain bilinear lookup of its lightmap texels.
 std::string GIBundle(const std::string& name, const GIScene& scene)
 {
     std::string description = R"({
@@ -49,7 +52,16 @@ std::string GIBundle(const std::string& name, const GIScene& scene)
                               R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]},
-               "BuildSettings": {"m_GraphicsAPIs": [11]}},
+               "BuildSettings": {"m_GraphicsAPIs": [11]},
+               "QualitySettings": {"m_CurrentQuality": 0, "m_QualitySettings": [
+                 {"name": "Top", "pixelLightCount": 4, "shadows": 2, "shadowResolution": 2, "shadowProjection": 1,
+                  "shadowCascades": 4, "shadowDistance": 150, "shadowNearPlaneOffset": 3,
+                  "shadowCascade2Split": 0.33333334, "shadowCascade4Split": [0.06666667, 0.2, 0.46666667],
+                  "shadowmaskMode": 1, "blendWeights": 4, "textureQuality": 0, "anisotropicTextures": 1,
+                  "antiAliasing": 2, "softParticles": true, "softVegetation": true, "realtimeReflectionProbes": true,
+                  "billboardsFaceCameraPosition": true, "vSyncCount": 1, "lodBias": 2, "maximumLODLevel": 0,
+                  "particleRaycastBudget": 4096, "asyncUploadTimeSlice": 2, "asyncUploadBufferSize": 4,
+                  "resolutionScalingFixedDPIFactor": 1}]}},
   "shaders": [{"source": ")" + std::string(ORVEX_DATA_DIR) +
                               R"(/shaders/LightmappedDiffuse.shader"}],
   "scenes": [{"path": "Assets/Scenes/Glow.orvex",

@@ -1183,6 +1183,11 @@ bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string
             !artgen::EncodePicturePNG(picture, png))
             return error = At(*entry) + "cannot store the builtin texture", false;
         texture->SetName(entry->Find("name")->text.c_str());
+        // The splash logo and the GUI skin's backgrounds are only ever drawn
+        // face-on, at or near their own size: anisotropic filtering (forced
+        // on by the top quality levels) would only widen their footprint and
+        // soften their one-pixel rims.
+        texture->GetSettingsForWrite().m_Aniso = 0;
         ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
         bool ok =
             decoder && !decoder->Failed() &&
