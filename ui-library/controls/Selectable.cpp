@@ -256,7 +256,7 @@ void UISelectable::FireAnimatorTrigger(Ref<System::String> trigger)
 {
     if (transition != SelectableTransition::AnimatorTriggers)
         return;
-    Ref<Animator> animator = GetComponent<Animator>();
+    Ref<Animator> animator = GetAnimator();
     if (animator == nullptr || !animator->get_isActiveAndEnabled() || !animator->get_hasBoundPlayables() ||
         trigger == nullptr || trigger->get_Length() == 0)
         return;
@@ -270,6 +270,16 @@ void UISelectable::FireAnimatorTrigger(Ref<System::String> trigger)
 Ref<UIImage> UISelectable::GetImage()
 {
     return zaltro::IsInst<UIImage>(stateDrawable);
+}
+
+void UISelectable::SetImage(Ref<UIImage> image)
+{
+    stateDrawable = Ref<UIDrawable>(image.get());
+}
+
+Ref<Animator> UISelectable::GetAnimator()
+{
+    return GetComponent<Animator>();
 }
 
 void UISelectable::ShowSprite(Ref<Sprite> sprite)
