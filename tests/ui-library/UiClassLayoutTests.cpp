@@ -120,8 +120,8 @@ TEST(UiLibraryClasses, MetadataCoversTheLayout)
     EXPECT_GE(checked, 40);
 }
 
-// Stored fields that were renamed name the keys older data stores them under.
-TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
+// Stored fields are marked stored and name the keys older data stores them under.
+TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
 {
     struct Case
     {
@@ -136,12 +136,19 @@ TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMode", {"blockingObjects"}},
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "normalTint", {"normalColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "highlightTint", {"highlightedColor", "m_SelectedColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "pressedTint", {"pressedColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "disabledTint", {"disabledColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "tintMultiplier", {}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "fadeSeconds", {"fadeDuration"}},
     };
     for (const Case& c : cases)
     {
         zaltro::EnsureClass(c.klass);
         zaltro::Field* field = zaltro::ClassGetField(c.klass, c.field);
         ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_TRUE(zaltro::FieldHasAttribute(field, OrvexEngine::SerializeField::StaticClass())) << c.field;
         std::vector<std::string> keys;
         for (zaltro::Attribute* a : field->attributes)
             if (a->attributeClass == OrvexEngine::Serialization::FormerlySerializedAsAttribute::StaticClass())
