@@ -559,11 +559,23 @@ using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
 ZALTRO_VALUE(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
     using T = Navigation;
-    c.Field("m_Mode", &T::m_Mode).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnUp", &T::m_SelectOnUp).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnDown", &T::m_SelectOnDown).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnLeft", &T::m_SelectOnLeft).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnRight", &T::m_SelectOnRight).Private().Attr<SerializeField>();
+    c.Field("m_Mode", &T::m_Mode).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("mode");
+    c.Field("m_SelectOnUp", &T::m_SelectOnUp)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnUp");
+    c.Field("m_SelectOnDown", &T::m_SelectOnDown)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnDown");
+    c.Field("m_SelectOnLeft", &T::m_SelectOnLeft)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnLeft");
+    c.Field("m_SelectOnRight", &T::m_SelectOnRight)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnRight");
 }
 
 ZALTRO_VALUE(SpriteState, "OrvexEngine.UI", "SpriteState", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
